@@ -1,0 +1,81 @@
+#include "runtime/clock.h"
+
+#include <ctime>
+
+#include <fmt/format.h>
+
+namespace ombrix {
+
+namespace {
+
+// Origin of live instants, so they start small and stay comparable within one process.
+const std::chrono::steady_clock::time_point kLiveOrigin = std::chrono::steady_clock::now();
+
+struct Parts {
+    std::tm tm{};
+    int millis = 0;
+};
+
+Parts split(Duration sinceEpoch) {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count();
+    auto secs = ms / 1000;
+    int millis = static_cast<int>(ms % 1000);
+    if (millis < 0) {
+        millis += 1000;
+        secs -= 1;
+    }
+    std::time_t t = static_cast<std::time_t>(secs);
+    Parts parts;
+    gmtime_r(&t, &parts.tm);
+    parts.millis = millis;
+    return parts;
+}
+
+}  // namespace
+
+std::string Date::iso8601() const {
+    auto p = split(sinceEpoch);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", p.tm.tm_year + 1900, p.tm.tm_mon + 1,
+                       p.tm.tm_mday, p.tm.tm_hour, p.tm.tm_min, p.tm.tm_sec, p.millis);
+}
+
+std::string Date::timeOfDay(std::chrono::seconds utcOffset) const {
+    auto p = split(sinceEpoch + utcOffset);
+    return fmt::format("{:02}:{:02}:{:02}.{:03}", p.tm.tm_hour, p.tm.tm_min, p.tm.tm_sec, p.millis);
+}
+
+Instant LiveClock::now() const {
+    return Instant{std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - kLiveOrigin)};
+}
+
+Date LiveClock::date() const {
+    return Date{std::chrono::duration_cast<Duration>(std::chrono::system_clock::now().time_since_epoch())};
+}
+
+std::chrono::seconds LiveClock::localUtcOffset() const {
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return std::chrono::seconds(local.tm_gmtoff);
+}
+
+VirtualClock::VirtualClock(Date start, std::chrono::seconds utcOffset) : start_(start), utcOffset_(utcOffset) {}
+
+Instant VirtualClock::now() const { return Instant{Duration(elapsedNanos_.load())}; }
+
+Date VirtualClock::date() const { return start_ + Duration(elapsedNanos_.load()); }
+
+void VirtualClock::advance(Duration d) {
+    if (d.count() > 0) {
+        elapsedNanos_.fetch_add(d.count());
+    }
+}
+
+void VirtualClock::advanceTo(Instant instant) {
+    int64_t target = instant.sinceOrigin.count();
+    int64_t current = elapsedNanos_.load();
+    while (target > current && !elapsedNanos_.compare_exchange_weak(current, target)) {
+    }
+}
+
+}  // namespace ombrix

@@ -1,0 +1,115 @@
+// Clocks of the system.
+//
+// Nothing in the system reads std::chrono's clocks directly: every reading goes through a `Clock`
+// handed out by the runtime (`Runtime::current().clock()`), so tests can run on virtual time.
+//
+// - `ContinuousClock::Instant` is a point on the monotonic clock: it never goes backwards and keeps
+//   counting while the Mac sleeps. Only differences between instants mean anything.
+// - `Date` is a point in wall-clock time, kept as nanoseconds since 1970-01-01 00:00:00 UTC, with the
+//   conversions the stored formats need (seconds since 1970 and since 2001-01-01, the reference date).
+//
+// A `LiveClock` reads the machine; a `VirtualClock` stands still until `advance` moves both readings
+// together. Both are thread-safe.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <compare>
+#include <cstdint>
+#include <string>
+
+namespace ombrix {
+
+using Duration = std::chrono::nanoseconds;
+
+// Duration helpers that read like the design's "0.25 s" and "600 s".
+constexpr Duration seconds(double s) { return Duration(static_cast<int64_t>(s * 1'000'000'000.0)); }
+constexpr Duration milliseconds(double ms) { return Duration(static_cast<int64_t>(ms * 1'000'000.0)); }
+constexpr double toSeconds(Duration d) { return static_cast<double>(d.count()) / 1'000'000'000.0; }
+constexpr double toMilliseconds(Duration d) { return static_cast<double>(d.count()) / 1'000'000.0; }
+
+namespace ContinuousClock {
+
+// A point on the monotonic clock.
+struct Instant {
+    Duration sinceOrigin{0};
+
+    constexpr Instant operator+(Duration d) const { return Instant{sinceOrigin + d}; }
+    constexpr Instant operator-(Duration d) const { return Instant{sinceOrigin - d}; }
+    constexpr Duration operator-(Instant other) const { return sinceOrigin - other.sinceOrigin; }
+    constexpr Instant& operator+=(Duration d) {
+        sinceOrigin += d;
+        return *this;
+    }
+    constexpr auto operator<=>(const Instant&) const = default;
+    constexpr bool operator==(const Instant&) const = default;
+};
+
+}  // namespace ContinuousClock
+
+using Instant = ContinuousClock::Instant;
+
+// A point in wall-clock time.
+struct Date {
+    // Seconds between 1970-01-01 and 2001-01-01, the reference date of stored dates.
+    static constexpr int64_t kReferenceDateOffsetSeconds = 978'307'200;
+
+    Duration sinceEpoch{0};
+
+    static constexpr Date fromTimeIntervalSince1970(double s) { return Date{seconds(s)}; }
+    static constexpr Date fromTimeIntervalSinceReferenceDate(double s) {
+        return Date{seconds(s) + std::chrono::seconds(kReferenceDateOffsetSeconds)};
+    }
+    constexpr double timeIntervalSince1970() const { return toSeconds(sinceEpoch); }
+    constexpr double timeIntervalSinceReferenceDate() const {
+        return toSeconds(sinceEpoch - std::chrono::seconds(kReferenceDateOffsetSeconds));
+    }
+    constexpr Duration operator-(Date other) const { return sinceEpoch - other.sinceEpoch; }
+    constexpr Date operator+(Duration d) const { return Date{sinceEpoch + d}; }
+    constexpr Date operator-(Duration d) const { return Date{sinceEpoch - d}; }
+    constexpr auto operator<=>(const Date&) const = default;
+    constexpr bool operator==(const Date&) const = default;
+
+    // "2026-01-15T09:00:00.000Z": ISO 8601 in UTC with milliseconds.
+    std::string iso8601() const;
+    // "HH:mm:ss.SSS" in the given offset from UTC (POSIX formatting, as the engine events use).
+    std::string timeOfDay(std::chrono::seconds utcOffset = std::chrono::seconds(0)) const;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual Instant now() const = 0;
+    virtual Date date() const = 0;
+    // The offset of local time from UTC at the current date.
+    virtual std::chrono::seconds localUtcOffset() const = 0;
+};
+
+// Reads the machine's steady and system clocks.
+class LiveClock final : public Clock {
+public:
+    Instant now() const override;
+    Date date() const override;
+    std::chrono::seconds localUtcOffset() const override;
+};
+
+// Stands still until `advance` moves it; both readings move together.
+class VirtualClock final : public Clock {
+public:
+    explicit VirtualClock(Date start, std::chrono::seconds utcOffset = std::chrono::seconds(0));
+
+    Instant now() const override;
+    Date date() const override;
+    std::chrono::seconds localUtcOffset() const override { return utcOffset_; }
+
+    void advance(Duration d);
+    // Moves both readings to `instant` (never backwards).
+    void advanceTo(Instant instant);
+
+private:
+    Date start_;
+    std::chrono::seconds utcOffset_;
+    std::atomic<int64_t> elapsedNanos_{0};
+};
+
+}  // namespace ombrix

@@ -1,0 +1,108 @@
+// The system's log: `Logger(subsystem, category)` writes leveled, lower-case English lines.
+//
+// Every line goes to the process-wide `LogStore` (a bounded in-memory store the diagnostics report reads
+// back with `entriesSince`) and to the standard-error sink when its level reaches the sink's threshold.
+// Loggers are cheap values and may be used from any thread; the store and the sink are thread-safe.
+// Timestamps come from the current runtime's clock (the live clock when no runtime is installed).
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "runtime/clock.h"
+
+namespace ombrix {
+
+enum class LogLevel { debug, info, defaultLevel, error, fault };
+
+// "debug", "info", "default", "error", "fault".
+std::string_view logLevelName(LogLevel level);
+
+struct LogEntry {
+    Date date;
+    Instant instant;
+    LogLevel level = LogLevel::defaultLevel;
+    std::string subsystem;
+    std::string category;
+    std::string message;
+};
+
+class LogStore {
+public:
+    static constexpr std::size_t kDefaultCapacity = 20'000;
+
+    static LogStore& shared();
+
+    explicit LogStore(std::size_t capacity = kDefaultCapacity);
+
+    void append(LogEntry entry);
+    // Entries at or after `instant`, oldest first.
+    std::vector<LogEntry> entriesSince(Instant instant) const;
+    std::vector<LogEntry> all() const;
+    void clear();
+
+    // Observers see every entry as it is appended, on the logging thread. Returns a token for removal.
+    using Observer = std::function<void(const LogEntry&)>;
+    int addObserver(Observer observer);
+    void removeObserver(int token);
+
+    // The standard-error sink prints entries at or above this level (default: `defaultLevel`).
+    void setStderrThreshold(LogLevel level);
+    void setStderrEnabled(bool enabled);
+
+private:
+    mutable std::mutex mutex_;
+    std::size_t capacity_;
+    std::vector<LogEntry> ring_;
+    std::size_t head_ = 0;  // index of the oldest entry once the ring is full
+    std::vector<std::pair<int, Observer>> observers_;
+    int nextToken_ = 1;
+    LogLevel stderrThreshold_ = LogLevel::defaultLevel;
+    bool stderrEnabled_ = true;
+};
+
+class Logger {
+public:
+    Logger(std::string subsystem, std::string category);
+
+    void log(LogLevel level, std::string message) const;
+
+    template <typename... Args>
+    void debug(fmt::format_string<Args...> format, Args&&... args) const {
+        log(LogLevel::debug, fmt::format(format, std::forward<Args>(args)...));
+    }
+    template <typename... Args>
+    void info(fmt::format_string<Args...> format, Args&&... args) const {
+        log(LogLevel::info, fmt::format(format, std::forward<Args>(args)...));
+    }
+    template <typename... Args>
+    void notice(fmt::format_string<Args...> format, Args&&... args) const {
+        log(LogLevel::defaultLevel, fmt::format(format, std::forward<Args>(args)...));
+    }
+    template <typename... Args>
+    void error(fmt::format_string<Args...> format, Args&&... args) const {
+        log(LogLevel::error, fmt::format(format, std::forward<Args>(args)...));
+    }
+    template <typename... Args>
+    void fault(fmt::format_string<Args...> format, Args&&... args) const {
+        log(LogLevel::fault, fmt::format(format, std::forward<Args>(args)...));
+    }
+
+    const std::string& subsystem() const { return subsystem_; }
+    const std::string& category() const { return category_; }
+
+private:
+    std::string subsystem_;
+    std::string category_;
+};
+
+// The system's own subsystem name in the log.
+inline constexpr std::string_view kLogSubsystem = "com.velmorn.ombrix";
+
+}  // namespace ombrix
