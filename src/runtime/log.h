@@ -4,6 +4,10 @@
 // back with `entriesSince`) and to the standard-error sink when its level reaches the sink's threshold.
 // Loggers are cheap values and may be used from any thread; the store and the sink are thread-safe.
 // Timestamps come from the current runtime's clock (the live clock when no runtime is installed).
+//
+// A standard-error line reads "2026-01-15T09:00:00.123Z [hiding] default: message": the date in ISO 8601
+// UTC with milliseconds, the category, the level name and the message. When the store is full the
+// oldest entry gives way to the newest.
 #pragma once
 
 #include <cstddef>
@@ -34,7 +38,7 @@ struct LogEntry {
 };
 
 class LogStore {
-public:
+  public:
     static constexpr std::size_t kDefaultCapacity = 20'000;
 
     static LogStore& shared();
@@ -47,7 +51,10 @@ public:
     std::vector<LogEntry> all() const;
     void clear();
 
-    // Observers see every entry as it is appended, on the logging thread. Returns a token for removal.
+    // Observers see every entry as it is appended, on the logging thread, after it is stored. Returns a
+    // token for removal. Once `removeObserver` returns, the observer is not running and is never called
+    // again, so its owner may go away. An observer may log (it then sees its own entry too) but must
+    // not wait for another thread that logs.
     using Observer = std::function<void(const LogEntry&)>;
     int addObserver(Observer observer);
     void removeObserver(int token);
@@ -55,20 +62,28 @@ public:
     // The standard-error sink prints entries at or above this level (default: `defaultLevel`).
     void setStderrThreshold(LogLevel level);
     void setStderrEnabled(bool enabled);
+    bool stderrEnabled() const;
 
-private:
+    // The standard-error line of an entry, without the line feed.
+    static std::string formatLine(const LogEntry& entry);
+
+  private:
     mutable std::mutex mutex_;
     std::size_t capacity_;
     std::vector<LogEntry> ring_;
     std::size_t head_ = 0;  // index of the oldest entry once the ring is full
-    std::vector<std::pair<int, Observer>> observers_;
-    int nextToken_ = 1;
     LogLevel stderrThreshold_ = LogLevel::defaultLevel;
     bool stderrEnabled_ = true;
+
+    // Held while observers run, so removal waits for a running observer; recursive so that an
+    // observer may log.
+    std::recursive_mutex observerMutex_;
+    std::vector<std::pair<int, Observer>> observers_;
+    int nextToken_ = 1;
 };
 
 class Logger {
-public:
+  public:
     Logger(std::string subsystem, std::string category);
 
     void log(LogLevel level, std::string message) const;
@@ -97,7 +112,7 @@ public:
     const std::string& subsystem() const { return subsystem_; }
     const std::string& category() const { return category_; }
 
-private:
+  private:
     std::string subsystem_;
     std::string category_;
 };

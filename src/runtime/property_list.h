@@ -1,4 +1,21 @@
-// Property-list values: what user defaults hold.
+// Property-list values: what user defaults hold, and their JSON form in the defaults files.
+//
+// A value is one of eight kinds; bool and integer stay distinct (a stored `true` is not the integer 1).
+// Values compare by kind and content, so an integer 1 differs from a real 1.0.
+//
+// JSON form (`toJson`, `propertyListFromJson`):
+//   bool -> true/false; integer -> a JSON integer; real -> a JSON number that always has a fraction or
+//   an exponent (1.0 is written "1.0", so it reads back as a real); string -> string; array -> array;
+//   dictionary -> object with its keys sorted.
+//   data -> {"$data": "<base64 of the bytes>"}
+//   date -> {"$date": <seconds since 2001-01-01 00:00:00 UTC, as a JSON number>}; read back to the
+//           microsecond, which keeps every millisecond a date had.
+//   a real that JSON cannot hold (NaN, +-infinity) -> {"$real": "nan" | "inf" | "-inf"}
+//   a dictionary whose only key is one of "$data", "$date", "$real", "$dictionary" ->
+//           {"$dictionary": {...}}, so it is never read back as a tagged value.
+// Reading is lenient: JSON null gives none (inside an array or object the entry is dropped); an object
+// that looks tagged but whose payload is malformed (bad base64, a date that is not a number) reads as an
+// ordinary dictionary; an unsigned integer beyond the 64-bit signed range reads as a real.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +25,8 @@
 #include <string>
 #include <variant>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "runtime/clock.h"
 
@@ -20,7 +39,7 @@ using PropertyListArray = std::vector<PropertyListValue>;
 using PropertyListDictionary = std::map<std::string, PropertyListValue>;
 
 class PropertyListValue {
-public:
+  public:
     using Storage = std::variant<bool, int64_t, double, std::string, Data, Date, PropertyListArray,
                                  PropertyListDictionary>;
 
@@ -50,8 +69,11 @@ public:
 
     bool operator==(const PropertyListValue& other) const;
 
-private:
+  private:
     Storage storage_;
 };
+
+nlohmann::json toJson(const PropertyListValue& value);
+std::optional<PropertyListValue> propertyListFromJson(const nlohmann::json& json);
 
 }  // namespace ombrix

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
+
+#include "runtime/main_thread.h"
 
 namespace ombrix {
 
@@ -19,13 +22,20 @@ Runtime& Runtime::current() {
     return *runtime;
 }
 
-Runtime* Runtime::currentOrNull() { return gCurrent.load(std::memory_order_acquire); }
+Runtime* Runtime::currentOrNull() {
+    return gCurrent.load(std::memory_order_acquire);
+}
 
-void Runtime::makeCurrent() { gCurrent.store(this, std::memory_order_release); }
+void Runtime::makeCurrent() {
+    detail::setMainThread(std::this_thread::get_id());
+    gCurrent.store(this, std::memory_order_release);
+}
 
 void Runtime::resignCurrent() {
     Runtime* expected = this;
-    gCurrent.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
+    if (gCurrent.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel)) {
+        detail::setMainThread(std::thread::id());
+    }
 }
 
 }  // namespace ombrix

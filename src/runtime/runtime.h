@@ -6,7 +6,12 @@
 // Services never create clocks or threads of their own: they ask `Runtime::current()`.
 //
 // `current()` is set once at start-up and read from any thread; installing and removing a runtime is
-// done on the main thread while nothing else runs.
+// done on the main thread while nothing else runs. The thread that installs a runtime becomes the main
+// thread (`isMainThread()`).
+//
+// A runtime owns the detached tasks started on its main loop (`tasks()`): when it goes away it first
+// stops its queue threads, then destroys the frames of tasks that never finished, then its main loop,
+// whose pending work and timers are dropped without running.
 #pragma once
 
 #include <functional>
@@ -18,6 +23,7 @@
 namespace ombrix {
 
 class MainLoop;
+class TaskRegistry;
 
 // Runs the jobs of one serial queue one at a time, in the order they were submitted.
 class QueueExecutor {
@@ -43,9 +49,12 @@ public:
     virtual std::unique_ptr<QueueExecutor> makeQueueExecutor(const std::string& name) = 0;
     // True under test: queue jobs and parallel maps run on the main thread, one after another.
     virtual bool runsQueuesOnMainThread() const = 0;
+    // The detached tasks running on the main loop.
+    virtual TaskRegistry& tasks() = 0;
 
 protected:
-    // Makes this runtime current; a runtime that is current must resign before it is destroyed.
+    // Makes this runtime current and the calling thread the main thread; a runtime that is current must
+    // resign before it is destroyed.
     void makeCurrent();
     void resignCurrent();
 };

@@ -1,17 +1,24 @@
 // User defaults: one domain of property-list values, kept as one JSON file.
 //
 // A domain ("com.velmorn.ombrix", "com.apple.controlcenter", ...) lives in `<folder>/<domain>.json`
-// (the folder is the home's `Library/Preferences`). Every write saves the whole domain atomically
-// (temporary file, then rename). All members are thread-safe.
+// (the folder is the home's `Library/Preferences`, created on the first save when missing). The file is
+// one JSON object from key to value in the JSON form of property lists (property_list.h), keys sorted.
+// Every change saves the whole domain atomically (temporary file, flush, rename); setting a value equal
+// to the stored one changes nothing and writes nothing. All members are thread-safe; a save happens
+// under the domain's lock, so saves reach the disk in the order of the changes.
 //
 // A typed read of a value of another kind gives none, as if the key were absent. A domain file that
-// cannot be parsed is moved aside to `<domain>.json.corrupt-<n>` (never overwritten) with an error
-// logged, and the domain starts empty: the person's settings are never silently destroyed.
+// cannot be read or parsed, or whose top level is not an object, is moved aside to
+// `<domain>.json.corrupt-<n>` with the first free n (an earlier copy is never overwritten), an error is
+// logged, and the domain starts empty; later changes write a fresh file. Should the file not be movable,
+// changes stay in memory and are not saved: the person's settings are never silently destroyed. A save
+// that fails is logged; the value stays set in memory.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,7 +29,7 @@
 namespace ombrix {
 
 class UserDefaults {
-public:
+  public:
     UserDefaults(std::string domain, std::filesystem::path folder);
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
@@ -50,20 +57,37 @@ public:
     // Re-reads the file (another process may have written it).
     void reload();
 
-    // Called after every change of a key, on the writing thread, outside the lock.
+    // Called after every change of a key (also for each key a `reload` changed), on the writing thread,
+    // outside the lock, so an observer may read and write the domain. An observer removed while a change
+    // is being delivered on another thread may still see that one change.
     using ChangeObserver = std::function<void(const std::string& key)>;
     int addObserver(ChangeObserver observer);
     void removeObserver(int token);
 
-private:
+  private:
+    template <typename T>
+    std::optional<T> typedRead(const std::string& key,
+                               std::optional<T> (PropertyListValue::*accessor)() const) const {
+        std::lock_guard lock(mutex_);
+        auto found = values_.find(key);
+        if (found == values_.end()) {
+            return std::nullopt;
+        }
+        return (found->second.*accessor)();
+    }
+
     void loadLocked();
+    void keepAsideLocked(const std::string& why);
     void saveLocked() const;
+    void notify(const std::vector<std::string>& keys) const;
 
     std::string domain_;
     std::filesystem::path folder_;
     mutable std::mutex mutex_;
     PropertyListDictionary values_;
-    std::map<int, ChangeObserver> observers_;
+    // Set when an unreadable file could not be moved aside: saving would replace it.
+    bool protectsUnreadableFile_ = false;
+    std::map<int, std::shared_ptr<ChangeObserver>> observers_;
     int nextToken_ = 1;
 };
 

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the release build and starts `ombrix` on the default scenario in a
+# window. With no display it runs the default scenario headless with the demo script instead and says
+# where the report and the screenshot went. Extra arguments go to `ombrix` in the window case.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$jobs" --target ombrix
+
+binary=build/release/src/host/ombrix
+scenario=resources/scenarios/default.json
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  exec "$binary" --scenario "$scenario" "$@"
+fi
+
+out=build/run
+mkdir -p "$out"
+"$binary" --headless --scenario "$scenario" --script resources/scripts/demo.json \
+  --report "$out/report.json" --screenshot "$out/screen.png"
+echo "No display: ran the default scenario headless with the demo script (resources/scripts/demo.json)."
+echo "Report:     $out/report.json"
+echo "Screenshot: $out/screen.png (and $out/menu-open.png, taken by the script with a menu open)"

@@ -1,0 +1,12 @@
+#include "hiding/hiding_mechanism.h"
+
+#include "hiding/os_version_flags.h"
+
+namespace ombrix {
+
+HidingMechanismKind chosenHidingMechanism() {
+    return usesSeparatorMechanism() ? HidingMechanismKind::separator
+                                    : HidingMechanismKind::restrictionService;
+}
+
+}  // namespace ombrix

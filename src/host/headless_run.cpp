@@ -1,0 +1,120 @@
+#include "host/headless_run.h"
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "host/host_script.h"
+#include "host/script_player.h"
+#include "host/temporary_home.h"
+#include "host/virtual_runtime.h"
+#include "host/world_report.h"
+#include "render/render_setup.h"
+#include "runtime/log.h"
+#include "sim/compositor.h"
+#include "sim/sim_scenario.h"
+#include "sim/sim_world.h"
+
+namespace ombrix::HeadlessRun {
+
+namespace {
+
+// Keeps every log line written while it lives.
+class LogRecorder {
+public:
+    LogRecorder() {
+        token_ = LogStore::shared().addObserver([this](const LogEntry& entry) {
+            std::lock_guard lock(mutex_);
+            entries_.push_back(entry);
+        });
+    }
+    ~LogRecorder() { LogStore::shared().removeObserver(token_); }
+    LogRecorder(const LogRecorder&) = delete;
+    LogRecorder& operator=(const LogRecorder&) = delete;
+
+    std::vector<LogEntry> entries() const {
+        std::lock_guard lock(mutex_);
+        return entries_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<LogEntry> entries_;
+    int token_ = 0;
+};
+
+Outcome failed(std::string why) { return Outcome{1, std::move(why), nullptr}; }
+
+}  // namespace
+
+Outcome run(const HostOptions& options) {
+    HostScript script;
+    if (options.script) {
+        // The script's pictures go beside the report.
+        const std::filesystem::path outputFolder = options.report ? options.report->parent_path() : std::filesystem::path();
+        auto loaded = HostScript::load(*options.script, outputFolder);
+        if (auto* error = std::get_if<HostScript::Error>(&loaded)) {
+            return failed("the script " + options.script->string() + ": " + error->text());
+        }
+        script = std::move(std::get<HostScript>(loaded));
+    }
+    auto scenario = SimScenario::load(options.scenario);
+    if (auto* error = std::get_if<std::string>(&scenario)) {
+        return failed("the scenario " + options.scenario.string() + ": " + *error);
+    }
+
+    TemporaryHome home;
+    if (home.path().empty()) {
+        return failed("cannot make a temporary home folder");
+    }
+
+    LogRecorder log;
+    VirtualRuntime runtime;
+    render::initialize();
+    Compositor compositor;
+    Outcome outcome;
+    {
+        std::shared_ptr<SimWorld> world = SimWorld::make(std::move(std::get<SimScenario>(scenario)), home.path());
+
+        // The person holds these keys while the program launches (safe mode is Option at launch).
+        const uint64_t launchModifiers = script.launchModifiers();
+        world->setModifierFlags(launchModifiers);
+        // The system starts here, as macOS starts an agent app, once the application shell exists; until
+        // then the world runs alone.
+        runtime.advance(kLaunchSettle);
+        if (launchModifiers != 0) {
+            world->setModifierFlags(0);
+            runtime.runUntilIdle();
+        }
+
+        ScriptPlayer player(*world, runtime, compositor);
+        if (auto error = player.play(script)) {
+            outcome.exitCode = 1;
+            outcome.failure = "the script " + options.script.value_or("").string() + ": " + error->text();
+        }
+        runtime.runUntilIdle();
+
+        if (options.screenshot) {
+            if (auto failure = player.writeScreenshot(*options.screenshot)) {
+                outcome.exitCode = 1;
+                if (outcome.failure.empty()) {
+                    outcome.failure = *failure;
+                }
+            }
+        }
+        outcome.report = WorldReport::make(*world, log.entries(), player.screenshots());
+    }
+    if (options.report) {
+        if (FileStatus written = WorldReport::write(outcome.report, *options.report); !written) {
+            outcome.exitCode = 1;
+            if (outcome.failure.empty()) {
+                outcome.failure = "cannot write the report " + options.report->string() + ": " + written.failure;
+            }
+        }
+    }
+    return outcome;
+}
+
+}  // namespace ombrix::HeadlessRun

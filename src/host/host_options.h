@@ -1,0 +1,45 @@
+// The command line of the program `ombrix`.
+//
+// Only the host reads arguments; the system inside the simulated Mac never sees them. Two modes:
+//
+//   ombrix [--scenario F]
+//       a window showing the simulated screen, on the live clock
+//   ombrix --headless [--scenario F] [--script F] [--report F] [--screenshot F]
+//       virtual time: plays the script, then writes the final world as JSON (to standard output when
+//       no report file is given) and the screen as PNG
+//
+// A missing `--scenario` means the default scenario among the resources. Parsing never exits or
+// throws: a bad command line comes back as an error with the text to print.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace ombrix {
+
+struct HostOptions {
+    enum class Mode { window, headless, help };
+
+    Mode mode = Mode::window;
+    std::filesystem::path scenario;
+    std::optional<std::filesystem::path> script;
+    std::optional<std::filesystem::path> report;
+    std::optional<std::filesystem::path> screenshot;
+
+    bool operator==(const HostOptions&) const = default;
+};
+
+struct HostOptionsError {
+    std::string message;
+};
+
+// `arguments` excludes the program name.
+std::variant<HostOptions, HostOptionsError> parseHostOptions(const std::vector<std::string>& arguments);
+
+// The usage text printed for `--help` and after an error.
+std::string hostUsage();
+
+}  // namespace ombrix

@@ -1,0 +1,324 @@
+#include "host/host_script.h"
+
+#include <cmath>
+#include <csignal>
+#include <utility>
+
+#include "host/key_codes.h"
+#include "runtime/files.h"
+#include "runtime/json.h"
+
+namespace ombrix {
+
+namespace {
+
+// A script is a short hand-written file; anything much larger is not one.
+constexpr std::size_t kMaxScriptBytes = 4 << 20;
+// Longer than any run a script means: a typo of a unit should fail, not hang a test for years.
+constexpr double kMaxAdvanceSeconds = 7 * 24 * 3600;
+
+// One action's fault, thrown nowhere: carried back as a value.
+struct Fault {
+    std::string message;
+};
+
+template <typename T>
+using Parsed = std::variant<T, Fault>;
+
+std::optional<std::string> stringField(const Json& object, const char* name) {
+    const auto it = object.find(name);
+    if (it == object.end() || !it->is_string()) {
+        return std::nullopt;
+    }
+    return it->get<std::string>();
+}
+
+Parsed<std::string> requiredString(const Json& object, const char* name) {
+    auto value = stringField(object, name);
+    if (!value || value->empty()) {
+        return Fault{std::string("needs \"") + name + "\" (a non-empty string)"};
+    }
+    return *value;
+}
+
+std::optional<Point> pointFrom(const Json& value) {
+    auto finite = [](const Json& n) { return n.is_number() && std::isfinite(n.get<double>()); };
+    if (value.is_array() && value.size() == 2 && finite(value[0]) && finite(value[1])) {
+        return Point{value[0].get<double>(), value[1].get<double>()};
+    }
+    if (value.is_object() && value.contains("x") && value.contains("y") && finite(value["x"]) &&
+        finite(value["y"])) {
+        return Point{value["x"].get<double>(), value["y"].get<double>()};
+    }
+    return std::nullopt;
+}
+
+// A target from a point field or an item field; `required` false lets both be absent.
+Parsed<std::optional<HostScript::Target>> targetFrom(const Json& object, const char* pointName,
+                                                     const char* itemName) {
+    const bool hasPoint = object.contains(pointName);
+    const bool hasItem = object.contains(itemName);
+    if (hasPoint && hasItem) {
+        return Fault{std::string("gives both \"") + pointName + "\" and \"" + itemName + "\""};
+    }
+    if (hasPoint) {
+        auto point = pointFrom(object[pointName]);
+        if (!point) {
+            return Fault{std::string("\"") + pointName + "\" must be [x, y] or {\"x\": x, \"y\": y}"};
+        }
+        return std::optional<HostScript::Target>(HostScript::Target{*point, std::nullopt});
+    }
+    if (hasItem) {
+        auto item = stringField(object, itemName);
+        if (!item || item->find('/') == std::string::npos) {
+            return Fault{std::string("\"") + itemName + "\" must read \"<owner>/<autosave name or identifier>\""};
+        }
+        return std::optional<HostScript::Target>(HostScript::Target{std::nullopt, *item});
+    }
+    return std::optional<HostScript::Target>();
+}
+
+Parsed<HostScript::Target> requiredTarget(const Json& object, const char* pointName, const char* itemName) {
+    auto target = targetFrom(object, pointName, itemName);
+    if (auto* fault = std::get_if<Fault>(&target)) {
+        return *fault;
+    }
+    auto& value = std::get<std::optional<HostScript::Target>>(target);
+    if (!value) {
+        return Fault{std::string("needs \"") + pointName + "\" or \"" + itemName + "\""};
+    }
+    return *value;
+}
+
+Parsed<uint64_t> modifiersFrom(const Json& object) {
+    const auto it = object.find("modifiers");
+    if (it == object.end()) {
+        return uint64_t{0};
+    }
+    if (!it->is_array()) {
+        return Fault{"\"modifiers\" must be an array of names"};
+    }
+    uint64_t flags = 0;
+    for (const Json& name : *it) {
+        std::optional<uint64_t> flag;
+        if (name.is_string()) {
+            flag = KeyCodes::modifierFlagNamed(name.get<std::string>());
+        }
+        if (!flag) {
+            return Fault{"unknown modifier " + name.dump()};
+        }
+        flags |= *flag;
+    }
+    return flags;
+}
+
+Parsed<int> signalFrom(const Json& object) {
+    const auto it = object.find("signal");
+    if (it == object.end()) {
+        return SIGTERM;
+    }
+    if (it->is_string()) {
+        const std::string name = it->get<std::string>();
+        if (name == "SIGTERM" || name == "TERM") {
+            return SIGTERM;
+        }
+        if (name == "SIGINT" || name == "INT") {
+            return SIGINT;
+        }
+        if (name == "SIGHUP" || name == "HUP") {
+            return SIGHUP;
+        }
+        if (name == "SIGKILL" || name == "KILL") {
+            return SIGKILL;
+        }
+    }
+    return Fault{"\"signal\" must be one of \"SIGTERM\", \"SIGINT\", \"SIGHUP\", \"SIGKILL\""};
+}
+
+template <typename T, typename Make>
+Parsed<HostScript::Action> with(Parsed<T> parsed, Make make) {
+    if (auto* fault = std::get_if<Fault>(&parsed)) {
+        return *fault;
+    }
+    return make(std::move(std::get<T>(parsed)));
+}
+
+Parsed<HostScript::Action> actionFrom(const Json& object, const std::filesystem::path& outputFolder) {
+    if (!object.is_object()) {
+        return Fault{"must be an object"};
+    }
+    const auto kind = stringField(object, "do");
+    if (!kind) {
+        return Fault{"needs \"do\" naming the action"};
+    }
+    const std::string& k = *kind;
+
+    if (k == "advance") {
+        const auto it = object.find("seconds");
+        if (it == object.end() || !it->is_number() || !std::isfinite(it->get<double>()) ||
+            it->get<double>() < 0 || it->get<double>() > kMaxAdvanceSeconds) {
+            return Fault{"\"seconds\" must be a number from 0 to a week"};
+        }
+        return HostScript::Advance{seconds(it->get<double>())};
+    }
+    if (k == "launch" || k == "quit" || k == "activate") {
+        return with(requiredString(object, "app"), [&](std::string app) -> HostScript::Action {
+            if (k == "launch") {
+                return HostScript::Launch{std::move(app)};
+            }
+            if (k == "quit") {
+                return HostScript::Quit{std::move(app)};
+            }
+            return HostScript::Activate{std::move(app)};
+        });
+    }
+    if (k == "move") {
+        return with(requiredTarget(object, "to", "item"),
+                    [](HostScript::Target to) -> HostScript::Action { return HostScript::Move{std::move(to)}; });
+    }
+    if (k == "click") {
+        HostScript::Click click;
+        auto at = targetFrom(object, "at", "item");
+        if (auto* fault = std::get_if<Fault>(&at)) {
+            return *fault;
+        }
+        click.at = std::get<std::optional<HostScript::Target>>(at);
+        if (auto button = object.find("button"); button != object.end()) {
+            if (*button == "right") {
+                click.rightButton = true;
+            } else if (*button != "left") {
+                return Fault{"\"button\" must be \"left\" or \"right\""};
+            }
+        }
+        return with(modifiersFrom(object), [&](uint64_t modifiers) -> HostScript::Action {
+            click.modifiers = modifiers;
+            return click;
+        });
+    }
+    if (k == "commandDrag") {
+        auto from = requiredTarget(object, "from", "fromItem");
+        if (auto* fault = std::get_if<Fault>(&from)) {
+            return *fault;
+        }
+        return with(requiredTarget(object, "to", "toItem"), [&](HostScript::Target to) -> HostScript::Action {
+            return HostScript::CommandDrag{std::get<HostScript::Target>(from), std::move(to)};
+        });
+    }
+    if (k == "key") {
+        std::optional<uint16_t> code;
+        if (auto key = object.find("key"); key != object.end()) {
+            if (key->is_string()) {
+                code = KeyCodes::keyCodeNamed(key->get<std::string>());
+            } else if (key->is_number_unsigned() && key->get<uint64_t>() <= 0x7F) {
+                code = static_cast<uint16_t>(key->get<uint64_t>());
+            }
+        }
+        if (!code) {
+            return Fault{"\"key\" must be a key name or a key code from 0 to 127"};
+        }
+        return with(modifiersFrom(object), [&](uint64_t modifiers) -> HostScript::Action {
+            return HostScript::Key{*code, modifiers};
+        });
+    }
+    if (k == "holdAtLaunch") {
+        return with(modifiersFrom(object), [](uint64_t modifiers) -> HostScript::Action {
+            return HostScript::HoldAtLaunch{modifiers};
+        });
+    }
+    if (k == "setDefault") {
+        HostScript::SetDefault set;
+        auto domain = requiredString(object, "domain");
+        if (auto* fault = std::get_if<Fault>(&domain)) {
+            return *fault;
+        }
+        auto key = requiredString(object, "key");
+        if (auto* fault = std::get_if<Fault>(&key)) {
+            return *fault;
+        }
+        set.domain = std::get<std::string>(domain);
+        set.key = std::get<std::string>(key);
+        const auto value = object.find("value");
+        if (value == object.end()) {
+            return Fault{"needs \"value\" (null removes the key)"};
+        }
+        if (!value->is_null()) {
+            set.value = propertyListFromJson(*value);
+            if (!set.value) {
+                return Fault{"\"value\" is not a property-list value"};
+            }
+        }
+        if (auto host = object.find("currentHost"); host != object.end()) {
+            if (!host->is_boolean()) {
+                return Fault{"\"currentHost\" must be true or false"};
+            }
+            set.currentHost = host->get<bool>();
+        }
+        return set;
+    }
+    if (k == "signal") {
+        return with(signalFrom(object), [&](int signal) -> HostScript::Action {
+            return HostScript::Signal{signal, stringField(object, "app")};
+        });
+    }
+    if (k == "screenshot") {
+        return with(requiredString(object, "file"), [&](std::string file) -> HostScript::Action {
+            std::filesystem::path path(file);
+            if (path.is_relative() && !outputFolder.empty()) {
+                path = outputFolder / path;
+            }
+            return HostScript::Screenshot{std::move(path)};
+        });
+    }
+    return Fault{"unknown action \"" + k + "\""};
+}
+
+}  // namespace
+
+std::string HostScript::Error::text() const {
+    if (actionIndex) {
+        return "action " + std::to_string(*actionIndex) + ": " + message;
+    }
+    return message;
+}
+
+std::variant<HostScript, HostScript::Error> HostScript::parse(std::string_view json,
+                                                              const std::filesystem::path& outputFolder) {
+    const auto document = parseJson(json);
+    if (!document) {
+        return Error{std::nullopt, "the script is not valid JSON"};
+    }
+    if (!document->is_object() || !document->contains("actions") || !(*document)["actions"].is_array()) {
+        return Error{std::nullopt, "the script must be an object with an \"actions\" array"};
+    }
+    HostScript script;
+    const Json& actions = (*document)["actions"];
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        auto action = actionFrom(actions[i], outputFolder);
+        if (auto* fault = std::get_if<Fault>(&action)) {
+            return Error{i, fault->message};
+        }
+        script.actions.push_back(std::move(std::get<Action>(action)));
+    }
+    return script;
+}
+
+std::variant<HostScript, HostScript::Error> HostScript::load(const std::filesystem::path& file,
+                                                             const std::filesystem::path& outputFolder) {
+    const ReadFileResult read = readFile(file, kMaxScriptBytes);
+    if (!read) {
+        return Error{std::nullopt, "cannot read the script " + file.string() + ": " + read.reason};
+    }
+    return parse(*read.bytes, outputFolder);
+}
+
+uint64_t HostScript::launchModifiers() const {
+    uint64_t flags = 0;
+    for (const Action& action : actions) {
+        if (const auto* hold = std::get_if<HoldAtLaunch>(&action)) {
+            flags |= hold->modifiers;
+        }
+    }
+    return flags;
+}
+
+}  // namespace ombrix

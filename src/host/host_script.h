@@ -1,0 +1,135 @@
+// A script of the person's actions for a headless run.
+//
+// A script is a JSON object with one array, "actions", played in order on virtual time:
+//
+//   {"actions": [
+//     {"do": "advance", "seconds": 1.5},
+//     {"do": "launch", "app": "com.example.weatherdrop"},        bundle identifier or name
+//     {"do": "quit", "app": "Weather Drop"},
+//     {"do": "activate", "app": "com.example.notepad"},          becomes the front app
+//     {"do": "move", "to": [700, 11]},                           window-server points, y down
+//     {"do": "click", "at": [700, 11]},                          "button": "right" is optional
+//     {"do": "click", "item": "com.example.weatherdrop/main"},   the centre of a status item
+//     {"do": "commandDrag", "from": [1200, 11], "to": [900, 11]},  or "fromItem": ITEM
+//     {"do": "key", "key": "escape", "modifiers": ["command"]},  a key name or a key code
+//     {"do": "holdAtLaunch", "modifiers": ["option"]},           held while the program launches
+//     {"do": "setDefault", "domain": "com.apple.controlcenter", "key": "Sound", "value": 8,
+//      "currentHost": true},                                     "value": null removes the key
+//     {"do": "signal", "signal": "SIGTERM"},                     to the program, or "app": APP
+//     {"do": "screenshot", "file": "shot.png"}                   the screen as PNG at this moment
+//   ]}
+//
+// A point is [x, y] or {"x": x, "y": y}. An item is named "<owner>/<autosave name or identifier>",
+// the owner being a bundle identifier or a process name. Modifier names: "command", "option",
+// "control", "shift". Relative screenshot paths are resolved against the folder the caller names (a
+// headless run names the report's folder, so a script's pictures land beside its report).
+//
+// Reading never throws: a malformed script gives the number of the action at fault and why.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/geometry.h"
+#include "runtime/clock.h"
+#include "runtime/property_list.h"
+
+namespace ombrix {
+
+struct HostScript {
+    // Where a pointer action happens: a point, or the centre of a status item.
+    struct Target {
+        std::optional<Point> point;
+        std::optional<std::string> item;
+
+        bool operator==(const Target&) const = default;
+    };
+
+    struct Advance {
+        Duration duration{0};
+        bool operator==(const Advance&) const = default;
+    };
+    struct Launch {
+        std::string app;
+        bool operator==(const Launch&) const = default;
+    };
+    struct Quit {
+        std::string app;
+        bool operator==(const Quit&) const = default;
+    };
+    struct Activate {
+        std::string app;
+        bool operator==(const Activate&) const = default;
+    };
+    struct Move {
+        Target to;
+        bool operator==(const Move&) const = default;
+    };
+    struct Click {
+        // None: where the pointer is.
+        std::optional<Target> at;
+        bool rightButton = false;
+        uint64_t modifiers = 0;
+        bool operator==(const Click&) const = default;
+    };
+    struct CommandDrag {
+        Target from;
+        Target to;
+        bool operator==(const CommandDrag&) const = default;
+    };
+    struct Key {
+        uint16_t keyCode = 0;
+        uint64_t modifiers = 0;
+        bool operator==(const Key&) const = default;
+    };
+    struct HoldAtLaunch {
+        uint64_t modifiers = 0;
+        bool operator==(const HoldAtLaunch&) const = default;
+    };
+    struct SetDefault {
+        std::string domain;
+        std::string key;
+        std::optional<PropertyListValue> value;  // none removes the key
+        bool currentHost = false;
+        bool operator==(const SetDefault&) const = default;
+    };
+    struct Signal {
+        int signal = 0;
+        std::optional<std::string> app;  // none: the program itself
+        bool operator==(const Signal&) const = default;
+    };
+    struct Screenshot {
+        std::filesystem::path file;
+        bool operator==(const Screenshot&) const = default;
+    };
+
+    using Action = std::variant<Advance, Launch, Quit, Activate, Move, Click, CommandDrag, Key, HoldAtLaunch,
+                                SetDefault, Signal, Screenshot>;
+
+    struct Error {
+        std::optional<std::size_t> actionIndex;  // from 0; none for a fault of the whole file
+        std::string message;
+
+        // "action 3: ..." or the message alone.
+        std::string text() const;
+    };
+
+    std::vector<Action> actions;
+
+    bool operator==(const HostScript&) const = default;
+
+    // Relative screenshot paths are resolved against `outputFolder` (the working directory when empty).
+    static std::variant<HostScript, Error> parse(std::string_view json, const std::filesystem::path& outputFolder = {});
+    static std::variant<HostScript, Error> load(const std::filesystem::path& file,
+                                                const std::filesystem::path& outputFolder = {});
+
+    // The modifiers held while the program launches: every `HoldAtLaunch` together.
+    uint64_t launchModifiers() const;
+};
+
+}  // namespace ombrix

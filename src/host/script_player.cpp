@@ -1,0 +1,166 @@
+#include "host/script_player.h"
+
+#include <variant>
+
+#include "runtime/files.h"
+#include "runtime/png.h"
+
+namespace ombrix {
+
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+}  // namespace
+
+ScriptPlayer::ScriptPlayer(SimWorld& world, VirtualRuntime& runtime, Compositor& compositor)
+    : world_(world), runtime_(runtime), compositor_(compositor) {}
+
+std::optional<HostScript::Error> ScriptPlayer::play(const HostScript& script) {
+    for (std::size_t i = 0; i < script.actions.size(); ++i) {
+        if (auto failure = perform(script.actions[i])) {
+            return HostScript::Error{i, *failure};
+        }
+        if (!runtime_.runUntilIdle()) {
+            return HostScript::Error{i, "the main loop did not settle"};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ScriptPlayer::writeScreenshot(const std::filesystem::path& file) {
+    const Image picture = compositor_.drawScreen(world_.screen());
+    const auto png = encodePng(picture);
+    if (!png) {
+        return "cannot encode the screen as PNG";
+    }
+    if (file.has_parent_path()) {
+        if (FileStatus made = makeFolders(file.parent_path()); !made) {
+            return "cannot write " + file.string() + ": " + made.failure;
+        }
+    }
+    if (FileStatus written = writeFileAtomically(file, std::span<const uint8_t>(*png)); !written) {
+        return "cannot write " + file.string() + ": " + written.failure;
+    }
+    screenshots_.push_back(file);
+    return std::nullopt;
+}
+
+std::optional<Point> ScriptPlayer::resolve(const HostScript::Target& target, std::string& failure) const {
+    if (target.point) {
+        return target.point;
+    }
+    const std::string& name = target.item.value_or("");
+    const auto slash = name.find('/');
+    const std::string owner = name.substr(0, slash);
+    const std::string item = slash == std::string::npos ? std::string() : name.substr(slash + 1);
+    for (const SimStatusItemView& view : world_.screen().items) {
+        const bool ownerMatches = view.ownerName == owner || view.ownerBundleIdentifier == owner;
+        const bool itemMatches = view.autosaveName == item || view.identifier == item;
+        if (ownerMatches && itemMatches) {
+            return view.frame.center();
+        }
+    }
+    failure = "no status item \"" + name + "\"";
+    return std::nullopt;
+}
+
+std::optional<std::string> ScriptPlayer::perform(const HostScript::Action& action) {
+    std::string failure;
+    return std::visit(
+        Overloaded{
+            [&](const HostScript::Advance& a) -> std::optional<std::string> {
+                if (!runtime_.advance(a.duration)) {
+                    return "the main loop did not settle";
+                }
+                return std::nullopt;
+            },
+            [&](const HostScript::Launch& a) -> std::optional<std::string> {
+                if (!world_.launch(a.app)) {
+                    return "no app \"" + a.app + "\" of the scenario can be launched";
+                }
+                return std::nullopt;
+            },
+            [&](const HostScript::Quit& a) -> std::optional<std::string> {
+                if (!world_.quit(a.app)) {
+                    return "no app \"" + a.app + "\" runs";
+                }
+                return std::nullopt;
+            },
+            [&](const HostScript::Activate& a) -> std::optional<std::string> {
+                const auto pid = world_.pidOf(a.app);
+                if (!pid || !world_.activate(*pid)) {
+                    return "no app \"" + a.app + "\" runs";
+                }
+                return std::nullopt;
+            },
+            [&](const HostScript::Move& a) -> std::optional<std::string> {
+                const auto to = resolve(a.to, failure);
+                if (!to) {
+                    return failure;
+                }
+                world_.movePointer(*to);
+                return std::nullopt;
+            },
+            [&](const HostScript::Click& a) -> std::optional<std::string> {
+                std::optional<Point> at = world_.screen().pointer;
+                if (a.at) {
+                    at = resolve(*a.at, failure);
+                }
+                if (!at) {
+                    return failure;
+                }
+                const uint64_t held = world_.screen().modifierFlags;
+                if (a.modifiers != 0) {
+                    world_.setModifierFlags(held | a.modifiers);
+                }
+                world_.click(*at, a.rightButton ? SimMouseButton::right : SimMouseButton::left);
+                if (a.modifiers != 0) {
+                    world_.setModifierFlags(held);
+                }
+                return std::nullopt;
+            },
+            [&](const HostScript::CommandDrag& a) -> std::optional<std::string> {
+                const auto from = resolve(a.from, failure);
+                if (!from) {
+                    return failure;
+                }
+                const auto to = resolve(a.to, failure);
+                if (!to) {
+                    return failure;
+                }
+                world_.commandDrag(*from, *to);
+                return std::nullopt;
+            },
+            [&](const HostScript::Key& a) -> std::optional<std::string> {
+                world_.keyDown(a.keyCode, a.modifiers);
+                return std::nullopt;
+            },
+            [&](const HostScript::HoldAtLaunch&) -> std::optional<std::string> { return std::nullopt; },
+            [&](const HostScript::SetDefault& a) -> std::optional<std::string> {
+                world_.setDomainValue(a.domain, a.key, a.value, a.currentHost);
+                return std::nullopt;
+            },
+            [&](const HostScript::Signal& a) -> std::optional<std::string> {
+                pid_t pid = world_.ownPID();
+                if (a.app) {
+                    const auto found = world_.pidOf(*a.app);
+                    if (!found) {
+                        return "no app \"" + *a.app + "\" runs";
+                    }
+                    pid = *found;
+                }
+                world_.sendSignal(pid, a.signal);
+                return std::nullopt;
+            },
+            [&](const HostScript::Screenshot& a) -> std::optional<std::string> { return writeScreenshot(a.file); },
+        },
+        action);
+}
+
+}  // namespace ombrix

@@ -1,0 +1,53 @@
+// Plays a `HostScript` against a simulated Mac on virtual time.
+//
+// Each action acts as the person (or the system around the program) would, then the main loop settles
+// before the next one, so whatever the action posted (observers, notifications) has run: only an
+// `advance` moves the clock. Pointer actions take window-server points or a status item's centre as the
+// world shows it at that moment. `holdAtLaunch` does nothing here: the run holds those modifiers while
+// the program launches, before the script plays.
+//
+// The player stops at the first action that cannot be carried out (an app that is not there, an item
+// that does not exist, a screenshot that cannot be written) and says which and why. Main thread only;
+// the world, the runtime and the compositor outlive the player.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/host_script.h"
+#include "host/virtual_runtime.h"
+#include "sim/compositor.h"
+#include "sim/sim_world.h"
+
+namespace ombrix {
+
+class ScriptPlayer {
+public:
+    ScriptPlayer(SimWorld& world, VirtualRuntime& runtime, Compositor& compositor);
+    ScriptPlayer(const ScriptPlayer&) = delete;
+    ScriptPlayer& operator=(const ScriptPlayer&) = delete;
+
+    // Plays every action in order; none when all of them were carried out.
+    std::optional<HostScript::Error> play(const HostScript& script);
+
+    // Draws the screen as it is now and writes it as PNG (the folder is created when missing); none on
+    // success, else why not.
+    std::optional<std::string> writeScreenshot(const std::filesystem::path& file);
+
+    // Every screenshot written so far, in order.
+    const std::vector<std::filesystem::path>& screenshots() const { return screenshots_; }
+
+private:
+    // None on success, else why the action failed.
+    std::optional<std::string> perform(const HostScript::Action& action);
+    std::optional<Point> resolve(const HostScript::Target& target, std::string& failure) const;
+
+    SimWorld& world_;
+    VirtualRuntime& runtime_;
+    Compositor& compositor_;
+    std::vector<std::filesystem::path> screenshots_;
+};
+
+}  // namespace ombrix

@@ -1,0 +1,91 @@
+#include "host/virtual_runtime.h"
+
+#include <functional>
+#include <mutex>
+
+#include "runtime/log.h"
+
+namespace ombrix {
+
+namespace {
+
+// Turns of the loop after which `runUntilIdle` gives up: far more than any run needs, far fewer than a
+// hang.
+constexpr int kMaximumTurns = 1'000'000;
+
+}  // namespace
+
+// Where the queue executors send their jobs. An executor may outlive the runtime (a queue owned by an
+// object destroyed after it): after teardown its jobs are dropped.
+struct VirtualRuntime::QueueSink {
+    std::mutex mutex;
+    MainLoop* loop = nullptr;
+
+    void submit(std::function<void()> job) {
+        std::lock_guard lock(mutex);
+        if (loop != nullptr) {
+            loop->post(std::move(job));
+        }
+    }
+};
+
+namespace {
+
+class MainThreadQueueExecutor final : public QueueExecutor {
+public:
+    explicit MainThreadQueueExecutor(std::shared_ptr<VirtualRuntime::QueueSink> sink) : sink_(std::move(sink)) {}
+    void submit(std::function<void()> job) override { sink_->submit(std::move(job)); }
+
+private:
+    std::shared_ptr<VirtualRuntime::QueueSink> sink_;
+};
+
+}  // namespace
+
+VirtualRuntime::VirtualRuntime()
+    : clock_(kStartDate), mainLoop_(clock_), queueSink_(std::make_shared<QueueSink>()) {
+    queueSink_->loop = &mainLoop_;
+    makeCurrent();
+}
+
+VirtualRuntime::~VirtualRuntime() {
+    {
+        std::lock_guard lock(queueSink_->mutex);
+        queueSink_->loop = nullptr;
+    }
+    tasks_.destroyAll();
+    resignCurrent();
+}
+
+std::unique_ptr<QueueExecutor> VirtualRuntime::makeQueueExecutor(const std::string& /*name*/) {
+    return std::make_unique<MainThreadQueueExecutor>(queueSink_);
+}
+
+bool VirtualRuntime::runUntilIdle() {
+    for (int turn = 0; turn < kMaximumTurns; ++turn) {
+        if (!mainLoop_.runDue()) {
+            return true;
+        }
+    }
+    Logger(std::string(kLogSubsystem), "host").error("the main loop did not settle after {} turns", kMaximumTurns);
+    return false;
+}
+
+bool VirtualRuntime::advance(Duration duration) { return advanceTo(clock_.now() + duration); }
+
+bool VirtualRuntime::advanceTo(Instant instant) {
+    bool settled = runUntilIdle();
+    while (settled) {
+        const std::optional<Instant> next = mainLoop_.nextDeadline();
+        // A deadline that is not ahead of the clock means the loop did not settle.
+        if (!next || *next > instant || *next <= clock_.now()) {
+            break;
+        }
+        clock_.advanceTo(*next);
+        settled = runUntilIdle();
+    }
+    clock_.advanceTo(instant);
+    return runUntilIdle() && settled;
+}
+
+}  // namespace ombrix

@@ -1,0 +1,63 @@
+// The runtime of headless runs: virtual time, a hand-driven main loop, queue jobs on the main thread.
+//
+// A headless run must give the same report every time, whatever the machine's speed, so nothing in it
+// waits in real time:
+// - The clock is a `VirtualClock` starting at a fixed date (2026-01-15 09:00:00 UTC) that moves only
+//   through `advance` and `advanceTo`.
+// - A job submitted to any serial queue joins the main loop's posted work, so queue jobs and main-loop
+//   work run on the main thread in the order they were submitted.
+// - `runUntilIdle()` runs posted work and the timers due now until nothing is left; `advance(d)` moves
+//   the clock from one timer deadline to the next, firing each timer at its own instant and settling the
+//   loop at every step.
+//
+// Constructed on the main thread, it installs itself as the current runtime (that thread becomes the
+// main thread) and resigns when destroyed: queue jobs not yet run and timers not yet due are dropped,
+// and unfinished tasks are destroyed without resuming. Main thread only, except queue submissions.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "runtime/clock.h"
+#include "runtime/main_loop.h"
+#include "runtime/runtime.h"
+#include "runtime/task.h"
+
+namespace ombrix {
+
+class VirtualRuntime final : public Runtime {
+public:
+    // 2026-01-15 09:00:00 UTC.
+    static constexpr Date kStartDate = Date::fromTimeIntervalSince1970(1'768'467'600);
+
+    VirtualRuntime();
+    ~VirtualRuntime() override;
+    VirtualRuntime(const VirtualRuntime&) = delete;
+    VirtualRuntime& operator=(const VirtualRuntime&) = delete;
+
+    VirtualClock& clock() override { return clock_; }
+    MainLoop& mainLoop() override { return mainLoop_; }
+    std::unique_ptr<QueueExecutor> makeQueueExecutor(const std::string& name) override;
+    bool runsQueuesOnMainThread() const override { return true; }
+    TaskRegistry& tasks() override { return tasks_; }
+
+    // Runs posted work, queue jobs and timers due now until none is left. False when the loop did not
+    // settle (work that keeps posting itself): it gives up rather than hang the run.
+    bool runUntilIdle();
+    // Moves the clock forward by `duration`, firing every timer due on the way at its own instant.
+    bool advance(Duration duration);
+    // The same up to `instant` (never backwards).
+    bool advanceTo(Instant instant);
+
+    Instant now() const { return clock_.now(); }
+
+    struct QueueSink;
+
+private:
+    VirtualClock clock_;
+    MainLoop mainLoop_;
+    TaskRegistry tasks_;
+    std::shared_ptr<QueueSink> queueSink_;
+};
+
+}  // namespace ombrix

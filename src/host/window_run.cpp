@@ -1,0 +1,101 @@
+#include "host/window_run.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <QApplication>
+#include <QObject>
+#include <QScreen>
+#include <QTimer>
+
+#include "host/screen_window.h"
+#include "host/temporary_home.h"
+#include "render/render_setup.h"
+#include "runtime/live_runtime.h"
+#include "sim/compositor.h"
+#include "sim/sim_scenario.h"
+#include "sim/sim_world.h"
+
+namespace ombrix::WindowRun {
+
+namespace {
+
+// The clock in the bar shows minutes; a redraw check every second keeps it current.
+constexpr int kClockCheckMilliseconds = 1000;
+
+bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
+}  // namespace
+
+bool displayAvailable() { return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM"); }
+
+int run(const HostOptions& options, int& argc, char** argv) {
+    auto scenario = SimScenario::load(options.scenario);
+    if (auto* error = std::get_if<std::string>(&scenario)) {
+        std::fprintf(stderr, "ombrix: the scenario %s: %s\n", options.scenario.c_str(), error->c_str());
+        return 1;
+    }
+    TemporaryHome home;
+    if (home.path().empty()) {
+        std::fprintf(stderr, "ombrix: cannot make a temporary home folder\n");
+        return 1;
+    }
+
+    QApplication application(argc, argv);
+    // Receives the main loop's wake-ups on the Qt thread. Made before the runtime so that it outlives
+    // the runtime's queue threads, which may wake the loop until they stop.
+    QObject pumpContext;
+    LiveRuntime runtime;
+    render::initialize();
+
+    MainLoop& loop = runtime.mainLoop();
+    QTimer deadlineTimer;
+    deadlineTimer.setSingleShot(true);
+    deadlineTimer.setTimerType(Qt::PreciseTimer);
+    auto pump = [&loop, &runtime, &deadlineTimer] {
+        loop.runDue();
+        const std::optional<Instant> next = loop.nextDeadline();
+        if (!next) {
+            deadlineTimer.stop();
+            return;
+        }
+        const Duration wait = *next - runtime.clock().now();
+        const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(std::max(wait, Duration(0)));
+        deadlineTimer.start(static_cast<int>(std::min<int64_t>(milliseconds.count(), 1'000'000)));
+    };
+    QObject::connect(&deadlineTimer, &QTimer::timeout, &pumpContext, pump);
+    loop.setWakeHandler([&pumpContext, pump] { QMetaObject::invokeMethod(&pumpContext, pump, Qt::QueuedConnection); });
+
+    Compositor compositor;
+    int status = 0;
+    {
+        std::shared_ptr<SimWorld> world = SimWorld::make(std::move(std::get<SimScenario>(scenario)), home.path());
+        // The system starts here, as macOS starts an agent app, once the application shell exists; until
+        // then the window shows the world alone.
+        ScreenWindow window(*world, compositor);
+        const int observer = world->addChangeObserver([&window] { window.refresh(); });
+        QTimer clockTimer;
+        QObject::connect(&clockTimer, &QTimer::timeout, &window, [&window] { window.refresh(); });
+        clockTimer.start(kClockCheckMilliseconds);
+
+        window.refresh();
+        // The screen at one window pixel per point, unless the desktop is smaller.
+        QSize size = window.sizeHint();
+        if (const QScreen* desktop = QGuiApplication::primaryScreen()) {
+            size = size.boundedTo(desktop->availableGeometry().size());
+        }
+        window.resize(size);
+        window.show();
+        QMetaObject::invokeMethod(&pumpContext, pump, Qt::QueuedConnection);
+        status = application.exec();
+        world->removeChangeObserver(observer);
+    }
+    return status;
+}
+
+}  // namespace ombrix::WindowRun

@@ -1,0 +1,193 @@
+#include "host/world_report.h"
+
+#include <optional>
+
+#include "runtime/property_list.h"
+#include "runtime/user_defaults.h"
+
+namespace ombrix::WorldReport {
+
+namespace {
+
+Json rectJson(const Rect& r) {
+    return Json{{"x", r.minX()}, {"y", r.minY()}, {"width", r.width()}, {"height", r.height()}};
+}
+
+template <typename T>
+Json optionalJson(const std::optional<T>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+std::string_view windowKindName(SimWindowKind kind) {
+    switch (kind) {
+        case SimWindowKind::desktop:
+            return "desktop";
+        case SimWindowKind::menuBar:
+            return "menuBar";
+        case SimWindowKind::statusItem:
+            return "statusItem";
+        case SimWindowKind::menu:
+            return "menu";
+        case SimWindowKind::app:
+            return "app";
+        case SimWindowKind::own:
+            return "own";
+    }
+    return "unknown";
+}
+
+std::string_view appKindName(SimAppKind kind) {
+    switch (kind) {
+        case SimAppKind::regular:
+            return "regular";
+        case SimAppKind::agent:
+            return "agent";
+        case SimAppKind::background:
+            return "background";
+    }
+    return "unknown";
+}
+
+Json displaysJson(const SimScreenState& screen) {
+    Json displays = Json::array();
+    for (const SimDisplayView& d : screen.displays) {
+        displays.push_back(Json{{"id", d.displayID},
+                                {"bounds", rectJson(d.bounds)},
+                                {"scale", d.scale},
+                                {"notch", d.notch ? rectJson(*d.notch) : Json(nullptr)},
+                                {"hasMenuBar", d.hasMenuBar},
+                                {"menuBarHeight", d.menuBarHeight},
+                                {"main", d.isMain}});
+    }
+    return displays;
+}
+
+Json itemsJson(const SimScreenState& screen) {
+    Json items = Json::array();
+    for (const SimStatusItemView& item : screen.items) {
+        Json picture = nullptr;
+        if (item.picture.image) {
+            picture = Json{{"image", true}, {"template", item.picture.isTemplate}};
+        } else if (!item.picture.symbol.empty()) {
+            picture = Json{{"symbol", item.picture.symbol}, {"template", item.picture.isTemplate}};
+        }
+        items.push_back(Json{{"owner", item.ownerName},
+                             {"ownerPID", item.ownerPID},
+                             {"ownerBundleIdentifier", optionalJson(item.ownerBundleIdentifier)},
+                             {"autosaveName", item.autosaveName},
+                             {"identifier", optionalJson(item.identifier)},
+                             {"title", item.title},
+                             {"picture", picture},
+                             {"length", item.length},
+                             {"frame", rectJson(item.frame)},
+                             {"onScreen", item.isOnScreen},
+                             {"visible", item.isVisible},
+                             {"system", item.isSystem},
+                             {"own", item.isOwn},
+                             {"highlighted", item.isHighlighted},
+                             {"windowNumber", item.windowNumber},
+                             {"windowOwnerPID", item.windowOwnerPID},
+                             {"preferredPosition", optionalJson(item.preferredPosition)}});
+    }
+    return items;
+}
+
+Json windowsJson(const SimScreenState& screen) {
+    Json windows = Json::array();
+    for (const SimWindowView& w : screen.windows) {
+        Json window{{"number", w.number},
+                    {"ownerPID", w.ownerPID},
+                    {"ownerName", w.ownerName},
+                    {"layer", w.layer},
+                    {"bounds", rectJson(w.bounds)},
+                    {"alpha", w.alpha},
+                    {"onScreen", w.isOnScreen},
+                    {"name", w.name},
+                    {"kind", windowKindName(w.kind)}};
+        if (!w.menuEntries.empty()) {
+            window["menuEntries"] = w.menuEntries;
+        }
+        windows.push_back(std::move(window));
+    }
+    return windows;
+}
+
+// A path inside the simulated home as "~/...": the home is a fresh folder each run, and a report
+// names places as the simulated Mac knows them.
+std::string homeRelative(const std::string& path, const std::filesystem::path& home) {
+    const std::string prefix = home.string();
+    if (!prefix.empty() && path.rfind(prefix, 0) == 0 && (path.size() == prefix.size() || path[prefix.size()] == '/')) {
+        return "~" + path.substr(prefix.size());
+    }
+    return path;
+}
+
+Json processesJson(const std::vector<SimProcessView>& processes, const std::filesystem::path& home) {
+    Json list = Json::array();
+    for (const SimProcessView& p : processes) {
+        list.push_back(Json{{"pid", p.pid},
+                            {"bundleIdentifier", optionalJson(p.bundleIdentifier)},
+                            {"name", p.name},
+                            {"bundlePath", homeRelative(p.bundlePath, home)},
+                            {"kind", appKindName(p.kind)},
+                            {"launchDate", p.launchDate.iso8601()},
+                            {"system", p.isSystem},
+                            {"own", p.isOwn}});
+    }
+    return list;
+}
+
+Json logJson(const std::vector<LogEntry>& log) {
+    Json lines = Json::array();
+    for (const LogEntry& entry : log) {
+        lines.push_back(Json{{"date", entry.date.iso8601()},
+                             {"level", logLevelName(entry.level)},
+                             {"subsystem", entry.subsystem},
+                             {"category", entry.category},
+                             {"message", entry.message}});
+    }
+    return lines;
+}
+
+}  // namespace
+
+Json make(SimWorld& world, const std::vector<LogEntry>& log, const std::vector<std::filesystem::path>& screenshots) {
+    const SimScreenState screen = world.screen();
+    Json defaults = Json::object();
+    if (const auto& standard = world.platform().standardDefaults) {
+        defaults = toJson(PropertyListValue(standard->dictionaryRepresentation()));
+    }
+    Json shots = Json::array();
+    for (const auto& path : screenshots) {
+        shots.push_back(path.string());
+    }
+    return Json{{"version", screen.version.text()},
+                {"date", screen.date.iso8601()},
+                {"clock", screen.clockText},
+                {"displays", displaysJson(screen)},
+                {"frontApp", optionalJson(screen.frontApp)},
+                {"processes", processesJson(world.processes(), world.home())},
+                {"statusItems", itemsJson(screen)},
+                {"windows", windowsJson(screen)},
+                {"pointer", Json{{"x", screen.pointer.x}, {"y", screen.pointer.y}}},
+                {"ownPID", world.ownPID()},
+                {"ownProcessEnded", world.ownProcessEnded()},
+                {"defaults", defaults},
+                {"log", logJson(log)},
+                {"screenshots", shots}};
+}
+
+std::string text(const Json& report) {
+    return report.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+FileStatus write(const Json& report, const std::filesystem::path& file) {
+    if (file.has_parent_path()) {
+        if (FileStatus made = makeFolders(file.parent_path()); !made) {
+            return made;
+        }
+    }
+    return writeFileAtomically(file, text(report));
+}
+
+}  // namespace ombrix::WorldReport

@@ -1,0 +1,58 @@
+#include "personalise/personalise_name_rules.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "runtime/unicode.h"
+
+namespace ombrix::PersonaliseNameRules {
+
+namespace {
+
+constexpr std::string_view kSpace = " ";
+
+}  // namespace
+
+bool hasVisibleText(std::string_view character) {
+    const std::vector<char32_t> scalars = unicode::scalars(character);
+    return std::any_of(scalars.begin(), scalars.end(), [](char32_t s) { return !unicode::isControl(s); });
+}
+
+std::string collapseWhitespace(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    bool pendingSpace = false;
+    for (std::string_view character : unicode::characters(text)) {
+        // A character is whitespace when its first scalar is: a space carrying a combining mark goes
+        // with its mark.
+        if (unicode::isWhitespaceCharacter(character)) {
+            // Leading whitespace never produces a space.
+            pendingSpace = !result.empty();
+        } else if (hasVisibleText(character)) {
+            if (pendingSpace) {
+                result += kSpace;
+                pendingSpace = false;
+            }
+            result += character;
+        }
+    }
+    return result;
+}
+
+std::optional<std::string> clean(std::string_view text) {
+    const std::string collapsed = collapseWhitespace(text);
+    std::string_view kept = unicode::characterPrefix(collapsed, maxCharacters);
+    // Only a space that the cut left at the end can stand there.
+    if (!kept.empty()) {
+        const std::vector<std::string_view> characters = unicode::characters(kept);
+        if (characters.back() == kSpace) {
+            kept.remove_suffix(kSpace.size());
+        }
+    }
+    if (kept.empty()) {
+        return std::nullopt;
+    }
+    return std::string(kept);
+}
+
+}  // namespace ombrix::PersonaliseNameRules

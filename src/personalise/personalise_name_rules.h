@@ -1,0 +1,31 @@
+// The rules every custom-name field shares: the editor's name field, the panel's inline rename, the
+// Settings rows and the panel document, which cleans every stored label with `clean`.
+//
+// A character is what a person sees as one (an extended grapheme cluster: an emoji with a skin tone, a
+// flag, a letter with combining accents). All counting and cutting is in characters, never in bytes,
+// UTF-16 units or scalars. Pure functions; callable from any thread.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ombrix::PersonaliseNameRules {
+
+// The most characters a custom name may have, counted on the collapsed form.
+inline constexpr std::size_t maxCharacters = 40;
+
+// True when at least one scalar of `character` is not a control character (general category Cc).
+// Format characters such as U+200B, marks and private-use characters count as visible text.
+bool hasVisibleText(std::string_view character);
+
+// The visible characters in order, with exactly one space wherever the text held whitespace between two
+// of them and none at the ends. Control characters vanish without separating anything.
+std::string collapseWhitespace(std::string_view text);
+
+// The stored form of a name: collapsed, cut to its first `maxCharacters` characters, a space left at the
+// end by the cut removed; none when nothing is left (the app then shows its own name). Idempotent.
+std::optional<std::string> clean(std::string_view text);
+
+}  // namespace ombrix::PersonaliseNameRules

@@ -1,0 +1,48 @@
+// App bundles and their information lists.
+//
+// The main bundle is the program's own; other bundles open by path and may fail (the path is not a
+// bundle, or its information list is missing or unreadable). Thread-safe.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "runtime/property_list.h"
+
+namespace ombrix {
+
+struct BundleInfo {
+    std::string bundlePath;
+    // The information list as stored; typed accessors below read its common keys.
+    PropertyListDictionary infoDictionary;
+
+    std::optional<std::string> string(const std::string& key) const {
+        auto it = infoDictionary.find(key);
+        return it == infoDictionary.end() ? std::nullopt : it->second.asString();
+    }
+    std::optional<std::string> identifier() const { return string("CFBundleIdentifier"); }
+    std::optional<std::string> name() const { return string("CFBundleName"); }
+    std::optional<std::string> displayName() const { return string("CFBundleDisplayName"); }
+    std::optional<std::string> shortVersion() const { return string("CFBundleShortVersionString"); }
+    std::optional<std::string> version() const { return string("CFBundleVersion"); }
+
+    bool operator==(const BundleInfo&) const = default;
+};
+
+enum class BundleError {
+    notFound,        // nothing at the path, or not a bundle
+    missingInfo,     // a bundle without an information list
+    unreadableInfo,  // an information list that cannot be read or parsed
+};
+
+using BundleLookup = std::variant<BundleInfo, BundleError>;
+
+class Bundles {
+public:
+    virtual ~Bundles() = default;
+    virtual BundleInfo mainBundle() const = 0;
+    virtual BundleLookup bundle(const std::string& path) const = 0;
+};
+
+}  // namespace ombrix

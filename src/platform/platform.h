@@ -1,0 +1,47 @@
+// The platform: every macOS service the system calls, bundled.
+//
+// The host (or a test) builds one `Platform` and hands it to the system once, at launch; the system
+// keeps it for the life of the process. Every pointer is set. The services' own headers say which
+// threads may call them.
+#pragma once
+
+#include <memory>
+
+#include "platform/accessibility.h"
+#include "platform/application.h"
+#include "platform/bundle.h"
+#include "platform/displays.h"
+#include "platform/distributed_notifications.h"
+#include "platform/os_version.h"
+#include "platform/permissions.h"
+#include "platform/preferences_domains.h"
+#include "platform/processes.h"
+#include "platform/screens.h"
+#include "platform/status_bar.h"
+#include "platform/window_list.h"
+#include "platform/workspace.h"
+
+namespace ombrix {
+
+class UserDefaults;
+
+struct Platform {
+    std::shared_ptr<OperatingSystem> operatingSystem;
+    std::shared_ptr<Application> application;
+    std::shared_ptr<Bundles> bundles;
+    std::shared_ptr<Workspace> workspace;
+    std::shared_ptr<Displays> displays;
+    std::shared_ptr<Screens> screens;
+    std::shared_ptr<StatusBar> statusBar;
+    std::shared_ptr<WindowList> windowList;
+    std::shared_ptr<Accessibility> accessibility;
+    std::shared_ptr<PreferencesDomains> preferencesDomains;
+    std::shared_ptr<DistributedNotificationCenter> distributedNotifications;
+    std::shared_ptr<Permissions> permissions;
+    std::shared_ptr<Processes> processes;
+    // The program's own defaults domain ("com.velmorn.ombrix"), shared with the status bar, which keeps
+    // the preferred positions of the program's items there as macOS does.
+    std::shared_ptr<UserDefaults> standardDefaults;
+};
+
+}  // namespace ombrix

@@ -1,0 +1,81 @@
+// The workspace: running applications, their notifications, opening URLs.
+//
+// A `RunningApplication` is a live object: its fields may change after it is handed out (an app ends,
+// its name changes), so readers check `isTerminated`. Its getters are thread-safe.
+//
+// Threads. `runningApplications` and the lookups may be called from any thread. The running-list
+// observation's handler may be called on any thread (macOS delivers it from elsewhere; the simulation
+// delivers it through the main loop); it gets no initial call. Every workspace notification is
+// delivered on the main thread. One launch gives both a running-list change and a did-launch
+// notification; one quit gives a change and a did-terminate notification.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "platform/application.h"
+#include "platform/subscription.h"
+#include "runtime/clock.h"
+
+namespace ombrix {
+
+class RunningApplication {
+public:
+    virtual ~RunningApplication() = default;
+    virtual pid_t processIdentifier() const = 0;
+    virtual std::optional<std::string> bundleIdentifier() const = 0;
+    virtual std::optional<std::string> localizedName() const = 0;
+    // File-system paths of the bundle and the executable (not percent-encoded).
+    virtual std::optional<std::string> bundlePath() const = 0;
+    virtual std::optional<std::string> executablePath() const = 0;
+    virtual std::optional<Date> launchDate() const = 0;
+    virtual bool isTerminated() const = 0;
+    virtual bool isActive() const = 0;
+    virtual ActivationPolicy activationPolicy() const = 0;
+};
+
+using RunningApplicationRef = std::shared_ptr<RunningApplication>;
+
+enum class WorkspaceNotification {
+    didLaunchApplication,
+    didTerminateApplication,
+    didActivateApplication,
+    didWake,
+    screensDidWake,
+    sessionDidBecomeActive,
+    sessionDidResignActive,
+    activeSpaceDidChange,
+    // The application's notification that the screens' arrangement or parameters changed.
+    didChangeScreenParameters,
+};
+
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+
+    // Every running application, in the workspace's order (terminated entries may appear).
+    virtual std::vector<RunningApplicationRef> runningApplications() const = 0;
+    virtual RunningApplicationRef runningApplication(pid_t pid) const = 0;
+    // Every running application with exactly this bundle identifier.
+    virtual std::vector<RunningApplicationRef> runningApplications(const std::string& bundleIdentifier) const = 0;
+    virtual RunningApplicationRef frontmostApplication() const = 0;
+    virtual RunningApplicationRef menuBarOwningApplication() const = 0;
+
+    // Called whenever the running list changes; may arrive on any thread; no initial call.
+    virtual Subscription observeRunningApplications(std::function<void()> handler) = 0;
+    // `application` is the app concerned for launch, terminate and activate; null otherwise.
+    using NotificationHandler = std::function<void(WorkspaceNotification, RunningApplicationRef application)>;
+    virtual Subscription observe(WorkspaceNotification notification, NotificationHandler handler) = 0;
+
+    // Opens a URL; false when nothing opens it.
+    virtual bool openURL(const std::string& url) = 0;
+    virtual bool activate(pid_t pid) = 0;
+    virtual bool terminate(pid_t pid) = 0;
+    virtual bool forceTerminate(pid_t pid) = 0;
+};
+
+}  // namespace ombrix

@@ -1,0 +1,34 @@
+// Internal to the render layer: moving pixels between `Image` and the QImage surfaces Qt paints on.
+// Nothing outside src/render includes this header (Qt is private to the render library).
+//
+// Surfaces are premultiplied ARGB32, Qt's fastest raster format, at 72 dots per inch so that a font's
+// point size is one unit of user space. The conversions are Qt's own (vectorised): an opaque or fully
+// transparent pixel survives the trip unchanged; a pixel of partial alpha may move by a step of rounding.
+#pragma once
+
+#include <QImage>
+
+#include "render/color.h"
+#include "runtime/image.h"
+
+namespace ombrix::render {
+
+// Dots per metre that make 72 dots per inch.
+inline constexpr int kSurfaceDotsPerMeter = 2835;
+
+// A premultiplied surface holding a copy of the image's pixels; a null QImage for the empty image or
+// when the memory cannot be had.
+QImage makeSurface(const Image& image);
+
+// The surface's pixels as a straight-alpha image of the given scale.
+Image imageFromSurface(const QImage& surface, double scale);
+
+// A read-only view of the image's pixels as a non-premultiplied QImage, without copying. Valid while
+// `image` lives unchanged.
+QImage wrapImage(const Image& image);
+
+// The image's alpha as a mask filled with `tint`: every pixel takes the tint's colour and the product of
+// its own alpha and the tint's. Premultiplied.
+QImage makeTemplateMask(const Image& image, Color tint);
+
+}  // namespace ombrix::render

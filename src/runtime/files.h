@@ -1,0 +1,62 @@
+// File helpers: whole-file reads with a size bound, atomic writes, folder creation and a rename that
+// never replaces an existing file.
+//
+// Every helper is thread-safe, blocking, and reports failure as a value with a reason for the log; none
+// throws. An atomic write leaves either the old file or the complete new one at the path, never a torn
+// mix, even when the program dies halfway: the bytes go to a temporary file in the same folder, are
+// flushed to the disk, and the temporary file is renamed over the path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace ombrix {
+
+// Success, or why the operation failed.
+struct FileStatus {
+    std::string failure;  // empty on success
+
+    bool ok() const { return failure.empty(); }
+    explicit operator bool() const { return ok(); }
+};
+
+struct ReadFileResult {
+    enum class Error { missing, tooLarge, unreadable };
+
+    std::optional<std::string> bytes;  // present on success
+    std::optional<Error> error;        // present on failure
+    std::string reason;                // on failure, for the log
+
+    bool ok() const { return bytes.has_value(); }
+    explicit operator bool() const { return ok(); }
+};
+
+// The whole file. A path that does not exist gives `missing`; a file longer than `maxBytes` gives
+// `tooLarge`; a folder, a file without read permission or a failing read gives `unreadable`.
+ReadFileResult readFile(const std::filesystem::path& path, std::size_t maxBytes);
+
+// Replaces the file at `path` with `bytes` atomically (see above). The folder must exist. A file that
+// already exists keeps its permission bits; a new one gets rw-r--r--.
+FileStatus writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+FileStatus writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+// Creates the folder and every missing parent; succeeds when the folder already exists.
+FileStatus makeFolders(const std::filesystem::path& path);
+
+// Renames `from` to `to` unless something already exists at `to`; then fails with `existed` set, so a
+// caller can try the next free name without ever overwriting a file.
+struct RenameStatus {
+    std::string failure;  // empty on success
+    bool existed = false;
+
+    bool ok() const { return failure.empty(); }
+    explicit operator bool() const { return ok(); }
+};
+RenameStatus renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace ombrix

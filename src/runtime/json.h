@@ -1,0 +1,31 @@
+// JSON: nlohmann-json under the system's own names, with a parse and a dump that never throw.
+//
+// `Json` keeps object keys in a sorted map, so every dump lists keys in ascending byte order: the panel
+// document and the defaults files are written with sorted keys and stay stable from one save to the
+// next.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace ombrix {
+
+using Json = nlohmann::json;
+
+// Deeper nesting than this is refused when parsing: reading and writing nested values recurses, and a
+// damaged or hostile file must not be able to exhaust the stack.
+inline constexpr std::size_t kMaxJsonDepth = 512;
+
+// Compact (no spaces or line breaks), keys sorted, UTF-8 written as is (not as \u escapes). A string
+// holding invalid UTF-8 has each bad byte replaced by U+FFFD instead of failing. Never throws.
+std::string dumpCompactSorted(const Json& value);
+
+// None for text that is not exactly one JSON value (trailing garbage included), holds invalid UTF-8 or
+// a NUL byte, or nests deeper than `kMaxJsonDepth`. Never throws.
+std::optional<Json> parseJson(std::string_view text);
+
+}  // namespace ombrix

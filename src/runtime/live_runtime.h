@@ -1,0 +1,50 @@
+// The runtime of the running program: the live clock, the main loop and one thread per serial queue.
+//
+// Constructed once on the main thread at start-up, which makes it current and that thread the main
+// thread; it resigns when destroyed. The host drives its main loop (`mainLoop().setWakeHandler` and
+// `runDue()`, or `run()` for headless runs).
+//
+// Teardown order: every queue thread still running is stopped (its running job finishes, its waiting
+// jobs are dropped), then the frames of unfinished tasks are destroyed, then the main loop with its
+// pending work. Queues created from this runtime and destroyed later only release their memory.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "runtime/clock.h"
+#include "runtime/main_loop.h"
+#include "runtime/runtime.h"
+#include "runtime/task.h"
+
+namespace ombrix {
+
+namespace detail {
+class QueueThread;
+}
+
+class LiveRuntime final : public Runtime {
+  public:
+    LiveRuntime();
+    ~LiveRuntime() override;
+    LiveRuntime(const LiveRuntime&) = delete;
+    LiveRuntime& operator=(const LiveRuntime&) = delete;
+
+    LiveClock& clock() override { return clock_; }
+    MainLoop& mainLoop() override { return mainLoop_; }
+    // Thread-safe. Starts a thread named after the queue's label.
+    std::unique_ptr<QueueExecutor> makeQueueExecutor(const std::string& name) override;
+    bool runsQueuesOnMainThread() const override { return false; }
+    TaskRegistry& tasks() override { return tasks_; }
+
+  private:
+    LiveClock clock_;
+    MainLoop mainLoop_;
+    TaskRegistry tasks_;
+    std::mutex queuesMutex_;
+    std::vector<std::weak_ptr<detail::QueueThread>> queues_;
+};
+
+}  // namespace ombrix

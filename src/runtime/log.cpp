@@ -1,0 +1,154 @@
+#include "runtime/log.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "runtime/runtime.h"
+
+namespace ombrix {
+
+namespace {
+
+Clock& currentClock() {
+    if (Runtime* runtime = Runtime::currentOrNull()) {
+        return runtime->clock();
+    }
+    static LiveClock liveClock;
+    return liveClock;
+}
+
+}  // namespace
+
+std::string_view logLevelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::debug:
+            return "debug";
+        case LogLevel::info:
+            return "info";
+        case LogLevel::defaultLevel:
+            return "default";
+        case LogLevel::error:
+            return "error";
+        case LogLevel::fault:
+            return "fault";
+    }
+    return "default";
+}
+
+LogStore& LogStore::shared() {
+    // Never destroyed: threads may still log while the process exits.
+    static LogStore* store = new LogStore();
+    return *store;
+}
+
+LogStore::LogStore(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {}
+
+void LogStore::append(LogEntry entry) {
+    bool printed = false;
+    {
+        std::lock_guard lock(mutex_);
+        printed = stderrEnabled_ && entry.level >= stderrThreshold_;
+    }
+    if (printed) {
+        // One write per line, so lines of different threads never interleave.
+        std::string line = formatLine(entry);
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+
+    std::lock_guard observerLock(observerMutex_);
+    {
+        std::lock_guard lock(mutex_);
+        if (ring_.size() < capacity_) {
+            ring_.push_back(entry);
+        } else {
+            ring_[head_] = entry;
+            head_ = (head_ + 1) % capacity_;
+        }
+    }
+    if (observers_.empty()) {
+        return;
+    }
+    // A copy, so an observer that adds or removes observers does not disturb this loop.
+    auto observers = observers_;
+    for (const auto& [token, observer] : observers) {
+        observer(entry);
+    }
+}
+
+std::vector<LogEntry> LogStore::all() const {
+    std::lock_guard lock(mutex_);
+    std::vector<LogEntry> entries;
+    entries.reserve(ring_.size());
+    for (std::size_t i = 0; i < ring_.size(); ++i) {
+        entries.push_back(ring_[(head_ + i) % ring_.size()]);
+    }
+    return entries;
+}
+
+std::vector<LogEntry> LogStore::entriesSince(Instant instant) const {
+    std::lock_guard lock(mutex_);
+    std::vector<LogEntry> entries;
+    for (std::size_t i = 0; i < ring_.size(); ++i) {
+        const LogEntry& entry = ring_[(head_ + i) % ring_.size()];
+        if (entry.instant >= instant) {
+            entries.push_back(entry);
+        }
+    }
+    return entries;
+}
+
+void LogStore::clear() {
+    std::lock_guard lock(mutex_);
+    ring_.clear();
+    head_ = 0;
+}
+
+int LogStore::addObserver(Observer observer) {
+    std::lock_guard lock(observerMutex_);
+    int token = nextToken_++;
+    observers_.emplace_back(token, std::move(observer));
+    return token;
+}
+
+void LogStore::removeObserver(int token) {
+    std::lock_guard lock(observerMutex_);
+    std::erase_if(observers_, [token](const auto& entry) { return entry.first == token; });
+}
+
+void LogStore::setStderrThreshold(LogLevel level) {
+    std::lock_guard lock(mutex_);
+    stderrThreshold_ = level;
+}
+
+void LogStore::setStderrEnabled(bool enabled) {
+    std::lock_guard lock(mutex_);
+    stderrEnabled_ = enabled;
+}
+
+bool LogStore::stderrEnabled() const {
+    std::lock_guard lock(mutex_);
+    return stderrEnabled_;
+}
+
+std::string LogStore::formatLine(const LogEntry& entry) {
+    return fmt::format("{} [{}] {}: {}", entry.date.iso8601(), entry.category, logLevelName(entry.level),
+                       entry.message);
+}
+
+Logger::Logger(std::string subsystem, std::string category)
+    : subsystem_(std::move(subsystem)), category_(std::move(category)) {}
+
+void Logger::log(LogLevel level, std::string message) const {
+    Clock& clock = currentClock();
+    LogEntry entry;
+    entry.date = clock.date();
+    entry.instant = clock.now();
+    entry.level = level;
+    entry.subsystem = subsystem_;
+    entry.category = category_;
+    entry.message = std::move(message);
+    LogStore::shared().append(std::move(entry));
+}
+
+}  // namespace ombrix

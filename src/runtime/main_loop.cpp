@@ -1,0 +1,270 @@
+#include "runtime/main_loop.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "runtime/main_thread.h"
+
+namespace ombrix {
+
+namespace {
+
+// The timer map is swept of cancelled entries when it reaches this size, then at twice its live size.
+constexpr size_t kMinimumSweepSize = 64;
+
+constexpr Duration kShortestInterval{1};
+
+}  // namespace
+
+void TimerHandle::cancel() {
+    if (entry_) {
+        entry_->cancelled.store(true, std::memory_order_relaxed);
+    }
+}
+
+bool TimerHandle::isActive() const {
+    if (!entry_ || entry_->cancelled.load(std::memory_order_relaxed)) {
+        return false;
+    }
+    return entry_->interval.count() > 0 || !entry_->fired;
+}
+
+MainLoop::MainLoop(Clock& clock) : clock_(clock), sweepAt_(kMinimumSweepSize) {}
+
+MainLoop::~MainLoop() {
+    std::deque<std::function<void()>> posted;
+    TimerMap timers;
+    {
+        std::lock_guard lock(mutex_);
+        posted.swap(posted_);
+        timers.swap(timers_);
+    }
+    // A closure may hold a handle to its own timer: release the closures, not only the map's references.
+    for (auto& [key, entry] : timers) {
+        entry->fn = nullptr;
+    }
+}
+
+void MainLoop::post(std::function<void()> fn) {
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(mutex_);
+        bool wasEmpty = posted_.empty();
+        posted_.push_back(std::move(fn));
+        if (wasEmpty) {
+            handler = wakeLocked();
+        }
+    }
+    if (handler) {
+        handler();
+    }
+}
+
+TimerHandle MainLoop::schedule(Duration after, std::function<void()> fn) {
+    return scheduleAt(clock_.now() + std::max(after, Duration(0)), std::move(fn));
+}
+
+TimerHandle MainLoop::scheduleAt(Instant deadline, std::function<void()> fn) {
+    return addTimer(deadline, Duration(0), std::move(fn));
+}
+
+TimerHandle MainLoop::scheduleRepeating(Duration interval, std::function<void()> fn) {
+    interval = std::max(interval, kShortestInterval);
+    return addTimer(clock_.now() + interval, interval, std::move(fn));
+}
+
+TimerHandle MainLoop::addTimer(Instant deadline, Duration interval, std::function<void()> fn) {
+    OMBRIX_ASSERT_MAIN_THREAD();
+    auto entry = std::make_shared<detail::TimerEntry>();
+    entry->fn = std::move(fn);
+    entry->interval = interval;
+    std::function<void()> handler;
+    std::vector<std::shared_ptr<detail::TimerEntry>> swept;
+    {
+        std::lock_guard lock(mutex_);
+        swept = sweepCancelledLocked();
+        std::optional<Instant> earliest = earliestTimerLocked();
+        timers_.emplace(TimerKey{deadline, nextSequence_++}, entry);
+        if (!earliest || deadline < *earliest) {
+            handler = wakeLocked();
+        }
+    }
+    for (auto& removed : swept) {
+        removed->fn = nullptr;
+    }
+    if (handler) {
+        handler();
+    }
+    return TimerHandle(std::move(entry));
+}
+
+std::vector<std::shared_ptr<detail::TimerEntry>> MainLoop::sweepCancelledLocked() {
+    std::vector<std::shared_ptr<detail::TimerEntry>> removed;
+    if (timers_.size() < sweepAt_) {
+        return removed;
+    }
+    for (auto it = timers_.begin(); it != timers_.end();) {
+        if (it->second->cancelled.load(std::memory_order_relaxed)) {
+            removed.push_back(std::move(it->second));
+            it = timers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    sweepAt_ = std::max(kMinimumSweepSize, timers_.size() * 2);
+    return removed;
+}
+
+void MainLoop::setWakeHandler(std::function<void()> handler) {
+    std::lock_guard lock(mutex_);
+    wakeHandler_ = std::move(handler);
+}
+
+std::function<void()> MainLoop::wakeLocked() {
+    ++wakeCount_;
+    wakeCondition_.notify_one();
+    return wakeHandler_;
+}
+
+bool MainLoop::runDue() {
+    OMBRIX_ASSERT_MAIN_THREAD();
+    bool ranWork = runPosted();
+    bool firedTimers = fireDueTimers();
+    return ranWork || firedTimers;
+}
+
+bool MainLoop::runPosted() {
+    size_t count;
+    {
+        std::lock_guard lock(mutex_);
+        count = posted_.size();
+    }
+    bool ran = false;
+    // Items are taken one at a time, so a host that re-enters the loop from a job keeps the FIFO order.
+    for (size_t i = 0; i < count; ++i) {
+        std::function<void()> fn;
+        {
+            std::lock_guard lock(mutex_);
+            if (posted_.empty()) {
+                break;
+            }
+            fn = std::move(posted_.front());
+            posted_.pop_front();
+        }
+        ran = true;
+        if (fn) {
+            fn();
+        }
+    }
+    return ran;
+}
+
+bool MainLoop::fireDueTimers() {
+    Instant now = clock_.now();
+    uint64_t sequenceLimit;
+    {
+        std::lock_guard lock(mutex_);
+        sequenceLimit = nextSequence_;
+    }
+    bool fired = false;
+    while (true) {
+        TimerKey key;
+        std::shared_ptr<detail::TimerEntry> entry;
+        {
+            std::lock_guard lock(mutex_);
+            // Timers scheduled during this turn wait for the next one, even when they are due now.
+            auto it = std::find_if(timers_.begin(), timers_.end(),
+                                   [&](const auto& item) { return item.first.sequence < sequenceLimit; });
+            if (it == timers_.end() || it->first.deadline > now) {
+                break;
+            }
+            key = it->first;
+            entry = std::move(it->second);
+            timers_.erase(it);
+        }
+        if (entry->cancelled.load(std::memory_order_relaxed)) {
+            entry->fn = nullptr;
+            continue;
+        }
+        fired = true;
+        entry->fired = true;
+        // The closure is moved out while it runs, so it may cancel its own timer or drop its handle.
+        std::function<void()> fn = std::move(entry->fn);
+        entry->fn = nullptr;
+        fn();
+        if (entry->interval.count() == 0 || entry->cancelled.load(std::memory_order_relaxed)) {
+            continue;
+        }
+        Instant next = key.deadline + entry->interval;
+        if (next <= now) {
+            auto missed = (now - key.deadline) / entry->interval;
+            next = key.deadline + entry->interval * (missed + 1);
+        }
+        entry->fn = std::move(fn);
+        std::lock_guard lock(mutex_);
+        timers_.emplace(TimerKey{next, nextSequence_++}, std::move(entry));
+    }
+    return fired;
+}
+
+std::optional<Instant> MainLoop::earliestTimerLocked() const {
+    for (const auto& [key, entry] : timers_) {
+        if (!entry->cancelled.load(std::memory_order_relaxed)) {
+            return key.deadline;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Instant> MainLoop::nextDeadline() const {
+    std::lock_guard lock(mutex_);
+    if (!posted_.empty()) {
+        return clock_.now();
+    }
+    return earliestTimerLocked();
+}
+
+bool MainLoop::hasPostedWork() const {
+    std::lock_guard lock(mutex_);
+    return !posted_.empty();
+}
+
+void MainLoop::run() {
+    OMBRIX_ASSERT_MAIN_THREAD();
+    while (true) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopRequested_) {
+                stopRequested_ = false;
+                return;
+            }
+        }
+        runDue();
+        std::unique_lock lock(mutex_);
+        if (stopRequested_) {
+            stopRequested_ = false;
+            return;
+        }
+        if (!posted_.empty()) {
+            continue;
+        }
+        uint64_t seen = wakeCount_;
+        auto woken = [&] { return stopRequested_ || wakeCount_ != seen; };
+        if (std::optional<Instant> deadline = earliestTimerLocked()) {
+            Duration wait = *deadline - clock_.now();
+            if (wait.count() > 0) {
+                wakeCondition_.wait_for(lock, wait, woken);
+            }
+        } else {
+            wakeCondition_.wait(lock, woken);
+        }
+    }
+}
+
+void MainLoop::stop() {
+    std::lock_guard lock(mutex_);
+    stopRequested_ = true;
+    wakeCondition_.notify_one();
+}
+
+}  // namespace ombrix

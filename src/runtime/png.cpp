@@ -1,0 +1,241 @@
+#include "runtime/png.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+#include <string>
+
+#include <fmt/format.h>
+#include <png.h>
+
+namespace ombrix {
+
+namespace {
+
+constexpr std::size_t kSignatureSize = 8;
+// Signature, IHDR length and type, width and height.
+constexpr std::size_t kHeaderSizeThroughDimensions = kSignatureSize + 8 + 8;
+// Ancillary chunks (text, profiles) may not make libpng allocate more than this; the pixels are bounded
+// by the image limits instead.
+constexpr png_alloc_size_t kMaxAncillaryChunkBytes = 8u << 20;
+
+// libpng reports failures by calling the error function, which must not return: it records the message
+// and jumps back to the setjmp in `runDecode` or `runEncode`. Every C++ object those jumps could skip
+// lives in these structs, which outlive the jump, and none of them is being changed when it happens.
+struct DecodeState {
+    std::span<const uint8_t> bytes;
+    std::size_t offset = 0;
+    ImageLimits limits;
+    std::string error;
+    double scale = 1;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::optional<Image> image;
+    std::vector<png_bytep> rows;
+};
+
+struct EncodeState {
+    const Image* image = nullptr;
+    std::vector<uint8_t> output;
+    std::vector<png_bytep> rows;
+    std::string error;
+};
+
+template <typename State>
+[[noreturn]] void onError(png_structp png, png_const_charp message) {
+    auto* state = static_cast<State*>(png_get_error_ptr(png));
+    if (state != nullptr && state->error.empty()) {
+        state->error = message != nullptr ? message : "unknown libpng error";
+    }
+    png_longjmp(png, 1);
+}
+
+void onWarning(png_structp, png_const_charp) {
+    // Warnings (an unknown ancillary chunk, a bad checksum in one) leave the image readable.
+}
+
+void readFromMemory(png_structp png, png_bytep out, png_size_t length) {
+    auto* state = static_cast<DecodeState*>(png_get_io_ptr(png));
+    if (length > state->bytes.size() - state->offset) {
+        png_error(png, "the data ends before the image does");
+    }
+    std::memcpy(out, state->bytes.data() + state->offset, length);
+    state->offset += length;
+}
+
+void writeToMemory(png_structp png, png_bytep data, png_size_t length) {
+    auto* state = static_cast<EncodeState*>(png_get_io_ptr(png));
+    state->output.insert(state->output.end(), data, data + length);
+}
+
+void flushNothing(png_structp) {}
+
+// Makes the image the rows are decoded into, and points the rows at it. Kept out of `runDecode` so that no
+// object with a destructor lives in the frame a libpng error jumps out of.
+bool prepareImage(DecodeState* state) {
+    ImageResult made = Image::create(static_cast<int>(state->width), static_cast<int>(state->height),
+                                     state->scale, state->limits);
+    if (!made.ok()) {
+        state->error = std::move(made.error);
+        return false;
+    }
+    state->image = std::move(made.image);
+    uint8_t* pixels = state->image->mutableBytes().data();
+    state->rows.resize(state->height);
+    for (uint32_t y = 0; y < state->height; ++y) {
+        state->rows[y] = pixels + std::size_t{y} * state->image->bytesPerRow();
+    }
+    return true;
+}
+
+// Reads the whole image into `state`. Returns false after a libpng error; `state->error` says why.
+bool runDecode(png_structp png, png_infop info, DecodeState* state) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    png_set_read_fn(png, state, readFromMemory);
+    png_set_user_limits(png, static_cast<png_uint_32>(std::max(state->limits.maxWidth, 1)),
+                        static_cast<png_uint_32>(std::max(state->limits.maxHeight, 1)));
+    png_set_chunk_malloc_max(png, kMaxAncillaryChunkBytes);
+    png_read_info(png, info);
+
+    // Within the user limits set above, so both fit in an int; `prepareImage` checks the byte cap.
+    state->width = png_get_image_width(png, info);
+    state->height = png_get_image_height(png, info);
+
+    // Every colour type and depth to 8-bit RGBA, colour values as stored.
+    const int colorType = png_get_color_type(png, info);
+    const int bitDepth = png_get_bit_depth(png, info);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) {
+        png_set_palette_to_rgb(png);
+    }
+    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) {
+        png_set_expand_gray_1_2_4_to_8(png);
+    }
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) {
+        png_set_tRNS_to_alpha(png);
+    }
+    if (bitDepth == 16) {
+        png_set_scale_16(png);
+    }
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+        png_set_gray_to_rgb(png);
+    }
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);  // no effect when alpha is already there
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+
+    const std::size_t rowBytes = png_get_rowbytes(png, info);
+    if (rowBytes != std::size_t{state->width} * Image::kBytesPerPixel) {
+        state->error = "PNG did not convert to 8-bit RGBA";
+        return false;
+    }
+    if (!prepareImage(state)) {
+        return false;
+    }
+    png_read_image(png, state->rows.data());
+    png_read_end(png, nullptr);
+    return true;
+}
+
+// Writes `state->image` as PNG into `state->output`. Returns false after a libpng error.
+bool runEncode(png_structp png, png_infop info, EncodeState* state) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    const Image& image = *state->image;
+    png_set_write_fn(png, state, writeToMemory, flushNothing);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()), static_cast<png_uint_32>(image.height()),
+                 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    // libpng takes non-const row pointers but only reads them when writing.
+    auto* base = const_cast<uint8_t*>(image.bytes().data());
+    state->rows.resize(static_cast<std::size_t>(image.height()));
+    for (int y = 0; y < image.height(); ++y) {
+        state->rows[static_cast<std::size_t>(y)] = base + static_cast<std::size_t>(y) * image.bytesPerRow();
+    }
+    png_write_image(png, state->rows.data());
+    png_write_end(png, nullptr);
+    return true;
+}
+
+uint32_t readBigEndian32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+}  // namespace
+
+std::optional<PngSize> pngSize(std::span<const uint8_t> bytes) {
+    if (bytes.size() < kHeaderSizeThroughDimensions || png_sig_cmp(bytes.data(), 0, kSignatureSize) != 0) {
+        return std::nullopt;
+    }
+    static constexpr uint8_t kHeaderChunkType[] = {'I', 'H', 'D', 'R'};
+    if (std::memcmp(bytes.data() + kSignatureSize + 4, kHeaderChunkType, 4) != 0) {
+        return std::nullopt;
+    }
+    const uint32_t width = readBigEndian32(bytes.data() + kSignatureSize + 8);
+    const uint32_t height = readBigEndian32(bytes.data() + kSignatureSize + 12);
+    // PNG dimensions are at most 2^31 - 1; anything else is not a PNG header.
+    if (width == 0 || height == 0 || width > PNG_UINT_31_MAX || height > PNG_UINT_31_MAX) {
+        return std::nullopt;
+    }
+    return PngSize{static_cast<int>(width), static_cast<int>(height)};
+}
+
+ImageResult decodePng(std::span<const uint8_t> bytes, double scale, const ImageLimits& limits) {
+    if (bytes.size() < kSignatureSize || png_sig_cmp(bytes.data(), 0, kSignatureSize) != 0) {
+        return ImageResult{std::nullopt, "not a PNG: the signature is missing"};
+    }
+    // Refuse a bad scale or over-large dimensions with a clear reason before libpng sees them (it
+    // refuses such dimensions too, with a vaguer message).
+    const PngSize declared = pngSize(bytes).value_or(PngSize{});
+    if (auto problem = Image::sizeError(declared.width, declared.height, scale, limits)) {
+        return ImageResult{std::nullopt, std::move(*problem)};
+    }
+
+    DecodeState state;
+    state.bytes = bytes;
+    state.limits = limits;
+    state.scale = scale;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, onError<DecodeState>, onWarning);
+    if (png == nullptr) {
+        return ImageResult{std::nullopt, "libpng could not start reading"};
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return ImageResult{std::nullopt, "libpng could not start reading"};
+    }
+    const bool decoded = runDecode(png, info, &state);
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!decoded) {
+        return ImageResult{std::nullopt, fmt::format("PNG could not be decoded: {}", state.error)};
+    }
+    return ImageResult{std::move(state.image), {}};
+}
+
+std::optional<std::vector<uint8_t>> encodePng(const Image& image) {
+    if (image.isEmpty()) {
+        return std::nullopt;
+    }
+    EncodeState state;
+    state.image = &image;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, onError<EncodeState>, onWarning);
+    if (png == nullptr) {
+        return std::nullopt;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        return std::nullopt;
+    }
+    const bool encoded = runEncode(png, info, &state);
+    png_destroy_write_struct(&png, &info);
+    if (!encoded) {
+        return std::nullopt;
+    }
+    return std::move(state.output);
+}
+
+}  // namespace ombrix

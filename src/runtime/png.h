@@ -1,0 +1,44 @@
+// PNG reading and writing for `Image`, through libpng.
+//
+// Decoding takes any PNG colour type and bit depth (palette, grey, grey with alpha, RGB, RGBA; 1 to 16
+// bits; interlaced or not) and gives 8-bit RGBA with straight alpha: palette and low-depth grey are
+// expanded, a transparency chunk becomes alpha, 16-bit samples are scaled to 8 bits, and an image without
+// alpha is opaque. Colour values are taken as stored: no gamma or colour profile is applied.
+//
+// Nothing a file says can crash the decoder or make it allocate without bound: a wrong signature,
+// truncated data, a bad checksum in an image chunk or dimensions over the limits give an error. The
+// dimensions are checked against the limits before any pixel memory is reserved.
+//
+// PNG does not store a scale; the caller says what scale the pixels have. Encoding writes 8-bit RGBA,
+// so an image survives a round trip pixel for pixel, partial alpha included.
+//
+// All functions are pure and may be called from any thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "runtime/image.h"
+
+namespace ombrix {
+
+// The pixel size a PNG declares, read from its header without decoding; none when the bytes do not
+// start like a PNG.
+struct PngSize {
+    int width = 0;
+    int height = 0;
+
+    bool operator==(const PngSize&) const = default;
+};
+std::optional<PngSize> pngSize(std::span<const uint8_t> bytes);
+
+// Decodes a PNG into an image of the given scale.
+ImageResult decodePng(std::span<const uint8_t> bytes, double scale = 1.0, const ImageLimits& limits = {});
+
+// Encodes an image as an 8-bit RGBA PNG. None for the empty image (PNG has no empty pictures) or when
+// libpng fails.
+std::optional<std::vector<uint8_t>> encodePng(const Image& image);
+
+}  // namespace ombrix

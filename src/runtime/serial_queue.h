@@ -1,0 +1,126 @@
+// A named serial queue: jobs that leave the main thread run here one at a time, in submission order.
+//
+// The system's queues are named after what they serve ("com.velmorn.ombrix.scanner",
+// "com.velmorn.ombrix.item-images", ...). Live, each queue has a thread of its own; under test every job
+// runs on the test thread, in submission order, interleaved with main-loop work in the order both were
+// submitted, so tests never race.
+//
+// - `async(fn)` runs `fn` on the queue and forgets it. Thread-safe.
+// - `co_await queue.run(fn)` (in a task) runs `fn` on the queue and resumes the task on the main loop
+//   with `fn`'s result. Cancelling the task does not stop `fn`; the task sees the cancellation after.
+//
+// A queue is owned by the service it serves, created after the runtime is installed and destroyed before
+// it goes away. Destroying a queue waits for the job that is running and drops the jobs that have not
+// started (they would run against an owner that is being destroyed); a task waiting on a dropped job
+// never resumes, and its frame is freed with the runtime.
+#pragma once
+
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "runtime/main_loop.h"
+#include "runtime/runtime.h"
+#include "runtime/task.h"
+
+namespace ombrix {
+
+namespace detail {
+
+template <class Fn, class Result>
+struct QueueHopState {
+    explicit QueueHopState(Fn f) : fn(std::move(f)) {}
+    Fn fn;
+    std::optional<Result> result;
+    std::coroutine_handle<> handle;
+    bool abandoned = false;  // main thread only
+};
+
+template <class Fn>
+struct QueueHopState<Fn, void> {
+    explicit QueueHopState(Fn f) : fn(std::move(f)) {}
+    Fn fn;
+    std::coroutine_handle<> handle;
+    bool abandoned = false;  // main thread only
+};
+
+}  // namespace detail
+
+// Awaitable returned by `SerialQueue::run`.
+template <class Fn>
+class [[nodiscard]] QueueHop {
+  public:
+    using Result = std::decay_t<std::invoke_result_t<Fn&>>;
+
+    QueueHop(QueueExecutor& executor, Fn fn)
+        : executor_(executor), state_(std::make_shared<State>(std::move(fn))) {}
+    QueueHop(const QueueHop&) = delete;
+    QueueHop& operator=(const QueueHop&) = delete;
+    // When the frame is destroyed while the job is still out, the job's resumption does nothing.
+    ~QueueHop() { state_->abandoned = true; }
+
+    bool await_ready() const noexcept { return false; }
+    template <class Promise>
+    void await_suspend(std::coroutine_handle<Promise> handle) {
+        detail::taskStateOf(handle);
+        state_->handle = handle;
+        MainLoop* loop = &Runtime::current().mainLoop();
+        executor_.submit([state = state_, loop] {
+            if constexpr (std::is_void_v<Result>) {
+                state->fn();
+            } else {
+                state->result.emplace(state->fn());
+            }
+            loop->post([state] {
+                if (!state->abandoned) {
+                    state->handle.resume();
+                }
+            });
+        });
+    }
+    Result await_resume() {
+        if constexpr (!std::is_void_v<Result>) {
+            return std::move(*state_->result);
+        }
+    }
+
+  private:
+    using State = detail::QueueHopState<Fn, Result>;
+
+    QueueExecutor& executor_;
+    std::shared_ptr<State> state_;
+};
+
+class SerialQueue {
+  public:
+    // Main thread; needs an installed runtime.
+    explicit SerialQueue(std::string label);
+    ~SerialQueue();
+    SerialQueue(const SerialQueue&) = delete;
+    SerialQueue& operator=(const SerialQueue&) = delete;
+
+    const std::string& label() const { return label_; }
+
+    // Thread-safe. Runs `fn` on the queue after the jobs submitted before it.
+    template <class Fn>
+    void async(Fn fn) {
+        auto shared = std::make_shared<Fn>(std::move(fn));
+        executor_->submit([shared] { (*shared)(); });
+    }
+
+    // In a task: `auto value = co_await queue.run([&] { return read(); });`
+    template <class Fn>
+    QueueHop<Fn> run(Fn fn) {
+        return QueueHop<Fn>(*executor_, std::move(fn));
+    }
+
+  private:
+    std::string label_;
+    std::unique_ptr<QueueExecutor> executor_;
+};
+
+}  // namespace ombrix

@@ -1,0 +1,355 @@
+#include "sim/compositor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "render/canvas.h"
+#include "sim/symbol_painter.h"
+
+namespace ombrix {
+
+namespace {
+
+using render::Canvas;
+using render::Color;
+using render::Font;
+using render::FontWeight;
+using render::HorizontalAlignment;
+using render::Path;
+using render::VerticalAlignment;
+
+// The Control Center item and the clock are told apart by their Accessibility identifiers.
+constexpr std::string_view kClockIdentifier = "com.apple.menuextra.clock";
+
+// The window server's layers: ordinary windows lie below the menu bar (24) and the status windows (25);
+// menus and the program's panels lie above.
+constexpr int kMenuBarLayer = 24;
+constexpr int kStatusLayer = 25;
+
+// Below this alpha the window server counts a window as gone.
+constexpr double kInvisibleAlpha = 0.01;
+
+// The menu bar's look: a light translucent strip over the wallpaper with dark text.
+const Color kBarTint = Color{1, 1, 1, 0.62};
+const Color kBarText = Color{0, 0, 0, 0.86};
+const Color kHighlight = Color{0, 0, 0, 0.14};
+constexpr double kMenuFontSize = 13;
+// Icons in the bar: at most this tall, never taller than the bar allows.
+constexpr double kIconSize = 16;
+constexpr double kIconInset = 4;
+// Inside a status window: the padding before its content, and the gap between a picture and a title.
+constexpr double kItemPadding = 8;
+constexpr double kPictureTitleGap = 4;
+
+// Ordinary windows and menus.
+constexpr double kWindowCornerRadius = 10;
+constexpr double kTitleBarHeight = 28;
+constexpr double kMenuCornerRadius = 6;
+constexpr double kMenuRowHeight = 22;
+constexpr double kMenuTopInset = 5;
+constexpr double kMenuTextInset = 14;
+
+render::Rect toRender(const Rect& r) { return render::Rect{r.minX(), r.minY(), r.width(), r.height()}; }
+
+void drawWallpaper(Canvas& canvas, const render::Rect& bounds) {
+    render::LinearGradient gradient;
+    gradient.start = render::Point{bounds.x, bounds.y};
+    gradient.end = render::Point{bounds.x + bounds.width * 0.35, bounds.maxY()};
+    gradient.stops = {{0.0, Color::fromRgb8(0x1F, 0x4E, 0x8C)},
+                      {0.55, Color::fromRgb8(0x4A, 0x63, 0xB0)},
+                      {1.0, Color::fromRgb8(0x8E, 0x6C, 0xB8)}};
+    canvas.fillRect(bounds, gradient);
+    // A soft light band across the middle, so the picture is not a flat ramp.
+    render::LinearGradient glow;
+    glow.start = render::Point{bounds.x, bounds.y + bounds.height * 0.35};
+    glow.end = render::Point{bounds.x, bounds.y + bounds.height * 0.75};
+    glow.stops = {{0.0, Color{1, 1, 1, 0}}, {0.5, Color{1, 1, 1, 0.10}}, {1.0, Color{1, 1, 1, 0}}};
+    canvas.fillRect(bounds, glow);
+}
+
+void drawShadow(Canvas& canvas, const render::Rect& r, double radius, double spread) {
+    const int steps = 4;
+    for (int i = steps; i >= 1; --i) {
+        const double grow = spread * i / steps;
+        canvas.fillRoundedRect(render::Rect{r.x - grow, r.y - grow + spread / 2, r.width + 2 * grow, r.height + 2 * grow},
+                               radius + grow, Color{0, 0, 0, 0.05});
+    }
+}
+
+// The Apple logo, drawn from curves into a square.
+void drawAppleLogo(Canvas& canvas, const render::Rect& box, Color color) {
+    const double s = std::min(box.width, box.height) / 16.0;
+    const double x = box.midX() - 8 * s;
+    const double y = box.midY() - 8 * s;
+    auto p = [&](double px, double py) { return render::Point{x + px * s, y + py * s}; };
+    Path body;
+    body.moveTo(p(8, 5.2));
+    body.cubicTo(p(9.6, 4.2), p(12.6, 4.0), p(13.6, 6.6));
+    body.cubicTo(p(11.8, 7.6), p(11.9, 10.6), p(14.0, 11.4));
+    body.cubicTo(p(13.2, 13.6), p(11.8, 15.6), p(10.4, 15.6));
+    body.cubicTo(p(9.4, 15.6), p(9.0, 15.0), p(8.0, 15.0));
+    body.cubicTo(p(7.0, 15.0), p(6.5, 15.6), p(5.6, 15.6));
+    body.cubicTo(p(3.8, 15.6), p(1.6, 12.0), p(2.2, 8.6));
+    body.cubicTo(p(2.6, 5.6), p(5.6, 4.2), p(8, 5.2));
+    body.close();
+    canvas.fillPath(body, color);
+    Path leaf;
+    leaf.moveTo(p(8.2, 4.4));
+    leaf.cubicTo(p(8.0, 2.6), p(9.4, 1.0), p(11.0, 0.8));
+    leaf.cubicTo(p(11.2, 2.6), p(9.8, 4.2), p(8.2, 4.4));
+    leaf.close();
+    canvas.fillPath(leaf, color);
+}
+
+void drawMenuTitles(Canvas& canvas, const SimScreenState& screen, const SimDisplayView& display) {
+    for (const SimMenuTitleView& menu : screen.menus) {
+        if (!menu.frame.intersects(display.bounds)) {
+            continue;
+        }
+        const render::Rect frame = toRender(menu.frame);
+        if (menu.isAppleMenu) {
+            drawAppleLogo(canvas, frame.insetBy(0, (frame.height - 15) / 2), kBarText);
+            continue;
+        }
+        const Font font{kMenuFontSize, menu.isAppName ? FontWeight::bold : FontWeight::regular};
+        canvas.drawText(menu.title, frame, font, kBarText, HorizontalAlignment::center, VerticalAlignment::center);
+    }
+}
+
+void drawNotch(Canvas& canvas, const Rect& notch) {
+    const render::Rect r = toRender(notch);
+    // Square at the top edge, rounded where it meets the bar's bottom.
+    canvas.save();
+    canvas.clipToRect(r);
+    canvas.fillRoundedRect(render::Rect{r.x, r.y - 10, r.width, r.height + 10}, 8, Color::black());
+    canvas.restore();
+}
+
+void drawAppWindow(Canvas& canvas, const SimWindowView& window) {
+    const render::Rect r = toRender(window.bounds);
+    drawShadow(canvas, r, kWindowCornerRadius, 14);
+    canvas.save();
+    canvas.clipToRoundedRect(r, kWindowCornerRadius);
+    canvas.fillRect(r, Color::fromRgb8(0xFB, 0xFB, 0xFB));
+    const render::Rect titleBar{r.x, r.y, r.width, std::min(kTitleBarHeight, r.height)};
+    canvas.fillRect(titleBar, Color::fromRgb8(0xEA, 0xEA, 0xEA));
+    canvas.fillRect(render::Rect{r.x, titleBar.maxY() - 1, r.width, 1}, Color{0, 0, 0, 0.12});
+    const Color lights[] = {Color::fromRgb8(0xFF, 0x5F, 0x57), Color::fromRgb8(0xFE, 0xBC, 0x2E),
+                            Color::fromRgb8(0x28, 0xC8, 0x40)};
+    for (int i = 0; i < 3; ++i) {
+        canvas.fillEllipse(render::Rect{r.x + 8 + i * 20, titleBar.midY() - 6, 12, 12}, lights[i]);
+    }
+    const std::string& title = window.name.empty() ? window.ownerName : window.name;
+    canvas.drawText(title, titleBar, Font{kMenuFontSize, FontWeight::semibold}, Color{0, 0, 0, 0.8},
+                    HorizontalAlignment::center, VerticalAlignment::center);
+    canvas.restore();
+    canvas.strokeRoundedRect(r, kWindowCornerRadius, Color{0, 0, 0, 0.2}, 0.5);
+}
+
+void drawMenuWindow(Canvas& canvas, const SimWindowView& window) {
+    const render::Rect r = toRender(window.bounds);
+    drawShadow(canvas, r, kMenuCornerRadius, 10);
+    canvas.fillRoundedRect(r, kMenuCornerRadius, Color::fromRgb8(0xF2, 0xF2, 0xF2, 0.98));
+    canvas.strokeRoundedRect(r, kMenuCornerRadius, Color{0, 0, 0, 0.18}, 0.5);
+    canvas.save();
+    canvas.clipToRoundedRect(r, kMenuCornerRadius);
+    double y = r.y + kMenuTopInset;
+    for (const std::string& entry : window.menuEntries) {
+        if (entry.empty() || entry == "-" || entry == "---") {
+            canvas.fillRect(render::Rect{r.x + 10, y + 5, r.width - 20, 1}, Color{0, 0, 0, 0.12});
+            y += 11;
+            continue;
+        }
+        canvas.drawText(entry, render::Rect{r.x + kMenuTextInset, y, r.width - 2 * kMenuTextInset, kMenuRowHeight},
+                        Font{kMenuFontSize, FontWeight::regular}, Color{0, 0, 0, 0.85});
+        y += kMenuRowHeight;
+    }
+    canvas.restore();
+}
+
+void drawWindow(Canvas& canvas, const SimWindowView& window) {
+    canvas.save();
+    canvas.setOpacity(std::clamp(window.alpha, 0.0, 1.0));
+    if (window.kind == SimWindowKind::menu) {
+        drawMenuWindow(canvas, window);
+    } else {
+        drawAppWindow(canvas, window);
+    }
+    canvas.restore();
+}
+
+bool isDrawnWindow(const SimWindowView& window) {
+    switch (window.kind) {
+        case SimWindowKind::desktop:
+        case SimWindowKind::menuBar:
+        case SimWindowKind::statusItem:
+            return false;  // drawn from the displays and the items themselves
+        case SimWindowKind::menu:
+        case SimWindowKind::app:
+        case SimWindowKind::own:
+            break;
+    }
+    return window.isOnScreen && window.alpha > kInvisibleAlpha && !window.bounds.isEmpty() &&
+           window.bounds.isFinite();
+}
+
+}  // namespace
+
+Rect Compositor::screenBounds(const SimScreenState& screen) {
+    if (screen.displays.empty()) {
+        return Rect();
+    }
+    double minX = screen.displays.front().bounds.minX();
+    double minY = screen.displays.front().bounds.minY();
+    double maxX = screen.displays.front().bounds.maxX();
+    double maxY = screen.displays.front().bounds.maxY();
+    for (const SimDisplayView& display : screen.displays) {
+        minX = std::min(minX, display.bounds.minX());
+        minY = std::min(minY, display.bounds.minY());
+        maxX = std::max(maxX, display.bounds.maxX());
+        maxY = std::max(maxY, display.bounds.maxY());
+    }
+    return Rect(minX, minY, maxX - minX, maxY - minY);
+}
+
+Image Compositor::drawDisplay(const SimScreenState& screen, uint32_t displayID, std::optional<double> scale) {
+    for (const SimDisplayView& display : screen.displays) {
+        if (display.displayID == displayID) {
+            return draw(screen, display.bounds, scale.value_or(display.scale), displayID);
+        }
+    }
+    return Image();
+}
+
+Image Compositor::drawScreen(const SimScreenState& screen, std::optional<double> scale) {
+    double largest = 1;
+    for (const SimDisplayView& display : screen.displays) {
+        largest = std::max(largest, display.scale);
+    }
+    return draw(screen, screenBounds(screen), scale.value_or(largest), std::nullopt);
+}
+
+Image Compositor::draw(const SimScreenState& screen, Rect area, double scale, std::optional<uint32_t> onlyDisplay) {
+    if (area.isEmpty() || !area.isFinite() || !std::isfinite(scale) || scale <= 0) {
+        return Image();
+    }
+    const int width = static_cast<int>(std::lround(area.width() * scale));
+    const int height = static_cast<int>(std::lround(area.height() * scale));
+    ImageResult blank = Image::create(width, height, scale);
+    if (!blank.ok()) {
+        return Image();
+    }
+    blank.image->fill(Rgba8{0, 0, 0, 255});
+    Canvas canvas(*blank.image);
+    canvas.translate(-area.minX(), -area.minY());
+    for (const SimDisplayView& display : screen.displays) {
+        if (onlyDisplay && display.displayID != *onlyDisplay) {
+            continue;
+        }
+        canvas.save();
+        canvas.clipToRect(toRender(display.bounds));
+        drawDisplayContent(canvas, screen, display);
+        canvas.restore();
+    }
+    return canvas.image();
+}
+
+void Compositor::drawDisplayContent(Canvas& canvas, const SimScreenState& screen, const SimDisplayView& display) {
+    drawWallpaper(canvas, toRender(display.bounds));
+
+    // Windows are listed front to back; draw from the back.
+    for (auto it = screen.windows.rbegin(); it != screen.windows.rend(); ++it) {
+        if (it->layer < kMenuBarLayer && isDrawnWindow(*it) && it->bounds.intersects(display.bounds)) {
+            drawWindow(canvas, *it);
+        }
+    }
+
+    if (display.hasMenuBar) {
+        const render::Rect bar{display.bounds.minX(), display.bounds.minY(), display.bounds.width(),
+                               display.menuBarHeight};
+        canvas.fillRect(bar, kBarTint);
+        drawMenuTitles(canvas, screen, display);
+        if (display.notch) {
+            drawNotch(canvas, *display.notch);
+        }
+        for (const SimStatusItemView& item : screen.items) {
+            if (item.isOnScreen && item.isVisible && item.frame.intersects(display.bounds)) {
+                drawStatusItem(canvas, screen, item, display.scale);
+            }
+        }
+    }
+
+    for (auto it = screen.windows.rbegin(); it != screen.windows.rend(); ++it) {
+        if (it->layer > kStatusLayer && isDrawnWindow(*it) && it->bounds.intersects(display.bounds)) {
+            drawWindow(canvas, *it);
+        }
+    }
+}
+
+void Compositor::drawStatusItem(Canvas& canvas, const SimScreenState& screen, const SimStatusItemView& item,
+                                double scale) {
+    if (item.frame.isEmpty() || !item.frame.isFinite()) {
+        return;
+    }
+    const render::Rect frame = toRender(item.frame);
+    canvas.save();
+    canvas.clipToRect(frame);
+    if (item.isHighlighted) {
+        canvas.fillRoundedRect(frame.insetBy(0, 2), 4, kHighlight);
+    }
+
+    const Font font{kMenuFontSize, FontWeight::regular};
+    const double iconSide = std::max(1.0, std::min(kIconSize, frame.height - 2 * kIconInset));
+    const bool isClock = item.identifier && *item.identifier == kClockIdentifier;
+    const std::string& title = isClock && !screen.clockText.empty() ? screen.clockText : item.title;
+
+    // The picture's size in the bar: an image keeps its proportions and is never drawn larger than
+    // its own point size; a symbol fills the icon box.
+    const Image* image = item.picture.image && !item.picture.image->isEmpty() ? item.picture.image.get() : nullptr;
+    const bool hasSymbol = !image && !item.picture.symbol.empty();
+    render::Size pictureSize{0, 0};
+    if (image) {
+        const double fit = std::min({1.0, iconSide / image->pointHeight(), (frame.width - 2) / image->pointWidth()});
+        pictureSize = render::Size{image->pointWidth() * fit, image->pointHeight() * fit};
+    } else if (hasSymbol) {
+        pictureSize = render::Size{iconSide, iconSide};
+    }
+
+    // A picture and a title lie side by side from the window's leading padding; either alone is
+    // centred.
+    const bool both = pictureSize.width > 0 && !title.empty();
+    const double pictureX = both ? frame.x + kItemPadding : frame.midX() - pictureSize.width / 2;
+    const render::Rect pictureRect{pictureX, frame.midY() - pictureSize.height / 2, pictureSize.width,
+                                   pictureSize.height};
+    if (image) {
+        render::ImageStyle style;
+        if (item.picture.isTemplate) {
+            style.templateTint = kBarText;
+        }
+        canvas.drawImage(*image, pictureRect, style);
+    } else if (hasSymbol) {
+        render::ImageStyle style;
+        style.templateTint = kBarText;
+        canvas.drawImage(symbol(item.picture.symbol, iconSide, scale), pictureRect, style);
+    }
+    if (both) {
+        const double textX = pictureRect.maxX() + kPictureTitleGap;
+        canvas.drawText(title, render::Rect{textX, frame.y, frame.maxX() - textX, frame.height}, font, kBarText,
+                        HorizontalAlignment::leading, VerticalAlignment::center);
+    } else if (!title.empty()) {
+        canvas.drawText(title, frame, font, kBarText, HorizontalAlignment::center, VerticalAlignment::center);
+    }
+    canvas.restore();
+}
+
+const Image& Compositor::symbol(const std::string& name, double pointSize, double scale) {
+    const auto key = std::make_tuple(name, pointSize, scale);
+    auto it = symbols_.find(key);
+    if (it == symbols_.end()) {
+        it = symbols_.emplace(key, SymbolPainter::symbolMask(name, pointSize, scale)).first;
+    }
+    return it->second;
+}
+
+}  // namespace ombrix

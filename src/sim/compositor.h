@@ -1,0 +1,58 @@
+// The compositor: draws what the simulated Mac's displays show into an `Image`.
+//
+// From a `SimScreenState` (an immutable copy of what is on screen) it draws, display by display and
+// back to front: the wallpaper; ordinary windows below the menu bar; the menu bar (a light strip with
+// the Apple menu, the front app's menus and the camera housing where there is a notch); every status
+// item in its window (its picture, tinted for the bar when it is a template, or its title; the clock's
+// date and time; a highlight while its menu is open); then menus and other windows above the bar.
+// Items and windows that are off screen, hidden or transparent are not drawn. Pixels are sRGB with
+// straight alpha (see runtime/image.h); every pixel a display covers is opaque.
+//
+// A compositor keeps a cache of drawn symbols, so redrawing an unchanged screen is cheap; it is used by
+// one thread at a time (the host's main thread). Drawing text needs the render layer set up (see
+// render/render_setup.h); the first draw on the main thread does that.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "runtime/image.h"
+#include "sim/sim_world.h"
+
+namespace ombrix {
+
+namespace render {
+class Canvas;
+}
+
+class Compositor {
+public:
+    Compositor() = default;
+    Compositor(const Compositor&) = delete;
+    Compositor& operator=(const Compositor&) = delete;
+
+    // One display at `scale` pixels per point (the display's own scale when none); the empty image
+    // for an unknown display.
+    Image drawDisplay(const SimScreenState& screen, uint32_t displayID, std::optional<double> scale = std::nullopt);
+
+    // Every display in its place, in one picture covering them all at `scale` (the largest display
+    // scale when none); what no display covers is black.
+    Image drawScreen(const SimScreenState& screen, std::optional<double> scale = std::nullopt);
+
+    // The smallest rectangle holding every display, window-server coordinates.
+    static Rect screenBounds(const SimScreenState& screen);
+
+private:
+    Image draw(const SimScreenState& screen, Rect area, double scale, std::optional<uint32_t> onlyDisplay);
+    void drawDisplayContent(render::Canvas& canvas, const SimScreenState& screen, const SimDisplayView& display);
+    void drawStatusItem(render::Canvas& canvas, const SimScreenState& screen, const SimStatusItemView& item,
+                        double scale);
+    const Image& symbol(const std::string& name, double pointSize, double scale);
+
+    std::map<std::tuple<std::string, double, double>, Image> symbols_;
+};
+
+}  // namespace ombrix

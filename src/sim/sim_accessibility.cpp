@@ -1,0 +1,225 @@
+#include "sim/sim_accessibility.h"
+
+#include <cmath>
+
+#include "sim/sim_model.h"
+
+namespace ombrix {
+
+namespace {
+
+using Node = SimModel::Node;
+
+// What one message needs before the app answers: the element, its cost and its timeout.
+struct Message {
+    AXError error = AXError::success;
+    Node node;
+    std::optional<Duration> cost;
+    Duration timeout{0};
+};
+
+Message prepare(const SimModel& model, AXUIElement element, const std::vector<std::string>& attributes) {
+    Message m;
+    if (!model.trusted) {
+        // Every call fails while the process is not trusted.
+        m.error = AXError::apiDisabled;
+        return m;
+    }
+    if (!element) {
+        m.error = AXError::illegalArgument;
+        return m;
+    }
+    const Node* node = model.nodeLocked(element.id);
+    if (!node || !model.nodeIsValidLocked(*node)) {
+        m.error = AXError::invalidUIElement;
+        return m;
+    }
+    m.node = *node;
+    m.cost = model.costLocked(*node, attributes);
+    m.timeout = seconds(model.timeoutLocked(element.id));
+    return m;
+}
+
+// Waits for the app's answer; false when it does not come within the timeout (the timeout is spent).
+bool awaitAnswer(const SimModel& model, const Message& m) {
+    if (!m.cost || *m.cost > m.timeout) {
+        // A slow or hung app makes the call give up after exactly the messaging timeout.
+        model.spend(m.timeout);
+        return false;
+    }
+    model.spend(*m.cost);
+    return true;
+}
+
+// Runs one message: prepares under the lock, spends its time without it, answers under it again.
+template <typename Result, typename Answer>
+Result message(SimModel& model, AXUIElement element, const std::vector<std::string>& attributes,
+               Result (*fromError)(AXError), Answer answer) {
+    Message m;
+    {
+        SimModel::Transaction tx(model);
+        m = prepare(model, element, attributes);
+    }
+    if (m.error != AXError::success) {
+        return fromError(m.error);
+    }
+    if (!awaitAnswer(model, m)) {
+        return fromError(AXError::cannotComplete);
+    }
+    SimModel::Transaction tx(model);
+    // The world may have changed while the app took its time.
+    if (!model.nodeIsValidLocked(m.node)) {
+        return fromError(AXError::invalidUIElement);
+    }
+    return answer(m.node);
+}
+
+AXCopyResult copyError(AXError e) { return AXCopyResult{e, std::nullopt}; }
+AXError plainError(AXError e) { return e; }
+
+class SimAXObserver final : public AXObserver {
+public:
+    SimAXObserver(std::shared_ptr<SimModel> model, std::shared_ptr<SimModel::AXObserverState> state)
+        : model_(std::move(model)), state_(std::move(state)) {}
+    ~SimAXObserver() override { state_->alive = false; }
+
+    pid_t pid() const override { return state_->pid; }
+
+    AXError addNotification(AXUIElement element, const std::string& notification) override {
+        return message<AXError>(*model_, element, {}, plainError, [&](const Node& node) {
+            if (node.pid != state_->pid) {
+                return AXError::illegalArgument;
+            }
+            // A second registration of the same notification on the same element is refused.
+            if (!state_->registrations.insert({element.id, notification}).second) {
+                return AXError::notificationAlreadyRegistered;
+            }
+            return AXError::success;
+        });
+    }
+
+    AXError removeNotification(AXUIElement element, const std::string& notification) override {
+        SimModel::Transaction tx(*model_);
+        return state_->registrations.erase({element.id, notification}) > 0 ? AXError::success
+                                                                           : AXError::notificationNotRegistered;
+    }
+
+private:
+    std::shared_ptr<SimModel> model_;
+    std::shared_ptr<SimModel::AXObserverState> state_;
+};
+
+}  // namespace
+
+bool SimAccessibility::isProcessTrusted() const {
+    SimModel::Transaction tx(*model_);
+    return model_->trusted;
+}
+
+bool SimAccessibility::isProcessTrustedWithOptions(bool prompt) {
+    SimModel::Transaction tx(*model_);
+    // The system asks the person only the first time a prompt is requested.
+    if (prompt && !model_->trusted && model_->promptCount == 0) {
+        ++model_->promptCount;
+    }
+    return model_->trusted;
+}
+
+AXUIElement SimAccessibility::createApplication(pid_t pid) {
+    SimModel::Transaction tx(*model_);
+    const SimModel::Process* p = model_->processLocked(pid);
+    // An element for a process that does not run is made all the same; every call on it fails.
+    return model_->elementLocked(Node{SimModel::NodeKind::application, pid, p ? p->serial : 0});
+}
+
+AXUIElement SimAccessibility::createSystemWide() {
+    SimModel::Transaction tx(*model_);
+    return model_->elementLocked(Node{SimModel::NodeKind::systemWide, 0, 0});
+}
+
+std::optional<pid_t> SimAccessibility::pid(AXUIElement element) const {
+    SimModel::Transaction tx(*model_);
+    const Node* node = model_->nodeLocked(element.id);
+    if (!node || node->kind == SimModel::NodeKind::systemWide) {
+        return std::nullopt;
+    }
+    return node->pid;
+}
+
+AXError SimAccessibility::setMessagingTimeout(AXUIElement element, float secondsValue) {
+    SimModel::Transaction tx(*model_);
+    if (!element || !std::isfinite(secondsValue) || secondsValue < 0) {
+        return AXError::illegalArgument;
+    }
+    const Node* node = model_->nodeLocked(element.id);
+    if (!node) {
+        return AXError::invalidUIElement;
+    }
+    if (node->kind == SimModel::NodeKind::systemWide) {
+        // The system-wide element's timeout is the default of every element without its own.
+        model_->systemWideTimeout = secondsValue > 0 ? secondsValue : SimModel::kDefaultMessagingTimeout;
+        return AXError::success;
+    }
+    if (secondsValue == 0) {
+        model_->elementTimeouts.erase(element.id);
+    } else {
+        model_->elementTimeouts[element.id] = secondsValue;
+    }
+    return AXError::success;
+}
+
+AXCopyResult SimAccessibility::copyAttributeValue(AXUIElement element, const std::string& attribute) {
+    return message<AXCopyResult>(*model_, element, {attribute}, copyError,
+                                 [&](const Node& node) { return model_->attributeLocked(node, attribute); });
+}
+
+AXCopyResult SimAccessibility::copyMultipleAttributeValues(AXUIElement element,
+                                                           const std::vector<std::string>& attributes,
+                                                           bool stopOnError) {
+    return message<AXCopyResult>(*model_, element, attributes, copyError, [&](const Node& node) {
+        AXArray values;
+        for (const std::string& attribute : attributes) {
+            AXCopyResult one = model_->attributeLocked(node, attribute);
+            if (one.error != AXError::success) {
+                if (stopOnError) {
+                    return AXCopyResult{one.error, std::nullopt};
+                }
+                // A failed attribute comes back as a value carrying its error; the read goes on.
+                values.push_back(AXObject(AXValue{one.error}));
+            } else {
+                values.push_back(one.value.value_or(AXObject(AXValue{AXError::noValue})));
+            }
+        }
+        return AXCopyResult{AXError::success, AXObject(std::move(values))};
+    });
+}
+
+AXCopyResult SimAccessibility::copyActionNames(AXUIElement element) {
+    return message<AXCopyResult>(*model_, element, {}, copyError,
+                                 [&](const Node& node) { return model_->actionNamesLocked(node); });
+}
+
+AXError SimAccessibility::performAction(AXUIElement element, const std::string& action) {
+    return message<AXError>(*model_, element, {}, plainError,
+                            [&](const Node& node) { return model_->performActionLocked(node, action); });
+}
+
+std::variant<std::shared_ptr<AXObserver>, AXError> SimAccessibility::createObserver(pid_t pid,
+                                                                                    AXObserverCallback callback) {
+    SimModel::Transaction tx(*model_);
+    if (!model_->trusted) {
+        return AXError::apiDisabled;
+    }
+    const SimModel::Process* p = model_->processLocked(pid);
+    if (!p || !callback) {
+        return AXError::illegalArgument;
+    }
+    auto state = std::make_shared<SimModel::AXObserverState>();
+    state->pid = pid;
+    state->serial = p->serial;
+    state->callback = std::move(callback);
+    model_->axObservers.push_back(state);
+    return std::shared_ptr<AXObserver>(std::make_shared<SimAXObserver>(model_, state));
+}
+
+}  // namespace ombrix

@@ -1,0 +1,110 @@
+#include "sim/sim_application.h"
+
+#include "sim/sim_model.h"
+
+namespace ombrix {
+
+void SimApplication::setDelegate(std::weak_ptr<ApplicationDelegate> delegate) {
+    SimModel::Transaction tx(*model_);
+    model_->delegate = std::move(delegate);
+}
+
+void SimApplication::setActivationPolicy(ActivationPolicy policy) {
+    SimModel::Transaction tx(*model_);
+    model_->activationPolicy = policy;
+    if (auto* p = model_->processLocked(model_->ownPID)) {
+        p->running->setActivationPolicy(policy);
+    }
+}
+
+ActivationPolicy SimApplication::activationPolicy() const {
+    SimModel::Transaction tx(*model_);
+    return model_->activationPolicy;
+}
+
+void SimApplication::terminate() {
+    std::shared_ptr<ApplicationDelegate> delegate;
+    {
+        SimModel::Transaction tx(*model_);
+        if (model_->ownEnded) {
+            return;
+        }
+        delegate = model_->delegate.lock();
+    }
+    // macOS asks the delegate first; only "terminate now" goes on to will-terminate and the end.
+    if (delegate && delegate->applicationShouldTerminate() != TerminateReply::now) {
+        return;
+    }
+    if (delegate) {
+        delegate->applicationWillTerminate();
+    }
+    std::vector<std::shared_ptr<SimHandler<std::function<void()>>>> observers;
+    {
+        SimModel::Transaction tx(*model_);
+        for (auto& [token, h] : model_->willTerminateObservers) {
+            observers.push_back(h);
+        }
+    }
+    for (auto& h : observers) {
+        if (h->active) {
+            h->fn();
+        }
+    }
+    SimModel::Transaction tx(*model_);
+    model_->endOwnProcessLocked();
+}
+
+uint64_t SimApplication::modifierFlags() const {
+    SimModel::Transaction tx(*model_);
+    return model_->modifierFlags;
+}
+
+void SimApplication::beep() {
+    SimModel::Transaction tx(*model_);
+    ++model_->beeps;
+}
+
+Subscription SimApplication::observeWillTerminate(std::function<void()> handler) {
+    SimModel::Transaction tx(*model_);
+    int token = model_->nextToken++;
+    auto h = std::make_shared<SimHandler<std::function<void()>>>(std::move(handler));
+    model_->willTerminateObservers.emplace(token, h);
+    return Subscription([weak = std::weak_ptr<SimModel>(model_), token, h] {
+        h->active = false;
+        if (auto m = weak.lock()) {
+            SimModel::Transaction inner(*m);
+            m->willTerminateObservers.erase(token);
+        }
+    });
+}
+
+void SimApplication::finishLaunching() {
+    std::shared_ptr<ApplicationDelegate> delegate;
+    {
+        SimModel::Transaction tx(*model_);
+        if (model_->ownLaunched || model_->ownEnded) {
+            return;
+        }
+        model_->ownLaunched = true;
+        delegate = model_->delegate.lock();
+    }
+    if (delegate) {
+        delegate->applicationDidFinishLaunching();
+    }
+}
+
+void SimApplication::reopen() {
+    std::shared_ptr<ApplicationDelegate> delegate;
+    {
+        SimModel::Transaction tx(*model_);
+        if (!model_->ownLaunched || model_->ownEnded) {
+            return;
+        }
+        delegate = model_->delegate.lock();
+    }
+    if (delegate) {
+        delegate->applicationShouldHandleReopen(false);
+    }
+}
+
+}  // namespace ombrix

@@ -1,0 +1,22 @@
+// Bundles in the simulated Mac: the program's own, and every app of the world by its bundle path.
+#pragma once
+
+#include <memory>
+
+#include "platform/bundle.h"
+
+namespace ombrix {
+
+class SimModel;
+
+class SimBundles final : public Bundles {
+public:
+    explicit SimBundles(std::shared_ptr<SimModel> model) : model_(std::move(model)) {}
+    BundleInfo mainBundle() const override;
+    BundleLookup bundle(const std::string& path) const override;
+
+private:
+    std::shared_ptr<SimModel> model_;
+};
+
+}  // namespace ombrix

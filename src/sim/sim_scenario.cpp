@@ -1,0 +1,462 @@
+#include "sim/sim_scenario.h"
+
+#include <cmath>
+
+#include "runtime/files.h"
+#include "runtime/json.h"
+#include "runtime/string_catalog.h"
+
+namespace ombrix {
+
+namespace {
+
+// A scenario file larger than this is refused rather than read.
+constexpr std::size_t kMaxScenarioBytes = 16 * 1024 * 1024;
+
+// Reads typed fields of one JSON object, keeping the first problem with its path.
+class FieldReader {
+public:
+    FieldReader(const Json& object, std::string path, std::string& error)
+        : object_(object), path_(std::move(path)), error_(error) {}
+
+    bool ok() const { return error_.empty(); }
+    const std::string& path() const { return path_; }
+
+    const Json* find(const char* key) const {
+        if (!object_.is_object()) {
+            return nullptr;
+        }
+        auto it = object_.find(key);
+        if (it == object_.end() || it->is_null()) {
+            return nullptr;
+        }
+        return &*it;
+    }
+
+    void fail(const std::string& key, const std::string& expected) {
+        if (error_.empty()) {
+            error_ = path_ + (key.empty() ? "" : "." + key) + ": expected " + expected;
+        }
+    }
+
+    void string(const char* key, std::string& out) {
+        if (const Json* v = find(key)) {
+            if (v->is_string()) {
+                out = v->get<std::string>();
+            } else {
+                fail(key, "a string");
+            }
+        }
+    }
+    void optionalString(const char* key, std::optional<std::string>& out) {
+        if (const Json* v = find(key)) {
+            if (v->is_string()) {
+                out = v->get<std::string>();
+            } else {
+                fail(key, "a string or null");
+            }
+        }
+    }
+    // An explicit null clears the value (an app without a bundle identifier).
+    void nullableString(const char* key, std::optional<std::string>& out) {
+        if (object_.is_object() && object_.contains(key) && object_.at(key).is_null()) {
+            out.reset();
+            return;
+        }
+        optionalString(key, out);
+    }
+    void number(const char* key, double& out) {
+        if (const Json* v = find(key)) {
+            if (v->is_number() && std::isfinite(v->get<double>())) {
+                out = v->get<double>();
+            } else {
+                fail(key, "a number");
+            }
+        }
+    }
+    void optionalNumber(const char* key, std::optional<double>& out) {
+        if (find(key)) {
+            double d = 0;
+            number(key, d);
+            out = d;
+        }
+    }
+    void boolean(const char* key, bool& out) {
+        if (const Json* v = find(key)) {
+            if (v->is_boolean()) {
+                out = v->get<bool>();
+            } else {
+                fail(key, "true or false");
+            }
+        }
+    }
+    void integer(const char* key, std::optional<int64_t>& out) {
+        if (const Json* v = find(key)) {
+            if (v->is_number_integer()) {
+                out = v->get<int64_t>();
+            } else {
+                fail(key, "a whole number");
+            }
+        }
+    }
+    void seconds(const char* key, Duration& out) {
+        if (find(key)) {
+            double s = 0;
+            number(key, s);
+            if (s < 0) {
+                fail(key, "a duration of at least 0 s");
+            } else {
+                out = ombrix::seconds(s);
+            }
+        }
+    }
+    void strings(const char* key, std::vector<std::string>& out) {
+        if (const Json* v = find(key)) {
+            if (!v->is_array()) {
+                fail(key, "an array of strings");
+                return;
+            }
+            out.clear();
+            for (const Json& e : *v) {
+                if (!e.is_string()) {
+                    fail(key, "an array of strings");
+                    return;
+                }
+                out.push_back(e.get<std::string>());
+            }
+        }
+    }
+
+private:
+    const Json& object_;
+    std::string path_;
+    std::string& error_;
+};
+
+std::optional<OSVersion> parseVersion(const std::string& text) {
+    OSVersion v;
+    int parts[3] = {0, 0, 0};
+    int index = 0;
+    bool digit = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            if (parts[index] > 1000) {
+                return std::nullopt;
+            }
+            parts[index] = parts[index] * 10 + (c - '0');
+            digit = true;
+        } else if (c == '.' && digit && index < 2) {
+            ++index;
+            digit = false;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digit) {
+        return std::nullopt;
+    }
+    v.major = parts[0];
+    v.minor = parts[1];
+    v.patch = parts[2];
+    return v;
+}
+
+std::optional<PropertyListValue> plistFromJson(const Json& j) {
+    if (j.is_boolean()) {
+        return PropertyListValue(j.get<bool>());
+    }
+    if (j.is_number_integer()) {
+        return PropertyListValue(j.get<int64_t>());
+    }
+    if (j.is_number_float()) {
+        return PropertyListValue(j.get<double>());
+    }
+    if (j.is_string()) {
+        return PropertyListValue(j.get<std::string>());
+    }
+    if (j.is_array()) {
+        PropertyListArray array;
+        for (const Json& e : j) {
+            auto v = plistFromJson(e);
+            if (!v) {
+                return std::nullopt;
+            }
+            array.push_back(std::move(*v));
+        }
+        return PropertyListValue(std::move(array));
+    }
+    if (j.is_object()) {
+        PropertyListDictionary dict;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            auto v = plistFromJson(it.value());
+            if (!v) {
+                return std::nullopt;
+            }
+            dict.emplace(it.key(), std::move(*v));
+        }
+        return PropertyListValue(std::move(dict));
+    }
+    return std::nullopt;
+}
+
+void readItem(const Json& j, const std::string& path, const std::filesystem::path& base, SimItemSpec& item,
+              std::string& error) {
+    if (!j.is_object()) {
+        error = path + ": expected an object";
+        return;
+    }
+    FieldReader r(j, path, error);
+    r.string("autosaveName", item.autosaveName);
+    r.optionalString("identifier", item.identifier);
+    r.string("title", item.title);
+    r.string("description", item.description);
+    r.string("help", item.help);
+    r.number("length", item.length);
+    if (item.length < 0 && item.length != SimItemSpec::kVariableLength) {
+        r.fail("length", "a length of at least 0, or -1 for a variable length");
+    }
+    r.string("symbol", item.picture.symbol);
+    std::string png;
+    r.string("png", png);
+    if (!png.empty()) {
+        std::filesystem::path p(png);
+        item.picture.pngPath = p.is_absolute() || base.empty() ? p : base / p;
+    }
+    r.boolean("template", item.picture.isTemplate);
+    r.strings("menu", item.menu);
+    r.optionalString("group", item.group);
+    r.strings("actions", item.actions);
+    r.boolean("visible", item.visible);
+    r.optionalNumber("position", item.preferredPosition);
+}
+
+void readItems(FieldReader& r, const char* key, const std::filesystem::path& base, std::vector<SimItemSpec>& out,
+               std::string& error) {
+    const Json* items = r.find(key);
+    if (!items) {
+        return;
+    }
+    if (!items->is_array()) {
+        r.fail(key, "an array");
+        return;
+    }
+    for (size_t i = 0; i < items->size() && error.empty(); ++i) {
+        SimItemSpec item;
+        readItem((*items)[i], r.path() + "." + key + "[" + std::to_string(i) + "]", base, item, error);
+        out.push_back(std::move(item));
+    }
+}
+
+void readApp(const Json& j, const std::string& path, const std::filesystem::path& base, SimAppSpec& app,
+             std::string& error) {
+    if (!j.is_object()) {
+        error = path + ": expected an object";
+        return;
+    }
+    FieldReader r(j, path, error);
+    r.nullableString("bundleIdentifier", app.bundleIdentifier);
+    r.string("name", app.name);
+    if (app.name.empty() && r.ok()) {
+        r.fail("name", "a name");
+    }
+    r.string("path", app.bundlePath);
+    r.string("executable", app.executablePath);
+    std::string kind = "regular";
+    r.string("kind", kind);
+    if (kind == "regular") {
+        app.kind = SimAppKind::regular;
+    } else if (kind == "agent") {
+        app.kind = SimAppKind::agent;
+    } else if (kind == "background") {
+        app.kind = SimAppKind::background;
+    } else {
+        r.fail("kind", "\"regular\", \"agent\" or \"background\"");
+    }
+    r.boolean("running", app.running);
+    std::optional<int64_t> pid;
+    r.integer("pid", pid);
+    if (pid) {
+        if (*pid <= 0 || *pid > 99999) {
+            r.fail("pid", "a pid from 1 to 99999");
+        } else {
+            app.pid = static_cast<pid_t>(*pid);
+        }
+    }
+    r.strings("menus", app.menus);
+    if (const Json* ax = r.find("accessibility")) {
+        FieldReader a(*ax, path + ".accessibility", error);
+        if (!ax->is_object()) {
+            a.fail("", "an object");
+        }
+        a.seconds("latency", app.accessibility.latency);
+        a.boolean("hung", app.accessibility.hung);
+        a.boolean("extrasMenuBar", app.accessibility.hasExtrasMenuBar);
+        if (const Json* per = a.find("attributeLatency")) {
+            if (!per->is_object()) {
+                a.fail("attributeLatency", "an object");
+            } else {
+                FieldReader p(*per, path + ".accessibility.attributeLatency", error);
+                for (auto it = per->begin(); it != per->end(); ++it) {
+                    Duration d{0};
+                    p.seconds(it.key().c_str(), d);
+                    app.accessibility.attributeLatency[it.key()] = d;
+                }
+            }
+        }
+    }
+    readItems(r, "items", base, app.items, error);
+}
+
+}  // namespace
+
+std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
+                                                          const std::filesystem::path& baseFolder) {
+    std::optional<Json> parsed = parseJson(text);
+    if (!parsed) {
+        return std::string("the scenario is not valid JSON");
+    }
+    const Json& root = *parsed;
+    if (!root.is_object()) {
+        return std::string("the scenario is not a JSON object");
+    }
+    SimScenario s;
+    std::string error;
+    FieldReader r(root, "scenario", error);
+
+    std::string version;
+    r.string("version", version);
+    if (!version.empty()) {
+        auto v = parseVersion(version);
+        if (!v) {
+            r.fail("version", "a version such as \"26.1\"");
+        } else {
+            s.version = *v;
+        }
+    }
+    r.boolean("separateSpaces", s.screensHaveSeparateSpaces);
+    r.optionalString("frontApp", s.frontApp);
+
+    if (const Json* perms = r.find("permissions")) {
+        FieldReader p(*perms, "scenario.permissions", error);
+        p.boolean("accessibility", s.accessibilityTrusted);
+        p.boolean("screenCapture", s.screenCaptureAllowed);
+        p.boolean("postEvents", s.postEventAllowed);
+    }
+
+    if (const Json* own = r.find("own")) {
+        FieldReader o(*own, "scenario.own", error);
+        o.nullableString("bundleIdentifier", s.own.bundleIdentifier);
+        o.string("name", s.own.name);
+        o.string("path", s.own.bundlePath);
+        std::optional<int64_t> pid;
+        o.integer("pid", pid);
+        if (pid) {
+            s.own.pid = static_cast<pid_t>(*pid);
+        }
+    }
+
+    if (const Json* displays = r.find("displays")) {
+        if (!displays->is_array() || displays->empty()) {
+            r.fail("displays", "a non-empty array");
+        } else {
+            s.displays.clear();
+            for (size_t i = 0; i < displays->size() && error.empty(); ++i) {
+                const Json& d = (*displays)[i];
+                std::string path = "scenario.displays[" + std::to_string(i) + "]";
+                FieldReader dr(d, path, error);
+                if (!d.is_object()) {
+                    dr.fail("", "an object");
+                    break;
+                }
+                SimDisplaySpec spec;
+                dr.number("width", spec.size.width);
+                dr.number("height", spec.size.height);
+                dr.number("scale", spec.scale);
+                dr.optionalNumber("notch", spec.notchWidth);
+                dr.boolean("mirrored", spec.mirrored);
+                std::optional<int64_t> id;
+                dr.integer("id", id);
+                if (id) {
+                    spec.displayID = static_cast<uint32_t>(*id);
+                }
+                if (const Json* origin = dr.find("origin")) {
+                    if (origin->is_array() && origin->size() == 2 && (*origin)[0].is_number() &&
+                        (*origin)[1].is_number()) {
+                        spec.origin = Point{(*origin)[0].get<double>(), (*origin)[1].get<double>()};
+                    } else {
+                        dr.fail("origin", "[x, y]");
+                    }
+                }
+                if (dr.ok() && (spec.size.width < 100 || spec.size.height < 100 || spec.size.width > 20000 ||
+                                spec.size.height > 20000)) {
+                    dr.fail("width", "a size from 100 to 20000 points");
+                }
+                if (dr.ok() && spec.scale != 1 && spec.scale != 2 && spec.scale != 3) {
+                    dr.fail("scale", "1, 2 or 3");
+                }
+                if (dr.ok() && spec.notchWidth && (*spec.notchWidth < 0 || *spec.notchWidth >= spec.size.width)) {
+                    dr.fail("notch", "a width narrower than the display");
+                }
+                s.displays.push_back(spec);
+            }
+        }
+    }
+
+    readItems(r, "systemItems", baseFolder, s.systemItems, error);
+
+    if (const Json* apps = r.find("apps")) {
+        if (!apps->is_array()) {
+            r.fail("apps", "an array");
+        } else {
+            for (size_t i = 0; i < apps->size() && error.empty(); ++i) {
+                SimAppSpec app;
+                readApp((*apps)[i], "scenario.apps[" + std::to_string(i) + "]", baseFolder, app, error);
+                s.apps.push_back(std::move(app));
+            }
+        }
+    }
+
+    if (const Json* domains = r.find("domains")) {
+        if (!domains->is_array()) {
+            r.fail("domains", "an array");
+        } else {
+            for (size_t i = 0; i < domains->size() && error.empty(); ++i) {
+                const Json& d = (*domains)[i];
+                std::string path = "scenario.domains[" + std::to_string(i) + "]";
+                FieldReader dr(d, path, error);
+                SimDomainValue value;
+                dr.string("domain", value.domain);
+                dr.string("key", value.key);
+                dr.boolean("currentHost", value.currentHost);
+                const Json* v = dr.find("value");
+                std::optional<PropertyListValue> plist = v ? plistFromJson(*v) : std::nullopt;
+                if (dr.ok() && (value.domain.empty() || value.key.empty() || !plist)) {
+                    dr.fail("", "a domain, a key and a value");
+                }
+                if (plist) {
+                    value.value = std::move(*plist);
+                }
+                s.domains.push_back(std::move(value));
+            }
+        }
+    }
+
+    if (!error.empty()) {
+        return error;
+    }
+    return s;
+}
+
+std::variant<SimScenario, std::string> SimScenario::load(const std::filesystem::path& file) {
+    ReadFileResult read = readFile(file, kMaxScenarioBytes);
+    if (!read) {
+        return "cannot read the scenario " + file.string() + ": " + read.reason;
+    }
+    return parse(*read.bytes, file.parent_path());
+}
+
+std::filesystem::path SimScenario::defaultScenarioPath() {
+    return StringCatalog::resourcesFolder() / "scenarios" / "default.json";
+}
+
+}  // namespace ombrix

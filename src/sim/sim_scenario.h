@@ -1,0 +1,147 @@
+// A scenario: the description of one simulated Mac, read from JSON or built by test builders.
+//
+// A scenario is a plain value. `SimWorld` starts from one; nothing reads it afterwards. The JSON form is
+// documented in SCENARIO.md beside this file. Reading never throws: a malformed file gives a reason.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <variant>
+#include <vector>
+
+#include "platform/geometry.h"
+#include "platform/os_version.h"
+#include "runtime/clock.h"
+#include "runtime/property_list.h"
+
+namespace ombrix {
+
+// One display. Its origin is in window-server coordinates; the first display sits at (0, 0).
+struct SimDisplaySpec {
+    std::optional<uint32_t> displayID;  // assigned 1, 2, ... in order when absent
+    Point origin;
+    Size size{1440, 900};
+    double scale = 2;
+    // The width of the camera housing at the top centre, in points; none without one.
+    std::optional<double> notchWidth;
+    bool mirrored = false;
+
+    bool operator==(const SimDisplaySpec&) const = default;
+};
+
+// A picture: a built-in symbol by name ("wifi", "battery.75", "cloud.sun", ...), or a PNG file.
+struct SimPictureSpec {
+    std::string symbol;
+    std::filesystem::path pngPath;
+    bool isTemplate = true;
+
+    bool operator==(const SimPictureSpec&) const = default;
+};
+
+// One status item of one process.
+struct SimItemSpec {
+    // The autosave name; the item's preferred position is kept under it. "Item-<index>" when empty.
+    std::string autosaveName;
+    // "AXIdentifier"; none when the app gives none.
+    std::optional<std::string> identifier;
+    std::string title;        // drawn when there is no picture; also "AXTitle"
+    std::string description;  // "AXDescription"
+    std::string help;         // "AXHelp"
+    // A fixed length in points, or `kVariableLength` to be as wide as the title or picture.
+    double length = kVariableLength;
+    SimPictureSpec picture;
+    // What a click opens: a menu with these entries (empty: an empty menu).
+    std::vector<std::string> menu;
+    // Items with the same group name sit under one "AXGroup" in the app's extras menu bar.
+    std::optional<std::string> group;
+    // Accessibility action names; the default offers "AXPress" and "AXShowMenu".
+    std::vector<std::string> actions{"AXPress", "AXShowMenu"};
+    bool visible = true;
+    // A stored preferred position (distance from the bar's right end); none lets macOS place it.
+    std::optional<double> preferredPosition;
+
+    static constexpr double kVariableLength = -1;
+
+    bool operator==(const SimItemSpec&) const = default;
+};
+
+// How an app answers Accessibility messages.
+struct SimAccessibilitySpec {
+    Duration latency{0};                          // every message costs this much
+    std::map<std::string, Duration> attributeLatency;  // per attribute, instead of `latency`
+    bool hung = false;                            // never answers
+    bool hasExtrasMenuBar = true;                 // false: "AXExtrasMenuBar" answers no value
+
+    bool operator==(const SimAccessibilitySpec&) const = default;
+};
+
+enum class SimAppKind { regular, agent, background };
+
+// An app: a process of the simulated Mac, running at the start or launched later.
+struct SimAppSpec {
+    std::optional<std::string> bundleIdentifier;
+    std::string name;
+    std::string bundlePath;       // "/Applications/Name.app" when empty
+    std::string executablePath;   // "<bundle>/Contents/MacOS/<name>" when empty
+    SimAppKind kind = SimAppKind::regular;
+    bool running = true;          // running when the world starts
+    std::optional<pid_t> pid;     // a chosen pid; the world picks one when absent
+    std::vector<std::string> menus;  // the menu titles when it owns the menu bar
+    std::vector<SimItemSpec> items;
+    SimAccessibilitySpec accessibility;
+
+    bool operator==(const SimAppSpec&) const = default;
+};
+
+// A value in another app's preferences domain.
+struct SimDomainValue {
+    std::string domain;
+    std::string key;
+    PropertyListValue value;
+    bool currentHost = false;  // kept for the current host only (read with the current-host form)
+
+    bool operator==(const SimDomainValue&) const = default;
+};
+
+// The program's own process.
+struct SimOwnProcessSpec {
+    std::optional<std::string> bundleIdentifier{"com.velmorn.ombrix"};
+    std::string name = "Ombrix";
+    std::string bundlePath = "/Applications/Ombrix.app";
+    std::optional<pid_t> pid;
+
+    bool operator==(const SimOwnProcessSpec&) const = default;
+};
+
+struct SimScenario {
+    OSVersion version{26, 1, 0};
+    std::vector<SimDisplaySpec> displays{SimDisplaySpec{}};
+    // "Displays have separate Spaces": every display has a menu bar; off, only the first has one.
+    bool screensHaveSeparateSpaces = true;
+    // The front app (owner of the menu bar) by bundle identifier or name; Finder-like default when absent.
+    std::optional<std::string> frontApp;
+    SimOwnProcessSpec own;
+    std::vector<SimAppSpec> apps;
+    // Extra items of the system (Wi-Fi, battery, Spotlight, ...). Control Center and the clock always exist.
+    std::vector<SimItemSpec> systemItems;
+    std::vector<SimDomainValue> domains;
+    bool accessibilityTrusted = true;
+    bool screenCaptureAllowed = true;
+    bool postEventAllowed = true;
+
+    bool operator==(const SimScenario&) const = default;
+
+    // Parses the JSON form. PNG paths are resolved against `baseFolder`.
+    static std::variant<SimScenario, std::string> parse(std::string_view json,
+                                                        const std::filesystem::path& baseFolder = {});
+    static std::variant<SimScenario, std::string> load(const std::filesystem::path& file);
+    // The scenario in the resources folder (resources/scenarios/default.json).
+    static std::filesystem::path defaultScenarioPath();
+};
+
+}  // namespace ombrix

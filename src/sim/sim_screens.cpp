@@ -1,0 +1,51 @@
+#include "sim/sim_screens.h"
+
+#include "sim/sim_model.h"
+
+namespace ombrix {
+
+std::vector<ScreenInfo> SimScreens::screens() const {
+    SimModel::Transaction tx(*model_);
+    std::vector<ScreenInfo> screens;
+    if (model_->displays.empty()) {
+        return screens;
+    }
+    // Cocoa coordinates flip against the first screen's height.
+    double firstHeight = model_->displays.front().bounds.height();
+    for (size_t i = 0; i < model_->displays.size(); ++i) {
+        const SimModel::Display& d = model_->displays[i];
+        ScreenInfo s;
+        s.displayID = d.id;
+        s.frame = flippedRect(d.bounds, firstHeight);
+        s.backingScaleFactor = d.scale;
+        double bar = model_->displayHasMenuBarLocked(i) ? model_->menuBarHeightLocked(d) : 0;
+        // The visible frame ends below the menu bar.
+        s.visibleFrame = Rect(s.frame.minX(), s.frame.minY(), s.frame.width(), s.frame.height() - bar);
+        if (auto notch = model_->notchLocked(d)) {
+            // The areas beside the camera housing; the gap between them is the housing.
+            double h = notch->height();
+            s.safeAreaTopInset = h;
+            s.auxiliaryTopLeftArea = Rect(s.frame.minX(), s.frame.maxY() - h, notch->minX() - d.bounds.minX(), h);
+            s.auxiliaryTopRightArea =
+                Rect(s.frame.minX() + (notch->maxX() - d.bounds.minX()), s.frame.maxY() - h,
+                     d.bounds.maxX() - notch->maxX(), h);
+        }
+        screens.push_back(s);
+    }
+    return screens;
+}
+
+std::optional<ScreenInfo> SimScreens::mainScreen() const {
+    std::vector<ScreenInfo> all = screens();
+    if (all.empty()) {
+        return std::nullopt;
+    }
+    return all.front();
+}
+
+bool SimScreens::screensHaveSeparateSpaces() const {
+    SimModel::Transaction tx(*model_);
+    return model_->separateSpaces;
+}
+
+}  // namespace ombrix

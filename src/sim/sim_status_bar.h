@@ -1,0 +1,56 @@
+// The program's own status items in the simulated bar. Main thread.
+#pragma once
+
+#include <memory>
+
+#include "platform/status_bar.h"
+#include "sim/sim_world.h"
+
+namespace ombrix {
+
+class SimModel;
+
+class SimStatusItem final : public StatusItem, private StatusBarButton {
+public:
+    SimStatusItem(std::shared_ptr<SimModel> model, SimItemID id) : model_(std::move(model)), id_(id) {}
+
+    SimItemID itemID() const { return id_; }
+
+    double length() const override;
+    void setLength(double length) override;
+    bool isVisible() const override;
+    void setVisible(bool visible) override;
+    std::string autosaveName() const override;
+    void setAutosaveName(std::string name) override;
+    StatusBarButton* button() override;
+
+private:
+    std::string title() const override;
+    void setTitle(std::string title) override;
+    std::optional<Image> image() const override;
+    void setImage(std::optional<Image> image) override;
+    std::string toolTip() const override;
+    void setToolTip(std::string toolTip) override;
+    void setAction(std::function<void()> action) override;
+    void performClick() override;
+    bool isHighlighted() const override;
+    void setHighlighted(bool highlighted) override;
+    std::optional<Rect> windowFrame() const override;
+    uint32_t windowNumber() const override;
+
+    std::shared_ptr<SimModel> model_;
+    SimItemID id_;
+};
+
+class SimStatusBar final : public StatusBar {
+public:
+    explicit SimStatusBar(std::shared_ptr<SimModel> model) : model_(std::move(model)) {}
+    double thickness() const override;
+    std::shared_ptr<StatusItem> statusItem(double length) override;
+    void removeStatusItem(const std::shared_ptr<StatusItem>& item) override;
+
+private:
+    std::shared_ptr<SimModel> model_;
+};
+
+}  // namespace ombrix

@@ -1,0 +1,93 @@
+#include "sim/sim_workspace.h"
+
+#include "sim/sim_model.h"
+
+namespace ombrix {
+
+std::vector<RunningApplicationRef> SimWorkspace::runningApplications() const {
+    SimModel::Transaction tx(*model_);
+    return model_->runningApplicationsLocked();
+}
+
+RunningApplicationRef SimWorkspace::runningApplication(pid_t pid) const {
+    SimModel::Transaction tx(*model_);
+    const SimModel::Process* p = model_->processLocked(pid);
+    return p && p->isApp ? RunningApplicationRef(p->running) : nullptr;
+}
+
+std::vector<RunningApplicationRef> SimWorkspace::runningApplications(const std::string& bundleIdentifier) const {
+    SimModel::Transaction tx(*model_);
+    std::vector<RunningApplicationRef> apps;
+    for (const auto& p : model_->processes) {
+        if (p.isApp && p.bundleIdentifier == bundleIdentifier) {
+            apps.push_back(p.running);
+        }
+    }
+    return apps;
+}
+
+RunningApplicationRef SimWorkspace::frontmostApplication() const { return menuBarOwningApplication(); }
+
+RunningApplicationRef SimWorkspace::menuBarOwningApplication() const {
+    SimModel::Transaction tx(*model_);
+    if (!model_->frontPID) {
+        return nullptr;
+    }
+    const SimModel::Process* p = model_->processLocked(*model_->frontPID);
+    return p ? RunningApplicationRef(p->running) : nullptr;
+}
+
+Subscription SimWorkspace::observeRunningApplications(std::function<void()> handler) {
+    SimModel::Transaction tx(*model_);
+    int token = model_->nextToken++;
+    auto h = std::make_shared<SimHandler<std::function<void()>>>(std::move(handler));
+    model_->runningListObservers.emplace(token, h);
+    return Subscription([weak = std::weak_ptr<SimModel>(model_), token, h] {
+        h->active = false;
+        if (auto m = weak.lock()) {
+            SimModel::Transaction inner(*m);
+            m->runningListObservers.erase(token);
+        }
+    });
+}
+
+Subscription SimWorkspace::observe(WorkspaceNotification notification, NotificationHandler handler) {
+    SimModel::Transaction tx(*model_);
+    int token = model_->nextToken++;
+    auto h = std::make_shared<SimHandler<NotificationHandler>>(std::move(handler));
+    model_->workspaceObservers.emplace(token, std::make_pair(notification, h));
+    return Subscription([weak = std::weak_ptr<SimModel>(model_), token, h] {
+        h->active = false;
+        if (auto m = weak.lock()) {
+            SimModel::Transaction inner(*m);
+            m->workspaceObservers.erase(token);
+        }
+    });
+}
+
+bool SimWorkspace::openURL(const std::string& url) {
+    SimModel::Transaction tx(*model_);
+    // Every URL opened is recorded; an empty one opens nothing.
+    if (url.empty()) {
+        return false;
+    }
+    model_->openedURLs.push_back(url);
+    return true;
+}
+
+bool SimWorkspace::activate(pid_t pid) {
+    SimModel::Transaction tx(*model_);
+    return model_->activateLocked(pid);
+}
+
+bool SimWorkspace::terminate(pid_t pid) {
+    SimModel::Transaction tx(*model_);
+    return model_->quitLocked(pid);
+}
+
+bool SimWorkspace::forceTerminate(pid_t pid) {
+    SimModel::Transaction tx(*model_);
+    return model_->quitLocked(pid);
+}
+
+}  // namespace ombrix

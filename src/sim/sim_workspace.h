@@ -1,0 +1,32 @@
+// The simulated workspace: running applications and their notifications, opening URLs.
+#pragma once
+
+#include <memory>
+
+#include "platform/workspace.h"
+
+namespace ombrix {
+
+class SimModel;
+
+class SimWorkspace final : public Workspace {
+public:
+    explicit SimWorkspace(std::shared_ptr<SimModel> model) : model_(std::move(model)) {}
+
+    std::vector<RunningApplicationRef> runningApplications() const override;
+    RunningApplicationRef runningApplication(pid_t pid) const override;
+    std::vector<RunningApplicationRef> runningApplications(const std::string& bundleIdentifier) const override;
+    RunningApplicationRef frontmostApplication() const override;
+    RunningApplicationRef menuBarOwningApplication() const override;
+    Subscription observeRunningApplications(std::function<void()> handler) override;
+    Subscription observe(WorkspaceNotification notification, NotificationHandler handler) override;
+    bool openURL(const std::string& url) override;
+    bool activate(pid_t pid) override;
+    bool terminate(pid_t pid) override;
+    bool forceTerminate(pid_t pid) override;
+
+private:
+    std::shared_ptr<SimModel> model_;
+};
+
+}  // namespace ombrix

@@ -1,0 +1,440 @@
+#include "sim/sim_world.h"
+
+#include <cmath>
+#include <csignal>
+
+#include "sim/sim_accessibility.h"
+#include "sim/sim_application.h"
+#include "sim/sim_bundles.h"
+#include "sim/sim_displays.h"
+#include "sim/sim_distributed_notifications.h"
+#include "sim/sim_model.h"
+#include "sim/sim_operating_system.h"
+#include "sim/sim_permissions.h"
+#include "sim/sim_preferences_domains.h"
+#include "sim/sim_processes.h"
+#include "sim/sim_screens.h"
+#include "sim/sim_status_bar.h"
+#include "sim/sim_window_list.h"
+#include "sim/sim_workspace.h"
+
+namespace ombrix {
+
+std::shared_ptr<SimWorld> SimWorld::make(SimScenario scenario, std::filesystem::path home) {
+    return std::shared_ptr<SimWorld>(new SimWorld(std::move(scenario), std::move(home)));
+}
+
+SimWorld::SimWorld(SimScenario scenario, std::filesystem::path home)
+    : model_(std::make_shared<SimModel>(std::move(scenario), std::move(home))) {
+    model_->start();
+}
+
+SimWorld::~SimWorld() = default;
+
+Platform SimWorld::platform() {
+    std::call_once(platformOnce_, [this] {
+        platform_.operatingSystem = std::make_shared<SimOperatingSystem>(model_);
+        platform_.application = std::make_shared<SimApplication>(model_);
+        platform_.bundles = std::make_shared<SimBundles>(model_);
+        platform_.workspace = std::make_shared<SimWorkspace>(model_);
+        platform_.displays = std::make_shared<SimDisplays>(model_);
+        platform_.screens = std::make_shared<SimScreens>(model_);
+        platform_.statusBar = std::make_shared<SimStatusBar>(model_);
+        platform_.windowList = std::make_shared<SimWindowList>(model_);
+        platform_.accessibility = std::make_shared<SimAccessibility>(model_);
+        platform_.preferencesDomains = std::make_shared<SimPreferencesDomains>(model_);
+        platform_.distributedNotifications = std::make_shared<SimDistributedNotificationCenter>(model_);
+        platform_.permissions = std::make_shared<SimPermissions>(model_);
+        platform_.processes = std::make_shared<SimProcesses>(model_);
+        platform_.standardDefaults = model_->ownDefaults;
+    });
+    return platform_;
+}
+
+const std::filesystem::path& SimWorld::home() const { return model_->home; }
+
+OSVersion SimWorld::version() const { return model_->version; }
+
+// ---- Processes
+
+std::optional<pid_t> SimWorld::launch(const std::string& key) {
+    const SimAppSpec* spec = nullptr;
+    for (const SimAppSpec& app : model_->scenario.apps) {
+        if (app.bundleIdentifier == key) {
+            spec = &app;
+            break;
+        }
+    }
+    if (!spec) {
+        for (const SimAppSpec& app : model_->scenario.apps) {
+            if (app.name == key) {
+                spec = &app;
+                break;
+            }
+        }
+    }
+    if (!spec) {
+        return std::nullopt;
+    }
+    SimModel::Transaction tx(*model_);
+    // Launching an app that runs already activates it, as opening it again does.
+    for (const auto& p : model_->processes) {
+        if (p.bundleIdentifier == spec->bundleIdentifier && p.name == spec->name && p.bundleIdentifier) {
+            return p.pid;
+        }
+    }
+    bool isSystem = spec->bundleIdentifier && spec->bundleIdentifier->starts_with("com.apple.");
+    return model_->launchLocked(*spec, isSystem, true);
+}
+
+pid_t SimWorld::launch(SimAppSpec app) {
+    SimModel::Transaction tx(*model_);
+    return model_->launchLocked(app, false, true);
+}
+
+bool SimWorld::quit(pid_t pid) {
+    SimModel::Transaction tx(*model_);
+    return model_->quitLocked(pid);
+}
+
+bool SimWorld::quit(const std::string& key) {
+    SimModel::Transaction tx(*model_);
+    SimModel::Process* p = model_->findProcessLocked(key);
+    return p && model_->quitLocked(p->pid);
+}
+
+bool SimWorld::activate(pid_t pid) {
+    SimModel::Transaction tx(*model_);
+    return model_->activateLocked(pid);
+}
+
+pid_t SimWorld::ownPID() const {
+    SimModel::Transaction tx(*model_);
+    return model_->ownPID;
+}
+
+std::optional<pid_t> SimWorld::pidOf(const std::string& key) const {
+    SimModel::Transaction tx(*model_);
+    const SimModel::Process* p = model_->findProcessLocked(key);
+    return p ? std::optional<pid_t>(p->pid) : std::nullopt;
+}
+
+std::vector<SimProcessView> SimWorld::processes() const {
+    SimModel::Transaction tx(*model_);
+    std::vector<SimProcessView> views;
+    for (const auto& p : model_->processes) {
+        views.push_back(SimProcessView{p.pid, p.bundleIdentifier, p.name, p.bundlePath, p.executablePath, p.kind,
+                                       p.launchDate, p.isSystem, p.isOwn});
+    }
+    return views;
+}
+
+void SimWorld::sendSignal(pid_t pid, int signal) {
+    SimModel::Transaction tx(*model_);
+    if (pid != model_->ownPID) {
+        // Another process ends on a termination signal.
+        if (signal == SIGTERM || signal == SIGINT || signal == SIGHUP || signal == SIGKILL) {
+            model_->quitLocked(pid);
+        }
+        return;
+    }
+    if (model_->ownEnded) {
+        return;
+    }
+    bool handled = false;
+    if (signal != SIGKILL) {
+        for (auto& [token, entry] : model_->signalObservers) {
+            if (entry.first == signal) {
+                handled = true;
+                model_->postLocked([h = entry.second, signal] {
+                    if (h->active) {
+                        h->fn(signal);
+                    }
+                });
+            }
+        }
+    }
+    // Without a handler the default action of a termination signal ends the process.
+    if (!handled && (signal == SIGTERM || signal == SIGINT || signal == SIGHUP || signal == SIGKILL)) {
+        model_->endOwnProcessLocked();
+    }
+}
+
+// ---- Status items
+
+std::optional<SimItemID> SimWorld::findItem(pid_t owner, const std::string& key) const {
+    SimModel::Transaction tx(*model_);
+    for (const auto& [id, item] : model_->items) {
+        if (item.owner == owner && item.autosaveName == key) {
+            return id;
+        }
+    }
+    for (const auto& [id, item] : model_->items) {
+        if (item.owner == owner && item.identifier == key) {
+            return id;
+        }
+    }
+    return std::nullopt;
+}
+
+bool SimWorld::setItemLength(SimItemID id, double length) {
+    SimModel::Transaction tx(*model_);
+    SimModel::Item* item = model_->itemLocked(id);
+    if (!item || !std::isfinite(length)) {
+        return false;
+    }
+    item->length = length < 0 ? SimItemSpec::kVariableLength : length;
+    model_->relayoutLocked();
+    model_->changedLocked();
+    return true;
+}
+
+bool SimWorld::setItemTitle(SimItemID id, std::string title) {
+    SimModel::Transaction tx(*model_);
+    SimModel::Item* item = model_->itemLocked(id);
+    if (!item) {
+        return false;
+    }
+    item->title = std::move(title);
+    model_->relayoutLocked();
+    model_->changedLocked();
+    return true;
+}
+
+bool SimWorld::setItemVisible(SimItemID id, bool visible) {
+    SimModel::Transaction tx(*model_);
+    SimModel::Item* item = model_->itemLocked(id);
+    if (!item) {
+        return false;
+    }
+    item->visible = visible;
+    model_->relayoutLocked();
+    model_->changedLocked();
+    return true;
+}
+
+// ---- Pointer, mouse, keys
+
+void SimWorld::movePointer(Point to) {
+    SimModel::Transaction tx(*model_);
+    model_->pointer = to;
+    model_->changedLocked();
+}
+
+void SimWorld::mouseDown(SimMouseButton button) {
+    SimModel::Transaction tx(*model_);
+    model_->mouseDownLocked(button);
+}
+
+void SimWorld::mouseUp(SimMouseButton button) {
+    SimModel::Transaction tx(*model_);
+    model_->mouseUpLocked(button);
+}
+
+void SimWorld::click(Point at, SimMouseButton button) {
+    SimModel::Transaction tx(*model_);
+    model_->pointer = at;
+    model_->mouseDownLocked(button);
+    model_->mouseUpLocked(button);
+    model_->changedLocked();
+}
+
+void SimWorld::commandDrag(Point from, Point to) {
+    SimModel::Transaction tx(*model_);
+    uint64_t held = model_->modifierFlags;
+    model_->modifierFlags |= SimModifier::command;
+    model_->pointer = from;
+    model_->mouseDownLocked(SimMouseButton::left);
+    model_->pointer = to;
+    model_->mouseUpLocked(SimMouseButton::left);
+    model_->modifierFlags = held;
+    model_->changedLocked();
+}
+
+void SimWorld::setModifierFlags(uint64_t flags) {
+    SimModel::Transaction tx(*model_);
+    model_->modifierFlags = flags;
+}
+
+void SimWorld::keyDown(uint16_t keyCode, uint64_t /*modifiers*/) {
+    SimModel::Transaction tx(*model_);
+    // Escape closes an open menu.
+    if (keyCode == SimKeyCode::escape && model_->openMenu) {
+        model_->closeMenuLocked(true);
+    }
+}
+
+// ---- The program's application object
+
+void SimWorld::launchOwnApplication() {
+    auto app = std::static_pointer_cast<SimApplication>(platform().application);
+    app->finishLaunching();
+}
+
+void SimWorld::reopenOwnApplication() {
+    auto app = std::static_pointer_cast<SimApplication>(platform().application);
+    app->reopen();
+}
+
+bool SimWorld::ownProcessEnded() const {
+    SimModel::Transaction tx(*model_);
+    return model_->ownEnded;
+}
+
+// ---- Domains
+
+void SimWorld::setDomainValue(const std::string& domain, const std::string& key,
+                              std::optional<PropertyListValue> value, bool currentHost) {
+    std::shared_ptr<UserDefaults> defaults;
+    {
+        SimModel::Transaction tx(*model_);
+        defaults = model_->domainLocked(domain, currentHost);
+    }
+    if (value) {
+        defaults->set(key, std::move(*value));
+    } else {
+        defaults->remove(key);
+    }
+}
+
+std::optional<PropertyListValue> SimWorld::domainValue(const std::string& domain, const std::string& key,
+                                                       bool currentHost) const {
+    std::shared_ptr<UserDefaults> defaults;
+    {
+        SimModel::Transaction tx(*model_);
+        defaults = model_->domainLocked(domain, currentHost);
+    }
+    return defaults->object(key);
+}
+
+// ---- Permissions and records
+
+void SimWorld::setAccessibilityTrusted(bool trusted) {
+    SimModel::Transaction tx(*model_);
+    model_->trusted = trusted;
+}
+
+void SimWorld::setScreenCaptureAllowed(bool allowed) {
+    SimModel::Transaction tx(*model_);
+    model_->screenCaptureAllowed = allowed;
+}
+
+void SimWorld::setPostEventAllowed(bool allowed) {
+    SimModel::Transaction tx(*model_);
+    model_->postEventAllowed = allowed;
+}
+
+int SimWorld::accessibilityPromptCount() const {
+    SimModel::Transaction tx(*model_);
+    return model_->promptCount;
+}
+
+std::vector<std::string> SimWorld::openedURLs() const {
+    SimModel::Transaction tx(*model_);
+    return model_->openedURLs;
+}
+
+int SimWorld::beepCount() const {
+    SimModel::Transaction tx(*model_);
+    return model_->beeps;
+}
+
+void SimWorld::postDistributedNotification(const std::string& name) {
+    SimModel::Transaction tx(*model_);
+    model_->postDistributedLocked(name);
+}
+
+void SimWorld::postWorkspaceNotification(WorkspaceNotification notification) {
+    SimModel::Transaction tx(*model_);
+    model_->notifyWorkspaceLocked(notification, nullptr);
+}
+
+// ---- The screen
+
+SimScreenState SimWorld::screen() const {
+    SimModel::Transaction tx(*model_);
+    const SimModel& m = *model_;
+    SimScreenState s;
+    s.version = m.version;
+    const SimModel::Process* front = m.frontPID ? m.processLocked(*m.frontPID) : nullptr;
+    for (size_t i = 0; i < m.displays.size(); ++i) {
+        const SimModel::Display& d = m.displays[i];
+        SimDisplayView v;
+        v.displayID = d.id;
+        v.bounds = d.bounds;
+        v.scale = d.scale;
+        v.notch = m.notchLocked(d);
+        v.hasMenuBar = m.displayHasMenuBarLocked(i);
+        v.menuBarHeight = m.menuBarHeightLocked(d);
+        v.isMain = i == 0;
+        s.displays.push_back(v);
+        if (v.hasMenuBar) {
+            for (SimMenuTitleView& t : m.menuTitlesLocked(d, front)) {
+                s.menus.push_back(std::move(t));
+            }
+        }
+    }
+    s.frontApp = m.frontPID;
+    std::string clockText = m.clockTextLocked();
+    for (const auto& [id, item] : m.items) {
+        const SimModel::Process* owner = m.processLocked(item.owner);
+        SimStatusItemView v;
+        v.id = id;
+        v.ownerPID = item.owner;
+        v.ownerName = owner ? owner->name : std::string();
+        v.ownerBundleIdentifier = owner ? owner->bundleIdentifier : std::nullopt;
+        v.autosaveName = item.autosaveName;
+        v.identifier = item.identifier;
+        v.title = item.fixedRank == 0 ? clockText : item.title;
+        v.picture = item.picture;
+        v.length = item.length;
+        v.isVisible = item.visible && item.isLaidOut;
+        v.isSystem = item.isSystem;
+        v.isOwn = item.isOwn;
+        v.frame = item.frame;
+        v.isOnScreen = item.visible && item.isOnScreen;
+        v.windowNumber = item.window;
+        v.windowOwnerPID = m.windowOwnerLocked(item);
+        v.isHighlighted = item.highlighted;
+        v.preferredPosition = item.preferredPosition;
+        s.items.push_back(std::move(v));
+    }
+    std::stable_sort(s.items.begin(), s.items.end(), [](const SimStatusItemView& a, const SimStatusItemView& b) {
+        return a.frame.minX() < b.frame.minX();
+    });
+    s.windows = m.windowsLocked();
+    s.pointer = m.pointer;
+    s.pressedButtons = m.pressedButtons;
+    s.modifierFlags = m.modifierFlags;
+    s.date = m.clock().date();
+    s.clockText = clockText;
+    return s;
+}
+
+uint64_t SimWorld::generation() const {
+    SimModel::Transaction tx(*model_);
+    return model_->generation;
+}
+
+int SimWorld::addChangeObserver(std::function<void()> observer) {
+    SimModel::Transaction tx(*model_);
+    int token = model_->nextToken++;
+    model_->changeObservers.emplace(token, std::make_shared<SimHandler<std::function<void()>>>(std::move(observer)));
+    return token;
+}
+
+void SimWorld::removeChangeObserver(int token) {
+    SimModel::Transaction tx(*model_);
+    auto it = model_->changeObservers.find(token);
+    if (it != model_->changeObservers.end()) {
+        it->second->active = false;
+        model_->changeObservers.erase(it);
+    }
+}
+
+void SimWorld::setTimeSpender(TimeSpender spender) {
+    SimModel::Transaction tx(*model_);
+    model_->timeSpender = std::move(spender);
+}
+
+}  // namespace ombrix

@@ -1,0 +1,267 @@
+// SimWorld: the simulated Mac.
+//
+// One model holds everything the platform interfaces show: the macOS version, displays and their menu
+// bars, running processes, every status item and the window server's windows, Accessibility trees,
+// other apps' preference domains, the pointer and the keyboard, permissions. `platform()` hands out
+// the interfaces of src/platform/ implemented over this model; the system only ever sees those. Hosts
+// and tests drive the world through the calls below (launch and quit apps, move the pointer, click,
+// ⌘-drag, press keys, change domains) and read what is on screen through `screen()`.
+//
+// Threads. Every member is thread-safe: one mutex guards the model, and Accessibility and window-list
+// reads come from the scanner's queue. Nothing calls out while the mutex is held: observers of the
+// platform (Accessibility notifications, running-list changes, workspace and distributed
+// notifications) and the world's change observers are posted to the current runtime's main loop, never
+// run inline in the call that caused them.
+//
+// Time. The world reads the current runtime's clock. An Accessibility message to a slow or hung app
+// "spends" time through the world's time spender: by default it sleeps on a live clock and advances a
+// `VirtualClock` in place, so on virtual time a read that times out returns exactly the messaging
+// timeout later, with no real wait (under test, queue jobs run on the test thread and a blocking wait
+// could never end). Tests may install their own spender.
+//
+// Ownership. Make a world with `SimWorld::make`. The platform adaptors share the world's model, so the
+// interfaces stay usable as long as the system holds its `Platform`, even after the world is gone.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "platform/geometry.h"
+#include "platform/os_version.h"
+#include "platform/platform.h"
+#include "runtime/clock.h"
+#include "runtime/image.h"
+#include "runtime/property_list.h"
+#include "sim/sim_scenario.h"
+
+namespace ombrix {
+
+class SimModel;  // the world's state, private to src/sim/
+
+using SimItemID = uint64_t;
+using SimWindowNumber = uint32_t;
+
+// Modifier flags as key events carry them.
+namespace SimModifier {
+inline constexpr uint64_t shift = 0x20000;
+inline constexpr uint64_t control = 0x40000;
+inline constexpr uint64_t option = 0x80000;
+inline constexpr uint64_t command = 0x100000;
+}  // namespace SimModifier
+
+// Key codes the world understands.
+namespace SimKeyCode {
+inline constexpr uint16_t escape = 53;
+inline constexpr uint16_t returnKey = 36;
+inline constexpr uint16_t command = 55;
+}  // namespace SimKeyCode
+
+enum class SimMouseButton { left, right };
+
+// A picture ready to draw: a built-in symbol by name, or an image.
+struct SimPicture {
+    std::string symbol;
+    std::shared_ptr<const Image> image;
+    bool isTemplate = true;
+
+    bool isEmpty() const { return symbol.empty() && !image; }
+};
+
+// ---- What is on screen: an immutable copy taken by `screen()` ----
+
+struct SimDisplayView {
+    uint32_t displayID = 0;
+    Rect bounds;                   // window-server coordinates
+    double scale = 2;
+    std::optional<Rect> notch;     // the camera housing's gap, window-server coordinates
+    bool hasMenuBar = true;
+    double menuBarHeight = 24;
+    bool isMain = false;
+};
+
+// One title of the front app's menus (the Apple menu first, then the app's name in bold).
+struct SimMenuTitleView {
+    std::string title;
+    Rect frame;  // window-server coordinates
+    bool isAppleMenu = false;
+    bool isAppName = false;
+};
+
+struct SimStatusItemView {
+    SimItemID id = 0;
+    pid_t ownerPID = 0;               // the process whose item it is
+    std::string ownerName;
+    std::optional<std::string> ownerBundleIdentifier;
+    std::string autosaveName;
+    std::optional<std::string> identifier;  // "AXIdentifier"
+    std::string title;
+    SimPicture picture;
+    double length = SimItemSpec::kVariableLength;
+    bool isVisible = true;
+    bool isSystem = false;            // Control Center, the clock and other system items
+    bool isOwn = false;               // an item of the program itself
+    Rect frame;                       // its status window, window-server coordinates
+    bool isOnScreen = false;          // drawn in a menu bar
+    SimWindowNumber windowNumber = 0;
+    pid_t windowOwnerPID = 0;
+    bool isHighlighted = false;       // its menu is open
+    std::optional<double> preferredPosition;
+};
+
+enum class SimWindowKind { desktop, menuBar, statusItem, menu, app, own };
+
+struct SimWindowView {
+    SimWindowNumber number = 0;
+    pid_t ownerPID = 0;
+    std::string ownerName;
+    int layer = 0;
+    Rect bounds;  // window-server coordinates
+    double alpha = 1;
+    bool isOnScreen = true;
+    std::string name;
+    SimWindowKind kind = SimWindowKind::app;
+    std::optional<SimItemID> statusItem;  // for status windows and the menus they opened
+    std::vector<std::string> menuEntries; // for menus
+};
+
+struct SimProcessView {
+    pid_t pid = 0;
+    std::optional<std::string> bundleIdentifier;
+    std::string name;
+    std::string bundlePath;
+    std::string executablePath;
+    SimAppKind kind = SimAppKind::regular;
+    Date launchDate;
+    bool isSystem = false;  // Control Center, the Dock, ...
+    bool isOwn = false;
+};
+
+struct SimScreenState {
+    OSVersion version;
+    std::vector<SimDisplayView> displays;     // the first one is the main display
+    std::optional<pid_t> frontApp;            // the app that owns the menu bar
+    std::vector<SimMenuTitleView> menus;      // the front app's menus on every display with a bar
+    std::vector<SimStatusItemView> items;     // left to right
+    std::vector<SimWindowView> windows;       // front to back
+    Point pointer;                            // window-server coordinates
+    uint64_t pressedButtons = 0;              // bit 0 left, bit 1 right
+    uint64_t modifierFlags = 0;
+    Date date;                                // the wall clock, for the clock's text
+    std::string clockText;                    // "Thu 15 Jan 09:00"
+};
+
+// ---- The world ----
+
+class SimWorld {
+public:
+    // A world started from `scenario`, with its home folder (preferences, files) at `home`. The current
+    // runtime must be installed: the world reads its clock and posts to its main loop.
+    static std::shared_ptr<SimWorld> make(SimScenario scenario, std::filesystem::path home);
+
+    ~SimWorld();
+    SimWorld(const SimWorld&) = delete;
+    SimWorld& operator=(const SimWorld&) = delete;
+
+    // The platform interfaces over this world, for the system. Each call returns the same objects.
+    Platform platform();
+
+    const std::filesystem::path& home() const;
+    OSVersion version() const;
+
+    // -- Processes --
+    // Launches an app of the scenario that is not running, by bundle identifier or name.
+    std::optional<pid_t> launch(const std::string& bundleIdentifierOrName);
+    // Launches a new app (its items appear at once).
+    pid_t launch(SimAppSpec app);
+    // The process ends: its windows and status items go away. False when no such process runs.
+    bool quit(pid_t pid);
+    bool quit(const std::string& bundleIdentifierOrName);
+    // Makes an app the front app (its menus take the bar's left end).
+    bool activate(pid_t pid);
+    pid_t ownPID() const;
+    std::optional<pid_t> pidOf(const std::string& bundleIdentifierOrName) const;
+    std::vector<SimProcessView> processes() const;
+    // A termination signal. Another process ends; the program's own process gets the signal through
+    // `Processes::observeSignal` (delivered on the main loop), or ends when nothing observes it.
+    void sendSignal(pid_t pid, int signal);
+
+    // -- Status items --
+    std::optional<SimItemID> findItem(pid_t owner, const std::string& autosaveNameOrIdentifier) const;
+    bool setItemLength(SimItemID item, double length);
+    bool setItemTitle(SimItemID item, std::string title);
+    bool setItemVisible(SimItemID item, bool visible);
+
+    // -- The person's pointer, mouse and keyboard (window-server coordinates) --
+    void movePointer(Point to);
+    void mouseDown(SimMouseButton button = SimMouseButton::left);
+    void mouseUp(SimMouseButton button = SimMouseButton::left);
+    // Down and up at `at`.
+    void click(Point at, SimMouseButton button = SimMouseButton::left);
+    // Command held, down at `from`, drag, up at `to`, Command released.
+    void commandDrag(Point from, Point to);
+    // Modifiers held by the person (the flags `NSEvent.modifierFlags` reads).
+    void setModifierFlags(uint64_t flags);
+    void keyDown(uint16_t keyCode, uint64_t modifiers = 0);
+
+    // -- The program's own application object --
+    // Starts the program as macOS starts an agent app: the delegate's did-finish-launching runs.
+    void launchOwnApplication();
+    // The person opens the app again (Finder, Dock, Spotlight): should-handle-reopen.
+    void reopenOwnApplication();
+    // Whether the program's process has ended (terminate, exit or a signal nobody observed).
+    bool ownProcessEnded() const;
+
+    // -- Other apps' preferences domains --
+    void setDomainValue(const std::string& domain, const std::string& key, std::optional<PropertyListValue> value,
+                        bool currentHost = false);
+    std::optional<PropertyListValue> domainValue(const std::string& domain, const std::string& key,
+                                                 bool currentHost = false) const;
+
+    // -- Permissions --
+    void setAccessibilityTrusted(bool trusted);
+    void setScreenCaptureAllowed(bool allowed);
+    void setPostEventAllowed(bool allowed);
+    // How often the Accessibility prompt was shown (only the first request with the prompt shows it).
+    int accessibilityPromptCount() const;
+
+    // -- Records for tests and reports --
+    std::vector<std::string> openedURLs() const;
+    int beepCount() const;
+
+    // -- Notifications macOS posts on its own (delivered on the main loop) --
+    void postDistributedNotification(const std::string& name);
+    // Wake, session, Space and screen-parameter changes, as the workspace and application post them.
+    void postWorkspaceNotification(WorkspaceNotification notification);
+
+    // -- What is on screen --
+    SimScreenState screen() const;
+    // Grows by one whenever anything visible changes.
+    uint64_t generation() const;
+    // Called on the main loop after changes (coalesced). Returns a token for removal.
+    int addChangeObserver(std::function<void()> observer);
+    void removeChangeObserver(int token);
+
+    // -- Time --
+    // How an Accessibility message spends simulated time. See the contract above.
+    using TimeSpender = std::function<void(Duration)>;
+    void setTimeSpender(TimeSpender spender);
+
+    // The model, for the platform adaptors in src/sim/.
+    const std::shared_ptr<SimModel>& model() const { return model_; }
+
+private:
+    SimWorld(SimScenario scenario, std::filesystem::path home);
+
+    std::shared_ptr<SimModel> model_;
+    std::once_flag platformOnce_;
+    Platform platform_;
+};
+
+}  // namespace ombrix

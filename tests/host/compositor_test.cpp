@@ -1,0 +1,167 @@
+#include "sim/compositor.h"
+
+#include <gtest/gtest.h>
+
+#include "sim/symbol_painter.h"
+
+namespace ombrix {
+namespace {
+
+// Counts the pixels inside `r` (points, scale 1) that differ from `reference` by more than a little.
+int pixelsDiffering(const Image& image, const Rect& r, Rgba8 reference) {
+    int count = 0;
+    for (int y = static_cast<int>(r.minY()); y < static_cast<int>(r.maxY()); ++y) {
+        for (int x = static_cast<int>(r.minX()); x < static_cast<int>(r.maxX()); ++x) {
+            const Rgba8 p = image.pixel(x, y);
+            if (std::abs(p.r - reference.r) + std::abs(p.g - reference.g) + std::abs(p.b - reference.b) > 24) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+class CompositorTest : public ::testing::Test {
+protected:
+    CompositorTest() {
+        SimDisplayView display;
+        display.displayID = 1;
+        display.bounds = Rect(0, 0, 800, 500);
+        display.scale = 1;
+        display.isMain = true;
+        screen.displays.push_back(display);
+        screen.clockText = "Thu 15 Jan 09:00";
+    }
+
+    SimStatusItemView item(Rect frame, std::string symbol) {
+        SimStatusItemView view;
+        view.id = screen.items.size() + 1;
+        view.frame = frame;
+        view.isOnScreen = true;
+        view.picture.symbol = std::move(symbol);
+        return view;
+    }
+
+    // A point of the bar with nothing drawn on it.
+    Rgba8 emptyBar(const Image& image) const { return image.pixel(400, 12); }
+
+    SimScreenState screen;
+    Compositor compositor;
+};
+
+TEST_F(CompositorTest, TheBarIsAStripThatDiffersFromTheWallpaper) {
+    const Image image = compositor.drawDisplay(screen, 1);
+    ASSERT_EQ(image.width(), 800);
+    ASSERT_EQ(image.height(), 500);
+    const Rgba8 bar = emptyBar(image);
+    const Rgba8 wallpaper = image.pixel(400, 40);
+    EXPECT_EQ(bar.a, 255);
+    EXPECT_GT(std::abs(bar.r - wallpaper.r) + std::abs(bar.g - wallpaper.g) + std::abs(bar.b - wallpaper.b), 60);
+}
+
+TEST_F(CompositorTest, OnScreenItemsAreDrawnAndOffScreenOnesAreNot) {
+    screen.items.push_back(item(Rect(700, 0, 30, 24), "wifi"));
+    SimStatusItemView hidden = item(Rect(600, 0, 30, 24), "battery.75");
+    hidden.isOnScreen = false;
+    screen.items.push_back(hidden);
+    SimStatusItemView titled = item(Rect(500, 0, 60, 24), "");
+    titled.title = "42°";
+    screen.items.push_back(titled);
+
+    const Image image = compositor.drawDisplay(screen, 1);
+    const Rgba8 bar = emptyBar(image);
+    EXPECT_GT(pixelsDiffering(image, Rect(700, 0, 30, 24), bar), 20);
+    EXPECT_EQ(pixelsDiffering(image, Rect(600, 0, 30, 24), bar), 0);
+    EXPECT_GT(pixelsDiffering(image, Rect(500, 0, 60, 24), bar), 10);
+}
+
+TEST_F(CompositorTest, AnItemIsClippedToItsWindow) {
+    // A wide title in a narrow window must not spill onto its neighbours.
+    SimStatusItemView titled = item(Rect(500, 0, 20, 24), "");
+    titled.title = "A very long title indeed";
+    screen.items.push_back(titled);
+    const Image image = compositor.drawDisplay(screen, 1);
+    const Rgba8 bar = emptyBar(image);
+    EXPECT_EQ(pixelsDiffering(image, Rect(440, 0, 60, 24), bar), 0);
+    EXPECT_EQ(pixelsDiffering(image, Rect(520, 0, 60, 24), bar), 0);
+}
+
+TEST_F(CompositorTest, TheClockShowsTheWorldsTime) {
+    SimStatusItemView clock = item(Rect(650, 0, 120, 24), "");
+    clock.identifier = "com.apple.menuextra.clock";
+    screen.items.push_back(clock);
+    const Image before = compositor.drawDisplay(screen, 1);
+    screen.clockText = "Thu 15 Jan 09:01";
+    const Image after = compositor.drawDisplay(screen, 1);
+    EXPECT_GT(pixelsDiffering(before, Rect(650, 0, 120, 24), emptyBar(before)), 20);
+    EXPECT_FALSE(before == after);
+}
+
+TEST_F(CompositorTest, TheNotchIsBlackAndMenusAndWindowsAreDrawn) {
+    screen.displays[0].notch = Rect(350, 0, 100, 24);
+    SimWindowView menu;
+    menu.kind = SimWindowKind::menu;
+    menu.layer = 101;
+    menu.bounds = Rect(100, 24, 160, 60);
+    menu.menuEntries = {"Open", "-", "Quit"};
+    screen.windows.push_back(menu);
+
+    const Image image = compositor.drawDisplay(screen, 1);
+    const Rgba8 notch = image.pixel(400, 10);
+    EXPECT_LT(notch.r + notch.g + notch.b, 10);
+    const Rgba8 inMenu = image.pixel(240, 50);
+    EXPECT_GT(inMenu.r, 220);  // the menu's light body over the dark wallpaper
+
+    // Transparent and off-screen windows leave no trace.
+    SimWindowView gone = menu;
+    gone.bounds = Rect(300, 200, 160, 60);
+    gone.alpha = 0;
+    screen.windows.push_back(gone);
+    SimWindowView offScreen = gone;
+    offScreen.alpha = 1;
+    offScreen.isOnScreen = false;
+    screen.windows.push_back(offScreen);
+    EXPECT_TRUE(compositor.drawDisplay(screen, 1) == image);
+}
+
+TEST_F(CompositorTest, SeveralDisplaysArePlacedInOnePicture) {
+    SimDisplayView second = screen.displays[0];
+    second.displayID = 2;
+    second.bounds = Rect(800, 100, 400, 300);
+    second.isMain = false;
+    second.hasMenuBar = false;
+    screen.displays.push_back(second);
+
+    EXPECT_EQ(Compositor::screenBounds(screen), Rect(0, 0, 1200, 500));
+    const Image all = compositor.drawScreen(screen, 1.0);
+    ASSERT_EQ(all.width(), 1200);
+    ASSERT_EQ(all.height(), 500);
+    EXPECT_EQ(all.pixel(1000, 50), (Rgba8{0, 0, 0, 255}));  // no display covers it
+    EXPECT_NE(all.pixel(1000, 150), (Rgba8{0, 0, 0, 255}));
+    EXPECT_TRUE(compositor.drawDisplay(screen, 99).isEmpty());
+    const Image retina = compositor.drawDisplay(screen, 2, 2.0);
+    EXPECT_EQ(retina.width(), 800);
+    EXPECT_EQ(retina.scale(), 2.0);
+}
+
+TEST(SymbolPainterTest, EverySymbolDrawsInkAndUnknownNamesAPlaceholder) {
+    for (std::string_view name : SymbolPainter::symbolNames()) {
+        const Image mask = SymbolPainter::symbolMask(name, 16, 2);
+        ASSERT_EQ(mask.width(), 32) << name;
+        int ink = 0;
+        for (int y = 0; y < mask.height(); ++y) {
+            for (int x = 0; x < mask.width(); ++x) {
+                ink += mask.pixel(x, y).a > 128 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(ink, 12) << name;
+        EXPECT_LT(ink, 32 * 32 * 3 / 4) << name;
+    }
+    EXPECT_FALSE(SymbolPainter::hasSymbol("no.such.symbol"));
+    const Image placeholder = SymbolPainter::symbolMask("no.such.symbol", 16, 1);
+    EXPECT_GT(placeholder.pixel(1, 8).a, 100);  // the placeholder's frame
+    EXPECT_TRUE(SymbolPainter::symbolMask("wifi", 0, 1).isEmpty());
+}
+
+}  // namespace
+}  // namespace ombrix

@@ -1,0 +1,170 @@
+// End-to-end runs of the headless program on the default scenario.
+#include "host/headless_run.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "runtime/files.h"
+#include "runtime/png.h"
+#include "sim/sim_scenario.h"
+#include "support/temp_dir.h"
+
+namespace ombrix {
+namespace {
+
+constexpr std::size_t kMaxFile = 64 << 20;
+
+Json readJson(const std::filesystem::path& file) {
+    const ReadFileResult read = readFile(file, kMaxFile);
+    EXPECT_TRUE(read.ok()) << file;
+    auto json = parseJson(read.bytes.value_or(""));
+    EXPECT_TRUE(json.has_value()) << file;
+    return json.value_or(Json());
+}
+
+Image readPng(const std::filesystem::path& file, double scale) {
+    const ReadFileResult read = readFile(file, kMaxFile);
+    EXPECT_TRUE(read.ok()) << file;
+    const std::string bytes = read.bytes.value_or("");
+    ImageResult decoded =
+        decodePng(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), scale);
+    EXPECT_TRUE(decoded.ok()) << decoded.error;
+    return decoded.image.value_or(Image());
+}
+
+int difference(Rgba8 a, Rgba8 b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+
+class HeadlessRunTest : public ::testing::Test {
+protected:
+    HeadlessRunTest() {
+        options.mode = HostOptions::Mode::headless;
+        options.scenario = SimScenario::defaultScenarioPath();
+        options.report = folder.path() / "out" / "report.json";
+        options.screenshot = folder.path() / "out" / "screen.png";
+    }
+
+    void writeScript(const std::string& json) {
+        options.script = folder.path() / "script.json";
+        std::ofstream(*options.script) << json;
+    }
+
+    testing::TempDir folder;
+    HostOptions options;
+};
+
+TEST_F(HeadlessRunTest, TheDefaultScenarioReportsEveryItemAndShowsTheBarWithItsIcons) {
+    const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.failure;
+    const Json report = readJson(*options.report);
+    EXPECT_EQ(report, outcome.report);
+
+    // Every item of every app of the scenario is listed, on screen or not.
+    const auto scenario = std::get<SimScenario>(SimScenario::load(options.scenario));
+    std::map<std::string, int> expected;
+    for (const SimAppSpec& app : scenario.apps) {
+        if (app.running && !app.items.empty()) {
+            expected[app.name] = static_cast<int>(app.items.size());
+        }
+    }
+    std::map<std::string, int> listed;
+    std::set<uint64_t> windowNumbers;
+    for (const Json& window : report["windows"]) {
+        windowNumbers.insert(window["number"].get<uint64_t>());
+    }
+    int offScreen = 0;
+    for (const Json& item : report["statusItems"]) {
+        ++listed[item["owner"].get<std::string>()];
+        EXPECT_TRUE(windowNumbers.count(item["windowNumber"].get<uint64_t>())) << item.dump();
+        offScreen += item["onScreen"].get<bool>() ? 0 : 1;
+    }
+    for (const auto& [name, count] : expected) {
+        EXPECT_EQ(listed[name], count) << name;
+    }
+    EXPECT_GE(report["statusItems"].size(), scenario.systemItems.size() + 2 + expected.size());
+    EXPECT_GT(offScreen, 0) << "the default scenario has more items than fit beside the menus";
+
+    // The bar is a strip of its own over the wallpaper, and every drawn icon puts ink in it.
+    const Image screen = readPng(*options.screenshot, 2);
+    ASSERT_EQ(screen.width(), 2880);
+    ASSERT_EQ(screen.height(), 1800);
+    EXPECT_GT(difference(screen.pixel(1000, 2), screen.pixel(1000, 100)), 60);
+    for (const Json& item : report["statusItems"]) {
+        if (!item["onScreen"].get<bool>()) {
+            continue;
+        }
+        const Json& frame = item["frame"];
+        const int minX = static_cast<int>(frame["x"].get<double>() * 2);
+        const int maxX = static_cast<int>((frame["x"].get<double>() + frame["width"].get<double>()) * 2);
+        int ink = 0;
+        for (int x = minX; x < maxX; ++x) {
+            const Rgba8 barAbove = screen.pixel(x, 2);
+            for (int y = 10; y < 38; ++y) {
+                ink += difference(screen.pixel(x, y), barAbove) > 90 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(ink, 40) << item["owner"] << " " << item["autosaveName"];
+    }
+}
+
+TEST_F(HeadlessRunTest, AScriptActsAsThePersonAndTheSameScriptGivesTheSameReport) {
+    writeScript(R"({"actions": [
+        {"do": "click", "item": "com.example.weatherdrop/weather"},
+        {"do": "advance", "seconds": 0.5},
+        {"do": "screenshot", "file": "menu.png"},
+        {"do": "quit", "app": "Hue Dial"},
+        {"do": "advance", "seconds": 0.5},
+        {"do": "signal", "signal": "SIGTERM"},
+        {"do": "advance", "seconds": 1}
+    ]})");
+    const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.failure;
+    const Json& report = outcome.report;
+
+    bool menuOpen = false;
+    for (const Json& window : report["windows"]) {
+        menuOpen = menuOpen || (window["kind"] == "menu" && window["onScreen"].get<bool>());
+    }
+    EXPECT_TRUE(menuOpen);
+    for (const Json& item : report["statusItems"]) {
+        EXPECT_NE(item["owner"], "Hue Dial");
+    }
+    EXPECT_TRUE(report["ownProcessEnded"].get<bool>());
+    // The script's picture lands beside the report.
+    const auto menuShot = options.report->parent_path() / "menu.png";
+    EXPECT_TRUE(std::filesystem::exists(menuShot));
+    EXPECT_EQ(report["screenshots"], Json::array({menuShot.string(), options.screenshot->string()}));
+
+    const HeadlessRun::Outcome again = HeadlessRun::run(options);
+    EXPECT_EQ(again.report.dump(), outcome.report.dump());
+}
+
+TEST_F(HeadlessRunTest, AFailingActionEndsTheRunButStillWritesTheReport) {
+    writeScript(R"({"actions": [{"do": "advance", "seconds": 0.1}, {"do": "launch", "app": "com.example.nothing"}]})");
+    const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.failure.find("action 1"), std::string::npos) << outcome.failure;
+    EXPECT_TRUE(std::filesystem::exists(*options.report));
+    EXPECT_TRUE(std::filesystem::exists(*options.screenshot));
+}
+
+TEST_F(HeadlessRunTest, ABadScenarioOrScriptStopsBeforeTheWorldStarts) {
+    options.scenario = folder.path() / "missing.json";
+    HeadlessRun::Outcome outcome = HeadlessRun::run(options);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.failure.find("missing.json"), std::string::npos) << outcome.failure;
+    EXPECT_TRUE(outcome.report.is_null());
+
+    options.scenario = SimScenario::defaultScenarioPath();
+    writeScript(R"({"actions": [{"do": "teleport"}]})");
+    outcome = HeadlessRun::run(options);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.failure.find("action 0: unknown action"), std::string::npos) << outcome.failure;
+    EXPECT_FALSE(std::filesystem::exists(*options.report));
+}
+
+}  // namespace
+}  // namespace ombrix

@@ -1,0 +1,64 @@
+#include "host/host_options.h"
+
+#include <gtest/gtest.h>
+
+#include "sim/sim_scenario.h"
+
+namespace ombrix {
+namespace {
+
+HostOptions parsedOk(const std::vector<std::string>& arguments) {
+    auto parsed = parseHostOptions(arguments);
+    EXPECT_TRUE(std::holds_alternative<HostOptions>(parsed));
+    if (auto* error = std::get_if<HostOptionsError>(&parsed)) {
+        ADD_FAILURE() << error->message;
+        return {};
+    }
+    return std::get<HostOptions>(parsed);
+}
+
+TEST(HostOptionsTest, NoArgumentsOpenTheDefaultScenarioInAWindow) {
+    const HostOptions options = parsedOk({});
+    EXPECT_EQ(options.mode, HostOptions::Mode::window);
+    EXPECT_EQ(options.scenario, SimScenario::defaultScenarioPath());
+    EXPECT_FALSE(options.script);
+    EXPECT_FALSE(options.report);
+}
+
+TEST(HostOptionsTest, HeadlessTakesEveryFileInEitherSpelling) {
+    const HostOptions options =
+        parsedOk({"--headless", "--scenario", "s.json", "--script=a.json", "--report", "r.json", "--screenshot=x.png"});
+    EXPECT_EQ(options.mode, HostOptions::Mode::headless);
+    EXPECT_EQ(options.scenario, "s.json");
+    EXPECT_EQ(options.script, std::filesystem::path("a.json"));
+    EXPECT_EQ(options.report, std::filesystem::path("r.json"));
+    EXPECT_EQ(options.screenshot, std::filesystem::path("x.png"));
+}
+
+TEST(HostOptionsTest, HelpWinsOverEverythingElse) {
+    EXPECT_EQ(parsedOk({"--headless", "--help", "--bogus"}).mode, HostOptions::Mode::help);
+}
+
+TEST(HostOptionsTest, BadCommandLinesAreRefusedWithAReason) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string says;
+    } cases[] = {
+        {{"--bogus"}, "unknown argument: --bogus"},
+        {{"--headless", "--script"}, "--script needs a file"},
+        {{"--headless", "--report="}, "--report needs a file"},
+        {{"--report", "r.json"}, "need --headless"},
+        {{"--screenshot", "x.png"}, "need --headless"},
+        {{"--headless=yes"}, "--headless takes no value"},
+        {{"scenario.json"}, "unknown argument: scenario.json"},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parseHostOptions(c.arguments);
+        ASSERT_TRUE(std::holds_alternative<HostOptionsError>(parsed)) << c.says;
+        EXPECT_NE(std::get<HostOptionsError>(parsed).message.find(c.says), std::string::npos)
+            << std::get<HostOptionsError>(parsed).message;
+    }
+}
+
+}  // namespace
+}  // namespace ombrix

@@ -1,0 +1,123 @@
+#include "host/host_script.h"
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include "host/key_codes.h"
+#include "sim/sim_world.h"
+
+namespace ombrix {
+namespace {
+
+HostScript parsedOk(std::string_view json, const std::filesystem::path& base = {}) {
+    auto parsed = HostScript::parse(json, base);
+    if (auto* error = std::get_if<HostScript::Error>(&parsed)) {
+        ADD_FAILURE() << error->text();
+        return {};
+    }
+    return std::get<HostScript>(parsed);
+}
+
+TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
+    const HostScript script = parsedOk(R"({"actions": [
+        {"do": "advance", "seconds": 1.5},
+        {"do": "launch", "app": "com.example.weatherdrop"},
+        {"do": "quit", "app": "Weather Drop"},
+        {"do": "activate", "app": "Notepad"},
+        {"do": "move", "to": [700, 11]},
+        {"do": "click"},
+        {"do": "click", "item": "com.example.weatherdrop/main", "button": "right", "modifiers": ["option"]},
+        {"do": "commandDrag", "fromItem": "Weather Drop/main", "to": {"x": 900, "y": 11}},
+        {"do": "key", "key": "Escape", "modifiers": ["command", "shift"]},
+        {"do": "key", "key": 4},
+        {"do": "holdAtLaunch", "modifiers": ["option"]},
+        {"do": "setDefault", "domain": "com.apple.controlcenter", "key": "Sound", "value": 8, "currentHost": true},
+        {"do": "setDefault", "domain": "com.apple.controlcenter", "key": "Sound", "value": null},
+        {"do": "signal"},
+        {"do": "signal", "signal": "SIGHUP", "app": "Notepad"},
+        {"do": "screenshot", "file": "shots/one.png"}
+    ]})",
+                                       "/scripts");
+
+    const std::vector<HostScript::Action> expected{
+        HostScript::Advance{seconds(1.5)},
+        HostScript::Launch{"com.example.weatherdrop"},
+        HostScript::Quit{"Weather Drop"},
+        HostScript::Activate{"Notepad"},
+        HostScript::Move{{Point{700, 11}, std::nullopt}},
+        HostScript::Click{},
+        HostScript::Click{HostScript::Target{std::nullopt, "com.example.weatherdrop/main"}, true, SimModifier::option},
+        HostScript::CommandDrag{{std::nullopt, "Weather Drop/main"}, {Point{900, 11}, std::nullopt}},
+        HostScript::Key{SimKeyCode::escape, SimModifier::command | SimModifier::shift},
+        HostScript::Key{4, 0},
+        HostScript::HoldAtLaunch{SimModifier::option},
+        HostScript::SetDefault{"com.apple.controlcenter", "Sound", PropertyListValue(int64_t{8}), true},
+        HostScript::SetDefault{"com.apple.controlcenter", "Sound", std::nullopt, false},
+        HostScript::Signal{SIGTERM, std::nullopt},
+        HostScript::Signal{SIGHUP, "Notepad"},
+        HostScript::Screenshot{"/scripts/shots/one.png"},
+    };
+    ASSERT_EQ(script.actions.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_TRUE(script.actions[i] == expected[i]) << "action " << i;
+    }
+    EXPECT_EQ(script.launchModifiers(), SimModifier::option);
+}
+
+TEST(HostScriptTest, MalformedScriptsNameTheActionAtFault) {
+    const struct {
+        std::string json;
+        std::optional<std::size_t> index;
+        std::string says;
+    } cases[] = {
+        {"not json", std::nullopt, "not valid JSON"},
+        {R"([{"do": "advance", "seconds": 1}])", std::nullopt, "\"actions\" array"},
+        {R"({"actions": [{"do": "advance", "seconds": 1}, {"do": "fly"}]})", 1, "unknown action \"fly\""},
+        {R"({"actions": [{"seconds": 1}]})", 0, "needs \"do\""},
+        {R"({"actions": [{"do": "advance", "seconds": -1}]})", 0, "\"seconds\""},
+        {R"({"actions": [{"do": "advance", "seconds": 1e12}]})", 0, "\"seconds\""},
+        {R"({"actions": [{"do": "launch"}]})", 0, "needs \"app\""},
+        {R"({"actions": [{"do": "move", "to": [1]}]})", 0, "\"to\" must be"},
+        {R"({"actions": [{"do": "move"}]})", 0, "needs \"to\" or \"item\""},
+        {R"({"actions": [{"do": "click", "at": [1, 2], "item": "a/b"}]})", 0, "gives both"},
+        {R"({"actions": [{"do": "click", "item": "no-slash"}]})", 0, "\"item\" must read"},
+        {R"({"actions": [{"do": "click", "button": "middle"}]})", 0, "\"button\""},
+        {R"({"actions": [{"do": "key", "key": "hyper"}]})", 0, "\"key\""},
+        {R"({"actions": [{"do": "key", "key": 400}]})", 0, "\"key\""},
+        {R"({"actions": [{"do": "key", "key": "a", "modifiers": ["super"]}]})", 0, "unknown modifier"},
+        {R"({"actions": [{"do": "setDefault", "domain": "d", "key": "k"}]})", 0, "needs \"value\""},
+        {R"({"actions": [{"do": "setDefault", "domain": "d", "key": "k", "value": 1, "currentHost": 1}]})", 0,
+         "\"currentHost\""},
+        {R"({"actions": [{"do": "signal", "signal": "SIGSEGV"}]})", 0, "\"signal\""},
+        {R"({"actions": [{"do": "screenshot"}]})", 0, "needs \"file\""},
+    };
+    for (const auto& c : cases) {
+        auto parsed = HostScript::parse(c.json);
+        ASSERT_TRUE(std::holds_alternative<HostScript::Error>(parsed)) << c.json;
+        const auto& error = std::get<HostScript::Error>(parsed);
+        EXPECT_EQ(error.actionIndex, c.index) << c.json;
+        EXPECT_NE(error.text().find(c.says), std::string::npos) << error.text();
+    }
+}
+
+TEST(HostScriptTest, AMissingFileIsAnErrorNotACrash) {
+    auto loaded = HostScript::load("/nonexistent/script.json");
+    ASSERT_TRUE(std::holds_alternative<HostScript::Error>(loaded));
+    EXPECT_NE(std::get<HostScript::Error>(loaded).message.find("cannot read the script"), std::string::npos);
+}
+
+TEST(KeyCodesTest, NamesGiveTheMacKeyCodes) {
+    EXPECT_EQ(KeyCodes::keyCodeNamed("escape"), SimKeyCode::escape);
+    EXPECT_EQ(KeyCodes::keyCodeNamed("return"), SimKeyCode::returnKey);
+    EXPECT_EQ(KeyCodes::keyCodeNamed("H"), 4);
+    EXPECT_EQ(KeyCodes::keyCodeNamed("d"), 2);
+    EXPECT_EQ(KeyCodes::keyCodeNamed("pageDown"), 121);
+    EXPECT_FALSE(KeyCodes::keyCodeNamed(""));
+    EXPECT_FALSE(KeyCodes::keyCodeNamed("hyper"));
+    EXPECT_EQ(KeyCodes::modifierFlagNamed("cmd"), SimModifier::command);
+    EXPECT_FALSE(KeyCodes::modifierFlagNamed("fn"));
+}
+
+}  // namespace
+}  // namespace ombrix

@@ -1,0 +1,60 @@
+#include "personalise/personalise_name_rules.h"
+
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace ombrix {
+namespace {
+
+std::string repeated(const std::string& piece, int count) {
+    std::string result;
+    for (int i = 0; i < count; ++i) {
+        result += piece;
+    }
+    return result;
+}
+
+TEST(PersonaliseNameRulesTest, CleanGivesTheStoredFormOfAName) {
+    const std::string skinToneWave = "\U0001F44B\U0001F3FD";
+    struct Case {
+        const char* name;
+        std::string label;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"spaces around and between words", "  Mail   Client  ", "Mail Client"},
+        {"tab and line feed between letters", "a\tb\nc", "a b c"},
+        {"wide and non-breaking spaces", "\u3000a\u00a0\u2028b\u0085", "a b"},
+        {"a control character joins its neighbours", "a\u0007b", "ab"},
+        {"only spaces", "     ", std::nullopt},
+        {"only tabs and control characters", "\t\u0007\u001b\n", std::nullopt},
+        {"nothing", "", std::nullopt},
+        {"format characters are visible", "a\u200bb", "a\u200bb"},
+        {"41 letters keep their first 40", std::string(41, 'x'), std::string(40, 'x')},
+        {"a cut that ends on a space drops it", std::string(39, 'x') + "  yz", std::string(39, 'x')},
+        {"characters, not bytes, are counted", repeated(skinToneWave, 41), repeated(skinToneWave, 40)},
+        {"a combining accent stays with its letter", repeated("e\u0301", 42), repeated("e\u0301", 40)},
+        {"a flag counts once", repeated("\U0001F1F9\U0001F1F7", 40) + "!",
+         repeated("\U0001F1F9\U0001F1F7", 40)},
+    };
+    for (const Case& c : cases) {
+        const std::optional<std::string> cleaned = PersonaliseNameRules::clean(c.label);
+        EXPECT_EQ(cleaned, c.expected) << c.name;
+        if (cleaned) {
+            EXPECT_EQ(PersonaliseNameRules::clean(*cleaned), cleaned) << c.name << ": cleaning twice";
+        }
+    }
+}
+
+TEST(PersonaliseNameRulesTest, VisibleTextIsAnythingButControlCharacters) {
+    EXPECT_FALSE(PersonaliseNameRules::hasVisibleText("\u0007"));
+    EXPECT_FALSE(PersonaliseNameRules::hasVisibleText("\r\n"));
+    EXPECT_TRUE(PersonaliseNameRules::hasVisibleText("\u200b"));
+    EXPECT_TRUE(PersonaliseNameRules::hasVisibleText("a"));
+    EXPECT_TRUE(PersonaliseNameRules::hasVisibleText(" "));
+}
+
+}  // namespace
+}  // namespace ombrix

@@ -1,0 +1,366 @@
+#include "render/canvas.h"
+
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "render/qt_text_measurer.h"
+#include "render/render_setup.h"
+
+namespace ombrix::render {
+namespace {
+
+Image blank(int width, int height, double scale = 1) {
+    ImageResult made = Image::create(width, height, scale);
+    EXPECT_TRUE(made.ok()) << made.error;
+    return made.ok() ? *made.image : Image();
+}
+
+Image filled(int width, int height, Rgba8 colour, double scale = 1) {
+    Image image = blank(width, height, scale);
+    image.fill(colour);
+    return image;
+}
+
+// The smallest pixel rectangle holding every pixel whose alpha is above zero.
+PixelRect inkedPixels(const Image& image) {
+    int minX = image.width();
+    int minY = image.height();
+    int maxX = -1;
+    int maxY = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y).a > 0) {
+                minX = std::min(minX, x);
+                minY = std::min(minY, y);
+                maxX = std::max(maxX, x);
+                maxY = std::max(maxY, y);
+            }
+        }
+    }
+    return maxX < 0 ? PixelRect{} : PixelRect{minX, minY, maxX - minX + 1, maxY - minY + 1};
+}
+
+int countDifferentPixels(const Image& a, const Image& b) {
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+ImageStyle styled(double opacity, std::optional<Color> tint, bool smooth) {
+    ImageStyle style;
+    style.opacity = opacity;
+    style.templateTint = tint;
+    style.smooth = smooth;
+    return style;
+}
+
+constexpr Rgba8 kOpaqueRed{255, 0, 0, 255};
+constexpr Rgba8 kOpaqueGreen{0, 255, 0, 255};
+
+TEST(CanvasTest, RectInPointsOnA2xCanvasCoversTheRightPixels) {
+    Canvas canvas(blank(40, 30, 2));
+    EXPECT_EQ(canvas.size(), (Size{20, 15}));
+    canvas.fillRect(Rect{2, 3, 4, 5}, Color{1, 0, 0, 1});
+    const Image image = canvas.image();
+    EXPECT_DOUBLE_EQ(image.scale(), 2);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const bool inside = x >= 4 && x < 12 && y >= 6 && y < 16;
+            EXPECT_EQ(image.pixel(x, y), inside ? kOpaqueRed : Rgba8{}) << x << "," << y;
+        }
+    }
+}
+
+TEST(CanvasTest, TranslateAndScaleMoveUserSpace) {
+    Canvas canvas(blank(20, 20));
+    canvas.save();
+    canvas.translate(10, 5);
+    canvas.scale(2, 3);
+    canvas.fillRect(Rect{0, 0, 2, 1}, Color{1, 0, 0, 1});
+    canvas.restore();
+    canvas.fillRect(Rect{0, 0, 1, 1}, Color{0, 1, 0, 1});
+    const Image image = canvas.image();
+    EXPECT_EQ(inkedPixels(image.cropped(PixelRect{1, 1, 19, 19})), (PixelRect{9, 4, 4, 3}));
+    EXPECT_EQ(image.pixel(0, 0), kOpaqueGreen);
+}
+
+TEST(CanvasTest, ClippingKeepsPixelsOutsideUnchanged) {
+    // Opaque, so that untouched pixels come back exactly (see the rounding note in canvas.h).
+    const Image background = filled(24, 24, Rgba8{10, 20, 30, 255});
+    struct Case {
+        const char* name;
+        void (*clip)(Canvas&);
+        PixelRect allowed;  // no pixel outside this may change; (12, 12) inside it must
+    };
+    const Case cases[] = {
+        {"rect",
+         [](Canvas& c) {
+             c.clipToRect(Rect{4, 6, 10, 8});
+         },
+         {4, 6, 10, 8}},
+        {"rounded rect",
+         [](Canvas& c) {
+             c.clipToRoundedRect(Rect{4, 4, 16, 16}, 8);
+         },
+         {4, 4, 16, 16}},
+        {"nested clips intersect",
+         [](Canvas& c) {
+             c.clipToRect(Rect{0, 0, 14, 24});
+             c.clipToRect(Rect{10, 10, 14, 14});
+         },
+         {10, 10, 4, 14}},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas(background);
+        canvas.save();
+        c.clip(canvas);
+        canvas.fillRect(Rect{0, 0, 24, 24}, Color{1, 0, 0, 1});
+        canvas.restore();
+        const Image image = canvas.image();
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 0; x < 24; ++x) {
+                const bool allowed = x >= c.allowed.x && x < c.allowed.x + c.allowed.width &&
+                                     y >= c.allowed.y && y < c.allowed.y + c.allowed.height;
+                if (!allowed) {
+                    EXPECT_EQ(image.pixel(x, y), background.pixel(x, y)) << c.name << " at " << x << "," << y;
+                }
+            }
+        }
+        EXPECT_EQ(image.pixel(12, 12), kOpaqueRed) << c.name;
+    }
+
+    // A rounded clip leaves its corners alone; restoring lifts the clip.
+    Canvas canvas(background);
+    canvas.save();
+    canvas.clipToRoundedRect(Rect{0, 0, 24, 24}, 12);
+    canvas.fillRect(Rect{0, 0, 24, 24}, Color{1, 0, 0, 1});
+    EXPECT_EQ(canvas.image().pixel(0, 0), background.pixel(0, 0));
+    canvas.restore();
+    canvas.restore();  // unbalanced: ignored
+    canvas.fillRect(Rect{0, 0, 1, 1}, Color{1, 0, 0, 1});
+    EXPECT_EQ(canvas.image().pixel(0, 0), kOpaqueRed);
+}
+
+TEST(CanvasTest, TemplateTintFillsTheAlphaMaskWithTheTint) {
+    // Colours differ and must not show through; only alpha counts.
+    Image source = blank(3, 1);
+    source.setPixel(0, 0, Rgba8{255, 0, 0, 255});
+    source.setPixel(1, 0, Rgba8{0, 0, 255, 128});
+    source.setPixel(2, 0, Rgba8{255, 255, 255, 0});
+    Canvas canvas(blank(3, 1));
+    canvas.drawImage(source, Rect{0, 0, 3, 1}, styled(1, Color{0, 1, 0, 1}, false));
+    const Image image = canvas.image();
+    EXPECT_EQ(image.pixel(0, 0), kOpaqueGreen);
+    EXPECT_EQ(image.pixel(1, 0), (Rgba8{0, 255, 0, 128}));
+    EXPECT_EQ(image.pixel(2, 0), Rgba8{});
+
+    // The tint's own alpha multiplies the mask.
+    Canvas halfCanvas(blank(3, 1));
+    halfCanvas.drawImage(source, Rect{0, 0, 3, 1}, styled(1, Color{0, 0, 0, 0.5}, false));
+    EXPECT_EQ(halfCanvas.image().pixel(0, 0), (Rgba8{0, 0, 0, 128}));
+    EXPECT_EQ(halfCanvas.image().pixel(1, 0), (Rgba8{0, 0, 0, 64}));
+}
+
+TEST(CanvasTest, ImagesDrawStretchedAndWithOpacity) {
+    // A 2x2 checker stretched over 8x8 with nearest sampling keeps hard quadrants.
+    Image checker = blank(2, 2);
+    checker.setPixel(0, 0, kOpaqueRed);
+    checker.setPixel(1, 1, kOpaqueRed);
+    checker.setPixel(1, 0, kOpaqueGreen);
+    checker.setPixel(0, 1, kOpaqueGreen);
+    Canvas canvas(blank(8, 8));
+    canvas.drawImage(checker, Rect{0, 0, 8, 8}, styled(1, std::nullopt, false));
+    Image image = canvas.image();
+    EXPECT_EQ(image.pixel(1, 2), kOpaqueRed);
+    EXPECT_EQ(image.pixel(6, 1), kOpaqueGreen);
+    EXPECT_EQ(image.pixel(2, 6), kOpaqueGreen);
+    EXPECT_EQ(image.pixel(7, 7), kOpaqueRed);
+
+    Canvas faded(blank(2, 2));
+    faded.setOpacity(0.5);
+    faded.drawImage(filled(2, 2, Rgba8{255, 255, 255, 255}), Rect{0, 0, 2, 2},
+                    styled(0.5, std::nullopt, true));
+    const Rgba8 quarter = faded.image().pixel(1, 1);
+    EXPECT_NEAR(quarter.a, 64, 1);
+    EXPECT_EQ(quarter.r, 255);
+}
+
+TEST(CanvasTest, ShapesFillWhereTheyShould) {
+    Canvas canvas(blank(40, 20));
+    canvas.fillEllipse(Rect{0, 0, 20, 20}, Color{1, 0, 0, 1});
+    canvas.fillRoundedRect(Rect{20, 0, 20, 20}, 10, Color{0, 1, 0, 1});
+    const Image image = canvas.image();
+    EXPECT_EQ(image.pixel(10, 10), kOpaqueRed);
+    EXPECT_EQ(image.pixel(0, 0), Rgba8{});  // outside the circle
+    EXPECT_EQ(image.pixel(1, 10).a, 255);   // on the circle's widest row
+    EXPECT_EQ(image.pixel(30, 10), kOpaqueGreen);
+    EXPECT_EQ(image.pixel(20, 0), Rgba8{});  // a rounded corner
+
+    // A triangle path with a quadratic and a cubic edge; a stroke draws only near its outline.
+    Path path;
+    path.moveTo({2, 2}).lineTo({18, 2}).quadTo({18, 18}, {10, 18}).cubicTo({6, 18}, {2, 10}, {2, 2}).close();
+    Canvas pathCanvas(blank(20, 20));
+    pathCanvas.fillPath(path, Color{0, 0, 1, 1});
+    EXPECT_EQ(pathCanvas.image().pixel(10, 8), (Rgba8{0, 0, 255, 255}));
+    EXPECT_EQ(pathCanvas.image().pixel(19, 19), Rgba8{});
+    Canvas strokeCanvas(blank(20, 20));
+    strokeCanvas.strokeRect(Rect{4, 4, 12, 12}, Color{0, 0, 0, 1}, 2);
+    EXPECT_EQ(strokeCanvas.image().pixel(4, 10).a, 255);
+    EXPECT_EQ(strokeCanvas.image().pixel(10, 10).a, 0);
+}
+
+TEST(CanvasTest, BlendModesCopyAndCutOut) {
+    Canvas canvas(filled(10, 10, kOpaqueRed));
+    canvas.setBlendMode(BlendMode::copy);
+    canvas.fillRect(Rect{0, 0, 5, 10}, Color{0, 0, 1, 0.5});
+    canvas.setBlendMode(BlendMode::destinationOut);
+    canvas.fillRect(Rect{5, 0, 5, 5}, Color{0, 0, 0, 1});
+    const Image image = canvas.image();
+    EXPECT_EQ(image.pixel(2, 2), (Rgba8{0, 0, 255, 128}));  // replaced, alpha included
+    EXPECT_EQ(image.pixel(7, 2), Rgba8{});                  // cut out
+    EXPECT_EQ(image.pixel(7, 7), kOpaqueRed);               // untouched
+}
+
+TEST(CanvasTest, GradientRunsFromStartToEnd) {
+    Canvas canvas(blank(100, 1));
+    canvas.fillRect(Rect{0, 0, 100, 1},
+                    LinearGradient{{0, 0}, {100, 0}, {{1, Color{1, 1, 1, 1}}, {0, Color{0, 0, 0, 1}}}});
+    const Image image = canvas.image();
+    EXPECT_LT(image.pixel(0, 0).r, 10);
+    EXPECT_GT(image.pixel(99, 0).r, 245);
+    EXPECT_NEAR(image.pixel(50, 0).r, 128, 6);
+}
+
+TEST(CanvasTest, PixelsSurviveACanvasUnchangedWhenOpaqueOrClear) {
+    Image source = blank(4, 1);
+    source.setPixel(0, 0, Rgba8{12, 34, 56, 255});
+    source.setPixel(1, 0, Rgba8{255, 255, 255, 255});
+    Canvas canvas(source);
+    EXPECT_EQ(canvas.image(), source);
+}
+
+TEST(CanvasTest, BadInputDrawsNothingAndNeverCrashes) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    Canvas canvas(blank(10, 10));
+    canvas.fillRect(Rect{nan, 0, 5, 5}, Color{1, 0, 0, 1});
+    canvas.fillRect(Rect{0, 0, inf, 5}, Color{1, 0, 0, 1});
+    canvas.fillRect(Rect{0, 0, -5, 5}, Color{1, 0, 0, 1});
+    canvas.strokeRect(Rect{0, 0, 5, 5}, Color{1, 0, 0, 1}, nan);
+    canvas.fillPath(Path().moveTo({0, 0}).lineTo({nan, 5}).lineTo({5, 5}), Color{1, 0, 0, 1});
+    canvas.drawText("x", Point{2, 8}, Font{nan}, Color{1, 0, 0, 1});
+    canvas.drawText("x", Point{2, 8}, Font{-3}, Color{1, 0, 0, 1});
+    canvas.drawImage(Image(), Rect{0, 0, 5, 5});
+    canvas.translate(nan, 0);
+    canvas.fillRect(Rect{0, 0, 1, 1}, Color{nan, 2, -1, 1});  // components clamp to 0...1
+    EXPECT_EQ(inkedPixels(canvas.image()), (PixelRect{0, 0, 1, 1}));
+    EXPECT_EQ(canvas.image().pixel(0, 0), (Rgba8{0, 255, 0, 255}));
+
+    Canvas empty{Image()};
+    empty.fillRect(Rect{0, 0, 5, 5}, Color{1, 0, 0, 1});
+    empty.drawText("text", Point{0, 10}, Font{}, Color{});
+    EXPECT_TRUE(empty.image().isEmpty());
+    EXPECT_EQ(empty.size(), Size{});
+
+    Canvas moved = std::move(canvas);
+    canvas.fillRect(Rect{0, 0, 5, 5},
+                    Color{1, 0, 0, 1});  // NOLINT(bugprone-use-after-move): must be harmless
+    EXPECT_TRUE(canvas.image().isEmpty());
+    EXPECT_EQ(moved.image().width(), 10);
+}
+
+// ---- Text (headless, on whatever fonts the machine has)
+
+TEST(CanvasTextTest, TextDrawnHeadlessChangesPixelsAndDiffersByString) {
+    ASSERT_TRUE(initialize());
+    const Font font{14, FontWeight::regular};
+    auto draw = [&font](std::string_view text) {
+        Canvas canvas(blank(120, 24));
+        canvas.drawText(text, Point{2, 18}, font, Color{0, 0, 0, 1});
+        return canvas.image();
+    };
+    const Image hello = draw("Hello");
+    const Image world = draw("World");
+    EXPECT_GT(countDifferentPixels(hello, blank(120, 24)), 20);
+    EXPECT_GT(countDifferentPixels(hello, world), 20);
+    EXPECT_EQ(hello, draw("Hello"));  // deterministic
+
+    Canvas bold(blank(120, 24));
+    bold.drawText("Hello", Point{2, 18}, Font{14, FontWeight::bold}, Color{0, 0, 0, 1});
+    EXPECT_GT(countDifferentPixels(hello, bold.image()), 0);
+}
+
+TEST(CanvasTextTest, TextDrawsOnAnotherThreadOnceSetUp) {
+    ASSERT_TRUE(initialize());
+    Image drawn;
+    std::thread worker([&drawn] {
+        Canvas canvas(blank(60, 20));
+        canvas.drawText("queue", Point{2, 15}, Font{12}, Color{0, 0, 0, 1});
+        drawn = canvas.image();
+    });
+    worker.join();
+    EXPECT_GT(countDifferentPixels(drawn, blank(60, 20)), 20);
+}
+
+TEST(CanvasTextTest, TextOnA2xCanvasLandsWhereTheMeasurerSays) {
+    const Font font{12, FontWeight::semibold};
+    const std::string text = "Menu 42";
+    const TextMetrics metrics = QtTextMeasurer::shared().measure(text, font);
+    ASSERT_GT(metrics.width, 0);
+    ASSERT_FALSE(metrics.inkBounds.isEmpty());
+
+    const Point baseline{5, 20};
+    Canvas canvas(blank(200, 60, 2));
+    canvas.drawText(text, baseline, font, Color{0, 0, 0, 1});
+    const PixelRect ink = inkedPixels(canvas.image());
+    // Ink in points, against the measured ink bounds; antialiasing may add a pixel on each side.
+    constexpr double kTolerancePoints = 1.0;
+    EXPECT_NEAR(ink.x / 2.0, baseline.x + metrics.inkBounds.minX(), kTolerancePoints);
+    EXPECT_NEAR((ink.x + ink.width) / 2.0, baseline.x + metrics.inkBounds.maxX(), kTolerancePoints);
+    EXPECT_NEAR(ink.y / 2.0, baseline.y + metrics.inkBounds.minY(), kTolerancePoints);
+    EXPECT_NEAR((ink.y + ink.height) / 2.0, baseline.y + metrics.inkBounds.maxY(), kTolerancePoints);
+}
+
+TEST(CanvasTextTest, TextInARectFollowsTheAlignment) {
+    const Font font{10};
+    auto inkFor = [&font](HorizontalAlignment h, VerticalAlignment v) {
+        Canvas canvas(blank(100, 40));
+        canvas.drawText("ab", Rect{10, 5, 80, 30}, font, Color{0, 0, 0, 1}, h, v);
+        return inkedPixels(canvas.image());
+    };
+    const PixelRect leading = inkFor(HorizontalAlignment::leading, VerticalAlignment::top);
+    const PixelRect centred = inkFor(HorizontalAlignment::center, VerticalAlignment::center);
+    const PixelRect trailing = inkFor(HorizontalAlignment::trailing, VerticalAlignment::bottom);
+    EXPECT_NEAR(leading.x, 10, 2);
+    EXPECT_NEAR(centred.x + centred.width / 2.0, 50, 2);
+    EXPECT_NEAR(trailing.x + trailing.width, 90, 2);
+    EXPECT_LT(leading.y, centred.y);
+    EXPECT_LT(centred.y, trailing.y);
+    EXPECT_LE(trailing.y + trailing.height, 35 + 1);
+}
+
+TEST(CanvasTextTest, DestinationOutCutsTextOutOfAFill) {
+    // A count badge's template form: a black pill with the digits cut out.
+    Canvas canvas(blank(32, 16));
+    canvas.fillRoundedRect(Rect{0, 0, 32, 16}, 8, Color{0, 0, 0, 1});
+    canvas.setBlendMode(BlendMode::destinationOut);
+    canvas.drawText("88", Rect{0, 0, 32, 16}, Font{12, FontWeight::bold}, Color{0, 0, 0, 1},
+                    HorizontalAlignment::center, VerticalAlignment::center);
+    const Image image = canvas.image();
+    int holes = 0;
+    for (int x = 6; x < 26; ++x) {
+        holes += image.pixel(x, 8).a == 0 ? 1 : 0;
+    }
+    EXPECT_GT(holes, 0);
+    EXPECT_EQ(image.pixel(16, 1).a, 255);  // above the digits the pill stays
+}
+
+}  // namespace
+}  // namespace ombrix::render

@@ -1,0 +1,160 @@
+// The live runtime with real threads. These tests wait in real time, always bounded, and assert nothing
+// about how long anything took.
+#include "runtime/live_runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "runtime/main_thread.h"
+#include "runtime/parallel_map.h"
+#include "runtime/serial_queue.h"
+#include "runtime/task.h"
+
+namespace ombrix {
+namespace {
+
+// Far longer than any of these tests needs; reaching it means a hang, which fails the test.
+constexpr auto kGiveUpAfter = std::chrono::seconds(10);
+
+// Stops the loop from another thread if the test does not stop it in time.
+class StopGuard {
+  public:
+    explicit StopGuard(MainLoop& loop)
+        : thread_([this, &loop] {
+              std::unique_lock lock(mutex_);
+              if (!condition_.wait_for(lock, kGiveUpAfter, [&] { return done_; })) {
+                  timedOut_ = true;
+                  loop.stop();
+              }
+          }) {}
+    ~StopGuard() { finish(); }
+
+    // Returns whether the guard had to stop the loop.
+    bool finish() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        condition_.notify_one();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        return timedOut_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable condition_;
+    bool done_ = false;
+    bool timedOut_ = false;
+    std::thread thread_;
+};
+
+TEST(LiveRuntimeTest, RunExecutesWorkAndTimersUntilStopFromAnotherThread) {
+    LiveRuntime runtime;
+    MainLoop& loop = runtime.mainLoop();
+    StopGuard guard(loop);
+    std::vector<int> order;
+    std::thread stopper;
+    loop.schedule(milliseconds(1), [&] {
+        order.push_back(2);
+        stopper = std::thread([&loop] { loop.stop(); });
+    });
+    std::thread([&loop, &order] { loop.post([&order] { order.push_back(1); }); }).join();
+    loop.run();
+    EXPECT_FALSE(guard.finish());
+    if (stopper.joinable()) {
+        stopper.join();
+    }
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+TEST(LiveRuntimeTest, QueueHopRunsOnAnotherThreadAndComesBackToTheMainThread) {
+    LiveRuntime runtime;
+    StopGuard guard(runtime.mainLoop());
+    SerialQueue queue("com.velmorn.ombrix.scanner");
+    std::optional<std::thread::id> jobThread;
+    bool jobSawMainThread = true;
+    bool resumedOnMainThread = false;
+    spawn([](SerialQueue& q, std::optional<std::thread::id>& job, bool& jobOnMain,
+             bool& resumedOnMain) -> Task<void> {
+        job = co_await q.run([&] {
+            jobOnMain = isMainThread();
+            return std::this_thread::get_id();
+        });
+        resumedOnMain = isMainThread();
+        Runtime::current().mainLoop().stop();
+    }(queue, jobThread, jobSawMainThread, resumedOnMainThread));
+    runtime.mainLoop().run();
+    EXPECT_FALSE(guard.finish());
+    ASSERT_TRUE(jobThread.has_value());
+    EXPECT_NE(*jobThread, std::this_thread::get_id());
+    EXPECT_FALSE(jobSawMainThread);
+    EXPECT_TRUE(resumedOnMainThread);
+}
+
+TEST(LiveRuntimeTest, ParallelMapRunsAtMostTheLimitAtOnceAndKeepsInputOrder) {
+    LiveRuntime runtime;
+    constexpr int kLimit = 3;
+    std::mutex mutex;
+    std::condition_variable condition;
+    int running = 0;
+    int peak = 0;
+    std::vector<int> inputs(12);
+    for (int i = 0; i < 12; ++i) {
+        inputs[i] = i;
+    }
+    auto results = parallelMapBlocking(inputs, kLimit, [&](const int& value) {
+        std::unique_lock lock(mutex);
+        ++running;
+        peak = std::max(peak, running);
+        condition.notify_all();
+        // Hold each call until the limit is reached, so the bound is really exercised.
+        condition.wait_for(lock, kGiveUpAfter, [&] { return peak >= kLimit; });
+        --running;
+        return value * value;
+    });
+    EXPECT_EQ(peak, kLimit);
+    ASSERT_EQ(results.size(), inputs.size());
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(results[i], i * i);
+    }
+}
+
+TEST(LiveRuntimeTest, TeardownStopsQueuesAndFreesTasksWaitingOnThem) {
+    std::atomic<bool> release{false};
+    auto queue = std::optional<SerialQueue>();
+    {
+        LiveRuntime runtime;
+        queue.emplace("com.velmorn.ombrix.item-images");
+        queue->async([&] {
+            while (!release.load()) {
+                std::this_thread::yield();
+            }
+        });
+        spawn([](SerialQueue& q) -> Task<void> { co_await q.run([] { return 1; }); }(*queue));
+        runtime.mainLoop().runDue();
+        release = true;
+    }
+    queue->async([] { FAIL() << "a job submitted after teardown ran"; });
+    queue.reset();
+}
+
+#ifndef NDEBUG
+TEST(MainThreadDeathTest, AssertionAbortsOffTheMainThreadOnly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    LiveRuntime runtime;
+    OMBRIX_ASSERT_MAIN_THREAD();  // the thread that installed the runtime passes
+    EXPECT_DEATH(std::thread([] { OMBRIX_ASSERT_MAIN_THREAD(); }).join(), "must run on the main thread");
+}
+#endif
+
+}  // namespace
+}  // namespace ombrix

@@ -1,0 +1,132 @@
+#include "runtime/log.h"
+
+#include <gtest/gtest.h>
+
+#include "support/log_capture.h"
+
+namespace ombrix {
+namespace {
+
+LogEntry entryAt(int64_t millis, std::string message) {
+    LogEntry entry;
+    entry.instant = Instant{std::chrono::milliseconds(millis)};
+    entry.date = Date::fromTimeIntervalSince1970(1'768'467'600) + std::chrono::milliseconds(millis);
+    entry.category = "hiding";
+    entry.message = std::move(message);
+    return entry;
+}
+
+std::vector<std::string> messagesOf(const std::vector<LogEntry>& entries) {
+    std::vector<std::string> messages;
+    for (const auto& entry : entries) {
+        messages.push_back(entry.message);
+    }
+    return messages;
+}
+
+TEST(LogStoreTest, KeepsOnlyTheNewestEntriesOldestFirst) {
+    LogStore store(3);
+    for (int i = 1; i <= 5; ++i) {
+        store.append(entryAt(i, "m" + std::to_string(i)));
+    }
+    EXPECT_EQ(messagesOf(store.all()), (std::vector<std::string>{"m3", "m4", "m5"}));
+    store.append(entryAt(6, "m6"));
+    EXPECT_EQ(messagesOf(store.all()), (std::vector<std::string>{"m4", "m5", "m6"}));
+    store.clear();
+    EXPECT_TRUE(store.all().empty());
+}
+
+TEST(LogStoreTest, EntriesSinceIncludesTheInstantItself) {
+    LogStore store(4);
+    for (int i = 1; i <= 6; ++i) {  // wraps the ring, so the oldest kept entry is not at index 0
+        store.append(entryAt(i * 10, "m" + std::to_string(i)));
+    }
+    EXPECT_EQ(messagesOf(store.entriesSince(Instant{std::chrono::milliseconds(40)})),
+              (std::vector<std::string>{"m4", "m5", "m6"}));
+    EXPECT_EQ(messagesOf(store.entriesSince(Instant{std::chrono::milliseconds(41)})),
+              (std::vector<std::string>{"m5", "m6"}));
+    EXPECT_EQ(messagesOf(store.entriesSince(Instant{})).size(), 4u);
+    EXPECT_TRUE(store.entriesSince(Instant{std::chrono::milliseconds(61)}).empty());
+}
+
+TEST(LogStoreTest, StandardErrorLineFormat) {
+    LogEntry entry = entryAt(123, "apply finished in 12 ms");
+    entry.level = LogLevel::defaultLevel;
+    EXPECT_EQ(LogStore::formatLine(entry),
+              "2026-01-15T09:00:00.123Z [hiding] default: apply finished in 12 ms");
+}
+
+TEST(LogStoreTest, LevelNames) {
+    EXPECT_EQ(logLevelName(LogLevel::debug), "debug");
+    EXPECT_EQ(logLevelName(LogLevel::info), "info");
+    EXPECT_EQ(logLevelName(LogLevel::defaultLevel), "default");
+    EXPECT_EQ(logLevelName(LogLevel::error), "error");
+    EXPECT_EQ(logLevelName(LogLevel::fault), "fault");
+}
+
+TEST(LogStoreTest, RemovedObserverIsNotCalledAgain) {
+    LogStore store(8);
+    int calls = 0;
+    int token = store.addObserver([&](const LogEntry&) { ++calls; });
+    store.append(entryAt(1, "seen"));
+    store.removeObserver(token);
+    store.append(entryAt(2, "not seen"));
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(LogStoreTest, ObserverMayLog) {
+    LogStore store(8);
+    std::vector<std::string> seen;
+    store.addObserver([&](const LogEntry& entry) {
+        seen.push_back(entry.message);
+        if (entry.message == "first") {
+            store.append(entryAt(2, "from observer"));
+        }
+    });
+    store.append(entryAt(1, "first"));
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "from observer"}));
+}
+
+TEST(LoggerTest, WritesToTheSharedStoreAndCaptures) {
+    testing::LogCapture capture(/*silenceStderr=*/true);
+    Logger logger(std::string(kLogSubsystem), "catalog");
+    Instant before = LiveClock().now();
+    logger.info("scan took {} ms", 7);
+    logger.error("owner {} vanished", "com.example.app");
+
+    EXPECT_EQ(capture.lines(),
+              (std::vector<std::string>{"scan took 7 ms", "owner com.example.app vanished"}));
+    EXPECT_TRUE(capture.logged("vanished"));
+    EXPECT_FALSE(capture.contains("missing text"));
+    EXPECT_EQ(capture.entries("catalog").size(), 2u);
+    EXPECT_TRUE(capture.entries("hiding").empty());
+    EXPECT_EQ(capture.count([](const LogEntry& e) { return e.level == LogLevel::error; }), 1u);
+    EXPECT_EQ(capture.entries().front().subsystem, kLogSubsystem);
+
+    auto since = LogStore::shared().entriesSince(before);
+    ASSERT_GE(since.size(), 2u);
+    EXPECT_EQ(since.back().message, "owner com.example.app vanished");
+}
+
+TEST(LogCaptureTest, RestoresTheStandardErrorSinkAndStopsRecording) {
+    LogStore& store = LogStore::shared();
+    ASSERT_TRUE(store.stderrEnabled());
+    Logger logger(std::string(kLogSubsystem), "app");
+    {
+        testing::LogCapture outer(true);
+        {
+            testing::LogCapture inner(true);
+            EXPECT_FALSE(store.stderrEnabled());
+            logger.debug("both see this");
+            EXPECT_EQ(inner.lines().size(), 1u);
+        }
+        EXPECT_FALSE(store.stderrEnabled());
+        logger.debug("only the outer sees this");
+        EXPECT_EQ(outer.lines().size(), 2u);
+        EXPECT_FALSE(outer.logged("never logged"));
+    }
+    EXPECT_TRUE(store.stderrEnabled());
+}
+
+}  // namespace
+}  // namespace ombrix

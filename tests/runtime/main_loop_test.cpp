@@ -1,0 +1,164 @@
+#include "runtime/main_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_runtime.h"
+
+namespace ombrix {
+namespace {
+
+using testing::RuntimeTest;
+
+class MainLoopTest : public RuntimeTest {
+  protected:
+    MainLoop& loop() { return runtime().mainLoop(); }
+    // Seconds since the test began, for readable expectations.
+    double elapsed() const { return toSeconds(now() - start_); }
+
+    Instant start_ = now();
+    std::vector<std::string> log_;
+};
+
+TEST_F(MainLoopTest, PostedWorkRunsInOrderAndWorkPostedByWorkRunsAfter) {
+    loop().post([&] {
+        log_.push_back("a");
+        loop().post([&] { log_.push_back("c"); });
+    });
+    loop().post([&] { log_.push_back("b"); });
+    EXPECT_TRUE(log_.empty());  // nothing runs until the loop is driven
+
+    EXPECT_TRUE(loop().runDue());
+    EXPECT_EQ(log_, (std::vector<std::string>{"a", "b"}));  // "c" waits for the next turn
+    runUntilIdle();
+    EXPECT_EQ(log_, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_FALSE(loop().runDue());
+}
+
+TEST_F(MainLoopTest, TimerFiresAtItsDeadlineAndNotBefore) {
+    TimerHandle timer = loop().schedule(seconds(2), [&] { log_.push_back("fired"); });
+    EXPECT_TRUE(timer.isActive());
+    advance(milliseconds(1999));
+    EXPECT_TRUE(log_.empty());
+    advance(milliseconds(1));
+    EXPECT_EQ(log_.size(), 1u);
+    EXPECT_FALSE(timer.isActive());
+}
+
+TEST_F(MainLoopTest, TimersDueAtTheSameInstantFireInTheOrderScheduled) {
+    Instant deadline = now() + seconds(1);
+    loop().scheduleAt(deadline, [&] { log_.push_back("first"); });
+    loop().schedule(milliseconds(500), [&] { log_.push_back("earlier"); });
+    loop().scheduleAt(deadline, [&] { log_.push_back("second"); });
+    loop().schedule(seconds(1), [&] { log_.push_back("third"); });
+    advance(seconds(5));
+    EXPECT_EQ(log_, (std::vector<std::string>{"earlier", "first", "second", "third"}));
+}
+
+TEST_F(MainLoopTest, AdvanceFiresEachTimerAtItsOwnInstant) {
+    std::vector<double> firedAt;
+    loop().schedule(seconds(1), [&] {
+        firedAt.push_back(elapsed());
+        // A timer scheduled by a timer counts from that timer's instant, not from the end of the advance.
+        loop().schedule(seconds(2), [&] { firedAt.push_back(elapsed()); });
+    });
+    advance(seconds(10));
+    EXPECT_EQ(firedAt, (std::vector<double>{1.0, 3.0}));
+    EXPECT_DOUBLE_EQ(elapsed(), 10.0);
+}
+
+TEST_F(MainLoopTest, RepeatingTimerFiresAtEachIntervalUntilCancelled) {
+    std::vector<double> firedAt;
+    TimerHandle timer = loop().scheduleRepeating(seconds(1), [&] { firedAt.push_back(elapsed()); });
+    advance(milliseconds(3500));
+    EXPECT_EQ(firedAt, (std::vector<double>{1.0, 2.0, 3.0}));
+    EXPECT_TRUE(timer.isActive());
+
+    timer.cancel();
+    EXPECT_FALSE(timer.isActive());
+    advance(seconds(5));
+    EXPECT_EQ(firedAt.size(), 3u);
+    EXPECT_FALSE(loop().nextDeadline().has_value());
+}
+
+TEST_F(MainLoopTest, RepeatingTimerCanCancelItselfWhileItRuns) {
+    int fired = 0;
+    TimerHandle timer;
+    timer = loop().scheduleRepeating(seconds(1), [&] {
+        if (++fired == 2) {
+            timer.cancel();
+        }
+    });
+    advance(seconds(10));
+    EXPECT_EQ(fired, 2);
+}
+
+TEST_F(MainLoopTest, CancellingAFiredOrCancelledTimerIsHarmless) {
+    int fired = 0;
+    TimerHandle timer = loop().schedule(seconds(1), [&] { ++fired; });
+    advance(seconds(1));
+    timer.cancel();
+    timer.cancel();
+    TimerHandle never = loop().schedule(seconds(1), [&] { ++fired; });
+    never.cancel();
+    never.cancel();
+    TimerHandle().cancel();
+    advance(seconds(5));
+    EXPECT_EQ(fired, 1);
+}
+
+TEST_F(MainLoopTest, NextDeadlineIsNowWithWorkAndSkipsCancelledTimers) {
+    EXPECT_FALSE(loop().nextDeadline().has_value());
+    TimerHandle soon = loop().schedule(seconds(1), [] {});
+    loop().schedule(seconds(3), [] {});
+    EXPECT_EQ(loop().nextDeadline(), now() + seconds(1));
+    soon.cancel();
+    EXPECT_EQ(loop().nextDeadline(), now() + seconds(3));
+    loop().post([] {});
+    EXPECT_EQ(loop().nextDeadline(), now());
+}
+
+TEST_F(MainLoopTest, WakeHandlerHearsNewWorkAndEarlierDeadlinesOnly) {
+    int wakes = 0;
+    loop().setWakeHandler([&] { ++wakes; });
+    loop().schedule(seconds(5), [] {});
+    EXPECT_EQ(wakes, 1);
+    loop().schedule(seconds(9), [] {});  // later than the earliest: nothing to tell
+    EXPECT_EQ(wakes, 1);
+    loop().schedule(seconds(2), [] {});
+    EXPECT_EQ(wakes, 2);
+    loop().post([] {});
+    loop().post([] {});  // the loop already has work waiting
+    EXPECT_EQ(wakes, 3);
+    loop().setWakeHandler(nullptr);
+}
+
+TEST_F(MainLoopTest, TimerThatHoldsItsOwnHandleIsReleased) {
+    // Each closure keeps a handle to its own timer; LeakSanitizer fails the test if the cycle survives.
+    auto oneShot = std::make_shared<TimerHandle>();
+    *oneShot = loop().schedule(seconds(1), [oneShot] { oneShot->cancel(); });
+    auto repeating = std::make_shared<TimerHandle>();
+    *repeating = loop().scheduleRepeating(seconds(1), [repeating] {});
+    auto pending = std::make_shared<TimerHandle>();
+    *pending = loop().schedule(seconds(100), [pending] {});
+    advance(seconds(2));
+    repeating->cancel();
+    advance(seconds(2));
+}
+
+TEST(MainLoopCadenceTest, RepeatingTimerThatFellBehindSkipsMissedTicks) {
+    VirtualClock clock(testing::TestRuntime::kStartDate);
+    MainLoop loop(clock);
+    Instant start = clock.now();
+    int fired = 0;
+    loop.scheduleRepeating(seconds(1), [&] { ++fired; });
+    clock.advance(milliseconds(3500));  // the loop did not run for three and a half intervals
+    loop.runDue();
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(loop.nextDeadline(), start + seconds(4));
+}
+
+}  // namespace
+}  // namespace ombrix

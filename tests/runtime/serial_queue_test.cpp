@@ -1,0 +1,84 @@
+#include "runtime/serial_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/main_thread.h"
+#include "support/test_runtime.h"
+
+namespace ombrix {
+namespace {
+
+using testing::RuntimeTest;
+
+class SerialQueueTest : public RuntimeTest {
+  protected:
+    SerialQueue queue_{"com.velmorn.ombrix.scanner"};
+    std::vector<std::string> log_;
+};
+
+TEST_F(SerialQueueTest, HopRunsOnTheQueueAndReturnsTheValueOnTheMainLoop) {
+    std::optional<int> value;
+    bool voidHopDone = false;
+    spawn([](SerialQueue& queue, std::vector<std::string>& log, std::optional<int>& out,
+             bool& voidDone) -> Task<void> {
+        out = co_await queue.run([&] {
+            log.push_back("read on the queue");
+            return 42;
+        });
+        log.push_back(isMainThread() ? "back on the main thread" : "elsewhere");
+        co_await queue.run([&] { log.push_back("void job"); });
+        voidDone = true;
+    }(queue_, log_, value, voidHopDone));
+    runUntilIdle();
+    EXPECT_EQ(value, 42);
+    EXPECT_TRUE(voidHopDone);
+    EXPECT_EQ(log_, (std::vector<std::string>{"read on the queue", "back on the main thread", "void job"}));
+}
+
+TEST_F(SerialQueueTest, JobsAndMainLoopWorkRunInSubmissionOrder) {
+    SerialQueue other("com.velmorn.ombrix.item-images");
+    queue_.async([&] { log_.push_back("queue 1"); });
+    runtime().mainLoop().post([&] { log_.push_back("main"); });
+    other.async([&] { log_.push_back("other queue"); });
+    queue_.async([&] { log_.push_back("queue 2"); });
+    runUntilIdle();
+    EXPECT_EQ(log_, (std::vector<std::string>{"queue 1", "main", "other queue", "queue 2"}));
+}
+
+TEST_F(SerialQueueTest, AcceptsMoveOnlyJobs) {
+    auto owned = std::make_unique<int>(5);
+    queue_.async([&, owned = std::move(owned)] { log_.push_back(std::to_string(*owned)); });
+    runUntilIdle();
+    EXPECT_EQ(log_, (std::vector<std::string>{"5"}));
+}
+
+TEST_F(SerialQueueTest, CancellationDoesNotStopTheJobButTheTaskSeesIt) {
+    bool jobRan = false;
+    bool sawCancellation = false;
+    TaskHandle handle = spawn([](SerialQueue& queue, bool& ran, bool& cancelled) -> Task<void> {
+        co_await queue.run([&] { ran = true; });
+        cancelled = co_await isCancelled();
+    }(queue_, jobRan, sawCancellation));
+    runtime().mainLoop().runDue();  // the task starts and hops
+    handle.cancel();
+    runUntilIdle();
+    EXPECT_TRUE(jobRan);
+    EXPECT_TRUE(sawCancellation);
+    EXPECT_TRUE(handle.isFinished());
+}
+
+TEST_F(SerialQueueTest, DestroyedQueueDropsJobsThatHaveNotStarted) {
+    auto doomed = std::make_unique<SerialQueue>("com.velmorn.ombrix.permissions");
+    doomed->async([&] { log_.push_back("dropped"); });
+    doomed.reset();
+    runUntilIdle();
+    EXPECT_TRUE(log_.empty());
+}
+
+}  // namespace
+}  // namespace ombrix

@@ -1,0 +1,221 @@
+#include "runtime/string_catalog.h"
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+
+namespace ombrix {
+namespace {
+
+constexpr std::string_view kSmallCatalog = R"({
+  "greet": {"en": "Hello", "tr": "Merhaba", "comment": "A greeting."},
+  "only.en": {"en": "Only English"},
+  "only.tr": {"tr": "Sadece Türkçe"},
+  "count": {"en": "%lld items, %@", "tr": "%lld öğe, %@"},
+  "broken.entry": "not an object",
+  "broken.text": {"en": 12, "tr": "Yalnız Türkçe"}
+})";
+
+struct Lookup {
+    std::string key;
+    std::string language;
+    std::string expected;
+};
+
+TEST(StringCatalogTest, FallsBackFromTheLanguageToEnglishToTheKey) {
+    std::optional<StringCatalog> catalog = StringCatalog::parse(kSmallCatalog);
+    ASSERT_TRUE(catalog);
+    const std::vector<Lookup> lookups = {
+        {"greet", "tr", "Merhaba"},
+        {"greet", "en", "Hello"},
+        {"greet", "tr-TR", "Merhaba"},
+        {"greet", "tr_TR", "Merhaba"},
+        {"greet", "de", "Hello"},
+        {"only.en", "tr", "Only English"},
+        {"only.tr", "en", "only.tr"},  // no English: the key
+        {"missing.key", "tr", "missing.key"},
+        {"Show in menu bar", "tr", "Show in menu bar"},  // an English key reads as English
+        {"broken.entry", "en", "broken.entry"},
+        {"broken.text", "en", "broken.text"},  // a number is no text
+        {"broken.text", "tr", "Yalnız Türkçe"},
+    };
+    for (const Lookup& lookup : lookups) {
+        EXPECT_EQ(catalog->text(lookup.key, lookup.language), lookup.expected)
+            << lookup.key << " in " << lookup.language;
+    }
+    EXPECT_TRUE(catalog->contains("greet", "tr"));
+    EXPECT_FALSE(catalog->contains("greet", "comment"));  // translators' notes are not texts
+    EXPECT_FALSE(catalog->contains("only.en", "tr"));
+    EXPECT_EQ(catalog->keys(),
+              (std::vector<std::string>{"broken.text", "count", "greet", "only.en", "only.tr"}));
+}
+
+TEST(StringCatalogTest, RejectsWhatIsNotACatalog) {
+    for (std::string_view text : {"", "{", "[1, 2]", "\"text\"", "{\"a\": {\"en\": \"x\"},}"}) {
+        EXPECT_FALSE(StringCatalog::parse(text)) << text;
+    }
+    testing::TempDir dir;
+    EXPECT_FALSE(StringCatalog::load(dir.path() / "strings.json"));  // missing
+    EXPECT_FALSE(StringCatalog::load(dir.path()));                   // a folder
+}
+
+struct FormatCase {
+    std::string format;
+    std::vector<FormatArgument> args;
+    std::string expected;
+};
+
+TEST(FormatTextTest, FillsEveryMarker) {
+    const std::vector<FormatCase> cases = {
+        {"Hello, %@!", {std::string("Ada")}, "Hello, Ada!"},
+        {"%d / %ld / %lld", {int64_t{1}, int64_t{-2}, int64_t{9'000'000'000}}, "1 / -2 / 9000000000"},
+        {"%f", {2.5}, "2.500000"},
+        {"%.1f%%", {62.26}, "62.3%"},
+        {"%.0f", {int64_t{3}}, "3"},
+        {"100%%", {}, "100%"},
+        {"%2$@ before %1$@", {std::string("a"), std::string("b")}, "b before a"},
+        {"%1$lld of %2$lld, %1$lld again", {int64_t{1}, int64_t{3}}, "1 of 3, 1 again"},
+        {"%1$.2f", {1.005}, "1.00"},
+        // numbered markers do not move the order of the unnumbered ones
+        {"%2$@ %@ %@", {std::string("x"), std::string("y")}, "y x y"},
+        // a marker without an argument stays as written
+        {"%@ and %@", {std::string("one")}, "one and %@"},
+        {"%3$@", {std::string("one")}, "%3$@"},
+        {"%lld", {}, "%lld"},
+        // not markers
+        {"50% off", {int64_t{1}}, "50% off"},
+        {"ends with %", {}, "ends with %"},
+        {"%s %5d %0$@ %123$@", {std::string("x")}, "%s %5d %0$@ %123$@"},
+        // arguments of another kind than their marker
+        {"%@ %@", {int64_t{42}, 0.5}, "42 0.5"},
+        {"%d", {-2.9}, "-2"},
+        {"%d", {std::string("text")}, "text"},
+        {"%d", {1e300}, "1e+300"},
+    };
+    for (const FormatCase& c : cases) {
+        EXPECT_EQ(formatText(c.format, c.args), c.expected) << c.format;
+    }
+}
+
+TEST(FormatTextTest, RealsTakeTheLanguagesDecimalSeparator) {
+    EXPECT_EQ(formatText("%.1f", {2.5}, "tr"), "2,5");
+    EXPECT_EQ(formatText("%.1f", {2.5}, "en"), "2.5");
+    EXPECT_EQ(formatText("%lld", {int64_t{1000}}, "tr"), "1000");
+}
+
+// The shared catalog and the current language are process-wide; each test puts them back.
+class SharedCatalogTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        savedFolder_ = StringCatalog::resourcesFolder();
+        savedLanguage_ = StringCatalog::currentLanguage();
+    }
+    void TearDown() override {
+        StringCatalog::setResourcesFolder(savedFolder_);
+        StringCatalog::setCurrentLanguage(savedLanguage_);
+    }
+
+    void writeCatalog(std::string_view text) {
+        std::ofstream(dir_.path() / "strings.json") << text;
+        StringCatalog::setResourcesFolder(dir_.path());
+    }
+
+    testing::TempDir dir_;
+
+  private:
+    std::filesystem::path savedFolder_;
+    std::string savedLanguage_;
+};
+
+TEST_F(SharedCatalogTest, LocalizesInTheCurrentLanguage) {
+    writeCatalog(kSmallCatalog);
+    EXPECT_EQ(localized("greet"), "Hello");
+    StringCatalog::setCurrentLanguage("tr");
+    EXPECT_EQ(localized("greet"), "Merhaba");
+    EXPECT_EQ(localized("only.en"), "Only English");
+    EXPECT_EQ(localized("count", {int64_t{3}, std::string("Wi-Fi")}), "3 öğe, Wi-Fi");
+}
+
+TEST_F(SharedCatalogTest, AMissingOrBrokenFileLeavesAnEmptyCatalog) {
+    for (std::string_view contents : {std::string_view(), std::string_view("{ not json")}) {
+        if (contents.empty()) {
+            StringCatalog::setResourcesFolder(dir_.path() / "absent");
+        } else {
+            writeCatalog(contents);
+        }
+        testing::LogCapture log(/*silenceStderr=*/true);
+        const StringCatalog& catalog = StringCatalog::shared();
+        EXPECT_TRUE(catalog.keys().empty());
+        EXPECT_EQ(localized("greet"), "greet");
+        EXPECT_EQ(localized("%lld items", {int64_t{2}}), "2 items");
+        EXPECT_TRUE(log.logged("string catalog"));
+        EXPECT_EQ(log.entries("app").size(), 1u);  // loaded once, not on every lookup
+    }
+}
+
+TEST_F(SharedCatalogTest, ThreadsRacingToTheFirstLookupShareOneLoad) {
+    StringCatalog::setResourcesFolder(dir_.path() / "absent");  // each load would log once
+    testing::LogCapture log(/*silenceStderr=*/true);
+    constexpr int kThreads = 8;
+    std::vector<const StringCatalog*> seen(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&seen, i] { seen[i] = &StringCatalog::shared(); });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), seen[0]), kThreads);
+    EXPECT_EQ(log.entries("app").size(), 1u);
+}
+
+TEST_F(SharedCatalogTest, MovingTheFolderKeepsEarlierReferencesValid) {
+    writeCatalog(R"({"greet": {"en": "Hello"}})");
+    const StringCatalog& first = StringCatalog::shared();
+    testing::TempDir other;
+    std::ofstream(other.path() / "strings.json") << R"({"greet": {"en": "Hi"}})";
+    StringCatalog::setResourcesFolder(other.path());
+    EXPECT_EQ(localized("greet"), "Hi");
+    EXPECT_EQ(first.text("greet", "en"), "Hello");
+}
+
+// The markers of a text, each as its conversion ("@", "lld", ".1f"), sorted; numbering is left out
+// because a translation may reorder its arguments.
+std::vector<std::string> markersOf(const std::string& text) {
+    static const std::regex marker(R"(%(?:\d+\$)?((?:\.\d+)?(?:l{0,2}d|f)|@))");
+    std::vector<std::string> found;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), marker); it != std::sregex_iterator();
+         ++it) {
+        found.push_back((*it)[1]);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+TEST(ShippedCatalogTest, EveryTextHasEnglishAndTurkishWithTheSameMarkers) {
+    std::filesystem::path file = std::filesystem::path(OMBRIX_RESOURCES_DIR) / "strings.json";
+    std::ifstream stream(file);
+    ASSERT_TRUE(stream) << file;
+    nlohmann::json document = nlohmann::json::parse(stream, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << file << " is not valid JSON";
+    ASSERT_TRUE(document.is_object());
+    ASSERT_TRUE(StringCatalog::load(file));
+    for (const auto& [key, entry] : document.items()) {
+        ASSERT_TRUE(entry.is_object()) << key;
+        ASSERT_TRUE(entry.contains("en") && entry["en"].is_string()) << key << " has no English text";
+        ASSERT_TRUE(entry.contains("tr") && entry["tr"].is_string()) << key << " has no Turkish text";
+        EXPECT_EQ(markersOf(entry["en"].get<std::string>()), markersOf(entry["tr"].get<std::string>()))
+            << key;
+    }
+    EXPECT_EQ(StringCatalog::load(file)->text("app.name", "tr"), "Ombrix");
+}
+
+}  // namespace
+}  // namespace ombrix

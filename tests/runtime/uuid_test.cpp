@@ -1,0 +1,66 @@
+#include "runtime/uuid.h"
+
+#include <regex>
+#include <set>
+#include <unordered_set>
+
+#include <gtest/gtest.h>
+
+namespace ombrix {
+namespace {
+
+TEST(UUIDTest, RandomIsVersion4InUpperCaseText) {
+    const std::regex format("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
+    std::set<UUID> seen;
+    for (int i = 0; i < 100; ++i) {
+        UUID uuid = UUID::random();
+        EXPECT_TRUE(std::regex_match(uuid.uuidString(), format)) << uuid.uuidString();
+        seen.insert(uuid);
+    }
+    EXPECT_EQ(seen.size(), 100u);
+}
+
+TEST(UUIDTest, ParsesEitherCaseAndPrintsUpperCase) {
+    auto upper = UUID::fromString("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+    auto lower = UUID::fromString("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
+    ASSERT_TRUE(upper && lower);
+    EXPECT_EQ(*upper, *lower);
+    EXPECT_EQ(lower->uuidString(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+    EXPECT_EQ(upper->bytes()[0], 0xE6);
+    EXPECT_EQ(upper->bytes()[15], 0x5F);
+    EXPECT_EQ(UUID().uuidString(), "00000000-0000-0000-0000-000000000000");
+
+    UUID random = UUID::random();
+    EXPECT_EQ(UUID::fromString(random.uuidString()), random);
+}
+
+TEST(UUIDTest, RejectsMalformedText) {
+    const std::vector<std::string> bad = {
+        "",
+        "E621E1F8C36C495A93FC0C247A3E6E5F",       // no dashes
+        "E621E1F8-C36C-495A-93FC-0C247A3E6E5",    // short
+        "E621E1F8-C36C-495A-93FC-0C247A3E6E5F0",  // long
+        "E621E1F8-C36C-495A-93FC_0C247A3E6E5F",   // wrong separator
+        "E621E1F-8C36C-495A-93FC-0C247A3E6E5F",   // dash misplaced
+        "G621E1F8-C36C-495A-93FC-0C247A3E6E5F",   // not hexadecimal
+        "{E621E1F8-C36C-495A-93FC-0C247A3E6E5}",  // braces
+        " E621E1F8-C36C-495A-93FC-0C247A3E6E5",   // space
+    };
+    for (const auto& text : bad) {
+        EXPECT_FALSE(UUID::fromString(text).has_value()) << text;
+    }
+}
+
+TEST(UUIDTest, OrdersByBytesAndHashes) {
+    auto a = *UUID::fromString("00000000-0000-0000-0000-000000000001");
+    auto b = *UUID::fromString("00000000-0000-0000-0000-000000000002");
+    auto c = *UUID::fromString("10000000-0000-0000-0000-000000000000");
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, c);
+    EXPECT_NE(a, b);
+    std::unordered_set<UUID> set = {a, b, c, a};
+    EXPECT_EQ(set.size(), 3u);
+}
+
+}  // namespace
+}  // namespace ombrix

@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include "sim/sim_world.h"
+#include "support/test_runtime.h"
+#include "support/world_builder.h"
+
+namespace ombrix {
+
+// Shows codes as numbers in failure messages.
+void PrintTo(AXError e, std::ostream* os) { *os << static_cast<int>(e); }
+
+namespace {
+
+using testing::AppBuilder;
+using testing::ItemBuilder;
+using testing::WorldBuilder;
+
+class SimAccessibilityTest : public testing::RuntimeTest {
+protected:
+    void build(const WorldBuilder& builder) {
+        world_ = builder.build(runtime().home());
+        ax_ = world_->platform().accessibility;
+        // The process-wide default the launch sequence sets.
+        ax_->setMessagingTimeout(ax_->createSystemWide(), 0.25f);
+    }
+
+    AXUIElement app(const std::string& name) { return ax_->createApplication(*world_->pidOf(name)); }
+
+    AXUIElement elementOf(AXUIElement e, const char* attribute) {
+        AXCopyResult r = ax_->copyAttributeValue(e, attribute);
+        EXPECT_EQ(r.error, AXError::success) << attribute;
+        return r.value && r.value->asElement() ? *r.value->asElement() : AXUIElement{};
+    }
+
+    std::vector<AXUIElement> children(AXUIElement e) {
+        std::vector<AXUIElement> out;
+        AXCopyResult r = ax_->copyAttributeValue(e, AXAttribute::children);
+        EXPECT_EQ(r.error, AXError::success);
+        for (const AXObject& o : r.value->asArray().value_or(AXArray{})) {
+            out.push_back(*o.asElement());
+        }
+        return out;
+    }
+
+    std::shared_ptr<SimWorld> world_;
+    std::shared_ptr<Accessibility> ax_;
+};
+
+TEST_F(SimAccessibilityTest, ReadsCostTheirLatencyAndGiveUpAtTheTimeoutOnVirtualTime) {
+    struct Case {
+        const char* name;
+        AppBuilder app;
+        float elementTimeout;  // 0: the system-wide default of 0.25 s
+        AXError error;
+        double elapsed;
+    } cases[] = {
+        {"fast", AppBuilder("com.example.fast", "fast"), 0, AXError::success, 0},
+        {"slow", AppBuilder("com.example.slow", "slow").latency(seconds(0.1)), 0, AXError::success, 0.1},
+        {"at the timeout", AppBuilder("com.example.edge", "edge").latency(seconds(0.25)), 0, AXError::success, 0.25},
+        {"too slow", AppBuilder("com.example.slower", "slower").latency(seconds(0.3)), 0, AXError::cannotComplete,
+         0.25},
+        {"hung", AppBuilder("com.example.hung", "hung").hung(), 0, AXError::cannotComplete, 0.25},
+        {"hung, own timeout", AppBuilder("com.example.hung2", "hung2").hung(), 0.5f, AXError::cannotComplete, 0.5},
+        {"slow, own timeout", AppBuilder("com.example.slow2", "slow2").latency(seconds(0.3)), 0.5f,
+         AXError::success, 0.3},
+    };
+    WorldBuilder builder;
+    for (auto& c : cases) {
+        builder.app(c.app.item(ItemBuilder()));
+    }
+    build(builder);
+    for (const Case& c : cases) {
+        AXUIElement e = app(c.app.spec().name);
+        if (c.elementTimeout > 0) {
+            ASSERT_EQ(ax_->setMessagingTimeout(e, c.elementTimeout), AXError::success);
+        }
+        Instant start = now();
+        AXCopyResult r = ax_->copyAttributeValue(e, AXAttribute::extrasMenuBar);
+        EXPECT_EQ(r.error, c.error) << c.name;
+        EXPECT_EQ(now() - start, seconds(c.elapsed)) << c.name;
+        EXPECT_EQ(r.value.has_value(), c.error == AXError::success) << c.name;
+    }
+}
+
+TEST_F(SimAccessibilityTest, AHungAppCostsTheTimeoutOnEveryMessage) {
+    build(WorldBuilder().app(AppBuilder("com.example.hung", "Hung").hung().item(ItemBuilder())));
+    AXUIElement e = app("Hung");
+    Instant start = now();
+    EXPECT_EQ(ax_->copyAttributeValue(e, AXAttribute::role).error, AXError::cannotComplete);
+    EXPECT_EQ(ax_->copyActionNames(e).error, AXError::cannotComplete);
+    EXPECT_EQ(ax_->copyMultipleAttributeValues(e, {"AXRole", "AXTitle"}).error, AXError::cannotComplete);
+    EXPECT_EQ(now() - start, seconds(0.75));
+}
+
+TEST_F(SimAccessibilityTest, AnElementsOwnTimeoutGovernsOnlyCallsOnIt) {
+    build(WorldBuilder().app(AppBuilder("com.example.slow", "Slow")
+                                 .attributeLatency(AXAttribute::role, seconds(0.15))
+                                 .item(ItemBuilder())));
+    AXUIElement application = app("Slow");
+    AXUIElement bar = elementOf(application, AXAttribute::extrasMenuBar);
+    ax_->setMessagingTimeout(application, 0.1f);
+    EXPECT_EQ(ax_->copyAttributeValue(application, AXAttribute::role).error, AXError::cannotComplete);
+    // The bar has no timeout of its own: the system-wide 0.25 s lets the read through.
+    EXPECT_EQ(ax_->copyAttributeValue(bar, AXAttribute::role).error, AXError::success);
+    // A timeout of 0 removes the element's own.
+    ax_->setMessagingTimeout(application, 0);
+    EXPECT_EQ(ax_->copyAttributeValue(application, AXAttribute::role).error, AXError::success);
+}
+
+TEST_F(SimAccessibilityTest, ExtrasMenuBarTreeWithAGroup) {
+    build(WorldBuilder().version(15, 4).app(
+        AppBuilder("com.example.tree", "Tree")
+            .item(ItemBuilder().identifier("first").title("One").description("first item"))
+            .item(ItemBuilder().group("g").help("grouped"))
+            .item(ItemBuilder().group("g").actions({}))
+            .item(ItemBuilder().identifier("last"))));
+    AXUIElement bar = elementOf(app("Tree"), AXAttribute::extrasMenuBar);
+    std::vector<AXUIElement> top = children(bar);
+    ASSERT_EQ(top.size(), 3u);
+    EXPECT_EQ(ax_->copyAttributeValue(top[1], AXAttribute::role).value, AXObject(AXRole::group));
+    std::vector<AXUIElement> grouped = children(top[1]);
+    ASSERT_EQ(grouped.size(), 2u);
+    EXPECT_EQ(ax_->copyAttributeValue(grouped[0], AXAttribute::role).value, AXObject(AXRole::menuBarItem));
+    EXPECT_EQ(ax_->copyAttributeValue(grouped[0], AXAttribute::help).value, AXObject("grouped"));
+    EXPECT_EQ(ax_->copyActionNames(grouped[1]).value, AXObject(AXArray{}));
+    EXPECT_EQ(ax_->copyActionNames(top[0]).value, AXObject(AXArray{AXObject("AXPress"), AXObject("AXShowMenu")}));
+
+    // Item frames are their status windows' frames.
+    SimScreenState s = world_->screen();
+    pid_t pid = *world_->pidOf("Tree");
+    Rect window;
+    for (const auto& v : s.items) {
+        if (v.ownerPID == pid && v.identifier == "first") {
+            window = v.frame;
+        }
+    }
+    AXCopyResult many = ax_->copyMultipleAttributeValues(
+        top[0], {"AXIdentifier", "AXTitle", "AXDescription", "AXHelp", "AXPosition", "AXSize", "AXBogus"});
+    ASSERT_EQ(many.error, AXError::success);
+    AXArray values = *many.value->asArray();
+    ASSERT_EQ(values.size(), 7u);
+    EXPECT_EQ(values[0], AXObject("first"));
+    EXPECT_EQ(values[1], AXObject("One"));
+    EXPECT_EQ(values[2], AXObject("first item"));
+    // Failed attributes come back as values carrying their error; the read goes on.
+    EXPECT_EQ(values[3].asValue()->error(), AXError::noValue);
+    EXPECT_EQ(values[4].asValue()->point(), window.origin);
+    EXPECT_EQ(values[5].asValue()->size(), window.size);
+    EXPECT_EQ(values[6].asValue()->error(), AXError::attributeUnsupported);
+    EXPECT_EQ(values[4].asValue()->type(), AXValue::Type::cgPoint);
+    EXPECT_EQ(values[6].asValue()->type(), AXValue::Type::axError);
+}
+
+TEST_F(SimAccessibilityTest, ElementsAndErrors) {
+    build(WorldBuilder()
+              .app(AppBuilder("com.example.plain", "Plain").regular({"File"}))
+              .app(AppBuilder("com.example.items", "Items").item(ItemBuilder())));
+    // References to one element are equal however they were made.
+    EXPECT_EQ(app("Items"), app("Items"));
+    EXPECT_EQ(ax_->pid(app("Items")), world_->pidOf("Items"));
+    // Most apps have no extras menu bar.
+    EXPECT_EQ(ax_->copyAttributeValue(app("Plain"), AXAttribute::extrasMenuBar).error, AXError::noValue);
+    EXPECT_EQ(ax_->copyAttributeValue(app("Plain"), "AXNothing").error, AXError::attributeUnsupported);
+    EXPECT_EQ(ax_->copyAttributeValue(AXUIElement{}, AXAttribute::role).error, AXError::illegalArgument);
+
+    AXUIElement application = app("Items");
+    AXUIElement item = children(elementOf(application, AXAttribute::extrasMenuBar)).at(0);
+    world_->quit("Items");
+    EXPECT_EQ(ax_->copyAttributeValue(application, AXAttribute::role).error, AXError::invalidUIElement);
+    EXPECT_EQ(ax_->copyAttributeValue(item, AXAttribute::role).error, AXError::invalidUIElement);
+
+    world_->setAccessibilityTrusted(false);
+    EXPECT_EQ(ax_->copyAttributeValue(app("Plain"), AXAttribute::role).error, AXError::apiDisabled);
+    EXPECT_FALSE(ax_->isProcessTrusted());
+    EXPECT_FALSE(ax_->isProcessTrustedWithOptions(true));
+    EXPECT_FALSE(ax_->isProcessTrustedWithOptions(true));
+    // The prompt shows only the first time.
+    EXPECT_EQ(world_->accessibilityPromptCount(), 1);
+}
+
+TEST_F(SimAccessibilityTest, APidReusedByANewProcessIsANewElement) {
+    build(WorldBuilder().app(AppBuilder("com.example.old", "Old").pid(4242).item(ItemBuilder())));
+    AXUIElement old = app("Old");
+    world_->quit("Old");
+    pid_t pid = world_->launch(AppBuilder("com.example.new", "New").pid(4242).item(ItemBuilder()).spec());
+    ASSERT_EQ(pid, 4242);
+    AXUIElement fresh = ax_->createApplication(4242);
+    EXPECT_NE(old, fresh);
+    EXPECT_EQ(ax_->copyAttributeValue(old, AXAttribute::title).error, AXError::invalidUIElement);
+    EXPECT_EQ(ax_->copyAttributeValue(fresh, AXAttribute::title).value, AXObject("New"));
+}
+
+TEST_F(SimAccessibilityTest, TheMenuBarAgentOn27WrapsEveryDrawnIcon) {
+    build(WorldBuilder().version(27, 0).display(1440, 900).app(
+        AppBuilder("com.example.a", "A").item(ItemBuilder().identifier("a"))));
+    AXUIElement agent = app("com.apple.MenuBarAgent");
+    AXCopyResult windows = ax_->copyAttributeValue(agent, AXAttribute::windows);
+    ASSERT_EQ(windows.error, AXError::success);
+    ASSERT_EQ(windows.value->asArray()->size(), 1u);
+    AXUIElement bar = *windows.value->asArray()->at(0).asElement();
+    std::vector<AXUIElement> wrappers = children(bar);
+    // The app's icon, Control Center and the clock, left to right.
+    ASSERT_EQ(wrappers.size(), 3u);
+    std::vector<AXUIElement> inner = children(wrappers[0]);
+    ASSERT_EQ(inner.size(), 1u);
+    EXPECT_EQ(ax_->pid(inner[0]), world_->pidOf("A"));
+    EXPECT_EQ(ax_->copyAttributeValue(inner[0], AXAttribute::identifier).value, AXObject("a"));
+    std::vector<AXUIElement> clock = children(wrappers[2]);
+    ASSERT_EQ(clock.size(), 1u);
+    EXPECT_EQ(ax_->pid(clock[0]), world_->pidOf("com.apple.MenuBarAgent"));
+    EXPECT_EQ(ax_->copyAttributeValue(clock[0], AXAttribute::identifier).value,
+              AXObject("com.apple.menuextra.clock"));
+    // Wrapper frames equal the icons' frames.
+    EXPECT_EQ(ax_->copyAttributeValue(wrappers[0], AXAttribute::position).value,
+              ax_->copyAttributeValue(inner[0], AXAttribute::position).value);
+}
+
+TEST_F(SimAccessibilityTest, OnEveryOtherBarThe27AgentRepeatsOnlyTheSystemItems) {
+    build(WorldBuilder()
+              .version(27, 0)
+              .display(1440, 900)
+              .display(1920, 1080, 1, std::nullopt, Point{1440, 0})
+              .systemItem(ItemBuilder().identifier("com.apple.menuextra.wifi"))
+              .app(AppBuilder("com.example.a", "A").items(1)));
+    AXCopyResult windows = ax_->copyAttributeValue(app("com.apple.MenuBarAgent"), AXAttribute::windows);
+    ASSERT_EQ(windows.value->asArray()->size(), 2u);
+    AXUIElement second = *windows.value->asArray()->at(1).asElement();
+    EXPECT_EQ(ax_->copyAttributeValue(second, AXAttribute::position).value, AXObject(AXValue{Point{1440, 0}}));
+    std::vector<std::string> identifiers;
+    for (AXUIElement wrapper : children(second)) {
+        AXUIElement inner = children(wrapper).at(0);
+        identifiers.push_back(*ax_->copyAttributeValue(inner, AXAttribute::identifier).value->asString());
+        Point p = *ax_->copyAttributeValue(wrapper, AXAttribute::position).value->asValue()->point();
+        EXPECT_GE(p.x, 1440);
+    }
+    EXPECT_EQ(identifiers, (std::vector<std::string>{"com.apple.menuextra.wifi", "com.apple.menuextra.controlcenter",
+                                                     "com.apple.menuextra.clock"}));
+}
+
+TEST_F(SimAccessibilityTest, PressingAnItemOpensItsMenu) {
+    build(WorldBuilder().app(AppBuilder("com.example.m", "M").item(ItemBuilder().menu({"One", "Two"}))));
+    AXUIElement item = children(elementOf(app("M"), AXAttribute::extrasMenuBar)).at(0);
+    EXPECT_EQ(ax_->performAction(item, AXAction::press), AXError::success);
+    auto windows = *world_->platform().windowList->copyWindowInfo(WindowListOption::onScreenOnly);
+    ASSERT_FALSE(windows.empty());
+    EXPECT_EQ(windows.front().layer, 101);
+    EXPECT_EQ(windows.front().ownerPID, world_->pidOf("M"));
+    EXPECT_EQ(ax_->performAction(item, "AXZoom"), AXError::actionUnsupported);
+}
+
+}  // namespace
+}  // namespace ombrix

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include "sim/sim_world.h"
+#include "support/test_runtime.h"
+#include "support/world_builder.h"
+
+namespace ombrix {
+namespace {
+
+using testing::AppBuilder;
+using testing::ItemBuilder;
+using testing::WorldBuilder;
+
+const std::string kPositionKey = "NSStatusItem Preferred Position ";
+
+class SimInputTest : public testing::RuntimeTest {
+protected:
+    void SetUp() override {
+        world = WorldBuilder()
+                    .version(15, 4)
+                    .app(AppBuilder("com.example.a", "A")
+                             .item(ItemBuilder().autosaveName("right").menu({"Open", "Quit"}))
+                             .item(ItemBuilder().autosaveName("middle"))
+                             .item(ItemBuilder().autosaveName("left")))
+                    .build(runtime().home());
+        a = *world->pidOf("A");
+    }
+
+    SimStatusItemView item(const std::string& name) const {
+        for (const auto& v : world->screen().items) {
+            if (v.autosaveName == name) {
+                return v;
+            }
+        }
+        ADD_FAILURE() << name;
+        return {};
+    }
+
+    std::vector<std::string> orderLeftToRight() const {
+        std::vector<std::string> names;
+        for (const auto& v : world->screen().items) {
+            if (v.ownerPID == a) {
+                names.push_back(v.autosaveName);
+            }
+        }
+        return names;
+    }
+
+    std::shared_ptr<SimWorld> world;
+    pid_t a = 0;
+};
+
+TEST_F(SimInputTest, CommandDragMovesAnItemAndRewritesItsPreferredPosition) {
+    Rect right = item("right").frame;
+    double stored = *world->domainValue("com.example.a", kPositionKey + "left")->asReal();
+    // Dropped 6 pt right of the rightmost item's right edge: it lands right of it.
+    world->commandDrag(item("left").frame.center(), Point{right.maxX() + 6, 10});
+    EXPECT_EQ(orderLeftToRight(), (std::vector<std::string>{"middle", "right", "left"}));
+    double rewritten = *world->domainValue("com.example.a", kPositionKey + "left")->asReal();
+    EXPECT_NE(rewritten, stored);
+    EXPECT_EQ(item("left").preferredPosition, rewritten);
+
+    // 6 pt left of an item's left edge lands left of it.
+    world->commandDrag(item("left").frame.center(), Point{item("middle").frame.minX() - 6, 10});
+    EXPECT_EQ(orderLeftToRight(), (std::vector<std::string>{"left", "middle", "right"}));
+}
+
+TEST_F(SimInputTest, CommandClicksAndTheSystemItemsMoveNothing) {
+    std::vector<std::string> order = orderLeftToRight();
+    // A Command-click that moves under 4 pt.
+    Point c = item("left").frame.center();
+    world->commandDrag(c, Point{c.x + 3, c.y});
+    EXPECT_EQ(orderLeftToRight(), order);
+
+    pid_t cc = *world->pidOf("com.apple.controlcenter");
+    SimScreenState before = world->screen();
+    Rect clock;
+    for (const auto& v : before.items) {
+        if (v.ownerPID == cc && v.autosaveName == "Clock") {
+            clock = v.frame;
+        }
+    }
+    world->commandDrag(clock.center(), Point{100, 10});
+    EXPECT_EQ(world->screen().items.back().frame, clock);
+    EXPECT_EQ(orderLeftToRight(), order);
+}
+
+TEST_F(SimInputTest, AClickOpensTheItemsMenuAsAPopUpWindowAndEscapeClosesIt) {
+    std::vector<std::string> tracking;
+    Subscription begin = world->platform().distributedNotifications->observe(
+        "com.apple.HIToolbox.beginMenuTrackingNotification", [&](const std::string& n) { tracking.push_back(n); });
+    Subscription end = world->platform().distributedNotifications->observe(
+        "com.apple.HIToolbox.endMenuTrackingNotification", [&](const std::string& n) { tracking.push_back(n); });
+
+    Rect frame = item("right").frame;
+    world->click(frame.center());
+    auto windows = *world->platform().windowList->copyWindowInfo(WindowListOption::onScreenOnly);
+    ASSERT_FALSE(windows.empty());
+    const WindowInfo& menu = windows.front();
+    EXPECT_EQ(menu.layer, 101);
+    EXPECT_EQ(menu.ownerPID, a);
+    EXPECT_GT(*menu.alpha, 0.01);
+    EXPECT_EQ(menu.bounds->minX(), frame.minX());
+    EXPECT_EQ(menu.bounds->minY(), frame.maxY());
+    EXPECT_TRUE(item("right").isHighlighted);
+
+    world->keyDown(SimKeyCode::escape);
+    windows = *world->platform().windowList->copyWindowInfo(WindowListOption::onScreenOnly);
+    EXPECT_NE(windows.front().layer, 101);
+    EXPECT_FALSE(item("right").isHighlighted);
+    runUntilIdle();
+    EXPECT_EQ(tracking, (std::vector<std::string>{"com.apple.HIToolbox.beginMenuTrackingNotification",
+                                                  "com.apple.HIToolbox.endMenuTrackingNotification"}));
+
+    // A click elsewhere closes a menu too.
+    world->click(frame.center());
+    world->click(Point{700, 500});
+    windows = *world->platform().windowList->copyWindowInfo(WindowListOption::onScreenOnly);
+    EXPECT_NE(windows.front().layer, 101);
+}
+
+TEST_F(SimInputTest, AClickOnTheProgramsOwnItemRunsItsAction) {
+    auto own = world->platform().statusBar->statusItem(20);
+    int clicks = 0;
+    own->button()->setAction([&] { ++clicks; });
+    Rect frame;
+    for (const auto& v : world->screen().items) {
+        if (v.isOwn) {
+            frame = v.frame;
+        }
+    }
+    world->click(frame.center());
+    EXPECT_EQ(clicks, 0);
+    runUntilIdle();
+    EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
+}  // namespace ombrix

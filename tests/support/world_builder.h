@@ -1,0 +1,97 @@
+// Fluent builders for simulated worlds in tests.
+//
+//   auto world = WorldBuilder()
+//                    .version(15, 4)
+//                    .display(1440, 900)
+//                    .app(AppBuilder("com.example.weather", "Weather").item(ItemBuilder().symbol("cloud.sun")))
+//                    .build(runtime().home());
+//
+// The builders are plain values over a `SimScenario`; `build` needs the test runtime installed (the
+// world reads its clock and posts to its main loop).
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/sim_scenario.h"
+#include "sim/sim_world.h"
+
+namespace ombrix::testing {
+
+class ItemBuilder {
+public:
+    // An item with a symbol picture, so it has a width of its own.
+    ItemBuilder() { spec_.picture.symbol = "circle"; }
+
+    ItemBuilder& autosaveName(std::string name);
+    ItemBuilder& identifier(std::string identifier);
+    ItemBuilder& title(std::string title);
+    ItemBuilder& description(std::string description);
+    ItemBuilder& help(std::string help);
+    ItemBuilder& length(double length);
+    ItemBuilder& symbol(std::string symbol);
+    ItemBuilder& png(std::filesystem::path path);
+    ItemBuilder& menu(std::vector<std::string> entries);
+    ItemBuilder& group(std::string group);
+    ItemBuilder& actions(std::vector<std::string> actions);
+    ItemBuilder& hidden();
+    ItemBuilder& position(double preferredPosition);
+
+    const SimItemSpec& spec() const { return spec_; }
+
+private:
+    SimItemSpec spec_;
+};
+
+class AppBuilder {
+public:
+    AppBuilder(std::string bundleIdentifier, std::string name);
+
+    AppBuilder& noBundleIdentifier();
+    AppBuilder& path(std::string bundlePath);
+    AppBuilder& regular(std::vector<std::string> menus = {});
+    AppBuilder& agent();
+    AppBuilder& notRunning();
+    AppBuilder& pid(pid_t pid);
+    AppBuilder& latency(Duration latency);
+    AppBuilder& attributeLatency(std::string attribute, Duration latency);
+    AppBuilder& hung();
+    AppBuilder& noExtrasMenuBar();
+    AppBuilder& item(const ItemBuilder& item);
+    // `count` items with symbols, each `length` points long (variable when negative).
+    AppBuilder& items(int count, double length = SimItemSpec::kVariableLength);
+
+    const SimAppSpec& spec() const { return spec_; }
+
+private:
+    SimAppSpec spec_;
+};
+
+class WorldBuilder {
+public:
+    WorldBuilder();
+
+    WorldBuilder& version(int major, int minor = 0, int patch = 0);
+    // Replaces the default display; further calls add displays.
+    WorldBuilder& display(double width, double height, double scale = 2, std::optional<double> notchWidth = {},
+                          Point origin = {});
+    WorldBuilder& separateSpaces(bool separate);
+    WorldBuilder& front(std::string bundleIdentifierOrName);
+    WorldBuilder& app(const AppBuilder& app);
+    WorldBuilder& systemItem(const ItemBuilder& item);
+    WorldBuilder& domainValue(std::string domain, std::string key, PropertyListValue value, bool currentHost = false);
+    WorldBuilder& ownBundleIdentifier(std::optional<std::string> identifier);
+    WorldBuilder& untrusted();
+
+    const SimScenario& scenario() const { return scenario_; }
+    std::shared_ptr<SimWorld> build(const std::filesystem::path& home) const;
+
+private:
+    SimScenario scenario_;
+    bool displaysReplaced_ = false;
+};
+
+}  // namespace ombrix::testing
