@@ -13,7 +13,7 @@ namespace {
 constexpr int kSettings = 40;
 
 class BenchFolder {
-  public:
+public:
     BenchFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "ombrix-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
@@ -30,7 +30,7 @@ class BenchFolder {
 
     const std::filesystem::path& path() const { return path_; }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 

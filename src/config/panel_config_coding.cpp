@@ -420,7 +420,7 @@ std::optional<Json> parseDocument(std::string_view text) {
 
 // Builds the JSON form and notes any number JSON cannot represent.
 class Writer {
-  public:
+public:
     bool wroteOnlyFiniteNumbers() const { return finite_; }
 
     Json number(double value) {
@@ -622,7 +622,7 @@ class Writer {
         return json;
     }
 
-  private:
+private:
     bool finite_ = true;
 };
 

@@ -16,7 +16,7 @@
 namespace ombrix {
 
 class HidingController {
-  public:
+public:
     // Why hiding is off. The first four carry a text: the other manager's name, the mechanism's
     // availability problem, the install-location problem, the failure text.
     struct PauseReason {

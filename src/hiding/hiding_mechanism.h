@@ -60,7 +60,7 @@ struct OwnIconAnswer {
 };
 
 class HidingMechanism {
-  public:
+public:
     using ReleaseObserver = std::function<void(ReleaseReason)>;
 
     HidingMechanism() = default;

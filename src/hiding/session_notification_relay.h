@@ -22,7 +22,7 @@ namespace ombrix {
 class MainLoop;
 
 class SessionNotificationRelay {
-  public:
+public:
     struct Trigger {
         std::string reason;
         BarChange change = BarChange::layout;
@@ -46,7 +46,7 @@ class SessionNotificationRelay {
 
     const Triggers& triggers() const { return triggers_; }
 
-  private:
+private:
     Triggers triggers_;
     OnReceive onReceive_;
     MainLoop& mainLoop_;

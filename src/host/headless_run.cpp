@@ -45,7 +45,9 @@ private:
     int token_ = 0;
 };
 
-Outcome failed(std::string why) { return Outcome{1, std::move(why), nullptr}; }
+Outcome failed(std::string why) {
+    return Outcome{1, std::move(why), nullptr};
+}
 
 }  // namespace
 
@@ -53,7 +55,8 @@ Outcome run(const HostOptions& options) {
     HostScript script;
     if (options.script) {
         // The script's pictures go beside the report.
-        const std::filesystem::path outputFolder = options.report ? options.report->parent_path() : std::filesystem::path();
+        const std::filesystem::path outputFolder =
+            options.report ? options.report->parent_path() : std::filesystem::path();
         auto loaded = HostScript::load(*options.script, outputFolder);
         if (auto* error = std::get_if<HostScript::Error>(&loaded)) {
             return failed("the script " + options.script->string() + ": " + error->text());
@@ -76,7 +79,8 @@ Outcome run(const HostOptions& options) {
     Compositor compositor;
     Outcome outcome;
     {
-        std::shared_ptr<SimWorld> world = SimWorld::make(std::move(std::get<SimScenario>(scenario)), home.path());
+        std::shared_ptr<SimWorld> world =
+            SimWorld::make(std::move(std::get<SimScenario>(scenario)), home.path());
 
         // The person holds these keys while the program launches (safe mode is Option at launch).
         const uint64_t launchModifiers = script.launchModifiers();
@@ -110,7 +114,8 @@ Outcome run(const HostOptions& options) {
         if (FileStatus written = WorldReport::write(outcome.report, *options.report); !written) {
             outcome.exitCode = 1;
             if (outcome.failure.empty()) {
-                outcome.failure = "cannot write the report " + options.report->string() + ": " + written.failure;
+                outcome.failure =
+                    "cannot write the report " + options.report->string() + ": " + written.failure;
             }
         }
     }

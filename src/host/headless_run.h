@@ -1,11 +1,11 @@
 // A headless run of the program: the simulated Mac on virtual time, a script, a report.
 //
-// In order: the script (its relative screenshot paths taken from the report's folder) and the scenario are read (a bad one ends the run before anything starts); a
-// `VirtualRuntime` is installed; the world starts from the scenario in a fresh temporary home folder;
-// the modifiers the script holds at launch are held while the program launches and the world settles
-// for `kLaunchSettle` of virtual time, then released; the script plays; the screen is written as PNG
-// when asked; the report (see world_report.h) is written to its file, or returned for standard output.
-// The temporary home is removed at the end.
+// In order: the script (its relative screenshot paths taken from the report's folder) and the scenario are
+// read (a bad one ends the run before anything starts); a `VirtualRuntime` is installed; the world starts
+// from the scenario in a fresh temporary home folder; the modifiers the script holds at launch are held while
+// the program launches and the world settles for `kLaunchSettle` of virtual time, then released; the script
+// plays; the screen is written as PNG when asked; the report (see world_report.h) is written to its file, or
+// returned for standard output. The temporary home is removed at the end.
 //
 // The report and the screenshot are written even when an action fails, so a failing script can be
 // looked at; the outcome then carries the failure. Main thread; no other runtime may be installed.

@@ -71,7 +71,8 @@ Parsed<std::optional<HostScript::Target>> targetFrom(const Json& object, const c
     if (hasItem) {
         auto item = stringField(object, itemName);
         if (!item || item->find('/') == std::string::npos) {
-            return Fault{std::string("\"") + itemName + "\" must read \"<owner>/<autosave name or identifier>\""};
+            return Fault{std::string("\"") + itemName +
+                         "\" must read \"<owner>/<autosave name or identifier>\""};
         }
         return std::optional<HostScript::Target>(HostScript::Target{std::nullopt, *item});
     }
@@ -173,8 +174,9 @@ Parsed<HostScript::Action> actionFrom(const Json& object, const std::filesystem:
         });
     }
     if (k == "move") {
-        return with(requiredTarget(object, "to", "item"),
-                    [](HostScript::Target to) -> HostScript::Action { return HostScript::Move{std::move(to)}; });
+        return with(requiredTarget(object, "to", "item"), [](HostScript::Target to) -> HostScript::Action {
+            return HostScript::Move{std::move(to)};
+        });
     }
     if (k == "click") {
         HostScript::Click click;

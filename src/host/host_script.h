@@ -124,7 +124,8 @@ struct HostScript {
     bool operator==(const HostScript&) const = default;
 
     // Relative screenshot paths are resolved against `outputFolder` (the working directory when empty).
-    static std::variant<HostScript, Error> parse(std::string_view json, const std::filesystem::path& outputFolder = {});
+    static std::variant<HostScript, Error> parse(std::string_view json,
+                                                 const std::filesystem::path& outputFolder = {});
     static std::variant<HostScript, Error> load(const std::filesystem::path& file,
                                                 const std::filesystem::path& outputFolder = {});
 

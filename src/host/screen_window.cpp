@@ -63,11 +63,13 @@ ScreenWindow::ScreenWindow(SimWorld& world, Compositor& compositor) : world_(wor
     setAttribute(Qt::WA_OpaquePaintEvent);
     const SimScreenState screen = world_.screen();
     screenBounds_ = Compositor::screenBounds(screen);
-    setWindowTitle(QString::fromUtf8("Ombrix — simulated Mac, macOS ") + QString::fromStdString(screen.version.text()));
+    setWindowTitle(QString::fromUtf8("Ombrix — simulated Mac, macOS ") +
+                   QString::fromStdString(screen.version.text()));
 }
 
 QSize ScreenWindow::sizeHint() const {
-    return QSize(static_cast<int>(std::ceil(screenBounds_.width())), static_cast<int>(std::ceil(screenBounds_.height())));
+    return QSize(static_cast<int>(std::ceil(screenBounds_.width())),
+                 static_cast<int>(std::ceil(screenBounds_.height())));
 }
 
 void ScreenWindow::refresh() {
@@ -188,6 +190,8 @@ void ScreenWindow::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-void ScreenWindow::keyReleaseEvent(QKeyEvent* event) { passModifiers(event->modifiers()); }
+void ScreenWindow::keyReleaseEvent(QKeyEvent* event) {
+    passModifiers(event->modifiers());
+}
 
 }  // namespace ombrix

@@ -158,7 +158,9 @@ std::optional<std::string> ScriptPlayer::perform(const HostScript::Action& actio
                 world_.sendSignal(pid, a.signal);
                 return std::nullopt;
             },
-            [&](const HostScript::Screenshot& a) -> std::optional<std::string> { return writeScreenshot(a.file); },
+            [&](const HostScript::Screenshot& a) -> std::optional<std::string> {
+                return writeScreenshot(a.file);
+            },
         },
         action);
 }

@@ -33,7 +33,8 @@ namespace {
 
 class MainThreadQueueExecutor final : public QueueExecutor {
 public:
-    explicit MainThreadQueueExecutor(std::shared_ptr<VirtualRuntime::QueueSink> sink) : sink_(std::move(sink)) {}
+    explicit MainThreadQueueExecutor(std::shared_ptr<VirtualRuntime::QueueSink> sink)
+        : sink_(std::move(sink)) {}
     void submit(std::function<void()> job) override { sink_->submit(std::move(job)); }
 
 private:
@@ -67,11 +68,14 @@ bool VirtualRuntime::runUntilIdle() {
             return true;
         }
     }
-    Logger(std::string(kLogSubsystem), "host").error("the main loop did not settle after {} turns", kMaximumTurns);
+    Logger(std::string(kLogSubsystem), "host")
+        .error("the main loop did not settle after {} turns", kMaximumTurns);
     return false;
 }
 
-bool VirtualRuntime::advance(Duration duration) { return advanceTo(clock_.now() + duration); }
+bool VirtualRuntime::advance(Duration duration) {
+    return advanceTo(clock_.now() + duration);
+}
 
 bool VirtualRuntime::advanceTo(Instant instant) {
     bool settled = runUntilIdle();

@@ -32,7 +32,9 @@ bool isSet(const char* name) {
 
 }  // namespace
 
-bool displayAvailable() { return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM"); }
+bool displayAvailable() {
+    return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM");
+}
 
 int run(const HostOptions& options, int& argc, char** argv) {
     auto scenario = SimScenario::load(options.scenario);
@@ -69,12 +71,14 @@ int run(const HostOptions& options, int& argc, char** argv) {
         deadlineTimer.start(static_cast<int>(std::min<int64_t>(milliseconds.count(), 1'000'000)));
     };
     QObject::connect(&deadlineTimer, &QTimer::timeout, &pumpContext, pump);
-    loop.setWakeHandler([&pumpContext, pump] { QMetaObject::invokeMethod(&pumpContext, pump, Qt::QueuedConnection); });
+    loop.setWakeHandler(
+        [&pumpContext, pump] { QMetaObject::invokeMethod(&pumpContext, pump, Qt::QueuedConnection); });
 
     Compositor compositor;
     int status = 0;
     {
-        std::shared_ptr<SimWorld> world = SimWorld::make(std::move(std::get<SimScenario>(scenario)), home.path());
+        std::shared_ptr<SimWorld> world =
+            SimWorld::make(std::move(std::get<SimScenario>(scenario)), home.path());
         // The system starts here, as macOS starts an agent app, once the application shell exists; until
         // then the window shows the world alone.
         ScreenWindow window(*world, compositor);

@@ -116,7 +116,8 @@ Json windowsJson(const SimScreenState& screen) {
 // names places as the simulated Mac knows them.
 std::string homeRelative(const std::string& path, const std::filesystem::path& home) {
     const std::string prefix = home.string();
-    if (!prefix.empty() && path.rfind(prefix, 0) == 0 && (path.size() == prefix.size() || path[prefix.size()] == '/')) {
+    if (!prefix.empty() && path.rfind(prefix, 0) == 0 &&
+        (path.size() == prefix.size() || path[prefix.size()] == '/')) {
         return "~" + path.substr(prefix.size());
     }
     return path;
@@ -151,7 +152,8 @@ Json logJson(const std::vector<LogEntry>& log) {
 
 }  // namespace
 
-Json make(SimWorld& world, const std::vector<LogEntry>& log, const std::vector<std::filesystem::path>& screenshots) {
+Json make(SimWorld& world, const std::vector<LogEntry>& log,
+          const std::vector<std::filesystem::path>& screenshots) {
     const SimScreenState screen = world.screen();
     Json defaults = Json::object();
     if (const auto& standard = world.platform().standardDefaults) {

@@ -32,11 +32,21 @@ std::optional<T> get(const AXObject::Storage& storage) {
 
 }  // namespace
 
-std::optional<std::string> AXObject::asString() const { return get<std::string>(storage_); }
-std::optional<bool> AXObject::asBool() const { return get<bool>(storage_); }
-std::optional<AXUIElement> AXObject::asElement() const { return get<AXUIElement>(storage_); }
-std::optional<AXValue> AXObject::asValue() const { return get<AXValue>(storage_); }
-std::optional<AXArray> AXObject::asArray() const { return get<AXArray>(storage_); }
+std::optional<std::string> AXObject::asString() const {
+    return get<std::string>(storage_);
+}
+std::optional<bool> AXObject::asBool() const {
+    return get<bool>(storage_);
+}
+std::optional<AXUIElement> AXObject::asElement() const {
+    return get<AXUIElement>(storage_);
+}
+std::optional<AXValue> AXObject::asValue() const {
+    return get<AXValue>(storage_);
+}
+std::optional<AXArray> AXObject::asArray() const {
+    return get<AXArray>(storage_);
+}
 
 std::optional<double> AXObject::asNumber() const {
     if (const int64_t* i = std::get_if<int64_t>(&storage_)) {
@@ -50,6 +60,8 @@ std::optional<std::string> AXObject::asURL() const {
     return u ? std::optional<std::string>(u->string) : std::nullopt;
 }
 
-bool AXObject::operator==(const AXObject& other) const { return storage_ == other.storage_; }
+bool AXObject::operator==(const AXObject& other) const {
+    return storage_ == other.storage_;
+}
 
 }  // namespace ombrix

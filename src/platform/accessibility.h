@@ -15,12 +15,12 @@
 // Trust. Every call answers `apiDisabled` while the process is not trusted.
 #pragma once
 
+#include <sys/types.h>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <variant>
 #include <vector>
 
@@ -202,14 +202,15 @@ public:
     virtual AXCopyResult copyAttributeValue(AXUIElement element, const std::string& attribute) = 0;
     // One call for several attributes. With `stopOnError` false a failed attribute comes back as an
     // `AXValue` carrying its error and the read goes on; the array has one entry per name.
-    virtual AXCopyResult copyMultipleAttributeValues(AXUIElement element, const std::vector<std::string>& attributes,
+    virtual AXCopyResult copyMultipleAttributeValues(AXUIElement element,
+                                                     const std::vector<std::string>& attributes,
                                                      bool stopOnError = false) = 0;
     virtual AXCopyResult copyActionNames(AXUIElement element) = 0;
     virtual AXError performAction(AXUIElement element, const std::string& action) = 0;
 
     // An observer of one process; an error when it cannot be made.
-    virtual std::variant<std::shared_ptr<AXObserver>, AXError> createObserver(pid_t pid,
-                                                                               AXObserverCallback callback) = 0;
+    virtual std::variant<std::shared_ptr<AXObserver>, AXError> createObserver(
+        pid_t pid, AXObserverCallback callback) = 0;
 };
 
 }  // namespace ombrix

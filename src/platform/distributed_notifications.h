@@ -14,7 +14,8 @@ namespace ombrix {
 class DistributedNotificationCenter {
 public:
     virtual ~DistributedNotificationCenter() = default;
-    virtual Subscription observe(const std::string& name, std::function<void(const std::string& name)> handler) = 0;
+    virtual Subscription observe(const std::string& name,
+                                 std::function<void(const std::string& name)> handler) = 0;
     virtual void post(const std::string& name) = 0;
 };
 

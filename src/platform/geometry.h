@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ombrix {
 
@@ -44,13 +45,25 @@ struct Rect {
     constexpr double height() const { return size.height; }
     constexpr Point center() const { return Point{midX(), midY()}; }
 
+    // The null rectangle (CGRectNull): "no rectangle", for a frame that was not found. Its origin is
+    // infinite; any rectangle with an infinite origin counts as null.
+    static constexpr Rect null() {
+        return Rect(std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), 0, 0);
+    }
+    bool isNull() const { return std::isinf(origin.x) || std::isinf(origin.y); }
+
     constexpr bool isEmpty() const { return !(size.width > 0) || !(size.height > 0); }
     // Half-open on the far edges, so adjacent rectangles never both contain a point.
-    constexpr bool contains(Point p) const { return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY(); }
-    constexpr bool intersects(const Rect& other) const {
-        return minX() < other.maxX() && other.minX() < maxX() && minY() < other.maxY() && other.minY() < maxY();
+    constexpr bool contains(Point p) const {
+        return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY();
     }
-    constexpr Rect offsetBy(double dx, double dy) const { return Rect(origin.x + dx, origin.y + dy, size.width, size.height); }
+    constexpr bool intersects(const Rect& other) const {
+        return minX() < other.maxX() && other.minX() < maxX() && minY() < other.maxY() &&
+               other.minY() < maxY();
+    }
+    constexpr Rect offsetBy(double dx, double dy) const {
+        return Rect(origin.x + dx, origin.y + dy, size.width, size.height);
+    }
     constexpr Rect insetBy(double dx, double dy) const {
         return Rect(origin.x + dx, origin.y + dy, size.width - 2 * dx, size.height - 2 * dy);
     }

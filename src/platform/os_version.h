@@ -26,7 +26,9 @@ struct OSVersion {
         }
         return t;
     }
-    constexpr bool isAtLeast(int maj, int min = 0) const { return major > maj || (major == maj && minor >= min); }
+    constexpr bool isAtLeast(int maj, int min = 0) const {
+        return major > maj || (major == maj && minor >= min);
+    }
 };
 
 class OperatingSystem {

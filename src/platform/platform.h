@@ -10,8 +10,10 @@
 #include "platform/accessibility.h"
 #include "platform/application.h"
 #include "platform/bundle.h"
+#include "platform/code_signatures.h"
 #include "platform/displays.h"
 #include "platform/distributed_notifications.h"
+#include "platform/file_system.h"
 #include "platform/os_version.h"
 #include "platform/permissions.h"
 #include "platform/preferences_domains.h"
@@ -29,6 +31,7 @@ struct Platform {
     std::shared_ptr<OperatingSystem> operatingSystem;
     std::shared_ptr<Application> application;
     std::shared_ptr<Bundles> bundles;
+    std::shared_ptr<CodeSignatures> codeSignatures;
     std::shared_ptr<Workspace> workspace;
     std::shared_ptr<Displays> displays;
     std::shared_ptr<Screens> screens;
@@ -39,6 +42,7 @@ struct Platform {
     std::shared_ptr<DistributedNotificationCenter> distributedNotifications;
     std::shared_ptr<Permissions> permissions;
     std::shared_ptr<Processes> processes;
+    std::shared_ptr<FileSystem> fileSystem;
     // The program's own defaults domain ("com.velmorn.ombrix"), shared with the status bar, which keeps
     // the preferred positions of the program's items there as macOS does.
     std::shared_ptr<UserDefaults> standardDefaults;

@@ -6,8 +6,8 @@
 // Thread-safe.
 #pragma once
 
-#include <functional>
 #include <sys/types.h>
+#include <functional>
 
 #include "platform/subscription.h"
 

@@ -5,10 +5,10 @@
 // skip what they cannot use.
 #pragma once
 
+#include <sys/types.h>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 #include "platform/geometry.h"
@@ -22,9 +22,9 @@ struct WindowInfo {
     std::optional<pid_t> ownerPID;       // "kCGWindowOwnerPID"
     std::optional<std::string> ownerName;
     std::optional<int> layer;
-    std::optional<Rect> bounds;          // window-server coordinates
+    std::optional<Rect> bounds;  // window-server coordinates
     std::optional<double> alpha;
-    std::optional<bool> isOnScreen;      // "kCGWindowIsOnscreen"; left out for windows not on screen
+    std::optional<bool> isOnScreen;  // "kCGWindowIsOnscreen"; left out for windows not on screen
     std::optional<std::string> name;
 
     bool operator==(const WindowInfo&) const = default;

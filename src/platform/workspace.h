@@ -10,11 +10,11 @@
 // notification; one quit gives a change and a did-terminate notification.
 #pragma once
 
+#include <sys/types.h>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 #include "platform/application.h"
@@ -61,7 +61,8 @@ public:
     virtual std::vector<RunningApplicationRef> runningApplications() const = 0;
     virtual RunningApplicationRef runningApplication(pid_t pid) const = 0;
     // Every running application with exactly this bundle identifier.
-    virtual std::vector<RunningApplicationRef> runningApplications(const std::string& bundleIdentifier) const = 0;
+    virtual std::vector<RunningApplicationRef> runningApplications(
+        const std::string& bundleIdentifier) const = 0;
     virtual RunningApplicationRef frontmostApplication() const = 0;
     virtual RunningApplicationRef menuBarOwningApplication() const = 0;
 

@@ -74,7 +74,7 @@ struct ImageStyle {
 };
 
 class Canvas {
-  public:
+public:
     // A canvas drawing over a copy of `target`'s pixels, at `target`'s scale.
     explicit Canvas(const Image& target);
     ~Canvas();
@@ -129,7 +129,7 @@ class Canvas {
     // An image stretched to fill `destination`.
     void drawImage(const Image& image, Rect destination, const ImageStyle& style = {});
 
-  private:
+private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

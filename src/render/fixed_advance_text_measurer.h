@@ -8,7 +8,7 @@
 namespace ombrix::render {
 
 class FixedAdvanceTextMeasurer final : public TextMeasurer {
-  public:
+public:
     static constexpr double kDefaultAdvance = 0.6;
     static constexpr double kDefaultAscent = 0.8;
     static constexpr double kDefaultDescent = 0.2;
@@ -21,7 +21,7 @@ class FixedAdvanceTextMeasurer final : public TextMeasurer {
     // Ink bounds cover every grapheme that is not white space as a box from the ascent to the baseline.
     TextMetrics measure(std::string_view text, const Font& font) const override;
 
-  private:
+private:
     double advance_;
     double ascent_;
     double descent_;

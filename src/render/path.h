@@ -13,7 +13,7 @@
 namespace ombrix::render {
 
 class Path {
-  public:
+public:
     struct Element {
         enum class Kind { moveTo, lineTo, quadTo, cubicTo, close };
         Kind kind = Kind::moveTo;
@@ -45,7 +45,7 @@ class Path {
 
     bool operator==(const Path&) const = default;
 
-  private:
+private:
     void ensureFigure(Point start);
 
     std::vector<Element> elements_;

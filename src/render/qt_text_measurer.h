@@ -9,7 +9,7 @@
 namespace ombrix::render {
 
 class QtTextMeasurer final : public TextMeasurer {
-  public:
+public:
     // The shared instance.
     static const QtTextMeasurer& shared();
 

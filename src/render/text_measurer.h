@@ -27,7 +27,7 @@ struct TextMetrics {
 };
 
 class TextMeasurer {
-  public:
+public:
     virtual ~TextMeasurer() = default;
 
     virtual TextMetrics measure(std::string_view text, const Font& font) const = 0;

@@ -59,11 +59,16 @@ std::chrono::seconds LiveClock::localUtcOffset() const {
     return std::chrono::seconds(local.tm_gmtoff);
 }
 
-VirtualClock::VirtualClock(Date start, std::chrono::seconds utcOffset) : start_(start), utcOffset_(utcOffset) {}
+VirtualClock::VirtualClock(Date start, std::chrono::seconds utcOffset)
+    : start_(start), utcOffset_(utcOffset) {}
 
-Instant VirtualClock::now() const { return Instant{Duration(elapsedNanos_.load())}; }
+Instant VirtualClock::now() const {
+    return Instant{Duration(elapsedNanos_.load())};
+}
 
-Date VirtualClock::date() const { return start_ + Duration(elapsedNanos_.load()); }
+Date VirtualClock::date() const {
+    return start_ + Duration(elapsedNanos_.load());
+}
 
 void VirtualClock::advance(Duration d) {
     if (d.count() > 0) {

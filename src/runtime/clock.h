@@ -23,10 +23,18 @@ namespace ombrix {
 using Duration = std::chrono::nanoseconds;
 
 // Duration helpers that read like the design's "0.25 s" and "600 s".
-constexpr Duration seconds(double s) { return Duration(static_cast<int64_t>(s * 1'000'000'000.0)); }
-constexpr Duration milliseconds(double ms) { return Duration(static_cast<int64_t>(ms * 1'000'000.0)); }
-constexpr double toSeconds(Duration d) { return static_cast<double>(d.count()) / 1'000'000'000.0; }
-constexpr double toMilliseconds(Duration d) { return static_cast<double>(d.count()) / 1'000'000.0; }
+constexpr Duration seconds(double s) {
+    return Duration(static_cast<int64_t>(s * 1'000'000'000.0));
+}
+constexpr Duration milliseconds(double ms) {
+    return Duration(static_cast<int64_t>(ms * 1'000'000.0));
+}
+constexpr double toSeconds(Duration d) {
+    return static_cast<double>(d.count()) / 1'000'000'000.0;
+}
+constexpr double toMilliseconds(Duration d) {
+    return static_cast<double>(d.count()) / 1'000'000.0;
+}
 
 namespace ContinuousClock {
 

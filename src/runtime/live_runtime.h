@@ -26,7 +26,7 @@ class QueueThread;
 }
 
 class LiveRuntime final : public Runtime {
-  public:
+public:
     LiveRuntime();
     ~LiveRuntime() override;
     LiveRuntime(const LiveRuntime&) = delete;
@@ -39,7 +39,7 @@ class LiveRuntime final : public Runtime {
     bool runsQueuesOnMainThread() const override { return false; }
     TaskRegistry& tasks() override { return tasks_; }
 
-  private:
+private:
     LiveClock clock_;
     MainLoop mainLoop_;
     TaskRegistry tasks_;

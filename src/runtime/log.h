@@ -38,7 +38,7 @@ struct LogEntry {
 };
 
 class LogStore {
-  public:
+public:
     static constexpr std::size_t kDefaultCapacity = 20'000;
 
     static LogStore& shared();
@@ -67,7 +67,7 @@ class LogStore {
     // The standard-error line of an entry, without the line feed.
     static std::string formatLine(const LogEntry& entry);
 
-  private:
+private:
     mutable std::mutex mutex_;
     std::size_t capacity_;
     std::vector<LogEntry> ring_;
@@ -83,7 +83,7 @@ class LogStore {
 };
 
 class Logger {
-  public:
+public:
     Logger(std::string subsystem, std::string category);
 
     void log(LogLevel level, std::string message) const;
@@ -112,7 +112,7 @@ class Logger {
     const std::string& subsystem() const { return subsystem_; }
     const std::string& category() const { return category_; }
 
-  private:
+private:
     std::string subsystem_;
     std::string category_;
 };

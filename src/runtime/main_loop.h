@@ -56,7 +56,7 @@ struct TimerEntry {
 // A cancellable reference to a timer. Copies refer to the same timer; dropping every copy does not
 // cancel it. Main thread only.
 class TimerHandle {
-  public:
+public:
     TimerHandle() = default;
 
     // Stops the timer from firing again; harmless when it already fired or was cancelled.
@@ -64,7 +64,7 @@ class TimerHandle {
     // True while the timer will still fire: not cancelled, and for a one-shot timer not yet fired.
     bool isActive() const;
 
-  private:
+private:
     friend class MainLoop;
     explicit TimerHandle(std::shared_ptr<detail::TimerEntry> entry) : entry_(std::move(entry)) {}
 
@@ -72,7 +72,7 @@ class TimerHandle {
 };
 
 class MainLoop {
-  public:
+public:
     explicit MainLoop(Clock& clock);
     ~MainLoop();
     MainLoop(const MainLoop&) = delete;
@@ -111,7 +111,7 @@ class MainLoop {
 
     Clock& clock() const { return clock_; }
 
-  private:
+private:
     struct TimerKey {
         Instant deadline;
         uint64_t sequence = 0;

@@ -40,7 +40,7 @@ struct RegistrarCore;
 
 // One registration of `withObservationTracking`.
 class ObservationTracker {
-  public:
+public:
     explicit ObservationTracker(std::function<void()> onChange) : onChange_(std::move(onChange)) {}
 
     // Calls the change handler once, after dropping every registration.
@@ -49,7 +49,7 @@ class ObservationTracker {
     void cancel();
     bool isDone() const { return done_; }
 
-  private:
+private:
     friend class TrackingScope;
 
     std::function<void()> onChange_;
@@ -63,7 +63,7 @@ struct RegistrarCore {
 
 // The reads of one `apply`, collected on the current thread.
 class TrackingScope {
-  public:
+public:
     TrackingScope();
     ~TrackingScope();
     TrackingScope(const TrackingScope&) = delete;
@@ -75,7 +75,7 @@ class TrackingScope {
     static TrackingScope* current();
     void record(const std::shared_ptr<RegistrarCore>& core);
 
-  private:
+private:
     TrackingScope* parent_;
     std::vector<std::shared_ptr<RegistrarCore>> accessed_;
 };
@@ -84,7 +84,7 @@ class TrackingScope {
 
 // Records reads and announces writes of one piece of observable state.
 class ObservationRegistrar {
-  public:
+public:
     ObservationRegistrar() = default;
     ObservationRegistrar(const ObservationRegistrar&) = delete;
     ObservationRegistrar& operator=(const ObservationRegistrar&) = delete;
@@ -94,14 +94,14 @@ class ObservationRegistrar {
     // Announces a write: fires every tracking that read this state.
     void willSet() const;
 
-  private:
+private:
     mutable std::shared_ptr<detail::RegistrarCore> core_;
 };
 
 // An observable property, meant as a member of a model class.
 template <class T>
 class Observable {
-  public:
+public:
     Observable() requires std::is_default_constructible_v<T>
     = default;
     explicit Observable(T initial) : value_(std::move(initial)) {}
@@ -134,7 +134,7 @@ class Observable {
         mutate(value_);
     }
 
-  private:
+private:
     T value_{};
     ObservationRegistrar registrar_;
 };
@@ -161,7 +161,7 @@ struct ObservationLoopState;
 
 // The token of a re-arming observation loop; the loop runs while the token lives. Main thread only.
 class [[nodiscard]] ObservationLoop {
-  public:
+public:
     ObservationLoop() = default;
     explicit ObservationLoop(std::shared_ptr<detail::ObservationLoopState> state)
         : state_(std::move(state)) {}
@@ -181,7 +181,7 @@ class [[nodiscard]] ObservationLoop {
     void cancel();
     bool isActive() const;
 
-  private:
+private:
     std::shared_ptr<detail::ObservationLoopState> state_;
 };
 

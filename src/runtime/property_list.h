@@ -39,7 +39,7 @@ using PropertyListArray = std::vector<PropertyListValue>;
 using PropertyListDictionary = std::map<std::string, PropertyListValue>;
 
 class PropertyListValue {
-  public:
+public:
     using Storage = std::variant<bool, int64_t, double, std::string, Data, Date, PropertyListArray,
                                  PropertyListDictionary>;
 
@@ -69,7 +69,7 @@ class PropertyListValue {
 
     bool operator==(const PropertyListValue& other) const;
 
-  private:
+private:
     Storage storage_;
 };
 

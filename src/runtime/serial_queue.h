@@ -53,7 +53,7 @@ struct QueueHopState<Fn, void> {
 // Awaitable returned by `SerialQueue::run`.
 template <class Fn>
 class [[nodiscard]] QueueHop {
-  public:
+public:
     using Result = std::decay_t<std::invoke_result_t<Fn&>>;
 
     QueueHop(QueueExecutor& executor, Fn fn)
@@ -88,7 +88,7 @@ class [[nodiscard]] QueueHop {
         }
     }
 
-  private:
+private:
     using State = detail::QueueHopState<Fn, Result>;
 
     QueueExecutor& executor_;
@@ -96,7 +96,7 @@ class [[nodiscard]] QueueHop {
 };
 
 class SerialQueue {
-  public:
+public:
     // Main thread; needs an installed runtime.
     explicit SerialQueue(std::string label);
     ~SerialQueue();
@@ -118,7 +118,7 @@ class SerialQueue {
         return QueueHop<Fn>(*executor_, std::move(fn));
     }
 
-  private:
+private:
     std::string label_;
     std::unique_ptr<QueueExecutor> executor_;
 };

@@ -38,7 +38,7 @@ std::string formatText(std::string_view format, const std::vector<FormatArgument
                        std::string_view language);
 
 class StringCatalog {
-  public:
+public:
     // The catalog in the resources folder (OMBRIX_RESOURCES_DIR unless `setResourcesFolder` moved it),
     // loaded on first use. The reference stays valid for the life of the process.
     static const StringCatalog& shared();
@@ -62,7 +62,7 @@ class StringCatalog {
     bool contains(std::string_view key, std::string_view language) const;
     std::vector<std::string> keys() const;
 
-  private:
+private:
     std::map<std::string, std::map<std::string, std::string>, std::less<>> texts_;
 };
 

@@ -62,7 +62,7 @@ struct TaskState {
 };
 
 class TaskPromiseBase {
-  public:
+public:
     std::suspend_always initial_suspend() noexcept { return {}; }
     void unhandled_exception() noexcept { std::terminate(); }
 
@@ -78,7 +78,7 @@ class TaskPromiseBase {
     };
     FinalAwaiter final_suspend() noexcept { return {}; }
 
-  private:
+private:
     template <class>
     friend class ChildAwaiter;
     friend class ::ombrix::TaskRegistry;
@@ -110,7 +110,7 @@ class ChildAwaiter;
 
 template <class T = void>
 class [[nodiscard]] Task {
-  public:
+public:
     using promise_type = detail::TaskPromise<T>;
 
     Task(Task&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
@@ -128,7 +128,7 @@ class [[nodiscard]] Task {
     // Runs the task as a child of the awaiting task and gives its value.
     detail::ChildAwaiter<T> operator co_await() && noexcept { return detail::ChildAwaiter<T>(handle_); }
 
-  private:
+private:
     friend class detail::TaskPromise<T>;
     friend class TaskRegistry;
 
@@ -147,18 +147,18 @@ namespace detail {
 
 template <class T>
 class TaskPromise : public TaskPromiseBase {
-  public:
+public:
     Task<T> get_return_object() { return Task<T>(std::coroutine_handle<TaskPromise>::from_promise(*this)); }
     void return_value(T value) { value_.emplace(std::move(value)); }
     T takeValue() { return std::move(*value_); }
 
-  private:
+private:
     std::optional<T> value_;
 };
 
 template <>
 class TaskPromise<void> : public TaskPromiseBase {
-  public:
+public:
     Task<void> get_return_object() {
         return Task<void>(std::coroutine_handle<TaskPromise>::from_promise(*this));
     }
@@ -168,7 +168,7 @@ class TaskPromise<void> : public TaskPromiseBase {
 
 template <class T>
 class ChildAwaiter {
-  public:
+public:
     explicit ChildAwaiter(std::coroutine_handle<TaskPromise<T>> child) : child_(child) {}
 
     bool await_ready() const noexcept { return false; }
@@ -187,7 +187,7 @@ class ChildAwaiter {
     }
     T await_resume() { return child_.promise().takeValue(); }
 
-  private:
+private:
     std::coroutine_handle<TaskPromise<T>> child_;
 };
 
@@ -195,7 +195,7 @@ class ChildAwaiter {
 
 // The detached tasks of one runtime. Main thread only; owned by the runtime.
 class TaskRegistry {
-  public:
+public:
     TaskRegistry() = default;
     ~TaskRegistry() { destroyAll(); }
     TaskRegistry(const TaskRegistry&) = delete;
@@ -210,13 +210,13 @@ class TaskRegistry {
     // How many detached tasks have not finished.
     size_t liveCount() const { return live_.size(); }
 
-  private:
+private:
     std::unordered_map<detail::TaskState*, std::shared_ptr<detail::TaskState>> live_;
 };
 
 // A copyable reference to a detached task. Main thread only.
 class TaskHandle {
-  public:
+public:
     TaskHandle() = default;
     explicit TaskHandle(std::shared_ptr<detail::TaskState> state) : state_(std::move(state)) {}
 
@@ -227,7 +227,7 @@ class TaskHandle {
     bool isFinished() const { return !state_ || state_->finished; }
     bool isCancelled() const { return state_ && state_->cancelled; }
 
-  private:
+private:
     std::shared_ptr<detail::TaskState> state_;
 };
 
@@ -257,7 +257,7 @@ TaskHandle spawn(Task<T> task, Handler onValue) {
 
 // Awaitable: suspends the task until a deadline on the runtime's clock, ending early on cancellation.
 class [[nodiscard]] SleepAwaiter {
-  public:
+public:
     explicit SleepAwaiter(Instant deadline) : deadline_(deadline) {}
     SleepAwaiter(const SleepAwaiter&) = delete;
     SleepAwaiter& operator=(const SleepAwaiter&) = delete;
@@ -271,7 +271,7 @@ class [[nodiscard]] SleepAwaiter {
     // True when the whole sleep elapsed, false when the task was cancelled.
     bool await_resume() const noexcept { return elapsed_; }
 
-  private:
+private:
     bool suspend(std::coroutine_handle<> handle, detail::TaskState* state);
     void finish(bool elapsed);
 
@@ -290,7 +290,7 @@ SleepAwaiter sleepUntil(Instant deadline);
 
 // Awaitable: whether the current task (or the root task that awaits it) was cancelled. Never suspends.
 class [[nodiscard]] CancellationCheck {
-  public:
+public:
     bool await_ready() const noexcept { return false; }
     template <class Promise>
     bool await_suspend(std::coroutine_handle<Promise> handle) noexcept {
@@ -300,7 +300,7 @@ class [[nodiscard]] CancellationCheck {
     }
     bool await_resume() const noexcept { return cancelled_; }
 
-  private:
+private:
     bool cancelled_ = false;
 };
 
@@ -367,32 +367,32 @@ void resumeContinuation(const std::shared_ptr<ContinuationState<T>>& state, auto
 
 template <class T>
 class Continuation {
-  public:
+public:
     explicit Continuation(std::shared_ptr<detail::ContinuationState<T>> state) : state_(std::move(state)) {}
     void resume(T value) const {
         detail::resumeContinuation(state_, [&](auto& s) { s.value.emplace(std::move(value)); });
     }
 
-  private:
+private:
     std::shared_ptr<detail::ContinuationState<T>> state_;
 };
 
 template <>
 class Continuation<void> {
-  public:
+public:
     explicit Continuation(std::shared_ptr<detail::ContinuationState<void>> state)
         : state_(std::move(state)) {}
     void resume() const {
         detail::resumeContinuation(state_, [](auto&) {});
     }
 
-  private:
+private:
     std::shared_ptr<detail::ContinuationState<void>> state_;
 };
 
 template <class T>
 class [[nodiscard]] ContinuationAwaiter {
-  public:
+public:
     explicit ContinuationAwaiter(std::function<void(Continuation<T>)> start) : start_(std::move(start)) {}
     ContinuationAwaiter(const ContinuationAwaiter&) = delete;
     ContinuationAwaiter& operator=(const ContinuationAwaiter&) = delete;
@@ -412,7 +412,7 @@ class [[nodiscard]] ContinuationAwaiter {
         }
     }
 
-  private:
+private:
     std::function<void(Continuation<T>)> start_;
     std::shared_ptr<detail::ContinuationState<T>> state_;
 };

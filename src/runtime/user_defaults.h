@@ -29,7 +29,7 @@
 namespace ombrix {
 
 class UserDefaults {
-  public:
+public:
     UserDefaults(std::string domain, std::filesystem::path folder);
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
@@ -64,7 +64,7 @@ class UserDefaults {
     int addObserver(ChangeObserver observer);
     void removeObserver(int token);
 
-  private:
+private:
     template <typename T>
     std::optional<T> typedRead(const std::string& key,
                                std::optional<T> (PropertyListValue::*accessor)() const) const {

@@ -18,7 +18,7 @@
 namespace ombrix {
 
 class UUID {
-  public:
+public:
     using Bytes = std::array<std::uint8_t, 16>;
 
     // The nil UUID, all zero.
@@ -34,7 +34,7 @@ class UUID {
     constexpr auto operator<=>(const UUID&) const = default;
     constexpr bool operator==(const UUID&) const = default;
 
-  private:
+private:
     Bytes bytes_{};
 };
 

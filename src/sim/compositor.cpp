@@ -50,7 +50,9 @@ constexpr double kMenuRowHeight = 22;
 constexpr double kMenuTopInset = 5;
 constexpr double kMenuTextInset = 14;
 
-render::Rect toRender(const Rect& r) { return render::Rect{r.minX(), r.minY(), r.width(), r.height()}; }
+render::Rect toRender(const Rect& r) {
+    return render::Rect{r.minX(), r.minY(), r.width(), r.height()};
+}
 
 void drawWallpaper(Canvas& canvas, const render::Rect& bounds) {
     render::LinearGradient gradient;
@@ -72,8 +74,9 @@ void drawShadow(Canvas& canvas, const render::Rect& r, double radius, double spr
     const int steps = 4;
     for (int i = steps; i >= 1; --i) {
         const double grow = spread * i / steps;
-        canvas.fillRoundedRect(render::Rect{r.x - grow, r.y - grow + spread / 2, r.width + 2 * grow, r.height + 2 * grow},
-                               radius + grow, Color{0, 0, 0, 0.05});
+        canvas.fillRoundedRect(
+            render::Rect{r.x - grow, r.y - grow + spread / 2, r.width + 2 * grow, r.height + 2 * grow},
+            radius + grow, Color{0, 0, 0, 0.05});
     }
 }
 
@@ -113,7 +116,8 @@ void drawMenuTitles(Canvas& canvas, const SimScreenState& screen, const SimDispl
             continue;
         }
         const Font font{kMenuFontSize, menu.isAppName ? FontWeight::bold : FontWeight::regular};
-        canvas.drawText(menu.title, frame, font, kBarText, HorizontalAlignment::center, VerticalAlignment::center);
+        canvas.drawText(menu.title, frame, font, kBarText, HorizontalAlignment::center,
+                        VerticalAlignment::center);
     }
 }
 
@@ -161,7 +165,8 @@ void drawMenuWindow(Canvas& canvas, const SimWindowView& window) {
             y += 11;
             continue;
         }
-        canvas.drawText(entry, render::Rect{r.x + kMenuTextInset, y, r.width - 2 * kMenuTextInset, kMenuRowHeight},
+        canvas.drawText(entry,
+                        render::Rect{r.x + kMenuTextInset, y, r.width - 2 * kMenuTextInset, kMenuRowHeight},
                         Font{kMenuFontSize, FontWeight::regular}, Color{0, 0, 0, 0.85});
         y += kMenuRowHeight;
     }
@@ -230,7 +235,8 @@ Image Compositor::drawScreen(const SimScreenState& screen, std::optional<double>
     return draw(screen, screenBounds(screen), scale.value_or(largest), std::nullopt);
 }
 
-Image Compositor::draw(const SimScreenState& screen, Rect area, double scale, std::optional<uint32_t> onlyDisplay) {
+Image Compositor::draw(const SimScreenState& screen, Rect area, double scale,
+                       std::optional<uint32_t> onlyDisplay) {
     if (area.isEmpty() || !area.isFinite() || !std::isfinite(scale) || scale <= 0) {
         return Image();
     }
@@ -255,7 +261,8 @@ Image Compositor::draw(const SimScreenState& screen, Rect area, double scale, st
     return canvas.image();
 }
 
-void Compositor::drawDisplayContent(Canvas& canvas, const SimScreenState& screen, const SimDisplayView& display) {
+void Compositor::drawDisplayContent(Canvas& canvas, const SimScreenState& screen,
+                                    const SimDisplayView& display) {
     drawWallpaper(canvas, toRender(display.bounds));
 
     // Windows are listed front to back; draw from the back.
@@ -306,11 +313,13 @@ void Compositor::drawStatusItem(Canvas& canvas, const SimScreenState& screen, co
 
     // The picture's size in the bar: an image keeps its proportions and is never drawn larger than
     // its own point size; a symbol fills the icon box.
-    const Image* image = item.picture.image && !item.picture.image->isEmpty() ? item.picture.image.get() : nullptr;
+    const Image* image =
+        item.picture.image && !item.picture.image->isEmpty() ? item.picture.image.get() : nullptr;
     const bool hasSymbol = !image && !item.picture.symbol.empty();
     render::Size pictureSize{0, 0};
     if (image) {
-        const double fit = std::min({1.0, iconSide / image->pointHeight(), (frame.width - 2) / image->pointWidth()});
+        const double fit =
+            std::min({1.0, iconSide / image->pointHeight(), (frame.width - 2) / image->pointWidth()});
         pictureSize = render::Size{image->pointWidth() * fit, image->pointHeight() * fit};
     } else if (hasSymbol) {
         pictureSize = render::Size{iconSide, iconSide};
@@ -335,8 +344,8 @@ void Compositor::drawStatusItem(Canvas& canvas, const SimScreenState& screen, co
     }
     if (both) {
         const double textX = pictureRect.maxX() + kPictureTitleGap;
-        canvas.drawText(title, render::Rect{textX, frame.y, frame.maxX() - textX, frame.height}, font, kBarText,
-                        HorizontalAlignment::leading, VerticalAlignment::center);
+        canvas.drawText(title, render::Rect{textX, frame.y, frame.maxX() - textX, frame.height}, font,
+                        kBarText, HorizontalAlignment::leading, VerticalAlignment::center);
     } else if (!title.empty()) {
         canvas.drawText(title, frame, font, kBarText, HorizontalAlignment::center, VerticalAlignment::center);
     }

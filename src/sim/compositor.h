@@ -36,7 +36,8 @@ public:
 
     // One display at `scale` pixels per point (the display's own scale when none); the empty image
     // for an unknown display.
-    Image drawDisplay(const SimScreenState& screen, uint32_t displayID, std::optional<double> scale = std::nullopt);
+    Image drawDisplay(const SimScreenState& screen, uint32_t displayID,
+                      std::optional<double> scale = std::nullopt);
 
     // Every display in its place, in one picture covering them all at `scale` (the largest display
     // scale when none); what no display covers is black.
@@ -47,7 +48,8 @@ public:
 
 private:
     Image draw(const SimScreenState& screen, Rect area, double scale, std::optional<uint32_t> onlyDisplay);
-    void drawDisplayContent(render::Canvas& canvas, const SimScreenState& screen, const SimDisplayView& display);
+    void drawDisplayContent(render::Canvas& canvas, const SimScreenState& screen,
+                            const SimDisplayView& display);
     void drawStatusItem(render::Canvas& canvas, const SimScreenState& screen, const SimStatusItemView& item,
                         double scale);
     const Image& symbol(const std::string& name, double pointSize, double scale);

@@ -74,8 +74,12 @@ Result message(SimModel& model, AXUIElement element, const std::vector<std::stri
     return answer(m.node);
 }
 
-AXCopyResult copyError(AXError e) { return AXCopyResult{e, std::nullopt}; }
-AXError plainError(AXError e) { return e; }
+AXCopyResult copyError(AXError e) {
+    return AXCopyResult{e, std::nullopt};
+}
+AXError plainError(AXError e) {
+    return e;
+}
 
 class SimAXObserver final : public AXObserver {
 public:
@@ -100,8 +104,9 @@ public:
 
     AXError removeNotification(AXUIElement element, const std::string& notification) override {
         SimModel::Transaction tx(*model_);
-        return state_->registrations.erase({element.id, notification}) > 0 ? AXError::success
-                                                                           : AXError::notificationNotRegistered;
+        return state_->registrations.erase({element.id, notification}) > 0
+                   ? AXError::success
+                   : AXError::notificationNotRegistered;
     }
 
 private:
@@ -204,8 +209,8 @@ AXError SimAccessibility::performAction(AXUIElement element, const std::string& 
                             [&](const Node& node) { return model_->performActionLocked(node, action); });
 }
 
-std::variant<std::shared_ptr<AXObserver>, AXError> SimAccessibility::createObserver(pid_t pid,
-                                                                                    AXObserverCallback callback) {
+std::variant<std::shared_ptr<AXObserver>, AXError> SimAccessibility::createObserver(
+    pid_t pid, AXObserverCallback callback) {
     SimModel::Transaction tx(*model_);
     if (!model_->trusted) {
         return AXError::apiDisabled;

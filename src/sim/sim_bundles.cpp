@@ -10,7 +10,8 @@ namespace {
 constexpr const char* kOwnShortVersion = "0.1.0";
 constexpr const char* kOwnBuild = "1";
 
-BundleInfo infoFor(const std::string& path, const std::optional<std::string>& identifier, const std::string& name) {
+BundleInfo infoFor(const std::string& path, const std::optional<std::string>& identifier,
+                   const std::string& name) {
     BundleInfo info;
     info.bundlePath = path;
     if (identifier) {
@@ -36,18 +37,20 @@ BundleInfo SimBundles::mainBundle() const {
 
 BundleLookup SimBundles::bundle(const std::string& path) const {
     SimModel::Transaction tx(*model_);
-    for (const auto& p : model_->processes) {
-        if (p.bundlePath == path && p.isApp) {
-            return infoFor(p.bundlePath, p.bundleIdentifier, p.name);
-        }
+    const SimModel::Bundle* b = model_->bundleLocked(path);
+    if (!b) {
+        return BundleError::notFound;
     }
-    for (const SimAppSpec& app : model_->scenario.apps) {
-        std::string appPath = app.bundlePath.empty() ? "/Applications/" + app.name + ".app" : app.bundlePath;
-        if (appPath == path) {
-            return infoFor(appPath, app.bundleIdentifier, app.name);
-        }
+    switch (b->infoList) {
+        case SimInfoListState::missing:
+            return BundleError::missingInfo;
+        case SimInfoListState::unreadable:
+            return BundleError::unreadableInfo;
+        case SimInfoListState::present:
+            break;
     }
-    return BundleError::notFound;
+    // The bundle opens under the path it was asked for, firmlink form included.
+    return infoFor(path, b->bundleIdentifier, b->name);
 }
 
 }  // namespace ombrix

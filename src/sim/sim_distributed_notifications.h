@@ -12,7 +12,8 @@ class SimModel;
 class SimDistributedNotificationCenter final : public DistributedNotificationCenter {
 public:
     explicit SimDistributedNotificationCenter(std::shared_ptr<SimModel> model) : model_(std::move(model)) {}
-    Subscription observe(const std::string& name, std::function<void(const std::string& name)> handler) override;
+    Subscription observe(const std::string& name,
+                         std::function<void(const std::string& name)> handler) override;
     void post(const std::string& name) override;
 
 private:

@@ -37,12 +37,16 @@ struct SystemProcess {
 constexpr SystemProcess kSystemProcesses[] = {
     {"com.apple.finder", "Finder", "/System/Library/CoreServices/Finder.app", 410, 0, 999},
     {"com.apple.dock", "Dock", "/System/Library/CoreServices/Dock.app", 401, 0, 999},
-    {"com.apple.controlcenter", "Control Center", "/System/Library/CoreServices/ControlCenter.app", 402, 0, 999},
-    {"com.apple.systemuiserver", "SystemUIServer", "/System/Library/CoreServices/SystemUIServer.app", 403, 0, 999},
+    {"com.apple.controlcenter", "Control Center", "/System/Library/CoreServices/ControlCenter.app", 402, 0,
+     999},
+    {"com.apple.systemuiserver", "SystemUIServer", "/System/Library/CoreServices/SystemUIServer.app", 403, 0,
+     999},
     {"com.apple.notificationcenterui", "Notification Center",
      "/System/Library/CoreServices/NotificationCenter.app", 404, 0, 999},
-    {"com.apple.WindowManager", "WindowManager", "/System/Library/CoreServices/WindowManager.app", 405, 0, 999},
-    {"com.apple.wallpaper.agent", "Wallpaper", "/System/Library/CoreServices/WallpaperAgent.app", 406, 26, 999},
+    {"com.apple.WindowManager", "WindowManager", "/System/Library/CoreServices/WindowManager.app", 405, 0,
+     999},
+    {"com.apple.wallpaper.agent", "Wallpaper", "/System/Library/CoreServices/WallpaperAgent.app", 406, 26,
+     999},
     {"com.apple.Spotlight", "Spotlight", "/System/Library/CoreServices/Spotlight.app", 407, 0, 26},
     {"com.apple.MenuBarAgent", "Menu Bar", "/System/Library/CoreServices/MenuBarAgent.app", 408, 27, 999},
 };
@@ -52,6 +56,8 @@ constexpr const char* kControlCenter = "com.apple.controlcenter";
 constexpr const char* kMenuBarAgent = "com.apple.MenuBarAgent";
 constexpr const char* kFinder = "com.apple.finder";
 constexpr const char* kOwnDefaultDomain = "com.velmorn.ombrix";
+// The team that signs the program itself.
+constexpr const char* kOwnTeam = "VELMORN001";
 constexpr const char* kBeginMenuTracking = "com.apple.HIToolbox.beginMenuTrackingNotification";
 constexpr const char* kEndMenuTracking = "com.apple.HIToolbox.endMenuTrackingNotification";
 // The clock is as wide as "Thu 15 Jan 09:00" in the menu bar font.
@@ -88,8 +94,12 @@ Rect unionOf(const std::vector<Rect>& rects) {
     return Rect(minX, minY, maxX - minX, maxY - minY);
 }
 
-AXCopyResult ok(AXObject value) { return AXCopyResult{AXError::success, std::move(value)}; }
-AXCopyResult failed(AXError error) { return AXCopyResult{error, std::nullopt}; }
+AXCopyResult ok(AXObject value) {
+    return AXCopyResult{AXError::success, std::move(value)};
+}
+AXCopyResult failed(AXError error) {
+    return AXCopyResult{error, std::nullopt};
+}
 
 }  // namespace
 
@@ -115,8 +125,12 @@ SimModel::Transaction::~Transaction() {
     }
 }
 
-void SimModel::postLocked(std::function<void()> fn) { pendingPosts_.push_back(std::move(fn)); }
-void SimModel::afterLocked(std::function<void()> fn) { pendingNow_.push_back(std::move(fn)); }
+void SimModel::postLocked(std::function<void()> fn) {
+    pendingPosts_.push_back(std::move(fn));
+}
+void SimModel::afterLocked(std::function<void()> fn) {
+    pendingNow_.push_back(std::move(fn));
+}
 
 void SimModel::changedLocked() {
     ++generation;
@@ -215,6 +229,8 @@ void SimModel::start() {
         app.bundlePath = sp.path;
         app.kind = std::string(sp.bundleIdentifier) == kFinder ? SimAppKind::regular : SimAppKind::agent;
         app.pid = sp.pid;
+        // Apple's own code carries no team.
+        app.signature.team.reset();
         if (app.kind == SimAppKind::regular) {
             app.menus = {"File", "Edit", "View", "Go", "Window", "Help"};
         }
@@ -249,11 +265,13 @@ void SimModel::start() {
         own.bundlePath = scenario.own.bundlePath;
         own.kind = SimAppKind::agent;
         own.pid = scenario.own.pid;
+        own.signature.team = kOwnTeam;
         ownPID = launchLocked(own, false, false);
         processLocked(ownPID)->isOwn = true;
     }
 
     for (const SimAppSpec& app : scenario.apps) {
+        registerBundleLocked(app);
         if (app.running) {
             bool isSystem = app.bundleIdentifier && app.bundleIdentifier->starts_with("com.apple.");
             launchLocked(app, isSystem, false);
@@ -335,12 +353,10 @@ pid_t SimModel::launchLocked(const SimAppSpec& app, bool isSystem, bool notify) 
     p.serial = nextSerial++;
     p.bundleIdentifier = app.bundleIdentifier;
     p.name = app.name;
-    p.bundlePath = app.bundlePath.empty() ? "/Applications/" + app.name + ".app" : app.bundlePath;
-    if (p.bundlePath.starts_with("~/")) {
-        // A path in the person's home folder, where the simulated home lies.
-        p.bundlePath = (home / p.bundlePath.substr(2)).string();
-    }
-    p.executablePath = app.executablePath.empty() ? p.bundlePath + "/Contents/MacOS/" + app.name : app.executablePath;
+    p.bundlePath = bundlePathLocked(app);
+    registerBundleLocked(app);
+    p.executablePath =
+        app.executablePath.empty() ? p.bundlePath + "/Contents/MacOS/" + app.name : app.executablePath;
     p.kind = app.kind;
     p.launchDate = clock().date();
     p.isSystem = isSystem;
@@ -356,7 +372,7 @@ pid_t SimModel::launchLocked(const SimAppSpec& app, bool isSystem, bool notify) 
     fields.bundlePath = p.bundlePath;
     fields.executablePath = p.executablePath;
     fields.launchDate = p.launchDate;
-    fields.activationPolicy = app.kind == SimAppKind::regular  ? ActivationPolicy::regular
+    fields.activationPolicy = app.kind == SimAppKind::regular ? ActivationPolicy::regular
                               : app.kind == SimAppKind::agent ? ActivationPolicy::accessory
                                                               : ActivationPolicy::prohibited;
     p.running = std::make_shared<SimRunningApplication>(std::move(fields));
@@ -399,10 +415,11 @@ bool SimModel::quitLocked(pid_t pid) {
     }
     RunningApplicationRef running = p->running;
     p->running->markTerminated();
-    processes.erase(std::find_if(processes.begin(), processes.end(), [&](const Process& q) { return q.pid == pid; }));
+    processes.erase(
+        std::find_if(processes.begin(), processes.end(), [&](const Process& q) { return q.pid == pid; }));
     if (frontPID == pid) {
         frontPID = defaultFrontPID != pid && processLocked(defaultFrontPID.value_or(0)) ? defaultFrontPID
-                                                                                         : std::nullopt;
+                                                                                        : std::nullopt;
         if (frontPID) {
             processLocked(*frontPID)->running->setActive(true);
         }
@@ -459,8 +476,8 @@ void SimModel::endOwnProcessLocked() {
     if (Process* p = processLocked(ownPID)) {
         RunningApplicationRef running = p->running;
         p->running->markTerminated();
-        processes.erase(
-            std::find_if(processes.begin(), processes.end(), [&](const Process& q) { return q.pid == ownPID; }));
+        processes.erase(std::find_if(processes.begin(), processes.end(),
+                                     [&](const Process& q) { return q.pid == ownPID; }));
         notifyRunningListLocked();
         notifyWorkspaceLocked(WorkspaceNotification::didTerminateApplication, running);
     }
@@ -499,11 +516,54 @@ std::optional<pid_t> SimModel::agentPIDLocked() const {
     return std::nullopt;
 }
 
-pid_t SimModel::windowServerPIDLocked() const { return kWindowServerPID; }
+pid_t SimModel::windowServerPIDLocked() const {
+    return kWindowServerPID;
+}
+
+// ---------------------------------------------------------------- Bundles
+
+std::string SimModel::bundlePathLocked(const SimAppSpec& app) const {
+    std::string path = app.bundlePath.empty() ? "/Applications/" + app.name + ".app" : app.bundlePath;
+    if (path.starts_with("~/")) {
+        // A path in the person's home folder, where the simulated home lies.
+        path = (home / path.substr(2)).string();
+    }
+    return path;
+}
+
+std::string SimModel::resolvedBundlePath(const std::string& path) {
+    // The data volume's firmlink: /System/Volumes/Data/Applications is /Applications.
+    static const std::string kFirmlink = "/system/volumes/data/";
+    if (path.size() > kFirmlink.size()) {
+        std::string head = path.substr(0, kFirmlink.size());
+        std::transform(head.begin(), head.end(), head.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        if (head == kFirmlink) {
+            return "/" + path.substr(kFirmlink.size());
+        }
+    }
+    return path;
+}
+
+void SimModel::registerBundleLocked(const SimAppSpec& app) {
+    Bundle b;
+    b.path = bundlePathLocked(app);
+    b.bundleIdentifier = app.bundleIdentifier;
+    b.name = app.name;
+    b.signature = app.signature;
+    b.infoList = app.infoList;
+    bundles[resolvedBundlePath(b.path)] = std::move(b);
+}
+
+const SimModel::Bundle* SimModel::bundleLocked(const std::string& path) const {
+    auto it = bundles.find(resolvedBundlePath(path));
+    return it == bundles.end() ? nullptr : &it->second;
+}
 
 // ---------------------------------------------------------------- Items
 
-SimItemID SimModel::addItemLocked(pid_t owner, const SimItemSpec& spec, bool isSystem, std::optional<int> fixedRank) {
+SimItemID SimModel::addItemLocked(pid_t owner, const SimItemSpec& spec, bool isSystem,
+                                  std::optional<int> fixedRank) {
     Process* p = processLocked(owner);
     Item item;
     item.id = nextItemID++;
@@ -572,7 +632,9 @@ SimModel::Item* SimModel::itemLocked(SimItemID id) {
     return it == items.end() ? nullptr : &it->second;
 }
 
-const SimModel::Item* SimModel::itemLocked(SimItemID id) const { return const_cast<SimModel*>(this)->itemLocked(id); }
+const SimModel::Item* SimModel::itemLocked(SimItemID id) const {
+    return const_cast<SimModel*>(this)->itemLocked(id);
+}
 
 double SimModel::pictureWidthLocked(const Item& item) const {
     if (item.picture.image && !item.picture.image->isEmpty()) {
@@ -646,7 +708,8 @@ double SimModel::menuBarHeightLocked(const Display& d) const {
 
 bool SimModel::displayHasMenuBarLocked(size_t index) const {
     // With separate Spaces every display has a menu bar; without, only the first one.
-    return index < displays.size() && (separateSpaces || index == 0) && !(index > 0 && displays[index].mirrored);
+    return index < displays.size() && (separateSpaces || index == 0) &&
+           !(index > 0 && displays[index].mirrored);
 }
 
 std::optional<Rect> SimModel::notchLocked(const Display& d) const {
@@ -674,7 +737,8 @@ std::vector<SimMenuTitleView> SimModel::menuTitlesLocked(const Display& d, const
     place("", kAppleMenuWidth, true, false);
     if (front) {
         // The app's name is drawn bold: a little wider than a plain title.
-        place(front->name, StatusBarLayout::titleWidth(front->name) * 1.1 + 2 * kMenuTitlePadding, false, true);
+        place(front->name, StatusBarLayout::titleWidth(front->name) * 1.1 + 2 * kMenuTitlePadding, false,
+              true);
         for (const std::string& menu : front->menus) {
             place(menu, StatusBarLayout::titleWidth(menu) + 2 * kMenuTitlePadding, false, false);
         }
@@ -683,11 +747,13 @@ std::vector<SimMenuTitleView> SimModel::menuTitlesLocked(const Display& d, const
 }
 
 std::string SimModel::clockTextLocked() const {
-    static const char* kDays[] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};  // 1970-01-01 was a Thursday
+    static const char* kDays[] = {"Thu", "Fri", "Sat", "Sun",
+                                  "Mon", "Tue", "Wed"};  // 1970-01-01 was a Thursday
     static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     Clock& c = clock();
-    int64_t secs = static_cast<int64_t>(std::floor(c.date().timeIntervalSince1970())) + c.localUtcOffset().count();
+    int64_t secs =
+        static_cast<int64_t>(std::floor(c.date().timeIntervalSince1970())) + c.localUtcOffset().count();
     int64_t days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
     int64_t secOfDay = secs - days * 86400;
     std::chrono::year_month_day ymd{std::chrono::sys_days{std::chrono::days{days}}};
@@ -720,7 +786,8 @@ std::vector<const SimModel::Item*> SimModel::barOrderLocked() const {
         }
         (item.fixedRank ? fixed : movable).push_back(&item);
     }
-    std::sort(fixed.begin(), fixed.end(), [](const Item* a, const Item* b) { return *a->fixedRank < *b->fixedRank; });
+    std::sort(fixed.begin(), fixed.end(),
+              [](const Item* a, const Item* b) { return *a->fixedRank < *b->fixedRank; });
     // Items lie by their preferred positions, nearest the right end first.
     std::stable_sort(movable.begin(), movable.end(), [](const Item* a, const Item* b) {
         double pa = a->preferredPosition.value_or(0);
@@ -870,7 +937,8 @@ std::vector<SimWindowView> SimModel::windowsLocked() const {
     // The desktop picture belongs to the Dock before 26 and to the wallpaper agent from 26 on.
     const Process* desktopOwner = nullptr;
     for (const Process& p : processes) {
-        if (p.bundleIdentifier == std::string(version.major >= 26 ? "com.apple.wallpaper.agent" : "com.apple.dock")) {
+        if (p.bundleIdentifier ==
+            std::string(version.major >= 26 ? "com.apple.wallpaper.agent" : "com.apple.dock")) {
             desktopOwner = &p;
         }
     }
@@ -967,9 +1035,11 @@ void SimModel::openMenuLocked(SimItemID id) {
     }
     double width = kMenuMinWidth;
     for (const std::string& entry : item->menu) {
-        width = std::max(width, StatusBarLayout::titleWidth(entry) + 4 * kMenuPadding + 2 * kMenuTitlePadding);
+        width =
+            std::max(width, StatusBarLayout::titleWidth(entry) + 4 * kMenuPadding + 2 * kMenuTitlePadding);
     }
-    double height = static_cast<double>(std::max<size_t>(1, item->menu.size())) * kMenuEntryHeight + 2 * kMenuPadding;
+    double height =
+        static_cast<double>(std::max<size_t>(1, item->menu.size())) * kMenuEntryHeight + 2 * kMenuPadding;
     OpenMenu menu;
     menu.item = id;
     // A system item's menu belongs to Control Center, an app item's to the app.
@@ -1054,7 +1124,9 @@ uint64_t SimModel::elementIDLocked(const Node& node) {
     return id;
 }
 
-AXUIElement SimModel::elementLocked(const Node& node) { return AXUIElement{elementIDLocked(node), node.pid}; }
+AXUIElement SimModel::elementLocked(const Node& node) {
+    return AXUIElement{elementIDLocked(node), node.pid};
+}
 
 const SimModel::Node* SimModel::nodeLocked(uint64_t id) const {
     auto it = nodes.find(id);
@@ -1113,7 +1185,8 @@ float SimModel::timeoutLocked(uint64_t element) const {
     return it != elementTimeouts.end() ? it->second : systemWideTimeout;
 }
 
-std::optional<Duration> SimModel::costLocked(const Node& node, const std::vector<std::string>& attributes) const {
+std::optional<Duration> SimModel::costLocked(const Node& node,
+                                             const std::vector<std::string>& attributes) const {
     if (node.kind == NodeKind::systemWide) {
         return Duration{0};
     }
@@ -1155,7 +1228,8 @@ std::vector<std::pair<SimItemID, Rect>> SimModel::agentIconsLocked(const Display
         for (const Item* item : barOrderLocked()) {
             if (item->isSystem && !item->isOwn) {
                 systemItems.push_back(item);
-                entries.push_back(StatusBarLayout::Entry{windowWidthLocked(*item), item->fixedRank.has_value()});
+                entries.push_back(
+                    StatusBarLayout::Entry{windowWidthLocked(*item), item->fixedRank.has_value()});
             }
         }
         std::vector<StatusBarLayout::Placement> placed = StatusBarLayout::layout(bar, entries);
@@ -1165,7 +1239,8 @@ std::vector<std::pair<SimItemID, Rect>> SimModel::agentIconsLocked(const Display
             }
         }
     }
-    std::sort(icons.begin(), icons.end(), [](const auto& a, const auto& b) { return a.second.minX() < b.second.minX(); });
+    std::sort(icons.begin(), icons.end(),
+              [](const auto& a, const auto& b) { return a.second.minX() < b.second.minX(); });
     return icons;
 }
 
@@ -1184,7 +1259,9 @@ std::vector<Rect> SimModel::agentIconFramesLocked() const {
 AXCopyResult SimModel::attributeLocked(const Node& node, const std::string& attr) {
     auto point = [](Point p) { return AXObject(AXValue{p}); };
     auto size = [](Size s) { return AXObject(AXValue{s}); };
-    auto nonEmpty = [](const std::string& s) { return s.empty() ? failed(AXError::noValue) : ok(AXObject(s)); };
+    auto nonEmpty = [](const std::string& s) {
+        return s.empty() ? failed(AXError::noValue) : ok(AXObject(s));
+    };
     auto element = [&](const Node& n) { return AXObject(elementLocked(n)); };
     auto frameOf = [&](const Rect& r) -> std::optional<AXCopyResult> {
         if (attr == AXAttribute::position) {
@@ -1214,7 +1291,8 @@ AXCopyResult SimModel::attributeLocked(const Node& node, const std::string& attr
         AXArray windows;
         for (size_t i = 0; i < displays.size(); ++i) {
             if (displayHasMenuBarLocked(i)) {
-                windows.push_back(element(Node{NodeKind::agentBarWindow, node.pid, node.serial, 0, "", 0, displays[i].id}));
+                windows.push_back(
+                    element(Node{NodeKind::agentBarWindow, node.pid, node.serial, 0, "", 0, displays[i].id}));
             }
         }
         return windows;
@@ -1289,7 +1367,8 @@ AXCopyResult SimModel::attributeLocked(const Node& node, const std::string& attr
                 if (item->group) {
                     // A group stands where its first item is, holding all of them.
                     if (groupsSeen.insert(*item->group).second) {
-                        children.push_back(element(Node{NodeKind::group, node.pid, node.serial, 0, *item->group}));
+                        children.push_back(
+                            element(Node{NodeKind::group, node.pid, node.serial, 0, *item->group}));
                     }
                 } else {
                     children.push_back(element(Node{NodeKind::item, node.pid, node.serial, item->id}));
@@ -1342,8 +1421,9 @@ AXCopyResult SimModel::attributeLocked(const Node& node, const std::string& attr
 
         case NodeKind::menuBar:
         case NodeKind::menuBarItem: {
-            std::vector<SimMenuTitleView> titles =
-                displays.empty() ? std::vector<SimMenuTitleView>{} : menuTitlesLocked(barDisplayLocked(), process);
+            std::vector<SimMenuTitleView> titles = displays.empty()
+                                                       ? std::vector<SimMenuTitleView>{}
+                                                       : menuTitlesLocked(barDisplayLocked(), process);
             if (node.kind == NodeKind::menuBar) {
                 if (attr == AXAttribute::role) {
                     return ok(AXObject(AXRole::menuBar));
@@ -1354,8 +1434,8 @@ AXCopyResult SimModel::attributeLocked(const Node& node, const std::string& attr
                 if (attr == AXAttribute::children) {
                     AXArray children;
                     for (size_t i = 0; i < titles.size(); ++i) {
-                        children.push_back(
-                            element(Node{NodeKind::menuBarItem, node.pid, node.serial, 0, "", static_cast<int>(i)}));
+                        children.push_back(element(
+                            Node{NodeKind::menuBarItem, node.pid, node.serial, 0, "", static_cast<int>(i)}));
                     }
                     return ok(AXObject(std::move(children)));
                 }
@@ -1409,16 +1489,17 @@ AXCopyResult SimModel::attributeLocked(const Node& node, const std::string& attr
                 bool full = false;
                 if (display == &barDisplayLocked()) {
                     for (const auto& [id, item] : items) {
-                        full = full || (item.visible && item.isLaidOut && !item.isOnScreen && !item.fixedRank);
+                        full =
+                            full || (item.visible && item.isLaidOut && !item.isOnScreen && !item.fixedRank);
                     }
                 }
                 if (full) {
-                    children.push_back(
-                        element(Node{NodeKind::agentOverflow, node.pid, node.serial, 0, "", 0, node.display}));
+                    children.push_back(element(
+                        Node{NodeKind::agentOverflow, node.pid, node.serial, 0, "", 0, node.display}));
                 }
                 for (const auto& [id, frame] : agentIconsLocked(*display)) {
-                    children.push_back(
-                        element(Node{NodeKind::agentWrapper, node.pid, node.serial, id, "", 0, node.display}));
+                    children.push_back(element(
+                        Node{NodeKind::agentWrapper, node.pid, node.serial, id, "", 0, node.display}));
                 }
                 return ok(AXObject(std::move(children)));
             }
@@ -1433,7 +1514,8 @@ AXCopyResult SimModel::attributeLocked(const Node& node, const std::string& attr
         case NodeKind::agentSystemElement: {
             const Item* item = itemLocked(node.item);
             if (attr == AXAttribute::role) {
-                return ok(AXObject(node.kind == NodeKind::agentWrapper ? AXRole::group : AXRole::menuBarItem));
+                return ok(
+                    AXObject(node.kind == NodeKind::agentWrapper ? AXRole::group : AXRole::menuBarItem));
             }
             if (attr == AXAttribute::parent) {
                 return parent();
@@ -1445,10 +1527,11 @@ AXCopyResult SimModel::attributeLocked(const Node& node, const std::string& attr
                 // An app's icon holds the app's own element; a system item holds one of the agent's.
                 const Process* owner = processLocked(item->owner);
                 if (item->isSystem || !owner) {
-                    return ok(AXObject(AXArray{element(
-                        Node{NodeKind::agentSystemElement, node.pid, node.serial, item->id, "", 0, node.display})}));
+                    return ok(AXObject(AXArray{element(Node{NodeKind::agentSystemElement, node.pid,
+                                                            node.serial, item->id, "", 0, node.display})}));
                 }
-                return ok(AXObject(AXArray{element(Node{NodeKind::item, owner->pid, owner->serial, item->id})}));
+                return ok(
+                    AXObject(AXArray{element(Node{NodeKind::item, owner->pid, owner->serial, item->id})}));
             }
             if (attr == AXAttribute::identifier) {
                 if (node.kind == NodeKind::agentSystemElement && item->identifier) {
@@ -1489,8 +1572,8 @@ AXCopyResult SimModel::attributeLocked(const Node& node, const std::string& attr
                 }
             }
             const Display& d = barDisplayLocked();
-            if (auto f = frameOf(
-                    Rect(leftmost - kOverflowButtonWidth, d.bounds.minY(), kOverflowButtonWidth, menuBarHeightLocked(d)))) {
+            if (auto f = frameOf(Rect(leftmost - kOverflowButtonWidth, d.bounds.minY(), kOverflowButtonWidth,
+                                      menuBarHeightLocked(d)))) {
                 return *f;
             }
             return failed(AXError::attributeUnsupported);
@@ -1527,7 +1610,8 @@ AXError SimModel::performActionLocked(const Node& node, const std::string& actio
         node.kind == NodeKind::agentWrapper) {
         target = node.item;
     } else if (node.kind == NodeKind::menuBarItem) {
-        return action == AXAction::press || action == AXAction::cancel ? AXError::success : AXError::actionUnsupported;
+        return action == AXAction::press || action == AXAction::cancel ? AXError::success
+                                                                       : AXError::actionUnsupported;
     } else {
         return AXError::actionUnsupported;
     }
@@ -1640,7 +1724,9 @@ std::shared_ptr<UserDefaults> SimModel::domainLocked(const std::string& domain, 
     return defaults;
 }
 
-Clock& SimModel::clock() const { return Runtime::current().clock(); }
+Clock& SimModel::clock() const {
+    return Runtime::current().clock();
+}
 
 void SimModel::spend(Duration d) const {
     if (d <= Duration{0}) {

@@ -7,6 +7,7 @@
 // not run under the world's lock). Nothing is called out while the lock is held.
 #pragma once
 
+#include <sys/types.h>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -17,7 +18,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <sys/types.h>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -99,12 +99,21 @@ public:
         std::string executablePath;
         SimAppKind kind = SimAppKind::regular;
         Date launchDate;
-        bool isApp = true;     // listed among the workspace's running applications
+        bool isApp = true;  // listed among the workspace's running applications
         bool isSystem = false;
         bool isOwn = false;
         std::vector<std::string> menus;
         SimAccessibilitySpec accessibility;
         std::shared_ptr<SimRunningApplication> running;
+    };
+
+    // A bundle on the simulated disk.
+    struct Bundle {
+        std::string path;
+        std::optional<std::string> bundleIdentifier;
+        std::string name;
+        SimSignatureSpec signature;
+        SimInfoListState infoList = SimInfoListState::present;
     };
 
     struct Item {
@@ -165,16 +174,16 @@ public:
         agentOverflow,
     };
     struct Node {
-        Node(NodeKind k = NodeKind::application, pid_t p = 0, uint64_t s = 0, SimItemID i = 0, std::string n = {},
-             int idx = 0, uint32_t d = 0)
+        Node(NodeKind k = NodeKind::application, pid_t p = 0, uint64_t s = 0, SimItemID i = 0,
+             std::string n = {}, int idx = 0, uint32_t d = 0)
             : kind(k), pid(p), serial(s), item(i), name(std::move(n)), index(idx), display(d) {}
 
         NodeKind kind = NodeKind::application;
         pid_t pid = 0;
         uint64_t serial = 0;
         SimItemID item = 0;
-        std::string name;   // a group's name
-        int index = 0;      // a menu title's index
+        std::string name;  // a group's name
+        int index = 0;     // a menu title's index
         uint32_t display = 0;
 
         auto tie() const { return std::tie(kind, pid, serial, item, name, index, display); }
@@ -230,8 +239,17 @@ public:
     std::optional<pid_t> agentPIDLocked() const;
     pid_t windowServerPIDLocked() const;
 
+    // ---- Bundles on disk ----
+    // Where an app's bundle lies: its given path ("~/" is the home), else /Applications/<name>.app.
+    std::string bundlePathLocked(const SimAppSpec& app) const;
+    // The path with the firmlink prefix "/System/Volumes/Data/" taken off, as the disk resolves it.
+    static std::string resolvedBundlePath(const std::string& path);
+    void registerBundleLocked(const SimAppSpec& app);
+    const Bundle* bundleLocked(const std::string& path) const;
+
     // ---- Items and layout ----
-    SimItemID addItemLocked(pid_t owner, const SimItemSpec& spec, bool isSystem, std::optional<int> fixedRank);
+    SimItemID addItemLocked(pid_t owner, const SimItemSpec& spec, bool isSystem,
+                            std::optional<int> fixedRank);
     void removeItemLocked(SimItemID id);
     Item* itemLocked(SimItemID id);
     const Item* itemLocked(SimItemID id) const;
@@ -311,6 +329,7 @@ public:
     uint64_t nextSerial = 1;
     pid_t nextPID = kFirstAppPID;
 
+    std::map<std::string, Bundle> bundles;  // by resolved path
     std::map<SimItemID, Item> items;
     SimItemID nextItemID = 1;
     int nextOwnItemIndex = 0;
@@ -337,9 +356,11 @@ public:
     // Observers
     int nextToken = 1;
     std::map<int, std::shared_ptr<SimHandler<std::function<void()>>>> runningListObservers;
-    std::map<int, std::pair<WorkspaceNotification, std::shared_ptr<SimHandler<Workspace::NotificationHandler>>>>
+    std::map<int,
+             std::pair<WorkspaceNotification, std::shared_ptr<SimHandler<Workspace::NotificationHandler>>>>
         workspaceObservers;
-    std::map<int, std::pair<std::string, std::shared_ptr<SimHandler<std::function<void(const std::string&)>>>>>
+    std::map<int,
+             std::pair<std::string, std::shared_ptr<SimHandler<std::function<void(const std::string&)>>>>>
         distributedObservers;
     std::map<int, std::pair<int, std::shared_ptr<SimHandler<std::function<void(int)>>>>> signalObservers;
     std::map<int, std::shared_ptr<SimHandler<std::function<void()>>>> changeObservers;

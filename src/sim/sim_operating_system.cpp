@@ -4,6 +4,8 @@
 
 namespace ombrix {
 
-OSVersion SimOperatingSystem::operatingSystemVersion() const { return model_->version; }
+OSVersion SimOperatingSystem::operatingSystemVersion() const {
+    return model_->version;
+}
 
 }  // namespace ombrix

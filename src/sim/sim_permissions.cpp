@@ -9,13 +9,17 @@ bool SimPermissions::preflightScreenCaptureAccess() const {
     return model_->screenCaptureAllowed;
 }
 
-bool SimPermissions::requestScreenCaptureAccess() { return preflightScreenCaptureAccess(); }
+bool SimPermissions::requestScreenCaptureAccess() {
+    return preflightScreenCaptureAccess();
+}
 
 bool SimPermissions::preflightPostEventAccess() const {
     SimModel::Transaction tx(*model_);
     return model_->postEventAllowed;
 }
 
-bool SimPermissions::requestPostEventAccess() { return preflightPostEventAccess(); }
+bool SimPermissions::requestPostEventAccess() {
+    return preflightPostEventAccess();
+}
 
 }  // namespace ombrix

@@ -21,7 +21,8 @@ bool SimPreferencesDomains::synchronize(const std::string& domain) {
     return true;
 }
 
-std::optional<PropertyListValue> SimPreferencesDomains::copyValue(const std::string& key, const std::string& domain,
+std::optional<PropertyListValue> SimPreferencesDomains::copyValue(const std::string& key,
+                                                                  const std::string& domain,
                                                                   PreferencesHost host) const {
     std::shared_ptr<UserDefaults> defaults;
     {

@@ -230,8 +230,8 @@ void readItem(const Json& j, const std::string& path, const std::filesystem::pat
     r.optionalNumber("position", item.preferredPosition);
 }
 
-void readItems(FieldReader& r, const char* key, const std::filesystem::path& base, std::vector<SimItemSpec>& out,
-               std::string& error) {
+void readItems(FieldReader& r, const char* key, const std::filesystem::path& base,
+               std::vector<SimItemSpec>& out, std::string& error) {
     const Json* items = r.find(key);
     if (!items) {
         return;
@@ -303,6 +303,28 @@ void readApp(const Json& j, const std::string& path, const std::filesystem::path
                 }
             }
         }
+    }
+    if (j.contains("signature") && j.at("signature").is_null()) {
+        app.signature.isSigned = false;
+    } else if (const Json* sig = r.find("signature")) {
+        FieldReader sr(*sig, path + ".signature", error);
+        if (!sig->is_object()) {
+            sr.fail("", "an object or null");
+        }
+        sr.optionalString("identifier", app.signature.identifier);
+        sr.nullableString("team", app.signature.team);
+        sr.boolean("valid", app.signature.isValid);
+    }
+    std::string infoList = "present";
+    r.string("infoList", infoList);
+    if (infoList == "present") {
+        app.infoList = SimInfoListState::present;
+    } else if (infoList == "missing") {
+        app.infoList = SimInfoListState::missing;
+    } else if (infoList == "unreadable") {
+        app.infoList = SimInfoListState::unreadable;
+    } else {
+        r.fail("infoList", "\"present\", \"missing\" or \"unreadable\"");
     }
     readItems(r, "items", base, app.items, error);
 }
@@ -394,7 +416,8 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
                 if (dr.ok() && spec.scale != 1 && spec.scale != 2 && spec.scale != 3) {
                     dr.fail("scale", "1, 2 or 3");
                 }
-                if (dr.ok() && spec.notchWidth && (*spec.notchWidth < 0 || *spec.notchWidth >= spec.size.width)) {
+                if (dr.ok() && spec.notchWidth &&
+                    (*spec.notchWidth < 0 || *spec.notchWidth >= spec.size.width)) {
                     dr.fail("notch", "a width narrower than the display");
                 }
                 s.displays.push_back(spec);
@@ -437,6 +460,20 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
                     value.value = std::move(*plist);
                 }
                 s.domains.push_back(std::move(value));
+            }
+        }
+    }
+
+    if (const Json* links = r.find("symbolicLinks")) {
+        if (!links->is_object()) {
+            r.fail("symbolicLinks", "an object of paths");
+        } else {
+            for (const auto& [link, target] : links->items()) {
+                if (!target.is_string() || link.empty() || target.get<std::string>().empty()) {
+                    r.fail("symbolicLinks", "an object of paths");
+                    break;
+                }
+                s.symbolicLinks[link] = target.get<std::string>();
             }
         }
     }

@@ -4,13 +4,13 @@
 // documented in SCENARIO.md beside this file. Reading never throws: a malformed file gives a reason.
 #pragma once
 
+#include <sys/types.h>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <variant>
 #include <vector>
 
@@ -72,28 +72,43 @@ struct SimItemSpec {
 
 // How an app answers Accessibility messages.
 struct SimAccessibilitySpec {
-    Duration latency{0};                          // every message costs this much
+    Duration latency{0};                               // every message costs this much
     std::map<std::string, Duration> attributeLatency;  // per attribute, instead of `latency`
-    bool hung = false;                            // never answers
-    bool hasExtrasMenuBar = true;                 // false: "AXExtrasMenuBar" answers no value
+    bool hung = false;                                 // never answers
+    bool hasExtrasMenuBar = true;                      // false: "AXExtrasMenuBar" answers no value
 
     bool operator==(const SimAccessibilitySpec&) const = default;
 };
 
 enum class SimAppKind { regular, agent, background };
 
+// How an app's bundle is signed.
+struct SimSignatureSpec {
+    bool isSigned = true;
+    std::optional<std::string> identifier;  // the bundle identifier when absent
+    std::optional<std::string> team{"EXAMPLE123"};
+    bool isValid = true;  // false: the signature is broken
+
+    bool operator==(const SimSignatureSpec&) const = default;
+};
+
+// Whether the bundle's information list can be read.
+enum class SimInfoListState { present, missing, unreadable };
+
 // An app: a process of the simulated Mac, running at the start or launched later.
 struct SimAppSpec {
     std::optional<std::string> bundleIdentifier;
     std::string name;
-    std::string bundlePath;       // "/Applications/Name.app" when empty
-    std::string executablePath;   // "<bundle>/Contents/MacOS/<name>" when empty
+    std::string bundlePath;      // "/Applications/Name.app" when empty
+    std::string executablePath;  // "<bundle>/Contents/MacOS/<name>" when empty
     SimAppKind kind = SimAppKind::regular;
-    bool running = true;          // running when the world starts
-    std::optional<pid_t> pid;     // a chosen pid; the world picks one when absent
+    bool running = true;             // running when the world starts
+    std::optional<pid_t> pid;        // a chosen pid; the world picks one when absent
     std::vector<std::string> menus;  // the menu titles when it owns the menu bar
     std::vector<SimItemSpec> items;
     SimAccessibilitySpec accessibility;
+    SimSignatureSpec signature;
+    SimInfoListState infoList = SimInfoListState::present;
 
     bool operator==(const SimAppSpec&) const = default;
 };
@@ -130,6 +145,9 @@ struct SimScenario {
     // Extra items of the system (Wi-Fi, battery, Spotlight, ...). Control Center and the clock always exist.
     std::vector<SimItemSpec> systemItems;
     std::vector<SimDomainValue> domains;
+    // Symbolic links on the simulated disk: link path -> target (absolute, or relative to the link's
+    // folder). "~/" at the start of either is the home folder.
+    std::map<std::string, std::string> symbolicLinks;
     bool accessibilityTrusted = true;
     bool screenCaptureAllowed = true;
     bool postEventAllowed = true;

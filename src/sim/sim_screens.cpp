@@ -25,10 +25,10 @@ std::vector<ScreenInfo> SimScreens::screens() const {
             // The areas beside the camera housing; the gap between them is the housing.
             double h = notch->height();
             s.safeAreaTopInset = h;
-            s.auxiliaryTopLeftArea = Rect(s.frame.minX(), s.frame.maxY() - h, notch->minX() - d.bounds.minX(), h);
-            s.auxiliaryTopRightArea =
-                Rect(s.frame.minX() + (notch->maxX() - d.bounds.minX()), s.frame.maxY() - h,
-                     d.bounds.maxX() - notch->maxX(), h);
+            s.auxiliaryTopLeftArea =
+                Rect(s.frame.minX(), s.frame.maxY() - h, notch->minX() - d.bounds.minX(), h);
+            s.auxiliaryTopRightArea = Rect(s.frame.minX() + (notch->maxX() - d.bounds.minX()),
+                                           s.frame.maxY() - h, d.bounds.maxX() - notch->maxX(), h);
         }
         screens.push_back(s);
     }

@@ -142,7 +142,9 @@ uint32_t SimStatusItem::windowNumber() const {
                 [](const SimModel::Item& i) { return i.visible && i.isLaidOut ? i.window : uint32_t{0}; });
 }
 
-double SimStatusBar::thickness() const { return SimModel::kStatusBarThickness; }
+double SimStatusBar::thickness() const {
+    return SimModel::kStatusBarThickness;
+}
 
 std::shared_ptr<StatusItem> SimStatusBar::statusItem(double length) {
     SimModel::Transaction tx(*model_);

@@ -15,7 +15,8 @@ RunningApplicationRef SimWorkspace::runningApplication(pid_t pid) const {
     return p && p->isApp ? RunningApplicationRef(p->running) : nullptr;
 }
 
-std::vector<RunningApplicationRef> SimWorkspace::runningApplications(const std::string& bundleIdentifier) const {
+std::vector<RunningApplicationRef> SimWorkspace::runningApplications(
+    const std::string& bundleIdentifier) const {
     SimModel::Transaction tx(*model_);
     std::vector<RunningApplicationRef> apps;
     for (const auto& p : model_->processes) {
@@ -26,7 +27,9 @@ std::vector<RunningApplicationRef> SimWorkspace::runningApplications(const std::
     return apps;
 }
 
-RunningApplicationRef SimWorkspace::frontmostApplication() const { return menuBarOwningApplication(); }
+RunningApplicationRef SimWorkspace::frontmostApplication() const {
+    return menuBarOwningApplication();
+}
 
 RunningApplicationRef SimWorkspace::menuBarOwningApplication() const {
     SimModel::Transaction tx(*model_);

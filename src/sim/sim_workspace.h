@@ -15,7 +15,8 @@ public:
 
     std::vector<RunningApplicationRef> runningApplications() const override;
     RunningApplicationRef runningApplication(pid_t pid) const override;
-    std::vector<RunningApplicationRef> runningApplications(const std::string& bundleIdentifier) const override;
+    std::vector<RunningApplicationRef> runningApplications(
+        const std::string& bundleIdentifier) const override;
     RunningApplicationRef frontmostApplication() const override;
     RunningApplicationRef menuBarOwningApplication() const override;
     Subscription observeRunningApplications(std::function<void()> handler) override;

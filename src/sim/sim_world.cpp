@@ -6,7 +6,9 @@
 #include "sim/sim_accessibility.h"
 #include "sim/sim_application.h"
 #include "sim/sim_bundles.h"
+#include "sim/sim_code_signatures.h"
 #include "sim/sim_displays.h"
+#include "sim/sim_file_system.h"
 #include "sim/sim_distributed_notifications.h"
 #include "sim/sim_model.h"
 #include "sim/sim_operating_system.h"
@@ -36,6 +38,7 @@ Platform SimWorld::platform() {
         platform_.operatingSystem = std::make_shared<SimOperatingSystem>(model_);
         platform_.application = std::make_shared<SimApplication>(model_);
         platform_.bundles = std::make_shared<SimBundles>(model_);
+        platform_.codeSignatures = std::make_shared<SimCodeSignatures>(model_);
         platform_.workspace = std::make_shared<SimWorkspace>(model_);
         platform_.displays = std::make_shared<SimDisplays>(model_);
         platform_.screens = std::make_shared<SimScreens>(model_);
@@ -46,14 +49,19 @@ Platform SimWorld::platform() {
         platform_.distributedNotifications = std::make_shared<SimDistributedNotificationCenter>(model_);
         platform_.permissions = std::make_shared<SimPermissions>(model_);
         platform_.processes = std::make_shared<SimProcesses>(model_);
+        platform_.fileSystem = std::make_shared<SimFileSystem>(model_);
         platform_.standardDefaults = model_->ownDefaults;
     });
     return platform_;
 }
 
-const std::filesystem::path& SimWorld::home() const { return model_->home; }
+const std::filesystem::path& SimWorld::home() const {
+    return model_->home;
+}
 
-OSVersion SimWorld::version() const { return model_->version; }
+OSVersion SimWorld::version() const {
+    return model_->version;
+}
 
 // ---- Processes
 
@@ -123,8 +131,8 @@ std::vector<SimProcessView> SimWorld::processes() const {
     SimModel::Transaction tx(*model_);
     std::vector<SimProcessView> views;
     for (const auto& p : model_->processes) {
-        views.push_back(SimProcessView{p.pid, p.bundleIdentifier, p.name, p.bundlePath, p.executablePath, p.kind,
-                                       p.launchDate, p.isSystem, p.isOwn});
+        views.push_back(SimProcessView{p.pid, p.bundleIdentifier, p.name, p.bundlePath, p.executablePath,
+                                       p.kind, p.launchDate, p.isSystem, p.isOwn});
     }
     return views;
 }
@@ -399,9 +407,10 @@ SimScreenState SimWorld::screen() const {
         v.preferredPosition = item.preferredPosition;
         s.items.push_back(std::move(v));
     }
-    std::stable_sort(s.items.begin(), s.items.end(), [](const SimStatusItemView& a, const SimStatusItemView& b) {
-        return a.frame.minX() < b.frame.minX();
-    });
+    std::stable_sort(s.items.begin(), s.items.end(),
+                     [](const SimStatusItemView& a, const SimStatusItemView& b) {
+                         return a.frame.minX() < b.frame.minX();
+                     });
     s.windows = m.windowsLocked();
     s.pointer = m.pointer;
     s.pressedButtons = m.pressedButtons;
@@ -419,7 +428,8 @@ uint64_t SimWorld::generation() const {
 int SimWorld::addChangeObserver(std::function<void()> observer) {
     SimModel::Transaction tx(*model_);
     int token = model_->nextToken++;
-    model_->changeObservers.emplace(token, std::make_shared<SimHandler<std::function<void()>>>(std::move(observer)));
+    model_->changeObservers.emplace(token,
+                                    std::make_shared<SimHandler<std::function<void()>>>(std::move(observer)));
     return token;
 }
 

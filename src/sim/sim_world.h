@@ -23,6 +23,7 @@
 // interfaces stay usable as long as the system holds its `Platform`, even after the world is gone.
 #pragma once
 
+#include <sys/types.h>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -30,7 +31,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 #include "platform/geometry.h"
@@ -78,9 +78,9 @@ struct SimPicture {
 
 struct SimDisplayView {
     uint32_t displayID = 0;
-    Rect bounds;                   // window-server coordinates
+    Rect bounds;  // window-server coordinates
     double scale = 2;
-    std::optional<Rect> notch;     // the camera housing's gap, window-server coordinates
+    std::optional<Rect> notch;  // the camera housing's gap, window-server coordinates
     bool hasMenuBar = true;
     double menuBarHeight = 24;
     bool isMain = false;
@@ -96,7 +96,7 @@ struct SimMenuTitleView {
 
 struct SimStatusItemView {
     SimItemID id = 0;
-    pid_t ownerPID = 0;               // the process whose item it is
+    pid_t ownerPID = 0;  // the process whose item it is
     std::string ownerName;
     std::optional<std::string> ownerBundleIdentifier;
     std::string autosaveName;
@@ -105,13 +105,13 @@ struct SimStatusItemView {
     SimPicture picture;
     double length = SimItemSpec::kVariableLength;
     bool isVisible = true;
-    bool isSystem = false;            // Control Center, the clock and other system items
-    bool isOwn = false;               // an item of the program itself
-    Rect frame;                       // its status window, window-server coordinates
-    bool isOnScreen = false;          // drawn in a menu bar
+    bool isSystem = false;    // Control Center, the clock and other system items
+    bool isOwn = false;       // an item of the program itself
+    Rect frame;               // its status window, window-server coordinates
+    bool isOnScreen = false;  // drawn in a menu bar
     SimWindowNumber windowNumber = 0;
     pid_t windowOwnerPID = 0;
-    bool isHighlighted = false;       // its menu is open
+    bool isHighlighted = false;  // its menu is open
     std::optional<double> preferredPosition;
 };
 
@@ -127,8 +127,8 @@ struct SimWindowView {
     bool isOnScreen = true;
     std::string name;
     SimWindowKind kind = SimWindowKind::app;
-    std::optional<SimItemID> statusItem;  // for status windows and the menus they opened
-    std::vector<std::string> menuEntries; // for menus
+    std::optional<SimItemID> statusItem;   // for status windows and the menus they opened
+    std::vector<std::string> menuEntries;  // for menus
 };
 
 struct SimProcessView {
@@ -145,16 +145,16 @@ struct SimProcessView {
 
 struct SimScreenState {
     OSVersion version;
-    std::vector<SimDisplayView> displays;     // the first one is the main display
-    std::optional<pid_t> frontApp;            // the app that owns the menu bar
-    std::vector<SimMenuTitleView> menus;      // the front app's menus on every display with a bar
-    std::vector<SimStatusItemView> items;     // left to right
-    std::vector<SimWindowView> windows;       // front to back
-    Point pointer;                            // window-server coordinates
-    uint64_t pressedButtons = 0;              // bit 0 left, bit 1 right
+    std::vector<SimDisplayView> displays;  // the first one is the main display
+    std::optional<pid_t> frontApp;         // the app that owns the menu bar
+    std::vector<SimMenuTitleView> menus;   // the front app's menus on every display with a bar
+    std::vector<SimStatusItemView> items;  // left to right
+    std::vector<SimWindowView> windows;    // front to back
+    Point pointer;                         // window-server coordinates
+    uint64_t pressedButtons = 0;           // bit 0 left, bit 1 right
     uint64_t modifierFlags = 0;
-    Date date;                                // the wall clock, for the clock's text
-    std::string clockText;                    // "Thu 15 Jan 09:00"
+    Date date;              // the wall clock, for the clock's text
+    std::string clockText;  // "Thu 15 Jan 09:00"
 };
 
 // ---- The world ----
@@ -219,8 +219,8 @@ public:
     bool ownProcessEnded() const;
 
     // -- Other apps' preferences domains --
-    void setDomainValue(const std::string& domain, const std::string& key, std::optional<PropertyListValue> value,
-                        bool currentHost = false);
+    void setDomainValue(const std::string& domain, const std::string& key,
+                        std::optional<PropertyListValue> value, bool currentHost = false);
     std::optional<PropertyListValue> domainValue(const std::string& domain, const std::string& key,
                                                  bool currentHost = false) const;
 

@@ -19,7 +19,9 @@ size_t codePointCount(std::string_view text) {
 
 }  // namespace
 
-double titleWidth(std::string_view title) { return static_cast<double>(codePointCount(title)) * kTitleAdvance; }
+double titleWidth(std::string_view title) {
+    return static_cast<double>(codePointCount(title)) * kTitleAdvance;
+}
 
 double windowWidth(double length, double pictureWidth, std::string_view title) {
     if (length >= 0) {
@@ -57,7 +59,8 @@ std::vector<Placement> layout(const Bar& bar, const std::vector<Entry>& rightToL
             } else if (cutOff || frame.minX() < bar.menusMaxX) {
                 // A spacer wider than the room left reaches past the display's edge and is drawn
                 // clipped there; any other item that would overlap the menus is not drawn.
-                bool clippedSpacer = !cutOff && frame.minX() < bar.display.minX() && frame.maxX() > bar.menusMaxX;
+                bool clippedSpacer =
+                    !cutOff && frame.minX() < bar.display.minX() && frame.maxX() > bar.menusMaxX;
                 onScreen = clippedSpacer;
                 cutOff = true;
             }

@@ -34,10 +34,10 @@ double titleWidth(std::string_view title);
 double windowWidth(double length, double pictureWidth, std::string_view title);
 
 struct Bar {
-    Rect display;                // the display's bounds, window-server coordinates
-    double height = 24;          // the menu bar's height
-    std::optional<Rect> notch;   // the camera housing's gap
-    double menusMaxX = 0;        // the right end of the front app's menus
+    Rect display;               // the display's bounds, window-server coordinates
+    double height = 24;         // the menu bar's height
+    std::optional<Rect> notch;  // the camera housing's gap
+    double menusMaxX = 0;       // the right end of the front app's menus
 };
 
 struct Entry {

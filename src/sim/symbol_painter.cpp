@@ -23,7 +23,9 @@ constexpr double kBox = 18;
 constexpr double kLine = 1.6;
 const Color kInk = Color::black();
 
-double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
+double radians(double degrees) {
+    return degrees * std::numbers::pi / 180.0;
+}
 
 P onCircle(P c, double r, double degrees) {
     return P{c.x + r * std::cos(radians(degrees)), c.y + r * std::sin(radians(degrees))};
@@ -67,9 +69,13 @@ Path polygon(std::initializer_list<P> points) {
     return path;
 }
 
-void line(Canvas& c, P a, P b, double width = kLine) { c.strokePath(Path().moveTo(a).lineTo(b), kInk, width); }
+void line(Canvas& c, P a, P b, double width = kLine) {
+    c.strokePath(Path().moveTo(a).lineTo(b), kInk, width);
+}
 
-void circle(Canvas& c, P center, double r) { c.fillEllipse(Rect{center.x - r, center.y - r, 2 * r, 2 * r}, kInk); }
+void circle(Canvas& c, P center, double r) {
+    c.fillEllipse(Rect{center.x - r, center.y - r, 2 * r, 2 * r}, kInk);
+}
 
 void ring(Canvas& c, P center, double r, double width = kLine) {
     c.strokeEllipse(Rect{center.x - r, center.y - r, 2 * r, 2 * r}, kInk, width);
@@ -136,7 +142,12 @@ void display(Canvas& c) {
 
 void bluetooth(Canvas& c) {
     Path p;
-    p.moveTo(P{4.5, 5.5}).lineTo(P{13, 12.5}).lineTo(P{9, 16}).lineTo(P{9, 2}).lineTo(P{13, 5.5}).lineTo(P{4.5, 12.5});
+    p.moveTo(P{4.5, 5.5})
+        .lineTo(P{13, 12.5})
+        .lineTo(P{9, 16})
+        .lineTo(P{9, 2})
+        .lineTo(P{13, 5.5})
+        .lineTo(P{4.5, 12.5});
     c.strokePath(p, kInk, 1.5);
 }
 
@@ -187,7 +198,8 @@ void bell(Canvas& c) {
 void musicNote(Canvas& c) {
     c.fillEllipse(Rect{2.5, 11.5, 5.5, 4.5}, kInk);
     c.fillEllipse(Rect{10, 10, 5.5, 4.5}, kInk);
-    c.fillPath(polygon({P{6.5, 13.5}, P{6.5, 3.5}, P{15.5, 1.5}, P{15.5, 12}, P{14, 12}, P{14, 5}, P{8, 6.3}, P{8, 13.5}}),
+    c.fillPath(polygon({P{6.5, 13.5}, P{6.5, 3.5}, P{15.5, 1.5}, P{15.5, 12}, P{14, 12}, P{14, 5}, P{8, 6.3},
+                        P{8, 13.5}}),
                kInk);
 }
 
@@ -225,7 +237,9 @@ void eyeSlash(Canvas& c) {
     line(c, P{3, 2}, P{15, 16}, 1.5);
 }
 
-void play(Canvas& c) { c.fillPath(polygon({P{4.5, 2.5}, P{15, 9}, P{4.5, 15.5}}), kInk); }
+void play(Canvas& c) {
+    c.fillPath(polygon({P{4.5, 2.5}, P{15, 9}, P{4.5, 15.5}}), kInk);
+}
 
 void waveform(Canvas& c) {
     const double heights[] = {4, 9, 14, 7, 11, 5};
@@ -383,7 +397,10 @@ void drop(Canvas& c) {
 
 void leaf(Canvas& c) {
     Path p;
-    p.moveTo(P{2.5, 15.5}).cubicTo(P{2.5, 5}, P{8, 2}, P{16, 2}).cubicTo(P{16, 10}, P{12, 15.5}, P{2.5, 15.5}).close();
+    p.moveTo(P{2.5, 15.5})
+        .cubicTo(P{2.5, 5}, P{8, 2}, P{16, 2})
+        .cubicTo(P{16, 10}, P{12, 15.5}, P{2.5, 15.5})
+        .close();
     c.fillPath(p, kInk);
     cut(c, [&] { line(c, P{4, 14}, P{12, 6}, 1.1); });
 }
@@ -436,7 +453,8 @@ void keyboard(Canvas& c) {
 }
 
 void hourglass(Canvas& c) {
-    c.fillPath(polygon({P{4, 2}, P{14, 2}, P{14, 3}, P{10, 9}, P{14, 15}, P{14, 16}, P{4, 16}, P{4, 15}, P{8, 9}, P{4, 3}}),
+    c.fillPath(polygon({P{4, 2}, P{14, 2}, P{14, 3}, P{10, 9}, P{14, 15}, P{14, 16}, P{4, 16}, P{4, 15},
+                        P{8, 9}, P{4, 3}}),
                kInk);
 }
 
@@ -448,8 +466,8 @@ void chart(Canvas& c) {
 }
 
 void tray(Canvas& c) {
-    c.fillPath(polygon({P{1.5, 9}, P{5.5, 9}, P{6.5, 11.5}, P{11.5, 11.5}, P{12.5, 9}, P{16.5, 9}, P{16.5, 15.5},
-                        P{1.5, 15.5}}),
+    c.fillPath(polygon({P{1.5, 9}, P{5.5, 9}, P{6.5, 11.5}, P{11.5, 11.5}, P{12.5, 9}, P{16.5, 9},
+                        P{16.5, 15.5}, P{1.5, 15.5}}),
                kInk);
     c.strokePath(Path().moveTo(P{2, 9}).lineTo(P{4.5, 3}).lineTo(P{13.5, 3}).lineTo(P{16, 9}), kInk, 1.3);
 }
@@ -493,7 +511,9 @@ void pencil(Canvas& c) {
 void dollarCircle(Canvas& c) {
     ring(c, P{9, 9}, 7.5, 1.3);
     Path s;
-    s.moveTo(P{11.5, 6}).cubicTo(P{10, 4.5}, P{6, 4.8}, P{6.5, 7.2}).cubicTo(P{7, 9}, P{11.5, 8.5}, P{11.5, 11})
+    s.moveTo(P{11.5, 6})
+        .cubicTo(P{10, 4.5}, P{6, 4.8}, P{6.5, 7.2})
+        .cubicTo(P{7, 9}, P{11.5, 8.5}, P{11.5, 11})
         .cubicTo(P{11.5, 13.5}, P{7.5, 13.5}, P{6, 12});
     c.strokePath(s, kInk, 1.4);
     line(c, P{9, 3.5}, P{9, 14.5}, 1.2);
@@ -536,7 +556,11 @@ void clipboard(Canvas& c) {
 
 void shield(Canvas& c) {
     Path p;
-    p.moveTo(P{9, 1}).lineTo(P{16, 3.5}).cubicTo(P{16, 10}, P{13.5, 14.5}, P{9, 17}).cubicTo(P{4.5, 14.5}, P{2, 10}, P{2, 3.5}).close();
+    p.moveTo(P{9, 1})
+        .lineTo(P{16, 3.5})
+        .cubicTo(P{16, 10}, P{13.5, 14.5}, P{9, 17})
+        .cubicTo(P{4.5, 14.5}, P{2, 10}, P{2, 3.5})
+        .close();
     c.fillPath(p, kInk);
     cut(c, [&] {
         c.fillRoundedRect(Rect{6.2, 8, 5.6, 4.5}, 0.8, kInk);
@@ -571,8 +595,13 @@ void fan(Canvas& c) {
         c.translate(9, 9);
         const double a = radians(i * 120.0);
         Path blade;
-        auto rot = [&](double x, double y) { return P{x * std::cos(a) - y * std::sin(a), x * std::sin(a) + y * std::cos(a)}; };
-        blade.moveTo(rot(0, -1.5)).cubicTo(rot(-4.5, -4), rot(-2, -8.5), rot(1.5, -8)).cubicTo(rot(3.5, -6), rot(2.5, -3), rot(0, -1.5)).close();
+        auto rot = [&](double x, double y) {
+            return P{x * std::cos(a) - y * std::sin(a), x * std::sin(a) + y * std::cos(a)};
+        };
+        blade.moveTo(rot(0, -1.5))
+            .cubicTo(rot(-4.5, -4), rot(-2, -8.5), rot(1.5, -8))
+            .cubicTo(rot(3.5, -6), rot(2.5, -3), rot(0, -1.5))
+            .close();
         c.fillPath(blade, kInk);
         c.restore();
     }
@@ -592,8 +621,9 @@ void placeholder(Canvas& c, std::string_view name) {
     c.strokeRoundedRect(Rect{2, 2, 14, 14}, 3, kInk, 1.4);
     if (!name.empty()) {
         const char first = static_cast<char>(std::toupper(static_cast<unsigned char>(name.front())));
-        c.drawText(std::string_view(&first, 1), Rect{2, 2, 14, 14}, render::Font{10, render::FontWeight::bold}, kInk,
-                   render::HorizontalAlignment::center, render::VerticalAlignment::center);
+        c.drawText(std::string_view(&first, 1), Rect{2, 2, 14, 14},
+                   render::Font{10, render::FontWeight::bold}, kInk, render::HorizontalAlignment::center,
+                   render::VerticalAlignment::center);
     }
 }
 
@@ -633,8 +663,14 @@ const Entry kSymbols[] = {
     {"cloud.fill", [](Canvas& c) { cloudShape(c, 0, 0, 1); }},
     {"cloud.sun", cloudSun},
     {"cloud.sun.fill", cloudSun},
-    {"sun.max", [](Canvas& c) { sun(c, P{9, 9}, 3.8, 2.5); }},
-    {"sun.max.fill", [](Canvas& c) { sun(c, P{9, 9}, 3.8, 2.5); }},
+    {"sun.max",
+     [](Canvas& c) {
+         sun(c, P{9, 9}, 3.8, 2.5);
+     }},
+    {"sun.max.fill",
+     [](Canvas& c) {
+         sun(c, P{9, 9}, 3.8, 2.5);
+     }},
     {"bolt", bolt},
     {"bolt.fill", bolt},
     {"bell", bell},
@@ -728,7 +764,9 @@ const Entry* find(std::string_view name) {
 
 }  // namespace
 
-bool hasSymbol(std::string_view name) { return find(name) != nullptr; }
+bool hasSymbol(std::string_view name) {
+    return find(name) != nullptr;
+}
 
 std::vector<std::string_view> symbolNames() {
     std::vector<std::string_view> names;

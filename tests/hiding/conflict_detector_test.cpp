@@ -15,7 +15,7 @@ constexpr pid_t kOwnPID = 100;
 const std::optional<std::string> kOwnBundleID = "com.velmorn.ombrix";
 
 class ConflictDetectorTest : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override { StringCatalog::setCurrentLanguage("en"); }
 };
 

@@ -18,7 +18,7 @@ using PauseReason = HidingController::PauseReason;
 
 // Every test picks its language; English is restored afterwards.
 class HidingTextsTest : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override { StringCatalog::setCurrentLanguage("en"); }
 };
 

@@ -9,7 +9,7 @@
 namespace ombrix::testing {
 
 class ScopedOSVersion {
-  public:
+public:
     explicit ScopedOSVersion(SystemItemUnits::Version version) { OSVersionFlags::install(version); }
     ScopedOSVersion(const ScopedOSVersion&) = delete;
     ScopedOSVersion& operator=(const ScopedOSVersion&) = delete;

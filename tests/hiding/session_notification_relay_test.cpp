@@ -9,7 +9,7 @@ namespace {
 
 // A centre that remembers its observers and delivers a post to them directly.
 class RecordingCenter final : public DistributedNotificationCenter {
-  public:
+public:
     Subscription observe(const std::string& name, std::function<void(const std::string&)> handler) override {
         handlers_.emplace_back(name, std::move(handler));
         const size_t index = handlers_.size() - 1;
@@ -32,12 +32,12 @@ class RecordingCenter final : public DistributedNotificationCenter {
         return names;
     }
 
-  private:
+private:
     std::vector<std::pair<std::string, std::function<void(const std::string&)>>> handlers_;
 };
 
 class SessionNotificationRelayTest : public ::testing::Test {
-  protected:
+protected:
     VirtualClock clock{Date::fromTimeIntervalSince1970(1'768'467'600)};
     MainLoop loop{clock};
     std::vector<std::pair<std::string, BarChange>> delivered;

@@ -13,7 +13,8 @@ int pixelsDiffering(const Image& image, const Rect& r, Rgba8 reference) {
     for (int y = static_cast<int>(r.minY()); y < static_cast<int>(r.maxY()); ++y) {
         for (int x = static_cast<int>(r.minX()); x < static_cast<int>(r.maxX()); ++x) {
             const Rgba8 p = image.pixel(x, y);
-            if (std::abs(p.r - reference.r) + std::abs(p.g - reference.g) + std::abs(p.b - reference.b) > 24) {
+            if (std::abs(p.r - reference.r) + std::abs(p.g - reference.g) + std::abs(p.b - reference.b) >
+                24) {
                 ++count;
             }
         }
@@ -56,7 +57,8 @@ TEST_F(CompositorTest, TheBarIsAStripThatDiffersFromTheWallpaper) {
     const Rgba8 bar = emptyBar(image);
     const Rgba8 wallpaper = image.pixel(400, 40);
     EXPECT_EQ(bar.a, 255);
-    EXPECT_GT(std::abs(bar.r - wallpaper.r) + std::abs(bar.g - wallpaper.g) + std::abs(bar.b - wallpaper.b), 60);
+    EXPECT_GT(std::abs(bar.r - wallpaper.r) + std::abs(bar.g - wallpaper.g) + std::abs(bar.b - wallpaper.b),
+              60);
 }
 
 TEST_F(CompositorTest, OnScreenItemsAreDrawnAndOffScreenOnesAreNot) {

@@ -30,13 +30,15 @@ Image readPng(const std::filesystem::path& file, double scale) {
     const ReadFileResult read = readFile(file, kMaxFile);
     EXPECT_TRUE(read.ok()) << file;
     const std::string bytes = read.bytes.value_or("");
-    ImageResult decoded =
-        decodePng(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), scale);
+    ImageResult decoded = decodePng(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), scale);
     EXPECT_TRUE(decoded.ok()) << decoded.error;
     return decoded.image.value_or(Image());
 }
 
-int difference(Rgba8 a, Rgba8 b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+int difference(Rgba8 a, Rgba8 b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
 
 class HeadlessRunTest : public ::testing::Test {
 protected:
@@ -143,7 +145,8 @@ TEST_F(HeadlessRunTest, AScriptActsAsThePersonAndTheSameScriptGivesTheSameReport
 }
 
 TEST_F(HeadlessRunTest, AFailingActionEndsTheRunButStillWritesTheReport) {
-    writeScript(R"({"actions": [{"do": "advance", "seconds": 0.1}, {"do": "launch", "app": "com.example.nothing"}]})");
+    writeScript(
+        R"({"actions": [{"do": "advance", "seconds": 0.1}, {"do": "launch", "app": "com.example.nothing"}]})");
     const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_NE(outcome.failure.find("action 1"), std::string::npos) << outcome.failure;

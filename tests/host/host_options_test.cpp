@@ -26,8 +26,8 @@ TEST(HostOptionsTest, NoArgumentsOpenTheDefaultScenarioInAWindow) {
 }
 
 TEST(HostOptionsTest, HeadlessTakesEveryFileInEitherSpelling) {
-    const HostOptions options =
-        parsedOk({"--headless", "--scenario", "s.json", "--script=a.json", "--report", "r.json", "--screenshot=x.png"});
+    const HostOptions options = parsedOk({"--headless", "--scenario", "s.json", "--script=a.json", "--report",
+                                          "r.json", "--screenshot=x.png"});
     EXPECT_EQ(options.mode, HostOptions::Mode::headless);
     EXPECT_EQ(options.scenario, "s.json");
     EXPECT_EQ(options.script, std::filesystem::path("a.json"));

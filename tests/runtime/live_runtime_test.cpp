@@ -25,7 +25,7 @@ constexpr auto kGiveUpAfter = std::chrono::seconds(10);
 
 // Stops the loop from another thread if the test does not stop it in time.
 class StopGuard {
-  public:
+public:
     explicit StopGuard(MainLoop& loop)
         : thread_([this, &loop] {
               std::unique_lock lock(mutex_);
@@ -49,7 +49,7 @@ class StopGuard {
         return timedOut_;
     }
 
-  private:
+private:
     std::mutex mutex_;
     std::condition_variable condition_;
     bool done_ = false;

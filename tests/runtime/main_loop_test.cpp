@@ -13,7 +13,7 @@ namespace {
 using testing::RuntimeTest;
 
 class MainLoopTest : public RuntimeTest {
-  protected:
+protected:
     MainLoop& loop() { return runtime().mainLoop(); }
     // Seconds since the test began, for readable expectations.
     double elapsed() const { return toSeconds(now() - start_); }

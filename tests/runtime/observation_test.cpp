@@ -15,7 +15,7 @@ using testing::RuntimeTest;
 
 // A model as services write them: observable members behind accessors.
 class CatalogModel {
-  public:
+public:
     int snapshot() const { return snapshot_.get(); }
     void setSnapshot(int value) { snapshot_.set(value); }
     bool granted() const { return granted_.get(); }
@@ -25,14 +25,14 @@ class CatalogModel {
         names_.modify([&](auto& names) { names.push_back(name); });
     }
 
-  private:
+private:
     Observable<int> snapshot_{0};
     Observable<bool> granted_;
     Observable<std::vector<std::string>> names_;
 };
 
 class ObservationTest : public RuntimeTest {
-  protected:
+protected:
     CatalogModel model_;
     int changes_ = 0;
 };
@@ -122,7 +122,7 @@ TEST_F(ObservationTest, PropertyDestroyedWhileTrackedNeverFires) {
 }
 
 class ObservationLoopTest : public ObservationTest {
-  protected:
+protected:
     ObservationLoop observe() {
         return observeContinuously([&] { applied_.push_back(model_.snapshot()); }, [&] { ++changes_; });
     }

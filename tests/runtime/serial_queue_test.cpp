@@ -16,7 +16,7 @@ namespace {
 using testing::RuntimeTest;
 
 class SerialQueueTest : public RuntimeTest {
-  protected:
+protected:
     SerialQueue queue_{"com.velmorn.ombrix.scanner"};
     std::vector<std::string> log_;
 };

@@ -112,7 +112,7 @@ TEST(FormatTextTest, RealsTakeTheLanguagesDecimalSeparator) {
 
 // The shared catalog and the current language are process-wide; each test puts them back.
 class SharedCatalogTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         savedFolder_ = StringCatalog::resourcesFolder();
         savedLanguage_ = StringCatalog::currentLanguage();
@@ -129,7 +129,7 @@ class SharedCatalogTest : public ::testing::Test {
 
     testing::TempDir dir_;
 
-  private:
+private:
     std::filesystem::path savedFolder_;
     std::string savedLanguage_;
 };

@@ -30,7 +30,7 @@ Task<void> sleepAndRecord(Duration duration, SleepRecord& record) {
 }
 
 class TaskTest : public RuntimeTest {
-  protected:
+protected:
     Instant start_ = now();
 };
 

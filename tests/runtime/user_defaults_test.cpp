@@ -19,7 +19,7 @@ constexpr const char* kDomain = "com.velmorn.ombrix";
 const Date kDate = Date::fromTimeIntervalSince1970(1'768'467'600) + std::chrono::milliseconds(123);
 
 class UserDefaultsTest : public ::testing::Test {
-  protected:
+protected:
     std::filesystem::path folder() const { return home_.path() / "Library" / "Preferences"; }
     std::filesystem::path file() const { return folder() / (std::string(kDomain) + ".json"); }
 

@@ -7,7 +7,9 @@
 namespace ombrix {
 
 // Shows codes as numbers in failure messages.
-void PrintTo(AXError e, std::ostream* os) { *os << static_cast<int>(e); }
+void PrintTo(AXError e, std::ostream* os) {
+    *os << static_cast<int>(e);
+}
 
 namespace {
 
@@ -56,11 +58,13 @@ TEST_F(SimAccessibilityTest, ReadsCostTheirLatencyAndGiveUpAtTheTimeoutOnVirtual
     } cases[] = {
         {"fast", AppBuilder("com.example.fast", "fast"), 0, AXError::success, 0},
         {"slow", AppBuilder("com.example.slow", "slow").latency(seconds(0.1)), 0, AXError::success, 0.1},
-        {"at the timeout", AppBuilder("com.example.edge", "edge").latency(seconds(0.25)), 0, AXError::success, 0.25},
-        {"too slow", AppBuilder("com.example.slower", "slower").latency(seconds(0.3)), 0, AXError::cannotComplete,
+        {"at the timeout", AppBuilder("com.example.edge", "edge").latency(seconds(0.25)), 0, AXError::success,
          0.25},
+        {"too slow", AppBuilder("com.example.slower", "slower").latency(seconds(0.3)), 0,
+         AXError::cannotComplete, 0.25},
         {"hung", AppBuilder("com.example.hung", "hung").hung(), 0, AXError::cannotComplete, 0.25},
-        {"hung, own timeout", AppBuilder("com.example.hung2", "hung2").hung(), 0.5f, AXError::cannotComplete, 0.5},
+        {"hung, own timeout", AppBuilder("com.example.hung2", "hung2").hung(), 0.5f, AXError::cannotComplete,
+         0.5},
         {"slow, own timeout", AppBuilder("com.example.slow2", "slow2").latency(seconds(0.3)), 0.5f,
          AXError::success, 0.3},
     };
@@ -123,7 +127,8 @@ TEST_F(SimAccessibilityTest, ExtrasMenuBarTreeWithAGroup) {
     EXPECT_EQ(ax_->copyAttributeValue(grouped[0], AXAttribute::role).value, AXObject(AXRole::menuBarItem));
     EXPECT_EQ(ax_->copyAttributeValue(grouped[0], AXAttribute::help).value, AXObject("grouped"));
     EXPECT_EQ(ax_->copyActionNames(grouped[1]).value, AXObject(AXArray{}));
-    EXPECT_EQ(ax_->copyActionNames(top[0]).value, AXObject(AXArray{AXObject("AXPress"), AXObject("AXShowMenu")}));
+    EXPECT_EQ(ax_->copyActionNames(top[0]).value,
+              AXObject(AXArray{AXObject("AXPress"), AXObject("AXShowMenu")}));
 
     // Item frames are their status windows' frames.
     SimScreenState s = world_->screen();
@@ -225,7 +230,8 @@ TEST_F(SimAccessibilityTest, OnEveryOtherBarThe27AgentRepeatsOnlyTheSystemItems)
     AXCopyResult windows = ax_->copyAttributeValue(app("com.apple.MenuBarAgent"), AXAttribute::windows);
     ASSERT_EQ(windows.value->asArray()->size(), 2u);
     AXUIElement second = *windows.value->asArray()->at(1).asElement();
-    EXPECT_EQ(ax_->copyAttributeValue(second, AXAttribute::position).value, AXObject(AXValue{Point{1440, 0}}));
+    EXPECT_EQ(ax_->copyAttributeValue(second, AXAttribute::position).value,
+              AXObject(AXValue{Point{1440, 0}}));
     std::vector<std::string> identifiers;
     for (AXUIElement wrapper : children(second)) {
         AXUIElement inner = children(wrapper).at(0);
@@ -233,8 +239,9 @@ TEST_F(SimAccessibilityTest, OnEveryOtherBarThe27AgentRepeatsOnlyTheSystemItems)
         Point p = *ax_->copyAttributeValue(wrapper, AXAttribute::position).value->asValue()->point();
         EXPECT_GE(p.x, 1440);
     }
-    EXPECT_EQ(identifiers, (std::vector<std::string>{"com.apple.menuextra.wifi", "com.apple.menuextra.controlcenter",
-                                                     "com.apple.menuextra.clock"}));
+    EXPECT_EQ(identifiers,
+              (std::vector<std::string>{"com.apple.menuextra.wifi", "com.apple.menuextra.controlcenter",
+                                        "com.apple.menuextra.clock"}));
 }
 
 TEST_F(SimAccessibilityTest, PressingAnItemOpensItsMenu) {

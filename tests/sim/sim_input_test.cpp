@@ -65,6 +65,20 @@ TEST_F(SimInputTest, CommandDragMovesAnItemAndRewritesItsPreferredPosition) {
     EXPECT_EQ(orderLeftToRight(), (std::vector<std::string>{"left", "middle", "right"}));
 }
 
+TEST_F(SimInputTest, ThePersonsCommandPressMovesAndReleaseIsACommandDrag) {
+    Rect right = item("right").frame;
+    world->setModifierFlags(SimModifier::command);
+    world->movePointer(item("left").frame.center());
+    world->mouseDown();
+    EXPECT_EQ(world->screen().pressedButtons, 1u);
+    world->movePointer(Point{right.maxX() - 20, 12});
+    world->movePointer(Point{right.maxX() + 6, 12});
+    world->mouseUp();
+    world->setModifierFlags(0);
+    EXPECT_EQ(orderLeftToRight(), (std::vector<std::string>{"middle", "right", "left"}));
+    EXPECT_EQ(world->screen().pressedButtons, 0u);
+}
+
 TEST_F(SimInputTest, CommandClicksAndTheSystemItemsMoveNothing) {
     std::vector<std::string> order = orderLeftToRight();
     // A Command-click that moves under 4 pt.
@@ -88,9 +102,11 @@ TEST_F(SimInputTest, CommandClicksAndTheSystemItemsMoveNothing) {
 TEST_F(SimInputTest, AClickOpensTheItemsMenuAsAPopUpWindowAndEscapeClosesIt) {
     std::vector<std::string> tracking;
     Subscription begin = world->platform().distributedNotifications->observe(
-        "com.apple.HIToolbox.beginMenuTrackingNotification", [&](const std::string& n) { tracking.push_back(n); });
+        "com.apple.HIToolbox.beginMenuTrackingNotification",
+        [&](const std::string& n) { tracking.push_back(n); });
     Subscription end = world->platform().distributedNotifications->observe(
-        "com.apple.HIToolbox.endMenuTrackingNotification", [&](const std::string& n) { tracking.push_back(n); });
+        "com.apple.HIToolbox.endMenuTrackingNotification",
+        [&](const std::string& n) { tracking.push_back(n); });
 
     Rect frame = item("right").frame;
     world->click(frame.center());

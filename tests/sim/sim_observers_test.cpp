@@ -97,7 +97,8 @@ TEST_F(SimObserversTest, DistributedNotificationsAreDeliveredByName) {
     auto world = build(WorldBuilder());
     auto center = world->platform().distributedNotifications;
     std::vector<std::string> heard;
-    Subscription s = center->observe("com.apple.screenIsUnlocked", [&](const std::string& n) { heard.push_back(n); });
+    Subscription s =
+        center->observe("com.apple.screenIsUnlocked", [&](const std::string& n) { heard.push_back(n); });
     center->post("com.apple.screenIsUnlocked");
     world->postDistributedNotification("com.apple.screensaver.didstop");
     world->postDistributedNotification("com.apple.screenIsUnlocked");

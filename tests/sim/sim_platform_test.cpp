@@ -1,5 +1,5 @@
-#include <csignal>
 #include <gtest/gtest.h>
+#include <csignal>
 
 #include "runtime/user_defaults.h"
 #include "sim/sim_world.h"
@@ -21,7 +21,8 @@ protected:
 };
 
 TEST_F(SimPlatformTest, OwnStatusItemsTakeTheirPlaceFromTheProgramsDefaults) {
-    auto world = build(WorldBuilder().version(26, 1).display(1440, 900).app(AppBuilder("com.example.a", "A").items(3)));
+    auto world = build(
+        WorldBuilder().version(26, 1).display(1440, 900).app(AppBuilder("com.example.a", "A").items(3)));
     Platform platform = world->platform();
     const std::string key = "NSStatusItem Preferred Position OmbrixChevron";
     // The program writes its default place before it names the item, as the chevron does. A's items
@@ -89,7 +90,8 @@ TEST_F(SimPlatformTest, TheApplicationCallsItsDelegateInOrderAndTheEndRemovesThe
     auto delegate = std::make_shared<RecordingDelegate>(calls);
     platform.application->setDelegate(delegate);
     platform.application->setActivationPolicy(ActivationPolicy::accessory);
-    Subscription willTerminate = platform.application->observeWillTerminate([&] { calls.push_back("notification"); });
+    Subscription willTerminate =
+        platform.application->observeWillTerminate([&] { calls.push_back("notification"); });
 
     world->launchOwnApplication();
     world->launchOwnApplication();  // once only
@@ -144,10 +146,11 @@ TEST_F(SimPlatformTest, TheProcessTableKnowsWhoRuns) {
 }
 
 TEST_F(SimPlatformTest, WorkspaceListsAppsWithTheirFieldsAndSeveralOfOneIdentifier) {
-    auto world = build(WorldBuilder()
-                           .app(AppBuilder("com.example.twin", "Twin"))
-                           .app(AppBuilder("com.example.twin", "Twin").path("/Applications/Other/Twin.app"))
-                           .app(AppBuilder("", "Loose").noBundleIdentifier().path("/Users/x/Downloads/Loose.app")));
+    auto world =
+        build(WorldBuilder()
+                  .app(AppBuilder("com.example.twin", "Twin"))
+                  .app(AppBuilder("com.example.twin", "Twin").path("/Applications/Other/Twin.app"))
+                  .app(AppBuilder("", "Loose").noBundleIdentifier().path("/Users/x/Downloads/Loose.app")));
     auto workspace = world->platform().workspace;
     auto twins = workspace->runningApplications("com.example.twin");
     ASSERT_EQ(twins.size(), 2u);
@@ -164,7 +167,8 @@ TEST_F(SimPlatformTest, WorkspaceListsAppsWithTheirFieldsAndSeveralOfOneIdentifi
     for (const auto& app : workspace->runningApplications()) {
         EXPECT_NE(app->processIdentifier(), 151);
     }
-    EXPECT_TRUE(workspace->openURL("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"));
+    EXPECT_TRUE(
+        workspace->openURL("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"));
     EXPECT_EQ(world->openedURLs().size(), 1u);
 }
 
@@ -176,15 +180,18 @@ TEST_F(SimPlatformTest, OtherDomainsReadByHost) {
     ASSERT_TRUE(domains->synchronize("com.apple.controlcenter"));
     EXPECT_EQ(domains->copyValue("Sound", "com.apple.controlcenter", PreferencesHost::currentHost),
               PropertyListValue(int64_t{8}));
-    EXPECT_FALSE(domains->copyValue("Sound", "com.apple.controlcenter", PreferencesHost::anyHost).has_value());
-    EXPECT_EQ(domains->copyValue("NSStatusItem VisibleCC Sound", "com.apple.controlcenter", PreferencesHost::anyHost),
+    EXPECT_FALSE(
+        domains->copyValue("Sound", "com.apple.controlcenter", PreferencesHost::anyHost).has_value());
+    EXPECT_EQ(domains->copyValue("NSStatusItem VisibleCC Sound", "com.apple.controlcenter",
+                                 PreferencesHost::anyHost),
               PropertyListValue(false));
     // The world changes them as macOS does.
     world->setDomainValue("com.apple.controlcenter", "Sound", PropertyListValue(int64_t{2}), true);
     EXPECT_EQ(domains->copyValue("Sound", "com.apple.controlcenter", PreferencesHost::currentHost),
               PropertyListValue(int64_t{2}));
     world->setDomainValue("com.apple.controlcenter", "Sound", std::nullopt, true);
-    EXPECT_FALSE(domains->copyValue("Sound", "com.apple.controlcenter", PreferencesHost::currentHost).has_value());
+    EXPECT_FALSE(
+        domains->copyValue("Sound", "com.apple.controlcenter", PreferencesHost::currentHost).has_value());
 }
 
 TEST_F(SimPlatformTest, BundlesAndVersion) {
@@ -197,7 +204,8 @@ TEST_F(SimPlatformTest, BundlesAndVersion) {
     auto a = platform.bundles->bundle("/Applications/A.app");
     ASSERT_TRUE(std::holds_alternative<BundleInfo>(a));
     EXPECT_EQ(std::get<BundleInfo>(a).identifier(), "com.example.a");
-    EXPECT_EQ(std::get<BundleError>(platform.bundles->bundle("/Applications/None.app")), BundleError::notFound);
+    EXPECT_EQ(std::get<BundleError>(platform.bundles->bundle("/Applications/None.app")),
+              BundleError::notFound);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ TEST_F(SimScenarioTest, TheDefaultScenarioIsATypicalMacWithMoreItemsThanFit) {
     }
     EXPECT_GT(shown, 10);
     EXPECT_GT(cutOff, 0);
+    EXPECT_EQ(screen.clockText, "Thu 15 Jan 09:00");
 }
 
 TEST_F(SimScenarioTest, ReadsEveryField) {

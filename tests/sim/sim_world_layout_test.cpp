@@ -1,5 +1,5 @@
-#include <algorithm>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include "sim/sim_world.h"
 #include "support/test_runtime.h"
@@ -70,8 +70,10 @@ TEST_F(SimWorldLayoutTest, ItemsLieRightToLeftFromControlCenterAndTheClock) {
 
 TEST_F(SimWorldLayoutTest, TheNotchGapHoldsNoDrawnItem) {
     // 1512 pt wide, notch 185 pt: the gap spans 663.5 to 848.5.
-    auto world = build(WorldBuilder().version(15, 4).display(1512, 982, 2, 185).app(
-        AppBuilder("com.example.many", "Many").items(17)));
+    auto world = build(WorldBuilder()
+                           .version(15, 4)
+                           .display(1512, 982, 2, 185)
+                           .app(AppBuilder("com.example.many", "Many").items(17)));
     SimScreenState s = world->screen();
     ASSERT_TRUE(s.displays[0].notch.has_value());
     Rect notch = *s.displays[0].notch;
@@ -125,8 +127,8 @@ TEST_F(SimWorldLayoutTest, ItemsThatDoNotFitBesideTheFrontAppsMenusAreNotDrawn) 
 }
 
 TEST_F(SimWorldLayoutTest, AGrowingItemPushesTheItemsLeftOfItOffTheScreen) {
-    auto world = build(WorldBuilder().version(15, 4).display(1440, 900).app(
-        AppBuilder("com.example.a", "A").items(3, 20)));
+    auto world = build(
+        WorldBuilder().version(15, 4).display(1440, 900).app(AppBuilder("com.example.a", "A").items(3, 20)));
     pid_t a = *world->pidOf("A");
     SimScreenState before = world->screen();
     double rightEdge = item(before, a, "Item-1").frame.maxX();
@@ -165,7 +167,8 @@ TEST_F(SimWorldLayoutTest, AQuitAppsItemsVanishAndTheRestCloseUp) {
     pid_t a = *world->pidOf("A");
     pid_t b = *world->pidOf("B");
     SimScreenState before = world->screen();
-    std::vector<uint32_t> aWindows{item(before, a, "Item-0").windowNumber, item(before, a, "Item-1").windowNumber};
+    std::vector<uint32_t> aWindows{item(before, a, "Item-0").windowNumber,
+                                   item(before, a, "Item-1").windowNumber};
     double aRight = item(before, a, "Item-0").frame.maxX();
 
     ASSERT_TRUE(world->quit(a));
@@ -224,9 +227,8 @@ TEST_F(SimWorldLayoutTest, StoredPreferredPositionsOrderTheItemsAndNewOnesGoLeft
 }
 
 TEST_F(SimWorldLayoutTest, ScreensGeometryWithANotchAndASecondDisplay) {
-    auto world = build(WorldBuilder()
-                           .display(1512, 982, 2, 185)
-                           .display(1920, 1080, 1, std::nullopt, Point{1512, 0}));
+    auto world =
+        build(WorldBuilder().display(1512, 982, 2, 185).display(1920, 1080, 1, std::nullopt, Point{1512, 0}));
     auto screens = world->platform().screens->screens();
     ASSERT_EQ(screens.size(), 2u);
     const ScreenInfo& main = screens[0];

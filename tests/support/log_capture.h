@@ -33,7 +33,7 @@ void PrintTo(const LogEntry& entry, std::ostream* out);
 namespace ombrix::testing {
 
 class LogCapture {
-  public:
+public:
     explicit LogCapture(bool silenceStderr = false);
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -54,7 +54,7 @@ class LogCapture {
 
     void clear();
 
-  private:
+private:
     mutable std::mutex mutex_;
     std::vector<LogEntry> entries_;
     int token_ = 0;

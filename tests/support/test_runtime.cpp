@@ -29,7 +29,7 @@ struct TestQueueSink {
 namespace {
 
 class TestQueueExecutor final : public QueueExecutor {
-  public:
+public:
     explicit TestQueueExecutor(std::shared_ptr<TestQueueSink> sink) : sink_(std::move(sink)) {}
 
     // Like a live queue, a destroyed queue drops the jobs that have not started.
@@ -41,7 +41,7 @@ class TestQueueExecutor final : public QueueExecutor {
         });
     }
 
-  private:
+private:
     std::shared_ptr<TestQueueSink> sink_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -32,7 +32,7 @@ namespace ombrix::testing {
 struct TestQueueSink;
 
 class TestRuntime final : public Runtime {
-  public:
+public:
     // 2026-01-15 09:00:00 UTC.
     static constexpr Date kStartDate = Date::fromTimeIntervalSince1970(1'768'467'600);
 
@@ -59,7 +59,7 @@ class TestRuntime final : public Runtime {
     Date date() const { return clock_.date(); }
     const std::filesystem::path& home() const { return home_.path(); }
 
-  private:
+private:
     VirtualClock clock_;
     MainLoop mainLoop_;
     TaskRegistry tasks_;
@@ -69,14 +69,14 @@ class TestRuntime final : public Runtime {
 
 // A gtest fixture with one test runtime per test.
 class RuntimeTest : public ::testing::Test {
-  protected:
+protected:
     TestRuntime& runtime() { return runtime_; }
 
     void runUntilIdle() { runtime_.runUntilIdle(); }
     void advance(Duration duration) { runtime_.advance(duration); }
     Instant now() const { return runtime_.now(); }
 
-  private:
+private:
     TestRuntime runtime_;
 };
 

@@ -102,6 +102,24 @@ AppBuilder& AppBuilder::noExtrasMenuBar() {
     spec_.accessibility.hasExtrasMenuBar = false;
     return *this;
 }
+AppBuilder& AppBuilder::translocated() {
+    spec_.bundlePath =
+        "/private/var/folders/zz/sim0000/T/AppTranslocation/4F2A9C1E-7B3D-4E8A-9F01-2C6D5B8A7E43/d/" +
+        spec_.name + ".app";
+    return *this;
+}
+AppBuilder& AppBuilder::unsigned_() {
+    spec_.signature.isSigned = false;
+    return *this;
+}
+AppBuilder& AppBuilder::signedBy(std::string identifier, std::optional<std::string> team, bool valid) {
+    spec_.signature = SimSignatureSpec{true, std::move(identifier), std::move(team), valid};
+    return *this;
+}
+AppBuilder& AppBuilder::infoList(SimInfoListState state) {
+    spec_.infoList = state;
+    return *this;
+}
 AppBuilder& AppBuilder::item(const ItemBuilder& item) {
     spec_.items.push_back(item.spec());
     return *this;
@@ -119,8 +137,8 @@ WorldBuilder& WorldBuilder::version(int major, int minor, int patch) {
     scenario_.version = OSVersion{major, minor, patch};
     return *this;
 }
-WorldBuilder& WorldBuilder::display(double width, double height, double scale, std::optional<double> notchWidth,
-                                    Point origin) {
+WorldBuilder& WorldBuilder::display(double width, double height, double scale,
+                                    std::optional<double> notchWidth, Point origin) {
     if (!displaysReplaced_) {
         scenario_.displays.clear();
         displaysReplaced_ = true;
@@ -151,11 +169,16 @@ WorldBuilder& WorldBuilder::systemItem(const ItemBuilder& item) {
 }
 WorldBuilder& WorldBuilder::domainValue(std::string domain, std::string key, PropertyListValue value,
                                         bool currentHost) {
-    scenario_.domains.push_back(SimDomainValue{std::move(domain), std::move(key), std::move(value), currentHost});
+    scenario_.domains.push_back(
+        SimDomainValue{std::move(domain), std::move(key), std::move(value), currentHost});
     return *this;
 }
 WorldBuilder& WorldBuilder::ownBundleIdentifier(std::optional<std::string> identifier) {
     scenario_.own.bundleIdentifier = std::move(identifier);
+    return *this;
+}
+WorldBuilder& WorldBuilder::symbolicLink(std::string link, std::string target) {
+    scenario_.symbolicLinks[std::move(link)] = std::move(target);
     return *this;
 }
 WorldBuilder& WorldBuilder::untrusted() {

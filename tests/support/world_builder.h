@@ -3,8 +3,8 @@
 //   auto world = WorldBuilder()
 //                    .version(15, 4)
 //                    .display(1440, 900)
-//                    .app(AppBuilder("com.example.weather", "Weather").item(ItemBuilder().symbol("cloud.sun")))
-//                    .build(runtime().home());
+//                    .app(AppBuilder("com.example.weather",
+//                    "Weather").item(ItemBuilder().symbol("cloud.sun"))) .build(runtime().home());
 //
 // The builders are plain values over a `SimScenario`; `build` needs the test runtime installed (the
 // world reads its clock and posts to its main loop).
@@ -60,6 +60,11 @@ public:
     AppBuilder& attributeLatency(std::string attribute, Duration latency);
     AppBuilder& hung();
     AppBuilder& noExtrasMenuBar();
+    // Run from a Gatekeeper translocation folder, as an app opened from Downloads is.
+    AppBuilder& translocated();
+    AppBuilder& unsigned_();
+    AppBuilder& signedBy(std::string identifier, std::optional<std::string> team, bool valid = true);
+    AppBuilder& infoList(SimInfoListState state);
     AppBuilder& item(const ItemBuilder& item);
     // `count` items with symbols, each `length` points long (variable when negative).
     AppBuilder& items(int count, double length = SimItemSpec::kVariableLength);
@@ -76,14 +81,18 @@ public:
 
     WorldBuilder& version(int major, int minor = 0, int patch = 0);
     // Replaces the default display; further calls add displays.
-    WorldBuilder& display(double width, double height, double scale = 2, std::optional<double> notchWidth = {},
-                          Point origin = {});
+    WorldBuilder& display(double width, double height, double scale = 2,
+                          std::optional<double> notchWidth = {}, Point origin = {});
     WorldBuilder& separateSpaces(bool separate);
     WorldBuilder& front(std::string bundleIdentifierOrName);
     WorldBuilder& app(const AppBuilder& app);
     WorldBuilder& systemItem(const ItemBuilder& item);
-    WorldBuilder& domainValue(std::string domain, std::string key, PropertyListValue value, bool currentHost = false);
+    WorldBuilder& domainValue(std::string domain, std::string key, PropertyListValue value,
+                              bool currentHost = false);
     WorldBuilder& ownBundleIdentifier(std::optional<std::string> identifier);
+    // A symbolic link on the simulated disk ("~/" is the home; a relative target starts at the link's
+    // folder).
+    WorldBuilder& symbolicLink(std::string link, std::string target);
     WorldBuilder& untrusted();
 
     const SimScenario& scenario() const { return scenario_; }

@@ -1,0 +1,24 @@
+// The simulated disk's paths: the home folder is the world's home, and symbolic links are the
+// scenario's. Thread-safe (it reads only what the world was made with).
+#pragma once
+
+#include <memory>
+
+#include "platform/file_system.h"
+
+namespace ombrix {
+
+class SimModel;
+
+class SimFileSystem final : public FileSystem {
+public:
+    explicit SimFileSystem(std::shared_ptr<SimModel> model) : model_(std::move(model)) {}
+    std::string homeDirectory() const override;
+    std::string resolvingSymbolicLinks(const std::string& path) const override;
+    std::string displayName(const std::string& path) const override;
+
+private:
+    std::shared_ptr<SimModel> model_;
+};
+
+}  // namespace ombrix
