@@ -1,6 +1,6 @@
 #include "config/app_override.h"
 
-#include "config/value_hash.h"
+#include "runtime/value_hash.h"
 #include "personalise/personalise_name_rules.h"
 
 namespace ombrix {

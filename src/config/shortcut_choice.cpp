@@ -1,6 +1,6 @@
 #include "config/shortcut_choice.h"
 
-#include "config/value_hash.h"
+#include "runtime/value_hash.h"
 
 std::size_t std::hash<ombrix::StoredShortcut>::operator()(const ombrix::StoredShortcut& s) const noexcept {
     return ombrix::ValueHash::all(s.keyCode, s.modifiers);

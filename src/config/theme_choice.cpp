@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "config/value_hash.h"
+#include "runtime/value_hash.h"
 
 namespace ombrix {
 

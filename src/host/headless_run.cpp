@@ -9,7 +9,7 @@
 #include "host/host_script.h"
 #include "host/script_player.h"
 #include "host/temporary_home.h"
-#include "host/virtual_runtime.h"
+#include "runtime/virtual_runtime.h"
 #include "host/world_report.h"
 #include "render/render_setup.h"
 #include "runtime/log.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "host/host_script.h"
-#include "host/virtual_runtime.h"
+#include "runtime/virtual_runtime.h"
 #include "sim/compositor.h"
 #include "sim/sim_world.h"
 

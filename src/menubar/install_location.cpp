@@ -19,7 +19,8 @@ constexpr std::array<std::string_view, 5> kSystemPrefixes = {"/System/", "/usr/"
                                                              "/Library/Apple/"};
 
 constexpr std::array<std::string_view, 7> kRawValues = {
-    "applications", "applicationsSubfolder", "system", "userApplications", "translocated", "outside", "unknown"};
+    "applications", "applicationsSubfolder", "system", "userApplications", "translocated", "outside",
+    "unknown"};
 
 // Case-insensitive, anchored at the start. ASCII folding suffices for these fixed prefixes, and the
 // user's Applications path compares under full case folding.
@@ -81,7 +82,7 @@ InstallLocation classifyInstallLocation(const std::optional<std::string>& url, c
     if (hasPrefixIgnoringCase(path, kApplicationsPrefix)) {
         std::string_view rest = std::string_view(path).substr(kApplicationsPrefix.size());
         return rest.find('/') != std::string_view::npos ? InstallLocation::applicationsSubfolder
-                                                       : InstallLocation::applications;
+                                                        : InstallLocation::applications;
     }
     if (!hasPrefixIgnoringCase(path, kUsrLocalPrefix)) {
         for (std::string_view prefix : kSystemPrefixes) {

@@ -32,8 +32,7 @@ std::optional<InstallLocation> parseInstallLocation(std::string_view raw);
 // resolved, without a final "/" and without the firmlink prefix.
 std::string userApplicationsPath(const FileSystem& fileSystem);
 
-// Where the bundle (or executable) at `path` lies; "unknown" without a path. The design's
-// `InstallLocation.classify(_:)`.
+// Where the bundle (or executable) at `path` lies; "unknown" without a path.
 InstallLocation classifyInstallLocation(const std::optional<std::string>& path, const FileSystem& fileSystem);
 
 }  // namespace ombrix

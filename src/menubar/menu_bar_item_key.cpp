@@ -1,7 +1,7 @@
 #include "menubar/menu_bar_item_key.h"
 
-#include "menubar/hash_combine.h"
 #include "runtime/unicode.h"
+#include "runtime/value_hash.h"
 
 namespace ombrix {
 
@@ -21,6 +21,30 @@ MenuBarItemKey MenuBarItemKey::discriminated(const std::string& ownerID,
         return MenuBarItemKey{ownerID, std::string(kIdentifierPrefix) + *identifier};
     }
     return MenuBarItemKey{ownerID, std::string(kIndexPrefix) + std::to_string(index)};
+}
+
+std::map<pid_t, std::string> MenuBarItemKey::keyOwners(
+    const std::vector<std::pair<pid_t, std::optional<std::string>>>& processes) {
+    std::map<std::string, pid_t> lowestByBundle;
+    for (const auto& [pid, bundleID] : processes) {
+        if (bundleID) {
+            auto [it, inserted] = lowestByBundle.emplace(*bundleID, pid);
+            if (!inserted && pid < it->second) {
+                it->second = pid;
+            }
+        }
+    }
+    std::map<pid_t, std::string> owners;
+    for (const auto& [pid, bundleID] : processes) {
+        if (!bundleID) {
+            owners[pid] = "pid" + std::to_string(pid);
+        } else if (lowestByBundle[*bundleID] == pid) {
+            owners[pid] = *bundleID;
+        } else {
+            owners[pid] = *bundleID + "@pid" + std::to_string(pid);
+        }
+    }
+    return owners;
 }
 
 std::string MenuBarItemKey::description() const {
@@ -60,6 +84,6 @@ std::optional<MenuBarItemKey> MenuBarItemKey::fromJson(const Json& json) {
 
 std::size_t std::hash<ombrix::MenuBarItemKey>::operator()(const ombrix::MenuBarItemKey& key) const noexcept {
     std::size_t seed = std::hash<std::string>{}(key.ownerID);
-    ombrix::HashCombine::combine(seed, std::hash<std::string>{}(key.discriminator));
+    ombrix::ValueHash::combine(seed, std::hash<std::string>{}(key.discriminator));
     return seed;
 }

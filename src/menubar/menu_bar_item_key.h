@@ -5,10 +5,14 @@
 // window map and the hiding controller's maps. A plain value, copied freely between threads.
 #pragma once
 
+#include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "runtime/json.h"
 
@@ -19,10 +23,16 @@ struct MenuBarItemKey {
     std::string discriminator;
 
     // The key of `ownerID`'s icon: "id:" + the identifier when one is given (an empty one still gives
-    // "id:"), else "idx:" + the index. (The design's `discriminator(identifier:index:)`; C++ cannot give
-    // a function the name of a field.)
+    // "id:"), else "idx:" + the index. Used for an owner without a live item; a scan decides identifier
+    // or index per item itself.
     static MenuBarItemKey discriminated(const std::string& ownerID,
                                         const std::optional<std::string>& identifier, int64_t index);
+
+    // The key owner of each process with items: its bundle identifier; "pid" + the pid without one; and
+    // when several processes share a bundle identifier, the lowest pid keeps it plain and every other
+    // one gets "<bundle id>@pid<pid>". `processes` pairs a pid with its bundle identifier.
+    static std::map<pid_t, std::string> keyOwners(
+        const std::vector<std::pair<pid_t, std::optional<std::string>>>& processes);
 
     // "<ownerID>/<discriminator>".
     std::string description() const;

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <functional>
 #include <limits>
 
 namespace ombrix {
@@ -81,3 +83,16 @@ constexpr Rect flippedRect(const Rect& r, double firstScreenHeight) {
 }
 
 }  // namespace ombrix
+
+// Hashes that agree with equality: 0 and -0 hash alike.
+template <>
+struct std::hash<ombrix::Rect> {
+    std::size_t operator()(const ombrix::Rect& r) const noexcept {
+        std::size_t seed = 0;
+        for (double v : {r.origin.x, r.origin.y, r.size.width, r.size.height}) {
+            seed ^=
+                std::hash<double>{}(v == 0.0 ? 0.0 : v) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+        }
+        return seed;
+    }
+};

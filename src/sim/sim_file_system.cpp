@@ -80,7 +80,8 @@ std::string SimFileSystem::resolvingSymbolicLinks(const std::string& path) const
     const std::string home = homeDirectory();
     std::map<std::string, std::string> links;
     for (const auto& [link, target] : model_->scenario.symbolicLinks) {
-        links[joined(standardised(pieces(expandedHome(link, home)), true), true)] = expandedHome(target, home);
+        links[joined(standardised(pieces(expandedHome(link, home)), true), true)] =
+            expandedHome(target, home);
     }
     const bool absolute = path.front() == '/';
     std::vector<std::string> parts = standardised(pieces(path), absolute);

@@ -531,7 +531,12 @@ std::string SimModel::bundlePathLocked(const SimAppSpec& app) const {
     return path;
 }
 
-std::string SimModel::resolvedBundlePath(const std::string& path) {
+std::string SimModel::resolvedBundlePath(const std::string& given) {
+    // A bundle opens the same with or without a final "/" (a directory URL).
+    std::string path = given;
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
     // The data volume's firmlink: /System/Volumes/Data/Applications is /Applications.
     static const std::string kFirmlink = "/system/volumes/data/";
     if (path.size() > kFirmlink.size()) {

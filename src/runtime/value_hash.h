@@ -1,6 +1,6 @@
-// Hashes consistent with the value equality of the panel document's records: numbers that compare
-// equal hash equally (0 and -0 included), optional fields hash their presence, arrays their order and
-// maps their pairs.
+// Hashes consistent with value equality: numbers that compare equal hash equally (0 and -0 included),
+// optional fields hash their presence, arrays their order and maps their pairs. A type with its own
+// std::hash (geometry, keys) hashes through it.
 #pragma once
 
 #include <cstddef>

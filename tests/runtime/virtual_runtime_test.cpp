@@ -1,4 +1,4 @@
-#include "host/virtual_runtime.h"
+#include "runtime/virtual_runtime.h"
 
 #include <vector>
 

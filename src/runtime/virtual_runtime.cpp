@@ -1,4 +1,4 @@
-#include "host/virtual_runtime.h"
+#include "runtime/virtual_runtime.h"
 
 #include <functional>
 #include <mutex>
@@ -35,10 +35,19 @@ class MainThreadQueueExecutor final : public QueueExecutor {
 public:
     explicit MainThreadQueueExecutor(std::shared_ptr<VirtualRuntime::QueueSink> sink)
         : sink_(std::move(sink)) {}
-    void submit(std::function<void()> job) override { sink_->submit(std::move(job)); }
+
+    // Like a live queue, a destroyed queue drops the jobs that have not started.
+    void submit(std::function<void()> job) override {
+        sink_->submit([alive = std::weak_ptr<bool>(alive_), job = std::move(job)] {
+            if (!alive.expired()) {
+                job();
+            }
+        });
+    }
 
 private:
     std::shared_ptr<VirtualRuntime::QueueSink> sink_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace
@@ -68,7 +77,7 @@ bool VirtualRuntime::runUntilIdle() {
             return true;
         }
     }
-    Logger(std::string(kLogSubsystem), "host")
+    Logger(std::string(kLogSubsystem), "app")
         .error("the main loop did not settle after {} turns", kMaximumTurns);
     return false;
 }

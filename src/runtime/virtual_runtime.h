@@ -1,7 +1,8 @@
-// The runtime of headless runs: virtual time, a hand-driven main loop, queue jobs on the main thread.
+// The runtime of headless runs and tests: virtual time, a hand-driven main loop, queue jobs on the main
+// thread.
 //
-// A headless run must give the same report every time, whatever the machine's speed, so nothing in it
-// waits in real time:
+// A headless run or a test must give the same result every time, whatever the machine's speed, so nothing
+// in it waits in real time:
 // - The clock is a `VirtualClock` starting at a fixed date (2026-01-15 09:00:00 UTC) that moves only
 //   through `advance` and `advanceTo`.
 // - A job submitted to any serial queue joins the main loop's posted work, so queue jobs and main-loop
@@ -25,7 +26,7 @@
 
 namespace ombrix {
 
-class VirtualRuntime final : public Runtime {
+class VirtualRuntime : public Runtime {
 public:
     // 2026-01-15 09:00:00 UTC.
     static constexpr Date kStartDate = Date::fromTimeIntervalSince1970(1'768'467'600);
@@ -50,6 +51,7 @@ public:
     bool advanceTo(Instant instant);
 
     Instant now() const { return clock_.now(); }
+    Date date() const { return clock_.date(); }
 
     struct QueueSink;
 

@@ -1,0 +1,30 @@
+// DrawnItem: one icon as the system menu bar agent draws it: the process that owns it, where it is
+// drawn (Accessibility coordinates) and, for macOS's own items, what they are. A plain value.
+#pragma once
+
+#include <sys/types.h>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "platform/geometry.h"
+
+namespace ombrix {
+
+struct DrawnItem {
+    pid_t pid = 0;                                // the app's pid, or the agent's for a system item
+    std::optional<std::string> bundleID;          // that process's bundle identifier
+    Rect frame;                                   // the wrapper's frame, top-left coordinates
+    bool isSystem = false;                        // `pid` is the agent's
+    std::optional<std::string> systemIdentifier;  // "com.apple.menuextra…", read with details
+    std::optional<std::string> role;              // the element's "AXRole", read with details
+
+    bool operator==(const DrawnItem&) const = default;
+};
+
+}  // namespace ombrix
+
+template <>
+struct std::hash<ombrix::DrawnItem> {
+    std::size_t operator()(const ombrix::DrawnItem& item) const noexcept;
+};

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include "menubar/bar_context.h"
+#include "menubar/own_status_items.h"
+#include "menubar/screen_geometry.h"
+#include "menubar/status_window.h"
+#include "sim/sim_world.h"
+#include "support/test_runtime.h"
+#include "support/world_builder.h"
+
+namespace ombrix {
+namespace {
+
+using testing::AppBuilder;
+using testing::ItemBuilder;
+using testing::WorldBuilder;
+
+constexpr int kLevel = 25;
+
+StatusWindow window(uint32_t id, Rect frame, bool onScreen = true) {
+    return StatusWindow{id, 500, frame, onScreen};
+}
+
+// Two displays: the main one, and one to its right whose top lies 180 points higher.
+const std::vector<Rect> kBars{Rect(0, 0, 1440, 900), Rect(1440, -180, 1920, 1080)};
+
+TEST(StatusWindowTest, ReadsOnlyStatusLevelEntries) {
+    WindowInfo good;
+    good.number = 42;
+    good.ownerPID = 612;
+    good.layer = kLevel;
+    good.bounds = Rect(100, 0, 30, 24);
+    good.isOnScreen = true;
+    EXPECT_EQ(StatusWindow::make(good, kLevel), (StatusWindow{42, 612, Rect(100, 0, 30, 24), true}));
+
+    WindowInfo offScreen = good;
+    offScreen.isOnScreen.reset();
+    EXPECT_FALSE(StatusWindow::make(offScreen, kLevel)->isOnScreen);
+
+    auto without = [&](void (*strip)(WindowInfo&)) {
+        WindowInfo info = good;
+        strip(info);
+        return StatusWindow::make(info, kLevel);
+    };
+    EXPECT_FALSE(without([](WindowInfo& i) { i.layer = 0; }));
+    EXPECT_FALSE(without([](WindowInfo& i) { i.layer.reset(); }));
+    EXPECT_FALSE(without([](WindowInfo& i) { i.number.reset(); }));
+    EXPECT_FALSE(without([](WindowInfo& i) { i.ownerPID.reset(); }));
+    EXPECT_FALSE(without([](WindowInfo& i) { i.bounds.reset(); }));
+}
+
+TEST(StatusWindowTest, InMenuBarAndCandidates) {
+    struct Case {
+        const char* name;
+        StatusWindow w;
+        std::vector<Rect> bars;
+        bool inBar;
+        bool candidate;
+    } cases[] = {
+        {"in the main bar", window(1, Rect(100, 0, 30, 24)), kBars, true, true},
+        {"50 high", window(1, Rect(100, 0, 30, 50)), kBars, true, true},
+        {"50.5 high", window(1, Rect(100, 0, 30, 50.5)), kBars, false, false},
+        {"0.5 wide", window(1, Rect(100, 0, 0.5, 24)), kBars, true, false},
+        {"2 below the top", window(1, Rect(100, 2, 30, 22)), kBars, true, true},
+        {"2.01 below the top", window(1, Rect(100, 2.01, 30, 22)), kBars, false, false},
+        {"in the second bar", window(1, Rect(2000, -180, 30, 24)), kBars, true, true},
+        {"10 below the top", window(1, Rect(100, 10, 30, 24)), kBars, false, false},
+        // Level with the second display's top but over the first only: beside the bars.
+        {"level with another top",
+         window(1, Rect(1000, -180, 30, 24)),
+         {Rect(0, -190, 1440, 900), Rect(1440, -180, 1920, 1080)},
+         false,
+         true},
+        // Pushed off every display by the expanded divider: still an item.
+        {"pushed off", window(1, Rect(-9000, 0, 30, 24)), kBars, false, true},
+        {"pushed off, not on screen", window(1, Rect(-9000, 0, 30, 24), false), kBars, false, true},
+        {"in a bar but not on screen", window(1, Rect(100, 0, 30, 24), false), kBars, false, false},
+        {"no bars", window(1, Rect(100, 500, 30, 24)), {}, false, true},
+        {"no bars, not on screen", window(1, Rect(100, 500, 30, 24), false), {}, false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.w.isInMenuBar(c.bars), c.inBar) << c.name;
+        EXPECT_EQ(c.w.isItemCandidate(c.bars), c.candidate) << c.name;
+    }
+}
+
+TEST(StatusWindowTest, NotchGapsAreOutsideTheBar) {
+    std::vector<Rect> notches{Rect(600, 0, 200, 32)};
+    EXPECT_FALSE(window(1, Rect(690, 0, 30, 24)).isInMenuBar(kBars, notches));
+    EXPECT_TRUE(window(1, Rect(800, 0, 30, 24)).isInMenuBar(kBars, notches));
+    // Its middle decides: a window reaching into the gap from the left is still outside it.
+    EXPECT_TRUE(window(1, Rect(580, 0, 30, 24)).isInMenuBar(kBars, notches));
+    EXPECT_FALSE(window(1, Rect(590, 0, 30, 24)).isInMenuBar(kBars, notches));
+}
+
+TEST(StatusWindowTest, ListsOrderedLeftToRight) {
+    std::vector<StatusWindow> windows{window(9, Rect(300, 0, 30, 24)), window(3, Rect(100, 0, 30, 24)),
+                                      window(2, Rect(300, 0, 30, 24)), window(5, Rect(100, 400, 30, 24)),
+                                      window(7, Rect(-9000, 0, 30, 24), false)};
+    EXPECT_EQ(StatusWindow::inMenuBar(windows, kBars), (std::vector<uint32_t>{7, 3, 2, 9}));
+}
+
+TEST(StatusWindowTest, SameFrames) {
+    std::vector<StatusWindow> a{window(1, Rect(100, 0, 30, 24)), window(2, Rect(140, 0, 30, 24))};
+    std::vector<StatusWindow> withinAPoint{window(2, Rect(141, 1, 29, 25)), window(1, Rect(99, 0, 31, 24))};
+    std::vector<StatusWindow> beyond{window(1, Rect(101.01, 0, 30, 24)), window(2, Rect(140, 0, 30, 24))};
+    std::vector<StatusWindow> otherFlag{window(1, Rect(100, 0, 30, 24), false),
+                                        window(2, Rect(140, 0, 30, 24))};
+    EXPECT_TRUE(StatusWindow::sameFrames(a, withinAPoint));
+    EXPECT_FALSE(StatusWindow::sameFrames(a, beyond));
+    EXPECT_FALSE(StatusWindow::sameFrames(a, otherFlag));
+    EXPECT_FALSE(StatusWindow::sameFrames(a, {a[0]}));
+    EXPECT_TRUE(StatusWindow::sameFrames({}, {}));
+    // A repeated id: the first window with it counts.
+    EXPECT_TRUE(StatusWindow::sameFrames({a[0], a[0]}, {a[0], window(1, Rect(500, 0, 30, 24))}));
+}
+
+TEST(StatusWindowTest, WindowAtAKnownRectangle) {
+    Rect chevron(1300, 0, 30, 24);
+    EXPECT_FALSE(StatusWindow::window(std::nullopt, {window(1, chevron)}, kBars));
+    EXPECT_FALSE(StatusWindow::window(chevron, {window(1, Rect(1303, 0, 30, 24))}, kBars));
+    // Equal scores: the lower id.
+    auto tie = StatusWindow::window(
+        chevron, {window(8, Rect(1301, 0, 30, 24)), window(4, Rect(1299, 0, 30, 24))}, kBars);
+    EXPECT_EQ(tie->id, 4u);
+    // A window in a bar wins over a closer one pushed off screen.
+    auto inBar = StatusWindow::window(
+        chevron, {window(1, Rect(1300, -5000, 30, 24), false), window(2, Rect(1302, 0, 30, 24))}, kBars);
+    EXPECT_EQ(inBar->id, 2u);
+    auto offOnly = StatusWindow::window(chevron, {window(1, Rect(1300, -5000, 30, 24), false)}, kBars);
+    EXPECT_EQ(offOnly->id, 1u);
+    EXPECT_TRUE(StatusWindow::isBesideBars(Rect(1000, -180, 30, 24),
+                                           {Rect(0, -190, 1440, 900), Rect(1440, -180, 1920, 1080)}));
+    EXPECT_FALSE(StatusWindow::isBesideBars(Rect(0, 0, 30, 24), {}));
+}
+
+class BarContextTest : public testing::RuntimeTest {
+protected:
+    void TearDown() override {
+        OwnStatusItems::setChevronItem(nullptr);
+        OwnStatusItems::setSeparatorItem(nullptr);
+        OwnStatusItems::setChevronProxyWidth(0);
+    }
+};
+
+TEST_F(BarContextTest, OwnItemsAndNotches) {
+    auto world = WorldBuilder()
+                     .display(1512, 982, 2, 185.0)
+                     .display(1920, 1080, 2, std::nullopt, Point{1512, -98})
+                     .app(AppBuilder("com.example.a", "A").item(ItemBuilder()))
+                     .build(runtime().home());
+    Platform p = world->platform();
+    ScreenGeometry geometry(p.displays, p.screens, p.statusBar);
+
+    EXPECT_EQ(BarContext::current(geometry).ownFrames().size(), 0u);
+
+    auto chevron = p.statusBar->statusItem(StatusItem::kVariableLength);
+    chevron->button()->setTitle(">");
+    auto divider = p.statusBar->statusItem(StatusItem::kVariableLength);
+    divider->button()->setTitle("|");
+    runUntilIdle();
+    OwnStatusItems::setSeparatorItem(divider);
+    BarContext onlyDivider = BarContext::current(geometry);
+    ASSERT_EQ(onlyDivider.ownFrames().size(), 1u);
+    EXPECT_EQ(onlyDivider.ownFrames()[0], *onlyDivider.separator);
+
+    OwnStatusItems::setChevronItem(chevron);
+    BarContext context = BarContext::current(geometry);
+    ASSERT_TRUE(context.chevron);
+    EXPECT_EQ(context.ownFrames(), (std::vector<Rect>{*context.chevron, *context.separator}));
+    // The frames are window-server coordinates: the chevron's window is one of the status windows.
+    std::vector<StatusWindow> windows = StatusWindow::all(*p.windowList);
+    auto drawn = StatusWindow::window(context.chevron, windows, geometry.displayBounds());
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->id, chevron->button()->windowNumber());
+    // One notch: the second display has no camera housing.
+    ASSERT_EQ(context.notches.size(), 1u);
+    EXPECT_EQ(context.notches[0].minY(), 0);
+    EXPECT_NEAR(context.notches[0].width(), 185, 0.001);
+
+    // A hidden chevron gives no frame.
+    chevron->setVisible(false);
+    runUntilIdle();
+    EXPECT_FALSE(BarContext::current(geometry).chevron);
+}
+
+TEST_F(BarContextTest, ChevronScreenFrameLeavesOutProxyIcons) {
+    auto world = WorldBuilder().build(runtime().home());
+    auto chevron = world->platform().statusBar->statusItem(70);
+    runUntilIdle();
+    OwnStatusItems::setChevronItem(chevron);
+    Rect full = *chevron->button()->windowFrame();
+    EXPECT_EQ(OwnStatusItems::screenFrame(chevron->button()), full);
+    OwnStatusItems::setChevronProxyWidth(40);
+    EXPECT_EQ(OwnStatusItems::screenFrame(chevron->button()),
+              Rect(full.minX() + 40, full.minY(), full.width() - 40, full.height()));
+    // A frame no wider than the proxy icons is left whole.
+    chevron->setLength(30);
+    runUntilIdle();
+    Rect narrow = *chevron->button()->windowFrame();
+    OwnStatusItems::setChevronProxyWidth(narrow.width());
+    EXPECT_EQ(OwnStatusItems::screenFrame(chevron->button()), narrow);
+    EXPECT_FALSE(OwnStatusItems::screenFrame(nullptr));
+}
+
+}  // namespace
+}  // namespace ombrix
