@@ -4,15 +4,11 @@
 
 #include "menubar/ax_element.h"
 #include "sim/sim_world.h"
+#include "support/printers.h"
 #include "support/test_runtime.h"
 #include "support/world_builder.h"
 
 namespace ombrix {
-
-// Shows codes as numbers in failure messages.
-void PrintTo(AXError e, std::ostream* os) {
-    *os << static_cast<int>(e);
-}
 
 namespace {
 
