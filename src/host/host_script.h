@@ -35,7 +35,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/geometry.h"
+#include "runtime/geometry.h"
 #include "runtime/clock.h"
 #include "runtime/property_list.h"
 

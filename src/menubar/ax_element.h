@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/accessibility.h"
-#include "platform/geometry.h"
+#include "runtime/geometry.h"
 
 namespace ombrix {
 

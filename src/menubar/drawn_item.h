@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/geometry.h"
+#include "runtime/geometry.h"
 
 namespace ombrix {
 

@@ -12,7 +12,7 @@
 
 #include "menubar/app_identity.h"
 #include "menubar/menu_bar_item_key.h"
-#include "platform/geometry.h"
+#include "runtime/geometry.h"
 
 namespace ombrix {
 

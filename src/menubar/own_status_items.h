@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/geometry.h"
+#include "runtime/geometry.h"
 #include "platform/status_bar.h"
 
 namespace ombrix {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/displays.h"
-#include "platform/geometry.h"
+#include "runtime/geometry.h"
 #include "platform/screens.h"
 #include "platform/status_bar.h"
 

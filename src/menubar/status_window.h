@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/geometry.h"
+#include "runtime/geometry.h"
 #include "platform/window_list.h"
 
 namespace ombrix {

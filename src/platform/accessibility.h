@@ -24,7 +24,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/geometry.h"
+#include "runtime/geometry.h"
 
 namespace ombrix {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/geometry.h"
+#include "runtime/geometry.h"
 
 namespace ombrix {
 

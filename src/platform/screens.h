@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/displays.h"
-#include "platform/geometry.h"
+#include "runtime/geometry.h"
 
 namespace ombrix {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/geometry.h"
+#include "runtime/geometry.h"
 #include "runtime/image.h"
 
 namespace ombrix {

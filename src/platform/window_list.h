@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/geometry.h"
+#include "runtime/geometry.h"
 
 namespace ombrix {
 

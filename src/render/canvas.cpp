@@ -28,7 +28,8 @@ bool isFinite(Point p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
 bool isFinite(Rect r) {
-    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
+    return std::isfinite(r.minX()) && std::isfinite(r.minY()) && std::isfinite(r.width()) &&
+           std::isfinite(r.height());
 }
 bool isDrawableRect(Rect r) {
     return isFinite(r) && !r.isEmpty();
@@ -41,7 +42,7 @@ QColor toQColor(Color c) {
     return QColor::fromRgbF(unit(c.r), unit(c.g), unit(c.b), unit(c.a));
 }
 QRectF toQRect(Rect r) {
-    return QRectF(r.x, r.y, r.width, r.height);
+    return QRectF(r.minX(), r.minY(), r.width(), r.height());
 }
 QPointF toQPoint(Point p) {
     return QPointF(p.x, p.y);
@@ -369,7 +370,7 @@ void Canvas::drawText(std::string_view text, Rect rect, const Font& font, Color 
         case VerticalAlignment::top:
             break;
         case VerticalAlignment::center:
-            y = rect.minY() + (rect.height - metrics.height()) / 2 + metrics.ascent;
+            y = rect.minY() + (rect.height() - metrics.height()) / 2 + metrics.ascent;
             break;
         case VerticalAlignment::bottom:
             y = rect.maxY() - metrics.descent;

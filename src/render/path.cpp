@@ -67,7 +67,7 @@ Path& Path::addRect(Rect rect) {
 Path& Path::addRoundedRect(Rect rect, double cornerRadius) {
     const double radius =
         std::clamp(std::isfinite(cornerRadius) ? cornerRadius : 0.0, 0.0,
-                   std::max(0.0, std::min(std::abs(rect.width), std::abs(rect.height)) / 2));
+                   std::max(0.0, std::min(std::abs(rect.width()), std::abs(rect.height())) / 2));
     if (radius <= 0) {
         return addRect(rect);
     }
@@ -89,8 +89,8 @@ Path& Path::addRoundedRect(Rect rect, double cornerRadius) {
 }
 
 Path& Path::addEllipse(Rect rect) {
-    const double rx = rect.width / 2;
-    const double ry = rect.height / 2;
+    const double rx = rect.width() / 2;
+    const double ry = rect.height() / 2;
     const double cx = rect.midX();
     const double cy = rect.midY();
     const double kx = rx * kQuarterCircleKappa;

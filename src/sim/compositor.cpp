@@ -50,42 +50,38 @@ constexpr double kMenuRowHeight = 22;
 constexpr double kMenuTopInset = 5;
 constexpr double kMenuTextInset = 14;
 
-render::Rect toRender(const Rect& r) {
-    return render::Rect{r.minX(), r.minY(), r.width(), r.height()};
-}
-
-void drawWallpaper(Canvas& canvas, const render::Rect& bounds) {
+void drawWallpaper(Canvas& canvas, const Rect& bounds) {
     render::LinearGradient gradient;
-    gradient.start = render::Point{bounds.x, bounds.y};
-    gradient.end = render::Point{bounds.x + bounds.width * 0.35, bounds.maxY()};
+    gradient.start = Point{bounds.minX(), bounds.minY()};
+    gradient.end = Point{bounds.minX() + bounds.width() * 0.35, bounds.maxY()};
     gradient.stops = {{0.0, Color::fromRgb8(0x1F, 0x4E, 0x8C)},
                       {0.55, Color::fromRgb8(0x4A, 0x63, 0xB0)},
                       {1.0, Color::fromRgb8(0x8E, 0x6C, 0xB8)}};
     canvas.fillRect(bounds, gradient);
     // A soft light band across the middle, so the picture is not a flat ramp.
     render::LinearGradient glow;
-    glow.start = render::Point{bounds.x, bounds.y + bounds.height * 0.35};
-    glow.end = render::Point{bounds.x, bounds.y + bounds.height * 0.75};
+    glow.start = Point{bounds.minX(), bounds.minY() + bounds.height() * 0.35};
+    glow.end = Point{bounds.minX(), bounds.minY() + bounds.height() * 0.75};
     glow.stops = {{0.0, Color{1, 1, 1, 0}}, {0.5, Color{1, 1, 1, 0.10}}, {1.0, Color{1, 1, 1, 0}}};
     canvas.fillRect(bounds, glow);
 }
 
-void drawShadow(Canvas& canvas, const render::Rect& r, double radius, double spread) {
+void drawShadow(Canvas& canvas, const Rect& r, double radius, double spread) {
     const int steps = 4;
     for (int i = steps; i >= 1; --i) {
         const double grow = spread * i / steps;
         canvas.fillRoundedRect(
-            render::Rect{r.x - grow, r.y - grow + spread / 2, r.width + 2 * grow, r.height + 2 * grow},
+            Rect{r.minX() - grow, r.minY() - grow + spread / 2, r.width() + 2 * grow, r.height() + 2 * grow},
             radius + grow, Color{0, 0, 0, 0.05});
     }
 }
 
 // The Apple logo, drawn from curves into a square.
-void drawAppleLogo(Canvas& canvas, const render::Rect& box, Color color) {
-    const double s = std::min(box.width, box.height) / 16.0;
+void drawAppleLogo(Canvas& canvas, const Rect& box, Color color) {
+    const double s = std::min(box.width(), box.height()) / 16.0;
     const double x = box.midX() - 8 * s;
     const double y = box.midY() - 8 * s;
-    auto p = [&](double px, double py) { return render::Point{x + px * s, y + py * s}; };
+    auto p = [&](double px, double py) { return Point{x + px * s, y + py * s}; };
     Path body;
     body.moveTo(p(8, 5.2));
     body.cubicTo(p(9.6, 4.2), p(12.6, 4.0), p(13.6, 6.6));
@@ -110,9 +106,9 @@ void drawMenuTitles(Canvas& canvas, const SimScreenState& screen, const SimDispl
         if (!menu.frame.intersects(display.bounds)) {
             continue;
         }
-        const render::Rect frame = toRender(menu.frame);
+        const Rect frame = menu.frame;
         if (menu.isAppleMenu) {
-            drawAppleLogo(canvas, frame.insetBy(0, (frame.height - 15) / 2), kBarText);
+            drawAppleLogo(canvas, frame.insetBy(0, (frame.height() - 15) / 2), kBarText);
             continue;
         }
         const Font font{kMenuFontSize, menu.isAppName ? FontWeight::bold : FontWeight::regular};
@@ -122,27 +118,27 @@ void drawMenuTitles(Canvas& canvas, const SimScreenState& screen, const SimDispl
 }
 
 void drawNotch(Canvas& canvas, const Rect& notch) {
-    const render::Rect r = toRender(notch);
+    const Rect r = notch;
     // Square at the top edge, rounded where it meets the bar's bottom.
     canvas.save();
     canvas.clipToRect(r);
-    canvas.fillRoundedRect(render::Rect{r.x, r.y - 10, r.width, r.height + 10}, 8, Color::black());
+    canvas.fillRoundedRect(Rect{r.minX(), r.minY() - 10, r.width(), r.height() + 10}, 8, Color::black());
     canvas.restore();
 }
 
 void drawAppWindow(Canvas& canvas, const SimWindowView& window) {
-    const render::Rect r = toRender(window.bounds);
+    const Rect r = window.bounds;
     drawShadow(canvas, r, kWindowCornerRadius, 14);
     canvas.save();
     canvas.clipToRoundedRect(r, kWindowCornerRadius);
     canvas.fillRect(r, Color::fromRgb8(0xFB, 0xFB, 0xFB));
-    const render::Rect titleBar{r.x, r.y, r.width, std::min(kTitleBarHeight, r.height)};
+    const Rect titleBar{r.minX(), r.minY(), r.width(), std::min(kTitleBarHeight, r.height())};
     canvas.fillRect(titleBar, Color::fromRgb8(0xEA, 0xEA, 0xEA));
-    canvas.fillRect(render::Rect{r.x, titleBar.maxY() - 1, r.width, 1}, Color{0, 0, 0, 0.12});
+    canvas.fillRect(Rect{r.minX(), titleBar.maxY() - 1, r.width(), 1}, Color{0, 0, 0, 0.12});
     const Color lights[] = {Color::fromRgb8(0xFF, 0x5F, 0x57), Color::fromRgb8(0xFE, 0xBC, 0x2E),
                             Color::fromRgb8(0x28, 0xC8, 0x40)};
     for (int i = 0; i < 3; ++i) {
-        canvas.fillEllipse(render::Rect{r.x + 8 + i * 20, titleBar.midY() - 6, 12, 12}, lights[i]);
+        canvas.fillEllipse(Rect{r.minX() + 8 + i * 20, titleBar.midY() - 6, 12, 12}, lights[i]);
     }
     const std::string& title = window.name.empty() ? window.ownerName : window.name;
     canvas.drawText(title, titleBar, Font{kMenuFontSize, FontWeight::semibold}, Color{0, 0, 0, 0.8},
@@ -152,21 +148,21 @@ void drawAppWindow(Canvas& canvas, const SimWindowView& window) {
 }
 
 void drawMenuWindow(Canvas& canvas, const SimWindowView& window) {
-    const render::Rect r = toRender(window.bounds);
+    const Rect r = window.bounds;
     drawShadow(canvas, r, kMenuCornerRadius, 10);
     canvas.fillRoundedRect(r, kMenuCornerRadius, Color::fromRgb8(0xF2, 0xF2, 0xF2, 0.98));
     canvas.strokeRoundedRect(r, kMenuCornerRadius, Color{0, 0, 0, 0.18}, 0.5);
     canvas.save();
     canvas.clipToRoundedRect(r, kMenuCornerRadius);
-    double y = r.y + kMenuTopInset;
+    double y = r.minY() + kMenuTopInset;
     for (const std::string& entry : window.menuEntries) {
         if (entry.empty() || entry == "-" || entry == "---") {
-            canvas.fillRect(render::Rect{r.x + 10, y + 5, r.width - 20, 1}, Color{0, 0, 0, 0.12});
+            canvas.fillRect(Rect{r.minX() + 10, y + 5, r.width() - 20, 1}, Color{0, 0, 0, 0.12});
             y += 11;
             continue;
         }
         canvas.drawText(entry,
-                        render::Rect{r.x + kMenuTextInset, y, r.width - 2 * kMenuTextInset, kMenuRowHeight},
+                        Rect{r.minX() + kMenuTextInset, y, r.width() - 2 * kMenuTextInset, kMenuRowHeight},
                         Font{kMenuFontSize, FontWeight::regular}, Color{0, 0, 0, 0.85});
         y += kMenuRowHeight;
     }
@@ -254,7 +250,7 @@ Image Compositor::draw(const SimScreenState& screen, Rect area, double scale,
             continue;
         }
         canvas.save();
-        canvas.clipToRect(toRender(display.bounds));
+        canvas.clipToRect(display.bounds);
         drawDisplayContent(canvas, screen, display);
         canvas.restore();
     }
@@ -263,7 +259,7 @@ Image Compositor::draw(const SimScreenState& screen, Rect area, double scale,
 
 void Compositor::drawDisplayContent(Canvas& canvas, const SimScreenState& screen,
                                     const SimDisplayView& display) {
-    drawWallpaper(canvas, toRender(display.bounds));
+    drawWallpaper(canvas, display.bounds);
 
     // Windows are listed front to back; draw from the back.
     for (auto it = screen.windows.rbegin(); it != screen.windows.rend(); ++it) {
@@ -273,8 +269,8 @@ void Compositor::drawDisplayContent(Canvas& canvas, const SimScreenState& screen
     }
 
     if (display.hasMenuBar) {
-        const render::Rect bar{display.bounds.minX(), display.bounds.minY(), display.bounds.width(),
-                               display.menuBarHeight};
+        const Rect bar{display.bounds.minX(), display.bounds.minY(), display.bounds.width(),
+                       display.menuBarHeight};
         canvas.fillRect(bar, kBarTint);
         drawMenuTitles(canvas, screen, display);
         if (display.notch) {
@@ -299,7 +295,7 @@ void Compositor::drawStatusItem(Canvas& canvas, const SimScreenState& screen, co
     if (item.frame.isEmpty() || !item.frame.isFinite()) {
         return;
     }
-    const render::Rect frame = toRender(item.frame);
+    const Rect frame = item.frame;
     canvas.save();
     canvas.clipToRect(frame);
     if (item.isHighlighted) {
@@ -307,7 +303,7 @@ void Compositor::drawStatusItem(Canvas& canvas, const SimScreenState& screen, co
     }
 
     const Font font{kMenuFontSize, FontWeight::regular};
-    const double iconSide = std::max(1.0, std::min(kIconSize, frame.height - 2 * kIconInset));
+    const double iconSide = std::max(1.0, std::min(kIconSize, frame.height() - 2 * kIconInset));
     const bool isClock = item.identifier && *item.identifier == kClockIdentifier;
     const std::string& title = isClock && !screen.clockText.empty() ? screen.clockText : item.title;
 
@@ -316,21 +312,21 @@ void Compositor::drawStatusItem(Canvas& canvas, const SimScreenState& screen, co
     const Image* image =
         item.picture.image && !item.picture.image->isEmpty() ? item.picture.image.get() : nullptr;
     const bool hasSymbol = !image && !item.picture.symbol.empty();
-    render::Size pictureSize{0, 0};
+    Size pictureSize{0, 0};
     if (image) {
         const double fit =
-            std::min({1.0, iconSide / image->pointHeight(), (frame.width - 2) / image->pointWidth()});
-        pictureSize = render::Size{image->pointWidth() * fit, image->pointHeight() * fit};
+            std::min({1.0, iconSide / image->pointHeight(), (frame.width() - 2) / image->pointWidth()});
+        pictureSize = Size{image->pointWidth() * fit, image->pointHeight() * fit};
     } else if (hasSymbol) {
-        pictureSize = render::Size{iconSide, iconSide};
+        pictureSize = Size{iconSide, iconSide};
     }
 
     // A picture and a title lie side by side from the window's leading padding; either alone is
     // centred.
     const bool both = pictureSize.width > 0 && !title.empty();
-    const double pictureX = both ? frame.x + kItemPadding : frame.midX() - pictureSize.width / 2;
-    const render::Rect pictureRect{pictureX, frame.midY() - pictureSize.height / 2, pictureSize.width,
-                                   pictureSize.height};
+    const double pictureX = both ? frame.minX() + kItemPadding : frame.midX() - pictureSize.width / 2;
+    const Rect pictureRect{pictureX, frame.midY() - pictureSize.height / 2, pictureSize.width,
+                           pictureSize.height};
     if (image) {
         render::ImageStyle style;
         if (item.picture.isTemplate) {
@@ -344,7 +340,7 @@ void Compositor::drawStatusItem(Canvas& canvas, const SimScreenState& screen, co
     }
     if (both) {
         const double textX = pictureRect.maxX() + kPictureTitleGap;
-        canvas.drawText(title, render::Rect{textX, frame.y, frame.maxX() - textX, frame.height}, font,
+        canvas.drawText(title, Rect{textX, frame.minY(), frame.maxX() - textX, frame.height()}, font,
                         kBarText, HorizontalAlignment::leading, VerticalAlignment::center);
     } else if (!title.empty()) {
         canvas.drawText(title, frame, font, kBarText, HorizontalAlignment::center, VerticalAlignment::center);

@@ -24,7 +24,7 @@
 
 #include "platform/accessibility.h"
 #include "platform/application.h"
-#include "platform/geometry.h"
+#include "runtime/geometry.h"
 #include "platform/os_version.h"
 #include "platform/workspace.h"
 #include "runtime/clock.h"

@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/geometry.h"
+#include "runtime/geometry.h"
 #include "platform/os_version.h"
 #include "runtime/clock.h"
 #include "runtime/property_list.h"

@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/geometry.h"
+#include "runtime/geometry.h"
 #include "platform/os_version.h"
 #include "platform/platform.h"
 #include "runtime/clock.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/geometry.h"
+#include "runtime/geometry.h"
 
 namespace ombrix::StatusBarLayout {
 
