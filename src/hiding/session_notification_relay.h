@@ -15,7 +15,7 @@
 
 #include "hiding/bar_change.h"
 #include "platform/distributed_notifications.h"
-#include "platform/subscription.h"
+#include "runtime/subscription.h"
 
 namespace ombrix {
 

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/subscription.h"
+#include "runtime/subscription.h"
 #include "platform/workspace.h"
 
 namespace ombrix {

@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/subscription.h"
+#include "runtime/subscription.h"
 
 namespace ombrix {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/subscription.h"
+#include "runtime/subscription.h"
 
 namespace ombrix {
 

@@ -9,7 +9,7 @@
 #include <sys/types.h>
 #include <functional>
 
-#include "platform/subscription.h"
+#include "runtime/subscription.h"
 
 namespace ombrix {
 

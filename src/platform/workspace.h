@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/application.h"
-#include "platform/subscription.h"
+#include "runtime/subscription.h"
 #include "runtime/clock.h"
 
 namespace ombrix {

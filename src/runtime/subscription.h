@@ -1,4 +1,5 @@
-// A registration with a platform service that ends when the token goes away.
+// A registration (an observer of a service, a defaults key, a world event) that ends when the token goes
+// away.
 //
 // Observations of the workspace, notifications and the like hand out a `Subscription`. Destroying it,
 // or calling `cancel`, ends the registration: no handler call starts after `cancel` returns on the
