@@ -1,38 +1,14 @@
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
+#include "runtime/files.h"
 #include "runtime/user_defaults.h"
 
 namespace {
 
 // A domain about as full as the program's own: a few dozen settings of every kind.
 constexpr int kSettings = 40;
-
-class BenchFolder {
-public:
-    BenchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ombrix-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        path_ = pattern;
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    BenchFolder(const BenchFolder&) = delete;
-    BenchFolder& operator=(const BenchFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 void fill(ombrix::UserDefaults& defaults) {
     for (int i = 0; i < kSettings; ++i) {
@@ -57,7 +33,7 @@ void fill(ombrix::UserDefaults& defaults) {
 
 // Every view that shows a setting reads it.
 void BM_DefaultsRead(benchmark::State& state) {
-    BenchFolder folder;
+    ombrix::TemporaryFolder folder("ombrix-bench");
     ombrix::UserDefaults defaults("com.velmorn.ombrix", folder.path());
     fill(defaults);
     for (auto _ : state) {
@@ -69,7 +45,7 @@ BENCHMARK(BM_DefaultsRead);
 
 // A changed setting saves the whole domain to the disk before the call returns.
 void BM_DefaultsWriteChangedValue(benchmark::State& state) {
-    BenchFolder folder;
+    ombrix::TemporaryFolder folder("ombrix-bench");
     ombrix::UserDefaults defaults("com.velmorn.ombrix", folder.path());
     fill(defaults);
     int64_t value = 0;

@@ -9,10 +9,11 @@
 #include "host/host_script.h"
 #include "host/script_player.h"
 #include "host/temporary_home.h"
-#include "runtime/virtual_runtime.h"
 #include "host/world_report.h"
 #include "render/render_setup.h"
+#include "runtime/files.h"
 #include "runtime/log.h"
+#include "runtime/virtual_runtime.h"
 #include "sim/compositor.h"
 #include "sim/sim_scenario.h"
 #include "sim/sim_world.h"
@@ -68,9 +69,9 @@ Outcome run(const HostOptions& options) {
         return failed("the scenario " + options.scenario.string() + ": " + *error);
     }
 
-    TemporaryHome home;
+    TemporaryFolder home(kTemporaryHomePrefix);
     if (home.path().empty()) {
-        return failed("cannot make a temporary home folder");
+        return failed(home.failure());
     }
 
     LogRecorder log;

@@ -13,6 +13,7 @@
 #include "host/screen_window.h"
 #include "host/temporary_home.h"
 #include "render/render_setup.h"
+#include "runtime/files.h"
 #include "runtime/live_runtime.h"
 #include "sim/compositor.h"
 #include "sim/sim_scenario.h"
@@ -42,9 +43,9 @@ int run(const HostOptions& options, int& argc, char** argv) {
         std::fprintf(stderr, "ombrix: the scenario %s: %s\n", options.scenario.c_str(), error->c_str());
         return 1;
     }
-    TemporaryHome home;
+    TemporaryFolder home(kTemporaryHomePrefix);
     if (home.path().empty()) {
-        std::fprintf(stderr, "ombrix: cannot make a temporary home folder\n");
+        std::fprintf(stderr, "ombrix: %s\n", home.failure().c_str());
         return 1;
     }
 

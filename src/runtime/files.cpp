@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
@@ -17,6 +18,8 @@ namespace {
 
 constexpr mode_t kNewFileMode = 0644;
 constexpr std::size_t kReadChunk = 64 * 1024;
+// Where temporary folders go when the machine names no temporary directory.
+constexpr const char* kFallbackTemporaryDirectory = "/tmp";
 
 std::string describe(int error) {
     return std::strerror(error);
@@ -205,6 +208,43 @@ RenameStatus renameWithoutReplacing(const std::filesystem::path& from, const std
     }
     ::unlink(from.c_str());
     return {};
+}
+
+TemporaryFolder::TemporaryFolder(std::string_view prefix) {
+    std::error_code error;
+    std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    if (error) {
+        base = kFallbackTemporaryDirectory;
+    }
+    // mkdtemp makes the folder rwx------.
+    std::string pattern = (base / (std::string(prefix) + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        failure_ = fmt::format("cannot make a temporary folder in {}: {}", base.string(), describe(errno));
+        return;
+    }
+    path_ = pattern;
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    if (path_.empty()) {
+        return;
+    }
+    std::error_code error;
+    std::filesystem::remove_all(path_, error);
+    if (!error) {
+        return;
+    }
+    // A folder inside without write permission keeps its entries; give every folder back to its owner
+    // and try once more.
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             path_, std::filesystem::directory_options::skip_permission_denied, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (it->is_directory(error) && !it->is_symlink(error)) {
+            ::chmod(it->path().c_str(), S_IRWXU);
+        }
+    }
+    ::chmod(path_.c_str(), S_IRWXU);
+    std::filesystem::remove_all(path_, error);
 }
 
 }  // namespace ombrix

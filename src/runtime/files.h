@@ -1,5 +1,5 @@
-// File helpers: whole-file reads with a size bound, atomic writes, folder creation and a rename that
-// never replaces an existing file.
+// File helpers: whole-file reads with a size bound, atomic writes, folder creation, a rename that never
+// replaces an existing file, and temporary folders.
 //
 // Every helper is thread-safe, blocking, and reports failure as a value with a reason for the log; none
 // throws. An atomic write leaves either the old file or the complete new one at the path, never a torn
@@ -58,5 +58,24 @@ struct RenameStatus {
     explicit operator bool() const { return ok(); }
 };
 RenameStatus renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// A new folder under the machine's temporary directory (TMPDIR, else /tmp), named "<prefix>-XXXXXX" and
+// readable by its owner only, removed with everything in it when the value goes away. Each run of the
+// program and each test gets one, so none sees what another left.
+class TemporaryFolder {
+public:
+    // Makes the folder; `path()` is empty and `failure()` says why when it could not be made.
+    explicit TemporaryFolder(std::string_view prefix);
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    const std::string& failure() const { return failure_; }
+
+private:
+    std::filesystem::path path_;
+    std::string failure_;
+};
 
 }  // namespace ombrix

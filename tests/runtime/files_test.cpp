@@ -108,5 +108,25 @@ TEST(FilesTest, RenameWithoutReplacingNeverOverwrites) {
     EXPECT_FALSE(absent.existed);
 }
 
+TEST(FilesTest, TemporaryFolderIsPrivateAndGoesWithEverythingInIt) {
+    std::filesystem::path made;
+    {
+        TemporaryFolder folder("ombrix-files-test");
+        made = folder.path();
+        ASSERT_FALSE(made.empty()) << folder.failure();
+        EXPECT_EQ(made.filename().string().rfind("ombrix-files-test-", 0), 0u) << made;
+        struct stat info {};
+        ASSERT_EQ(::stat(made.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+        // A folder its owner may not write into still goes.
+        std::filesystem::create_directories(made / "locked" / "inner");
+        writePlain(made / "locked" / "inner" / "file", "x");
+        ::chmod((made / "locked" / "inner").c_str(), 0500);
+        ::chmod((made / "locked").c_str(), 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(made));
+}
+
 }  // namespace
 }  // namespace ombrix

@@ -1,22 +1,15 @@
 #include "support/temp_dir.h"
 
+#include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <system_error>
 
 namespace ombrix::testing {
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ombrix-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
+TempDir::TempDir() : folder_("ombrix-test") {
+    if (folder_.path().empty()) {
+        std::fprintf(stderr, "%s\n", folder_.failure().c_str());
         std::abort();
     }
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace ombrix::testing

@@ -1,21 +1,23 @@
-// A fresh temporary folder, removed with everything in it when the value goes away.
+// A fresh temporary folder for a test, removed with everything in it when the value goes away; the test
+// stops at once when the folder cannot be made.
 #pragma once
 
 #include <filesystem>
+
+#include "runtime/files.h"
 
 namespace ombrix::testing {
 
 class TempDir {
 public:
     TempDir();
-    ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return folder_.path(); }
 
 private:
-    std::filesystem::path path_;
+    TemporaryFolder folder_;
 };
 
 }  // namespace ombrix::testing
