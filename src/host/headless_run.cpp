@@ -115,8 +115,7 @@ Outcome run(const HostOptions& options) {
         if (FileStatus written = WorldReport::write(outcome.report, *options.report); !written) {
             outcome.exitCode = 1;
             if (outcome.failure.empty()) {
-                outcome.failure =
-                    "cannot write the report " + options.report->string() + ": " + written.failure;
+                outcome.failure = "the report: " + written.failure;
             }
         }
     }

@@ -45,7 +45,7 @@ std::optional<std::string> ScriptPlayer::writeScreenshot(const std::filesystem::
         }
     }
     if (FileStatus written = writeFileAtomically(file, std::span<const uint8_t>(*png)); !written) {
-        return "cannot write " + file.string() + ": " + written.failure;
+        return written.failure;
     }
     screenshots_.push_back(file);
     return std::nullopt;

@@ -26,7 +26,8 @@ Json make(SimWorld& world, const std::vector<LogEntry>& log,
 // The report as text: indented, keys sorted, one trailing line break.
 std::string text(const Json& report);
 
-// Writes the report atomically (the folder is created when missing).
+// Writes the report as `writeFileAtomically` writes (a link is followed, a device or fifo written in
+// place, a folder refused); the folder is created when missing.
 FileStatus write(const Json& report, const std::filesystem::path& file);
 
 }  // namespace ombrix::WorldReport

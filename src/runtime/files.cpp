@@ -18,6 +18,8 @@ namespace {
 
 constexpr mode_t kNewFileMode = 0644;
 constexpr std::size_t kReadChunk = 64 * 1024;
+// As many links as the kernel follows in one path before it gives up.
+constexpr int kMaxLinkHops = 40;
 // Where temporary folders go when the machine names no temporary directory.
 constexpr const char* kFallbackTemporaryDirectory = "/tmp";
 
@@ -81,6 +83,76 @@ void syncFolder(const std::filesystem::path& folder) {
     }
 }
 
+// Replaces `path` by a temporary file renamed over it; `path` is a regular file or nothing.
+FileStatus replaceAtomically(const std::filesystem::path& path, std::string_view bytes) {
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    std::string temporary = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+    Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!fd.valid()) {
+        return {fmt::format("cannot create a temporary file beside {}: {}", path.string(), describe(errno))};
+    }
+    auto fail = [&](std::string what, int error) {
+        std::string failure = fmt::format("cannot write {}: {} ({})", path.string(), what, describe(error));
+        ::unlink(temporary.c_str());
+        return FileStatus{std::move(failure)};
+    };
+
+    struct stat existing {};
+    mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : kNewFileMode;
+    if (::fchmod(fd.get(), mode) != 0) {
+        return fail("setting permissions failed", errno);
+    }
+    if (!writeAll(fd.get(), bytes.data(), bytes.size())) {
+        return fail("writing failed", errno);
+    }
+    if (::fsync(fd.get()) != 0) {
+        return fail("flushing failed", errno);
+    }
+    if (!fd.close()) {
+        return fail("closing failed", errno);
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        return fail("renaming failed", errno);
+    }
+    syncFolder(folder);
+    return {};
+}
+
+// A device, a fifo or a socket cannot be renamed over without destroying it: the bytes go into it.
+FileStatus writeInPlace(const std::filesystem::path& path, std::string_view bytes) {
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    if (!fd.valid()) {
+        return {fmt::format("cannot write {}: opening failed ({})", path.string(), describe(errno))};
+    }
+    if (!writeAll(fd.get(), bytes.data(), bytes.size())) {
+        return {fmt::format("cannot write {}: writing failed ({})", path.string(), describe(errno))};
+    }
+    if (!fd.close()) {
+        return {fmt::format("cannot write {}: closing failed ({})", path.string(), describe(errno))};
+    }
+    return {};
+}
+
+// Replaces `path`, when it is a symbolic link, by where its chain of links ends (which may not exist yet).
+FileStatus followLinks(std::filesystem::path& path) {
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return {};
+        }
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+        if (error) {
+            return {fmt::format("cannot follow the link {}: {}", path.string(), error.message())};
+        }
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return {fmt::format("cannot write {}: {}", path.string(), describe(ELOOP))};
+}
+
 }  // namespace
 
 ReadFileResult readFile(const std::filesystem::path& path, std::size_t maxBytes) {
@@ -135,40 +207,23 @@ ReadFileResult readFile(const std::filesystem::path& path, std::size_t maxBytes)
 }
 
 FileStatus writeFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
-    std::filesystem::path folder = path.parent_path();
-    if (folder.empty()) {
-        folder = ".";
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) {
+            return {fmt::format("cannot write {}: it is a directory", path.string())};
+        }
+        if (!S_ISREG(info.st_mode)) {
+            return writeInPlace(path, bytes);
+        }
+    } else if (errno != ENOENT) {
+        return {fmt::format("cannot write {}: {}", path.string(), describe(errno))};
     }
-    std::string temporary = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
-    Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd.valid()) {
-        return {fmt::format("cannot create a temporary file beside {}: {}", path.string(), describe(errno))};
+    // A regular file or nothing yet: the file itself is replaced, never a link to it.
+    std::filesystem::path target = path;
+    if (FileStatus followed = followLinks(target); !followed) {
+        return followed;
     }
-    auto fail = [&](std::string what, int error) {
-        std::string failure = fmt::format("cannot write {}: {} ({})", path.string(), what, describe(error));
-        ::unlink(temporary.c_str());
-        return FileStatus{std::move(failure)};
-    };
-
-    struct stat existing {};
-    mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : kNewFileMode;
-    if (::fchmod(fd.get(), mode) != 0) {
-        return fail("setting permissions failed", errno);
-    }
-    if (!writeAll(fd.get(), bytes.data(), bytes.size())) {
-        return fail("writing failed", errno);
-    }
-    if (::fsync(fd.get()) != 0) {
-        return fail("flushing failed", errno);
-    }
-    if (!fd.close()) {
-        return fail("closing failed", errno);
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        return fail("renaming failed", errno);
-    }
-    syncFolder(folder);
-    return {};
+    return replaceAtomically(target, bytes);
 }
 
 FileStatus writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {

@@ -4,7 +4,8 @@
 // Every helper is thread-safe, blocking, and reports failure as a value with a reason for the log; none
 // throws. An atomic write leaves either the old file or the complete new one at the path, never a torn
 // mix, even when the program dies halfway: the bytes go to a temporary file in the same folder, are
-// flushed to the disk, and the temporary file is renamed over the path.
+// flushed to the disk, and the temporary file is renamed over the path. Only a regular file or a new
+// path is replaced that way; what else stands at the path is respected (see `writeFileAtomically`).
 #pragma once
 
 #include <cstddef>
@@ -40,8 +41,14 @@ struct ReadFileResult {
 // `tooLarge`; a folder, a file without read permission or a failing read gives `unreadable`.
 ReadFileResult readFile(const std::filesystem::path& path, std::size_t maxBytes);
 
-// Replaces the file at `path` with `bytes` atomically (see above). The folder must exist. A file that
-// already exists keeps its permission bits; a new one gets rw-r--r--.
+// Writes `bytes` to `path`, according to what is there:
+// - nothing, or a regular file: replaced atomically (see above). The folder must exist. A file that
+//   already exists keeps its permission bits; a new one gets rw-r--r--.
+// - a symbolic link: followed (through every link of a chain); its target is written by these same
+//   rules, and the link stays a link. A link to a path where nothing is yet creates the target.
+// - a device, a fifo or another special file: written in place, in one pass, with no temporary file
+//   (a fifo waits for its reader, as any writer does); a failing write, such as a full device, fails.
+// - a directory: refused, with "is a directory" in the reason.
 FileStatus writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 FileStatus writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 

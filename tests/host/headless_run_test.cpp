@@ -154,6 +154,21 @@ TEST_F(HeadlessRunTest, AFailingActionEndsTheRunButStillWritesTheReport) {
     EXPECT_TRUE(std::filesystem::exists(*options.screenshot));
 }
 
+TEST_F(HeadlessRunTest, OutputsRespectWhatStandsAtTheirPaths) {
+    // The report goes through a link into the file it names; a folder is never replaced by a picture.
+    std::filesystem::create_directories(folder.path() / "kept");
+    std::filesystem::create_directories(folder.path() / "out");
+    std::filesystem::create_symlink(folder.path() / "kept" / "report.json", *options.report);
+    std::filesystem::create_directories(*options.screenshot);
+
+    const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.failure.find("is a directory"), std::string::npos) << outcome.failure;
+    EXPECT_TRUE(std::filesystem::is_directory(*options.screenshot));
+    EXPECT_TRUE(std::filesystem::is_symlink(*options.report));
+    EXPECT_EQ(readJson(folder.path() / "kept" / "report.json"), outcome.report);
+}
+
 TEST_F(HeadlessRunTest, ABadScenarioOrScriptStopsBeforeTheWorldStarts) {
     options.scenario = folder.path() / "missing.json";
     HeadlessRun::Outcome outcome = HeadlessRun::run(options);

@@ -1,11 +1,16 @@
 #include "runtime/files.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "runtime/user_defaults.h"
 #include "support/temp_dir.h"
 
 namespace ombrix {
@@ -68,15 +73,94 @@ TEST(FilesTest, AtomicWriteReplacesAndLeavesNoTemporaryFile) {
     EXPECT_EQ(info.st_mode & 0777, 0600u) << "an existing file keeps its permissions";
 }
 
-TEST(FilesTest, AtomicWriteFailsIntoAMissingFolderOrOverAFolder) {
+TEST(FilesTest, AtomicWriteFailsIntoAMissingFolder) {
     testing::TempDir dir;
     auto missing = writeFileAtomically(dir.path() / "no" / "file", std::string_view("x"));
     EXPECT_FALSE(missing.ok());
     EXPECT_FALSE(missing.failure.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
 
+TEST(FilesTest, AWriteThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink) {
+    testing::TempDir dir;
+    std::filesystem::create_directory(dir.path() / "real");
+    writePlain(dir.path() / "real" / "file", "old");
+    ::chmod((dir.path() / "real" / "file").c_str(), 0600);
+    // A chain: link -> hop (relative) -> real/file.
+    std::filesystem::create_symlink("real/file", dir.path() / "hop");
+    std::filesystem::create_symlink(dir.path() / "hop", dir.path() / "link");
+    // A link to where nothing is yet.
+    std::filesystem::create_symlink("real/new", dir.path() / "dangling");
+
+    ASSERT_TRUE(writeFileAtomically(dir.path() / "link", std::string_view("new")));
+    ASSERT_TRUE(writeFileAtomically(dir.path() / "dangling", std::string_view("made")));
+
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "hop"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "dangling"));
+    EXPECT_EQ(readFile(dir.path() / "real" / "file", 10).bytes, "new");
+    EXPECT_EQ(readFile(dir.path() / "real" / "new", 10).bytes, "made");
+    struct stat info {};
+    ASSERT_EQ(::stat((dir.path() / "real" / "file").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "the target keeps its permissions";
+    EXPECT_EQ(namesIn(dir.path() / "real"), (std::vector<std::string>{"file", "new"}));
+
+    std::filesystem::create_symlink("loop-b", dir.path() / "loop-a");
+    std::filesystem::create_symlink("loop-a", dir.path() / "loop-b");
+    EXPECT_FALSE(writeFileAtomically(dir.path() / "loop-a", std::string_view("x")));
+}
+
+TEST(FilesTest, SpecialFilesAreWrittenInPlaceAndDirectoriesRefused) {
+    testing::TempDir dir;
+    // A fifo: the reader is there first, so the write neither blocks nor replaces the fifo.
+    const auto fifo = dir.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::filesystem::create_symlink(fifo, dir.path() / "to-fifo");
+    EXPECT_TRUE(writeFileAtomically(dir.path() / "to-fifo", std::string_view("through the pipe")));
+    char got[64] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 16);
+    ::close(reader);
+    EXPECT_EQ(std::string(got), "through the pipe");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+    // Devices stay devices; a full one is a failure, not a success.
+    EXPECT_TRUE(writeFileAtomically("/dev/null", std::string_view("gone")));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    if (std::filesystem::is_character_file("/dev/full")) {
+        const FileStatus full = writeFileAtomically("/dev/full", std::string_view("x"));
+        EXPECT_FALSE(full.ok());
+        EXPECT_NE(full.failure.find(std::strerror(ENOSPC)), std::string::npos) << full.failure;
+        EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    }
+
+    // A directory, named or linked to, is refused and left as it is.
     std::filesystem::create_directory(dir.path() / "folder");
-    EXPECT_FALSE(writeFileAtomically(dir.path() / "folder", std::string_view("x")));
-    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"folder"})) << "the temporary file is removed";
+    std::filesystem::create_directory_symlink(dir.path() / "folder", dir.path() / "to-folder");
+    for (const char* name : {"folder", "to-folder"}) {
+        const FileStatus refused = writeFileAtomically(dir.path() / name, std::string_view("x"));
+        EXPECT_NE(refused.failure.find("is a directory"), std::string::npos) << refused.failure;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "folder"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "to-folder"));
+}
+
+TEST(FilesTest, UserDefaultsSavedThroughALinkKeepTheLink) {
+    // The person keeps the preferences file elsewhere and links it into place.
+    testing::TempDir dir;
+    std::filesystem::create_directory(dir.path() / "synced");
+    std::filesystem::create_directory(dir.path() / "Preferences");
+    std::filesystem::create_symlink(dir.path() / "synced" / "com.velmorn.ombrix.json",
+                                    dir.path() / "Preferences" / "com.velmorn.ombrix.json");
+    {
+        UserDefaults defaults("com.velmorn.ombrix", dir.path() / "Preferences");
+        defaults.set("ox.answer", PropertyListValue(int64_t{42}));
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "Preferences" / "com.velmorn.ombrix.json"));
+    UserDefaults reread("com.velmorn.ombrix", dir.path() / "Preferences");
+    EXPECT_EQ(reread.integer("ox.answer"), 42);
+    EXPECT_EQ(namesIn(dir.path() / "synced"), (std::vector<std::string>{"com.velmorn.ombrix.json"}));
 }
 
 TEST(FilesTest, MakeFolders) {
