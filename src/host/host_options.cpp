@@ -1,6 +1,8 @@
 #include "host/host_options.h"
 
 #include <string_view>
+#include <system_error>
+#include <utility>
 
 #include "sim/sim_scenario.h"
 
@@ -18,6 +20,43 @@ struct FlagValue {
     std::string_view flag;
     std::optional<std::string> inlineValue;
 };
+
+// Whether two paths reach one file: the same spelling once links and dots are resolved, or two hard
+// links to one file.
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code error;
+    if (std::filesystem::equivalent(a, b, error) && !error) {
+        return true;
+    }
+    const auto resolvedA = std::filesystem::weakly_canonical(std::filesystem::absolute(a, error), error);
+    if (error) {
+        return false;
+    }
+    const auto resolvedB = std::filesystem::weakly_canonical(std::filesystem::absolute(b, error), error);
+    return !error && resolvedA == resolvedB;
+}
+
+// An output that names another output would keep only the last written; one that names an input would
+// destroy it.
+std::optional<HostOptionsError> clashingFiles(const HostOptions& options) {
+    if (options.report && options.screenshot && sameFile(*options.report, *options.screenshot)) {
+        return HostOptionsError{"--report and --screenshot name the same file: " + options.report->string()};
+    }
+    const std::pair<std::string_view, const std::optional<std::filesystem::path>*> outputs[] = {
+        {kReportFlag, &options.report}, {kScreenshotFlag, &options.screenshot}};
+    const std::pair<std::string_view, std::optional<std::filesystem::path>> inputs[] = {
+        {kScenarioFlag, options.scenario}, {kScriptFlag, options.script}};
+    for (const auto& [outputFlag, output] : outputs) {
+        for (const auto& [inputFlag, input] : inputs) {
+            if (*output && input && sameFile(**output, *input)) {
+                return HostOptionsError{std::string(outputFlag) + " names the file of " +
+                                        std::string(inputFlag) +
+                                        ", which it would overwrite: " + (*output)->string()};
+            }
+        }
+    }
+    return std::nullopt;
+}
 
 FlagValue splitFlag(const std::string& argument) {
     const auto equals = argument.find('=');
@@ -85,6 +124,9 @@ std::variant<HostOptions, HostOptionsError> parseHostOptions(const std::vector<s
 
     if (headlessOnlyGiven && options.mode != HostOptions::Mode::headless) {
         return HostOptionsError{"--script, --report and --screenshot need --headless"};
+    }
+    if (auto clash = clashingFiles(options)) {
+        return *clash;
     }
     return options;
 }

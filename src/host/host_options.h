@@ -8,8 +8,10 @@
 //       virtual time: plays the script, then writes the final world as JSON (to standard output when
 //       no report file is given) and the screen as PNG
 //
-// A missing `--scenario` means the default scenario among the resources. Parsing never exits or
-// throws: a bad command line comes back as an error with the text to print.
+// A missing `--scenario` means the default scenario among the resources. The report and the screenshot
+// must be two files, and neither may be the scenario or the script (links and hard links are seen
+// through). Parsing never exits or throws: a bad command line comes back as an error with the text to
+// print.
 #pragma once
 
 #include <filesystem>

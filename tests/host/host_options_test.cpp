@@ -1,8 +1,11 @@
 #include "host/host_options.h"
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "sim/sim_scenario.h"
+#include "support/temp_dir.h"
 
 namespace ombrix {
 namespace {
@@ -58,6 +61,31 @@ TEST(HostOptionsTest, BadCommandLinesAreRefusedWithAReason) {
         EXPECT_NE(std::get<HostOptionsError>(parsed).message.find(c.says), std::string::npos)
             << std::get<HostOptionsError>(parsed).message;
     }
+}
+
+TEST(HostOptionsTest, OutputsMayNotNameOneFileOrAnInput) {
+    testing::TempDir dir;
+    const std::string folder = dir.path().string();
+    std::ofstream(dir.path() / "scenario.json") << "{}";
+    std::filesystem::create_symlink(dir.path() / "scenario.json", dir.path() / "link.json");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string says;
+    } cases[] = {
+        {{"--headless", "--report", folder + "/out", "--screenshot", folder + "/./out"},
+         "--report and --screenshot name the same file"},
+        {{"--headless", "--scenario", folder + "/scenario.json", "--report", folder + "/link.json"},
+         "--report names the file of --scenario"},
+        {{"--headless", "--script", folder + "/s.json", "--screenshot", folder + "/sub/../s.json"},
+         "--screenshot names the file of --script"},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parseHostOptions(c.arguments);
+        ASSERT_TRUE(std::holds_alternative<HostOptionsError>(parsed)) << c.says;
+        EXPECT_NE(std::get<HostOptionsError>(parsed).message.find(c.says), std::string::npos)
+            << std::get<HostOptionsError>(parsed).message;
+    }
+    parsedOk({"--headless", "--report", folder + "/r.json", "--screenshot", folder + "/r.png"});
 }
 
 }  // namespace
