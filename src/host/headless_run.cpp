@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/host_script.h"
+#include "host/qt_runtime_folder.h"
 #include "host/script_player.h"
 #include "host/temporary_home.h"
 #include "host/world_report.h"
@@ -73,6 +74,7 @@ Outcome run(const HostOptions& options) {
     if (home.path().empty()) {
         return failed(home.failure());
     }
+    QtRuntimeFolder qtRuntime(home.path());
 
     LogRecorder log;
     VirtualRuntime runtime;

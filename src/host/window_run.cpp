@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "host/qt_runtime_folder.h"
 #include "host/screen_window.h"
 #include "host/temporary_home.h"
 #include "render/render_setup.h"
@@ -49,6 +50,7 @@ int run(const HostOptions& options, int& argc, char** argv) {
         return 1;
     }
 
+    QtRuntimeFolder qtRuntime(home.path());
     QApplication application(argc, argv);
     // Receives the main loop's wake-ups on the Qt thread. Made before the runtime so that it outlives
     // the runtime's queue threads, which may wake the loop until they stop.
