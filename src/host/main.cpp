@@ -6,6 +6,7 @@
 
 #include "host/headless_run.h"
 #include "host/host_options.h"
+#include "host/termination_signals.h"
 #include "host/window_run.h"
 #include "host/world_report.h"
 
@@ -42,7 +43,14 @@ int main(int argc, char** argv) {
                              hostUsage().c_str());
                 return 2;
             }
-            return WindowRun::run(options, argc, argv);
+            {
+                const WindowRun::Outcome outcome = WindowRun::run(options, argc, argv);
+                if (outcome.signal != 0) {
+                    // Everything is cleaned up; the parent sees the signal that ended the run.
+                    TerminationSignals::endBySignal(outcome.signal);
+                }
+                return outcome.status;
+            }
     }
     return 2;
 }

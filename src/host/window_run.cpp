@@ -13,6 +13,7 @@
 #include "host/qt_runtime_folder.h"
 #include "host/screen_window.h"
 #include "host/temporary_home.h"
+#include "host/termination_signals.h"
 #include "render/render_setup.h"
 #include "runtime/files.h"
 #include "runtime/live_runtime.h"
@@ -27,6 +28,15 @@ namespace {
 // The clock in the bar shows minutes; a redraw check every second keeps it current.
 constexpr int kClockCheckMilliseconds = 1000;
 
+// A termination signal that reached the program. On a Mac it goes to the program's own process; once
+// the application shell runs the system inside the simulated Mac, this is where the signal is routed to
+// the system first (to the simulated process, `SimWorld::sendSignal(ownPID, signal)`), and the run ends
+// when that process has ended. Until then nothing inside the world takes it: the run ends at once, and
+// its cleanup (the window, the world, the temporary home) follows as the loop returns.
+void takeTerminationSignal(QApplication& application, int signal) {
+    application.exit(128 + signal);
+}
+
 bool isSet(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && value[0] != '\0';
@@ -38,20 +48,23 @@ bool displayAvailable() {
     return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM");
 }
 
-int run(const HostOptions& options, int& argc, char** argv) {
+Outcome run(const HostOptions& options, int& argc, char** argv) {
     auto scenario = SimScenario::load(options.scenario);
     if (auto* error = std::get_if<std::string>(&scenario)) {
         std::fprintf(stderr, "ombrix: the scenario %s: %s\n", options.scenario.c_str(), error->c_str());
-        return 1;
+        return Outcome{1};
     }
+    // Made before the home, so that a signal from here on ends the run through its cleanup.
+    TerminationSignals terminationSignals;
     TemporaryFolder home(kTemporaryHomePrefix);
     if (home.path().empty()) {
         std::fprintf(stderr, "ombrix: %s\n", home.failure().c_str());
-        return 1;
+        return Outcome{1};
     }
 
     QtRuntimeFolder qtRuntime(home.path());
     QApplication application(argc, argv);
+    terminationSignals.listen([&application](int signal) { takeTerminationSignal(application, signal); });
     // Receives the main loop's wake-ups on the Qt thread. Made before the runtime so that it outlives
     // the runtime's queue threads, which may wake the loop until they stop.
     QObject pumpContext;
@@ -99,10 +112,13 @@ int run(const HostOptions& options, int& argc, char** argv) {
         window.resize(size);
         window.show();
         QMetaObject::invokeMethod(&pumpContext, pump, Qt::QueuedConnection);
+        // Said once the loop runs, so whoever waits for the window (a person, a test) knows it is up.
+        QMetaObject::invokeMethod(
+            &pumpContext, [] { std::fprintf(stderr, "%s\n", kShowingLine); }, Qt::QueuedConnection);
         status = application.exec();
         world->removeChangeObserver(observer);
     }
-    return status;
+    return Outcome{status, terminationSignals.received()};
 }
 
 }  // namespace ombrix::WindowRun

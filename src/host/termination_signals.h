@@ -1,0 +1,58 @@
+// SIGTERM and SIGINT as events of the host's Qt loop, so a run that is told to end cleans up first.
+//
+// A signal handler may safely do almost nothing, and never call Qt: the handlers installed here only
+// write the signal's number to a pipe (the self-pipe pattern). `listen` puts a socket notifier on the
+// pipe's other end, which hands each number to the handler on the main thread, inside the Qt loop, where
+// anything may be done. A signal that arrives before `listen` waits in the pipe and is handed over as
+// soon as the loop runs; `received()` also tells of one that came after the loop stopped.
+//
+// While the object lives, the two signals no longer end the process by themselves; when it goes, their
+// earlier dispositions come back. One object per process at a time; main thread only. After cleaning
+// up, `endBySignal` ends the process by the same signal, so its parent sees what ended it (a shell
+// shows 143 for SIGTERM and 130 for SIGINT).
+#pragma once
+
+#include <csignal>
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+
+namespace ombrix {
+
+class TerminationSignals {
+public:
+    // Installs the handlers; `installed()` is false when the pipe could not be made, and the signals then
+    // keep their earlier dispositions.
+    TerminationSignals();
+    ~TerminationSignals();
+    TerminationSignals(const TerminationSignals&) = delete;
+    TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+    bool installed() const { return installed_; }
+
+    // Calls `handler` with each signal's number in the Qt loop. Needs the Qt application object.
+    using Handler = std::function<void(int signal)>;
+    void listen(Handler handler);
+
+    // The first termination signal received so far, or 0.
+    int received();
+
+    // Ends the process by `signal` with its default disposition; never returns.
+    [[noreturn]] static void endBySignal(int signal);
+
+private:
+    // Reads every number waiting in the pipe; hands each to the handler when `notify`.
+    void drain(bool notify);
+
+    int readEnd_ = -1;
+    int writeEnd_ = -1;
+    bool installed_ = false;
+    int first_ = 0;
+    Handler handler_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    struct sigaction previousTerm_ {};
+    struct sigaction previousInt_ {};
+};
+
+}  // namespace ombrix
