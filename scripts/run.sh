@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release build and starts `ombrix` on the default scenario in a
-# window. With no display it runs the default scenario headless with the demo script instead and says
-# where the report and the screenshot went. Extra arguments go to `ombrix` in the window case.
+# window. With no display (none named, or one that cannot be opened) it runs the default scenario
+# headless with the demo script instead and says where the report and the screenshot went. Extra
+# arguments go to `ombrix` in the window case.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -12,8 +13,15 @@ cmake --build --preset release -j "$jobs" --target ombrix
 binary=build/release/src/host/ombrix
 scenario=resources/scenarios/default.json
 
+# The status `ombrix` ends with when no display could be opened.
+no_display=3
+
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  exec "$binary" --scenario "$scenario" "$@"
+  status=0
+  "$binary" --scenario "$scenario" "$@" || status=$?
+  if [ "$status" -ne "$no_display" ]; then
+    exit "$status"
+  fi
 fi
 
 out=build/run

@@ -48,7 +48,7 @@ private:
 };
 
 Outcome failed(std::string why) {
-    return Outcome{1, std::move(why), nullptr};
+    return Outcome{kExitRunFailed, std::move(why), nullptr};
 }
 
 }  // namespace
@@ -98,14 +98,14 @@ Outcome run(const HostOptions& options) {
 
         ScriptPlayer player(*world, runtime, compositor);
         if (auto error = player.play(script)) {
-            outcome.exitCode = 1;
+            outcome.exitCode = kExitRunFailed;
             outcome.failure = "the script " + options.script.value_or("").string() + ": " + error->text();
         }
         runtime.runUntilIdle();
 
         if (options.screenshot) {
             if (auto failure = player.writeScreenshot(*options.screenshot)) {
-                outcome.exitCode = 1;
+                outcome.exitCode = kExitRunFailed;
                 if (outcome.failure.empty()) {
                     outcome.failure = *failure;
                 }
@@ -115,7 +115,7 @@ Outcome run(const HostOptions& options) {
     }
     if (options.report) {
         if (FileStatus written = WorldReport::write(outcome.report, *options.report); !written) {
-            outcome.exitCode = 1;
+            outcome.exitCode = kExitRunFailed;
             if (outcome.failure.empty()) {
                 outcome.failure = "the report: " + written.failure;
             }

@@ -17,14 +17,14 @@ int main(int argc, char** argv) {
     const auto parsed = parseHostOptions(arguments);
     if (const auto* error = std::get_if<HostOptionsError>(&parsed)) {
         std::fprintf(stderr, "ombrix: %s\n\n%s", error->message.c_str(), hostUsage().c_str());
-        return 2;
+        return kExitUsage;
     }
     const HostOptions& options = std::get<HostOptions>(parsed);
 
     switch (options.mode) {
         case HostOptions::Mode::help:
             std::fputs(hostUsage().c_str(), stdout);
-            return 0;
+            return kExitSuccess;
         case HostOptions::Mode::headless: {
             // A headless run never opens a window, whatever display the machine has.
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -37,20 +37,14 @@ int main(int argc, char** argv) {
             }
             return outcome.exitCode;
         }
-        case HostOptions::Mode::window:
-            if (!WindowRun::displayAvailable()) {
-                std::fprintf(stderr, "ombrix: no display to open a window on; run with --headless\n\n%s",
-                             hostUsage().c_str());
-                return 2;
+        case HostOptions::Mode::window: {
+            const WindowRun::Outcome outcome = WindowRun::run(options, argc, argv);
+            if (outcome.signal != 0) {
+                // Everything is cleaned up; the parent sees the signal that ended the run.
+                TerminationSignals::endBySignal(outcome.signal);
             }
-            {
-                const WindowRun::Outcome outcome = WindowRun::run(options, argc, argv);
-                if (outcome.signal != 0) {
-                    // Everything is cleaned up; the parent sees the signal that ended the run.
-                    TerminationSignals::endBySignal(outcome.signal);
-                }
-                return outcome.status;
-            }
+            return outcome.status;
+        }
     }
-    return 2;
+    return kExitUsage;
 }

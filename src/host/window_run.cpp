@@ -1,9 +1,13 @@
 #include "host/window_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include <QApplication>
 #include <QObject>
@@ -37,33 +41,86 @@ void takeTerminationSignal(QApplication& application, int signal) {
     application.exit(128 + signal);
 }
 
+constexpr const char* kPlatformVariable = "QT_QPA_PLATFORM";
+constexpr const char* kDisplayVariables[] = {"DISPLAY", "WAYLAND_DISPLAY", kPlatformVariable};
+constexpr std::string_view kOffscreenPlatform = "offscreen";
+
 bool isSet(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && value[0] != '\0';
 }
 
-}  // namespace
-
-bool displayAvailable() {
-    return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM");
+// Whether a Qt platform list ("wayland;xcb", "offscreen:fontconfig") names the offscreen platform.
+bool namesOffscreen(std::string_view platforms) {
+    while (!platforms.empty()) {
+        const auto end = platforms.find(';');
+        const std::string_view one = platforms.substr(0, end);
+        if (one.substr(0, one.find(':')) == kOffscreenPlatform) {
+            return true;
+        }
+        platforms = end == std::string_view::npos ? std::string_view() : platforms.substr(end + 1);
+    }
+    return false;
 }
 
+// The platforms Qt is to try, in order: those asked for, else the session's display, then offscreen.
+// Qt aborts the process when no platform opens; with offscreen last one always does, and landing there
+// unasked tells that no display could be opened.
+std::string platformsToTry() {
+    std::string platforms;
+    if (isSet(kPlatformVariable)) {
+        platforms = std::getenv(kPlatformVariable);
+    } else if (isSet("WAYLAND_DISPLAY")) {
+        platforms = "wayland;xcb";
+    } else {
+        platforms = "xcb";
+    }
+    return platforms + ";" + std::string(kOffscreenPlatform);
+}
+
+// "DISPLAY=:1, QT_QPA_PLATFORM=xcb": what named the display that did not open.
+std::string displaySettings() {
+    std::string text;
+    for (const char* name : kDisplayVariables) {
+        if (isSet(name)) {
+            text += (text.empty() ? "" : ", ") + std::string(name) + "=" + std::getenv(name);
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
 Outcome run(const HostOptions& options, int& argc, char** argv) {
+    if (std::none_of(std::begin(kDisplayVariables), std::end(kDisplayVariables), isSet)) {
+        std::fprintf(stderr,
+                     "ombrix: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not "
+                     "set); run with --headless\n");
+        return Outcome{kExitNoDisplay};
+    }
     auto scenario = SimScenario::load(options.scenario);
     if (auto* error = std::get_if<std::string>(&scenario)) {
         std::fprintf(stderr, "ombrix: the scenario %s: %s\n", options.scenario.c_str(), error->c_str());
-        return Outcome{1};
+        return Outcome{kExitRunFailed};
     }
     // Made before the home, so that a signal from here on ends the run through its cleanup.
     TerminationSignals terminationSignals;
     TemporaryFolder home(kTemporaryHomePrefix);
     if (home.path().empty()) {
         std::fprintf(stderr, "ombrix: %s\n", home.failure().c_str());
-        return Outcome{1};
+        return Outcome{kExitRunFailed};
     }
 
     QtRuntimeFolder qtRuntime(home.path());
+    const std::string displays = displaySettings();
+    const bool offscreenAsked = isSet(kPlatformVariable) && namesOffscreen(std::getenv(kPlatformVariable));
+    ::setenv(kPlatformVariable, platformsToTry().c_str(), 1);
     QApplication application(argc, argv);
+    if (!offscreenAsked && QGuiApplication::platformName() == QLatin1StringView(kOffscreenPlatform)) {
+        std::fprintf(stderr, "ombrix: no display could be opened (%s); run with --headless\n",
+                     displays.c_str());
+        return Outcome{kExitNoDisplay};
+    }
     terminationSignals.listen([&application](int signal) { takeTerminationSignal(application, signal); });
     // Receives the main loop's wake-ups on the Qt thread. Made before the runtime so that it outlives
     // the runtime's queue threads, which may wake the loop until they stop.

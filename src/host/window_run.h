@@ -11,15 +11,14 @@
 // temporary home included, is cleaned up before `run` returns; the outcome then names the signal.
 //
 // Needs a display: Qt must be able to open its platform (an X11 or Wayland session, or a platform
-// chosen through QT_QPA_PLATFORM). Main thread; no other runtime may be installed.
+// chosen through QT_QPA_PLATFORM). With none named, or when the one named cannot be opened (a DISPLAY
+// where no server answers), the run says so and ends with `kExitNoDisplay` before anything is shown,
+// leaving nothing behind. Main thread; no other runtime may be installed.
 #pragma once
 
 #include "host/host_options.h"
 
 namespace ombrix::WindowRun {
-
-// Whether a window can be shown: a display to connect to, or a Qt platform chosen explicitly.
-bool displayAvailable();
 
 // What the person reads when the window is up; also the line that tells a waiting caller so.
 inline constexpr const char* kShowingLine =

@@ -184,5 +184,31 @@ TEST(WindowRunTest, ATerminationSignalEndsTheRunAfterItsCleanup) {
     }
 }
 
+TEST(WindowRunTest, WithoutADisplayTheRunSaysSoAndEndsWithItsOwnStatus) {
+    const struct {
+        ProgramProcess::EnvironmentChanges display;
+        std::string says;
+    } cases[] = {
+        {{{"DISPLAY", std::nullopt}}, "no display to open a window on"},
+        // No X server answers there: Qt would abort the process.
+        {{{"DISPLAY", ":4271"}}, "no display could be opened (DISPLAY=:4271)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        testing::TempDir temporary;
+        ProgramProcess::EnvironmentChanges environment = c.display;
+        environment.insert({{"TMPDIR", temporary.path().string()},
+                            {"QT_QPA_PLATFORM", std::nullopt},
+                            {"WAYLAND_DISPLAY", std::nullopt},
+                            {"XDG_SESSION_TYPE", std::nullopt}});
+        ProgramProcess program({}, environment);
+        const std::optional<int> status = program.end();
+        ASSERT_TRUE(status.has_value()) << program.errors();
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == kExitNoDisplay) << *status;
+        EXPECT_NE(program.errors().find(c.says), std::string::npos) << program.errors();
+        EXPECT_TRUE(namesIn(temporary.path()).empty()) << "nothing is left behind";
+    }
+}
+
 }  // namespace
 }  // namespace ombrix
