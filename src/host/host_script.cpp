@@ -285,10 +285,11 @@ std::string HostScript::Error::text() const {
 
 std::variant<HostScript, HostScript::Error> HostScript::parse(std::string_view json,
                                                               const std::filesystem::path& outputFolder) {
-    const auto document = parseJson(json);
-    if (!document) {
-        return Error{std::nullopt, "the script is not valid JSON"};
+    const auto parsed = parseJsonWithReason(json);
+    if (const auto* reason = std::get_if<std::string>(&parsed)) {
+        return Error{std::nullopt, "the script " + *reason};
     }
+    const Json* document = &std::get<Json>(parsed);
     if (!document->is_object() || !document->contains("actions") || !(*document)["actions"].is_array()) {
         return Error{std::nullopt, "the script must be an object with an \"actions\" array"};
     }

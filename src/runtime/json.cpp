@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include <fmt/format.h>
+
 namespace ombrix {
 
 namespace {
@@ -52,6 +54,13 @@ bool refusedBeforeParsing(std::string_view text) {
     return false;
 }
 
+// The library's message without its "[json.exception.parse_error.101] " tag.
+std::string withoutExceptionName(const Json::exception& error) {
+    const std::string_view message = error.what();
+    const auto tagEnd = message.find("] ");
+    return std::string(tagEnd == std::string_view::npos ? message : message.substr(tagEnd + 2));
+}
+
 }  // namespace
 
 std::string dumpCompactSorted(const Json& value) {
@@ -64,17 +73,29 @@ std::string dumpCompactSorted(const Json& value) {
 }
 
 std::optional<Json> parseJson(std::string_view text) {
+    auto parsed = parseJsonWithReason(text);
+    if (auto* value = std::get_if<Json>(&parsed)) {
+        return std::move(*value);
+    }
+    return std::nullopt;
+}
+
+std::variant<Json, std::string> parseJsonWithReason(std::string_view text) {
     if (refusedBeforeParsing(text)) {
-        return std::nullopt;
+        if (text.find('\0') != std::string_view::npos) {
+            return std::string("holds a NUL byte");
+        }
+        return fmt::format("nests arrays and objects deeper than {} levels", kMaxJsonDepth);
     }
     try {
-        Json parsed = Json::parse(text, /*cb=*/nullptr, /*allow_exceptions=*/false);
-        if (parsed.is_discarded()) {
-            return std::nullopt;
-        }
-        return parsed;
+        return Json::parse(text);
+    } catch (const Json::out_of_range& error) {
+        return fmt::format("holds a number out of range ({})", withoutExceptionName(error));
+    } catch (const Json::exception& error) {
+        return fmt::format("is not valid JSON ({})", withoutExceptionName(error));
     } catch (const std::exception&) {
-        return std::nullopt;
+        // Only an allocation failure gets here.
+        return std::string("is too large to read");
     }
 }
 

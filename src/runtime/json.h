@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -27,5 +28,10 @@ std::string dumpCompactSorted(const Json& value);
 // None for text that is not exactly one JSON value (trailing garbage included), holds invalid UTF-8 or
 // a NUL byte, or nests deeper than `kMaxJsonDepth`. Never throws.
 std::optional<Json> parseJson(std::string_view text);
+
+// As `parseJson`, with the reason of a refusal, worded to follow the name of what was read ("the
+// scenario " + reason): "is not valid JSON (<where and why>)", "nests arrays and objects deeper than 512
+// levels", "holds a number out of range (<the number>)" or "holds a NUL byte". Never throws.
+std::variant<Json, std::string> parseJsonWithReason(std::string_view text);
 
 }  // namespace ombrix

@@ -333,11 +333,11 @@ void readApp(const Json& j, const std::string& path, const std::filesystem::path
 
 std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
                                                           const std::filesystem::path& baseFolder) {
-    std::optional<Json> parsed = parseJson(text);
-    if (!parsed) {
-        return std::string("the scenario is not valid JSON");
+    auto parsed = parseJsonWithReason(text);
+    if (const auto* reason = std::get_if<std::string>(&parsed)) {
+        return "the scenario " + *reason;
     }
-    const Json& root = *parsed;
+    const Json& root = std::get<Json>(parsed);
     if (!root.is_object()) {
         return std::string("the scenario is not a JSON object");
     }

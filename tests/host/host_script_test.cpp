@@ -72,7 +72,12 @@ TEST(HostScriptTest, MalformedScriptsNameTheActionAtFault) {
         std::optional<std::size_t> index;
         std::string says;
     } cases[] = {
-        {"not json", std::nullopt, "not valid JSON"},
+        {"not json", std::nullopt, "the script is not valid JSON (parse error at line 1, column 2"},
+        // A number JSON can write but no double holds: never an infinite point or duration.
+        {R"({"actions": [{"do": "move", "to": [1e400, 11]}]})", std::nullopt,
+         "the script holds a number out of range (number overflow parsing '1e400')"},
+        {R"({"actions": )" + std::string(600, '[') + std::string(600, ']') + "}", std::nullopt,
+         "the script nests arrays and objects deeper than 512 levels"},
         {R"([{"do": "advance", "seconds": 1}])", std::nullopt, "\"actions\" array"},
         {R"({"actions": [{"do": "advance", "seconds": 1}, {"do": "fly"}]})", 1, "unknown action \"fly\""},
         {R"({"actions": [{"seconds": 1}]})", 0, "needs \"do\""},

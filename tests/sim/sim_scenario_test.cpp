@@ -87,11 +87,14 @@ TEST_F(SimScenarioTest, ReadsEveryField) {
 }
 
 TEST_F(SimScenarioTest, MalformedScenariosGiveAReason) {
-    struct Case {
-        const char* json;
-        const char* mentions;
+    const struct {
+        std::string json;
+        std::string mentions;
     } cases[] = {
-        {"{", "not valid JSON"},
+        {"{", "the scenario is not valid JSON (parse error at line 1, column 2"},
+        {R"({"apps": )" + std::string(600, '[') + std::string(600, ']') + "}",
+         "the scenario nests arrays and objects deeper than 512 levels"},
+        {R"({"displays": [{"width": 1e400}]})", "the scenario holds a number out of range"},
         {"[]", "not a JSON object"},
         {R"({"version": "twenty"})", "scenario.version"},
         {R"({"displays": []})", "scenario.displays"},
@@ -104,7 +107,7 @@ TEST_F(SimScenarioTest, MalformedScenariosGiveAReason) {
         {R"({"apps": [{"name": "A", "accessibility": {"latency": -1}}]})", "latency"},
         {R"({"domains": [{"domain": "d", "key": "k"}]})", "scenario.domains[0]"},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         auto parsed = SimScenario::parse(c.json);
         ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << c.json;
         EXPECT_NE(std::get<std::string>(parsed).find(c.mentions), std::string::npos)
