@@ -34,8 +34,11 @@ std::optional<HostScript::Error> ScriptPlayer::play(const HostScript& script) {
 }
 
 std::optional<std::string> ScriptPlayer::writeScreenshot(const std::filesystem::path& file) {
-    const Image picture = compositor_.drawScreen(world_.screen());
-    const auto png = encodePng(picture);
+    const SimScreenState screen = world_.screen();
+    if (auto problem = Compositor::screenSizeProblem(screen)) {
+        return "cannot draw the screen into " + file.string() + ": " + *problem;
+    }
+    const auto png = encodePng(compositor_.drawScreen(screen));
     if (!png) {
         return "cannot encode the screen as PNG";
     }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include <fmt/format.h>
+
 #include "render/canvas.h"
 #include "sim/symbol_painter.h"
 
@@ -224,11 +226,36 @@ Image Compositor::drawDisplay(const SimScreenState& screen, uint32_t displayID, 
 }
 
 Image Compositor::drawScreen(const SimScreenState& screen, std::optional<double> scale) {
+    return draw(screen, screenBounds(screen), scale.value_or(largestScale(screen)), std::nullopt);
+}
+
+std::optional<std::string> Compositor::screenSizeProblem(const SimScreenState& screen,
+                                                         std::optional<double> scale) {
+    const Rect area = screenBounds(screen);
+    const double s = scale.value_or(largestScale(screen));
+    if (area.isEmpty() || !area.isFinite() || !std::isfinite(s) || s <= 0) {
+        return "no display to draw";
+    }
+    const double width = std::round(area.width() * s);
+    const double height = std::round(area.height() * s);
+    const std::string size = fmt::format("the screen of {} x {} points at scale {} is {} x {} pixels",
+                                         area.width(), area.height(), s, width, height);
+    if (width > ImageLimits::kMaxDimension || height > ImageLimits::kMaxDimension) {
+        return fmt::format("{}, over the limit of {} x {}", size, ImageLimits::kMaxDimension,
+                           ImageLimits::kMaxDimension);
+    }
+    if (auto problem = Image::sizeError(static_cast<int>(width), static_cast<int>(height), s)) {
+        return size + ": " + *problem;
+    }
+    return std::nullopt;
+}
+
+double Compositor::largestScale(const SimScreenState& screen) {
     double largest = 1;
     for (const SimDisplayView& display : screen.displays) {
         largest = std::max(largest, display.scale);
     }
-    return draw(screen, screenBounds(screen), scale.value_or(largest), std::nullopt);
+    return largest;
 }
 
 Image Compositor::draw(const SimScreenState& screen, Rect area, double scale,
@@ -236,8 +263,14 @@ Image Compositor::draw(const SimScreenState& screen, Rect area, double scale,
     if (area.isEmpty() || !area.isFinite() || !std::isfinite(scale) || scale <= 0) {
         return Image();
     }
-    const int width = static_cast<int>(std::lround(area.width() * scale));
-    const int height = static_cast<int>(std::lround(area.height() * scale));
+    // Sides beyond what an int holds are refused here rather than wrapped by the conversion.
+    const double pixelWidth = std::round(area.width() * scale);
+    const double pixelHeight = std::round(area.height() * scale);
+    if (pixelWidth > ImageLimits::kMaxDimension || pixelHeight > ImageLimits::kMaxDimension) {
+        return Image();
+    }
+    const int width = static_cast<int>(pixelWidth);
+    const int height = static_cast<int>(pixelHeight);
     ImageResult blank = Image::create(width, height, scale);
     if (!blank.ok()) {
         return Image();

@@ -46,7 +46,14 @@ public:
     // The smallest rectangle holding every display, window-server coordinates.
     static Rect screenBounds(const SimScreenState& screen);
 
+    // Why `drawScreen` at `scale` gives the empty image, naming the picture's size and the limit it
+    // passes; none when the screen can be drawn.
+    static std::optional<std::string> screenSizeProblem(const SimScreenState& screen,
+                                                        std::optional<double> scale = std::nullopt);
+
 private:
+    // The largest display scale; 1 without displays.
+    static double largestScale(const SimScreenState& screen);
     Image draw(const SimScreenState& screen, Rect area, double scale, std::optional<uint32_t> onlyDisplay);
     void drawDisplayContent(render::Canvas& canvas, const SimScreenState& screen,
                             const SimDisplayView& display);

@@ -169,6 +169,19 @@ TEST_F(HeadlessRunTest, OutputsRespectWhatStandsAtTheirPaths) {
     EXPECT_EQ(readJson(folder.path() / "kept" / "report.json"), outcome.report);
 }
 
+TEST_F(HeadlessRunTest, AScreenTooLargeToDrawIsNamedWithItsSizeAndTheLimit) {
+    options.scenario = folder.path() / "wide.json";
+    std::ofstream(options.scenario) << R"({"displays": [{"width": 9000, "height": 900, "scale": 2}]})";
+    const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
+    EXPECT_EQ(outcome.exitCode, kExitRunFailed);
+    EXPECT_NE(
+        outcome.failure.find("the screen of 9000 x 900 points at scale 2 is 18000 x 1800 pixels, over the "
+                             "limit of 16384 x 16384"),
+        std::string::npos)
+        << outcome.failure;
+    EXPECT_TRUE(std::filesystem::exists(*options.report)) << "the report is still written";
+}
+
 TEST_F(HeadlessRunTest, ABadScenarioOrScriptStopsBeforeTheWorldStarts) {
     options.scenario = folder.path() / "missing.json";
     HeadlessRun::Outcome outcome = HeadlessRun::run(options);
