@@ -90,15 +90,23 @@ std::optional<std::string> ScriptPlayer::perform(const HostScript::Action& actio
                 return std::nullopt;
             },
             [&](const HostScript::Quit& a) -> std::optional<std::string> {
-                if (!world_.quit(a.app)) {
+                const auto pid = world_.pidOf(a.app);
+                if (!pid) {
                     return "no app \"" + a.app + "\" runs";
+                }
+                // The window server runs, but as no application: nothing can quit it.
+                if (!world_.quit(*pid)) {
+                    return "\"" + a.app + "\" cannot be quit: it is a system process";
                 }
                 return std::nullopt;
             },
             [&](const HostScript::Activate& a) -> std::optional<std::string> {
                 const auto pid = world_.pidOf(a.app);
-                if (!pid || !world_.activate(*pid)) {
+                if (!pid) {
                     return "no app \"" + a.app + "\" runs";
+                }
+                if (!world_.activate(*pid)) {
+                    return "\"" + a.app + "\" cannot be activated: it is a system process";
                 }
                 return std::nullopt;
             },
