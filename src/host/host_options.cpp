@@ -1,14 +1,21 @@
 #include "host/host_options.h"
 
+#include <csignal>
 #include <string_view>
 #include <system_error>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "sim/sim_scenario.h"
 
 namespace ombrix {
 
 namespace {
+
+// Where the file formats are described, from the top of the source tree.
+constexpr std::string_view kScenarioFormatFile = "src/sim/SCENARIO.md";
+constexpr std::string_view kScriptFormatFile = "src/host/SCRIPT.md";
 
 constexpr std::string_view kScenarioFlag = "--scenario";
 constexpr std::string_view kScriptFlag = "--script";
@@ -132,14 +139,29 @@ std::variant<HostOptions, HostOptionsError> parseHostOptions(const std::vector<s
 }
 
 std::string hostUsage() {
-    return "usage: ombrix [--scenario FILE]\n"
-           "       ombrix --headless [--scenario FILE] [--script FILE] [--report FILE] "
-           "[--screenshot FILE]\n"
-           "\n"
-           "Without --headless, a window shows the simulated Mac's screen on the live clock.\n"
-           "With --headless, the world runs on virtual time, plays the script's actions, writes the\n"
-           "final world as JSON (standard output without --report) and the screen as PNG.\n"
-           "Without --scenario, the default scenario is used.\n";
+    return fmt::format(
+        "usage: ombrix [--scenario FILE]\n"
+        "       ombrix --headless [--scenario FILE] [--script FILE] [--report FILE] [--screenshot FILE]\n"
+        "\n"
+        "Without --headless, a window shows the simulated Mac's screen on the live clock. Close the\n"
+        "window, or press Ctrl-C in the terminal, to quit.\n"
+        "With --headless, the world runs on virtual time and plays the script's actions; then the final\n"
+        "world is written as JSON (to standard output without --report) and, with --screenshot, the\n"
+        "screen as PNG.\n"
+        "Without --scenario, the default scenario is used ({}).\n"
+        "\n"
+        "The scenario format is described in {}, the script format in {}\n"
+        "(in the source tree).\n"
+        "\n"
+        "Exit status:\n"
+        "  {}    done\n"
+        "  {}    the run failed: a bad scenario or script, an action that could not be carried out,\n"
+        "       or an output that could not be written\n"
+        "  {}    the command line is wrong\n"
+        "  {}    no display could be opened for the window\n"
+        "  {}  the window run was ended by SIGTERM (or {} by SIGINT), after cleaning up\n",
+        SimScenario::defaultScenarioPath().string(), kScenarioFormatFile, kScriptFormatFile, kExitSuccess,
+        kExitRunFailed, kExitUsage, kExitNoDisplay, 128 + SIGTERM, 128 + SIGINT);
 }
 
 }  // namespace ombrix

@@ -6,7 +6,7 @@
 //       a window showing the simulated screen, on the live clock
 //   ombrix --headless [--scenario F] [--script F] [--report F] [--screenshot F]
 //       virtual time: plays the script, then writes the final world as JSON (to standard output when
-//       no report file is given) and the screen as PNG
+//       no report file is given) and, with --screenshot, the screen as PNG
 //
 // A missing `--scenario` means the default scenario among the resources. The report and the screenshot
 // must be two files, and neither may be the scenario or the script (links and hard links are seen
@@ -50,7 +50,8 @@ struct HostOptionsError {
 // `arguments` excludes the program name.
 std::variant<HostOptions, HostOptionsError> parseHostOptions(const std::vector<std::string>& arguments);
 
-// The usage text printed for `--help` and after an error.
+// The usage text printed for `--help` and after an error: the modes, where the scenario and script
+// formats are described, and the exit statuses.
 std::string hostUsage();
 
 }  // namespace ombrix

@@ -1,28 +1,8 @@
 // A script of the person's actions for a headless run.
 //
-// A script is a JSON object with one array, "actions", played in order on virtual time:
-//
-//   {"actions": [
-//     {"do": "advance", "seconds": 1.5},
-//     {"do": "launch", "app": "com.example.weatherdrop"},        bundle identifier or name
-//     {"do": "quit", "app": "Weather Drop"},
-//     {"do": "activate", "app": "com.example.notepad"},          becomes the front app
-//     {"do": "move", "to": [700, 11]},                           window-server points, y down
-//     {"do": "click", "at": [700, 11]},                          "button": "right" is optional
-//     {"do": "click", "item": "com.example.weatherdrop/main"},   the centre of a status item
-//     {"do": "commandDrag", "from": [1200, 11], "to": [900, 11]},  or "fromItem": ITEM
-//     {"do": "key", "key": "escape", "modifiers": ["command"]},  a key name or a key code
-//     {"do": "holdAtLaunch", "modifiers": ["option"]},           held while the program launches
-//     {"do": "setDefault", "domain": "com.apple.controlcenter", "key": "Sound", "value": 8,
-//      "currentHost": true},                                     "value": null removes the key
-//     {"do": "signal", "signal": "SIGTERM"},                     to the program, or "app": APP
-//     {"do": "screenshot", "file": "shot.png"}                   the screen as PNG at this moment
-//   ]}
-//
-// A point is [x, y] or {"x": x, "y": y}. An item is named "<owner>/<autosave name or identifier>",
-// the owner being a bundle identifier or a process name. Modifier names: "command", "option",
-// "control", "shift". Relative screenshot paths are resolved against the folder the caller names (a
-// headless run names the report's folder, so a script's pictures land beside its report).
+// A script is a JSON object with one array, "actions", played in order on virtual time; the format is
+// documented in SCRIPT.md beside this file. Relative screenshot paths are resolved against the folder the
+// caller names (a headless run names the report's folder, so a script's pictures land beside its report).
 //
 // Reading never throws: a malformed script gives the number of the action at fault and why.
 #pragma once

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/string_catalog.h"
 #include "sim/sim_scenario.h"
 #include "support/temp_dir.h"
 
@@ -36,6 +37,21 @@ TEST(HostOptionsTest, HeadlessTakesEveryFileInEitherSpelling) {
     EXPECT_EQ(options.script, std::filesystem::path("a.json"));
     EXPECT_EQ(options.report, std::filesystem::path("r.json"));
     EXPECT_EQ(options.screenshot, std::filesystem::path("x.png"));
+}
+
+TEST(HostOptionsTest, TheUsageNamesTheFormatFilesAndTheExitStatuses) {
+    const std::string usage = hostUsage();
+    // The files it names are there, from the top of the source tree.
+    const std::filesystem::path sourceTree = StringCatalog::resourcesFolder().parent_path();
+    for (const char* file : {"src/sim/SCENARIO.md", "src/host/SCRIPT.md"}) {
+        EXPECT_NE(usage.find(file), std::string::npos) << file;
+        EXPECT_TRUE(std::filesystem::exists(sourceTree / file)) << file;
+    }
+    EXPECT_NE(usage.find("with --screenshot, the\nscreen as PNG"), std::string::npos) << usage;
+    for (const char* status : {"  0    done", "  1    the run failed", "  2    the command line",
+                               "  3    no display", "  143  ", "130 by SIGINT"}) {
+        EXPECT_NE(usage.find(status), std::string::npos) << status;
+    }
 }
 
 TEST(HostOptionsTest, HelpWinsOverEverythingElse) {
