@@ -1,6 +1,11 @@
 #include "sim/sim_scenario.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
+
+#include <fmt/format.h>
 
 #include "runtime/files.h"
 #include "runtime/json.h"
@@ -12,6 +17,18 @@ namespace {
 
 // A scenario file larger than this is refused rather than read.
 constexpr std::size_t kMaxScenarioBytes = 16 * 1024 * 1024;
+// Display ids count on from the highest given; this bound keeps the count from wrapping.
+constexpr int64_t kMaxDisplayID = std::numeric_limits<int32_t>::max();
+// Finder owns the menu bar unless the scenario names another app.
+constexpr const char* kFinderIdentifier = "com.apple.finder";
+constexpr const char* kFinderName = "Finder";
+
+// Keeps the first problem only: "<path>: expected <what>".
+void failAt(std::string& error, const std::string& path, const std::string& expected) {
+    if (error.empty()) {
+        error = path + ": expected " + expected;
+    }
+}
 
 // Reads typed fields of one JSON object, keeping the first problem with its path.
 class FieldReader {
@@ -34,9 +51,7 @@ public:
     }
 
     void fail(const std::string& key, const std::string& expected) {
-        if (error_.empty()) {
-            error_ = path_ + (key.empty() ? "" : "." + key) + ": expected " + expected;
-        }
+        failAt(error_, path_ + (key.empty() ? "" : "." + key), expected);
     }
 
     void string(const char* key, std::string& out) {
@@ -103,11 +118,24 @@ public:
         if (find(key)) {
             double s = 0;
             number(key, s);
-            if (s < 0) {
-                fail(key, "a duration of at least 0 s");
+            if (s < 0 || s > SimScenario::kMaxLatencySeconds) {
+                fail(key, fmt::format("a duration from 0 to {} s", SimScenario::kMaxLatencySeconds));
             } else {
                 out = ombrix::seconds(s);
             }
+        }
+    }
+    void pid(const char* key, std::optional<pid_t>& out) {
+        std::optional<int64_t> value;
+        integer(key, value);
+        if (!value) {
+            return;
+        }
+        if (*value < SimScenario::kLowestChosenPID || *value > SimScenario::kHighestChosenPID) {
+            fail(key, fmt::format("a pid from {} to {}", SimScenario::kLowestChosenPID,
+                                  SimScenario::kHighestChosenPID));
+        } else {
+            out = static_cast<pid_t>(*value);
         }
     }
     void strings(const char* key, std::vector<std::string>& out) {
@@ -212,8 +240,10 @@ void readItem(const Json& j, const std::string& path, const std::filesystem::pat
     r.string("description", item.description);
     r.string("help", item.help);
     r.number("length", item.length);
-    if (item.length < 0 && item.length != SimItemSpec::kVariableLength) {
-        r.fail("length", "a length of at least 0, or -1 for a variable length");
+    if (item.length != SimItemSpec::kVariableLength &&
+        (item.length < 0 || item.length > SimScenario::kMaxItemLength)) {
+        r.fail("length", fmt::format("a length from 0 to {} points, or -1 for a variable length",
+                                     SimScenario::kMaxItemLength));
     }
     r.string("symbol", item.picture.symbol);
     std::string png;
@@ -228,6 +258,10 @@ void readItem(const Json& j, const std::string& path, const std::filesystem::pat
     r.strings("actions", item.actions);
     r.boolean("visible", item.visible);
     r.optionalNumber("position", item.preferredPosition);
+    if (item.preferredPosition &&
+        (*item.preferredPosition < 0 || *item.preferredPosition > SimScenario::kMaxItemPosition)) {
+        r.fail("position", fmt::format("a position from 0 to {} points", SimScenario::kMaxItemPosition));
+    }
 }
 
 void readItems(FieldReader& r, const char* key, const std::filesystem::path& base,
@@ -273,15 +307,7 @@ void readApp(const Json& j, const std::string& path, const std::filesystem::path
         r.fail("kind", "\"regular\", \"agent\" or \"background\"");
     }
     r.boolean("running", app.running);
-    std::optional<int64_t> pid;
-    r.integer("pid", pid);
-    if (pid) {
-        if (*pid <= 0 || *pid > 99999) {
-            r.fail("pid", "a pid from 1 to 99999");
-        } else {
-            app.pid = static_cast<pid_t>(*pid);
-        }
-    }
+    r.pid("pid", app.pid);
     r.strings("menus", app.menus);
     if (const Json* ax = r.find("accessibility")) {
         FieldReader a(*ax, path + ".accessibility", error);
@@ -329,6 +355,62 @@ void readApp(const Json& j, const std::string& path, const std::filesystem::path
     readItems(r, "items", base, app.items, error);
 }
 
+// Display ids as the world assigns them (one absent counts on from the highest so far) must differ: two
+// displays with one id would be one display to every caller.
+void checkDisplayIDs(const std::vector<SimDisplaySpec>& displays, std::string& error) {
+    std::map<uint32_t, std::size_t> seen;
+    uint32_t next = 1;
+    for (std::size_t i = 0; i < displays.size(); ++i) {
+        const uint32_t id = displays[i].displayID.value_or(next);
+        next = std::max(next, id) + 1;
+        if (auto [it, added] = seen.emplace(id, i); !added) {
+            failAt(error, "scenario.displays[" + std::to_string(i) + "].id",
+                   fmt::format("an id of its own, not {} again (the id of scenario.displays[{}])", id,
+                               it->second));
+        }
+    }
+}
+
+// Two processes running at the start may not choose one pid: the world would quietly give the second
+// another. An app launched later may take a pid that has been given up by then.
+void checkPIDs(const SimScenario& s, std::string& error) {
+    std::map<pid_t, std::string> chosen;
+    if (s.own.pid) {
+        chosen.emplace(*s.own.pid, "scenario.own");
+    }
+    for (std::size_t i = 0; i < s.apps.size(); ++i) {
+        const SimAppSpec& app = s.apps[i];
+        if (!app.running || !app.pid) {
+            continue;
+        }
+        const std::string path = "scenario.apps[" + std::to_string(i) + "]";
+        if (auto [it, added] = chosen.emplace(*app.pid, path); !added) {
+            failAt(error, path + ".pid",
+                   fmt::format("a pid of its own, not {} again (chosen by {})", *app.pid, it->second));
+        }
+    }
+}
+
+// Only a regular app that runs can own the menu bar; naming another would quietly leave it to Finder.
+void checkFrontApp(const SimScenario& s, std::string& error) {
+    if (!s.frontApp) {
+        return;
+    }
+    const std::string& front = *s.frontApp;
+    if (front == kFinderIdentifier || front == kFinderName) {
+        return;
+    }
+    const bool regularAppRuns = std::any_of(s.apps.begin(), s.apps.end(), [&](const SimAppSpec& app) {
+        return app.running && app.kind == SimAppKind::regular &&
+               (app.bundleIdentifier == front || app.name == front);
+    });
+    if (!regularAppRuns) {
+        failAt(error, "scenario.frontApp",
+               "Finder or a running regular app of the scenario, by bundle identifier or name, not \"" +
+                   front + "\"");
+    }
+}
+
 }  // namespace
 
 std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
@@ -351,6 +433,8 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
         auto v = parseVersion(version);
         if (!v) {
             r.fail("version", "a version such as \"26.1\"");
+        } else if (v->major < kLowestMajorVersion) {
+            r.fail("version", fmt::format("macOS {} or later", kLowestMajorVersion));
         } else {
             s.version = *v;
         }
@@ -360,6 +444,9 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
 
     if (const Json* perms = r.find("permissions")) {
         FieldReader p(*perms, "scenario.permissions", error);
+        if (!perms->is_object()) {
+            p.fail("", "an object");
+        }
         p.boolean("accessibility", s.accessibilityTrusted);
         p.boolean("screenCapture", s.screenCaptureAllowed);
         p.boolean("postEvents", s.postEventAllowed);
@@ -367,14 +454,13 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
 
     if (const Json* own = r.find("own")) {
         FieldReader o(*own, "scenario.own", error);
+        if (!own->is_object()) {
+            o.fail("", "an object");
+        }
         o.nullableString("bundleIdentifier", s.own.bundleIdentifier);
         o.string("name", s.own.name);
         o.string("path", s.own.bundlePath);
-        std::optional<int64_t> pid;
-        o.integer("pid", pid);
-        if (pid) {
-            s.own.pid = static_cast<pid_t>(*pid);
-        }
+        o.pid("pid", s.own.pid);
     }
 
     if (const Json* displays = r.find("displays")) {
@@ -399,14 +485,22 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
                 std::optional<int64_t> id;
                 dr.integer("id", id);
                 if (id) {
-                    spec.displayID = static_cast<uint32_t>(*id);
+                    if (*id < 1 || *id > kMaxDisplayID) {
+                        dr.fail("id", fmt::format("a display id from 1 to {}", kMaxDisplayID));
+                    } else {
+                        spec.displayID = static_cast<uint32_t>(*id);
+                    }
                 }
                 if (const Json* origin = dr.find("origin")) {
-                    if (origin->is_array() && origin->size() == 2 && (*origin)[0].is_number() &&
-                        (*origin)[1].is_number()) {
+                    auto within = [](const Json& n) {
+                        return n.is_number() && std::isfinite(n.get<double>()) &&
+                               std::abs(n.get<double>()) <= kMaxDisplayCoordinate;
+                    };
+                    if (origin->is_array() && origin->size() == 2 && within((*origin)[0]) &&
+                        within((*origin)[1])) {
                         spec.origin = Point{(*origin)[0].get<double>(), (*origin)[1].get<double>()};
                     } else {
-                        dr.fail("origin", "[x, y]");
+                        dr.fail("origin", fmt::format("[x, y] within ±{} points", kMaxDisplayCoordinate));
                     }
                 }
                 if (dr.ok() && (spec.size.width < 100 || spec.size.height < 100 || spec.size.width > 20000 ||
@@ -425,6 +519,7 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
         }
     }
 
+    checkDisplayIDs(s.displays, error);
     readItems(r, "systemItems", baseFolder, s.systemItems, error);
 
     if (const Json* apps = r.find("apps")) {
@@ -438,6 +533,9 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
             }
         }
     }
+
+    checkPIDs(s, error);
+    checkFrontApp(s, error);
 
     if (const Json* domains = r.find("domains")) {
         if (!domains->is_array()) {

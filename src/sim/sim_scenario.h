@@ -5,6 +5,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -14,9 +15,9 @@
 #include <variant>
 #include <vector>
 
-#include "runtime/geometry.h"
 #include "platform/os_version.h"
 #include "runtime/clock.h"
+#include "runtime/geometry.h"
 #include "runtime/property_list.h"
 
 namespace ombrix {
@@ -134,11 +135,32 @@ struct SimOwnProcessSpec {
 };
 
 struct SimScenario {
+    // What a scenario file may hold. Reading refuses anything beyond, with the reason; builders in tests
+    // are trusted.
+    //
+    // The system runs on macOS 15 and later.
+    static constexpr int kLowestMajorVersion = 15;
+    // Pids a scenario may choose: below are the system's own processes (the window server, the Dock,
+    // Finder, ...); above, macOS has no pids.
+    static constexpr int64_t kLowestChosenPID = 500;
+    static constexpr int64_t kHighestChosenPID = 99998;
+    // Display origins, in points either way from the main display: room for any arrangement of real
+    // displays, and far inside what the compositor's pixel arithmetic holds.
+    static constexpr double kMaxDisplayCoordinate = 100000;
+    // The longest status item: as long as the system's own divider gets when it hides icons.
+    static constexpr double kMaxItemLength = 10000;
+    // The farthest stored preferred position from the bar's right end.
+    static constexpr double kMaxItemPosition = 100000;
+    // The slowest Accessibility answer: far beyond any messaging timeout (an app that never answers is
+    // "hung").
+    static constexpr double kMaxLatencySeconds = 3600;
+
     OSVersion version{26, 1, 0};
     std::vector<SimDisplaySpec> displays{SimDisplaySpec{}};
     // "Displays have separate Spaces": every display has a menu bar; off, only the first has one.
     bool screensHaveSeparateSpaces = true;
-    // The front app (owner of the menu bar) by bundle identifier or name; Finder-like default when absent.
+    // The front app (owner of the menu bar) by bundle identifier or name; Finder when absent. A scenario
+    // file may name Finder or a running regular app of its own.
     std::optional<std::string> frontApp;
     SimOwnProcessSpec own;
     std::vector<SimAppSpec> apps;

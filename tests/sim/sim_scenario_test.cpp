@@ -40,9 +40,9 @@ TEST_F(SimScenarioTest, TheDefaultScenarioIsATypicalMacWithMoreItemsThanFit) {
 
 TEST_F(SimScenarioTest, ReadsEveryField) {
     const char* json = R"({
-        "version": "27.1.2", "separateSpaces": false, "frontApp": "Pad",
+        "version": "27.1.2", "separateSpaces": false, "frontApp": "Ink",
         "permissions": {"accessibility": false, "screenCapture": false},
-        "own": {"bundleIdentifier": null, "name": "Own", "path": "/tmp/Own.app", "pid": 90},
+        "own": {"bundleIdentifier": null, "name": "Own", "path": "/tmp/Own.app", "pid": 700},
         "displays": [{"width": 1512, "height": 982, "scale": 2, "notch": 185},
                      {"width": 1920, "height": 1080, "scale": 1, "origin": [1512, 0], "id": 7}],
         "systemItems": [{"autosaveName": "WiFi", "identifier": "com.apple.menuextra.wifi", "symbol": "wifi"}],
@@ -50,7 +50,8 @@ TEST_F(SimScenarioTest, ReadsEveryField) {
                   "running": false, "accessibility": {"latency": 0.2, "hung": true, "extrasMenuBar": false,
                                                      "attributeLatency": {"AXTitle": 1.5}},
                   "items": [{"title": "T", "length": 30, "menu": ["A"], "group": "g", "actions": [],
-                             "visible": false, "position": 12.5, "png": "pic@2x.png", "template": false}]}],
+                             "visible": false, "position": 12.5, "png": "pic@2x.png", "template": false}]},
+                 {"name": "Ink", "pid": 600}],
         "domains": [{"domain": "com.apple.controlcenter", "key": "Sound", "value": 8, "currentHost": true}]
     })";
     auto parsed = SimScenario::parse(json, "/base");
@@ -62,7 +63,8 @@ TEST_F(SimScenarioTest, ReadsEveryField) {
     EXPECT_FALSE(s.screenCaptureAllowed);
     EXPECT_TRUE(s.postEventAllowed);
     EXPECT_FALSE(s.own.bundleIdentifier.has_value());
-    EXPECT_EQ(s.own.pid, 90);
+    EXPECT_EQ(s.own.pid, 700);
+    EXPECT_EQ(s.frontApp, "Ink");
     ASSERT_EQ(s.displays.size(), 2u);
     EXPECT_EQ(s.displays[0].notchWidth, 185);
     EXPECT_EQ(s.displays[1].origin, (Point{1512, 0}));
@@ -106,6 +108,48 @@ TEST_F(SimScenarioTest, MalformedScenariosGiveAReason) {
         {R"({"apps": [{"name": "A", "items": [{"length": -5}]}]})", "scenario.apps[0].items[0].length"},
         {R"({"apps": [{"name": "A", "accessibility": {"latency": -1}}]})", "latency"},
         {R"({"domains": [{"domain": "d", "key": "k"}]})", "scenario.domains[0]"},
+        {R"({"version": "14.7"})", "scenario.version: expected macOS 15 or later"},
+        // Pids: within what macOS gives apps, and one per process running at the start.
+        {R"({"own": {"pid": 4294967297}})", "scenario.own.pid: expected a pid from 500 to 99998"},
+        {R"({"own": {"pid": -5}})", "scenario.own.pid: expected a pid from 500 to 99998"},
+        {R"({"own": {"pid": 0}})", "scenario.own.pid: expected a pid from 500 to 99998"},
+        {R"({"own": {"pid": 401}})", "scenario.own.pid: expected a pid from 500 to 99998"},
+        {R"({"own": {"pid": 18446744073709551615}})", "scenario.own.pid: expected a pid from 500 to 99998"},
+        {R"({"apps": [{"name": "A", "pid": 99999}]})",
+         "scenario.apps[0].pid: expected a pid from 500 to 99998"},
+        {R"({"own": {"pid": 600}, "apps": [{"name": "A", "pid": 600}]})",
+         "scenario.apps[0].pid: expected a pid of its own, not 600 again (chosen by scenario.own)"},
+        {R"({"apps": [{"name": "A", "pid": 600}, {"name": "B", "pid": 600}]})",
+         "scenario.apps[1].pid: expected a pid of its own, not 600 again (chosen by scenario.apps[0])"},
+        {R"({"own": "Ombrix"})", "scenario.own: expected an object"},
+        // Displays: ids of their own, origins the compositor can place.
+        {R"({"displays": [{"id": -1}]})",
+         "scenario.displays[0].id: expected a display id from 1 to 2147483647"},
+        {R"({"displays": [{"id": 4294967296}]})", "scenario.displays[0].id: expected a display id from 1 to"},
+        {R"({"displays": [{"id": 3}, {"id": 3, "origin": [1440, 0]}]})",
+         "scenario.displays[1].id: expected an id of its own, not 3 again (the id of scenario.displays[0])"},
+        {R"({"displays": [{}, {"id": 1, "origin": [1440, 0]}]})",
+         "scenario.displays[1].id: expected an id of its own"},
+        {R"({"displays": [{}, {"origin": [2147483648, 0]}]})",
+         "scenario.displays[1].origin: expected [x, y] within ±100000 points"},
+        {R"({"displays": [{}, {"origin": [0, -1e308]}]})", "scenario.displays[1].origin"},
+        {R"({"displays": [{}, {"origin": [0, "top"]}]})", "scenario.displays[1].origin"},
+        // Items: lengths and positions a menu bar can hold.
+        {R"({"apps": [{"name": "A", "items": [{"length": 1e308}]}]})",
+         "scenario.apps[0].items[0].length: expected a length from 0 to 10000 points, or -1 for a variable "
+         "length"},
+        {R"({"systemItems": [{"position": 1e308}]})",
+         "scenario.systemItems[0].position: expected a position from 0 to 100000 points"},
+        {R"({"systemItems": [{"position": -3}]})", "scenario.systemItems[0].position"},
+        {R"({"apps": [{"name": "A", "accessibility": {"latency": 1e308}}]})",
+         "scenario.apps[0].accessibility.latency: expected a duration from 0 to 3600 s"},
+        // The front app must be one that can own the menu bar.
+        {R"({"frontApp": "Nowhere"})",
+         "scenario.frontApp: expected Finder or a running regular app of the scenario, by bundle identifier "
+         "or "
+         "name, not \"Nowhere\""},
+        {R"({"frontApp": "A", "apps": [{"name": "A", "kind": "agent"}]})", "scenario.frontApp"},
+        {R"({"frontApp": "A", "apps": [{"name": "A", "running": false}]})", "scenario.frontApp"},
     };
     for (const auto& c : cases) {
         auto parsed = SimScenario::parse(c.json);
@@ -115,6 +159,17 @@ TEST_F(SimScenarioTest, MalformedScenariosGiveAReason) {
     }
     auto missing = SimScenario::load(runtime().home() / "none.json");
     EXPECT_TRUE(std::holds_alternative<std::string>(missing));
+}
+
+TEST_F(SimScenarioTest, TheLimitsThemselvesAreTaken) {
+    const std::string json = R"({"version": "15.0", "frontApp": "com.apple.finder",
+        "own": {"pid": 500},
+        "displays": [{"id": 2147483647}, {"origin": [-100000, 100000]}],
+        "apps": [{"name": "A", "pid": 99998, "accessibility": {"latency": 3600},
+                  "items": [{"length": 10000, "position": 100000}, {"length": 0, "position": 0}]},
+                 {"name": "B", "pid": 99998, "running": false}]})";
+    auto parsed = SimScenario::parse(json);
+    ASSERT_TRUE(std::holds_alternative<SimScenario>(parsed)) << std::get<std::string>(parsed);
 }
 
 TEST_F(SimScenarioTest, PngPicturesAreLoadedWithTheirScale) {
