@@ -355,6 +355,42 @@ void readApp(const Json& j, const std::string& path, const std::filesystem::path
     readItems(r, "items", base, app.items, error);
 }
 
+// More apps, items or displays than a scenario may hold, checked before any is read.
+std::string sizeProblem(const Json& root) {
+    std::string error;
+    auto arrayAt = [](const Json& object, const char* key) -> const Json* {
+        const auto it = object.find(key);
+        return it != object.end() && it->is_array() ? &*it : nullptr;
+    };
+    std::size_t items = 0;
+    if (const Json* systemItems = arrayAt(root, "systemItems")) {
+        items += systemItems->size();
+    }
+    if (const Json* apps = arrayAt(root, "apps")) {
+        if (apps->size() > SimScenario::kMaxApps) {
+            failAt(error, "scenario.apps",
+                   fmt::format("at most {} apps, far more than a Mac runs (it has {})", SimScenario::kMaxApps,
+                               apps->size()));
+        }
+        for (const Json& app : *apps) {
+            if (const Json* appItems = app.is_object() ? arrayAt(app, "items") : nullptr) {
+                items += appItems->size();
+            }
+        }
+    }
+    if (items > SimScenario::kMaxItems) {
+        failAt(error, "scenario",
+               fmt::format("at most {} status items, far more than a menu bar holds (it has {})",
+                           SimScenario::kMaxItems, items));
+    }
+    if (const Json* displays = arrayAt(root, "displays");
+        displays && displays->size() > SimScenario::kMaxDisplays) {
+        failAt(error, "scenario.displays",
+               fmt::format("at most {} displays (it has {})", SimScenario::kMaxDisplays, displays->size()));
+    }
+    return error;
+}
+
 // Display ids as the world assigns them (one absent counts on from the highest so far) must differ: two
 // displays with one id would be one display to every caller.
 void checkDisplayIDs(const std::vector<SimDisplaySpec>& displays, std::string& error) {
@@ -424,7 +460,10 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
         return std::string("the scenario is not a JSON object");
     }
     SimScenario s;
-    std::string error;
+    std::string error = sizeProblem(root);
+    if (!error.empty()) {
+        return error;
+    }
     FieldReader r(root, "scenario", error);
 
     std::string version;

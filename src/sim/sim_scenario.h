@@ -154,6 +154,10 @@ struct SimScenario {
     // The slowest Accessibility answer: far beyond any messaging timeout (an app that never answers is
     // "hung").
     static constexpr double kMaxLatencySeconds = 3600;
+    // Far beyond a real Mac: a few hundred apps, a hundred or so status items, a handful of displays.
+    static constexpr std::size_t kMaxApps = 2000;
+    static constexpr std::size_t kMaxItems = 10000;
+    static constexpr std::size_t kMaxDisplays = 64;
 
     OSVersion version{26, 1, 0};
     std::vector<SimDisplaySpec> displays{SimDisplaySpec{}};

@@ -12,6 +12,15 @@ namespace {
 
 class SimScenarioTest : public testing::RuntimeTest {};
 
+// `element` `count` times, separated by commas.
+std::string repeated(const std::string& element, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += (i == 0 ? "" : ",") + element;
+    }
+    return text;
+}
+
 TEST_F(SimScenarioTest, TheDefaultScenarioIsATypicalMacWithMoreItemsThanFit) {
     auto loaded = SimScenario::load(SimScenario::defaultScenarioPath());
     ASSERT_TRUE(std::holds_alternative<SimScenario>(loaded)) << std::get<std::string>(loaded);
@@ -150,6 +159,13 @@ TEST_F(SimScenarioTest, MalformedScenariosGiveAReason) {
          "name, not \"Nowhere\""},
         {R"({"frontApp": "A", "apps": [{"name": "A", "kind": "agent"}]})", "scenario.frontApp"},
         {R"({"frontApp": "A", "apps": [{"name": "A", "running": false}]})", "scenario.frontApp"},
+        // Sizes far beyond a real Mac.
+        {R"({"apps": [)" + repeated(R"({"name": "A"})", 2001) + "]}",
+         "scenario.apps: expected at most 2000 apps, far more than a Mac runs (it has 2001)"},
+        {R"({"systemItems": [)" + repeated("{}", 5001) + R"(], "apps": [{"name": "A", "items": [)" +
+             repeated("{}", 5000) + "]}]}",
+         "scenario: expected at most 10000 status items, far more than a menu bar holds (it has 10001)"},
+        {R"({"displays": [)" + repeated("{}", 65) + "]}", "scenario.displays: expected at most 64 displays"},
     };
     for (const auto& c : cases) {
         auto parsed = SimScenario::parse(c.json);
