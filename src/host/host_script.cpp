@@ -64,7 +64,8 @@ Parsed<std::optional<HostScript::Target>> targetFrom(const Json& object, const c
     if (hasPoint) {
         auto point = pointFrom(object[pointName]);
         if (!point) {
-            return Fault{std::string("\"") + pointName + "\" must be [x, y] or {\"x\": x, \"y\": y}"};
+            return Fault{std::string("\"") + pointName +
+                         "\" must be [x, y] or {\"x\": x, \"y\": y} of finite numbers"};
         }
         return std::optional<HostScript::Target>(HostScript::Target{*point, std::nullopt});
     }
