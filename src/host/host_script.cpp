@@ -310,7 +310,8 @@ std::variant<HostScript, HostScript::Error> HostScript::load(const std::filesyst
                                                              const std::filesystem::path& outputFolder) {
     const ReadFileResult read = readFile(file, kMaxScriptBytes);
     if (!read) {
-        return Error{std::nullopt, "cannot read the script " + file.string() + ": " + read.reason};
+        // The reason names the file ("... does not exist", "... is not a file").
+        return Error{std::nullopt, read.reason};
     }
     return parse(*read.bytes, outputFolder);
 }

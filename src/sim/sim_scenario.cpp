@@ -624,7 +624,8 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
 std::variant<SimScenario, std::string> SimScenario::load(const std::filesystem::path& file) {
     ReadFileResult read = readFile(file, kMaxScenarioBytes);
     if (!read) {
-        return "cannot read the scenario " + file.string() + ": " + read.reason;
+        // The reason names the file ("... does not exist", "... is not a file").
+        return read.reason;
     }
     return parse(*read.bytes, file.parent_path());
 }

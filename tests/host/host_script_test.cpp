@@ -112,7 +112,8 @@ TEST(HostScriptTest, MalformedScriptsNameTheActionAtFault) {
 TEST(HostScriptTest, AMissingFileIsAnErrorNotACrash) {
     auto loaded = HostScript::load("/nonexistent/script.json");
     ASSERT_TRUE(std::holds_alternative<HostScript::Error>(loaded));
-    EXPECT_NE(std::get<HostScript::Error>(loaded).message.find("cannot read the script"), std::string::npos);
+    EXPECT_NE(std::get<HostScript::Error>(loaded).message.find("/nonexistent/script.json does not exist"),
+              std::string::npos);
 }
 
 TEST(KeyCodesTest, NamesGiveTheMacKeyCodes) {
