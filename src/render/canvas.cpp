@@ -301,6 +301,17 @@ Image Canvas::image() const {
     return imageFromSurface(impl_->surface, impl_->scale);
 }
 
+Image Canvas::image(PixelRect region) const {
+    if (!impl_ || impl_->surface.isNull()) {
+        return image().cropped(region);
+    }
+    const QRect area = QRect(region.x, region.y, region.width, region.height) & impl_->surface.rect();
+    if (area.isEmpty()) {
+        return Image::create(0, 0, impl_->scale).image.value_or(Image());
+    }
+    return imageFromSurface(impl_->surface.copy(area), impl_->scale);
+}
+
 Size Canvas::size() const {
     if (!impl_) {
         return Size{};

@@ -145,6 +145,8 @@ public:
 
     // The picture drawn so far, straight alpha, at the target's size and scale.
     Image image() const;
+    // The pixels of `region` (clipped to the canvas), for a caller that repainted only part of it.
+    Image image(PixelRect region) const;
     // The canvas size in points (the target's pixel size divided by its scale).
     Size size() const;
     double scale() const;
