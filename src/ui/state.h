@@ -10,7 +10,8 @@
 // Outside a graph a `State` is an ordinary shared box holding its first value. When the graph takes a
 // view in, it gives each `State` member the storage of that member from the view's previous value at
 // the same identity, so the state survives every re-render; a new identity (another `.id`, the other
-// branch of a condition, a row whose id is new) starts from the first value again. Members are matched
+// branch of a condition, a row whose id is new) gets storage of its own, starting from the first value
+// again, so two graphs (or two places) showing the same view value never share state. Members are matched
 // by their place in the view's type, so a `State` must be a direct member (or inside a member) of the
 // view, never in a container of variable length.
 //
@@ -51,6 +52,8 @@ class StateSlot {
 public:
     virtual ~StateSlot() = default;
     virtual std::shared_ptr<StateCellBase> cell() const = 0;
+    // A new storage holding a copy of the current value, for a new identity.
+    virtual std::shared_ptr<StateCellBase> freshCell() const = 0;
     // Takes over `cell`; false when it holds another type.
     virtual bool adopt(const std::shared_ptr<StateCellBase>& cell) = 0;
 
@@ -111,6 +114,9 @@ public:
     bool operator==(const State&) const { return true; }
 
     std::shared_ptr<detail::StateCellBase> cell() const override { return cell_; }
+    std::shared_ptr<detail::StateCellBase> freshCell() const override {
+        return std::make_shared<detail::StateCell<T>>(cell_->value.peek());
+    }
     bool adopt(const std::shared_ptr<detail::StateCellBase>& cell) override {
         auto typed = std::dynamic_pointer_cast<detail::StateCell<T>>(cell);
         if (!typed) {

@@ -155,6 +155,17 @@ TEST_F(IdentityTest, StateFollowsIdentity) {
     }
 }
 
+TEST_F(IdentityTest, EachPlaceAViewValueIsShownHasStateOfItsOwn) {
+    const View row = Row{"r"};
+    ViewHarness first(row);
+    ViewHarness second(vstack({row, row}));
+    tap(first, "r", 3);
+    runUntilIdle();
+    EXPECT_TRUE(first.findText("r:3"));
+    EXPECT_EQ(second.findAll<Row>().size(), 2u);
+    EXPECT_FALSE(second.findText("r:3"));
+}
+
 TEST_F(IdentityTest, RepeatedIdsAreLoggedAndKeepTheirOwnRows) {
     testing::LogCapture log(true);
     Model model;

@@ -26,7 +26,9 @@ void CompositeElementBase::update(Node& node, Reconciler& reconciler) const {
             if (it != node.stateCells.end() && slot->adopt(it->second)) {
                 continue;
             }
-            node.stateCells[offset] = slot->cell();
+            std::shared_ptr<StateCellBase> cell = slot->freshCell();
+            slot->adopt(cell);
+            node.stateCells[offset] = std::move(cell);
         }
         node.value = std::move(copy);
     }

@@ -266,6 +266,16 @@ void GraphCore::damage(const Rect& rect) {
     if (rect.isNull() || !rect.isFinite() || rect.isEmpty() || fullRepaint_) {
         return;
     }
+    auto contains = [](const Rect& outer, const Rect& inner) {
+        return outer.minX() <= inner.minX() && outer.minY() <= inner.minY() && outer.maxX() >= inner.maxX() &&
+               outer.maxY() >= inner.maxY();
+    };
+    for (const Rect& existing : damage_) {
+        if (contains(existing, rect)) {
+            return;
+        }
+    }
+    std::erase_if(damage_, [&](const Rect& existing) { return contains(rect, existing); });
     damage_.push_back(rect);
     if (damage_.size() > kMaxDamageRects) {
         Rect all = Rect::null();
