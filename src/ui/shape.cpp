@@ -117,8 +117,15 @@ void addRoundedRect(render::Path& path, const Rect& rect, CornerRadii radii, Rou
     path.close();
 }
 
+Shape::Shape() = default;
+
+Shape& Shape::described() {
+    static_cast<View&>(*this) = fill();
+    return *this;
+}
+
 Shape Shape::rectangle() {
-    return Shape();
+    return Shape().described();
 }
 
 Shape Shape::roundedRectangle(double cornerRadius, RoundedCornerStyle style) {
@@ -130,26 +137,26 @@ Shape Shape::unevenRoundedRectangle(CornerRadii radii, RoundedCornerStyle style)
     shape.kind_ = Kind::rounded;
     shape.radii_ = radii;
     shape.style_ = style;
-    return shape;
+    return shape.described();
 }
 
 Shape Shape::capsule(RoundedCornerStyle style) {
     Shape shape;
     shape.kind_ = Kind::capsule;
     shape.style_ = style;
-    return shape;
+    return shape.described();
 }
 
 Shape Shape::circle() {
     Shape shape;
     shape.kind_ = Kind::circle;
-    return shape;
+    return shape.described();
 }
 
 Shape Shape::ellipse() {
     Shape shape;
     shape.kind_ = Kind::ellipse;
-    return shape;
+    return shape.described();
 }
 
 Shape Shape::custom(std::string name, std::function<render::Path(const Rect&)> path) {
@@ -157,16 +164,17 @@ Shape Shape::custom(std::string name, std::function<render::Path(const Rect&)> p
     shape.kind_ = Kind::custom;
     shape.name_ = std::move(name);
     shape.custom_ = std::make_shared<const std::function<render::Path(const Rect&)>>(std::move(path));
-    return shape;
+    return shape.described();
 }
 
-render::Path Shape::path(const Rect& frame) const {
+render::Path Shape::path(const Rect& frame, double extraInset) const {
     render::Path path;
-    const Rect rect = frame.insetBy(inset_, inset_);
+    const double inset = inset_ + (std::isfinite(extraInset) ? extraInset : 0.0);
+    const Rect rect = frame.insetBy(inset, inset);
     if (!rect.isFinite() || rect.isEmpty()) {
         return path;
     }
-    auto shrunk = [this](double radius) { return std::max(radius - inset_, 0.0); };
+    auto shrunk = [inset](double radius) { return std::max(radius - inset, 0.0); };
     switch (kind_) {
         case Kind::rectangle:
             path.addRect(rect);
@@ -200,7 +208,7 @@ render::Path Shape::path(const Rect& frame) const {
 Shape Shape::inset(double amount) const {
     Shape shape = *this;
     shape.inset_ += std::isfinite(amount) ? amount : 0.0;
-    return shape;
+    return shape.described();
 }
 
 std::string_view Shape::name() const {
@@ -232,10 +240,6 @@ View Shape::stroke(ShapeStyle style, render::StrokeStyle stroke) const {
 View Shape::strokeBorder(ShapeStyle style, render::StrokeStyle stroke) const {
     return View(
         detail::makeShape(*this, detail::ShapeDrawing::strokeBorder, std::move(style), std::move(stroke)));
-}
-
-Shape::operator View() const {
-    return fill();
 }
 
 bool Shape::operator==(const Shape& other) const {

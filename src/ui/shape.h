@@ -6,7 +6,8 @@
 // shorter sides fully, a circle is the largest centred in the rectangle. As a view a shape takes all the
 // room it is offered (10 × 10 points when asked for its ideal size) and is filled with the foreground
 // style unless it is filled, stroked on its outline, or stroked inside its outline (`strokeBorder`,
-// which keeps the whole line inside the frame).
+// which keeps the whole line inside the frame). A shape is itself a view (filled), so modifiers apply
+// to it directly.
 #pragma once
 
 #include <functional>
@@ -17,10 +18,9 @@
 #include "render/canvas.h"
 #include "render/path.h"
 #include "ui/shape_style.h"
+#include "ui/view.h"
 
 namespace ombrix::ui {
-
-class View;
 
 enum class RoundedCornerStyle { circular, continuous };
 
@@ -33,7 +33,7 @@ struct CornerRadii {
     bool operator==(const CornerRadii&) const = default;
 };
 
-class Shape {
+class Shape : public View {
 public:
     static Shape rectangle();
     static Shape roundedRectangle(double cornerRadius,
@@ -46,7 +46,8 @@ public:
     // A shape drawn by a function of the rectangle; `name` describes it.
     static Shape custom(std::string name, std::function<render::Path(const Rect&)> path);
 
-    render::Path path(const Rect& rect) const;
+    // The outline in `rect`, drawn `inset` points further inside than the shape's own inset.
+    render::Path path(const Rect& rect, double inset = 0) const;
     // The same shape drawn `amount` points inside the rectangle (radii shrink with it).
     Shape inset(double amount) const;
     std::string_view name() const;
@@ -54,13 +55,15 @@ public:
     View fill(ShapeStyle style = {}) const;
     View stroke(ShapeStyle style, render::StrokeStyle stroke = {}) const;
     View strokeBorder(ShapeStyle style, render::StrokeStyle stroke = {}) const;
-    // The shape filled with the foreground style.
-    operator View() const;
 
     bool operator==(const Shape& other) const;
 
 private:
     enum class Kind { rectangle, rounded, capsule, circle, ellipse, custom };
+
+    Shape();
+    // Makes this, as a view, the shape filled with the foreground style.
+    Shape& described();
 
     Kind kind_ = Kind::rectangle;
     CornerRadii radii_;
