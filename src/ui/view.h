@@ -172,7 +172,8 @@ public:
     // Calls `action` with the view's frame in `space` after a layout that changed it, the first included.
     View onGeometryChange(CoordinateSpace space, std::function<void(const Rect&)> action) const;
 
-    // ---- scroll views inside this view
+    // ---- the scroll view this view is (these apply to a scroll view they wrap, directly or through
+    // other modifiers)
     View scrollIndicators(ScrollIndicatorVisibility visibility, Axes axes = Axes::both) const;
     // The scroll view's position follows and sets `position` (see scroll_position.h).
     View scrollPosition(Binding<ScrollPosition> position) const;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/observation.h"
 #include "support/test_runtime.h"
 #include "ui/box_symbol_source.h"
 #include "ui/containers.h"
@@ -263,6 +264,29 @@ TEST_F(DrawingTest, ARerenderRepaintsOnlyWhatChangedAndMatchesAFullPaint) {
     freshCells.findAll<Cell>()[5].value<Cell>()->selected.set(true);
     runUntilIdle();
     EXPECT_EQ(changed, freshCells.render());
+}
+
+struct Counter {
+    Observable<int>* count;
+    View body() const {
+        std::vector<View> cells;
+        for (int i = 0; i < 4; ++i) {
+            cells.push_back(Cell{i});
+        }
+        return pinned(vstack({grid({{36, 4}, {36, 4}}, 4, cells), text(std::to_string(count->get()))}));
+    }
+};
+
+TEST_F(DrawingTest, AParentThatRerendersRepaintsOnlyChildrenWhosePictureChanged) {
+    Observable<int> count{0};
+    ViewHarness harness(Counter{&count}, at({120, 120}));
+    harness.render();
+    const std::size_t before = harness.graph().statistics().primitivesDrawn;
+    count = 1;
+    runUntilIdle();
+    harness.render();
+    // Every cell's body ran again, but only the text's picture changed.
+    EXPECT_EQ(harness.graph().statistics().primitivesDrawn - before, 1u);
 }
 
 }  // namespace

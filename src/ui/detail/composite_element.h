@@ -47,6 +47,8 @@ std::string typeName(const std::type_info& type);
 class CompositeElementBase : public Element {
 public:
     bool isTransparent() const override { return true; }
+    // It draws nothing itself: what changes in its picture, its content's elements say.
+    bool drawsSameAs(const Element&) const override { return true; }
     void update(Node& node, Reconciler& reconciler) const override;
     void removed(Node& node, Reconciler& reconciler) const override;
     void describe(const Node& node, PropertyList& out) const override;

@@ -39,6 +39,7 @@ class HostingElement final : public ModifierElement {
 public:
     using ModifierElement::ModifierElement;
     std::string name() const override { return "Root"; }
+    bool drawsSameAs(const Element&) const override { return true; }
     Size sizeThatFits(Node&, ProposedSize proposal, LayoutEngine&) const override {
         return proposal.replacingUnspecified(Size{});
     }
