@@ -19,7 +19,8 @@
 // it, once per turn of the main loop. Writes are allowed from a body's closures and tasks, never from a
 // body itself while it runs. Copies of a `State` share its storage, so a closure may capture one.
 // States compare equal whatever they hold: a view's state is not part of the value its parent gives it.
-// Main thread only.
+// Give every `State` member an initializer (`{}` at least), so that building the view with designated
+// initializers leaves it out without a warning. Main thread only.
 #pragma once
 
 #include <concepts>

@@ -36,8 +36,7 @@
 #include <utility>
 #include <vector>
 
-#include "render/canvas.h"
-#include "runtime/task.h"
+#include "render/color.h"
 #include "ui/accessibility_node.h"
 #include "ui/alignment.h"
 #include "ui/animation.h"
@@ -49,6 +48,11 @@
 #include "ui/scroll_position.h"
 #include "ui/shape_style.h"
 #include "ui/view_id.h"
+
+namespace ombrix {
+template <class T>
+class Task;
+}  // namespace ombrix
 
 namespace ombrix::ui {
 
