@@ -146,6 +146,21 @@ TEST_F(RerenderTest, EnvironmentChangesRerunTheViewsInside) {
     EXPECT_EQ(environment()[kDepth], 0);
 }
 
+struct SchemeReader {
+    View body() const { return text(environment().colorScheme == ColorScheme::dark ? "dark" : "light"); }
+};
+
+TEST_F(RerenderTest, TheGraphsEnvironmentReachesEveryView) {
+    ViewHarness harness(vstack({SchemeReader{}, text("x").colorScheme(ColorScheme::light)}));
+    EXPECT_TRUE(harness.findText("light"));
+    EnvironmentValues dark;
+    dark.colorScheme = ColorScheme::dark;
+    harness.graph().setEnvironment(dark);
+    runUntilIdle();
+    EXPECT_TRUE(harness.findText("dark"));
+    EXPECT_EQ(harness.findText("x")->environment()->colorScheme, ColorScheme::light);
+}
+
 struct Lifecycle {
     Model* model;
     std::shared_ptr<std::vector<std::string>> log;
