@@ -10,11 +10,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QRadialGradient>
 
 #include "render/qt_font.h"
 #include "render/qt_image_bridge.h"
 #include "render/qt_text_measurer.h"
 #include "render/render_setup.h"
+#include "render/shadow_blur.h"
 
 namespace ombrix::render {
 
@@ -84,20 +86,93 @@ std::optional<QPainterPath> toQPath(const Path& path) {
     return result;
 }
 
-std::optional<QBrush> toQBrush(const LinearGradient& gradient) {
-    if (!isFinite(gradient.start) || !isFinite(gradient.end)) {
-        return std::nullopt;
-    }
-    std::vector<LinearGradient::Stop> stops = gradient.stops;
+QGradientStops toQStops(std::vector<LinearGradient::Stop> stops) {
     std::stable_sort(stops.begin(), stops.end(),
                      [](const auto& a, const auto& b) { return unit(a.location) < unit(b.location); });
-    QLinearGradient ramp(toQPoint(gradient.start), toQPoint(gradient.end));
     QGradientStops qstops;
     for (const auto& stop : stops) {
         qstops.append({unit(stop.location), toQColor(stop.color)});
     }
-    ramp.setStops(qstops);
+    return qstops;
+}
+
+std::optional<QBrush> toQBrush(const LinearGradient& gradient) {
+    if (!isFinite(gradient.start) || !isFinite(gradient.end)) {
+        return std::nullopt;
+    }
+    QLinearGradient ramp(toQPoint(gradient.start), toQPoint(gradient.end));
+    ramp.setStops(toQStops(gradient.stops));
     return QBrush(ramp);
+}
+
+std::optional<QBrush> toQBrush(const RadialGradient& gradient) {
+    if (!isFinite(gradient.center) || !std::isfinite(gradient.startRadius) ||
+        !std::isfinite(gradient.endRadius) || gradient.stops.empty()) {
+        return std::nullopt;
+    }
+    const double start = std::max(gradient.startRadius, 0.0);
+    if (gradient.endRadius <= start) {
+        const QGradientStops stops = toQStops(gradient.stops);
+        return QBrush(stops.back().second);
+    }
+    QRadialGradient ramp(toQPoint(gradient.center), gradient.endRadius, toQPoint(gradient.center), start);
+    ramp.setStops(toQStops(gradient.stops));
+    return QBrush(ramp);
+}
+
+Qt::PenCapStyle toQCap(LineCap cap) {
+    switch (cap) {
+        case LineCap::butt:
+            return Qt::FlatCap;
+        case LineCap::round:
+            return Qt::RoundCap;
+        case LineCap::square:
+            return Qt::SquareCap;
+    }
+    return Qt::FlatCap;
+}
+
+Qt::PenJoinStyle toQJoin(LineJoin join) {
+    switch (join) {
+        case LineJoin::miter:
+            return Qt::SvgMiterJoin;
+        case LineJoin::round:
+            return Qt::RoundJoin;
+        case LineJoin::bevel:
+            return Qt::BevelJoin;
+    }
+    return Qt::MiterJoin;
+}
+
+// A pen for the style, or none when it draws nothing. Qt measures dashes in line widths; its SVG miter
+// join bevels past the limit as the style means (the plain one would cut the miter short instead).
+std::optional<QPen> toQPen(const QBrush& brush, const StrokeStyle& style) {
+    if (!isDrawableWidth(style.lineWidth)) {
+        return std::nullopt;
+    }
+    QPen pen(brush, style.lineWidth, Qt::SolidLine, toQCap(style.cap), toQJoin(style.join));
+    const double miterLimit = std::isfinite(style.miterLimit) ? std::max(style.miterLimit, 1.0) : 1.0;
+    pen.setMiterLimit(miterLimit);
+    bool dashes = !style.dash.empty();
+    double total = 0;
+    for (double length : style.dash) {
+        dashes = dashes && std::isfinite(length) && length >= 0;
+        total += std::isfinite(length) ? length : 0;
+    }
+    if (dashes && total > 0) {
+        QList<qreal> pattern;
+        const int repeats = style.dash.size() % 2 == 1 ? 2 : 1;
+        for (int r = 0; r < repeats; ++r) {
+            for (double length : style.dash) {
+                pattern.append(length / style.lineWidth);
+            }
+        }
+        pen.setDashPattern(pattern);
+        if (std::isfinite(style.dashPhase)) {
+            pen.setDashOffset(style.dashPhase / style.lineWidth);
+        }
+    }
+    return pen;
 }
 
 QPainter::CompositionMode toQMode(BlendMode mode) {
@@ -114,22 +189,67 @@ QPainter::CompositionMode toQMode(BlendMode mode) {
             return QPainter::CompositionMode_DestinationIn;
         case BlendMode::destinationOut:
             return QPainter::CompositionMode_DestinationOut;
+        case BlendMode::sourceAtop:
+            return QPainter::CompositionMode_SourceAtop;
     }
     return QPainter::CompositionMode_SourceOver;
 }
 
 }  // namespace
 
+// One surface being painted: the canvas's own, or a transparency layer over it.
+struct PaintLevel {
+    // What `save` keeps besides the painter's own state.
+    struct State {
+        std::optional<Shadow> shadow;
+        BlendMode blend = BlendMode::normal;
+    };
+
+    QImage surface;  // a layer's pixels; unused for the canvas's own level
+    QPainter painter;
+    QPoint origin;  // a layer's top-left pixel on the level below
+    // How a layer is composited, fixed at its begin.
+    double opacity = 1;
+    BlendMode blend = BlendMode::normal;
+    std::optional<Shadow> shadow;
+
+    State state;
+    std::vector<State> saved;
+};
+
 struct Canvas::Impl {
     QImage surface;
-    QPainter painter;
     double scale = 1;
-    int savedStates = 0;
+    // levels[0] paints on `surface`; later ones are open transparency layers.
+    std::vector<std::unique_ptr<PaintLevel>> levels;
     // The target itself when no surface could be made, so `image()` still answers it.
     Image unpainted;
 
-    bool active() const { return painter.isActive(); }
+    PaintLevel& top() { return *levels.back(); }
+    QPainter& painter() { return levels.back()->painter; }
+    bool active() const { return !levels.empty() && levels.back()->painter.isActive(); }
+    bool castsShadow() const {
+        const auto& shadow = levels.back()->state.shadow;
+        return shadow && shadow->color.a > 0;
+    }
 };
+
+namespace {
+
+void configure(QPainter& painter) {
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
+}
+
+// A finite rectangle, grown by `outset` on every side, or none.
+std::optional<Rect> grown(Rect rect, double outset) {
+    if (!isFinite(rect) || !std::isfinite(outset)) {
+        return std::nullopt;
+    }
+    return rect.insetBy(-outset, -outset);
+}
+
+}  // namespace
 
 Canvas::Canvas(const Image& target) : impl_(std::make_unique<Impl>()) {
     // The first canvas on the main thread sets up fonts, so text drawn later on other threads works.
@@ -142,15 +262,22 @@ Canvas::Canvas(const Image& target) : impl_(std::make_unique<Impl>()) {
         impl_->unpainted = target;
         return;
     }
-    impl_->painter.begin(&impl_->surface);
-    impl_->painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
-                                  QPainter::SmoothPixmapTransform);
-    impl_->painter.scale(impl_->scale, impl_->scale);
+    auto base = std::make_unique<PaintLevel>();
+    base->painter.begin(&impl_->surface);
+    configure(base->painter);
+    base->painter.scale(impl_->scale, impl_->scale);
+    impl_->levels.push_back(std::move(base));
 }
 
 Canvas::~Canvas() {
-    if (impl_ && impl_->active()) {
-        impl_->painter.end();
+    if (impl_) {
+        // Layers first: each painter ends before the surface under it goes.
+        while (!impl_->levels.empty()) {
+            if (impl_->levels.back()->painter.isActive()) {
+                impl_->levels.back()->painter.end();
+            }
+            impl_->levels.pop_back();
+        }
     }
 }
 
@@ -158,9 +285,7 @@ Canvas::Canvas(Canvas&& other) noexcept = default;
 
 Canvas& Canvas::operator=(Canvas&& other) noexcept {
     if (this != &other) {
-        if (impl_ && impl_->active()) {
-            impl_->painter.end();
-        }
+        Canvas dropped(std::move(*this));
         impl_ = std::move(other.impl_);
     }
     return *this;
@@ -174,6 +299,17 @@ Image Canvas::image() const {
         return impl_->unpainted;
     }
     return imageFromSurface(impl_->surface, impl_->scale);
+}
+
+Image Canvas::image(PixelRect region) const {
+    if (!impl_ || impl_->surface.isNull()) {
+        return image().cropped(region);
+    }
+    const QRect area = QRect(region.x, region.y, region.width, region.height) & impl_->surface.rect();
+    if (area.isEmpty()) {
+        return Image::create(0, 0, impl_->scale).image.value_or(Image());
+    }
+    return imageFromSurface(impl_->surface.copy(area), impl_->scale);
 }
 
 Size Canvas::size() const {
@@ -192,33 +328,40 @@ double Canvas::scale() const {
 }
 
 void Canvas::save() {
-    if (!impl_ || !impl_->active()) {
+    if (!impl_ || impl_->levels.empty()) {
         return;
     }
-    impl_->painter.save();
-    ++impl_->savedStates;
+    PaintLevel& level = impl_->top();
+    level.saved.push_back(level.state);
+    if (level.painter.isActive()) {
+        level.painter.save();
+    }
 }
 
 void Canvas::restore() {
-    if (!impl_ || !impl_->active() || impl_->savedStates == 0) {
+    if (!impl_ || impl_->levels.empty() || impl_->top().saved.empty()) {
         return;
     }
-    impl_->painter.restore();
-    --impl_->savedStates;
+    PaintLevel& level = impl_->top();
+    level.state = level.saved.back();
+    level.saved.pop_back();
+    if (level.painter.isActive()) {
+        level.painter.restore();
+    }
 }
 
 void Canvas::translate(double dx, double dy) {
     if (!impl_ || !impl_->active() || !std::isfinite(dx) || !std::isfinite(dy)) {
         return;
     }
-    impl_->painter.translate(dx, dy);
+    impl_->painter().translate(dx, dy);
 }
 
 void Canvas::scale(double sx, double sy) {
     if (!impl_ || !impl_->active() || !std::isfinite(sx) || !std::isfinite(sy)) {
         return;
     }
-    impl_->painter.scale(sx, sy);
+    impl_->painter().scale(sx, sy);
 }
 
 void Canvas::clipToRect(Rect rect) {
@@ -226,7 +369,7 @@ void Canvas::clipToRect(Rect rect) {
         return;
     }
     // An empty rectangle clips everything away, as intersecting with nothing should.
-    impl_->painter.setClipRect(toQRect(rect.isEmpty() ? Rect{} : rect), Qt::IntersectClip);
+    impl_->painter().setClipRect(toQRect(rect.isEmpty() ? Rect{} : rect), Qt::IntersectClip);
 }
 
 void Canvas::clipToRoundedRect(Rect rect, double cornerRadius) {
@@ -239,36 +382,147 @@ void Canvas::clipToPath(const Path& path) {
     }
     // A path that cannot be drawn clips everything away rather than nothing.
     const QPainterPath qpath = toQPath(path).value_or(QPainterPath());
-    impl_->painter.setClipPath(qpath, Qt::IntersectClip);
+    impl_->painter().setClipPath(qpath, Qt::IntersectClip);
 }
 
 void Canvas::setOpacity(double opacity) {
     if (!impl_ || !impl_->active()) {
         return;
     }
-    impl_->painter.setOpacity(unit(opacity));
+    impl_->painter().setOpacity(unit(opacity));
 }
 
 void Canvas::setBlendMode(BlendMode mode) {
+    if (!impl_ || impl_->levels.empty()) {
+        return;
+    }
+    impl_->top().state.blend = mode;
+    if (impl_->active()) {
+        impl_->painter().setCompositionMode(toQMode(mode));
+    }
+}
+
+void Canvas::setShadow(std::optional<Shadow> shadow) {
+    if (!impl_ || impl_->levels.empty()) {
+        return;
+    }
+    if (shadow) {
+        shadow->radius = std::isfinite(shadow->radius) ? std::max(shadow->radius, 0.0) : 0.0;
+        shadow->offsetX = std::isfinite(shadow->offsetX) ? shadow->offsetX : 0.0;
+        shadow->offsetY = std::isfinite(shadow->offsetY) ? shadow->offsetY : 0.0;
+    }
+    impl_->top().state.shadow = shadow;
+}
+
+void Canvas::beginTransparencyLayer(std::optional<Rect> bounds, double opacity) {
+    if (!impl_ || impl_->levels.empty()) {
+        return;
+    }
+    PaintLevel& parent = impl_->top();
+    auto layer = std::make_unique<PaintLevel>();
+    layer->opacity = unit(opacity);
+    layer->blend = parent.state.blend;
+    layer->shadow = parent.state.shadow;
+    if (parent.painter.isActive() && (!bounds || isFinite(*bounds))) {
+        const QTransform transform = parent.painter.worldTransform();
+        const QPaintDevice* device = parent.painter.device();
+        QRect area(0, 0, device->width(), device->height());
+        if (bounds) {
+            area &= transform.mapRect(toQRect(*bounds)).toAlignedRect();
+        }
+        if (parent.painter.hasClipping()) {
+            area &= transform.mapRect(parent.painter.clipBoundingRect()).toAlignedRect();
+        }
+        if (!area.isEmpty()) {
+            layer->surface = makeBlankSurface(area.width(), area.height());
+        }
+        if (!layer->surface.isNull()) {
+            layer->origin = area.topLeft();
+            QPainter& painter = layer->painter;
+            painter.begin(&layer->surface);
+            configure(painter);
+            painter.setWorldTransform(transform * QTransform::fromTranslate(-area.x(), -area.y()));
+            if (parent.painter.hasClipping()) {
+                painter.setClipPath(parent.painter.clipPath());
+            }
+        }
+    }
+    // A layer with no room still counts, so that its end matches; drawing into it does nothing.
+    impl_->levels.push_back(std::move(layer));
+}
+
+void Canvas::endTransparencyLayer() {
+    if (!impl_ || impl_->levels.size() < 2) {
+        return;
+    }
+    std::unique_ptr<PaintLevel> layer = std::move(impl_->levels.back());
+    impl_->levels.pop_back();
+    if (!layer->painter.isActive()) {
+        return;
+    }
+    layer->painter.end();
+    QPainter& painter = impl_->painter();
+    if (!painter.isActive()) {
+        return;
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.setOpacity(painter.opacity() * layer->opacity);
+    painter.setCompositionMode(toQMode(layer->blend));
+    if (layer->shadow) {
+        const double scale = impl_->scale;
+        const ShadowPicture shadow =
+            makeShadowPicture(layer->surface, layer->shadow->color, layer->shadow->radius * scale / 2);
+        if (!shadow.image.isNull()) {
+            painter.drawImage(QPointF(layer->origin.x() - shadow.margin + layer->shadow->offsetX * scale,
+                                      layer->origin.y() - shadow.margin + layer->shadow->offsetY * scale),
+                              shadow.image);
+        }
+    }
+    painter.drawImage(layer->origin, layer->surface);
+    painter.restore();
+}
+
+// Runs `draw` with the painter that draws now; while a shadow is set, inside a layer of `bounds` that
+// casts it.
+template <class Draw>
+void Canvas::paint(std::optional<Rect> bounds, Draw&& draw) {
     if (!impl_ || !impl_->active()) {
         return;
     }
-    impl_->painter.setCompositionMode(toQMode(mode));
+    if (!impl_->castsShadow()) {
+        draw(impl_->painter());
+        return;
+    }
+    beginTransparencyLayer(bounds);
+    if (impl_->active()) {
+        draw(impl_->painter());
+    }
+    endTransparencyLayer();
 }
 
 void Canvas::fillRect(Rect rect, Color color) {
-    if (!impl_ || !impl_->active() || !isDrawableRect(rect)) {
+    if (!isDrawableRect(rect)) {
         return;
     }
-    impl_->painter.fillRect(toQRect(rect), toQColor(color));
+    paint(rect, [&](QPainter& p) { p.fillRect(toQRect(rect), toQColor(color)); });
 }
 
 void Canvas::fillRect(Rect rect, const LinearGradient& gradient) {
-    if (!impl_ || !impl_->active() || !isDrawableRect(rect)) {
+    if (!isDrawableRect(rect)) {
         return;
     }
     if (auto brush = toQBrush(gradient)) {
-        impl_->painter.fillRect(toQRect(rect), *brush);
+        paint(rect, [&](QPainter& p) { p.fillRect(toQRect(rect), *brush); });
+    }
+}
+
+void Canvas::fillRect(Rect rect, const RadialGradient& gradient) {
+    if (!isDrawableRect(rect)) {
+        return;
+    }
+    if (auto brush = toQBrush(gradient)) {
+        paint(rect, [&](QPainter& p) { p.fillRect(toQRect(rect), *brush); });
     }
 }
 
@@ -308,32 +562,67 @@ void Canvas::strokeEllipse(Rect rect, Color color, double lineWidth) {
 }
 
 void Canvas::fillPath(const Path& path, Color color) {
-    if (!impl_ || !impl_->active() || path.isEmpty()) {
+    if (path.isEmpty()) {
         return;
     }
     if (auto qpath = toQPath(path)) {
-        impl_->painter.fillPath(*qpath, toQColor(color));
+        paint(path.controlPointBounds(), [&](QPainter& p) { p.fillPath(*qpath, toQColor(color)); });
     }
 }
 
 void Canvas::fillPath(const Path& path, const LinearGradient& gradient) {
-    if (!impl_ || !impl_->active() || path.isEmpty()) {
+    if (path.isEmpty()) {
         return;
     }
     auto qpath = toQPath(path);
     auto brush = toQBrush(gradient);
     if (qpath && brush) {
-        impl_->painter.fillPath(*qpath, *brush);
+        paint(path.controlPointBounds(), [&](QPainter& p) { p.fillPath(*qpath, *brush); });
+    }
+}
+
+void Canvas::fillPath(const Path& path, const RadialGradient& gradient) {
+    if (path.isEmpty()) {
+        return;
+    }
+    auto qpath = toQPath(path);
+    auto brush = toQBrush(gradient);
+    if (qpath && brush) {
+        paint(path.controlPointBounds(), [&](QPainter& p) { p.fillPath(*qpath, *brush); });
     }
 }
 
 void Canvas::strokePath(const Path& path, Color color, double lineWidth) {
-    if (!impl_ || !impl_->active() || path.isEmpty() || !isDrawableWidth(lineWidth)) {
+    if (path.isEmpty() || !isDrawableWidth(lineWidth)) {
         return;
     }
     if (auto qpath = toQPath(path)) {
         const QPen pen(QBrush(toQColor(color)), lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-        impl_->painter.strokePath(*qpath, pen);
+        // Qt's default miter limit reaches twice the line width from the join.
+        paint(grown(path.controlPointBounds(), 2 * lineWidth),
+              [&](QPainter& p) { p.strokePath(*qpath, pen); });
+    }
+}
+
+void Canvas::strokePath(const Path& path, Color color, const StrokeStyle& style) {
+    strokePath(path, QBrush(toQColor(color)), style);
+}
+
+void Canvas::strokePath(const Path& path, const LinearGradient& gradient, const StrokeStyle& style) {
+    if (auto brush = toQBrush(gradient)) {
+        strokePath(path, *brush, style);
+    }
+}
+
+void Canvas::strokePath(const Path& path, const QBrush& brush, const StrokeStyle& style) {
+    if (path.isEmpty()) {
+        return;
+    }
+    auto qpath = toQPath(path);
+    auto pen = toQPen(brush, style);
+    if (qpath && pen) {
+        const double reach = style.lineWidth * (pen->miterLimit() / 2 + 1);
+        paint(grown(path.controlPointBounds(), reach), [&](QPainter& p) { p.strokePath(*qpath, *pen); });
     }
 }
 
@@ -342,10 +631,17 @@ void Canvas::drawText(std::string_view text, Point baseline, const Font& font, C
         font.size <= 0 || !fontsAvailable()) {
         return;
     }
-    QPainter& painter = impl_->painter;
-    painter.setFont(makeQFont(font));
-    painter.setPen(QPen(toQColor(color)));
-    painter.drawText(toQPoint(baseline), toQString(text));
+    paint(std::nullopt, [&](QPainter& painter) {
+        const QFont qfont = makeQFont(font);
+        painter.setFont(qfont);
+        painter.setPen(QPen(toQColor(color)));
+        double width = 0;
+        const std::vector<TextRun> runs =
+            layoutRuns(toQString(text), makeFontMetrics(qfont), font.monospacedDigits, width);
+        for (const TextRun& run : runs) {
+            painter.drawText(QPointF(baseline.x + run.x, baseline.y), run.text);
+        }
+    });
 }
 
 void Canvas::drawText(std::string_view text, Rect rect, const Font& font, Color color,
@@ -380,7 +676,7 @@ void Canvas::drawText(std::string_view text, Rect rect, const Font& font, Color 
 }
 
 void Canvas::drawImage(const Image& image, Rect destination, const ImageStyle& style) {
-    if (!impl_ || !impl_->active() || image.isEmpty() || !isDrawableRect(destination)) {
+    if (image.isEmpty() || !isDrawableRect(destination)) {
         return;
     }
     const QImage source =
@@ -388,12 +684,13 @@ void Canvas::drawImage(const Image& image, Rect destination, const ImageStyle& s
     if (source.isNull()) {
         return;
     }
-    QPainter& painter = impl_->painter;
-    painter.save();
-    painter.setOpacity(painter.opacity() * unit(style.opacity));
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, style.smooth);
-    painter.drawImage(toQRect(destination), source, QRectF(0, 0, source.width(), source.height()));
-    painter.restore();
+    paint(destination, [&](QPainter& painter) {
+        painter.save();
+        painter.setOpacity(painter.opacity() * unit(style.opacity));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, style.smooth);
+        painter.drawImage(toQRect(destination), source, QRectF(0, 0, source.width(), source.height()));
+        painter.restore();
+    });
 }
 
 }  // namespace ombrix::render

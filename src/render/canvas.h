@@ -10,6 +10,19 @@
 // that undoes it, and nothing outside it changes. Text is one line in the render layer's font (see
 // font.h) with its size in points; text and images draw in user space like everything else.
 //
+// Transparency layers: between `beginTransparencyLayer` and `endTransparencyLayer` drawing goes to an
+// offscreen layer that starts transparent; the end composites the layer in one step with the opacity,
+// blend mode and shadow that were in force at the begin, so overlapping shapes inside a half-opaque
+// layer fade as one picture. Inside a layer those three start afresh (1, normal, none) while the
+// transform and the clip carry on. Layers nest; an end without a begin does nothing, and a `restore`
+// never reaches back past the begin of the layer it is in. `image()` shows only what has been
+// composited.
+//
+// Shadows: while a shadow is set, everything drawn casts it: the drawn alpha, blurred by the shadow's
+// radius (a Gaussian of standard deviation radius / 2), moved by its offset and filled with its colour,
+// goes under the drawing. Radius and offset are in points of the canvas (its scale applies, `scale()`
+// and `translate()` do not), so a shadow looks the same however user space was changed.
+//
 // Inside, the canvas paints premultiplied pixels; `image()` converts back to straight alpha. A pixel
 // of partial alpha that goes into a canvas and comes out may shift by a step of rounding; opaque and
 // fully transparent pixels come back exactly.
@@ -31,6 +44,8 @@
 #include "render/path.h"
 #include "runtime/image.h"
 
+class QBrush;
+
 namespace ombrix::render {
 
 // How drawn pixels combine with the ones already there (source: what is drawn; destination: the
@@ -42,6 +57,7 @@ enum class BlendMode {
     sourceIn,        // source where the destination is, weighted by its alpha
     destinationIn,   // destination kept where the source is, weighted by the source's alpha
     destinationOut,  // destination kept where the source is not: drawing cuts holes
+    sourceAtop,      // source over destination only where the destination is; its alpha is kept
 };
 
 // A colour ramp along the line from `start` to `end` (user space); stops are at 0...1 along it.
@@ -60,6 +76,50 @@ struct LinearGradient {
     bool operator==(const LinearGradient&) const = default;
 };
 
+// A colour ramp from the circle of `startRadius` around `center` to the circle of `endRadius` (user
+// space); stops are at 0...1 between them. Inside the start circle the first stop's colour holds,
+// outside the end circle the last one's. When the end radius is not larger than the start radius there
+// is no ramp: everything takes the last stop's colour.
+struct RadialGradient {
+    using Stop = LinearGradient::Stop;
+
+    Point center;
+    double startRadius = 0;
+    double endRadius = 0;
+    std::vector<Stop> stops;
+
+    bool operator==(const RadialGradient&) const = default;
+};
+
+enum class LineCap { butt, round, square };
+enum class LineJoin { miter, round, bevel };
+
+// How a line is stroked, in user space. `miterLimit` is the longest miter allowed as a multiple of
+// the line width; a sharper corner is bevelled. `dash` lists lengths on and off, repeating from the
+// start (an odd count is read twice), shifted by `dashPhase`; empty, or any length that is negative or
+// not finite, or all zero, strokes a solid line. Each dash gets the line's caps.
+struct StrokeStyle {
+    static constexpr double kDefaultMiterLimit = 10;
+
+    double lineWidth = 1;
+    LineCap cap = LineCap::butt;
+    LineJoin join = LineJoin::miter;
+    double miterLimit = kDefaultMiterLimit;
+    std::vector<double> dash;
+    double dashPhase = 0;
+
+    bool operator==(const StrokeStyle&) const = default;
+};
+
+// A shadow cast by what is drawn (see the class comment); offsets grow right and down.
+struct Shadow {
+    Color color = Color{0, 0, 0, 1.0 / 3.0};
+    double radius = 0;
+    double offsetX = 0;
+    double offsetY = 0;
+
+    bool operator==(const Shadow&) const = default;
+};
 enum class HorizontalAlignment { leading, center, trailing };
 enum class VerticalAlignment { top, center, bottom };
 
@@ -85,12 +145,14 @@ public:
 
     // The picture drawn so far, straight alpha, at the target's size and scale.
     Image image() const;
+    // The pixels of `region` (clipped to the canvas), for a caller that repainted only part of it.
+    Image image(PixelRect region) const;
     // The canvas size in points (the target's pixel size divided by its scale).
     Size size() const;
     double scale() const;
 
-    // State: transform, clip, opacity and blend mode. A `restore` without a matching `save` does
-    // nothing.
+    // State: transform, clip, opacity, blend mode and shadow. A `restore` without a matching `save`
+    // does nothing.
     void save();
     void restore();
     void translate(double dx, double dy);
@@ -102,11 +164,19 @@ public:
     // into it.
     void setOpacity(double opacity);
     void setBlendMode(BlendMode mode);
+    // The shadow everything drawn afterwards casts; none ends it. A radius below 0 counts as 0.
+    void setShadow(std::optional<Shadow> shadow);
+
+    // Starts a layer (see the class comment). Drawing outside `bounds` (user space), when given, is
+    // dropped: it keeps the layer small. `opacity` multiplies the opacity in force.
+    void beginTransparencyLayer(std::optional<Rect> bounds = std::nullopt, double opacity = 1);
+    void endTransparencyLayer();
 
     // Shapes. Stroke widths are in user space and centred on the outline; a width of 0 or less
     // draws nothing.
     void fillRect(Rect rect, Color color);
     void fillRect(Rect rect, const LinearGradient& gradient);
+    void fillRect(Rect rect, const RadialGradient& gradient);
     void strokeRect(Rect rect, Color color, double lineWidth = 1);
     void fillRoundedRect(Rect rect, double cornerRadius, Color color);
     void strokeRoundedRect(Rect rect, double cornerRadius, Color color, double lineWidth = 1);
@@ -115,8 +185,11 @@ public:
     // A path fills by the non-zero winding rule.
     void fillPath(const Path& path, Color color);
     void fillPath(const Path& path, const LinearGradient& gradient);
+    void fillPath(const Path& path, const RadialGradient& gradient);
     // Strokes with flat ends and mitred corners.
     void strokePath(const Path& path, Color color, double lineWidth = 1);
+    void strokePath(const Path& path, Color color, const StrokeStyle& style);
+    void strokePath(const Path& path, const LinearGradient& gradient, const StrokeStyle& style);
 
     // Text as one line whose baseline starts at `baseline`.
     void drawText(std::string_view text, Point baseline, const Font& font, Color color);
@@ -131,6 +204,11 @@ public:
 
 private:
     struct Impl;
+
+    template <class Draw>
+    void paint(std::optional<Rect> bounds, Draw&& draw);
+    void strokePath(const Path& path, const QBrush& brush, const StrokeStyle& style);
+
     std::unique_ptr<Impl> impl_;
 };
 

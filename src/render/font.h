@@ -1,7 +1,9 @@
-// What text is drawn and measured with: a size in points and a weight.
+// What text is drawn and measured with: a size in points, a weight and whether digits are monospaced.
 //
 // The face is the render layer's one sans-serif family ("DejaVu Sans" where installed, else the
-// toolkit's default); weights the face lacks fall to the nearest it has.
+// toolkit's default); weights the face lacks fall to the nearest it has. With `monospacedDigits` every
+// decimal digit takes the advance of the widest digit (centred in it), so a changing count does not
+// make the text around it move.
 #pragma once
 
 namespace ombrix::render {
@@ -13,6 +15,7 @@ struct Font {
 
     double size = kDefaultSize;  // points
     FontWeight weight = FontWeight::regular;
+    bool monospacedDigits = false;
 
     bool operator==(const Font&) const = default;
 };

@@ -1,5 +1,6 @@
 #include "render/qt_font.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 
@@ -81,6 +82,48 @@ QFontMetricsF makeFontMetrics(const QFont& font) {
 
 QString toQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::vector<TextRun> layoutRuns(const QString& text, const QFontMetricsF& metrics, bool monospacedDigits,
+                                double& width) {
+    std::vector<TextRun> runs;
+    bool hasDigit = false;
+    for (QChar c : text) {
+        hasDigit = hasDigit || c.isDigit();
+    }
+    if (!monospacedDigits || !hasDigit) {
+        width = metrics.horizontalAdvance(text);
+        runs.push_back(TextRun{text, 0});
+        return runs;
+    }
+    double cell = 0;
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        cell = std::max(cell, metrics.horizontalAdvance(QChar::fromLatin1(digit)));
+    }
+    double x = 0;
+    qsizetype start = 0;
+    auto flush = [&](qsizetype end) {
+        if (end > start) {
+            const QString piece = text.mid(start, end - start);
+            runs.push_back(TextRun{piece, x});
+            x += metrics.horizontalAdvance(piece);
+        }
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!text[i].isDigit()) {
+            continue;
+        }
+        flush(i);
+        const QString digit(text[i]);
+        const double advance = metrics.horizontalAdvance(digit);
+        const double digitCell = std::max(cell, advance);
+        runs.push_back(TextRun{digit, x + (digitCell - advance) / 2});
+        x += digitCell;
+        start = i + 1;
+    }
+    flush(text.size());
+    width = x;
+    return runs;
 }
 
 }  // namespace ombrix::render

@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QString>
 #include <string_view>
+#include <vector>
 
 #include "render/font.h"
 
@@ -23,5 +24,16 @@ QFont makeQFont(const Font& font);
 QFontMetricsF makeFontMetrics(const QFont& font);
 
 QString toQString(std::string_view text);
+
+// A piece of one line as drawn: its text and where it starts from the line's origin.
+struct TextRun {
+    QString text;
+    double x = 0;
+};
+
+// How a line is drawn with `font`: one run, or with monospaced digits, runs of other characters and one
+// run per digit centred in a cell as wide as the widest digit. `width` receives the line's advance.
+std::vector<TextRun> layoutRuns(const QString& text, const QFontMetricsF& metrics, bool monospacedDigits,
+                                double& width);
 
 }  // namespace ombrix::render

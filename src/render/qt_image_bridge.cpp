@@ -31,17 +31,18 @@ inline uint8_t toByte(double component) {
     return static_cast<uint8_t>(std::lround(std::min(component, 1.0) * 255));
 }
 
+}  // namespace
+
 QImage makeBlankSurface(int width, int height) {
     QImage surface(width, height, QImage::Format_ARGB32_Premultiplied);
     if (surface.isNull()) {
         return surface;
     }
+    surface.fill(Qt::transparent);
     surface.setDotsPerMeterX(kSurfaceDotsPerMeter);
     surface.setDotsPerMeterY(kSurfaceDotsPerMeter);
     return surface;
 }
-
-}  // namespace
 
 QImage makeSurface(const Image& image) {
     // Qt's own conversion is vectorised; a loop here would be slow in unoptimised builds.

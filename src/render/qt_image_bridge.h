@@ -20,6 +20,9 @@ inline constexpr int kSurfaceDotsPerMeter = 2835;
 // when the memory cannot be had.
 QImage makeSurface(const Image& image);
 
+// A transparent premultiplied surface of the given pixel size; null when the memory cannot be had.
+QImage makeBlankSurface(int width, int height);
+
 // The surface's pixels as a straight-alpha image of the given scale.
 Image imageFromSurface(const QImage& surface, double scale);
 

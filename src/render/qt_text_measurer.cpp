@@ -24,10 +24,16 @@ TextMetrics QtTextMeasurer::measure(std::string_view text, const Font& font) con
     const QFontMetricsF metrics = makeFontMetrics(makeQFont(font));
     const QString string = toQString(text);
     TextMetrics result;
-    result.width = metrics.horizontalAdvance(string);
+    const std::vector<TextRun> runs = layoutRuns(string, metrics, font.monospacedDigits, result.width);
     result.ascent = metrics.ascent();
     result.descent = metrics.descent();
-    const QRectF ink = metrics.tightBoundingRect(string);
+    QRectF ink;
+    for (const TextRun& run : runs) {
+        const QRectF runInk = metrics.tightBoundingRect(run.text);
+        if (!runInk.isEmpty()) {
+            ink = ink.united(runInk.translated(run.x, 0));
+        }
+    }
     if (!ink.isEmpty()) {
         result.inkBounds = Rect{ink.x(), ink.y(), ink.width(), ink.height()};
     }

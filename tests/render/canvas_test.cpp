@@ -276,6 +276,170 @@ TEST(CanvasTest, BadInputDrawsNothingAndNeverCrashes) {
     EXPECT_EQ(moved.image().width(), 10);
 }
 
+TEST(CanvasTest, RadialGradientRampsBetweenItsCircles) {
+    const std::vector<RadialGradient::Stop> stops{{0, Color{1, 0, 0, 1}}, {1, Color{0, 0, 1, 1}}};
+    auto draw = [&stops](double start, double end) {
+        Canvas canvas(blank(41, 41));
+        canvas.fillRect(Rect{0, 0, 41, 41}, RadialGradient{{20.5, 20.5}, start, end, stops});
+        return canvas.image();
+    };
+    const Image plain = draw(0, 20);
+    EXPECT_GT(plain.pixel(20, 20).r, 240);                           // the centre is the first stop
+    EXPECT_EQ(plain.pixel(0, 0), (Rgba8{0, 0, 255, 255}));           // beyond the end, the last stop
+    EXPECT_NEAR(plain.pixel(30, 20).r, 128, 16);                     // half way out, half way along
+    EXPECT_EQ(draw(10, 20).pixel(22, 20), (Rgba8{255, 0, 0, 255}));  // inside the start circle
+    EXPECT_EQ(draw(20, 20).pixel(20, 20), (Rgba8{0, 0, 255, 255}));  // no ramp: the last stop
+}
+
+TEST(CanvasTest, DashesRepeatWithTheirCapsAndPhase) {
+    // A 2-point line along row 4-5; the alpha of each column of row 5.
+    auto columns = [](StrokeStyle style) {
+        Canvas canvas(blank(24, 10));
+        canvas.strokePath(Path().moveTo({0, 5}).lineTo({24, 5}), Color{0, 0, 0, 1}, style);
+        std::vector<int> alpha;
+        for (int x = 0; x < 24; ++x) {
+            alpha.push_back(canvas.image().pixel(x, 5).a);
+        }
+        return alpha;
+    };
+    auto dashed = [](std::vector<double> dash, LineCap cap = LineCap::butt, double phase = 0) {
+        StrokeStyle style;
+        style.lineWidth = 2;
+        style.cap = cap;
+        style.dash = std::move(dash);
+        style.dashPhase = phase;
+        return style;
+    };
+    const std::vector<int> butt = columns(dashed({4, 4}));
+    EXPECT_EQ(butt[0], 255);
+    EXPECT_EQ(butt[3], 255);
+    EXPECT_EQ(butt[4], 0);
+    EXPECT_EQ(butt[7], 0);
+    EXPECT_EQ(butt[8], 255);
+    EXPECT_EQ(columns(dashed({4, 4}, LineCap::square))[4], 255);  // the cap reaches a width's half on
+    const int round = columns(dashed({4, 4}, LineCap::round))[4];
+    EXPECT_GT(round, 0);
+    EXPECT_LT(round, 255);
+    const std::vector<int> shifted = columns(dashed({4, 4}, LineCap::butt, 2));
+    EXPECT_EQ(shifted[1], 255);
+    EXPECT_EQ(shifted[2], 0);
+    EXPECT_EQ(shifted[6], 255);
+    const std::vector<int> odd = columns(dashed({3}));  // read as 3 on, 3 off
+    EXPECT_EQ(odd[2], 255);
+    EXPECT_EQ(odd[4], 0);
+    EXPECT_EQ(odd[6], 255);
+    for (const std::vector<double>& solid : {std::vector<double>{}, {0, 0}, {3, -1}}) {
+        EXPECT_EQ(columns(dashed(solid))[4], 255) << solid.size();
+    }
+}
+
+TEST(CanvasTest, MiterLimitBevelsSharpCorners) {
+    // A corner of about 48 degrees: its miter is 2.47 line widths long.
+    auto tipAlpha = [](LineJoin join, double limit) {
+        StrokeStyle style;
+        style.lineWidth = 2;
+        style.join = join;
+        style.miterLimit = limit;
+        Canvas canvas(blank(30, 20));
+        canvas.strokePath(Path().moveTo({2, 2}).lineTo({20, 10}).lineTo({2, 18}), Color{0, 0, 0, 1}, style);
+        const Image image = canvas.image();
+        return image.pixel(21, 9).a + image.pixel(21, 10).a;
+    };
+    EXPECT_GT(tipAlpha(LineJoin::miter, 10), 200);
+    EXPECT_GT(tipAlpha(LineJoin::miter, 2.6), 200);
+    EXPECT_EQ(tipAlpha(LineJoin::miter, 2.4), 0);
+    EXPECT_EQ(tipAlpha(LineJoin::bevel, 10), 0);
+}
+
+TEST(CanvasTest, ShadowsAreBlurredAndOffsetInPoints) {
+    Canvas canvas(blank(40, 40));
+    canvas.setShadow(Shadow{Color{0, 0, 0, 1}, 4, 0, 0});
+    canvas.fillRect(Rect{10, 10, 20, 20}, Color{1, 0, 0, 1});
+    const Image soft = canvas.image();
+    EXPECT_EQ(soft.pixel(20, 20), kOpaqueRed);
+    EXPECT_GT(soft.pixel(8, 20).a, 20);  // two points out: in the blur
+    EXPECT_LT(soft.pixel(8, 20).a, 255);
+    EXPECT_EQ(soft.pixel(8, 20).r, 0);
+    EXPECT_EQ(soft.pixel(1, 20).a, 0);                     // beyond three standard deviations
+    EXPECT_EQ(soft.pixel(8, 20).a, soft.pixel(31, 20).a);  // symmetric
+
+    // A hard shadow moved 5 points right, on a 2x canvas: 10 pixels.
+    Canvas moved(blank(80, 80, 2));
+    moved.setShadow(Shadow{Color{0, 0, 1, 1}, 0, 5, 0});
+    moved.fillRect(Rect{10, 10, 20, 20}, Color{1, 0, 0, 1});
+    moved.setShadow(std::nullopt);
+    moved.fillRect(Rect{0, 0, 2, 2}, Color{0, 1, 0, 1});  // no shadow any more
+    const Image hard = moved.image();
+    EXPECT_EQ(hard.pixel(64, 40), (Rgba8{0, 0, 255, 255}));
+    EXPECT_EQ(hard.pixel(70, 40), Rgba8{});
+    EXPECT_EQ(hard.pixel(15, 40), Rgba8{});
+    EXPECT_EQ(hard.pixel(8, 1), Rgba8{});
+}
+
+TEST(CanvasTest, TransparencyLayersFadeOverlapsAsOnePicture) {
+    auto overlap = [](bool layered) {
+        Canvas canvas(blank(30, 1));
+        if (layered) {
+            canvas.beginTransparencyLayer(std::nullopt, 0.5);
+        } else {
+            canvas.setOpacity(0.5);
+        }
+        canvas.fillRect(Rect{0, 0, 20, 1}, Color{1, 0, 0, 1});
+        canvas.fillRect(Rect{10, 0, 20, 1}, Color{1, 0, 0, 1});
+        canvas.endTransparencyLayer();
+        return canvas.image();
+    };
+    const Image group = overlap(true);
+    EXPECT_EQ(group.pixel(5, 0), group.pixel(15, 0));
+    EXPECT_NEAR(group.pixel(15, 0).a, 128, 1);
+    EXPECT_GT(overlap(false).pixel(15, 0).a, 180);  // without a layer the overlap is darker
+
+    // The blend mode at the begin composites the layer; inside, drawing is plain.
+    Canvas cut(filled(20, 1, kOpaqueRed));
+    cut.setBlendMode(BlendMode::destinationOut);
+    cut.beginTransparencyLayer();
+    cut.fillRect(Rect{0, 0, 5, 1}, Color{0, 0, 0, 1});
+    cut.fillRect(Rect{3, 0, 5, 1}, Color{0, 0, 0, 1});
+    cut.endTransparencyLayer();
+    EXPECT_EQ(cut.image().pixel(6, 0), Rgba8{});
+    EXPECT_EQ(cut.image().pixel(9, 0), kOpaqueRed);
+
+    // Bounds drop what lies outside; a restore never reaches past the layer's begin; stray ends do
+    // nothing.
+    Canvas bounded(blank(20, 1));
+    bounded.endTransparencyLayer();
+    bounded.save();
+    bounded.setOpacity(0.5);
+    bounded.beginTransparencyLayer(Rect{0, 0, 10, 1});
+    bounded.restore();
+    bounded.fillRect(Rect{0, 0, 20, 1}, Color{0, 1, 0, 1});
+    bounded.endTransparencyLayer();
+    bounded.restore();
+    bounded.fillRect(Rect{19, 0, 1, 1}, Color{0, 1, 0, 1});
+    EXPECT_NEAR(bounded.image().pixel(5, 0).a, 128, 1);
+    EXPECT_EQ(bounded.image().pixel(15, 0), Rgba8{});
+    EXPECT_EQ(bounded.image().pixel(19, 0), kOpaqueGreen);
+
+    // A layer casts one shadow for everything in it.
+    Canvas shadowed(blank(40, 20));
+    shadowed.setShadow(Shadow{Color{0, 0, 0, 1}, 0, 0, 4});
+    shadowed.beginTransparencyLayer();
+    shadowed.fillRect(Rect{0, 0, 20, 10}, Color{1, 0, 0, 1});
+    shadowed.fillRect(Rect{20, 0, 20, 10}, Color{0, 1, 0, 1});
+    shadowed.endTransparencyLayer();
+    EXPECT_EQ(shadowed.image().pixel(10, 12), (Rgba8{0, 0, 0, 255}));
+    EXPECT_EQ(shadowed.image().pixel(30, 12), (Rgba8{0, 0, 0, 255}));
+}
+
+TEST(CanvasTest, SourceAtopDrawsOnlyOverWhatIsThere) {
+    Canvas canvas(blank(10, 1));
+    canvas.fillRect(Rect{0, 0, 5, 1}, Color{0, 1, 0, 1});
+    canvas.setBlendMode(BlendMode::sourceAtop);
+    canvas.fillRect(Rect{0, 0, 10, 1}, Color{1, 0, 0, 1});
+    EXPECT_EQ(canvas.image().pixel(2, 0), kOpaqueRed);
+    EXPECT_EQ(canvas.image().pixel(7, 0), Rgba8{});
+}
+
 // ---- Text (headless, on whatever fonts the machine has)
 
 TEST(CanvasTextTest, TextDrawnHeadlessChangesPixelsAndDiffersByString) {
@@ -360,6 +524,20 @@ TEST(CanvasTextTest, DestinationOutCutsTextOutOfAFill) {
     }
     EXPECT_GT(holes, 0);
     EXPECT_EQ(image.pixel(16, 1).a, 255);  // above the digits the pill stays
+}
+
+TEST(CanvasTextTest, MonospacedDigitsKeepEveryDigitOneWidth) {
+    ASSERT_TRUE(initialize());
+    const QtTextMeasurer& measurer = QtTextMeasurer::shared();
+    Font mono{13};
+    mono.monospacedDigits = true;
+    const double ones = measurer.measure("111", mono).width;
+    EXPECT_DOUBLE_EQ(ones, measurer.measure("808", mono).width);
+    EXPECT_GE(ones, measurer.measure("111", Font{13}).width);
+    EXPECT_GT(measurer.measure("a1b", mono).width, measurer.measure("1", mono).width);
+    Canvas canvas(blank(60, 20));
+    canvas.drawText("x 12", Point{2, 15}, mono, Color{0, 0, 0, 1});
+    EXPECT_GT(countDifferentPixels(canvas.image(), blank(60, 20)), 10);
 }
 
 }  // namespace

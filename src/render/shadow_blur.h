@@ -1,0 +1,22 @@
+// Internal to the render layer: the picture of a shadow cast by a drawn surface.
+//
+// The shadow is the surface's alpha blurred by a Gaussian (approximated by three box blurs, which is
+// within a few percent of the true curve) and filled with the shadow colour. Nothing outside src/render
+// includes this header.
+#pragma once
+
+#include <QImage>
+
+#include "render/color.h"
+
+namespace ombrix::render {
+
+struct ShadowPicture {
+    QImage image;    // premultiplied; null when the shadow shows nothing
+    int margin = 0;  // pixels the picture reaches beyond the surface on every side
+};
+
+// The shadow of `surface` (premultiplied ARGB32) for a blur of standard deviation `sigma` pixels.
+ShadowPicture makeShadowPicture(const QImage& surface, Color color, double sigma);
+
+}  // namespace ombrix::render

@@ -1,0 +1,123 @@
+// Internal to the view layer: the makers of every kind of element. The classes live in the sources
+// that implement them; everything else builds elements through these functions.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "render/canvas.h"
+#include "ui/accessibility_node.h"
+#include "ui/alignment.h"
+#include "ui/animation.h"
+#include "ui/axis.h"
+#include "ui/binding.h"
+#include "ui/edge_insets.h"
+#include "ui/image_view.h"
+#include "ui/scroll_position.h"
+#include "ui/shape.h"
+#include "ui/view.h"
+
+namespace ombrix::ui {
+class Layout;
+struct GridColumn;
+}  // namespace ombrix::ui
+
+namespace ombrix::ui::detail {
+
+class Element;
+struct ChangeValue;
+using ElementPointer = std::shared_ptr<const Element>;
+
+enum class ShapeDrawing { fill, stroke, strokeBorder };
+
+// Settings a scroll view takes from the modifiers around it; the innermost one set wins.
+struct ScrollConfiguration {
+    std::optional<ScrollIndicatorVisibility> horizontalIndicators;
+    std::optional<ScrollIndicatorVisibility> verticalIndicators;
+    std::optional<Binding<ScrollPosition>> position;
+    std::optional<Binding<std::optional<ViewId>>> scrolledId;
+    std::optional<ScrollTargetBehavior> behavior;
+    std::optional<EdgeInsets> contentMargins;
+    std::function<void(Point, Point)> onOffsetChange;
+
+    // Fills what this one leaves unset from `outer`.
+    void inheritFrom(const ScrollConfiguration& outer);
+};
+
+struct AccessibilityChanges {
+    std::optional<AccessibilityChildBehavior> children;
+    std::optional<std::string> label;
+    std::optional<std::string> value;
+    std::optional<std::string> hint;
+    std::optional<std::string> identifier;
+    AccessibilityTraits addTraits;
+    AccessibilityTraits removeTraits;
+    bool hidden = false;
+
+    bool operator==(const AccessibilityChanges&) const = default;
+};
+
+// Primitives.
+ElementPointer makeEmpty();
+ElementPointer makeText(std::string text);
+ElementPointer makeImage(const ImageDescription& description);
+ElementPointer makeSymbol(std::string name);
+ElementPointer makeShape(const Shape& shape, ShapeDrawing drawing, ShapeStyle style,
+                         render::StrokeStyle stroke);
+ElementPointer makeSpacer(std::optional<double> minLength);
+ElementPointer makeDivider();
+
+// Containers.
+ElementPointer makeStack(Axis axis, Alignment alignment, std::optional<double> spacing,
+                         std::vector<View> children);
+ElementPointer makeLayers(Alignment alignment, std::vector<View> children);
+ElementPointer makeGrid(std::vector<GridColumn> columns, double rowSpacing, std::vector<View> children);
+ElementPointer makeGroup(std::vector<View> children);
+ElementPointer makeForEach(std::vector<std::pair<ViewId, View>> rows);
+ElementPointer makeConditional(bool condition, View then, View otherwise);
+ElementPointer makeFirstThatFits(Axes axes, std::vector<View> children);
+ElementPointer makeCustomLayout(std::shared_ptr<const Layout> layout, std::vector<View> children);
+ElementPointer makeScroll(Axes axes, View content);
+
+// Layout modifiers.
+ElementPointer makeFixedFrame(View content, std::optional<double> width, std::optional<double> height,
+                              Alignment alignment);
+ElementPointer makeFlexFrame(View content, const FrameLimits& limits, Alignment alignment);
+ElementPointer makeFixedSize(View content, bool horizontal, bool vertical);
+ElementPointer makePriority(View content, double priority);
+ElementPointer makePadding(View content, const EdgeInsets& insets);
+ElementPointer makeOffset(View content, double x, double y);
+ElementPointer makeAspectRatio(View content, std::optional<double> ratio, ContentMode mode);
+
+// Drawing modifiers.
+ElementPointer makeOpacity(View content, double opacity);
+ElementPointer makeBackground(View content, View background, Alignment alignment);
+ElementPointer makeOverlay(View content, View overlay, Alignment alignment);
+ElementPointer makeClip(View content, const Shape& shape);
+ElementPointer makeMask(View content, View mask, Alignment alignment);
+ElementPointer makeShadow(View content, render::Color color, double radius, double x, double y);
+
+// Environment, identity, lifecycle, geometry, animation.
+ElementPointer makeEnvironment(View content, std::shared_ptr<const EnvironmentWriter> writer);
+ElementPointer makeId(View content, ViewId id);
+ElementPointer makeOnAppear(View content, std::function<void()> action);
+ElementPointer makeOnDisappear(View content, std::function<void()> action);
+ElementPointer makeOnChange(View content, std::shared_ptr<const ChangeValue> value);
+ElementPointer makeTask(View content, std::shared_ptr<const ChangeValue> key,
+                        std::function<Task<void>()> start);
+ElementPointer makeCoordinateSpace(View content, std::string name);
+ElementPointer makeGeometryReader(View content, CoordinateSpace space,
+                                  std::function<void(const Rect&)> action);
+ElementPointer makeAnimation(View content, std::optional<Animation> animation,
+                             std::shared_ptr<const ChangeValue> value);
+ElementPointer makeTransition(View content, Transition transition);
+
+// Scroll view settings and accessibility.
+ElementPointer makeScrollConfiguration(View content, ScrollConfiguration configuration);
+ElementPointer makeAccessibility(View content, AccessibilityChanges changes);
+
+}  // namespace ombrix::ui::detail

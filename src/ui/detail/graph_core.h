@@ -1,0 +1,115 @@
+// Internal to the view layer: the machinery behind `ViewGraph` (see view_graph.h for the contract).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "render/canvas.h"
+#include "render/text_measurer.h"
+#include "runtime/clock.h"
+#include "runtime/image.h"
+#include "runtime/main_loop.h"
+#include "ui/accessibility_node.h"
+#include "ui/animation.h"
+#include "ui/environment_values.h"
+#include "ui/view.h"
+
+namespace ombrix::ui {
+class SymbolSource;
+}
+
+namespace ombrix::ui::detail {
+
+class Node;
+class Reconciler;
+
+struct GraphStatistics {
+    std::size_t bodiesRun = 0;
+    std::size_t primitivesDrawn = 0;
+    std::size_t flushes = 0;
+    std::size_t layouts = 0;
+};
+
+class GraphCore {
+public:
+    GraphCore(View root, Size size, double scale, const render::TextMeasurer& measurer,
+              const SymbolSource* symbols, EnvironmentValues environment);
+    ~GraphCore();
+    GraphCore(const GraphCore&) = delete;
+    GraphCore& operator=(const GraphCore&) = delete;
+
+    void setRoot(View root);
+    void setSize(Size size);
+    void setEnvironment(EnvironmentValues environment);
+
+    // Called inside the write that invalidated the node's body: marks it and posts one flush.
+    void markDirty(Node& node);
+    // Runs dirty bodies, lays out, records animations and runs the queued actions.
+    void flush();
+    bool needsFlush() const { return flushPending_; }
+
+    void invalidateLayout(Node& node);
+    // Layout must run again although no size changed (a scroll moved content).
+    void requestLayout();
+    void damage(const Rect& rect);
+
+    Image image();
+    AccessibilityNode accessibilityTree();
+    Node& root() { return *root_; }
+    GraphStatistics& statistics() { return statistics_; }
+
+    Instant now() const;
+    // A one-shot timer on the runtime's main loop.
+    TimerHandle schedule(Duration after, std::function<void()> action);
+    const std::shared_ptr<const EnvironmentValues>& rootEnvironment() const { return rootEnvironment_; }
+    std::uint64_t flushId() const { return flushId_; }
+    double scale() const { return scale_; }
+    Size size() const { return size_; }
+    const render::TextMeasurer& measurer() const { return measurer_; }
+    const SymbolSource* symbols() const { return symbols_; }
+
+    // The person scrolls the scroll view at `node` to `offset`.
+    void scroll(Node& node, Point offset);
+
+private:
+    void scheduleFlush();
+    void update(Reconciler& reconciler);
+    void layout(Reconciler& reconciler);
+    void finishLayout(Node& node, const Transaction& inherited, Reconciler& reconciler);
+    void pruneAnimations(Node& node);
+    void paintDamage();
+    // Grows damaged rectangles to the whole of every view that must repaint whole (see Element).
+    void expandToWholeRepaints(std::vector<Rect>& damaged) const;
+
+    const render::TextMeasurer& measurer_;
+    const SymbolSource* symbols_;
+    Size size_;
+    double scale_;
+    EnvironmentValues environment_;
+    std::shared_ptr<const EnvironmentValues> rootEnvironment_;
+    View rootView_;
+    std::unique_ptr<Node> root_;
+    bool rootChanged_ = true;
+
+    std::vector<std::weak_ptr<struct NodeHandle>> dirty_;
+    std::optional<Transaction> pendingTransaction_;
+    bool flushPending_ = false;
+    bool layoutNeeded_ = true;
+    std::uint64_t flushId_ = 0;
+    std::uint64_t layoutPass_ = 0;
+
+    std::optional<render::Canvas> canvas_;
+    Image picture_;
+    bool fullRepaint_ = true;
+    std::vector<Rect> damage_;
+
+    GraphStatistics statistics_;
+    // Lets posted work find out that the graph is gone.
+    std::shared_ptr<GraphCore*> alive_;
+};
+
+}  // namespace ombrix::ui::detail

@@ -1,0 +1,83 @@
+#include "ui/view_graph.h"
+
+#include <functional>
+
+#include "render/qt_text_measurer.h"
+#include "ui/detail/graph_core.h"
+#include "ui/detail/node.h"
+
+namespace ombrix::ui {
+
+ViewGraph::ViewGraph(View root, Options options)
+    : core_(std::make_unique<detail::GraphCore>(
+          std::move(root), options.size, options.scale,
+          options.measurer != nullptr ? *options.measurer : render::QtTextMeasurer::shared(), options.symbols,
+          std::move(options.environment))) {}
+
+ViewGraph::~ViewGraph() = default;
+
+void ViewGraph::setRoot(View root) {
+    core_->setRoot(std::move(root));
+}
+
+void ViewGraph::setSize(Size size) {
+    core_->setSize(size);
+}
+
+void ViewGraph::setEnvironment(EnvironmentValues environment) {
+    core_->setEnvironment(std::move(environment));
+}
+
+void ViewGraph::update() {
+    if (core_->needsFlush()) {
+        core_->flush();
+    }
+}
+
+bool ViewGraph::needsUpdate() const {
+    return core_->needsFlush();
+}
+
+Image ViewGraph::image() {
+    return core_->image();
+}
+
+AccessibilityNode ViewGraph::accessibilityTree() {
+    return core_->accessibilityTree();
+}
+
+ViewNode ViewGraph::root() const {
+    return ViewNode(core_->root().handle);
+}
+
+std::optional<ViewNode> ViewGraph::nodeFor(const AccessibilityNode& element) const {
+    std::optional<ViewNode> found;
+    std::function<void(const detail::Node&)> search = [&](const detail::Node& node) {
+        if (found) {
+            return;
+        }
+        if (&node == element.source) {
+            found = ViewNode(node.handle);
+            return;
+        }
+        for (const auto& child : node.children) {
+            search(*child);
+        }
+    };
+    search(core_->root());
+    return found;
+}
+
+void ViewGraph::scroll(const ViewNode& scrollView, Point offset) {
+    if (scrollView.handle_ && scrollView.handle_->node != nullptr) {
+        core_->scroll(*scrollView.handle_->node, offset);
+    }
+}
+
+ViewGraph::Statistics ViewGraph::statistics() const {
+    const detail::GraphStatistics& statistics = core_->statistics();
+    return Statistics{statistics.bodiesRun, statistics.primitivesDrawn, statistics.flushes,
+                      statistics.layouts};
+}
+
+}  // namespace ombrix::ui

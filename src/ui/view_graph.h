@@ -1,0 +1,91 @@
+// A view graph: the live form of a view, with identity, state, environment, layout, a picture and an
+// accessibility tree.
+//
+// The graph builds its nodes at once from the root view. After that it changes only at turns of the
+// main loop: a write to state or to an observable model that a body read marks that body's view (the
+// write's own call only marks and posts, it never runs a body), and at the next turn the graph re-runs
+// the marked bodies (each once, however many writes there were, outer views first), lays out again,
+// records animations, and then runs the actions views queued (appearing, disappearing, change callbacks,
+// tasks, geometry and scroll callbacks). `update()` does the same at once, for hosts and tests that
+// want it now.
+//
+// Layout proposes the graph's size to the root view and centres it; frames are snapped to the pixel
+// grid of the scale. `image()` paints only what changed since the last picture (the views whose
+// drawing or frame changed) onto the previous one, so a re-render that touches one cell repaints one
+// cell.
+//
+// Text is measured with the measurer given (the Qt measurer by default, which matches what is drawn);
+// symbols come from the symbol source given (none: symbols take a square of the font size and draw
+// nothing). Both must outlive the graph.
+//
+// Main thread only, with a runtime installed (the graph posts to its main loop and reads its clock).
+// Not copyable; destroying it removes every view (their disappear actions run, their tasks are
+// cancelled).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+#include "render/text_measurer.h"
+#include "runtime/image.h"
+#include "ui/accessibility_node.h"
+#include "ui/environment_values.h"
+#include "ui/view.h"
+#include "ui/view_node.h"
+
+namespace ombrix::ui {
+
+class SymbolSource;
+
+namespace detail {
+class GraphCore;
+}
+
+class ViewGraph {
+public:
+    struct Options {
+        Size size{};
+        double scale = 1;
+        const render::TextMeasurer* measurer = nullptr;
+        const SymbolSource* symbols = nullptr;
+        EnvironmentValues environment{};
+    };
+
+    struct Statistics {
+        std::size_t bodiesRun = 0;
+        std::size_t primitivesDrawn = 0;
+        std::size_t updates = 0;
+        std::size_t layouts = 0;
+    };
+
+    ViewGraph(View root, Options options);
+    ~ViewGraph();
+    ViewGraph(const ViewGraph&) = delete;
+    ViewGraph& operator=(const ViewGraph&) = delete;
+
+    // These take effect at the next turn (or `update()`).
+    void setRoot(View root);
+    void setSize(Size size);
+    void setEnvironment(EnvironmentValues environment);
+
+    // Applies what is pending now instead of at the next turn.
+    void update();
+    bool needsUpdate() const;
+
+    Image image();
+    AccessibilityNode accessibilityTree();
+    ViewNode root() const;
+    // The view that made an accessibility element.
+    std::optional<ViewNode> nodeFor(const AccessibilityNode& element) const;
+
+    // The person scrolls the scroll view to `offset` (a paging view comes to rest on a page).
+    void scroll(const ViewNode& scrollView, Point offset);
+
+    Statistics statistics() const;
+
+private:
+    std::unique_ptr<detail::GraphCore> core_;
+};
+
+}  // namespace ombrix::ui

@@ -1,0 +1,74 @@
+// A view under test: a view graph at a size and scale, with ways to find views and read them.
+//
+//   ui::ViewHarness harness(PanelEmptyStateView{...}, {.size = {240, 160}});
+//   auto title = harness.find("Hiding is paused");   // by accessibility label
+//   EXPECT_EQ(title->frame().height(), 16);
+//   state.set(true);
+//   runUntilIdle();                                   // the graph re-renders at the next turn
+//   Image picture = harness.render();
+//
+// Text is measured by a fixed-advance measurer unless another is given, so layouts do not depend on the
+// machine's fonts (pictures still draw text in the real font). Main thread, with a runtime installed
+// (the test runtime's `runUntilIdle()` drives the graph's turns).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "render/text_measurer.h"
+#include "runtime/image.h"
+#include "ui/view_graph.h"
+
+namespace ombrix::ui {
+
+class ViewHarness {
+public:
+    struct Options {
+        Size size{320, 240};
+        double scale = 2;
+        // None: a fixed-advance measurer of the harness's own.
+        const render::TextMeasurer* measurer = nullptr;
+        const SymbolSource* symbols = nullptr;
+        EnvironmentValues environment{};
+    };
+
+    explicit ViewHarness(View root);
+    ViewHarness(View root, Options options);
+    ~ViewHarness();
+    ViewHarness(const ViewHarness&) = delete;
+    ViewHarness& operator=(const ViewHarness&) = delete;
+
+    ViewGraph& graph() { return *graph_; }
+    // Applies pending changes now.
+    void update();
+    // Applies pending changes and paints.
+    Image render();
+    ViewNode root() const { return graph_->root(); }
+    AccessibilityNode accessibility();
+
+    // The view whose accessibility element has this label or identifier.
+    std::optional<ViewNode> find(std::string_view label);
+    std::optional<ViewNode> findIdentifier(std::string_view identifier);
+    std::optional<ViewNode> findText(std::string_view content) const { return root().findText(content); }
+    std::optional<ViewNode> findKind(std::string_view kind) const { return root().findKind(kind); }
+    std::optional<ViewNode> findId(const ViewId& id) const { return root().findId(id); }
+    template <class T>
+    std::optional<ViewNode> find() const {
+        return root().find<T>();
+    }
+    template <class T>
+    std::vector<ViewNode> findAll() const {
+        return root().findAll<T>();
+    }
+
+    // The person scrolls the scroll view; applied at once.
+    void scroll(const ViewNode& scrollView, Point offset);
+
+private:
+    std::unique_ptr<render::TextMeasurer> ownMeasurer_;
+    std::unique_ptr<ViewGraph> graph_;
+};
+
+}  // namespace ombrix::ui

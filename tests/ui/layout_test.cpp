@@ -1,0 +1,253 @@
+// Layout on the fixed-advance measurer: text at 10 points is 6 points a character and 10 high.
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/test_runtime.h"
+#include "ui/containers.h"
+#include "ui/form.h"
+#include "ui/layout.h"
+#include "ui/primitives.h"
+#include "ui/shape.h"
+#include "ui/view_harness.h"
+
+namespace ombrix::ui {
+namespace {
+
+const render::Color kRed{1, 0, 0, 1};
+
+// At the graph's top-leading corner, with the whole graph as its proposal.
+View pinned(View view) {
+    return view.frame(FrameLimits{.maxWidth = kInfinity, .maxHeight = kInfinity}, Alignment::topLeading());
+}
+
+View box(const char* id) {
+    return color(kRed).id(id);
+}
+
+View label(const char* id, std::string content) {
+    return text(std::move(content)).id(id);
+}
+
+ViewHarness::Options at(Size size, double scale = 2) {
+    ViewHarness::Options options;
+    options.size = size;
+    options.scale = scale;
+    options.environment.font = Font::system(10);
+    return options;
+}
+
+// A page of square cells in rows, ignoring the proposal.
+class PageLayout final : public Layout {
+public:
+    PageLayout(int columns, double cell, double spacing, double padding)
+        : columns_(columns), cell_(cell), spacing_(spacing), padding_(padding) {}
+
+    Size sizeThatFits(ProposedSize, LayoutSubviews subviews) const override {
+        const int count = static_cast<int>(subviews.size());
+        const int used = std::max(std::min(count, columns_), 1);
+        const int rows = std::max((count + columns_ - 1) / columns_, 1);
+        return Size{2 * padding_ + cell_ * used + spacing_ * (used - 1),
+                    2 * padding_ + cell_ * rows + spacing_ * (rows - 1)};
+    }
+    void placeSubviews(const Rect& bounds, ProposedSize, LayoutSubviews subviews) const override {
+        for (std::size_t i = 0; i < subviews.size(); ++i) {
+            const int column = static_cast<int>(i) % columns_;
+            const int row = static_cast<int>(i) / columns_;
+            subviews[i].place(Point{bounds.minX() + padding_ + (cell_ + spacing_) * column,
+                                    bounds.minY() + padding_ + (cell_ + spacing_) * row},
+                              UnitPoint::topLeading(), ProposedSize(cell_, cell_));
+        }
+    }
+
+private:
+    int columns_;
+    double cell_;
+    double spacing_;
+    double padding_;
+};
+
+class LayoutTest : public testing::RuntimeTest {};
+
+TEST_F(LayoutTest, FramesByTheRules) {
+    struct Expectation {
+        const char* id;
+        Rect frame;
+    };
+    struct Case {
+        const char* name;
+        Size size;
+        View view;
+        std::vector<Expectation> frames;
+    };
+    const std::vector<View> cells{box("c0"), box("c1"), box("c2"), box("c3"), box("c4")};
+    const Case cases[] = {
+        {"a fixed child takes its width, a flexible one the rest",
+         {100, 20},
+         pinned(hstack(VerticalAlignment::center, 0.0, {box("a").frame(30, 20), box("b")})),
+         {{"a", {0, 0, 30, 20}}, {"b", {30, 0, 70, 20}}}},
+        {"the least flexible is asked first: text keeps its width",
+         {100, 10},
+         pinned(
+             hstack(VerticalAlignment::top, 0.0, {label("t", "abcde"), box("b").frame({.maxHeight = 10})})),
+         {{"t", {0, 0, 30, 10}}, {"b", {30, 0, 70, 10}}}},
+        {"equal flexibility shares evenly after the spacing",
+         {100, 10},
+         pinned(hstack(VerticalAlignment::center, 10.0, {box("a"), box("b"), box("c")})
+                    .frame(std::nullopt, 10.0)),
+         {{"a", {0, 0, 26.5, 10}}, {"b", {36.5, 0, 27, 10}}, {"c", {73.5, 0, 26.5, 10}}}},
+        {"a higher priority is served first",
+         {100, 10},
+         pinned(hstack(VerticalAlignment::top, 0.0,
+                       {label("low", "aaaaaaaaaa").lineLimit(1),
+                        label("high", "bbbbbbbbbb").lineLimit(1).layoutPriority(1)})),
+         {{"low", {0, 0, 36, 10}}, {"high", {36, 0, 60, 10}}}},
+        {"a spacer pushes its neighbours apart",
+         {100, 10},
+         pinned(hstack({label("a", "a"), spacer(), label("b", "b")})),
+         {{"a", {0, 0, 6, 10}}, {"b", {94, 0, 6, 10}}}},
+        {"a vertical stack aligns leading edges",
+         {100, 40},
+         pinned(vstack(HorizontalAlignment::leading, 4.0, {label("a", "aaa"), label("b", "a")})),
+         {{"a", {0, 0, 18, 10}}, {"b", {0, 14, 6, 10}}}},
+        {"first text baselines line up",
+         {100, 40},
+         pinned(hstack(VerticalAlignment::firstTextBaseline, 0.0,
+                       {label("big", "a").font(Font::system(20)), label("small", "b")})),
+         {{"big", {0, 0, 12, 20}}, {"small", {12, 8, 6, 10}}}},
+        {"a layered stack aligns its children",
+         {100, 100},
+         pinned(zstack(Alignment::bottomTrailing(), {box("back").frame(40, 40), box("front").frame(10, 10)})),
+         {{"back", {0, 0, 40, 40}}, {"front", {30, 30, 10, 10}}}},
+        {"a frame's minimum and maximum clamp the proposal, even beyond a smaller frame around it",
+         {300, 20},
+         pinned(vstack(
+             HorizontalAlignment::leading, 0.0,
+             {box("max").frame({.minWidth = 50, .maxWidth = 100}).frame(std::nullopt, 5.0),
+              box("min").frame({.minWidth = 50, .maxWidth = 100}).frame(20, 5).frame(std::nullopt, 5.0)})),
+         {{"max", {0, 0, 100, 5}}, {"min", {-15, 5, 50, 5}}}},
+        {"a frame to the maximum takes all the room and centres its content",
+         {100, 20},
+         label("t", "abc").frame({.maxWidth = kInfinity}),
+         {{"t", {41, 5, 18, 10}}}},
+        {"an ideal size counts where nothing is proposed",
+         {300, 100},
+         pinned(vstack(HorizontalAlignment::leading, 0.0,
+                       {box("ideal").frame({.idealWidth = 40, .idealHeight = 20}).fixedSize(),
+                        label("text", "abc").frame({.minWidth = 50})})),
+         {{"ideal", {0, 0, 40, 20}}, {"text", {16, 20, 18, 10}}}},
+        {"negative padding reaches outside the content",
+         {100, 100},
+         pinned(box("inner").padding(-2).frame(20, 20).padding(10)),
+         {{"inner", {8, 8, 24, 24}}}},
+        {"first that fits picks the first whose ideal width fits",
+         {40, 10},
+         pinned(firstThatFits(Axes::horizontal, {label("long", "long label"), label("short", "short")})),
+         {{"short", {0, 0, 30, 10}}}},
+        {"a grid of fixed columns fills rows",
+         {200, 200},
+         pinned(grid({{36, 4}, {36, 4}, {36, 4}}, 4,
+                     {box("c0").frame(36, 36), box("c1").frame(36, 36), box("c2").frame(36, 36),
+                      box("c3").frame(36, 36), box("c4").frame(36, 20)})),
+         {{"c0", {0, 0, 36, 36}}, {"c2", {80, 0, 36, 36}}, {"c4", {40, 48, 36, 20}}}},
+        {"a custom layout places by its own rules",
+         {300, 300},
+         pinned(customLayout(std::make_shared<PageLayout>(2, 30, 4, 8), cells).id("page")),
+         {{"page", {0, 0, 80, 114}}, {"c1", {42, 8, 30, 30}}, {"c4", {8, 76, 30, 30}}}},
+        {"offset moves the frame, not the layout",
+         {100, 100},
+         pinned(vstack(HorizontalAlignment::leading, 0.0,
+                       {box("a").frame(10, 10).offset(5, 3), box("b").frame(10, 10)})),
+         {{"a", {5, 3, 10, 10}}, {"b", {0, 10, 10, 10}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewHarness harness(c.view, at(c.size));
+        for (const Expectation& expected : c.frames) {
+            const std::optional<ViewNode> node = harness.findId(expected.id);
+            ASSERT_TRUE(node) << expected.id;
+            EXPECT_EQ(node->frame(), expected.frame)
+                << expected.id << " is " << node->frame().minX() << "," << node->frame().minY() << " "
+                << node->frame().width() << "x" << node->frame().height();
+        }
+    }
+}
+
+TEST_F(LayoutTest, FirstThatFitsShowsOnlyItsChoice) {
+    const View view = firstThatFits(Axes::horizontal, {label("long", "long label"), label("short", "short")});
+    ViewHarness narrow(view, at({40, 20}));
+    EXPECT_TRUE(narrow.findId("long")->frame().isNull());
+    EXPECT_EQ(narrow.accessibility().children.size(), 1u);
+    ViewHarness wide(view, at({200, 20}));
+    EXPECT_EQ(wide.findId("long")->frame().width(), 60);
+    EXPECT_TRUE(wide.findId("short")->frame().isNull());
+}
+
+TEST_F(LayoutTest, FramesSitOnThePixelGridOfTheScale) {
+    for (double scale : {1.0, 2.0, 3.0}) {
+        SCOPED_TRACE(scale);
+        ViewHarness harness(pinned(hstack(VerticalAlignment::center, 0.0, {box("a"), box("b"), box("c")})),
+                            at({100, 7.3}, scale));
+        double edge = 0;
+        for (const char* id : {"a", "b", "c"}) {
+            const Rect frame = harness.findId(id)->frame();
+            EXPECT_DOUBLE_EQ(frame.minX(), edge);  // neighbours share their edge
+            for (double value : {frame.minX(), frame.maxX(), frame.minY(), frame.maxY()}) {
+                EXPECT_NEAR(value * scale, std::round(value * scale), 1e-9) << id;
+            }
+            edge = frame.maxX();
+        }
+        EXPECT_DOUBLE_EQ(edge, 100);
+    }
+}
+
+TEST_F(LayoutTest, GeometryIsReportedInCoordinateSpaces) {
+    auto reports = std::make_shared<std::vector<Rect>>();
+    const View view = pinned(vstack(
+        HorizontalAlignment::leading, 0.0,
+        {box("spacer").frame(10, 10),
+         vstack({box("target").frame(20, 10).onGeometryChange(
+                    CoordinateSpace::named("card"), [reports](const Rect& r) { reports->push_back(r); })})
+             .padding(5)
+             .coordinateSpace("card")}));
+    ViewHarness harness(view, at({100, 100}));
+    EXPECT_EQ(*reports, std::vector<Rect>{Rect(5, 5, 20, 10)});
+    const ViewNode target = *harness.findId("target");
+    EXPECT_EQ(target.frame(), Rect(5, 15, 20, 10));
+    EXPECT_EQ(target.frame(CoordinateSpace::named("card")), Rect(5, 5, 20, 10));
+    EXPECT_EQ(target.frame(CoordinateSpace::local()), Rect(0, 0, 20, 10));
+    // A re-layout that does not move it reports nothing more.
+    harness.graph().setSize({120, 100});
+    harness.update();
+    EXPECT_EQ(reports->size(), 1u);
+}
+
+TEST_F(LayoutTest, FormSectionsStackHeaderRowsAndFooter) {
+    const View settings = form({section(
+        "General", {labeledRow("Name", label("value", "Ombrix")), labeledRow("Size", label("size", "Large"))},
+        "Shown in the panel.")});
+    ViewHarness harness(settings, at({300, 200}));
+    const Rect header = harness.findText("General")->frame();
+    const Rect name = harness.findText("Name")->frame();
+    const Rect value = harness.findId("value")->frame();
+    const Rect size = harness.findId("size")->frame();
+    const Rect footer = harness.findText("Shown in the panel.")->frame();
+    // Padded 20 from the form's edge; the header above the rows, the footer below them.
+    EXPECT_EQ(header.minX(), 20);
+    EXPECT_EQ(header.minY(), 20);
+    EXPECT_LT(header.maxY(), name.minY());
+    EXPECT_GT(footer.minY(), size.maxY());
+    // A labelled row: label at the leading edge, content at the trailing edge of the padded group.
+    EXPECT_EQ(name.minX(), 30);
+    EXPECT_EQ(value.maxX(), 270);
+    EXPECT_EQ(size.maxX(), 270);
+    EXPECT_GT(size.minY(), value.maxY());
+    EXPECT_EQ(*harness.findText("Shown in the panel.")->property("fontSize"), "10");
+    EXPECT_TRUE(harness.accessibility().find("General")->traits.contains(AccessibilityTrait::header));
+}
+
+}  // namespace
+}  // namespace ombrix::ui
