@@ -7,7 +7,7 @@
 
 #include "config/merged_order.h"
 #include "config/panel_config.h"
-#include "config/panel_document_fixtures.h"
+#include "panel_document_fixtures.h"
 
 namespace ombrix {
 namespace {
