@@ -19,19 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/os_version.h"
 #include "runtime/clock.h"
 #include "runtime/json.h"
 
 namespace ombrix::SystemItemUnits {
 
-// A macOS version; patch numbers play no part anywhere.
-struct Version {
-    int64_t major = 0;
-    int64_t minor = 0;
-
-    auto operator<=>(const Version&) const = default;
-    bool operator==(const Version&) const = default;
-};
+// A macOS version: the platform's own type. Only the major and minor numbers play a part; the running
+// version is kept without its patch number (os_version_flags.h).
+using Version = OSVersion;
 
 // What the system may do with a unit on one macOS version.
 enum class Gate {

@@ -223,7 +223,8 @@ TEST(SystemItemUnitsTest, MoveDecodingRejectsIncompleteOrMistypedObjects) {
 
 TEST(SystemItemUnitsTest, CurrentVersionFollowsTheInstalledWorld) {
     {
-        testing::ScopedOSVersion world({26, 4});
+        // The platform's version carries a patch number, which plays no part.
+        testing::ScopedOSVersion world({26, 4, 3});
         EXPECT_EQ(currentVersion(), (Version{26, 4}));
     }
     testing::ScopedOSVersion world({27, 2});
