@@ -35,8 +35,8 @@
 #include <variant>
 #include <vector>
 
-#include "runtime/geometry.h"
 #include "runtime/clock.h"
+#include "runtime/geometry.h"
 #include "runtime/property_list.h"
 
 namespace ombrix {

@@ -14,9 +14,9 @@
 #include <variant>
 #include <vector>
 
-#include "runtime/geometry.h"
 #include "platform/os_version.h"
 #include "runtime/clock.h"
+#include "runtime/geometry.h"
 #include "runtime/property_list.h"
 
 namespace ombrix {
