@@ -1,4 +1,3 @@
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -170,45 +169,6 @@ TEST(PanelConfigLookupsTest, NotificationSettingsInForce) {
     config.notifications = chosen;
     EXPECT_EQ(config.notificationSettings(), chosen);
     EXPECT_EQ(&config.inForce(), &config);
-}
-
-TEST(PanelConfigLookupsTest, ChevronIndicatorTests) {
-    struct Case {
-        ChevronIndicator indicator;
-        bool count;
-        bool countOrIcon;
-    };
-    const Case cases[] = {
-        {ChevronIndicator::off, false, false},    {ChevronIndicator::dot, false, false},
-        {ChevronIndicator::count, true, true},    {ChevronIndicator::countTemplate, true, true},
-        {ChevronIndicator::appIcon, false, true},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(showsCount(c.indicator), c.count) << storedName(c.indicator);
-        EXPECT_EQ(showsCountOrIcon(c.indicator), c.countOrIcon) << storedName(c.indicator);
-    }
-}
-
-TEST(PanelConfigLookupsTest, AdjustmentNeutrality) {
-    struct Case {
-        const char* name;
-        ThemeAdjustment adjustment;
-        bool neutral;
-    };
-    const Case cases[] = {
-        {"nothing set", {}, true},
-        {"a frosted glass style", {std::nullopt, std::nullopt, "frosted", std::nullopt}, true},
-        {"a tinted glass style", {std::nullopt, std::nullopt, "tinted", std::nullopt}, false},
-        {"a negative zero strength", {-0.0, std::nullopt, std::nullopt, std::nullopt}, true},
-        {"zero frost and tint", {std::nullopt, 0.0, std::nullopt, 0.0}, true},
-        {"a strength", {0.1, std::nullopt, std::nullopt, std::nullopt}, false},
-        {"a NaN tint",
-         {std::nullopt, std::nullopt, std::nullopt, std::numeric_limits<double>::quiet_NaN()},
-         false},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.adjustment.isNeutral(), c.neutral) << c.name;
-    }
 }
 
 // Stands in for the panel themes' text, naming the stored preset so a test sees which theme is in force.

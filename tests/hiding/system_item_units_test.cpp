@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "hiding/os_version_flags.h"
-#include "os_version_world.h"
+#include "scoped_os_version.h"
 
 namespace ombrix {
 namespace {
