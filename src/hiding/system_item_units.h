@@ -12,7 +12,9 @@
 #pragma once
 
 #include <sys/types.h>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -167,3 +169,13 @@ bool isNeverCaptured(const std::optional<std::string>& owner, const std::optiona
 bool readsAreTrusted(const std::vector<pid_t>& ownerPIDs, const std::vector<StableRead>& reads, Date after);
 
 }  // namespace ombrix::SystemItemUnits
+
+template <>
+struct std::hash<ombrix::SystemItemUnits::Kind27> {
+    std::size_t operator()(const ombrix::SystemItemUnits::Kind27& kind) const noexcept;
+};
+// By all fifteen fields, as units compare.
+template <>
+struct std::hash<ombrix::SystemItemUnits::Unit> {
+    std::size_t operator()(const ombrix::SystemItemUnits::Unit& unit) const noexcept;
+};

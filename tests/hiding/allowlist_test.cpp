@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "hash_checks.h"
+
 namespace ombrix {
 namespace {
 
@@ -141,6 +143,26 @@ TEST(AllowlistTest, JSONRoundTrip) {
     EXPECT_EQ(Allowlist::fromJSON(allowlist.toJSON()), allowlist);
     EXPECT_FALSE(Allowlist::fromJSON(Json{{"systemItems", {-1}}, {"bundleIdentifiers", Json::array()}}));
     EXPECT_FALSE(Allowlist::fromJSON(Json{{"systemItems", Json::array()}}));
+}
+
+TEST(AllowlistTest, HashesFieldByField) {
+    testing::expectEveryFieldTakesPart<Allowlist>(
+        {{0, 2, 5}, {"com.a", "com.b"}},
+        {
+            {"systemItems",
+             [](Allowlist& a) {
+                 a.systemItems = {0, 2};
+             }},
+            {"systemItems order",
+             [](Allowlist& a) {
+                 a.systemItems = {2, 0, 5};
+             }},
+            {"bundleIdentifiers", [](Allowlist& a) { a.bundleIdentifiers.push_back("com.c"); }},
+            {"bundleIdentifiers order",
+             [](Allowlist& a) {
+                 a.bundleIdentifiers = {"com.b", "com.a"};
+             }},
+        });
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "hash_checks.h"
+
 namespace ombrix {
 namespace {
 
@@ -52,6 +54,16 @@ TEST(GroupMemberTest, ExpandsOwnerKeysThroughTheirMembers) {
     EXPECT_TRUE(expandedBundleIDs({"system:sound", "system:wifi"}, members).empty());
     EXPECT_EQ(expandedBundleIDs({"system:sound", "com.unknown", ""}, members),
               (std::set<std::string>{"com.unknown"}));
+}
+
+TEST(GroupMemberTest, HashesFieldByField) {
+    testing::expectEveryFieldTakesPart<GroupMember>(
+        {"com.tool", "com.tool.agent", "com.tool"},
+        {
+            {"groupingID", [](GroupMember& m) { m.groupingID = "com.other"; }},
+            {"bundleID", [](GroupMember& m) { m.bundleID.reset(); }},
+            {"parentBundleID", [](GroupMember& m) { m.parentBundleID = "com.other"; }},
+        });
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hash_checks.h"
 #include "hiding/os_version_flags.h"
 #include "scoped_os_version.h"
 
@@ -48,6 +49,28 @@ TEST(SystemItemUnitsTest, GateMatrixAcrossVersions) {
         }
         EXPECT_EQ(gates, expected[row].second) << unit.id;
     }
+}
+
+TEST(SystemItemUnitsTest, UnitsHashByAllFifteenFields) {
+    const Unit sound = *unit("system:sound");
+    testing::expectEveryFieldTakesPart<Unit>(
+        sound, {
+                   {"id", [](Unit& u) { u.id = "system:sound2"; }},
+                   {"ownerBelow27", [](Unit& u) { u.ownerBelow27 = "com.example"; }},
+                   {"owner27", [](Unit& u) { u.owner27.reset(); }},
+                   {"identifier", [](Unit& u) { u.identifier = "com.apple.menuextra.other"; }},
+                   {"nameKey", [](Unit& u) { u.nameKey = "system.name.other"; }},
+                   {"symbol", [](Unit& u) { u.symbol = "speaker"; }},
+                   {"moduleName", [](Unit& u) { u.moduleName.reset(); }},
+                   {"gate15", [](Unit& u) { u.gate15 = Gate::locked; }},
+                   {"gate26", [](Unit& u) { u.gate26 = Gate::locked; }},
+                   {"gate27", [](Unit& u) { u.gate27 = Gate::macOSHides; }},
+                   {"measuredMinor27", [](Unit& u) { u.measuredMinor27 = 3; }},
+                   {"kind27", [](Unit& u) { u.kind27 = Kind27::systemID(6); }},
+                   {"byHostKey27", [](Unit& u) { u.byHostKey27 = "Other"; }},
+                   {"immovableOn", [](Unit& u) { u.immovableOn = {26}; }},
+                   {"neverCaptured", [](Unit& u) { u.neverCaptured = true; }},
+               });
 }
 
 TEST(SystemItemUnitsTest, UnitLookupIsExactAndCaseSensitive) {
