@@ -127,7 +127,8 @@ AppIdentity AppIdentity::make(const Bundles& bundles, const FileSystem& fileSyst
             identity.parentName = parentName;
             identity.parentPath = *outermost;
         }
-        identity.bundlePath = *bundlePath;
+        // The URL's path: a final "/" would give one owner a second "path:" identifier.
+        identity.bundlePath = droppingFinalSlash(*bundlePath);
     }
 
     identity.location = classifyInstallLocation(bundlePath ? bundlePath : executablePath, fileSystem);

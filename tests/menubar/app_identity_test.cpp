@@ -87,6 +87,16 @@ TEST_F(AppIdentityTest, NameFallbacksAndMissingInformationLists) {
     }
 }
 
+TEST_F(AppIdentityTest, BundlePathIsTheURLPathSoAnOwnerHasOnePathIdentifier) {
+    build(WorldBuilder());
+    const AppIdentity plain = make("/opt/Tool.app", std::nullopt, std::nullopt, std::nullopt);
+    const AppIdentity slashed = make("/opt/Tool.app/", std::nullopt, std::nullopt, std::nullopt);
+    EXPECT_EQ(slashed.bundlePath, "/opt/Tool.app");
+    EXPECT_EQ(slashed.ownerID(), "path:/opt/Tool.app");
+    EXPECT_EQ(slashed, plain);
+    EXPECT_EQ(make("/", std::nullopt, std::nullopt, "Root").bundlePath, "/");
+}
+
 TEST(AppIdentityValueTest, OwnerIdentifiers) {
     auto identity = [](std::optional<std::string> id, std::string name, std::optional<std::string> path,
                        std::optional<std::string> parent) {
