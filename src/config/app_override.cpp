@@ -1,7 +1,7 @@
 #include "config/app_override.h"
 
+#include "config/personalise_name_rules.h"
 #include "runtime/value_hash.h"
-#include "personalise/personalise_name_rules.h"
 
 namespace ombrix {
 

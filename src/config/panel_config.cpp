@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "config/merged_order.h"
-#include "themes/panel_theme.h"
 
 namespace ombrix {
 
@@ -210,7 +209,7 @@ NotificationSettings PanelConfig::notificationSettings() const {
     return notifications.value_or(NotificationSettings{});
 }
 
-std::string PanelConfig::diagnosticsSummary() const {
+std::string PanelConfig::diagnosticsSummary(const ThemeDescription& describeTheme) const {
     const Ombrix* first = ombrixs.empty() ? nullptr : &ombrixs.front();
     const LayoutChoice& layoutInForce = first && first->layout ? *first->layout : layout;
     const PanelSort sort = first ? first->sort : PanelSort::alphabetical;
@@ -230,7 +229,7 @@ std::string PanelConfig::diagnosticsSummary() const {
                        countText(ombrixs.size(), "ombrix", "ombrixs"),
                        countText(allEntries().size(), "app", "apps"), onOff(showsAddCell),
                        onOff(filtersWhileTyping), storedName(shortcut), labels, icons,
-                       PanelTheme::diagnosticsDescription(themeInForce));
+                       describeTheme(themeInForce));
 }
 
 // Edits.
@@ -298,7 +297,7 @@ void PanelConfig::setMainTheme(const std::optional<ThemeChoice>& newTheme) {
     Ombrix* main = groupWithID(ombrixs, Ombrix::kMainID);
     if (main != nullptr && main->theme) {
         ThemeChoice systemTheme;
-        systemTheme.preset = storedName(PanelTheme::Preset::system);
+        systemTheme.preset = std::string(ThemeChoice::kSystemPreset);
         main->theme = newTheme.value_or(systemTheme);
     } else {
         theme = newTheme;

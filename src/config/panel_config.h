@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -94,8 +95,13 @@ struct PanelConfig {
     std::optional<std::string> ombrixID(std::string_view ownerID) const;
     // `notifications`, or the default notification settings when it is absent.
     NotificationSettings notificationSettings() const;
-    // The one-line text of the diagnostics report.
-    std::string diagnosticsSummary() const;
+    // Writes the theme part of the diagnostics line from the theme in force (which may be absent). The
+    // panel themes own that text (`PanelTheme::diagnosticsDescription`); they build on the document, so
+    // the report hands the rule in rather than the document reaching up to them.
+    using ThemeDescription = std::function<std::string(const std::optional<ThemeChoice>&)>;
+    // The one-line text of the diagnostics report; its last part is `describeTheme` of the main group's
+    // own theme when it has one, else of the document's theme.
+    std::string diagnosticsSummary(const ThemeDescription& describeTheme) const;
 
     // Edits, applied in place to a copy that the caller then normalises.
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "config/stored_enum.h"
+#include "runtime/json.h"
 
 namespace ombrix::PanelConfigCoding {
 
@@ -364,22 +365,10 @@ std::optional<std::string> withOverflowingNumbersAsNull(std::string_view text) {
     std::string result;
     result.reserve(text.size());
     bool replaced = false;
-    bool inString = false;
-    bool escaped = false;
+    JsonStringTracker strings;
     for (std::size_t i = 0; i < text.size();) {
         const char c = text[i];
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-            result += c;
-            ++i;
-        } else if (c == '"') {
-            inString = true;
+        if (strings.isInString(c)) {
             result += c;
             ++i;
         } else if (startsNumber(c)) {

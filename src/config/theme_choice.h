@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/rgba_color.h"
@@ -43,6 +44,9 @@ struct FreeformPoint {
 };
 
 struct ThemeChoice {
+    // The stored name of the preset that follows the system's look, which stands for "no theme".
+    static constexpr std::string_view kSystemPreset = "system";
+
     // Stored name of a preset: "system", "clear", "frost", "graphite", "ombrix", "custom".
     std::optional<std::string> preset;
     std::optional<RGBAColor> tint;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "runtime/unicode.h"
+#include "runtime/value_hash.h"
 
 namespace ombrix {
 
@@ -240,3 +241,7 @@ std::set<std::string> omittedUnitIDs(const std::set<std::string>& unitIDs, const
 }
 
 }  // namespace ombrix
+
+std::size_t std::hash<ombrix::Allowlist>::operator()(const ombrix::Allowlist& allowlist) const noexcept {
+    return ombrix::ValueHash::all(allowlist.systemItems, allowlist.bundleIdentifiers);
+}

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -86,3 +88,8 @@ SystemItemOmissions systemItemOmissions(const std::set<std::string>& unitIDs, bo
 std::set<std::string> omittedUnitIDs(const std::set<std::string>& unitIDs, const AllowlistInputs& inputs);
 
 }  // namespace ombrix
+
+template <>
+struct std::hash<ombrix::Allowlist> {
+    std::size_t operator()(const ombrix::Allowlist& allowlist) const noexcept;
+};

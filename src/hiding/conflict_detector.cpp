@@ -6,6 +6,7 @@
 
 #include "runtime/string_catalog.h"
 #include "runtime/unicode.h"
+#include "runtime/value_hash.h"
 
 namespace ombrix::ConflictDetector {
 
@@ -100,3 +101,8 @@ std::vector<Conflict> conflicts(const std::vector<Candidate>& among, pid_t ownPI
 }
 
 }  // namespace ombrix::ConflictDetector
+
+std::size_t std::hash<ombrix::ConflictDetector::Conflict>::operator()(
+    const ombrix::ConflictDetector::Conflict& conflict) const noexcept {
+    return ombrix::ValueHash::all(conflict.name, conflict.bundleID, conflict.pid);
+}

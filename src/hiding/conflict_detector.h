@@ -5,6 +5,8 @@
 #pragma once
 
 #include <sys/types.h>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -39,3 +41,8 @@ std::vector<Conflict> conflicts(const std::vector<Candidate>& among, pid_t ownPI
                                 const std::optional<std::string>& ownBundleID, bool belowMacOS27);
 
 }  // namespace ombrix::ConflictDetector
+
+template <>
+struct std::hash<ombrix::ConflictDetector::Conflict> {
+    std::size_t operator()(const ombrix::ConflictDetector::Conflict& conflict) const noexcept;
+};

@@ -2,6 +2,7 @@
 
 #include "hiding/system_item_units.h"
 #include "runtime/unicode.h"
+#include "runtime/value_hash.h"
 
 namespace ombrix {
 
@@ -64,3 +65,7 @@ std::set<std::string> expandedBundleIDs(const std::set<std::string>& ownerKeys,
 }
 
 }  // namespace ombrix
+
+std::size_t std::hash<ombrix::GroupMember>::operator()(const ombrix::GroupMember& member) const noexcept {
+    return ombrix::ValueHash::all(member.groupingID, member.bundleID, member.parentBundleID);
+}

@@ -2,6 +2,8 @@
 // rule that expands a set of owner keys into the bundle identifiers they stand for. Pure values.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -33,3 +35,8 @@ std::set<std::string> expandedBundleIDs(const std::set<std::string>& ownerKeys,
                                         const std::vector<GroupMember>& members);
 
 }  // namespace ombrix
+
+template <>
+struct std::hash<ombrix::GroupMember> {
+    std::size_t operator()(const ombrix::GroupMember& member) const noexcept;
+};

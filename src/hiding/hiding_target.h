@@ -10,7 +10,7 @@
 #include <string>
 
 #include "hiding/allowlist.h"
-#include "separator/moves/quiet_rule.h"
+#include "hiding/quiet_rule.h"
 
 namespace ombrix {
 

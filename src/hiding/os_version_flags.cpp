@@ -24,6 +24,7 @@ std::optional<SystemItemUnits::Version>& installedVersion() {
 namespace OSVersionFlags {
 
 void install(SystemItemUnits::Version version) {
+    version.patch = 0;
     std::lock_guard lock(flagsMutex());
     installedVersion() = version;
 }

@@ -22,7 +22,8 @@ inline constexpr int64_t kRestrictionServiceMajor = 27;
 
 namespace OSVersionFlags {
 
-// Installs the running version (launch: from the platform; tests: the simulated world's version).
+// Installs the running version (launch: from the platform; tests: the simulated world's version). The
+// patch number is dropped: no rule looks at it, and a version read back compares by major and minor.
 void install(SystemItemUnits::Version version);
 // Removes the installed version (tests, between worlds).
 void uninstall();

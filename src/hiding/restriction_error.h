@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "separator/moves/separator_verification.h"
+#include "hiding/separator_verification.h"
 
 namespace ombrix {
 

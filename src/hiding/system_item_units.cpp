@@ -4,6 +4,7 @@
 
 #include "hiding/os_version_flags.h"
 #include "runtime/unicode.h"
+#include "runtime/value_hash.h"
 
 namespace ombrix::SystemItemUnits {
 
@@ -315,3 +316,23 @@ bool readsAreTrusted(const std::vector<pid_t>& ownerPIDs, const std::vector<Stab
 }
 
 }  // namespace ombrix::SystemItemUnits
+
+std::size_t std::hash<ombrix::SystemItemUnits::Kind27>::operator()(
+    const ombrix::SystemItemUnits::Kind27& kind) const noexcept {
+    return ombrix::ValueHash::all(kind.kind, kind.code, kind.bundleID);
+}
+
+std::size_t std::hash<ombrix::SystemItemUnits::Unit>::operator()(
+    const ombrix::SystemItemUnits::Unit& unit) const noexcept {
+    using ombrix::ValueHash::combine;
+    using ombrix::ValueHash::of;
+    // A std::set visits its elements in order, so equal sets hash alike.
+    std::size_t immovableOn = unit.immovableOn.size();
+    for (int64_t major : unit.immovableOn) {
+        combine(immovableOn, of(major));
+    }
+    return ombrix::ValueHash::all(unit.id, unit.ownerBelow27, unit.owner27, unit.identifier, unit.nameKey,
+                                  unit.symbol, unit.moduleName, unit.gate15, unit.gate26, unit.gate27,
+                                  unit.measuredMinor27, unit.kind27, unit.byHostKey27, immovableOn,
+                                  unit.neverCaptured);
+}

@@ -12,26 +12,24 @@
 #pragma once
 
 #include <sys/types.h>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/os_version.h"
 #include "runtime/clock.h"
 #include "runtime/json.h"
 
 namespace ombrix::SystemItemUnits {
 
-// A macOS version; patch numbers play no part anywhere.
-struct Version {
-    int64_t major = 0;
-    int64_t minor = 0;
-
-    auto operator<=>(const Version&) const = default;
-    bool operator==(const Version&) const = default;
-};
+// A macOS version: the platform's own type. Only the major and minor numbers play a part; the running
+// version is kept without its patch number (os_version_flags.h).
+using Version = OSVersion;
 
 // What the system may do with a unit on one macOS version.
 enum class Gate {
@@ -171,3 +169,13 @@ bool isNeverCaptured(const std::optional<std::string>& owner, const std::optiona
 bool readsAreTrusted(const std::vector<pid_t>& ownerPIDs, const std::vector<StableRead>& reads, Date after);
 
 }  // namespace ombrix::SystemItemUnits
+
+template <>
+struct std::hash<ombrix::SystemItemUnits::Kind27> {
+    std::size_t operator()(const ombrix::SystemItemUnits::Kind27& kind) const noexcept;
+};
+// By all fifteen fields, as units compare.
+template <>
+struct std::hash<ombrix::SystemItemUnits::Unit> {
+    std::size_t operator()(const ombrix::SystemItemUnits::Unit& unit) const noexcept;
+};

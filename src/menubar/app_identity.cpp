@@ -5,6 +5,7 @@
 
 #include "platform/bundle.h"
 #include "platform/file_system.h"
+#include "runtime/standardised_path.h"
 #include "runtime/string_catalog.h"
 #include "runtime/unicode.h"
 #include "runtime/value_hash.h"
@@ -15,22 +16,6 @@ namespace {
 
 constexpr std::string_view kAppExtension = ".app";
 constexpr std::string_view kPathOwnerPrefix = "path:";
-
-std::vector<std::string> pathPieces(const std::string& path) {
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos) {
-            end = path.size();
-        }
-        if (end > start) {
-            pieces.push_back(path.substr(start, end - start));
-        }
-        start = end + 1;
-    }
-    return pieces;
-}
 
 std::string lastPathComponent(const std::string& path) {
     std::vector<std::string> pieces = pathPieces(path);
@@ -73,31 +58,6 @@ std::optional<std::string> displayNameOf(const BundleInfo& info) {
         return name;
     }
     return std::nullopt;
-}
-
-// The path as the bundle's URL standardises it: "." and ".." resolved, repeated "/" dropped, and one
-// final "/" dropped.
-std::string standardisedPath(const std::string& path) {
-    bool absolute = path.starts_with("/");
-    std::vector<std::string> out;
-    for (const std::string& piece : pathPieces(path)) {
-        if (piece == ".") {
-            continue;
-        }
-        if (piece == ".." && !out.empty() && out.back() != "..") {
-            out.pop_back();
-            continue;
-        }
-        if (piece == ".." && absolute) {
-            continue;
-        }
-        out.push_back(piece);
-    }
-    std::string result = absolute ? "/" : "";
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        result += (i > 0 ? "/" : "") + out[i];
-    }
-    return result.empty() ? path : result;
 }
 
 template <typename T>
@@ -152,7 +112,7 @@ AppIdentity AppIdentity::make(const Bundles& bundles, const FileSystem& fileSyst
     }
 
     if (bundlePath) {
-        std::string own = standardisedPath(*bundlePath);
+        const std::string own = standardisedPath(*bundlePath);
         std::optional<std::string> outermost = outermostAppPath(own);
         if (outermost && *outermost != own) {
             std::optional<BundleInfo> parent = openBundle(bundles, *outermost);
@@ -167,7 +127,8 @@ AppIdentity AppIdentity::make(const Bundles& bundles, const FileSystem& fileSyst
             identity.parentName = parentName;
             identity.parentPath = *outermost;
         }
-        identity.bundlePath = *bundlePath;
+        // The URL's path: a final "/" would give one owner a second "path:" identifier.
+        identity.bundlePath = droppingFinalSlash(*bundlePath);
     }
 
     identity.location = classifyInstallLocation(bundlePath ? bundlePath : executablePath, fileSystem);

@@ -21,7 +21,7 @@ class FileSystem;
 struct AppIdentity {
     std::optional<std::string> bundleID;
     std::string name;
-    std::optional<std::string> bundlePath;
+    std::optional<std::string> bundlePath;      // the bundle URL's path: `make` drops a final "/"
     std::optional<std::string> parentBundleID;  // the enclosing app's bundle identifier
     std::optional<std::string> parentName;
     std::optional<std::string> parentPath;

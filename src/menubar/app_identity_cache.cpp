@@ -4,6 +4,7 @@
 #include "platform/file_system.h"
 #include "platform/processes.h"
 #include "platform/workspace.h"
+#include "runtime/standardised_path.h"
 
 namespace ombrix {
 
@@ -34,7 +35,9 @@ std::optional<AppIdentity> AppIdentityCache::identity(pid_t pid,
             identities_.erase(pid);
             return std::nullopt;
         }
-        if (cached->bundlePath == bundlePath) {
+        const std::optional<std::string> givenPath =
+            bundlePath ? std::optional(droppingFinalSlash(*bundlePath)) : std::nullopt;
+        if (cached->bundlePath == givenPath) {
             return cached;
         }
     }

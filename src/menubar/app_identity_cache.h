@@ -33,8 +33,9 @@ public:
     AppIdentityCache& operator=(const AppIdentityCache&) = delete;
 
     // The identity of a living process: the cached one while the process lives and its bundle path still
-    // equals `bundlePath` (both absent counts as equal), else a fresh one from the workspace. None for a
-    // pid below 1, a dead process, or a process the workspace does not list.
+    // equals `bundlePath` as a URL's path (a final "/" dropped; both absent counts as equal), else a fresh
+    // one from the workspace. None for a pid below 1, a dead process, or a process the workspace does not
+    // list.
     std::optional<AppIdentity> identity(pid_t pid, const std::optional<std::string>& bundlePath);
     // Drops every entry whose process id is not in `livePIDs`.
     void prune(const std::set<pid_t>& livePIDs);

@@ -4,6 +4,7 @@
 
 #include "menubar/app_identity.h"
 #include "platform/file_system.h"
+#include "runtime/standardised_path.h"
 #include "runtime/unicode.h"
 
 namespace ombrix {
@@ -29,13 +30,6 @@ bool hasPrefixIgnoringCase(std::string_view text, std::string_view prefix) {
         return false;
     }
     return unicode::equalsIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
-
-std::string droppingFinalSlash(std::string path) {
-    if (path.size() > 1 && path.back() == '/') {
-        path.pop_back();
-    }
-    return path;
 }
 
 std::string withoutFirmlinkPrefix(std::string path) {

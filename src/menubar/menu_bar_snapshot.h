@@ -13,8 +13,8 @@
 
 #include "menubar/drawn_item.h"
 #include "menubar/menu_bar_item.h"
+#include "menubar/separator_layout.h"
 #include "runtime/clock.h"
-#include "separator/moves/separator_layout.h"
 
 namespace ombrix {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 
-#include "runtime/geometry.h"
 #include "platform/status_bar.h"
+#include "runtime/geometry.h"
 
 namespace ombrix {
 

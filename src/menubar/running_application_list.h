@@ -15,8 +15,8 @@
 #include <mutex>
 #include <vector>
 
-#include "runtime/subscription.h"
 #include "platform/workspace.h"
+#include "runtime/subscription.h"
 
 namespace ombrix {
 

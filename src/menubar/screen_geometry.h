@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/displays.h"
-#include "runtime/geometry.h"
 #include "platform/screens.h"
 #include "platform/status_bar.h"
+#include "runtime/geometry.h"
 
 namespace ombrix {
 

@@ -13,8 +13,8 @@
 #include <optional>
 #include <vector>
 
-#include "runtime/geometry.h"
 #include "platform/window_list.h"
+#include "runtime/geometry.h"
 
 namespace ombrix {
 

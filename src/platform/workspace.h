@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "platform/application.h"
-#include "runtime/subscription.h"
 #include "runtime/clock.h"
+#include "runtime/subscription.h"
 
 namespace ombrix {
 

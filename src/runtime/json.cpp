@@ -15,26 +15,15 @@ constexpr int kCompact = -1;
 // input, silently ignoring whatever follows.
 bool refusedBeforeParsing(std::string_view text) {
     std::size_t depth = 0;
-    bool inString = false;
-    bool escaped = false;
+    JsonStringTracker strings;
     for (char c : text) {
         if (c == '\0') {
             return true;
         }
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
+        if (strings.isInString(c)) {
             continue;
         }
         switch (c) {
-            case '"':
-                inString = true;
-                break;
             case '[':
             case '{':
                 if (++depth > kMaxJsonDepth) {
@@ -62,6 +51,21 @@ std::string withoutExceptionName(const Json::exception& error) {
 }
 
 }  // namespace
+
+bool JsonStringTracker::isInString(char byte) {
+    if (inString_) {
+        if (escaped_) {
+            escaped_ = false;
+        } else if (byte == '\\') {
+            escaped_ = true;
+        } else if (byte == '"') {
+            inString_ = false;
+        }
+        return true;
+    }
+    inString_ = byte == '"';
+    return inString_;
+}
 
 std::string dumpCompactSorted(const Json& value) {
     try {

@@ -25,6 +25,19 @@ inline constexpr std::size_t kMaxJsonDepth = 512;
 // holding invalid UTF-8 has each bad byte replaced by U+FFFD instead of failing. Never throws.
 std::string dumpCompactSorted(const Json& value);
 
+// Follows JSON text one byte at a time and tells which bytes belong to a string literal, quotes and
+// escapes included, so a scan for brackets or numbers never looks inside a string. Feed it every byte
+// from the start of the text, or skip only bytes it has just said lie outside strings.
+class JsonStringTracker {
+public:
+    // Takes the next byte; true when it is part of a string literal.
+    bool isInString(char byte);
+
+private:
+    bool inString_ = false;
+    bool escaped_ = false;
+};
+
 // None for text that is not exactly one JSON value (trailing garbage included), holds invalid UTF-8 or
 // a NUL byte, or nests deeper than `kMaxJsonDepth`. Never throws.
 std::optional<Json> parseJson(std::string_view text);

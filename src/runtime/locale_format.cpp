@@ -14,15 +14,9 @@ namespace ombrix {
 
 namespace {
 
-icu::Locale icuLocale(std::string_view locale) {
-    return icu::Locale(std::string(locale).c_str());
-}
-
-std::string toUtf8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
+using unicode::icuLocale;
+using unicode::toIcu;
+using unicode::toUtf8;
 
 }  // namespace
 
@@ -66,7 +60,7 @@ std::string formatList(const std::vector<std::string>& items, std::string_view l
     std::vector<icu::UnicodeString> texts;
     texts.reserve(items.size());
     for (const std::string& item : items) {
-        texts.push_back(icu::UnicodeString::fromUTF8(item));
+        texts.push_back(toIcu(item));
     }
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::ListFormatter> format(icu::ListFormatter::createInstance(

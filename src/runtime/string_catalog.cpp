@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "runtime/log.h"
+#include "runtime/unicode.h"
 
 namespace ombrix {
 
@@ -181,12 +182,12 @@ std::string decimalSeparatorFor(std::string_view language) {
         return ".";
     }
     UErrorCode status = U_ZERO_ERROR;
-    icu::DecimalFormatSymbols symbols(icu::Locale(std::string(language).c_str()), status);
+    icu::DecimalFormatSymbols symbols(unicode::icuLocale(language), status);
     if (U_FAILURE(status)) {
         return ".";
     }
-    std::string separator;
-    symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol).toUTF8String(separator);
+    const std::string separator =
+        unicode::toUtf8(symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol));
     return separator.empty() ? std::string(".") : separator;
 }
 

@@ -62,20 +62,6 @@ bool isAscii(std::string_view text) {
     return true;
 }
 
-icu::UnicodeString toIcu(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), clampedLength(text)));
-}
-
-std::string toUtf8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
-
-icu::Locale icuLocale(std::string_view locale) {
-    return icu::Locale(std::string(locale).c_str());
-}
-
 std::weak_ordering orderingOf(int comparison) {
     if (comparison < 0) {
         return std::weak_ordering::less;
@@ -241,6 +227,20 @@ LocaleState& localeState() {
 }
 
 }  // namespace
+
+icu::UnicodeString toIcu(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), clampedLength(text)));
+}
+
+std::string toUtf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+icu::Locale icuLocale(std::string_view locale) {
+    return icu::Locale(std::string(locale).c_str());
+}
 
 // ---- locale ----
 

@@ -26,6 +26,14 @@
 #include <string_view>
 #include <vector>
 
+#include <unicode/uversion.h>
+
+// ICU's own types, declared only, so that this header does not bring ICU's headers to every user.
+U_NAMESPACE_BEGIN
+class Locale;
+class UnicodeString;
+U_NAMESPACE_END
+
 namespace ombrix::unicode {
 
 // ---- locale ----
@@ -121,5 +129,14 @@ std::weak_ordering canonicalCompare(std::string_view a, std::string_view b);
 
 std::string nfc(std::string_view text);
 std::string nfd(std::string_view text);
+
+// ---- ICU bridges, for the runtime's other users of ICU (formatting, the string catalog) ----
+
+// The ICU locale of an identifier ("en", "tr_TR").
+icu::Locale icuLocale(std::string_view locale);
+// UTF-8 to ICU's text; ill-formed bytes read as U+FFFD.
+icu::UnicodeString toIcu(std::string_view text);
+// ICU's text to UTF-8.
+std::string toUtf8(const icu::UnicodeString& text);
 
 }  // namespace ombrix::unicode

@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "runtime/standardised_path.h"
 #include "sim/sim_model.h"
 
 namespace ombrix {
@@ -11,53 +12,6 @@ namespace {
 
 // macOS gives up after this many links in one path (ELOOP); the path is then kept as it stands.
 constexpr int kMaxLinkHops = 32;
-
-std::vector<std::string> pieces(const std::string& path) {
-    std::vector<std::string> result;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) {
-            end = path.size();
-        }
-        if (end > start) {
-            result.push_back(path.substr(start, end - start));
-        }
-        start = end + 1;
-    }
-    return result;
-}
-
-std::string joined(const std::vector<std::string>& parts, bool absolute) {
-    std::string result = absolute ? "/" : "";
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) {
-            result += "/";
-        }
-        result += parts[i];
-    }
-    return result.empty() ? "." : result;
-}
-
-// "." and ".." resolved lexically, repeated "/" dropped.
-std::vector<std::string> standardised(const std::vector<std::string>& parts, bool absolute) {
-    std::vector<std::string> out;
-    for (const std::string& p : parts) {
-        if (p == ".") {
-            continue;
-        }
-        if (p == "..") {
-            if (!out.empty() && out.back() != "..") {
-                out.pop_back();
-            } else if (!absolute) {
-                out.push_back(p);
-            }
-            continue;
-        }
-        out.push_back(p);
-    }
-    return out;
-}
 
 std::string expandedHome(const std::string& path, const std::string& home) {
     return path.starts_with("~/") ? home + path.substr(1) : path;
@@ -80,20 +34,20 @@ std::string SimFileSystem::resolvingSymbolicLinks(const std::string& path) const
     const std::string home = homeDirectory();
     std::map<std::string, std::string> links;
     for (const auto& [link, target] : model_->scenario.symbolicLinks) {
-        links[joined(standardised(pieces(expandedHome(link, home)), true), true)] =
+        links[joinedPath(standardisedPieces(pathPieces(expandedHome(link, home)), true), true)] =
             expandedHome(target, home);
     }
     const bool absolute = path.front() == '/';
-    std::vector<std::string> parts = standardised(pieces(path), absolute);
+    std::vector<std::string> parts = standardisedPieces(pathPieces(path), absolute);
     if (!absolute) {
-        return joined(parts, false);
+        return joinedPath(parts, false);
     }
     // Walk from the root; a prefix that is a link is replaced by its target and the walk starts over.
     for (int hops = 0; hops < kMaxLinkHops; ++hops) {
         bool replaced = false;
         for (size_t n = 1; n <= parts.size() && !replaced; ++n) {
             std::vector<std::string> prefix(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(n));
-            auto it = links.find(joined(prefix, true));
+            auto it = links.find(joinedPath(prefix, true));
             if (it == links.end()) {
                 continue;
             }
@@ -101,22 +55,22 @@ std::string SimFileSystem::resolvingSymbolicLinks(const std::string& path) const
             if (!it->second.starts_with("/")) {
                 next.assign(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(n - 1));
             }
-            for (const std::string& p : pieces(it->second)) {
+            for (const std::string& p : pathPieces(it->second)) {
                 next.push_back(p);
             }
             next.insert(next.end(), parts.begin() + static_cast<std::ptrdiff_t>(n), parts.end());
-            parts = standardised(next, true);
+            parts = standardisedPieces(next, true);
             replaced = true;
         }
         if (!replaced) {
             break;
         }
     }
-    return joined(parts, true);
+    return joinedPath(parts, true);
 }
 
 std::string SimFileSystem::displayName(const std::string& path) const {
-    std::vector<std::string> parts = pieces(path);
+    std::vector<std::string> parts = pathPieces(path);
     return parts.empty() ? std::string() : parts.back();
 }
 

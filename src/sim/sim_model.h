@@ -24,10 +24,10 @@
 
 #include "platform/accessibility.h"
 #include "platform/application.h"
-#include "runtime/geometry.h"
 #include "platform/os_version.h"
 #include "platform/workspace.h"
 #include "runtime/clock.h"
+#include "runtime/geometry.h"
 #include "runtime/user_defaults.h"
 #include "sim/sim_running_application.h"
 #include "sim/sim_scenario.h"

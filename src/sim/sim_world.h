@@ -33,10 +33,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/geometry.h"
 #include "platform/os_version.h"
 #include "platform/platform.h"
 #include "runtime/clock.h"
+#include "runtime/geometry.h"
 #include "runtime/image.h"
 #include "runtime/property_list.h"
 #include "sim/sim_scenario.h"

@@ -84,7 +84,7 @@ template <>
 struct StoredEnum<PanelTheme::Preset> {
     using P = PanelTheme::Preset;
     static constexpr std::array<std::pair<P, std::string_view>, 6> cases{{
-        {P::system, "system"},
+        {P::system, ThemeChoice::kSystemPreset},
         {P::clear, "clear"},
         {P::frost, "frost"},
         {P::graphite, "graphite"},

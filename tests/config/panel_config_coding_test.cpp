@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/panel_document_fixtures.h"
+#include "panel_document_fixtures.h"
 
 namespace ombrix {
 namespace {

@@ -1,4 +1,3 @@
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -6,7 +5,7 @@
 
 #include "config/notification_settings.h"
 #include "config/panel_config.h"
-#include "config/panel_document_fixtures.h"
+#include "panel_document_fixtures.h"
 
 namespace ombrix {
 namespace {
@@ -172,49 +171,15 @@ TEST(PanelConfigLookupsTest, NotificationSettingsInForce) {
     EXPECT_EQ(&config.inForce(), &config);
 }
 
-TEST(PanelConfigLookupsTest, ChevronIndicatorTests) {
-    struct Case {
-        ChevronIndicator indicator;
-        bool count;
-        bool countOrIcon;
-    };
-    const Case cases[] = {
-        {ChevronIndicator::off, false, false},    {ChevronIndicator::dot, false, false},
-        {ChevronIndicator::count, true, true},    {ChevronIndicator::countTemplate, true, true},
-        {ChevronIndicator::appIcon, false, true},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(showsCount(c.indicator), c.count) << storedName(c.indicator);
-        EXPECT_EQ(showsCountOrIcon(c.indicator), c.countOrIcon) << storedName(c.indicator);
-    }
-}
-
-TEST(PanelConfigLookupsTest, AdjustmentNeutrality) {
-    struct Case {
-        const char* name;
-        ThemeAdjustment adjustment;
-        bool neutral;
-    };
-    const Case cases[] = {
-        {"nothing set", {}, true},
-        {"a frosted glass style", {std::nullopt, std::nullopt, "frosted", std::nullopt}, true},
-        {"a tinted glass style", {std::nullopt, std::nullopt, "tinted", std::nullopt}, false},
-        {"a negative zero strength", {-0.0, std::nullopt, std::nullopt, std::nullopt}, true},
-        {"zero frost and tint", {std::nullopt, 0.0, std::nullopt, 0.0}, true},
-        {"a strength", {0.1, std::nullopt, std::nullopt, std::nullopt}, false},
-        {"a NaN tint",
-         {std::nullopt, std::nullopt, std::nullopt, std::numeric_limits<double>::quiet_NaN()},
-         false},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.adjustment.isNeutral(), c.neutral) << c.name;
-    }
+// Stands in for the panel themes' text, naming the stored preset so a test sees which theme is in force.
+std::string presetName(const std::optional<ThemeChoice>& theme) {
+    return "theme " + (theme && theme->preset ? *theme->preset : std::string("none"));
 }
 
 TEST(PanelConfigDiagnosticsTest, DefaultDocumentSummary) {
-    EXPECT_EQ(PanelConfig::defaultDocument().diagnosticsSummary(),
+    EXPECT_EQ(PanelConfig::defaultDocument().diagnosticsSummary(presetName),
               "Panel: grid automatic, scroll down, medium, alphabetical order, 1 ombrix, 0 apps, + on, "
-              "filter on, shortcut standard, names 0, icons 0, theme system");
+              "filter on, shortcut standard, names 0, icons 0, theme none");
 }
 
 TEST(PanelConfigDiagnosticsTest, LayoutTexts) {
@@ -237,8 +202,8 @@ TEST(PanelConfigDiagnosticsTest, LayoutTexts) {
     for (const Case& c : cases) {
         PanelConfig config;
         config.layout = LayoutChoice{c.style, c.grid, c.overflow, c.axis, PanelCellSize::large};
-        EXPECT_EQ(config.diagnosticsSummary().rfind(std::string("Panel: ") + c.expected + ", large, ", 0), 0u)
-            << config.diagnosticsSummary();
+        const std::string summary = config.diagnosticsSummary(presetName);
+        EXPECT_EQ(summary.rfind(std::string("Panel: ") + c.expected + ", large, ", 0), 0u) << summary;
     }
 }
 
@@ -261,14 +226,18 @@ TEST(PanelConfigDiagnosticsTest, FirstGroupsOwnSettingsAndCounts) {
     badgeOnly.badge = BadgeSetting{false, std::nullopt, std::nullopt, std::nullopt};
     config.appOverrides = {{"a", named}, {"b", both}, {"c", badgeOnly}};
 
-    EXPECT_EQ(config.diagnosticsSummary(),
+    ThemeChoice clear;
+    clear.preset = "clear";
+    config.theme = clear;
+    EXPECT_EQ(config.diagnosticsSummary(presetName),
               "Panel: list, medium, menu bar order, 2 ombrixs, 5 apps, + off, filter on, shortcut none, "
               "names 2, icons 1, theme frost");
 
+    // Without a main group the document's own theme is in force.
     config.ombrixs.clear();
-    EXPECT_EQ(config.diagnosticsSummary(),
+    EXPECT_EQ(config.diagnosticsSummary(presetName),
               "Panel: grid automatic, scroll down, medium, alphabetical order, 0 ombrixs, 0 apps, + off, "
-              "filter on, shortcut standard, names 2, icons 1, theme system");
+              "filter on, shortcut standard, names 2, icons 1, theme clear");
 }
 
 }  // namespace

@@ -5,9 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "config/merged_order.h"
 #include "config/panel_config.h"
-#include "config/panel_document_fixtures.h"
+#include "panel_document_fixtures.h"
 
 namespace ombrix {
 namespace {
@@ -177,24 +176,6 @@ TEST(PanelConfigReconciliationTest, NothingHiddenEmptiesEveryGroupAndKeepsThem) 
 
 TEST(PanelConfigReconciliationTest, DocumentWithoutGroupsGetsAMainGroupForTheHiddenOwners) {
     EXPECT_EQ(groupsOf(withGroups({}).reconciled({"b", "a"})), (Groups{{"main", {"a", "b"}}}));
-}
-
-TEST(MergedOrderTest, MergesARememberedOrderWithANewOne) {
-    struct Case {
-        Entries oldOrder;
-        Entries newOrder;
-        Entries expected;
-    };
-    const Case cases[] = {
-        {{"a", "b", "c", "d"}, {"c", "a", "e"}, {"c", "a", "b", "d", "e"}},
-        {{}, {"b", "a", "b"}, {"b", "a"}},
-        {{"x", "y"}, {}, {"x", "y"}},
-        {{"a", "b", "c"}, {"a", "b", "c"}, {"a", "b", "c"}},
-        {{"a", "x", "a"}, {"b"}, {"a", "x", "a", "b"}},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(mergedOrder(c.oldOrder, c.newOrder), c.expected);
-    }
 }
 
 }  // namespace

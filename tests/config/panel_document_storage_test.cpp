@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "config/panel_config_coding.h"
-#include "config/panel_document_fixtures.h"
+#include "panel_document_fixtures.h"
 #include "runtime/user_defaults.h"
 #include "support/temp_dir.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hiding/group_member.h"
+#include "hash_checks.h"
 
 namespace ombrix {
 namespace {
@@ -145,50 +145,24 @@ TEST(AllowlistTest, JSONRoundTrip) {
     EXPECT_FALSE(Allowlist::fromJSON(Json{{"systemItems", Json::array()}}));
 }
 
-TEST(GroupMemberTest, GroupsUnderTheEnclosingAppOrPath) {
-    struct Case {
-        std::string name;
-        AppIdentity identity;
-        std::string expected;
-    };
-    const std::vector<Case> cases{
-        {"agent inside an app",
-         {"com.tool.agent", "Agent", "/Applications/Tool.app/Contents/Agent.app", "com.tool", "Tool",
-          "/Applications/Tool.app", InstallLocation::applications},
-         "com.tool"},
-        {"plain app",
-         {"com.tool", "Tool", "/Applications/Tool.app", {}, {}, {}, InstallLocation::applications},
-         "com.tool"},
-        {"no bundle identifier",
-         {{}, "Tool", "/opt/Tool.app", {}, {}, {}, InstallLocation::outside},
-         "path:/opt/Tool.app"},
-        {"no bundle identifier nor path",
-         {{}, "tool", {}, {}, {}, {}, InstallLocation::unknown},
-         "path:tool"},
-    };
-    for (const Case& c : cases) {
-        const GroupMember member(c.identity);
-        EXPECT_EQ(member.groupingID, c.expected) << c.name;
-        EXPECT_EQ(member.bundleID, c.identity.bundleID) << c.name;
-        EXPECT_EQ(member.parentBundleID, c.identity.parentBundleID) << c.name;
-    }
-}
-
-TEST(GroupMemberTest, ExpandsOwnerKeysThroughTheirMembers) {
-    const std::vector<GroupMember> members{
-        {"com.tool", "com.tool", std::nullopt},
-        {"com.tool", "com.tool.agent", "com.tool"},
-        {"path:/opt/Thing.app", std::nullopt, std::nullopt},
-        {"path:/opt/Helper.app", "com.helper", std::nullopt},
-        {"com.other", "com.other", std::nullopt},
-    };
-    EXPECT_EQ(expandedBundleIDs({"COM.TOOL"}, members),
-              (std::set<std::string>{"COM.TOOL", "com.tool", "com.tool.agent"}));
-    EXPECT_EQ(expandedBundleIDs({"path:/opt/Helper.app", "path:/opt/Thing.app"}, members),
-              (std::set<std::string>{"com.helper"}));
-    EXPECT_TRUE(expandedBundleIDs({"system:sound", "system:wifi"}, members).empty());
-    EXPECT_EQ(expandedBundleIDs({"system:sound", "com.unknown", ""}, members),
-              (std::set<std::string>{"com.unknown"}));
+TEST(AllowlistTest, HashesFieldByField) {
+    testing::expectEveryFieldTakesPart<Allowlist>(
+        {{0, 2, 5}, {"com.a", "com.b"}},
+        {
+            {"systemItems",
+             [](Allowlist& a) {
+                 a.systemItems = {0, 2};
+             }},
+            {"systemItems order",
+             [](Allowlist& a) {
+                 a.systemItems = {2, 0, 5};
+             }},
+            {"bundleIdentifiers", [](Allowlist& a) { a.bundleIdentifiers.push_back("com.c"); }},
+            {"bundleIdentifiers order",
+             [](Allowlist& a) {
+                 a.bundleIdentifiers = {"com.b", "com.a"};
+             }},
+        });
 }
 
 }  // namespace

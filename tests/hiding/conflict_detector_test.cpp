@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "hash_checks.h"
+
 #include "runtime/string_catalog.h"
 
 namespace ombrix {
@@ -92,6 +94,15 @@ TEST_F(ConflictDetectorTest, SortedByPidKeepingTheOrderOfEqualPids) {
         names.push_back(conflict.name);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Ice", "Barbee", "Thaw", "Bartender"}));
+}
+
+TEST(ConflictTest, HashesByAllThreeFields) {
+    testing::expectEveryFieldTakesPart<Conflict>({"Bartender 5", "com.surteesstudios.Bartender", 200},
+                                                 {
+                                                     {"name", [](Conflict& c) { c.name = "Ice"; }},
+                                                     {"bundleID", [](Conflict& c) { c.bundleID.reset(); }},
+                                                     {"pid", [](Conflict& c) { c.pid = 201; }},
+                                                 });
 }
 
 }  // namespace

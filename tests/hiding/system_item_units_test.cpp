@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "hash_checks.h"
 #include "hiding/os_version_flags.h"
-#include "os_version_world.h"
+#include "scoped_os_version.h"
 
 namespace ombrix {
 namespace {
@@ -48,6 +49,91 @@ TEST(SystemItemUnitsTest, GateMatrixAcrossVersions) {
         }
         EXPECT_EQ(gates, expected[row].second) << unit.id;
     }
+}
+
+TEST(SystemItemUnitsTest, EveryCellOfTheTable) {
+    using G = Gate;
+    const std::string cc = "com.apple.controlcenter";
+    const std::string mba = "com.apple.MenuBarAgent";
+    const auto none = std::nullopt;
+    // Columns in field order: id, owners below 27 and on 27, identifier, name key, symbol, module name,
+    // gates on 15, 26 and 27, measured minor, kind on 27, by-host key, immovable majors, never captured.
+    // clang-format off
+    const std::vector<Unit> expected{
+        {"system:sound", cc, mba, "com.apple.menuextra.sound", "system.name.sound", "speaker.wave.2", "Sound",
+         G::hideable, G::hideable, G::hideable, 2, Kind27::systemID(5), "Sound", {}, false},
+        {"system:focus", cc, mba, "com.apple.menuextra.focusmode", "system.name.focus", "moon.fill",
+         "FocusModes", G::hideable, G::hideable, G::macOSHides, 0, Kind27::macOSHides(), "FocusModes", {},
+         false},
+        {"system:display", cc, mba, "com.apple.menuextra.display", "system.name.display", "display",
+         "Display", G::hideable, G::hideable, G::hideable, 2, Kind27::systemID(3), "Display", {}, false},
+        {"system:screen-mirroring", cc, mba, "com.apple.menuextra.screen-mirroring",
+         "system.name.screenMirroring", "rectangle.on.rectangle", "ScreenMirroring", G::hideable, G::hideable,
+         G::hideable, 2, Kind27::systemID(7), "ScreenMirroring", {}, false},
+        {"system:now-playing", cc, mba, "com.apple.menuextra.now-playing", "system.name.nowPlaying",
+         "play.fill", "NowPlaying", G::hideable, G::hideable, G::macOSHides, 0, Kind27::macOSHides(),
+         "NowPlaying", {}, false},
+        {"system:user", cc, mba, "com.apple.menuextra.user", "system.name.fastUserSwitching",
+         "person.crop.circle", "UserSwitcher", G::hideable, G::hideable, G::macOSHides, 0,
+         Kind27::macOSHides(), "UserSwitcher", {}, true},
+        {"system:spotlight", "com.apple.Spotlight", "com.apple.campo", none, "system.name.spotlight",
+         "magnifyingglass", none, G::hideable, G::hideable, G::hideable, 0, Kind27::app("com.apple.campo"),
+         "Spotlight", {}, false},
+        {"system:siri", "com.apple.systemuiserver", none, none, "system.name.siri", "waveform", none,
+         G::locked, G::locked, G::notOffered, 0, none, none, {15}, false},
+        {"system:wifi", cc, mba, "com.apple.menuextra.wifi", "system.name.wifi", "wifi", none, G::notOffered,
+         G::notOffered, G::hideable, 0, Kind27::systemID(6), none, {}, false},
+        {"system:battery", cc, mba, "com.apple.menuextra.battery", "system.name.battery",
+         "battery.100percent", none, G::notOffered, G::notOffered, G::hideable, 0, Kind27::systemID(0),
+         "Battery", {}, false},
+        {"system:bluetooth", cc, mba, "com.apple.menuextra.bluetooth", "system.name.bluetooth", "link", none,
+         G::notOffered, G::notOffered, G::hideable, 2, Kind27::systemID(1), "Bluetooth", {}, false},
+    };
+    // clang-format on
+    ASSERT_EQ(all().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const Unit& actual = all()[i];
+        const Unit& want = expected[i];
+        SCOPED_TRACE(want.id);
+        EXPECT_EQ(actual.id, want.id);
+        EXPECT_EQ(actual.ownerBelow27, want.ownerBelow27);
+        EXPECT_EQ(actual.owner27, want.owner27);
+        EXPECT_EQ(actual.identifier, want.identifier);
+        EXPECT_EQ(actual.nameKey, want.nameKey);
+        EXPECT_EQ(actual.symbol, want.symbol);
+        EXPECT_EQ(actual.moduleName, want.moduleName);
+        EXPECT_EQ(letter(actual.gate15), letter(want.gate15));
+        EXPECT_EQ(letter(actual.gate26), letter(want.gate26));
+        EXPECT_EQ(letter(actual.gate27), letter(want.gate27));
+        EXPECT_EQ(actual.measuredMinor27, want.measuredMinor27);
+        EXPECT_TRUE(actual.kind27 == want.kind27) << "kind27";
+        EXPECT_EQ(actual.byHostKey27, want.byHostKey27);
+        EXPECT_EQ(actual.immovableOn, want.immovableOn);
+        EXPECT_EQ(actual.neverCaptured, want.neverCaptured);
+        EXPECT_EQ(actual, want);
+    }
+}
+
+TEST(SystemItemUnitsTest, UnitsHashByAllFifteenFields) {
+    const Unit sound = *unit("system:sound");
+    testing::expectEveryFieldTakesPart<Unit>(
+        sound, {
+                   {"id", [](Unit& u) { u.id = "system:sound2"; }},
+                   {"ownerBelow27", [](Unit& u) { u.ownerBelow27 = "com.example"; }},
+                   {"owner27", [](Unit& u) { u.owner27.reset(); }},
+                   {"identifier", [](Unit& u) { u.identifier = "com.apple.menuextra.other"; }},
+                   {"nameKey", [](Unit& u) { u.nameKey = "system.name.other"; }},
+                   {"symbol", [](Unit& u) { u.symbol = "speaker"; }},
+                   {"moduleName", [](Unit& u) { u.moduleName.reset(); }},
+                   {"gate15", [](Unit& u) { u.gate15 = Gate::locked; }},
+                   {"gate26", [](Unit& u) { u.gate26 = Gate::locked; }},
+                   {"gate27", [](Unit& u) { u.gate27 = Gate::macOSHides; }},
+                   {"measuredMinor27", [](Unit& u) { u.measuredMinor27 = 3; }},
+                   {"kind27", [](Unit& u) { u.kind27 = Kind27::systemID(6); }},
+                   {"byHostKey27", [](Unit& u) { u.byHostKey27 = "Other"; }},
+                   {"immovableOn", [](Unit& u) { u.immovableOn = {26}; }},
+                   {"neverCaptured", [](Unit& u) { u.neverCaptured = true; }},
+               });
 }
 
 TEST(SystemItemUnitsTest, UnitLookupIsExactAndCaseSensitive) {
@@ -223,7 +309,8 @@ TEST(SystemItemUnitsTest, MoveDecodingRejectsIncompleteOrMistypedObjects) {
 
 TEST(SystemItemUnitsTest, CurrentVersionFollowsTheInstalledWorld) {
     {
-        testing::ScopedOSVersion world({26, 4});
+        // The platform's version carries a patch number, which plays no part.
+        testing::ScopedOSVersion world({26, 4, 3});
         EXPECT_EQ(currentVersion(), (Version{26, 4}));
     }
     testing::ScopedOSVersion world({27, 2});

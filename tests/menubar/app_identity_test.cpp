@@ -1,106 +1,27 @@
+#include "menubar/app_identity.h"
+
+#include <optional>
+#include <string>
+
 #include <gtest/gtest.h>
 
-#include "menubar/app_identity.h"
-#include "menubar/app_identity_cache.h"
-#include "menubar/install_location.h"
-#include "runtime/unicode.h"
-#include "sim/sim_world.h"
-#include "support/test_runtime.h"
-#include "support/world_builder.h"
+#include "install_location_printer.h"
+#include "world_test.h"
 
 namespace ombrix {
-
-void PrintTo(InstallLocation location, std::ostream* os) {
-    *os << rawValue(location);
-}
-
 namespace {
 
 using testing::AppBuilder;
 using testing::WorldBuilder;
 
-class AppIdentityTest : public testing::RuntimeTest {
+class AppIdentityTest : public WorldTest {
 protected:
-    void build(WorldBuilder builder) {
-        world = builder.build(runtime().home());
-        platform = world->platform();
-    }
-    std::string home() const { return platform.fileSystem->homeDirectory(); }
-    InstallLocation classify(const std::optional<std::string>& path) const {
-        return classifyInstallLocation(path, *platform.fileSystem);
-    }
     AppIdentity make(std::optional<std::string> bundlePath, std::optional<std::string> executablePath,
                      std::optional<std::string> bundleID, std::optional<std::string> name) const {
         return AppIdentity::make(*platform.bundles, *platform.fileSystem, bundlePath, executablePath,
                                  bundleID, name);
     }
-
-    std::shared_ptr<SimWorld> world;
-    Platform platform;
 };
-
-TEST_F(AppIdentityTest, InstallLocationOfEachPlace) {
-    build(WorldBuilder()
-              .symbolicLink("/Applications/Tools", "/Volumes/Work/Tools")
-              .symbolicLink("/opt/apps", "/Applications")
-              .symbolicLink("/Applications/Latest.app", "Versions/Current.app"));
-    struct Case {
-        std::optional<std::string> path;
-        InstallLocation expected;
-    } cases[] = {
-        {std::nullopt, InstallLocation::unknown},
-        {"/Applications/Foo.app", InstallLocation::applications},
-        {"/Applications/Foo.app/", InstallLocation::applications},
-        {"/applications/Foo.app", InstallLocation::applications},
-        {"/System/Volumes/Data/Applications/Foo.app", InstallLocation::applications},
-        {"/system/volumes/data/Applications/Foo.app", InstallLocation::applications},
-        {"/Applications/Utilities/Foo.app", InstallLocation::applicationsSubfolder},
-        {"/Applications/Foo.app/Contents/Library/LoginItems/Bar.app", InstallLocation::applications},
-        {"/Applications/Foo.app/Contents/MacOS/Foo", InstallLocation::applications},
-        {"/Applications/./Utilities/../Foo.app", InstallLocation::applications},
-        {"/System/Library/CoreServices/ControlCenter.app", InstallLocation::system},
-        {"/usr/libexec/x", InstallLocation::system},
-        {"/usr/local/bin/x", InstallLocation::outside},
-        {"/bin/x", InstallLocation::system},
-        {"/sbin/x", InstallLocation::system},
-        {"/Library/Apple/x", InstallLocation::system},
-        {"/Library/Other/x", InstallLocation::outside},
-        {"/usrx/y", InstallLocation::outside},
-        {"/Users/someone/Downloads/Foo.app", InstallLocation::outside},
-        {"/private/var/folders/zz/T/AppTranslocation/4F2A/d/Foo.app", InstallLocation::translocated},
-        // Translocation wins even under /Applications.
-        {"/Applications/AppTranslocation/4F2A/d/Foo.app", InstallLocation::translocated},
-        {"/System/Volumes/Data/", InstallLocation::system},
-        // Symbolic links are resolved first.
-        {"/Applications/Tools/Foo.app", InstallLocation::outside},
-        {"/opt/apps/Foo.app", InstallLocation::applications},
-        {"/Applications/Latest.app", InstallLocation::applicationsSubfolder},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(classify(c.path), c.expected) << c.path.value_or("(none)");
-    }
-    EXPECT_EQ(classify(home() + "/Applications/Foo.app"), InstallLocation::userApplications);
-    EXPECT_EQ(classify(unicode::uppercased(home()) + "/APPLICATIONS/Foo.app"),
-              InstallLocation::userApplications);
-    EXPECT_EQ(classify(home() + "/ApplicationsX/Foo.app"), InstallLocation::outside);
-}
-
-TEST_F(AppIdentityTest, UserApplicationsFolderBehindALink) {
-    build(WorldBuilder().symbolicLink("~/Applications", "/Volumes/Apps"));
-    EXPECT_EQ(userApplicationsPath(*platform.fileSystem), "/Volumes/Apps");
-    EXPECT_EQ(classify("/Volumes/Apps/Foo.app"), InstallLocation::userApplications);
-    EXPECT_EQ(classify(home() + "/Applications/Foo.app"), InstallLocation::userApplications);
-}
-
-TEST_F(AppIdentityTest, InstallLocationRawValues) {
-    for (int i = 0; i <= static_cast<int>(InstallLocation::unknown); ++i) {
-        auto location = static_cast<InstallLocation>(i);
-        EXPECT_EQ(parseInstallLocation(rawValue(location)), location);
-    }
-    EXPECT_EQ(rawValue(InstallLocation::applicationsSubfolder), "applicationsSubfolder");
-    EXPECT_FALSE(parseInstallLocation("Applications").has_value());
-    EXPECT_FALSE(parseInstallLocation("").has_value());
-}
 
 TEST_F(AppIdentityTest, ProgramInsideAnotherAppIsOwnedByTheEnclosingApp) {
     build(WorldBuilder()
@@ -166,6 +87,16 @@ TEST_F(AppIdentityTest, NameFallbacksAndMissingInformationLists) {
     }
 }
 
+TEST_F(AppIdentityTest, BundlePathIsTheURLPathSoAnOwnerHasOnePathIdentifier) {
+    build(WorldBuilder());
+    const AppIdentity plain = make("/opt/Tool.app", std::nullopt, std::nullopt, std::nullopt);
+    const AppIdentity slashed = make("/opt/Tool.app/", std::nullopt, std::nullopt, std::nullopt);
+    EXPECT_EQ(slashed.bundlePath, "/opt/Tool.app");
+    EXPECT_EQ(slashed.ownerID(), "path:/opt/Tool.app");
+    EXPECT_EQ(slashed, plain);
+    EXPECT_EQ(make("/", std::nullopt, std::nullopt, "Root").bundlePath, "/");
+}
+
 TEST(AppIdentityValueTest, OwnerIdentifiers) {
     auto identity = [](std::optional<std::string> id, std::string name, std::optional<std::string> path,
                        std::optional<std::string> parent) {
@@ -216,36 +147,6 @@ TEST(AppIdentityValueTest, JsonCoding) {
     EXPECT_FALSE(AppIdentity::fromJson(Json{{"name", "X"}, {"location", "elsewhere"}}).has_value());
     EXPECT_EQ(AppIdentity::fromJson(Json{{"name", "X"}, {"location", "outside"}, {"other", true}})->name,
               "X");
-}
-
-TEST_F(AppIdentityTest, CacheKeepsIdentitiesOfLivingProcesses) {
-    build(WorldBuilder().app(AppBuilder("com.example.a", "A")).app(AppBuilder("com.example.b", "B")));
-    AppIdentityCache cache(platform.workspace, platform.processes, platform.bundles, platform.fileSystem);
-    pid_t a = *world->pidOf("A");
-    pid_t b = *world->pidOf("B");
-    std::optional<std::string> pathA = "/Applications/A.app";
-
-    EXPECT_FALSE(cache.identity(0, std::nullopt).has_value());
-    EXPECT_FALSE(cache.identity(-4, std::nullopt).has_value());
-    EXPECT_FALSE(cache.identity(99999, std::nullopt).has_value());
-    EXPECT_EQ(cache.count(), 0u);
-
-    std::optional<AppIdentity> first = cache.identity(a, pathA);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->bundleID, "com.example.a");
-    EXPECT_EQ(cache.identity(a, pathA), first);
-    // Another bundle path makes the entry stale: it is built again for the process.
-    EXPECT_EQ(cache.identity(a, "/elsewhere/A.app"), first);
-    ASSERT_TRUE(cache.identity(b, std::nullopt));
-    EXPECT_EQ(cache.count(), 2u);
-
-    cache.prune({a});
-    EXPECT_EQ(cache.count(), 1u);
-
-    ASSERT_TRUE(world->quit(a));
-    runUntilIdle();
-    EXPECT_FALSE(cache.identity(a, pathA).has_value());
-    EXPECT_EQ(cache.count(), 0u);
 }
 
 }  // namespace

@@ -13,6 +13,43 @@ namespace {
 using testing::AppBuilder;
 using testing::WorldBuilder;
 
+// The simulated workspace, counting the reads of its running list: a list reads it once per reload.
+class CountingWorkspace final : public Workspace {
+public:
+    explicit CountingWorkspace(std::shared_ptr<Workspace> workspace) : workspace_(std::move(workspace)) {}
+
+    std::vector<RunningApplicationRef> runningApplications() const override {
+        ++reads;
+        return workspace_->runningApplications();
+    }
+    RunningApplicationRef runningApplication(pid_t pid) const override {
+        return workspace_->runningApplication(pid);
+    }
+    std::vector<RunningApplicationRef> runningApplications(
+        const std::string& bundleIdentifier) const override {
+        return workspace_->runningApplications(bundleIdentifier);
+    }
+    RunningApplicationRef frontmostApplication() const override { return workspace_->frontmostApplication(); }
+    RunningApplicationRef menuBarOwningApplication() const override {
+        return workspace_->menuBarOwningApplication();
+    }
+    Subscription observeRunningApplications(std::function<void()> handler) override {
+        return workspace_->observeRunningApplications(std::move(handler));
+    }
+    Subscription observe(WorkspaceNotification notification, NotificationHandler handler) override {
+        return workspace_->observe(notification, std::move(handler));
+    }
+    bool openURL(const std::string& url) override { return workspace_->openURL(url); }
+    bool activate(pid_t pid) override { return workspace_->activate(pid); }
+    bool terminate(pid_t pid) override { return workspace_->terminate(pid); }
+    bool forceTerminate(pid_t pid) override { return workspace_->forceTerminate(pid); }
+
+    mutable int reads = 0;
+
+private:
+    std::shared_ptr<Workspace> workspace_;
+};
+
 class RunningApplicationListTest : public testing::RuntimeTest {
 protected:
     void SetUp() override {
@@ -46,8 +83,6 @@ TEST_F(RunningApplicationListTest, EmptyUntilObservingStarts) {
 
 TEST_F(RunningApplicationListTest, FollowsLaunchesAndQuits) {
     list->startObserving();
-    // Starting again replaces the observation; the list still follows the workspace.
-    list->startObserving();
     auto before = list->apps();
     ASSERT_TRUE(world->launch("Late"));
     runUntilIdle();
@@ -57,6 +92,20 @@ TEST_F(RunningApplicationListTest, FollowsLaunchesAndQuits) {
     ASSERT_TRUE(world->quit("A"));
     runUntilIdle();
     EXPECT_FALSE(lists("com.example.a"));
+}
+
+TEST_F(RunningApplicationListTest, StartingTwiceLeavesOneObservationInForce) {
+    auto workspace = std::make_shared<CountingWorkspace>(world->platform().workspace);
+    list = RunningApplicationList::make(workspace);
+    list->startObserving();
+    list->startObserving();
+    EXPECT_EQ(workspace->reads, 2);  // each start reloads once
+
+    // One change, one reload: the first observation ended when the second replaced it.
+    ASSERT_TRUE(world->launch("Late"));
+    runUntilIdle();
+    EXPECT_EQ(workspace->reads, 3);
+    EXPECT_TRUE(lists("com.example.late"));
 }
 
 TEST_F(RunningApplicationListTest, RefreshFromAnotherThreadReloadsLaterOnTheMainThread) {

@@ -8,6 +8,8 @@
 namespace ombrix {
 
 // Shows Accessibility codes as numbers.
-inline void PrintTo(AXError e, std::ostream* os) { *os << static_cast<int>(e); }
+inline void PrintTo(AXError e, std::ostream* os) {
+    *os << static_cast<int>(e);
+}
 
 }  // namespace ombrix

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "config/panel_config.h"
+
 namespace ombrix {
 namespace {
 
@@ -83,6 +85,13 @@ TEST(PanelThemeTest, DiagnosticsDescriptionNamesThePresetAndItsTuning) {
     for (const Case& c : cases) {
         EXPECT_EQ(PanelTheme::diagnosticsDescription(c.theme), c.expected);
     }
+}
+
+TEST(PanelThemeTest, TheDocumentSummaryEndsWithTheThemeText) {
+    PanelConfig config = PanelConfig::defaultDocument();
+    config.theme = named("frost");
+    const std::string summary = config.diagnosticsSummary(PanelTheme::diagnosticsDescription);
+    EXPECT_TRUE(summary.ends_with(", icons 0, theme frost")) << summary;
 }
 
 TEST(PanelThemeTest, CustomValuesReadGlassFromTheStoredOpacity) {

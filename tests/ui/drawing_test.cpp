@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "box_symbol_source.h"
 #include "runtime/observation.h"
 #include "support/test_runtime.h"
-#include "ui/box_symbol_source.h"
 #include "ui/containers.h"
 #include "ui/image_view.h"
 #include "ui/primitives.h"

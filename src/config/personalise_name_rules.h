@@ -1,6 +1,9 @@
 // The rules every custom-name field shares: the editor's name field, the panel's inline rename, the
 // Settings rows and the panel document, which cleans every stored label with `clean`.
 //
+// They live with the panel document, the lowest of their users: the editor, the panel and Settings
+// all build on the configuration.
+//
 // A character is what a person sees as one (an extended grapheme cluster: an emoji with a skin tone, a
 // flag, a letter with combining accents). All counting and cutting is in characters, never in bytes,
 // UTF-16 units or scalars. Pure functions; callable from any thread.

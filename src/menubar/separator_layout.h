@@ -1,7 +1,8 @@
 // SeparatorLayout: the bar as the divider sees it: the divider's and the chevron's frames (the null
 // rectangle when not found), the display bounds, and every item with its frame and what it may do in a
-// move. The menu bar reading builds it and carries it in its snapshots; what the fields mean for moves
-// is the separator rules' business. A plain value, top-left coordinates.
+// move. The menu bar reading builds it and carries it in its snapshots, so it lives here, where the
+// hiding controller and the separator, both built on the menu bar reading, can read it; what the fields
+// mean for moves is the separator rules' business. A plain value, top-left coordinates.
 #pragma once
 
 #include <optional>

@@ -1,5 +1,9 @@
 // SeparatorVerification: the check made after expanding the divider: which item keys should hide but
 // still show, which should show but are hidden, and whether the program's own chevron ended up hidden.
+//
+// The separator makes it and a failed apply carries it back to the hiding controller inside a
+// `RestrictionError`. It lives here with that error, since the separator builds on hiding and never
+// the other way round.
 #pragma once
 
 #include <set>

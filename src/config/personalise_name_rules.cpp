@@ -1,4 +1,4 @@
-#include "personalise/personalise_name_rules.h"
+#include "config/personalise_name_rules.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,8 @@
 // QuietRule: which quiet-bar verdict an apply waits for before the divider moves icons.
+//
+// The hiding controller picks it and hands it to the mechanism in every `HidingTarget`; the separator
+// judges the bar by it. It lives here with the target, since the separator builds on hiding and never
+// the other way round.
 #pragma once
 
 #include <optional>

@@ -1,11 +1,8 @@
-#include <gtest/gtest.h>
-
-#include <unordered_set>
-
-#include "menubar/app_identity.h"
-#include "menubar/menu_bar_item.h"
 #include "menubar/menu_bar_item_key.h"
-#include "menubar/menu_bar_snapshot.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
 
 namespace ombrix {
 namespace {
@@ -67,35 +64,6 @@ TEST(MenuBarItemKeyTest, JsonCoding) {
                             Json{{"ownerID", 1}, {"discriminator", "id:x"}}, Json::array()}) {
         EXPECT_FALSE(MenuBarItemKey::fromJson(bad).has_value()) << bad.dump();
     }
-}
-
-TEST(MenuBarItemTest, ValuesDifferButIdentityIsTheKey) {
-    MenuBarItem a;
-    a.id = MenuBarItemKey{"com.example.app", "idx:0"};
-    a.owner.name = "App";
-    a.appFrame = Rect(100, 0, 30, 24);
-    MenuBarItem b = a;
-    b.drawnFrame = Rect(100, 0, 30, 24);
-    EXPECT_NE(a, b);
-    EXPECT_EQ(a.id, b.id);
-    std::unordered_set<MenuBarItem> set{a, b, a};
-    EXPECT_EQ(set.size(), 2u);
-    std::unordered_set<MenuBarItemKey> keys{a.id, b.id};
-    EXPECT_EQ(keys.size(), 1u);
-}
-
-TEST(MenuBarSnapshotTest, EmptySnapshotIsBeforeAnyReading) {
-    const MenuBarSnapshot& empty = MenuBarSnapshot::empty();
-    EXPECT_EQ(&empty, &MenuBarSnapshot::empty());
-    EXPECT_TRUE(empty.items.empty() && empty.systemItems.empty() && empty.unmappedDrawn.empty());
-    EXPECT_TRUE(empty.statusWindowIDs.empty() && empty.unitWindowIDs.empty());
-    EXPECT_FALSE(empty.isStable || empty.hasOverflowButton || empty.lacksAccessibility);
-    EXPECT_FALSE(empty.separatorLayout || empty.windowSignature || empty.drawnStateReadAt);
-    EXPECT_EQ(empty.duration, Duration(0));
-    EXPECT_LT(empty.takenAt, Date::fromTimeIntervalSince1970(-1e9));
-    // The time since it can still be taken without overflow.
-    Date now = Date::fromTimeIntervalSince1970(1.77e9);
-    EXPECT_GT(now - empty.takenAt, Duration(0));
 }
 
 }  // namespace

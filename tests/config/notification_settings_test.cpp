@@ -1,0 +1,26 @@
+#include "config/notification_settings.h"
+
+#include <gtest/gtest.h>
+
+namespace ombrix {
+namespace {
+
+TEST(NotificationSettingsTest, ChevronIndicatorTests) {
+    struct Case {
+        ChevronIndicator indicator;
+        bool count;
+        bool countOrIcon;
+    };
+    const Case cases[] = {
+        {ChevronIndicator::off, false, false},    {ChevronIndicator::dot, false, false},
+        {ChevronIndicator::count, true, true},    {ChevronIndicator::countTemplate, true, true},
+        {ChevronIndicator::appIcon, false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(showsCount(c.indicator), c.count) << storedName(c.indicator);
+        EXPECT_EQ(showsCountOrIcon(c.indicator), c.countOrIcon) << storedName(c.indicator);
+    }
+}
+
+}  // namespace
+}  // namespace ombrix

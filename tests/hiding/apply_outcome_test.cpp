@@ -1,0 +1,17 @@
+#include "hiding/apply_outcome.h"
+
+#include <gtest/gtest.h>
+
+namespace ombrix {
+namespace {
+
+TEST(ApplyOutcomeTest, ComparesCaseAndPayload) {
+    EXPECT_EQ(ApplyOutcome::failed(RestrictionError::timedOut(), true),
+              ApplyOutcome::failed(RestrictionError::timedOut(), true));
+    EXPECT_NE(ApplyOutcome::failed(RestrictionError::timedOut(), true),
+              ApplyOutcome::failed(RestrictionError::timedOut(), false));
+    EXPECT_NE(ApplyOutcome::applied(seconds(1)), ApplyOutcome::applied(seconds(2)));
+}
+
+}  // namespace
+}  // namespace ombrix

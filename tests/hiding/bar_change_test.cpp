@@ -1,0 +1,20 @@
+#include "hiding/bar_change.h"
+
+#include <gtest/gtest.h>
+
+namespace ombrix {
+namespace {
+
+TEST(BarChangeTest, RawTextsAreTheCaseNames) {
+    for (const auto& [change, raw] :
+         {std::pair{BarChange::session, "session"}, std::pair{BarChange::hiding, "hiding"},
+          std::pair{BarChange::layout, "layout"}}) {
+        EXPECT_EQ(rawValue(change), raw);
+        EXPECT_EQ(parseBarChange(raw), change);
+    }
+    EXPECT_FALSE(parseBarChange("wake"));
+    EXPECT_FALSE(parseBarChange("Session"));
+}
+
+}  // namespace
+}  // namespace ombrix
