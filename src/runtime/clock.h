@@ -22,7 +22,8 @@ namespace ombrix {
 
 using Duration = std::chrono::nanoseconds;
 
-// Duration helpers that read like the design's "0.25 s" and "600 s".
+// Durations written as people say them (`seconds(0.25)`, `milliseconds(50)`), so a delay reads at a glance
+// and no one counts zeros of nanoseconds.
 constexpr Duration seconds(double s) {
     return Duration(static_cast<int64_t>(s * 1'000'000'000.0));
 }
