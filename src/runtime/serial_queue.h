@@ -12,7 +12,9 @@
 // A queue is owned by the service it serves, created after the runtime is installed and destroyed before
 // it goes away. Destroying a queue waits for the job that is running and drops the jobs that have not
 // started (they would run against an owner that is being destroyed); a task waiting on a dropped job
-// never resumes, and its frame is freed with the runtime.
+// never resumes, and its frame is freed with the runtime. A queue may also be destroyed inside one of its
+// own jobs (the job held the last reference to its owner): that job runs to its end, and the queue's
+// thread then ends on its own.
 #pragma once
 
 #include <coroutine>

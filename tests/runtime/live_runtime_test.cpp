@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -126,6 +128,53 @@ TEST(LiveRuntimeTest, ParallelMapRunsAtMostTheLimitAtOnceAndKeepsInputOrder) {
     for (int i = 0; i < 12; ++i) {
         EXPECT_EQ(results[i], i * i);
     }
+}
+
+// Signals when the thread it belongs to ends: thread-local objects are destroyed as their thread exits,
+// after its function returned.
+struct ThreadExitSignal {
+    std::shared_ptr<std::promise<void>> exited;
+    ~ThreadExitSignal() {
+        if (exited) {
+            exited->set_value();
+        }
+    }
+};
+thread_local ThreadExitSignal tThreadExitSignal;
+
+// A service that owns a serial queue, kept alive by a job on that queue.
+struct QueueOwningService {
+    SerialQueue queue{"com.velmorn.ombrix.item-images"};
+    std::shared_ptr<std::promise<std::thread::id>> destroyedOn =
+        std::make_shared<std::promise<std::thread::id>>();
+    ~QueueOwningService() { destroyedOn->set_value(std::this_thread::get_id()); }
+};
+
+TEST(LiveRuntimeTest, QueueReleasedInsideItsOwnJobEndsItsThreadSafely) {
+    LiveRuntime runtime;
+    auto service = std::make_shared<QueueOwningService>();
+    std::future<std::thread::id> destroyedOn = service->destroyedOn->get_future();
+    auto exited = std::make_shared<std::promise<void>>();
+    std::future<void> threadEnded = exited->get_future();
+    std::promise<void> mainLetGo;
+    std::shared_future<void> letGo = mainLetGo.get_future().share();
+    // Once the test lets go, the job holds the last reference: the service, and with it the queue, is
+    // destroyed on the queue's own thread while the job still runs.
+    service->queue.async([keepAlive = service, letGo, exited, &runtime]() mutable {
+        tThreadExitSignal.exited = exited;
+        letGo.wait_for(kGiveUpAfter);
+        keepAlive.reset();
+        // Making a queue sweeps the runtime's records of destroyed ones, so the released queue's memory
+        // is really returned before its thread goes on, and a late touch of it cannot pass unseen.
+        runtime.makeQueueExecutor("com.velmorn.ombrix.scanner");
+    });
+    service.reset();
+    mainLetGo.set_value();
+
+    ASSERT_EQ(destroyedOn.wait_for(kGiveUpAfter), std::future_status::ready);
+    EXPECT_NE(destroyedOn.get(), std::this_thread::get_id());
+    // The thread reads nothing of the destroyed queue: it finishes the job, leaves its loop and ends.
+    EXPECT_EQ(threadEnded.wait_for(kGiveUpAfter), std::future_status::ready);
 }
 
 TEST(LiveRuntimeTest, TeardownStopsQueuesAndFreesTasksWaitingOnThem) {
