@@ -339,22 +339,21 @@ struct ContinuationState<void> {
     MainLoop* loop = nullptr;
 };
 
+// Posts the resumption while the state's lock is held: a frame is abandoned under that lock, and the
+// runtime destroys every frame before its main loop, so a resumption that finds its frame still there
+// posts to a loop that still exists.
 template <class T>
 void resumeContinuation(const std::shared_ptr<ContinuationState<T>>& state, auto&& store) {
-    MainLoop* loop;
-    {
-        std::lock_guard lock(state->mutex);
-        if (state->resumed || state->abandoned) {
-            return;
-        }
-        state->resumed = true;
-        store(*state);
-        loop = state->loop;
+    std::lock_guard lock(state->mutex);
+    if (state->resumed || state->abandoned) {
+        return;
     }
-    loop->post([state] {
+    state->resumed = true;
+    store(*state);
+    state->loop->post([state] {
         bool abandoned;
         {
-            std::lock_guard lock(state->mutex);
+            std::lock_guard check(state->mutex);
             abandoned = state->abandoned;
         }
         if (!abandoned) {

@@ -196,6 +196,49 @@ TEST(LiveRuntimeTest, TeardownStopsQueuesAndFreesTasksWaitingOnThem) {
     queue.reset();
 }
 
+// Continuations resumed from other threads while the runtime goes away: each resumption either reaches
+// the main loop before it is torn down or is dropped, and none touches a loop that is gone. Several
+// resumers queue up on the loop at once, so over the rounds teardown overlaps their posts many times
+// (AddressSanitizer sees any post that lands on a destroyed loop).
+TEST(LiveRuntimeTest, ContinuationsResumedDuringTeardownNeverTouchAGoneLoop) {
+    constexpr int kRounds = 100;
+    constexpr int kResumers = 8;
+    constexpr int kTasksPerResumer = 2;
+    for (int round = 0; round < kRounds; ++round) {
+        auto runtime = std::make_unique<LiveRuntime>();
+        std::vector<Continuation<void>> continuations;
+        int resumed = 0;
+        for (int i = 0; i < kResumers * kTasksPerResumer; ++i) {
+            spawn([](std::vector<Continuation<void>>& out, int& count) -> Task<void> {
+                co_await withContinuation<void>([&](Continuation<void> c) { out.push_back(c); });
+                ++count;
+            }(continuations, resumed));
+        }
+        runtime->mainLoop().runDue();
+        ASSERT_EQ(continuations.size(), static_cast<size_t>(kResumers * kTasksPerResumer));
+
+        std::atomic<int> resuming{0};
+        std::vector<std::thread> resumers;
+        for (int r = 0; r < kResumers; ++r) {
+            resumers.emplace_back([&, r] {
+                ++resuming;
+                for (int i = 0; i < kTasksPerResumer; ++i) {
+                    continuations[static_cast<size_t>(r * kTasksPerResumer + i)].resume();
+                }
+            });
+        }
+        // Teardown starts once every resumer is under way.
+        while (resuming.load() < kResumers) {
+            std::this_thread::yield();
+        }
+        runtime.reset();
+        for (auto& thread : resumers) {
+            thread.join();
+        }
+        EXPECT_EQ(resumed, 0);  // the loop never ran again: every task was destroyed, none resumed
+    }
+}
+
 #ifndef NDEBUG
 TEST(MainThreadDeathTest, AssertionAbortsOffTheMainThreadOnly) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
