@@ -17,7 +17,7 @@
 #include "runtime/clock.h"
 #include "runtime/main_loop.h"
 #include "runtime/runtime.h"
-#include "runtime/task.h"
+#include "runtime/task_registry.h"
 
 namespace ombrix {
 

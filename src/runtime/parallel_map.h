@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "runtime/serial_queue.h"
-#include "runtime/task.h"
+#include "runtime/task_core.h"
 
 namespace ombrix {
 

@@ -27,7 +27,7 @@
 
 #include "runtime/main_loop.h"
 #include "runtime/runtime.h"
-#include "runtime/task.h"
+#include "runtime/task_core.h"
 
 namespace ombrix {
 
