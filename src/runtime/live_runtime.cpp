@@ -1,5 +1,7 @@
 #include "runtime/live_runtime.h"
 
+#include "runtime/parallel_map.h"
+
 #include <pthread.h>
 
 #include <algorithm>
@@ -147,6 +149,16 @@ std::unique_ptr<QueueExecutor> LiveRuntime::makeQueueExecutor(const std::string&
         queues_.push_back(thread);
     }
     return std::make_unique<detail::LiveQueueExecutor>(std::move(thread));
+}
+
+void LiveRuntime::spend(Duration duration) {
+    if (duration.count() > 0) {
+        std::this_thread::sleep_for(duration);
+    }
+}
+
+void LiveRuntime::runInLanes(size_t count, size_t lanes, const std::function<void(size_t)>& body) {
+    detail::runOnThreads(count, lanes, body);
 }
 
 }  // namespace ombrix

@@ -1,7 +1,9 @@
 #include "runtime/virtual_runtime.h"
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include "runtime/log.h"
 
@@ -69,6 +71,28 @@ VirtualRuntime::~VirtualRuntime() {
 
 std::unique_ptr<QueueExecutor> VirtualRuntime::makeQueueExecutor(const std::string& /*name*/) {
     return std::make_unique<MainThreadQueueExecutor>(queueSink_);
+}
+
+void VirtualRuntime::spend(Duration duration) {
+    clock_.spend(duration);
+}
+
+void VirtualRuntime::runInLanes(size_t count, size_t lanes, const std::function<void(size_t)>& body) {
+    if (count == 0) {
+        return;
+    }
+    // Each lane's time, as an offset from the clock, which stands still while the map runs.
+    const Duration start = clock_.laneOffset();
+    std::vector<Duration> laneTime(std::clamp<size_t>(lanes, 1, count), start);
+    for (size_t i = 0; i < count; ++i) {
+        // The lane that becomes free first takes the next call; ties go to the lowest lane.
+        auto free = std::min_element(laneTime.begin(), laneTime.end());
+        VirtualClock::Lane lane(clock_, *free);
+        body(i);
+        *free = lane.offset();
+    }
+    // The map ends when its longest lane does; outside any lane that moves the clock.
+    clock_.spend(*std::max_element(laneTime.begin(), laneTime.end()) - start);
 }
 
 bool VirtualRuntime::runUntilIdle() {

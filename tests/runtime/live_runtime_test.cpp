@@ -102,6 +102,15 @@ TEST(LiveRuntimeTest, QueueHopRunsOnAnotherThreadAndComesBackToTheMainThread) {
     EXPECT_TRUE(resumedOnMainThread);
 }
 
+// Live, spent time is really waited on the calling thread (a bound from below only: how much longer it
+// took depends on the machine).
+TEST(LiveRuntimeTest, SpendWaitsOnTheCallingThread) {
+    LiveRuntime runtime;
+    const Instant before = runtime.clock().now();
+    runtime.spend(milliseconds(2));
+    EXPECT_GE(runtime.clock().now() - before, milliseconds(2));
+}
+
 TEST(LiveRuntimeTest, ParallelMapRunsAtMostTheLimitAtOnceAndKeepsInputOrder) {
     LiveRuntime runtime;
     constexpr int kLimit = 3;
