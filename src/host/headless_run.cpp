@@ -9,10 +9,12 @@
 #include "host/host_script.h"
 #include "host/script_player.h"
 #include "host/temporary_home.h"
-#include "runtime/virtual_runtime.h"
 #include "host/world_report.h"
 #include "render/render_setup.h"
+#include "runtime/executor.h"
 #include "runtime/log.h"
+#include "runtime/subscription.h"
+#include "runtime/virtual_runtime.h"
 #include "sim/compositor.h"
 #include "sim/sim_scenario.h"
 #include "sim/sim_world.h"
@@ -24,13 +26,15 @@ namespace {
 // Keeps every log line written while it lives.
 class LogRecorder {
 public:
-    LogRecorder() {
-        token_ = LogStore::shared().addObserver([this](const LogEntry& entry) {
-            std::lock_guard lock(mutex_);
-            entries_.push_back(entry);
-        });
-    }
-    ~LogRecorder() { LogStore::shared().removeObserver(token_); }
+    // Records at once on the logging thread, so the report holds every line up to the moment it is
+    // written, whichever thread logged it.
+    LogRecorder()
+        : subscription_(LogStore::shared().addObserver(
+              [this](const LogEntry& entry) {
+                  std::lock_guard lock(mutex_);
+                  entries_.push_back(entry);
+              },
+              Executor::immediate())) {}
     LogRecorder(const LogRecorder&) = delete;
     LogRecorder& operator=(const LogRecorder&) = delete;
 
@@ -42,7 +46,8 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<LogEntry> entries_;
-    int token_ = 0;
+    // Last, so it ends before what the observer writes to goes away.
+    Subscription subscription_;
 };
 
 Outcome failed(std::string why) {

@@ -62,13 +62,10 @@ public:
     Instant now() const { return clock_.now(); }
     Date date() const { return clock_.date(); }
 
-    struct QueueSink;
-
 private:
     VirtualClock clock_;
     MainLoop mainLoop_;
     TaskRegistry tasks_;
-    std::shared_ptr<QueueSink> queueSink_;
 };
 
 }  // namespace ombrix

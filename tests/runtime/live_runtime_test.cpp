@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/handler_list.h"
 #include "runtime/main_thread.h"
 #include "runtime/parallel_map.h"
 #include "runtime/serial_queue.h"
@@ -184,6 +185,36 @@ TEST(LiveRuntimeTest, QueueReleasedInsideItsOwnJobEndsItsThreadSafely) {
     EXPECT_NE(destroyedOn.get(), std::this_thread::get_id());
     // The thread reads nothing of the destroyed queue: it finishes the job, leaves its loop and ends.
     EXPECT_EQ(threadEnded.wait_for(kGiveUpAfter), std::future_status::ready);
+}
+
+// Each observer runs on its own thread: the main loop's or its queue's, never the notifying thread.
+TEST(LiveRuntimeTest, HandlersRunOnTheThreadOfTheirExecutor) {
+    LiveRuntime runtime;
+    StopGuard guard(runtime.mainLoop());
+    SerialQueue queue("com.velmorn.ombrix.scanner");
+    HandlerList<void(int)> list;
+    std::optional<std::thread::id> mainHandlerThread;
+    std::promise<std::thread::id> queueHandlerThread;
+    Subscription onMain = list.add([&](int) {
+        mainHandlerThread = std::this_thread::get_id();
+        runtime.mainLoop().stop();
+    });
+    Subscription onQueue =
+        list.add([&](int) { queueHandlerThread.set_value(std::this_thread::get_id()); }, queue.executor());
+    std::thread::id notifierThread;
+    std::thread notifier([&] {
+        notifierThread = std::this_thread::get_id();
+        list.notify(1);
+    });
+    runtime.mainLoop().run();
+    EXPECT_FALSE(guard.finish());
+    notifier.join();
+    std::future<std::thread::id> queueThread = queueHandlerThread.get_future();
+    ASSERT_EQ(queueThread.wait_for(kGiveUpAfter), std::future_status::ready);
+    const std::thread::id onQueueThread = queueThread.get();
+    EXPECT_EQ(mainHandlerThread, std::this_thread::get_id());
+    EXPECT_NE(onQueueThread, std::this_thread::get_id());
+    EXPECT_NE(onQueueThread, notifierThread);
 }
 
 TEST(LiveRuntimeTest, TeardownStopsQueuesAndFreesTasksWaitingOnThem) {

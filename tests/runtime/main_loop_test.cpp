@@ -149,6 +149,26 @@ TEST(MainLoopCadenceTest, RepeatingTimerThatFellBehindSkipsMissedTicks) {
     EXPECT_EQ(loop.nextDeadline(), start + seconds(4));
 }
 
+TEST(MainLoopPosterTest, PostsThroughThePosterRunInOrderAndAreDroppedOnceTheLoopIsGone) {
+    VirtualClock clock(testing::TestRuntime::kStartDate);
+    auto loop = std::make_unique<MainLoop>(clock);
+    std::function<void(std::function<void()>)> post = loop->poster();
+    std::vector<int> ran;
+    loop->post([&] { ran.push_back(1); });
+    post([&] { ran.push_back(2); });
+    loop->runDue();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+
+    post([&] { ran.push_back(3); });  // dropped with the loop
+    loop.reset();
+    auto released = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = released;
+    post([&ran, released] { ran.push_back(4); });
+    released.reset();
+    EXPECT_TRUE(watch.expired());  // a post after the loop is gone is released at once
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+}
+
 // A closure that keeps a handle to its own timer makes a cycle through the loop: the loop must let the
 // closure go once the timer fired for good, was cancelled, or the loop itself went away.
 TEST(MainLoopReleaseTest, TimerThatHoldsItsOwnHandleIsReleased) {
