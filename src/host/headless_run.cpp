@@ -12,8 +12,10 @@
 #include "host/temporary_home.h"
 #include "host/world_report.h"
 #include "render/render_setup.h"
+#include "runtime/executor.h"
 #include "runtime/files.h"
 #include "runtime/log.h"
+#include "runtime/subscription.h"
 #include "runtime/virtual_runtime.h"
 #include "sim/compositor.h"
 #include "sim/sim_scenario.h"
@@ -26,13 +28,15 @@ namespace {
 // Keeps every log line written while it lives.
 class LogRecorder {
 public:
-    LogRecorder() {
-        token_ = LogStore::shared().addObserver([this](const LogEntry& entry) {
-            std::lock_guard lock(mutex_);
-            entries_.push_back(entry);
-        });
-    }
-    ~LogRecorder() { LogStore::shared().removeObserver(token_); }
+    // Records at once on the logging thread, so the report holds every line up to the moment it is
+    // written, whichever thread logged it.
+    LogRecorder()
+        : subscription_(LogStore::shared().addObserver(
+              [this](const LogEntry& entry) {
+                  std::lock_guard lock(mutex_);
+                  entries_.push_back(entry);
+              },
+              Executor::immediate())) {}
     LogRecorder(const LogRecorder&) = delete;
     LogRecorder& operator=(const LogRecorder&) = delete;
 
@@ -44,7 +48,8 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<LogEntry> entries_;
-    int token_ = 0;
+    // Last, so it ends before what the observer writes to goes away.
+    Subscription subscription_;
 };
 
 Outcome failed(std::string why) {

@@ -59,15 +59,51 @@ std::chrono::seconds LiveClock::localUtcOffset() const {
     return std::chrono::seconds(local.tm_gmtoff);
 }
 
+namespace {
+
+// The innermost lane open on this thread, of whichever clock.
+thread_local VirtualClock::Lane* tOpenLane = nullptr;
+
+}  // namespace
+
+VirtualClock::Lane::Lane(VirtualClock& clock, Duration offset)
+    : clock_(clock), offset_(offset), outer_(tOpenLane) {
+    tOpenLane = this;
+}
+
+VirtualClock::Lane::~Lane() {
+    tOpenLane = outer_;
+}
+
 VirtualClock::VirtualClock(Date start, std::chrono::seconds utcOffset)
     : start_(start), utcOffset_(utcOffset) {}
 
+VirtualClock::Lane* VirtualClock::openLane() const {
+    return tOpenLane != nullptr && &tOpenLane->clock_ == this ? tOpenLane : nullptr;
+}
+
+Duration VirtualClock::laneOffset() const {
+    const Lane* lane = openLane();
+    return lane != nullptr ? lane->offset_ : Duration(0);
+}
+
 Instant VirtualClock::now() const {
-    return Instant{Duration(elapsedNanos_.load())};
+    return Instant{Duration(elapsedNanos_.load()) + laneOffset()};
 }
 
 Date VirtualClock::date() const {
-    return start_ + Duration(elapsedNanos_.load());
+    return start_ + Duration(elapsedNanos_.load()) + laneOffset();
+}
+
+void VirtualClock::spend(Duration d) {
+    if (d.count() <= 0) {
+        return;
+    }
+    if (Lane* lane = openLane()) {
+        lane->offset_ += d;
+    } else {
+        advance(d);
+    }
 }
 
 void VirtualClock::advance(Duration d) {

@@ -10,6 +10,11 @@
 //
 // A `LiveClock` reads the machine; a `VirtualClock` stands still until `advance` moves both readings
 // together. Both are thread-safe.
+//
+// A `VirtualClock` also keeps the time of parallel workers apart: while a `VirtualClock::Lane` is open
+// on a thread, that thread reads the clock plus the time its lane has spent, and `spend` adds to the
+// lane instead of moving the clock for everyone. The runtime opens lanes for the workers of a parallel
+// map and moves the clock by the longest lane when they are done (runtime.h).
 #pragma once
 
 #include <atomic>
@@ -22,7 +27,8 @@ namespace ombrix {
 
 using Duration = std::chrono::nanoseconds;
 
-// Duration helpers that read like the design's "0.25 s" and "600 s".
+// Durations written as people say them (`seconds(0.25)`, `milliseconds(50)`), so a delay reads at a glance
+// and no one counts zeros of nanoseconds.
 constexpr Duration seconds(double s) {
     return Duration(static_cast<int64_t>(s * 1'000'000'000.0));
 }
@@ -104,8 +110,31 @@ public:
 // Stands still until `advance` moves it; both readings move together.
 class VirtualClock final : public Clock {
 public:
+    // The time of one parallel worker, open on the thread that constructs it until it is destroyed. Lanes
+    // nest (a worker that runs a parallel map of its own): the innermost open lane counts. Not movable:
+    // it lives on the stack of the worker's thread.
+    class Lane {
+    public:
+        // Opens a lane whose time stands `offset` ahead of the clock.
+        Lane(VirtualClock& clock, Duration offset);
+        ~Lane();
+        Lane(const Lane&) = delete;
+        Lane& operator=(const Lane&) = delete;
+
+        // How far ahead of the clock this lane stands: its opening offset plus what it spent since.
+        Duration offset() const { return offset_; }
+
+    private:
+        friend class VirtualClock;
+
+        const VirtualClock& clock_;
+        Duration offset_;
+        Lane* outer_;
+    };
+
     explicit VirtualClock(Date start, std::chrono::seconds utcOffset = std::chrono::seconds(0));
 
+    // On a thread with an open lane of this clock, both readings include the lane's offset.
     Instant now() const override;
     Date date() const override;
     std::chrono::seconds localUtcOffset() const override { return utcOffset_; }
@@ -114,7 +143,16 @@ public:
     // Moves both readings to `instant` (never backwards).
     void advanceTo(Instant instant);
 
+    // Time spent by the calling thread: it accrues to the thread's open lane of this clock, or, outside
+    // any lane, advances the clock. A duration that is not positive spends nothing.
+    void spend(Duration d);
+    // How far the calling thread's open lane of this clock stands ahead of it; zero outside any lane.
+    Duration laneOffset() const;
+
 private:
+    // The calling thread's innermost open lane when it belongs to this clock, else null.
+    Lane* openLane() const;
+
     Date start_;
     std::chrono::seconds utcOffset_;
     std::atomic<int64_t> elapsedNanos_{0};

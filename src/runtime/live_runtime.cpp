@@ -1,11 +1,15 @@
 #include "runtime/live_runtime.h"
 
+#include "runtime/parallel_map.h"
+
 #include <pthread.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -13,43 +17,59 @@ namespace ombrix {
 
 namespace detail {
 
+// What the thread of one live serial queue touches. The thread holds it too, so the queue may be
+// destroyed on its own thread, inside one of its own jobs (a job holding the last reference to the
+// service that owns the queue), while the thread's loop is still running.
+struct QueueThreadState {
+    std::mutex mutex;
+    std::condition_variable condition;
+    std::deque<std::function<void()>> jobs;
+    bool stopping = false;
+};
+
 // The thread behind one live serial queue.
 class QueueThread {
 public:
-    explicit QueueThread(std::string label) : label_(std::move(label)), thread_([this] { loop(); }) {}
-    ~QueueThread() { stop(); }
+    explicit QueueThread(std::string label)
+        : state_(std::make_shared<QueueThreadState>()),
+          thread_([state = state_, label = std::move(label)] { loop(state, label); }),
+          threadId_(thread_.get_id()) {}
+    ~QueueThread() {
+        stop();
+        if (thread_.joinable()) {
+            // Destroyed inside one of its own jobs: the loop ends after that job, on shared state.
+            thread_.detach();
+        }
+    }
     QueueThread(const QueueThread&) = delete;
     QueueThread& operator=(const QueueThread&) = delete;
 
     void submit(std::function<void()> job) {
         {
-            std::lock_guard lock(mutex_);
-            if (stopping_) {
+            std::lock_guard lock(state_->mutex);
+            if (state_->stopping) {
                 return;
             }
-            jobs_.push_back(std::move(job));
+            state_->jobs.push_back(std::move(job));
         }
-        condition_.notify_one();
+        state_->condition.notify_one();
     }
 
-    // Lets the running job finish, drops the waiting ones and joins the thread. Idempotent; never called
-    // on the queue's own thread.
+    // Lets the running job finish, drops the waiting ones and, from any other thread, joins the thread.
+    // Idempotent. On the queue's own thread it only asks the loop to end after the running job.
     void stop() {
         std::deque<std::function<void()>> dropped;
         {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-            dropped.swap(jobs_);
+            std::lock_guard lock(state_->mutex);
+            state_->stopping = true;
+            dropped.swap(state_->jobs);
         }
-        condition_.notify_one();
-        std::lock_guard joinLock(joinMutex_);
-        if (!thread_.joinable()) {
+        state_->condition.notify_one();
+        if (std::this_thread::get_id() == threadId_) {
             return;
         }
-        if (thread_.get_id() == std::this_thread::get_id()) {
-            // The last owner went away inside one of the queue's own jobs: the loop ends after it.
-            thread_.detach();
-        } else {
+        std::lock_guard joinLock(joinMutex_);
+        if (thread_.joinable()) {
             thread_.join();
         }
     }
@@ -58,18 +78,18 @@ private:
     // Thread names are limited to 15 characters: keep the end of the label, which tells queues apart.
     static constexpr size_t kThreadNameLength = 15;
 
-    void loop() {
+    static void loop(const std::shared_ptr<QueueThreadState>& state, const std::string& label) {
         std::string name =
-            label_.size() > kThreadNameLength ? label_.substr(label_.size() - kThreadNameLength) : label_;
+            label.size() > kThreadNameLength ? label.substr(label.size() - kThreadNameLength) : label;
         pthread_setname_np(pthread_self(), name.c_str());
-        std::unique_lock lock(mutex_);
+        std::unique_lock lock(state->mutex);
         while (true) {
-            condition_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
-            if (stopping_) {
+            state->condition.wait(lock, [&] { return state->stopping || !state->jobs.empty(); });
+            if (state->stopping) {
                 return;
             }
-            std::function<void()> job = std::move(jobs_.front());
-            jobs_.pop_front();
+            std::function<void()> job = std::move(state->jobs.front());
+            state->jobs.pop_front();
             lock.unlock();
             job();
             job = nullptr;
@@ -77,13 +97,10 @@ private:
         }
     }
 
-    std::string label_;
-    std::mutex mutex_;
-    std::condition_variable condition_;
-    std::deque<std::function<void()>> jobs_;
-    bool stopping_ = false;
+    std::shared_ptr<QueueThreadState> state_;
     std::mutex joinMutex_;
     std::thread thread_;
+    const std::thread::id threadId_;
 };
 
 namespace {
@@ -132,6 +149,16 @@ std::unique_ptr<QueueExecutor> LiveRuntime::makeQueueExecutor(const std::string&
         queues_.push_back(thread);
     }
     return std::make_unique<detail::LiveQueueExecutor>(std::move(thread));
+}
+
+void LiveRuntime::spend(Duration duration) {
+    if (duration.count() > 0) {
+        std::this_thread::sleep_for(duration);
+    }
+}
+
+void LiveRuntime::runInLanes(size_t count, size_t lanes, const std::function<void(size_t)>& body) {
+    detail::runOnThreads(count, lanes, body);
 }
 
 }  // namespace ombrix

@@ -9,6 +9,8 @@
 // pending work. Queues created from this runtime and destroyed later only release their memory.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,7 +19,7 @@
 #include "runtime/clock.h"
 #include "runtime/main_loop.h"
 #include "runtime/runtime.h"
-#include "runtime/task.h"
+#include "runtime/task_registry.h"
 
 namespace ombrix {
 
@@ -38,6 +40,10 @@ public:
     std::unique_ptr<QueueExecutor> makeQueueExecutor(const std::string& name) override;
     bool runsQueuesOnMainThread() const override { return false; }
     TaskRegistry& tasks() override { return tasks_; }
+    // Sleeps on the calling thread.
+    void spend(Duration duration) override;
+    // The calling thread and `lanes - 1` threads of their own take the next call as they become free.
+    void runInLanes(size_t count, size_t lanes, const std::function<void(size_t)>& body) override;
 
 private:
     LiveClock clock_;

@@ -56,7 +56,7 @@ void LogStore::append(LogEntry entry) {
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
 
-    std::lock_guard observerLock(observerMutex_);
+    std::lock_guard orderLock(appendOrderMutex_);
     {
         std::lock_guard lock(mutex_);
         if (ring_.size() < capacity_) {
@@ -66,14 +66,7 @@ void LogStore::append(LogEntry entry) {
             head_ = (head_ + 1) % capacity_;
         }
     }
-    if (observers_.empty()) {
-        return;
-    }
-    // A copy, so an observer that adds or removes observers does not disturb this loop.
-    auto observers = observers_;
-    for (const auto& [token, observer] : observers) {
-        observer(entry);
-    }
+    observers_.notify(entry);
 }
 
 std::vector<LogEntry> LogStore::all() const {
@@ -104,16 +97,8 @@ void LogStore::clear() {
     head_ = 0;
 }
 
-int LogStore::addObserver(Observer observer) {
-    std::lock_guard lock(observerMutex_);
-    int token = nextToken_++;
-    observers_.emplace_back(token, std::move(observer));
-    return token;
-}
-
-void LogStore::removeObserver(int token) {
-    std::lock_guard lock(observerMutex_);
-    std::erase_if(observers_, [token](const auto& entry) { return entry.first == token; });
+Subscription LogStore::addObserver(Observer observer, Executor executor) {
+    return observers_.add(std::move(observer), std::move(executor));
 }
 
 void LogStore::setStderrThreshold(LogLevel level) {

@@ -8,6 +8,14 @@
 // A standard-error line reads "2026-01-15T09:00:00.123Z [hiding] default: message": the date in ISO 8601
 // UTC with milliseconds, the category, the level name and the message. When the store is full the
 // oldest entry gives way to the newest.
+//
+// Observers of the store (`addObserver`) see every entry appended after they registered, in the order
+// the entries were appended, on the executor they were registered with: the main loop unless another
+// is given. `Executor::immediate()` calls an observer at once on the logging thread, for recorders that
+// must hold every line the moment it is written (a test's log capture, the record of a headless run);
+// such an observer must be thread-safe and quick, may log (it then sees its own entry too), and must not
+// wait for another thread that logs. Once its `Subscription` is cancelled or destroyed the observer is
+// not running on another thread and is never called again, so its owner may go away (handler_list.h).
 #pragma once
 
 #include <cstddef>
@@ -20,6 +28,9 @@
 #include <fmt/format.h>
 
 #include "runtime/clock.h"
+#include "runtime/executor.h"
+#include "runtime/handler_list.h"
+#include "runtime/subscription.h"
 
 namespace ombrix {
 
@@ -51,13 +62,9 @@ public:
     std::vector<LogEntry> all() const;
     void clear();
 
-    // Observers see every entry as it is appended, on the logging thread, after it is stored. Returns a
-    // token for removal. Once `removeObserver` returns, the observer is not running and is never called
-    // again, so its owner may go away. An observer may log (it then sees its own entry too) but must
-    // not wait for another thread that logs.
+    // Observes every entry appended from now on; see the contract above.
     using Observer = std::function<void(const LogEntry&)>;
-    int addObserver(Observer observer);
-    void removeObserver(int token);
+    [[nodiscard]] Subscription addObserver(Observer observer, Executor executor = Executor::mainLoop());
 
     // The standard-error sink prints entries at or above this level (default: `defaultLevel`).
     void setStderrThreshold(LogLevel level);
@@ -75,11 +82,10 @@ private:
     LogLevel stderrThreshold_ = LogLevel::defaultLevel;
     bool stderrEnabled_ = true;
 
-    // Held while observers run, so removal waits for a running observer; recursive so that an
-    // observer may log.
-    std::recursive_mutex observerMutex_;
-    std::vector<std::pair<int, Observer>> observers_;
-    int nextToken_ = 1;
+    // Held from storing an entry until its observers' calls are handed over, so that they see entries
+    // in the order they were stored; recursive, since an immediate observer may log.
+    std::recursive_mutex appendOrderMutex_;
+    HandlerList<void(const LogEntry&)> observers_;
 };
 
 class Logger {

@@ -29,9 +29,17 @@ bool TimerHandle::isActive() const {
     return entry_->interval.count() > 0 || !entry_->fired;
 }
 
-MainLoop::MainLoop(Clock& clock) : clock_(clock), sweepAt_(kMinimumSweepSize) {}
+MainLoop::MainLoop(Clock& clock)
+    : clock_(clock), link_(std::make_shared<detail::LoopLink>()), sweepAt_(kMinimumSweepSize) {
+    link_->loop = this;
+}
 
 MainLoop::~MainLoop() {
+    {
+        // Waits for a post through the link that is under way.
+        std::lock_guard lock(link_->mutex);
+        link_->loop = nullptr;
+    }
     std::deque<std::function<void()>> posted;
     TimerMap timers;
     {
@@ -46,18 +54,34 @@ MainLoop::~MainLoop() {
 }
 
 void MainLoop::post(std::function<void()> fn) {
-    std::function<void()> handler;
-    {
-        std::lock_guard lock(mutex_);
-        bool wasEmpty = posted_.empty();
-        posted_.push_back(std::move(fn));
-        if (wasEmpty) {
-            handler = wakeLocked();
-        }
-    }
-    if (handler) {
+    if (std::function<void()> handler = enqueue(std::move(fn))) {
         handler();
     }
+}
+
+std::function<void()> MainLoop::enqueue(std::function<void()> fn) {
+    std::lock_guard lock(mutex_);
+    bool wasEmpty = posted_.empty();
+    posted_.push_back(std::move(fn));
+    return wasEmpty ? wakeLocked() : nullptr;
+}
+
+std::function<void(std::function<void()>)> MainLoop::poster() const {
+    return [link = link_](std::function<void()> fn) {
+        std::function<void()> handler;
+        {
+            std::lock_guard lock(link->mutex);
+            if (link->loop == nullptr) {
+                return;  // `fn` is released after the lock, in case its closure posts again
+            }
+            handler = link->loop->enqueue(std::move(fn));
+        }
+        // The host's wake handler is a copy, safe to call once the loop is gone; called outside the lock
+        // in case it logs, and the log posts to this loop.
+        if (handler) {
+            handler();
+        }
+    };
 }
 
 TimerHandle MainLoop::schedule(Duration after, std::function<void()> fn) {

@@ -23,7 +23,8 @@
 // - Under test: the test runtime calls `runDue()` and moves its virtual clock from deadline to deadline.
 //
 // Cancelling a timer that has fired or was cancelled is harmless, and a timer may cancel itself while it
-// runs. Destroying the loop drops pending work and timers without running them.
+// runs. Destroying the loop drops pending work and timers without running them; posts that arrive
+// through `poster()` afterwards are dropped too.
 #pragma once
 
 #include <atomic>
@@ -42,7 +43,15 @@
 
 namespace ombrix {
 
+class MainLoop;
+
 namespace detail {
+
+// What a `poster()` holds instead of the loop, so it can tell when the loop is gone.
+struct LoopLink {
+    std::mutex mutex;
+    MainLoop* loop = nullptr;  // null once the loop is destroyed
+};
 
 struct TimerEntry {
     std::function<void()> fn;
@@ -80,6 +89,10 @@ public:
 
     // Thread-safe. Runs `fn` on the main thread after the work posted before it.
     void post(std::function<void()> fn);
+    // Thread-safe. A function that posts to this loop and may be kept, and called from any thread, after
+    // the loop is gone: its posts are then dropped. For work posted by objects that can outlive the
+    // runtime (queues, observers, the log).
+    std::function<void(std::function<void()>)> poster() const;
 
     // Main thread. One-shot timer `after` from now (a negative delay counts as zero).
     TimerHandle schedule(Duration after, std::function<void()> fn);
@@ -119,6 +132,9 @@ private:
     };
     using TimerMap = std::map<TimerKey, std::shared_ptr<detail::TimerEntry>>;
 
+    // Queues `fn` and returns the host's wake handler when the loop was empty, for the caller to call
+    // once it holds no lock.
+    std::function<void()> enqueue(std::function<void()> fn);
     TimerHandle addTimer(Instant deadline, Duration interval, std::function<void()> fn);
     bool runPosted();
     bool fireDueTimers();
@@ -131,6 +147,7 @@ private:
     std::function<void()> wakeLocked();
 
     Clock& clock_;
+    std::shared_ptr<detail::LoopLink> link_;
     mutable std::mutex mutex_;
     std::condition_variable wakeCondition_;
     std::deque<std::function<void()>> posted_;

@@ -12,8 +12,28 @@
 // A runtime owns the detached tasks started on its main loop (`tasks()`): when it goes away it first
 // stops its queue threads, then destroys the frames of tasks that never finished, then its main loop,
 // whose pending work and timers are dropped without running.
+//
+// Time spent inside a blocking call. A call that takes time by its nature (an app slow to answer
+// Accessibility, a drag that lands after a while) never waits on its own: it says how long it takes with
+// `spend(duration)`, and the runtime spends that time on the calling thread, under one policy:
+// - Live, the calling thread sleeps for the duration on the live clock.
+// - On the virtual runtime the clock moves ahead by the duration at once and the call returns; no real
+//   time passes. Nothing else runs meanwhile: the main loop does not turn inside a call. Under test a
+//   queue job runs on the main thread, so a spend in a queue job holds the main loop just as a spend on
+//   the main thread does. Timers that fall due during the spend fire when the loop next fires timers,
+//   after the work that spent the time has returned, in deadline order, each reading the clock as the
+//   spend left it: late, as on a live main thread that was busy. Live, a queue thread's spend does not
+//   hold the main loop, whose timers fire on time; under test they fire after the job instead, never in
+//   its middle, so no main-thread work ever runs inside a queue job.
+// - Parallel work spends its time side by side. `runInLanes` (behind `parallelMap`) deals its calls to
+//   lanes as a pool of workers would, each next call to the lane that becomes free first. On the virtual
+//   runtime every lane keeps its own time: what a call spends accrues to its lane, the clock read inside
+//   the call is the lane's own time (the clock as the map began plus what the lane spent so far), and
+//   when every call is done the clock moves ahead by the longest lane. So 16 calls of 50 ms on 8 lanes
+//   take 100 ms. A map inside a lane is a map of that lane's time, and adds its longest lane to it.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,6 +71,16 @@ public:
     virtual bool runsQueuesOnMainThread() const = 0;
     // The detached tasks running on the main loop.
     virtual TaskRegistry& tasks() = 0;
+
+    // Thread-safe. Spends `duration` on the calling thread, as a blocking call that takes that long
+    // (see the policy above); returns at once for a duration that is not positive.
+    virtual void spend(Duration duration) = 0;
+    // Calls `body(i)` once for every i below `count`, dealt to `lanes` workers (at least 1, at most
+    // `count`), and returns when every call has returned. Live, the calling thread is one of the workers
+    // and the others are threads of their own; `body` must be safe to call from several threads at once.
+    // On the virtual runtime every call runs on the calling thread, in index order, each in its lane's
+    // time (see the policy above).
+    virtual void runInLanes(size_t count, size_t lanes, const std::function<void(size_t)>& body) = 0;
 
 protected:
     // Makes this runtime current and the calling thread the main thread; a runtime that is current must

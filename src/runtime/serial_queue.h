@@ -8,24 +8,30 @@
 // - `async(fn)` runs `fn` on the queue and forgets it. Thread-safe.
 // - `co_await queue.run(fn)` (in a task) runs `fn` on the queue and resumes the task on the main loop
 //   with `fn`'s result. Cancelling the task does not stop `fn`; the task sees the cancellation after.
+// - `executor()` is the queue as an executor (executor.h), for observers of code that lives on the queue.
+//   It may be kept after the queue is gone; its jobs are then dropped.
 //
 // A queue is owned by the service it serves, created after the runtime is installed and destroyed before
 // it goes away. Destroying a queue waits for the job that is running and drops the jobs that have not
 // started (they would run against an owner that is being destroyed); a task waiting on a dropped job
-// never resumes, and its frame is freed with the runtime.
+// never resumes, and its frame is freed with the runtime. A queue may also be destroyed inside one of its
+// own jobs (the job held the last reference to its owner): that job runs to its end, and the queue's
+// thread then ends on its own.
 #pragma once
 
 #include <coroutine>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
 
+#include "runtime/executor.h"
 #include "runtime/main_loop.h"
 #include "runtime/runtime.h"
-#include "runtime/task.h"
+#include "runtime/task_core.h"
 
 namespace ombrix {
 
@@ -48,6 +54,22 @@ struct QueueHopState<Fn, void> {
     bool abandoned = false;  // main thread only
 };
 
+// The way into a queue's executor, shared with the executors handed out for the queue, so that they can
+// tell when the queue is gone.
+class QueuePort {
+public:
+    explicit QueuePort(std::unique_ptr<QueueExecutor> executor) : executor_(std::move(executor)) {}
+
+    // Thread-safe. Hands `job` to the queue, or drops it once the queue is closed.
+    void submit(std::function<void()> job);
+    // Takes the executor out, so later jobs are dropped; the caller destroys it, outside the lock.
+    std::unique_ptr<QueueExecutor> close();
+
+private:
+    std::mutex mutex_;
+    std::unique_ptr<QueueExecutor> executor_;
+};
+
 }  // namespace detail
 
 // Awaitable returned by `SerialQueue::run`.
@@ -56,8 +78,7 @@ class [[nodiscard]] QueueHop {
 public:
     using Result = std::decay_t<std::invoke_result_t<Fn&>>;
 
-    QueueHop(QueueExecutor& executor, Fn fn)
-        : executor_(executor), state_(std::make_shared<State>(std::move(fn))) {}
+    QueueHop(detail::QueuePort& port, Fn fn) : port_(port), state_(std::make_shared<State>(std::move(fn))) {}
     QueueHop(const QueueHop&) = delete;
     QueueHop& operator=(const QueueHop&) = delete;
     // When the frame is destroyed while the job is still out, the job's resumption does nothing.
@@ -69,7 +90,7 @@ public:
         detail::taskStateOf(handle);
         state_->handle = handle;
         MainLoop* loop = &Runtime::current().mainLoop();
-        executor_.submit([state = state_, loop] {
+        port_.submit([state = state_, loop] {
             if constexpr (std::is_void_v<Result>) {
                 state->fn();
             } else {
@@ -91,7 +112,7 @@ public:
 private:
     using State = detail::QueueHopState<Fn, Result>;
 
-    QueueExecutor& executor_;
+    detail::QueuePort& port_;
     std::shared_ptr<State> state_;
 };
 
@@ -109,18 +130,21 @@ public:
     template <class Fn>
     void async(Fn fn) {
         auto shared = std::make_shared<Fn>(std::move(fn));
-        executor_->submit([shared] { (*shared)(); });
+        port_->submit([shared] { (*shared)(); });
     }
 
     // In a task: `auto value = co_await queue.run([&] { return read(); });`
     template <class Fn>
     QueueHop<Fn> run(Fn fn) {
-        return QueueHop<Fn>(*executor_, std::move(fn));
+        return QueueHop<Fn>(*port_, std::move(fn));
     }
+
+    // Thread-safe. This queue as an executor; safe to keep and use after the queue is gone.
+    Executor executor() const;
 
 private:
     std::string label_;
-    std::unique_ptr<QueueExecutor> executor_;
+    std::shared_ptr<detail::QueuePort> port_;
 };
 
 }  // namespace ombrix

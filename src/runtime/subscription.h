@@ -1,9 +1,11 @@
 // A registration (an observer of a service, a defaults key, a world event) that ends when the token goes
 // away.
 //
-// Observations of the workspace, notifications and the like hand out a `Subscription`. Destroying it,
-// or calling `cancel`, ends the registration: no handler call starts after `cancel` returns on the
-// thread that delivers it (the main thread for every platform service). Movable, not copyable.
+// Observations of the workspace, notifications, defaults, the log and the like hand out a `Subscription`.
+// Destroying it, or calling `cancel`, ends the registration: no handler call starts after `cancel`
+// returns on the thread that delivers it (the main thread for every platform service). A service keeps
+// its observers in a `HandlerList` (handler_list.h), whose subscriptions keep that promise on every
+// thread. Movable, not copyable.
 #pragma once
 
 #include <functional>

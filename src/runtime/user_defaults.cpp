@@ -151,34 +151,13 @@ void UserDefaults::reload() {
     notify(changed);
 }
 
-int UserDefaults::addObserver(ChangeObserver observer) {
-    std::lock_guard lock(mutex_);
-    int token = nextToken_++;
-    observers_.emplace(token, std::make_shared<ChangeObserver>(std::move(observer)));
-    return token;
-}
-
-void UserDefaults::removeObserver(int token) {
-    std::lock_guard lock(mutex_);
-    observers_.erase(token);
+Subscription UserDefaults::addObserver(ChangeObserver observer, Executor executor) {
+    return observers_.add(std::move(observer), std::move(executor));
 }
 
 void UserDefaults::notify(const std::vector<std::string>& keys) const {
-    if (keys.empty()) {
-        return;
-    }
-    std::vector<std::shared_ptr<ChangeObserver>> observers;
-    {
-        std::lock_guard lock(mutex_);
-        observers.reserve(observers_.size());
-        for (const auto& [token, observer] : observers_) {
-            observers.push_back(observer);
-        }
-    }
     for (const auto& key : keys) {
-        for (const auto& observer : observers) {
-            (*observer)(key);
-        }
+        observers_.notify(key);
     }
 }
 

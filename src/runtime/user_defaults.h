@@ -13,18 +13,28 @@
 // logged, and the domain starts empty; later changes write a fresh file. Should the file not be movable,
 // changes stay in memory and are not saved: the person's settings are never silently destroyed. A save
 // that fails is logged; the value stays set in memory.
+//
+// Observers: `addObserver` registers an observer of every change of a key (also of each key a `reload`
+// changed) and returns its `Subscription`. The observer is called on the executor it was registered
+// with: the main loop unless another is given (code that lives on a serial queue passes that queue's
+// `executor()`); never on the writing thread, and always after the change is stored and saved. It reads
+// the domain when it runs, so it sees the value as it is then, which a later change may already have
+// replaced. Changes made on one thread reach an observer in the order they were made. Once the
+// subscription is cancelled or destroyed the observer is never called again, not even for a change made
+// before (handler_list.h).
 #pragma once
 
 #include <filesystem>
 #include <functional>
-#include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "runtime/executor.h"
+#include "runtime/handler_list.h"
 #include "runtime/property_list.h"
+#include "runtime/subscription.h"
 
 namespace ombrix {
 
@@ -57,12 +67,9 @@ public:
     // Re-reads the file (another process may have written it).
     void reload();
 
-    // Called after every change of a key (also for each key a `reload` changed), on the writing thread,
-    // outside the lock, so an observer may read and write the domain. An observer removed while a change
-    // is being delivered on another thread may still see that one change.
+    // Observes every change of a key; see the contract above.
     using ChangeObserver = std::function<void(const std::string& key)>;
-    int addObserver(ChangeObserver observer);
-    void removeObserver(int token);
+    [[nodiscard]] Subscription addObserver(ChangeObserver observer, Executor executor = Executor::mainLoop());
 
 private:
     template <typename T>
@@ -87,8 +94,7 @@ private:
     PropertyListDictionary values_;
     // Set when an unreadable file could not be moved aside: saving would replace it.
     bool protectsUnreadableFile_ = false;
-    std::map<int, std::shared_ptr<ChangeObserver>> observers_;
-    int nextToken_ = 1;
+    HandlerList<void(const std::string& key)> observers_;
 };
 
 }  // namespace ombrix

@@ -1,7 +1,8 @@
 #include "runtime/virtual_runtime.h"
 
+#include <algorithm>
 #include <functional>
-#include <mutex>
+#include <vector>
 
 #include "runtime/log.h"
 
@@ -15,30 +16,18 @@ constexpr int kMaximumTurns = 1'000'000;
 
 }  // namespace
 
-// Where the queue executors send their jobs. An executor may outlive the runtime (a queue owned by an
-// object destroyed after it): after teardown its jobs are dropped.
-struct VirtualRuntime::QueueSink {
-    std::mutex mutex;
-    MainLoop* loop = nullptr;
-
-    void submit(std::function<void()> job) {
-        std::lock_guard lock(mutex);
-        if (loop != nullptr) {
-            loop->post(std::move(job));
-        }
-    }
-};
-
 namespace {
 
+// Sends a queue's jobs to the main loop. An executor may outlive the runtime (a queue owned by an object
+// destroyed after it): the loop's poster then drops its jobs.
 class MainThreadQueueExecutor final : public QueueExecutor {
 public:
-    explicit MainThreadQueueExecutor(std::shared_ptr<VirtualRuntime::QueueSink> sink)
-        : sink_(std::move(sink)) {}
+    explicit MainThreadQueueExecutor(std::function<void(std::function<void()>)> post)
+        : post_(std::move(post)) {}
 
     // Like a live queue, a destroyed queue drops the jobs that have not started.
     void submit(std::function<void()> job) override {
-        sink_->submit([alive = std::weak_ptr<bool>(alive_), job = std::move(job)] {
+        post_([alive = std::weak_ptr<bool>(alive_), job = std::move(job)] {
             if (!alive.expired()) {
                 job();
             }
@@ -46,29 +35,45 @@ public:
     }
 
 private:
-    std::shared_ptr<VirtualRuntime::QueueSink> sink_;
+    std::function<void(std::function<void()>)> post_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace
 
-VirtualRuntime::VirtualRuntime()
-    : clock_(kStartDate), mainLoop_(clock_), queueSink_(std::make_shared<QueueSink>()) {
-    queueSink_->loop = &mainLoop_;
+VirtualRuntime::VirtualRuntime() : clock_(kStartDate), mainLoop_(clock_) {
     makeCurrent();
 }
 
 VirtualRuntime::~VirtualRuntime() {
-    {
-        std::lock_guard lock(queueSink_->mutex);
-        queueSink_->loop = nullptr;
-    }
     tasks_.destroyAll();
     resignCurrent();
 }
 
 std::unique_ptr<QueueExecutor> VirtualRuntime::makeQueueExecutor(const std::string& /*name*/) {
-    return std::make_unique<MainThreadQueueExecutor>(queueSink_);
+    return std::make_unique<MainThreadQueueExecutor>(mainLoop_.poster());
+}
+
+void VirtualRuntime::spend(Duration duration) {
+    clock_.spend(duration);
+}
+
+void VirtualRuntime::runInLanes(size_t count, size_t lanes, const std::function<void(size_t)>& body) {
+    if (count == 0) {
+        return;
+    }
+    // Each lane's time, as an offset from the clock, which stands still while the map runs.
+    const Duration start = clock_.laneOffset();
+    std::vector<Duration> laneTime(std::clamp<size_t>(lanes, 1, count), start);
+    for (size_t i = 0; i < count; ++i) {
+        // The lane that becomes free first takes the next call; ties go to the lowest lane.
+        auto free = std::min_element(laneTime.begin(), laneTime.end());
+        VirtualClock::Lane lane(clock_, *free);
+        body(i);
+        *free = lane.offset();
+    }
+    // The map ends when its longest lane does; outside any lane that moves the clock.
+    clock_.spend(*std::max_element(laneTime.begin(), laneTime.end()) - start);
 }
 
 bool VirtualRuntime::runUntilIdle() {

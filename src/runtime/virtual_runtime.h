@@ -10,19 +10,24 @@
 // - `runUntilIdle()` runs posted work and the timers due now until nothing is left; `advance(d)` moves
 //   the clock from one timer deadline to the next, firing each timer at its own instant and settling the
 //   loop at every step.
+// - Time spent inside a blocking call (`spend`) moves the clock at once, and parallel maps keep one lane
+//   of time per worker, as runtime.h describes. Work run during `advance` may spend time past the instant
+//   asked for; the clock then stays where that work left it (it never goes back).
 //
 // Constructed on the main thread, it installs itself as the current runtime (that thread becomes the
 // main thread) and resigns when destroyed: queue jobs not yet run and timers not yet due are dropped,
 // and unfinished tasks are destroyed without resuming. Main thread only, except queue submissions.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "runtime/clock.h"
 #include "runtime/main_loop.h"
 #include "runtime/runtime.h"
-#include "runtime/task.h"
+#include "runtime/task_registry.h"
 
 namespace ombrix {
 
@@ -41,6 +46,10 @@ public:
     std::unique_ptr<QueueExecutor> makeQueueExecutor(const std::string& name) override;
     bool runsQueuesOnMainThread() const override { return true; }
     TaskRegistry& tasks() override { return tasks_; }
+    // Moves the clock ahead at once, or, inside a lane, adds to the lane's time.
+    void spend(Duration duration) override;
+    // Every call on the calling thread, in index order, each in its lane's time.
+    void runInLanes(size_t count, size_t lanes, const std::function<void(size_t)>& body) override;
 
     // Runs posted work, queue jobs and timers due now until none is left. False when the loop did not
     // settle (work that keeps posting itself): it gives up rather than hang the run.
@@ -53,13 +62,10 @@ public:
     Instant now() const { return clock_.now(); }
     Date date() const { return clock_.date(); }
 
-    struct QueueSink;
-
 private:
     VirtualClock clock_;
     MainLoop mainLoop_;
     TaskRegistry tasks_;
-    std::shared_ptr<QueueSink> queueSink_;
 };
 
 }  // namespace ombrix

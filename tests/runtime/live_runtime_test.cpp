@@ -7,11 +7,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
+#include "runtime/handler_list.h"
 #include "runtime/main_thread.h"
 #include "runtime/parallel_map.h"
 #include "runtime/serial_queue.h"
@@ -100,6 +103,15 @@ TEST(LiveRuntimeTest, QueueHopRunsOnAnotherThreadAndComesBackToTheMainThread) {
     EXPECT_TRUE(resumedOnMainThread);
 }
 
+// Live, spent time is really waited on the calling thread (a bound from below only: how much longer it
+// took depends on the machine).
+TEST(LiveRuntimeTest, SpendWaitsOnTheCallingThread) {
+    LiveRuntime runtime;
+    const Instant before = runtime.clock().now();
+    runtime.spend(milliseconds(2));
+    EXPECT_GE(runtime.clock().now() - before, milliseconds(2));
+}
+
 TEST(LiveRuntimeTest, ParallelMapRunsAtMostTheLimitAtOnceAndKeepsInputOrder) {
     LiveRuntime runtime;
     constexpr int kLimit = 3;
@@ -128,6 +140,83 @@ TEST(LiveRuntimeTest, ParallelMapRunsAtMostTheLimitAtOnceAndKeepsInputOrder) {
     }
 }
 
+// Signals when the thread it belongs to ends: thread-local objects are destroyed as their thread exits,
+// after its function returned.
+struct ThreadExitSignal {
+    std::shared_ptr<std::promise<void>> exited;
+    ~ThreadExitSignal() {
+        if (exited) {
+            exited->set_value();
+        }
+    }
+};
+thread_local ThreadExitSignal tThreadExitSignal;
+
+// A service that owns a serial queue, kept alive by a job on that queue.
+struct QueueOwningService {
+    SerialQueue queue{"com.velmorn.ombrix.item-images"};
+    std::shared_ptr<std::promise<std::thread::id>> destroyedOn =
+        std::make_shared<std::promise<std::thread::id>>();
+    ~QueueOwningService() { destroyedOn->set_value(std::this_thread::get_id()); }
+};
+
+TEST(LiveRuntimeTest, QueueReleasedInsideItsOwnJobEndsItsThreadSafely) {
+    LiveRuntime runtime;
+    auto service = std::make_shared<QueueOwningService>();
+    std::future<std::thread::id> destroyedOn = service->destroyedOn->get_future();
+    auto exited = std::make_shared<std::promise<void>>();
+    std::future<void> threadEnded = exited->get_future();
+    std::promise<void> mainLetGo;
+    std::shared_future<void> letGo = mainLetGo.get_future().share();
+    // Once the test lets go, the job holds the last reference: the service, and with it the queue, is
+    // destroyed on the queue's own thread while the job still runs.
+    service->queue.async([keepAlive = service, letGo, exited, &runtime]() mutable {
+        tThreadExitSignal.exited = exited;
+        letGo.wait_for(kGiveUpAfter);
+        keepAlive.reset();
+        // Making a queue sweeps the runtime's records of destroyed ones, so the released queue's memory
+        // is really returned before its thread goes on, and a late touch of it cannot pass unseen.
+        runtime.makeQueueExecutor("com.velmorn.ombrix.scanner");
+    });
+    service.reset();
+    mainLetGo.set_value();
+
+    ASSERT_EQ(destroyedOn.wait_for(kGiveUpAfter), std::future_status::ready);
+    EXPECT_NE(destroyedOn.get(), std::this_thread::get_id());
+    // The thread reads nothing of the destroyed queue: it finishes the job, leaves its loop and ends.
+    EXPECT_EQ(threadEnded.wait_for(kGiveUpAfter), std::future_status::ready);
+}
+
+// Each observer runs on its own thread: the main loop's or its queue's, never the notifying thread.
+TEST(LiveRuntimeTest, HandlersRunOnTheThreadOfTheirExecutor) {
+    LiveRuntime runtime;
+    StopGuard guard(runtime.mainLoop());
+    SerialQueue queue("com.velmorn.ombrix.scanner");
+    HandlerList<void(int)> list;
+    std::optional<std::thread::id> mainHandlerThread;
+    std::promise<std::thread::id> queueHandlerThread;
+    Subscription onMain = list.add([&](int) {
+        mainHandlerThread = std::this_thread::get_id();
+        runtime.mainLoop().stop();
+    });
+    Subscription onQueue =
+        list.add([&](int) { queueHandlerThread.set_value(std::this_thread::get_id()); }, queue.executor());
+    std::thread::id notifierThread;
+    std::thread notifier([&] {
+        notifierThread = std::this_thread::get_id();
+        list.notify(1);
+    });
+    runtime.mainLoop().run();
+    EXPECT_FALSE(guard.finish());
+    notifier.join();
+    std::future<std::thread::id> queueThread = queueHandlerThread.get_future();
+    ASSERT_EQ(queueThread.wait_for(kGiveUpAfter), std::future_status::ready);
+    const std::thread::id onQueueThread = queueThread.get();
+    EXPECT_EQ(mainHandlerThread, std::this_thread::get_id());
+    EXPECT_NE(onQueueThread, std::this_thread::get_id());
+    EXPECT_NE(onQueueThread, notifierThread);
+}
+
 TEST(LiveRuntimeTest, TeardownStopsQueuesAndFreesTasksWaitingOnThem) {
     std::atomic<bool> release{false};
     auto queue = std::optional<SerialQueue>();
@@ -145,6 +234,49 @@ TEST(LiveRuntimeTest, TeardownStopsQueuesAndFreesTasksWaitingOnThem) {
     }
     queue->async([] { FAIL() << "a job submitted after teardown ran"; });
     queue.reset();
+}
+
+// Continuations resumed from other threads while the runtime goes away: each resumption either reaches
+// the main loop before it is torn down or is dropped, and none touches a loop that is gone. Several
+// resumers queue up on the loop at once, so over the rounds teardown overlaps their posts many times
+// (AddressSanitizer sees any post that lands on a destroyed loop).
+TEST(LiveRuntimeTest, ContinuationsResumedDuringTeardownNeverTouchAGoneLoop) {
+    constexpr int kRounds = 100;
+    constexpr int kResumers = 8;
+    constexpr int kTasksPerResumer = 2;
+    for (int round = 0; round < kRounds; ++round) {
+        auto runtime = std::make_unique<LiveRuntime>();
+        std::vector<Continuation<void>> continuations;
+        int resumed = 0;
+        for (int i = 0; i < kResumers * kTasksPerResumer; ++i) {
+            spawn([](std::vector<Continuation<void>>& out, int& count) -> Task<void> {
+                co_await withContinuation<void>([&](Continuation<void> c) { out.push_back(c); });
+                ++count;
+            }(continuations, resumed));
+        }
+        runtime->mainLoop().runDue();
+        ASSERT_EQ(continuations.size(), static_cast<size_t>(kResumers * kTasksPerResumer));
+
+        std::atomic<int> resuming{0};
+        std::vector<std::thread> resumers;
+        for (int r = 0; r < kResumers; ++r) {
+            resumers.emplace_back([&, r] {
+                ++resuming;
+                for (int i = 0; i < kTasksPerResumer; ++i) {
+                    continuations[static_cast<size_t>(r * kTasksPerResumer + i)].resume();
+                }
+            });
+        }
+        // Teardown starts once every resumer is under way.
+        while (resuming.load() < kResumers) {
+            std::this_thread::yield();
+        }
+        runtime.reset();
+        for (auto& thread : resumers) {
+            thread.join();
+        }
+        EXPECT_EQ(resumed, 0);  // the loop never ran again: every task was destroyed, none resumed
+    }
 }
 
 #ifndef NDEBUG

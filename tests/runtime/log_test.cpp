@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/main_thread.h"
+#include "runtime/subscription.h"
 #include "support/log_capture.h"
+#include "support/test_runtime.h"
 
 namespace ombrix {
 namespace {
@@ -64,27 +71,47 @@ TEST(LogStoreTest, LevelNames) {
     EXPECT_EQ(logLevelName(LogLevel::fault), "fault");
 }
 
-TEST(LogStoreTest, RemovedObserverIsNotCalledAgain) {
-    LogStore store(8);
-    int calls = 0;
-    int token = store.addObserver([&](const LogEntry&) { ++calls; });
-    store.append(entryAt(1, "seen"));
-    store.removeObserver(token);
-    store.append(entryAt(2, "not seen"));
-    EXPECT_EQ(calls, 1);
-}
-
-TEST(LogStoreTest, ObserverMayLog) {
+TEST(LogStoreTest, ObserversRunOnTheMainLoopInAppendOrderUntilTheirSubscriptionEnds) {
+    testing::TestRuntime runtime;
     LogStore store(8);
     std::vector<std::string> seen;
-    store.addObserver([&](const LogEntry& entry) {
+    bool onMainThread = true;
+    Subscription observing = store.addObserver([&](const LogEntry& entry) {
         seen.push_back(entry.message);
-        if (entry.message == "first") {
-            store.append(entryAt(2, "from observer"));
-        }
+        onMainThread = onMainThread && isMainThread();
     });
+    std::thread([&] {
+        store.append(entryAt(1, "first"));
+        store.append(entryAt(2, "second"));
+    }).join();
+    EXPECT_TRUE(seen.empty());  // not on the logging thread
+    runtime.runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "second"}));
+    EXPECT_TRUE(onMainThread);
+
+    store.append(entryAt(3, "on its way when the subscription ends"));
+    observing.cancel();
+    store.append(entryAt(4, "after"));
+    runtime.runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST(LogStoreTest, ImmediateObserverSeesEntriesAtOnceAndMayLog) {
+    LogStore store(8);
+    std::vector<std::string> seen;
+    Subscription observing = store.addObserver(
+        [&](const LogEntry& entry) {
+            seen.push_back(entry.message);
+            if (entry.message == "first") {
+                store.append(entryAt(2, "from observer"));
+            }
+        },
+        Executor::immediate());
     store.append(entryAt(1, "first"));
     EXPECT_EQ(seen, (std::vector<std::string>{"first", "from observer"}));
+    observing.cancel();
+    store.append(entryAt(3, "after"));
+    EXPECT_EQ(seen.size(), 2u);
 }
 
 TEST(LoggerTest, WritesToTheSharedStoreAndCaptures) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -135,19 +137,6 @@ TEST_F(MainLoopTest, WakeHandlerHearsNewWorkAndEarlierDeadlinesOnly) {
     loop().setWakeHandler(nullptr);
 }
 
-TEST_F(MainLoopTest, TimerThatHoldsItsOwnHandleIsReleased) {
-    // Each closure keeps a handle to its own timer; LeakSanitizer fails the test if the cycle survives.
-    auto oneShot = std::make_shared<TimerHandle>();
-    *oneShot = loop().schedule(seconds(1), [oneShot] { oneShot->cancel(); });
-    auto repeating = std::make_shared<TimerHandle>();
-    *repeating = loop().scheduleRepeating(seconds(1), [repeating] {});
-    auto pending = std::make_shared<TimerHandle>();
-    *pending = loop().schedule(seconds(100), [pending] {});
-    advance(seconds(2));
-    repeating->cancel();
-    advance(seconds(2));
-}
-
 TEST(MainLoopCadenceTest, RepeatingTimerThatFellBehindSkipsMissedTicks) {
     VirtualClock clock(testing::TestRuntime::kStartDate);
     MainLoop loop(clock);
@@ -158,6 +147,61 @@ TEST(MainLoopCadenceTest, RepeatingTimerThatFellBehindSkipsMissedTicks) {
     loop.runDue();
     EXPECT_EQ(fired, 1);
     EXPECT_EQ(loop.nextDeadline(), start + seconds(4));
+}
+
+TEST(MainLoopPosterTest, PostsThroughThePosterRunInOrderAndAreDroppedOnceTheLoopIsGone) {
+    VirtualClock clock(testing::TestRuntime::kStartDate);
+    auto loop = std::make_unique<MainLoop>(clock);
+    std::function<void(std::function<void()>)> post = loop->poster();
+    std::vector<int> ran;
+    loop->post([&] { ran.push_back(1); });
+    post([&] { ran.push_back(2); });
+    loop->runDue();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+
+    post([&] { ran.push_back(3); });  // dropped with the loop
+    loop.reset();
+    auto released = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = released;
+    post([&ran, released] { ran.push_back(4); });
+    released.reset();
+    EXPECT_TRUE(watch.expired());  // a post after the loop is gone is released at once
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+}
+
+// A closure that keeps a handle to its own timer makes a cycle through the loop: the loop must let the
+// closure go once the timer fired for good, was cancelled, or the loop itself went away.
+TEST(MainLoopReleaseTest, TimerThatHoldsItsOwnHandleIsReleased) {
+    VirtualClock clock(testing::TestRuntime::kStartDate);
+    auto loop = std::make_unique<MainLoop>(clock);
+    // Schedules a timer whose closure holds its own handle; the test keeps only a weak reference.
+    // Each run records whether the timer still counts as active from inside its own closure.
+    std::vector<bool> activeWhileRunning;
+    auto selfHolding = [&activeWhileRunning](auto schedule) {
+        auto handle = std::make_shared<TimerHandle>();
+        *handle =
+            schedule([handle, &activeWhileRunning] { activeWhileRunning.push_back(handle->isActive()); });
+        return std::weak_ptr<TimerHandle>(handle);
+    };
+    std::weak_ptr<TimerHandle> oneShot =
+        selfHolding([&](std::function<void()> fn) { return loop->schedule(seconds(1), std::move(fn)); });
+    std::weak_ptr<TimerHandle> repeating = selfHolding(
+        [&](std::function<void()> fn) { return loop->scheduleRepeating(seconds(1), std::move(fn)); });
+    std::weak_ptr<TimerHandle> pending =
+        selfHolding([&](std::function<void()> fn) { return loop->schedule(seconds(100), std::move(fn)); });
+
+    clock.advance(seconds(1));
+    loop->runDue();
+    EXPECT_EQ(activeWhileRunning, (std::vector<bool>{false, true}));  // the one-shot, then the repeating
+    EXPECT_TRUE(oneShot.expired());                                   // fired once, for good
+    ASSERT_FALSE(repeating.expired());
+    repeating.lock()->cancel();
+    clock.advance(seconds(1));
+    loop->runDue();
+    EXPECT_TRUE(repeating.expired());  // cancelled: dropped at its next deadline
+    EXPECT_FALSE(pending.expired());
+    loop.reset();
+    EXPECT_TRUE(pending.expired());  // never due: dropped with the loop
 }
 
 }  // namespace

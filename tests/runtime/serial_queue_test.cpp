@@ -80,5 +80,20 @@ TEST_F(SerialQueueTest, DestroyedQueueDropsJobsThatHaveNotStarted) {
     EXPECT_TRUE(log_.empty());
 }
 
+TEST_F(SerialQueueTest, ItsExecutorRunsJobsInQueueOrderAndOutlivesTheQueue) {
+    auto queue = std::make_unique<SerialQueue>("com.velmorn.ombrix.permissions");
+    Executor executor = queue->executor();
+    queue->async([&] { log_.push_back("job"); });
+    executor.post([&] { log_.push_back("through the executor"); });
+    runUntilIdle();
+    EXPECT_EQ(log_, (std::vector<std::string>{"job", "through the executor"}));
+
+    executor.post([&] { log_.push_back("dropped with the queue"); });
+    queue.reset();
+    executor.post([&] { log_.push_back("after the queue"); });
+    runUntilIdle();
+    EXPECT_EQ(log_.size(), 2u);
+}
+
 }  // namespace
 }  // namespace ombrix

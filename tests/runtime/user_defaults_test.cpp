@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "runtime/files.h"
+#include "runtime/main_thread.h"
+#include "runtime/serial_queue.h"
+#include "runtime/subscription.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "support/test_runtime.h"
 
 namespace ombrix {
 namespace {
@@ -31,6 +35,8 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
     }
 
+    // Observers are called on the main loop, which the test drives.
+    testing::TestRuntime runtime_;
     testing::TempDir home_;
     testing::LogCapture log_{/*silenceStderr=*/true};
 };
@@ -146,31 +152,81 @@ TEST_F(UserDefaultsTest, UnreadableAndEmptyFilesAreKeptAsideToo) {
 TEST_F(UserDefaultsTest, WritingTheStoredValueAgainDoesNotRewriteOrNotify) {
     UserDefaults defaults(kDomain, folder());
     std::vector<std::string> changed;
-    defaults.addObserver([&](const std::string& key) { changed.push_back(key); });
+    Subscription observing = defaults.addObserver([&](const std::string& key) { changed.push_back(key); });
 
     defaults.set("ox.a", PropertyListArray{"x"});
     // Marks the file, so a rewrite would show.
     writeText(file(), R"({"ox.a":["x"],"marker":true})");
     defaults.set("ox.a", PropertyListArray{"x"});
     defaults.remove("ox.absent");
+    runtime_.runUntilIdle();
     EXPECT_EQ(fileText(file()), R"({"ox.a":["x"],"marker":true})");
     EXPECT_EQ(changed, (std::vector<std::string>{"ox.a"}));
 
     defaults.set("ox.a", 1);  // another kind is a change
     defaults.remove("ox.a");
+    runtime_.runUntilIdle();
     EXPECT_EQ(changed, (std::vector<std::string>{"ox.a", "ox.a", "ox.a"}));
     EXPECT_EQ(fileText(file()), "{}");
 }
 
-TEST_F(UserDefaultsTest, ObserversSeeTheNewValueAndCanBeRemoved) {
+TEST_F(UserDefaultsTest, ObserversRunOnTheMainLoopNotOnTheWriterAndReadTheValueThen) {
     UserDefaults defaults(kDomain, folder());
-    std::optional<int64_t> seen;
-    int token = defaults.addObserver([&](const std::string& key) { seen = defaults.integer(key); });
+    struct Seen {
+        std::string key;
+        std::optional<int64_t> value;
+        bool onMainThread;
+    };
+    std::vector<Seen> seen;
+    Subscription observing = defaults.addObserver([&](const std::string& key) {
+        seen.push_back({key, defaults.integer(key), isMainThread()});
+    });
+    std::thread([&] {
+        defaults.set("ox.count", 4);
+        defaults.set("ox.count", 5);
+    }).join();
+    EXPECT_TRUE(seen.empty());  // nothing ran on the writing thread
+
+    runtime_.runUntilIdle();
+    ASSERT_EQ(seen.size(), 2u);
+    for (const Seen& s : seen) {
+        EXPECT_EQ(s.key, "ox.count");
+        EXPECT_EQ(s.value, 5);  // read when the observer runs, after both changes
+        EXPECT_TRUE(s.onMainThread);
+    }
+}
+
+TEST_F(UserDefaultsTest, AnEndedObserverIsNeverCalledAgainNotEvenForAnEarlierChange) {
+    UserDefaults defaults(kDomain, folder());
+    int calls = 0;
+    Subscription observing = defaults.addObserver([&](const std::string&) { ++calls; });
     defaults.set("ox.count", 4);
-    EXPECT_EQ(seen, 4);
-    defaults.removeObserver(token);
+    observing.cancel();  // the change's call is on its way to the main loop
     defaults.set("ox.count", 5);
-    EXPECT_EQ(seen, 4);
+    runtime_.runUntilIdle();
+    EXPECT_EQ(calls, 0);
+
+    {
+        Subscription dropped = defaults.addObserver([&](const std::string&) { ++calls; });
+        defaults.set("ox.count", 6);
+    }
+    runtime_.runUntilIdle();
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(UserDefaultsTest, AnObserverOfCodeOnASerialQueueRunsAsAJobOfThatQueue) {
+    UserDefaults defaults(kDomain, folder());
+    SerialQueue queue("com.velmorn.ombrix.item-images");
+    std::vector<std::string> order;
+    Subscription observing = defaults.addObserver(
+        [&](const std::string& key) { order.push_back("observer " + key); }, queue.executor());
+    queue.async([&] { order.push_back("job before"); });
+    defaults.set("ox.count", 1);
+    runtime_.mainLoop().post([&] { order.push_back("main loop work"); });
+    queue.async([&] { order.push_back("job after"); });
+    runtime_.runUntilIdle();
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"job before", "observer ox.count", "main loop work", "job after"}));
 }
 
 TEST_F(UserDefaultsTest, ReloadReadsAnotherWriterAndNotifiesChangedKeys) {
@@ -179,10 +235,11 @@ TEST_F(UserDefaultsTest, ReloadReadsAnotherWriterAndNotifiesChangedKeys) {
     defaults.set("ox.changed", 1);
     defaults.set("ox.removed", 1);
     std::vector<std::string> changed;
-    defaults.addObserver([&](const std::string& key) { changed.push_back(key); });
+    Subscription observing = defaults.addObserver([&](const std::string& key) { changed.push_back(key); });
 
     writeText(file(), R"({"ox.added":true,"ox.changed":2,"ox.kept":"same"})");
     defaults.reload();
+    runtime_.runUntilIdle();
     std::sort(changed.begin(), changed.end());
     EXPECT_EQ(changed, (std::vector<std::string>{"ox.added", "ox.changed", "ox.removed"}));
     EXPECT_EQ(defaults.integer("ox.changed"), 2);

@@ -19,15 +19,19 @@ LogCapture::LogCapture(bool silenceStderr) {
         previousStderrEnabled_ = store.stderrEnabled();
         store.setStderrEnabled(false);
     }
-    token_ = store.addObserver([this](const LogEntry& entry) {
-        std::lock_guard lock(mutex_);
-        entries_.push_back(entry);
-    });
+    // At once on the logging thread: a test reads what was logged right after the call that logged it,
+    // with or without a runtime, whichever thread logged.
+    subscription_ = store.addObserver(
+        [this](const LogEntry& entry) {
+            std::lock_guard lock(mutex_);
+            entries_.push_back(entry);
+        },
+        Executor::immediate());
 }
 
 LogCapture::~LogCapture() {
     LogStore& store = LogStore::shared();
-    store.removeObserver(token_);
+    subscription_.cancel();
     if (restoreStderr_) {
         store.setStderrEnabled(previousStderrEnabled_);
     }

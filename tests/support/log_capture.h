@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/log.h"
+#include "runtime/subscription.h"
 
 namespace ombrix {
 
@@ -57,7 +58,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<LogEntry> entries_;
-    int token_ = 0;
+    Subscription subscription_;
     bool restoreStderr_ = false;
     bool previousStderrEnabled_ = true;
 };

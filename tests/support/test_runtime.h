@@ -4,6 +4,9 @@
 //   says so (`advance`, `advanceTo`).
 // - Queue jobs run on the test thread in the order they were submitted, interleaved with main-loop work;
 //   parallel maps run their calls one after another in input order.
+// - Time spent inside a blocking call (`Runtime::spend`) moves the clock at once; timers that fall due
+//   meanwhile fire right after the work that spent it. In a parallel map each lane spends its own time
+//   and the map takes as long as its longest lane (runtime.h states the whole policy).
 // - Nothing runs until the test drives the loop: `runUntilIdle()` runs posted work, queue jobs and timers
 //   due now until nothing is left; `advance(d)` moves the clock from one timer deadline to the next,
 //   firing each timer at its own instant, and settles the loop at every step. A loop that never settles
