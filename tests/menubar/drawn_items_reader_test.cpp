@@ -329,6 +329,40 @@ TEST_F(DrawnItemsReaderFakeTest, IncompleteReads) {
     EXPECT_EQ(snapshot->barFrames.size(), 1u);
 }
 
+TEST_F(DrawnItemsReaderFakeTest, ErrorClasses) {
+    // Here only "no value" and "attribute unsupported" mean that nothing is there; every other error,
+    // "not implemented" and "invalid element" among them, is a failed read.
+    struct Code {
+        AXError error;
+        bool nothingThere;
+    } codes[] = {{AXError::noValue, true},         {AXError::attributeUnsupported, true},
+                 {AXError::notImplemented, false}, {AXError::invalidUIElement, false},
+                 {AXError::cannotComplete, false}, {AXError::failure, false}};
+    for (const Code& code : codes) {
+        const int c = static_cast<int>(code.error);
+        {
+            // A second bar's wrappers.
+            FakeAgent agent;
+            agent.system(agent.bar(), Rect(1300, 0, 30, 24), kClock);
+            agent.ax->fail(agent.bar(Rect(1440, 0, 1920, 24)), AXAttribute::children, code.error);
+            EXPECT_EQ(agent.read()->isComplete, code.nothingThere) << c;
+            EXPECT_EQ(agent.identified()->hasEveryFrame, code.nothingThere) << c;
+        }
+        {
+            // A system item's identifier, and its element's children, in the walk.
+            FakeAgent agent;
+            AXUIElement element = agent.ax->element(kAgent);
+            agent.ax->fail(element, AXAttribute::identifier, code.error)
+                .fail(element, AXAttribute::children, code.error);
+            agent.wrapper(agent.bar(), Rect(100, 0, 30, 24), {element});
+            std::optional<IdentifiedRead> read = agent.identified();
+            EXPECT_EQ(read->isComplete, code.nothingThere) << c;
+            EXPECT_EQ(read->wrappers.at(0).identifierUnread, !code.nothingThere) << c;
+            EXPECT_TRUE(read->hasEveryFrame) << c;
+        }
+    }
+}
+
 TEST_F(DrawnItemsReaderFakeTest, OverflowButton) {
     FakeAgent agent;
     AXUIElement main = agent.bar();
