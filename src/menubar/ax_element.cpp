@@ -23,6 +23,10 @@ std::vector<std::string> AXElement::actionNames() const {
     return names;
 }
 
+AXCopyResult AXElement::copy(const std::string& attribute) const {
+    return accessibility_->copyAttributeValue(raw_, attribute);
+}
+
 std::optional<std::string> AXElement::string(const std::string& attribute) const {
     AXCopyResult result = accessibility_->copyAttributeValue(raw_, attribute);
     if (result.error != AXError::success || !result.value) {

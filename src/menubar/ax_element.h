@@ -47,6 +47,10 @@ public:
         : accessibility_(std::move(accessibility)), raw_(raw) {}
 
     AXUIElement raw() const { return raw_; }
+    const std::shared_ptr<Accessibility>& accessibility() const { return accessibility_; }
+
+    // The attribute's raw outcome, for readers that sort Accessibility errors into classes of their own.
+    AXCopyResult copy(const std::string& attribute) const;
 
     // The action names in the order given; empty on any error or a result that is not a list of strings.
     std::vector<std::string> actionNames() const;

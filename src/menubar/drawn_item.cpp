@@ -1,23 +1,48 @@
 #include "menubar/drawn_item.h"
 
+#include "menubar/json_coding.h"
+#include "menubar/standardized_rect.h"
 #include "runtime/value_hash.h"
+
+namespace ombrix {
+
+Json DrawnItem::toJson() const {
+    Json json = Json::object();
+    json["pid"] = pid;
+    JsonCoding::putOptional(json, "bundleID", bundleID);
+    json["frame"] = JsonCoding::rect(frame);
+    json["isSystem"] = isSystem;
+    JsonCoding::putOptional(json, "systemIdentifier", systemIdentifier);
+    JsonCoding::putOptional(json, "role", role);
+    return json;
+}
+
+std::optional<DrawnItem> DrawnItem::fromJson(const Json& json) {
+    if (!json.is_object() || !json.contains("pid") || !json.contains("frame") || !json.contains("isSystem")) {
+        return std::nullopt;
+    }
+    std::optional<int32_t> pid = JsonCoding::int32(json["pid"]);
+    std::optional<Rect> frame = JsonCoding::rect(json["frame"]);
+    const Json& isSystem = json["isSystem"];
+    auto bundleID = JsonCoding::optionalString(json, "bundleID");
+    auto systemIdentifier = JsonCoding::optionalString(json, "systemIdentifier");
+    auto role = JsonCoding::optionalString(json, "role");
+    if (!pid || !frame || !isSystem.is_boolean() || !bundleID.valid || !systemIdentifier.valid ||
+        !role.valid) {
+        return std::nullopt;
+    }
+    return DrawnItem{*pid, bundleID.value, *frame, isSystem.get<bool>(), systemIdentifier.value, role.value};
+}
+
+}  // namespace ombrix
 
 std::size_t std::hash<ombrix::DrawnItem>::operator()(const ombrix::DrawnItem& item) const noexcept {
     using ombrix::ValueHash::combine;
     using ombrix::ValueHash::of;
-    // Hash the frame standardised (no negative sizes), as equal wrappers may report either form.
-    ombrix::Rect f = item.frame;
-    if (f.size.width < 0) {
-        f.origin.x += f.size.width;
-        f.size.width = -f.size.width;
-    }
-    if (f.size.height < 0) {
-        f.origin.y += f.size.height;
-        f.size.height = -f.size.height;
-    }
     std::size_t seed = of(item.pid);
     combine(seed, of(item.bundleID));
-    combine(seed, of(f));
+    // Standardised, as equal wrappers may report either form.
+    combine(seed, of(ombrix::standardized(item.frame)));
     combine(seed, of(item.isSystem));
     combine(seed, of(item.systemIdentifier));
     combine(seed, of(item.role));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runtime/geometry.h"
+#include "runtime/json.h"
 
 namespace ombrix {
 
@@ -18,6 +19,12 @@ struct DrawnItem {
     bool isSystem = false;                        // `pid` is the agent's
     std::optional<std::string> systemIdentifier;  // "com.apple.menuextra…", read with details
     std::optional<std::string> role;              // the element's "AXRole", read with details
+
+    // {"pid", "bundleID", "frame", "isSystem", "systemIdentifier", "role"}; the three optional strings
+    // are left out when absent. Decoding needs "pid", "frame" and "isSystem", takes the optional strings
+    // when present (missing or null is absent) and ignores other keys.
+    Json toJson() const;
+    static std::optional<DrawnItem> fromJson(const Json& json);
 
     bool operator==(const DrawnItem&) const = default;
 };

@@ -1,0 +1,176 @@
+// MenuBarScanner: the one object that reads every app's status items through Accessibility, and the
+// per-process memory that keeps those reads fast and honest: which processes ever showed items, which
+// keep timing out and are skipped for a while, and the last good read of each process, reused when a
+// process with items does not answer in time.
+//
+// Queue. The scanner lives on its own serial queue, "com.velmorn.ombrix.scanner": every operation except
+// the static ones runs there (callers elsewhere hop with `co_await scanner.queue().run(...)`), and the
+// memory is read and written only there. `scanApps` blocks the queue while it reads up to
+// `kMaxConcurrentReads` apps at once through the runtime's bounded fan-out (live: worker threads, the
+// queue's own thread among them; under test: one after another on the test thread, each lane on its own
+// virtual time); the readers touch no scanner state, and their outcomes come back in the order of the
+// apps read.
+//
+// Timing. An app gets a short messaging timeout (`kUnknownAppTimeout`) until it has shown items, and
+// `kKnownAppTimeout` once it has (by pid, or by bundle identifier across relaunches) or while it is
+// drawn; each app's read ends after `kReadBudget` in all. A scan of n apps costs about the slowest
+// ⌈n / 8⌉ reads in a row.
+//
+// Guarantees. Nothing is thrown or reported to the caller: an app that does not answer is listed as
+// unresponsive; one with known items keeps its last good records in the result, so one slow app does not
+// make its icons vanish from a snapshot; one without known items that keeps failing is skipped with
+// growing back-off (3, 6, 12, 24, 48, then 64 scans); an app drawn in the bar is never skipped. The
+// per-process memory shrinks only through `forget`, which every snapshot calls at its end with the pids
+// of the running apps, so a process's state never outlives it by more than one snapshot.
+//
+// Ownership. The program makes one over the platform at launch (after the runtime is installed) and keeps
+// it for the life of the process; tests make their own. Non-copyable. `scanApps` and `forget` may be
+// overridden by fakes.
+#pragma once
+
+#include <sys/types.h>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "menubar/ax_element.h"
+#include "menubar/running_application_list.h"
+#include "menubar/status_item_record.h"
+#include "platform/accessibility.h"
+#include "runtime/clock.h"
+#include "runtime/log.h"
+#include "runtime/serial_queue.h"
+
+namespace ombrix {
+
+class MenuBarScanner {
+public:
+    static constexpr const char* kQueueLabel = "com.velmorn.ombrix.scanner";
+    // At most this many apps are read at once.
+    static constexpr int kMaxConcurrentReads = 8;
+    // The messaging timeout of apps known to have items, and of apps drawn in the bar.
+    static constexpr float kKnownAppTimeout = 0.25f;
+    // The messaging timeout of apps never seen with items: most apps have none and answer at once.
+    static constexpr float kUnknownAppTimeout = 0.1f;
+    // How long one app's read may take in all.
+    static constexpr Duration kReadBudget = seconds(1.0);
+    // Scans skipped after the first timeout of an app without items; each further one doubles it, up to
+    // the most.
+    static constexpr int kFirstBackOff = 3;
+    static constexpr int kMaxBackOff = 64;
+
+    // One app to read.
+    struct RunningApp {
+        pid_t pid = 0;
+        std::optional<std::string> bundleID;
+        std::optional<std::string> name;        // localized
+        std::optional<std::string> bundlePath;  // file-system path of the bundle
+        std::optional<Date> launchDate;
+        // The Accessibility messaging timeout for every element of this app's read, in seconds.
+        float timeout = kKnownAppTimeout;
+
+        bool operator==(const RunningApp&) const = default;
+    };
+
+    // The outcome of one app's read: its records (possibly none), or no answer.
+    struct AppOutcome {
+        struct Items {
+            std::vector<StatusItemRecord> records;
+            bool operator==(const Items&) const = default;
+        };
+        struct Unresponsive {
+            bool operator==(const Unresponsive&) const = default;
+        };
+        std::variant<Items, Unresponsive> value;
+
+        static AppOutcome items(std::vector<StatusItemRecord> records) { return {Items{std::move(records)}}; }
+        static AppOutcome unresponsive() { return {Unresponsive{}}; }
+        bool operator==(const AppOutcome&) const = default;
+    };
+
+    struct ScanResult {
+        std::map<pid_t, std::vector<StatusItemRecord>> records;  // every list non-empty
+        std::vector<pid_t> unresponsive;                         // in the order of the apps read
+
+        bool operator==(const ScanResult&) const = default;
+    };
+
+    // The per-process memory, a plain value whose rules are the scan's steps.
+    struct Memory {
+        std::set<pid_t> pidsWithItems;  // live processes that returned items in some scan
+        // Their bundle identifiers; never pruned, so an app that showed items keeps its long timeout
+        // after a relaunch.
+        std::set<std::string> bundleIDsWithItems;
+        std::map<pid_t, int> backOff;        // how many of the coming scans skip the process
+        std::map<pid_t, int> timeoutStreak;  // timeouts in a row while the process had no known items
+        std::map<pid_t, std::vector<StatusItemRecord>> lastRecords;  // the last non-empty read
+        // Only the status-window bar scan reads and writes these two.
+        std::map<std::string, uint32_t> lastUnitWindows;
+        std::set<uint32_t> lastFixedWindows;
+
+        // Which of `apps` this scan reads, in their order, each with its timeout. A drawn app is always
+        // read and loses its back-off and streak; another app with back-off is skipped, which uses up one
+        // scan of it.
+        std::vector<RunningApp> select(const std::vector<RunningApp>& apps, const std::set<pid_t>& drawnPIDs);
+        // Folds the outcomes of the apps read (index-aligned) into the scan's result.
+        ScanResult fold(const std::vector<RunningApp>& read, const std::vector<AppOutcome>& outcomes,
+                        const std::set<pid_t>& drawnPIDs);
+        // Drops the per-process state of every process not in `livePIDs`.
+        void forget(const std::set<pid_t>& livePIDs);
+
+        bool operator==(const Memory&) const = default;
+    };
+
+    // Needs the runtime installed (the queue is made here).
+    MenuBarScanner(std::shared_ptr<Accessibility> accessibility,
+                   std::shared_ptr<RunningApplicationList> running);
+    virtual ~MenuBarScanner() = default;
+    MenuBarScanner(const MenuBarScanner&) = delete;
+    MenuBarScanner& operator=(const MenuBarScanner&) = delete;
+
+    SerialQueue& queue() { return queue_; }
+    const std::shared_ptr<RunningApplicationList>& running() const { return running_; }
+
+    // The apps of the running-application list, in its order, without terminated ones and pids below 1,
+    // each with `kKnownAppTimeout`. Any thread; takes only the list's own lock.
+    static std::vector<RunningApp> runningApps(const RunningApplicationList& list);
+
+    // Reads the status items of `apps`. `drawnPIDs` are the processes known to have an icon drawn now.
+    // The result maps each pid with items to its records; apps that did not answer are listed as
+    // unresponsive (one line is logged naming them). An app skipped for back-off appears in neither.
+    // Queue only.
+    virtual ScanResult scanApps(const std::vector<RunningApp>& apps, const std::set<pid_t>& drawnPIDs);
+    // Drops the per-process state of every process not in `livePIDs`. Queue only.
+    virtual void forget(const std::set<pid_t>& livePIDs);
+
+    // Queue only.
+    const Memory& memory() const { return memory_; }
+    Memory& memory() { return memory_; }
+
+    // One app's status items, flattened in tree order ("AXGroup" children count as items); an empty list
+    // when the app has none; none when it did not answer: an Accessibility error other than those that
+    // mean nothing is there (no value, not implemented, attribute unsupported, invalid element), or a read
+    // that ran past `kReadBudget`. Any thread; touches no shared state.
+    static std::optional<std::vector<StatusItemRecord>> readRecords(
+        const std::shared_ptr<Accessibility>& accessibility, const RunningApp& app);
+    // An element's "AXChildren": the elements among its value (none is an empty list), an empty list for
+    // the errors that mean nothing is there, none for any other error.
+    static std::optional<std::vector<AXUIElement>> children(const AXElement& element);
+
+private:
+    // One outcome per app, in the apps' order, at most `kMaxConcurrentReads` reads at once.
+    std::vector<AppOutcome> readAppsConcurrently(const std::vector<RunningApp>& apps) const;
+
+    std::shared_ptr<Accessibility> accessibility_;
+    std::shared_ptr<RunningApplicationList> running_;
+    SerialQueue queue_;
+    Logger log_;
+    Memory memory_;
+};
+
+}  // namespace ombrix

@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "menubar/menu_bar_scanner.h"
+#include "menubar/running_application_list.h"
+#include "sim/sim_world.h"
+#include "support/log_capture.h"
+#include "support/test_runtime.h"
+#include "support/world_builder.h"
+
+namespace ombrix {
+namespace {
+
+using testing::AppBuilder;
+using testing::ItemBuilder;
+using testing::WorldBuilder;
+using RunningApp = MenuBarScanner::RunningApp;
+using AppOutcome = MenuBarScanner::AppOutcome;
+using Memory = MenuBarScanner::Memory;
+
+// ---- The scan's rules over plain values: selection, fold, forgetting ----
+
+constexpr int kHung = -1;
+constexpr float kShort = MenuBarScanner::kUnknownAppTimeout;
+constexpr float kLong = MenuBarScanner::kKnownAppTimeout;
+
+// The records app `pid` answers in scan `scan`: `count` of them, each titled after both.
+std::vector<StatusItemRecord> recordsOf(pid_t pid, int scan, int count) {
+    std::vector<StatusItemRecord> records;
+    for (int i = 0; i < count; ++i) {
+        StatusItemRecord r;
+        r.pid = pid;
+        r.index = i;
+        r.title = fmt::format("{} in scan {}", pid, scan);
+        records.push_back(r);
+    }
+    return records;
+}
+
+struct Step {
+    std::set<pid_t> drawn;
+    // What each app read answers: a number of records, or `kHung`. Apps not listed answer with none.
+    std::map<pid_t, int> answers;
+    // Expected: the apps read with their timeouts, the scan whose records stand for each pid in the
+    // result, the unresponsive pids, and the back-off left.
+    std::vector<std::pair<pid_t, float>> read;
+    std::map<pid_t, int> recordsFromScan;
+    std::vector<pid_t> unresponsive;
+    std::map<pid_t, int> backOff;
+};
+
+struct Sequence {
+    const char* name;
+    std::vector<RunningApp> apps;
+    std::vector<Step> steps;
+};
+
+// Runs one scan over `memory` with the answers scripted for `scan`; checks what it read and returns.
+void runStep(Memory& memory, const Sequence& sequence, int scan) {
+    const Step& step = sequence.steps[static_cast<std::size_t>(scan)];
+    std::vector<RunningApp> read = memory.select(sequence.apps, step.drawn);
+    std::vector<std::pair<pid_t, float>> readWith;
+    std::vector<AppOutcome> outcomes;
+    // The read apps' answers come back in their order, the way the fan-out returns them.
+    for (const RunningApp& app : read) {
+        readWith.emplace_back(app.pid, app.timeout);
+        auto it = step.answers.find(app.pid);
+        int answer = it == step.answers.end() ? 0 : it->second;
+        outcomes.push_back(answer == kHung ? AppOutcome::unresponsive()
+                                           : AppOutcome::items(recordsOf(app.pid, scan, answer)));
+    }
+    MenuBarScanner::ScanResult result = memory.fold(read, outcomes, step.drawn);
+    MenuBarScanner::ScanResult expected;
+    for (const auto& [pid, from] : step.recordsFromScan) {
+        expected.records[pid] =
+            recordsOf(pid, from, sequence.steps[static_cast<std::size_t>(from)].answers.at(pid));
+    }
+    expected.unresponsive = step.unresponsive;
+    std::string where = fmt::format("{}, scan {}", sequence.name, scan);
+    EXPECT_EQ(readWith, step.read) << where;
+    EXPECT_EQ(result, expected) << where;
+    EXPECT_EQ(memory.backOff, step.backOff) << where;
+}
+
+TEST(MenuBarScannerRulesTest, ScanSequences) {
+    const RunningApp a{10, "com.example.a", "A", {}, {}, kLong};
+    const RunningApp b{20, "com.example.b", "B", {}, {}, kLong};
+    const RunningApp noBundle{30, std::nullopt, "Tool", {}, {}, kLong};
+    const Sequence sequences[] = {
+        {"a new app that never answers backs off; a drawn one never does",
+         {a, b},
+         {
+             {{20}, {{10, kHung}, {20, kHung}}, {{10, kShort}, {20, kLong}}, {}, {10, 20}, {{10, 3}}},
+             // Skipped apps get no outcome and no place in the unresponsive list.
+             {{20}, {{10, kHung}, {20, kHung}}, {{20, kLong}}, {}, {20}, {{10, 2}}},
+             {{20}, {{10, kHung}, {20, kHung}}, {{20, kLong}}, {}, {20}, {{10, 1}}},
+             {{20}, {{10, kHung}, {20, kHung}}, {{20, kLong}}, {}, {20}, {}},
+             {{20}, {{10, kHung}, {20, kHung}}, {{10, kShort}, {20, kLong}}, {}, {10, 20}, {{10, 6}}},
+             // Drawn now: read at once with the long timeout, its back-off and streak gone.
+             {{10, 20}, {{10, 1}, {20, kHung}}, {{10, kLong}, {20, kLong}}, {{10, 5}}, {20}, {}},
+             // No longer drawn: 10 has items, so its last records stand in; 20 starts a fresh streak.
+             {{}, {{10, kHung}, {20, kHung}}, {{10, kLong}, {20, kShort}}, {{10, 5}}, {10, 20}, {{20, 3}}},
+         }},
+        {"known apps keep their last records and their long timeout",
+         {a, noBundle},
+         {
+             {{}, {{10, 2}, {30, 1}}, {{10, kShort}, {30, kShort}}, {{10, 0}, {30, 0}}, {}, {}},
+             {{}, {{10, kHung}, {30, 0}}, {{10, kLong}, {30, kLong}}, {{10, 0}}, {10}, {}},
+             // 30 answered with none last time, so there is nothing to stand in, yet no back-off.
+             {{}, {{10, 1}, {30, kHung}}, {{10, kLong}, {30, kLong}}, {{10, 2}}, {30}, {}},
+             {{}, {{10, kHung}, {30, kHung}}, {{10, kLong}, {30, kLong}}, {{10, 2}}, {10, 30}, {}},
+         }},
+        {"an answer with no items ends a streak",
+         {b},
+         {
+             {{}, {{20, kHung}}, {{20, kShort}}, {}, {20}, {{20, 3}}},
+             {{}, {}, {}, {}, {}, {{20, 2}}},
+             {{}, {}, {}, {}, {}, {{20, 1}}},
+             {{}, {}, {}, {}, {}, {}},
+             {{}, {{20, 0}}, {{20, kShort}}, {}, {}, {}},
+             {{}, {{20, kHung}}, {{20, kShort}}, {}, {20}, {{20, 3}}},
+         }},
+    };
+    for (const Sequence& sequence : sequences) {
+        Memory memory;
+        for (std::size_t scan = 0; scan < sequence.steps.size(); ++scan) {
+            runStep(memory, sequence, static_cast<int>(scan));
+        }
+    }
+}
+
+TEST(MenuBarScannerRulesTest, BackOffDoublesUpToItsMost) {
+    const RunningApp app{30, std::nullopt, "Tool", {}, {}, kLong};
+    Memory memory;
+    std::vector<int> readAt;
+    for (int scan = 0; scan < 300; ++scan) {
+        std::vector<RunningApp> read = memory.select({app}, {});
+        if (!read.empty()) {
+            readAt.push_back(scan);
+            memory.fold(read, {AppOutcome::unresponsive()}, {});
+        }
+    }
+    // Skips of 3, 6, 12, 24, 48, then 64 scans for good.
+    EXPECT_EQ(readAt, (std::vector<int>{0, 4, 11, 24, 49, 98, 163, 228, 293}));
+    EXPECT_EQ(memory.timeoutStreak.at(30), 9);
+
+    // However long the streak, the back-off stays at its most.
+    for (int streak : {6, 40, 62, 63, 64, 1000}) {
+        Memory m;
+        m.timeoutStreak[30] = streak;
+        m.fold({app}, {AppOutcome::unresponsive()}, {});
+        EXPECT_EQ(m.backOff.at(30), MenuBarScanner::kMaxBackOff) << streak;
+    }
+}
+
+TEST(MenuBarScannerRulesTest, ARelaunchedAppKeepsItsLongTimeoutButNotItsRecords) {
+    const RunningApp first{10, "com.example.a", "A", {}, {}, kLong};
+    const RunningApp relaunched{11, "com.example.a", "A", {}, {}, kLong};
+    Memory memory;
+    memory.fold(memory.select({first}, {}), {AppOutcome::items(recordsOf(10, 0, 1))}, {});
+    memory.forget({11});
+    EXPECT_EQ(memory.bundleIDsWithItems, std::set<std::string>{"com.example.a"});
+    EXPECT_TRUE(memory.lastRecords.empty() && memory.pidsWithItems.empty());
+
+    std::vector<RunningApp> read = memory.select({relaunched}, {});
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].timeout, kLong);
+    MenuBarScanner::ScanResult result = memory.fold(read, {AppOutcome::unresponsive()}, {});
+    EXPECT_TRUE(result.records.empty());
+    EXPECT_EQ(result.unresponsive, std::vector<pid_t>{11});
+    EXPECT_TRUE(memory.backOff.empty() && memory.timeoutStreak.empty());
+}
+
+TEST(MenuBarScannerRulesTest, ForgetKeepsOnlyLiveProcesses) {
+    Memory memory;
+    memory.pidsWithItems = {10, 20};
+    memory.bundleIDsWithItems = {"com.example.a", "com.example.gone"};
+    memory.backOff = {{30, 5}, {40, 2}};
+    memory.timeoutStreak = {{30, 2}, {40, 1}};
+    memory.lastRecords = {{10, recordsOf(10, 0, 1)}, {20, recordsOf(20, 0, 1)}};
+    memory.lastUnitWindows = {{"system:wifi", 41}};
+    memory.lastFixedWindows = {7};
+
+    Memory live = memory;
+    live.forget({10, 30, 99});
+    EXPECT_EQ(live.pidsWithItems, std::set<pid_t>{10});
+    EXPECT_EQ(live.backOff, (std::map<pid_t, int>{{30, 5}}));
+    EXPECT_EQ(live.timeoutStreak, (std::map<pid_t, int>{{30, 2}}));
+    EXPECT_EQ(live.lastRecords.size(), 1u);
+    EXPECT_TRUE(live.lastRecords.contains(10));
+
+    Memory none = memory;
+    none.forget({});
+    EXPECT_TRUE(none.pidsWithItems.empty() && none.backOff.empty() && none.timeoutStreak.empty() &&
+                none.lastRecords.empty());
+    EXPECT_EQ(none.bundleIDsWithItems, memory.bundleIDsWithItems);
+    EXPECT_EQ(none.lastUnitWindows, memory.lastUnitWindows);
+    EXPECT_EQ(none.lastFixedWindows, memory.lastFixedWindows);
+}
+
+// ---- The scanner in a simulated Mac ----
+
+class MenuBarScannerTest : public testing::RuntimeTest {
+protected:
+    void build(const WorldBuilder& builder) {
+        world = builder.build(runtime().home());
+        Platform platform = world->platform();
+        platform.accessibility->setMessagingTimeout(platform.accessibility->createSystemWide(), 0.25f);
+        list = RunningApplicationList::make(platform.workspace);
+        list->startObserving();
+        scanner = std::make_unique<MenuBarScanner>(platform.accessibility, list);
+    }
+    pid_t pid(const std::string& name) { return *world->pidOf(name); }
+    std::vector<RunningApp> only(const std::vector<std::string>& names) {
+        std::vector<RunningApp> apps;
+        for (const RunningApp& app : MenuBarScanner::runningApps(*list)) {
+            for (const std::string& name : names) {
+                if (app.pid == pid(name)) {
+                    apps.push_back(app);
+                }
+            }
+        }
+        return apps;
+    }
+
+    std::shared_ptr<SimWorld> world;
+    std::shared_ptr<RunningApplicationList> list;
+    std::unique_ptr<MenuBarScanner> scanner;
+};
+
+TEST_F(MenuBarScannerTest, RunningApps) {
+    build(WorldBuilder()
+              .app(AppBuilder("com.example.weather", "Weather").path("/Applications/Weather.app").items(1))
+              .app(AppBuilder("com.example.gone", "Gone")));
+    std::vector<RunningApp> apps = MenuBarScanner::runningApps(*list);
+    auto weather =
+        std::find_if(apps.begin(), apps.end(), [&](const RunningApp& a) { return a.pid == pid("Weather"); });
+    ASSERT_NE(weather, apps.end());
+    EXPECT_EQ(weather->bundleID, "com.example.weather");
+    EXPECT_EQ(weather->name, "Weather");
+    EXPECT_EQ(weather->bundlePath, "/Applications/Weather.app");
+    EXPECT_TRUE(weather->launchDate);
+    EXPECT_EQ(weather->timeout, kLong);
+
+    // A terminated app still in the list (it has not been reloaded yet) is left out.
+    pid_t gone = pid("Gone");
+    world->quit("Gone");
+    for (const RunningApp& app : MenuBarScanner::runningApps(*list)) {
+        EXPECT_NE(app.pid, gone);
+        EXPECT_GT(app.pid, 0);
+    }
+}
+
+TEST_F(MenuBarScannerTest, ScansAppsAndBacksOffThoseThatNeverAnswer) {
+    build(WorldBuilder()
+              .app(AppBuilder("com.example.weather", "Weather").item(ItemBuilder().title("72°")).items(1))
+              .app(AppBuilder("com.example.plain", "Plain"))
+              .app(AppBuilder("com.example.hung", "Hung").hung()));
+    testing::LogCapture log(true);
+    Instant before = now();
+    MenuBarScanner::ScanResult result = scanner->scanApps(only({"Weather", "Plain", "Hung"}), {});
+    ASSERT_EQ(result.records.size(), 1u);
+    EXPECT_EQ(result.records.at(pid("Weather")).size(), 2u);
+    EXPECT_EQ(result.records.at(pid("Weather")).at(0).title, "72°");
+    EXPECT_EQ(result.unresponsive, std::vector<pid_t>{pid("Hung")});
+    // Only the hung app took time: the short timeout of an app never seen with items.
+    EXPECT_EQ(now() - before, seconds(kShort));
+    std::vector<LogEntry> lines = log.entries("discovery");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, LogLevel::info);
+    EXPECT_EQ(lines[0].message, fmt::format("unresponsive during the scan: {}", pid("Hung")));
+
+    // The next three scans skip it and spend nothing; the fourth reads it again.
+    for (int scan = 0; scan < 3; ++scan) {
+        before = now();
+        result = scanner->scanApps(only({"Weather", "Plain", "Hung"}), {});
+        EXPECT_TRUE(result.unresponsive.empty());
+        EXPECT_EQ(now() - before, Duration{0});
+    }
+    result = scanner->scanApps(only({"Hung"}), {});
+    EXPECT_EQ(result.unresponsive, std::vector<pid_t>{pid("Hung")});
+    EXPECT_EQ(scanner->memory().backOff.at(pid("Hung")), 6);
+
+    // Drawn, it is read at once with the long timeout and never backs off.
+    before = now();
+    result = scanner->scanApps(only({"Hung"}), {pid("Hung")});
+    EXPECT_EQ(result.unresponsive, std::vector<pid_t>{pid("Hung")});
+    EXPECT_EQ(now() - before, seconds(kLong));
+    EXPECT_TRUE(scanner->memory().backOff.empty());
+
+    // The app with items is known by pid and by bundle identifier; forgetting keeps only the latter.
+    EXPECT_TRUE(scanner->memory().pidsWithItems.contains(pid("Weather")));
+    scanner->forget({});
+    EXPECT_TRUE(scanner->memory().pidsWithItems.empty());
+    EXPECT_TRUE(scanner->memory().bundleIDsWithItems.contains("com.example.weather"));
+}
+
+TEST_F(MenuBarScannerTest, AnEmptyScanReadsNothingAndLogsNothing) {
+    build(WorldBuilder());
+    testing::LogCapture log(true);
+    MenuBarScanner::ScanResult result = scanner->scanApps({}, {1, 2});
+    EXPECT_TRUE(result.records.empty() && result.unresponsive.empty());
+    EXPECT_TRUE(log.entries("discovery").empty());
+}
+
+TEST_F(MenuBarScannerTest, OutcomesStayWithTheirApps) {
+    // Apps answering at different speeds, items interleaved with apps without any.
+    WorldBuilder builder;
+    std::vector<std::string> names;
+    for (int i = 0; i < 20; ++i) {
+        std::string name = fmt::format("App{}", i);
+        AppBuilder app("com.example.app" + std::to_string(i), name);
+        app.latency(milliseconds(i % 3 * 10));
+        if (i % 4 == 0) {
+            app.hung();
+        } else if (i % 2 == 1) {
+            app.item(ItemBuilder().title(name));
+        }
+        builder.app(app);
+        names.push_back(name);
+    }
+    build(builder);
+    MenuBarScanner::ScanResult result = scanner->scanApps(only(names), {});
+    std::vector<pid_t> unresponsive;
+    for (int i = 0; i < 20; ++i) {
+        pid_t p = pid(names[static_cast<std::size_t>(i)]);
+        if (i % 4 == 0) {
+            unresponsive.push_back(p);
+        } else if (i % 2 == 1) {
+            ASSERT_EQ(result.records.at(p).size(), 1u);
+            EXPECT_EQ(result.records.at(p)[0].title, names[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(result.records.at(p)[0].pid, p);
+        } else {
+            EXPECT_FALSE(result.records.contains(p));
+        }
+    }
+    EXPECT_EQ(result.unresponsive, unresponsive);
+}
+
+}  // namespace
+}  // namespace ombrix
