@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "hiding/system_item_units.h"
+#include "menubar/system_item_units.h"
 #include "runtime/json.h"
 
 namespace ombrix {

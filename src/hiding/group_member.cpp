@@ -1,6 +1,6 @@
 #include "hiding/group_member.h"
 
-#include "hiding/system_item_units.h"
+#include "menubar/system_item_units.h"
 #include "runtime/unicode.h"
 #include "runtime/value_hash.h"
 

@@ -1,6 +1,6 @@
 #include "hiding/hiding_controller.h"
 
-#include "hiding/os_version_flags.h"
+#include "menubar/os_version_flags.h"
 #include "runtime/string_catalog.h"
 
 namespace ombrix {

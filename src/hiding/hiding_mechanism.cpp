@@ -1,6 +1,6 @@
 #include "hiding/hiding_mechanism.h"
 
-#include "hiding/os_version_flags.h"
+#include "menubar/os_version_flags.h"
 
 namespace ombrix {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "hiding/system_item_units.h"
+#include "menubar/system_item_units.h"
 
 namespace ombrix {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "hiding/hiding_texts.h"
-#include "hiding/system_item_units.h"
+#include "menubar/system_item_units.h"
 #include "runtime/string_catalog.h"
 
 namespace ombrix {

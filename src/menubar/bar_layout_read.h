@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "menubar/bar_context.h"
+#include "menubar/separator_layout.h"
 #include "menubar/status_window.h"
 #include "runtime/geometry.h"
-#include "separator/moves/separator_layout.h"
 
 namespace ombrix {
 

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "menubar/standardized_rect.h"
-#include "opening/system_item_opening.h"
+#include "menubar/system_item_opening.h"
 #include "runtime/runtime.h"
 
 namespace ombrix::DrawnItemsReader {

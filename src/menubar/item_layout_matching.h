@@ -19,10 +19,10 @@
 #include <variant>
 #include <vector>
 
-#include "hiding/system_item_units.h"
 #include "menubar/bar_context.h"
 #include "menubar/bar_layout_read.h"
 #include "menubar/status_window.h"
+#include "menubar/system_item_units.h"
 #include "runtime/geometry.h"
 
 namespace ombrix::ItemLayoutMatching {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hash_checks.h"
+#include "support/hash_checks.h"
 
 namespace ombrix {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/string_catalog.h"
-#include "scoped_os_version.h"
+#include "support/menubar/scoped_os_version.h"
 
 namespace ombrix {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "fake_platform.h"
 #include "menubar/drawn_items_reader.h"
-#include "menubar/fake_platform.h"
 #include "sim/sim_world.h"
 #include "support/printers.h"
 #include "support/test_runtime.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "menubar/fake_platform.h"
+#include "fake_platform.h"
 #include "menubar/menu_bar_scanner.h"
 #include "sim/sim_world.h"
 #include "support/printers.h"

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "hiding/system_item_units.h"
+#include "menubar/system_item_units.h"
 
 namespace ombrix {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hiding/os_version_flags.h"
+#include "menubar/os_version_flags.h"
 
 namespace ombrix::testing {
 

@@ -1,10 +1,10 @@
-#include "hiding/system_item_units.h"
+#include "menubar/system_item_units.h"
 
 #include <gtest/gtest.h>
 
-#include "hash_checks.h"
-#include "hiding/os_version_flags.h"
-#include "scoped_os_version.h"
+#include "menubar/os_version_flags.h"
+#include "support/hash_checks.h"
+#include "support/menubar/scoped_os_version.h"
 
 namespace ombrix {
 namespace {

@@ -1,14 +1,13 @@
-#include "hiding/os_version_flags.h"
+#include "menubar/os_version_flags.h"
 
 #include <gtest/gtest.h>
 
-#include "hiding/hiding_mechanism.h"
-#include "scoped_os_version.h"
+#include "support/menubar/scoped_os_version.h"
 
 namespace ombrix {
 namespace {
 
-TEST(OSVersionFlagsTest, EachWorldChoosesItsMechanism) {
+TEST(OSVersionFlagsTest, EachWorldReadsItsVersion) {
     const struct {
         SystemItemUnits::Version version;
         bool separator;
@@ -17,8 +16,6 @@ TEST(OSVersionFlagsTest, EachWorldChoosesItsMechanism) {
         testing::ScopedOSVersion world(w.version);
         EXPECT_EQ(osMajorVersion(), w.version.major);
         EXPECT_EQ(usesSeparatorMechanism(), w.separator) << w.version.major;
-        EXPECT_EQ(chosenHidingMechanism(),
-                  w.separator ? HidingMechanismKind::separator : HidingMechanismKind::restrictionService);
     }
     EXPECT_FALSE(OSVersionFlags::isInstalled());
 }

@@ -1,4 +1,4 @@
-#include "opening/system_item_opening.h"
+#include "menubar/system_item_opening.h"
 
 #include "menubar/standardized_rect.h"
 

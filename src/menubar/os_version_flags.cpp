@@ -1,4 +1,4 @@
-#include "hiding/os_version_flags.h"
+#include "menubar/os_version_flags.h"
 
 #include <cstdio>
 #include <cstdlib>

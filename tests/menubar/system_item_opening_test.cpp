@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "opening/system_item_opening.h"
+#include "menubar/system_item_opening.h"
 
 namespace ombrix {
 namespace {

@@ -1,8 +1,8 @@
-#include "hiding/system_item_units.h"
+#include "menubar/system_item_units.h"
 
 #include <limits>
 
-#include "hiding/os_version_flags.h"
+#include "menubar/os_version_flags.h"
 #include "runtime/unicode.h"
 #include "runtime/value_hash.h"
 
