@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 #include "menubar/running_application_list.h"
@@ -124,7 +125,11 @@ TEST_F(RunningApplicationListTest, RefreshFromAnotherThreadReloadsLaterOnTheMain
 TEST_F(RunningApplicationListTest, PostedReloadDoesNothingOnceTheListIsGone) {
     std::thread other([&] { list->refresh(); });
     other.join();
+    // The refresh from another thread posted its reload; the post must not keep the list alive.
+    EXPECT_TRUE(runtime().mainLoop().hasPostedWork());
+    std::weak_ptr<RunningApplicationList> weak = list;
     list.reset();
+    EXPECT_TRUE(weak.expired());
     runUntilIdle();
 }
 
