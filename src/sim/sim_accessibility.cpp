@@ -132,7 +132,7 @@ bool SimAccessibility::isProcessTrustedWithOptions(bool prompt) {
 
 AXUIElement SimAccessibility::createApplication(pid_t pid) {
     SimModel::Transaction tx(*model_);
-    const SimModel::Process* p = model_->processLocked(pid);
+    const SimProcessesModel::Process* p = model_->processes.processLocked(pid);
     // An element for a process that does not run is made all the same; every call on it fails.
     return model_->elementLocked(Node{SimModel::NodeKind::application, pid, p ? p->serial : 0});
 }
@@ -215,7 +215,7 @@ std::variant<std::shared_ptr<AXObserver>, AXError> SimAccessibility::createObser
     if (!model_->trusted) {
         return AXError::apiDisabled;
     }
-    const SimModel::Process* p = model_->processLocked(pid);
+    const SimProcessesModel::Process* p = model_->processes.processLocked(pid);
     if (!p || !callback) {
         return AXError::illegalArgument;
     }

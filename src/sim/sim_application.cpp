@@ -6,30 +6,30 @@ namespace ombrix {
 
 void SimApplication::setDelegate(std::weak_ptr<ApplicationDelegate> delegate) {
     SimModel::Transaction tx(*model_);
-    model_->delegate = std::move(delegate);
+    model_->processes.delegate = std::move(delegate);
 }
 
 void SimApplication::setActivationPolicy(ActivationPolicy policy) {
     SimModel::Transaction tx(*model_);
-    model_->activationPolicy = policy;
-    if (auto* p = model_->processLocked(model_->ownPID)) {
+    model_->processes.activationPolicy = policy;
+    if (auto* p = model_->processes.processLocked(model_->processes.ownPID)) {
         p->running->setActivationPolicy(policy);
     }
 }
 
 ActivationPolicy SimApplication::activationPolicy() const {
     SimModel::Transaction tx(*model_);
-    return model_->activationPolicy;
+    return model_->processes.activationPolicy;
 }
 
 void SimApplication::terminate() {
     std::shared_ptr<ApplicationDelegate> delegate;
     {
         SimModel::Transaction tx(*model_);
-        if (model_->ownEnded) {
+        if (model_->processes.ownEnded) {
             return;
         }
-        delegate = model_->delegate.lock();
+        delegate = model_->processes.delegate.lock();
     }
     // macOS asks the delegate first; only "terminate now" goes on to will-terminate and the end.
     if (delegate && delegate->applicationShouldTerminate() != TerminateReply::now) {
@@ -51,7 +51,7 @@ void SimApplication::terminate() {
         }
     }
     SimModel::Transaction tx(*model_);
-    model_->endOwnProcessLocked();
+    model_->processes.endOwnProcessLocked();
 }
 
 uint64_t SimApplication::modifierFlags() const {
@@ -61,7 +61,7 @@ uint64_t SimApplication::modifierFlags() const {
 
 void SimApplication::beep() {
     SimModel::Transaction tx(*model_);
-    ++model_->beeps;
+    ++model_->processes.beeps;
 }
 
 Subscription SimApplication::observeWillTerminate(std::function<void()> handler) {
@@ -82,11 +82,11 @@ void SimApplication::finishLaunching() {
     std::shared_ptr<ApplicationDelegate> delegate;
     {
         SimModel::Transaction tx(*model_);
-        if (model_->ownLaunched || model_->ownEnded) {
+        if (model_->processes.ownLaunched || model_->processes.ownEnded) {
             return;
         }
-        model_->ownLaunched = true;
-        delegate = model_->delegate.lock();
+        model_->processes.ownLaunched = true;
+        delegate = model_->processes.delegate.lock();
     }
     if (delegate) {
         delegate->applicationDidFinishLaunching();
@@ -97,10 +97,10 @@ void SimApplication::reopen() {
     std::shared_ptr<ApplicationDelegate> delegate;
     {
         SimModel::Transaction tx(*model_);
-        if (!model_->ownLaunched || model_->ownEnded) {
+        if (!model_->processes.ownLaunched || model_->processes.ownEnded) {
             return;
         }
-        delegate = model_->delegate.lock();
+        delegate = model_->processes.delegate.lock();
     }
     if (delegate) {
         delegate->applicationShouldHandleReopen(false);

@@ -24,40 +24,7 @@ const Logger& logger() {
     return log;
 }
 
-// The system processes every simulated Mac runs, with the pids they start with.
-struct SystemProcess {
-    const char* bundleIdentifier;
-    const char* name;
-    const char* path;
-    pid_t pid;
-    int minMajor;  // runs from this macOS major on
-    int maxMajor;  // up to this one
-};
-
-constexpr SystemProcess kSystemProcesses[] = {
-    {"com.apple.finder", "Finder", "/System/Library/CoreServices/Finder.app", 410, 0, 999},
-    {"com.apple.dock", "Dock", "/System/Library/CoreServices/Dock.app", 401, 0, 999},
-    {"com.apple.controlcenter", "Control Center", "/System/Library/CoreServices/ControlCenter.app", 402, 0,
-     999},
-    {"com.apple.systemuiserver", "SystemUIServer", "/System/Library/CoreServices/SystemUIServer.app", 403, 0,
-     999},
-    {"com.apple.notificationcenterui", "Notification Center",
-     "/System/Library/CoreServices/NotificationCenter.app", 404, 0, 999},
-    {"com.apple.WindowManager", "WindowManager", "/System/Library/CoreServices/WindowManager.app", 405, 0,
-     999},
-    {"com.apple.wallpaper.agent", "Wallpaper", "/System/Library/CoreServices/WallpaperAgent.app", 406, 26,
-     999},
-    {"com.apple.Spotlight", "Spotlight", "/System/Library/CoreServices/Spotlight.app", 407, 0, 26},
-    {"com.apple.MenuBarAgent", "Menu Bar", "/System/Library/CoreServices/MenuBarAgent.app", 408, 27, 999},
-};
-constexpr pid_t kWindowServerPID = 151;
-constexpr const char* kWindowServerName = "Window Server";
-constexpr const char* kControlCenter = "com.apple.controlcenter";
-constexpr const char* kMenuBarAgent = "com.apple.MenuBarAgent";
-constexpr const char* kFinder = "com.apple.finder";
 constexpr const char* kOwnDefaultDomain = "com.velmorn.ombrix";
-// The team that signs the program itself.
-constexpr const char* kOwnTeam = "VELMORN001";
 constexpr const char* kBeginMenuTracking = "com.apple.HIToolbox.beginMenuTrackingNotification";
 constexpr const char* kEndMenuTracking = "com.apple.HIToolbox.endMenuTrackingNotification";
 // The clock is as wide as "Thu 15 Jan 09:00" in the menu bar font.
@@ -162,7 +129,7 @@ void SimModel::changedLocked() {
 // ---------------------------------------------------------------- Construction
 
 SimModel::SimModel(SimScenario s, std::filesystem::path homeFolder)
-    : home(std::move(homeFolder)), scenario(std::move(s)), version(scenario.version) {}
+    : home(std::move(homeFolder)), scenario(std::move(s)), version(scenario.version), processes(*this) {}
 
 SimModel::~SimModel() = default;
 
@@ -201,44 +168,10 @@ void SimModel::start() {
         domainLocked(v.domain, v.currentHost)->set(v.key, v.value);
     }
 
-    // The window server is a process but no application.
-    {
-        Process ws;
-        ws.pid = kWindowServerPID;
-        ws.serial = nextSerial++;
-        ws.name = kWindowServerName;
-        ws.kind = SimAppKind::background;
-        ws.isApp = false;
-        ws.isSystem = true;
-        ws.launchDate = clock().date();
-        processes.push_back(std::move(ws));
-    }
-    for (const SystemProcess& sp : kSystemProcesses) {
-        if (version.major < sp.minMajor || version.major > sp.maxMajor) {
-            continue;
-        }
-        bool inScenario = std::any_of(scenario.apps.begin(), scenario.apps.end(), [&](const SimAppSpec& a) {
-            return a.bundleIdentifier == std::string(sp.bundleIdentifier);
-        });
-        if (inScenario) {
-            continue;
-        }
-        SimAppSpec app;
-        app.bundleIdentifier = sp.bundleIdentifier;
-        app.name = sp.name;
-        app.bundlePath = sp.path;
-        app.kind = std::string(sp.bundleIdentifier) == kFinder ? SimAppKind::regular : SimAppKind::agent;
-        app.pid = sp.pid;
-        // Apple's own code carries no team.
-        app.signature.team.reset();
-        if (app.kind == SimAppKind::regular) {
-            app.menus = {"File", "Edit", "View", "Go", "Window", "Help"};
-        }
-        launchLocked(app, true, false);
-    }
+    processes.startSystemLocked();
 
     // Control Center's own items: the clock at the right end, Control Center left of it; both fixed.
-    if (auto cc = controlCenterPIDLocked()) {
+    if (auto cc = processes.controlCenterPIDLocked()) {
         SimItemSpec clockItem;
         clockItem.autosaveName = "Clock";
         clockItem.identifier = "com.apple.menuextra.clock";
@@ -257,319 +190,17 @@ void SimModel::start() {
         }
     }
 
-    // The program's own process: running, but not yet launched as an application.
-    {
-        SimAppSpec own;
-        own.bundleIdentifier = scenario.own.bundleIdentifier;
-        own.name = scenario.own.name;
-        own.bundlePath = scenario.own.bundlePath;
-        own.kind = SimAppKind::agent;
-        own.pid = scenario.own.pid;
-        own.signature.team = kOwnTeam;
-        ownPID = launchLocked(own, false, false);
-        processLocked(ownPID)->isOwn = true;
-    }
-
-    for (const SimAppSpec& app : scenario.apps) {
-        registerBundleLocked(app);
-        if (app.running) {
-            bool isSystem = app.bundleIdentifier && app.bundleIdentifier->starts_with("com.apple.");
-            launchLocked(app, isSystem, false);
-        }
-    }
-
-    if (const Process* finder = findProcessLocked(kFinder)) {
-        defaultFrontPID = finder->pid;
-    }
-    frontPID = defaultFrontPID;
-    if (scenario.frontApp) {
-        if (const Process* front = findProcessLocked(*scenario.frontApp)) {
-            frontPID = front->pid;
-        }
-    }
-    if (frontPID) {
-        if (Process* p = processLocked(*frontPID)) {
-            p->running->setActive(true);
-        }
-    }
+    processes.startOwnLocked();
+    processes.startAppsLocked();
+    processes.startFrontLocked();
     relayoutLocked();
-}
-
-// ---------------------------------------------------------------- Processes
-
-SimModel::Process* SimModel::processLocked(pid_t pid) {
-    for (Process& p : processes) {
-        if (p.pid == pid) {
-            return &p;
-        }
-    }
-    return nullptr;
-}
-
-const SimModel::Process* SimModel::processLocked(pid_t pid) const {
-    return const_cast<SimModel*>(this)->processLocked(pid);
-}
-
-const SimModel::Process* SimModel::processBySerialLocked(uint64_t serial) const {
-    for (const Process& p : processes) {
-        if (p.serial == serial) {
-            return &p;
-        }
-    }
-    return nullptr;
-}
-
-SimModel::Process* SimModel::findProcessLocked(const std::string& key) {
-    for (Process& p : processes) {
-        if (p.bundleIdentifier == key) {
-            return &p;
-        }
-    }
-    for (Process& p : processes) {
-        if (p.name == key) {
-            return &p;
-        }
-    }
-    return nullptr;
-}
-
-pid_t SimModel::launchLocked(const SimAppSpec& app, bool isSystem, bool notify) {
-    pid_t pid = 0;
-    if (app.pid && *app.pid > 0 && !processLocked(*app.pid)) {
-        pid = *app.pid;
-    } else {
-        // Pids count up and wrap, skipping those in use, so an ended process's pid can come back.
-        for (int tries = 0; tries <= kMaxPID; ++tries) {
-            pid_t candidate = nextPID;
-            nextPID = nextPID >= kMaxPID ? kFirstAppPID : nextPID + 1;
-            if (!processLocked(candidate)) {
-                pid = candidate;
-                break;
-            }
-        }
-    }
-    Process p;
-    p.pid = pid;
-    p.serial = nextSerial++;
-    p.bundleIdentifier = app.bundleIdentifier;
-    p.name = app.name;
-    p.bundlePath = bundlePathLocked(app);
-    registerBundleLocked(app);
-    p.executablePath =
-        app.executablePath.empty() ? p.bundlePath + "/Contents/MacOS/" + app.name : app.executablePath;
-    p.kind = app.kind;
-    p.launchDate = clock().date();
-    p.isSystem = isSystem;
-    p.menus = app.menus;
-    if (p.menus.empty() && app.kind == SimAppKind::regular) {
-        p.menus = {"File", "Edit", "View", "Window", "Help"};
-    }
-    p.accessibility = app.accessibility;
-    SimRunningApplication::Fields fields;
-    fields.pid = pid;
-    fields.bundleIdentifier = p.bundleIdentifier;
-    fields.localizedName = p.name;
-    fields.bundlePath = p.bundlePath;
-    fields.executablePath = p.executablePath;
-    fields.launchDate = p.launchDate;
-    fields.activationPolicy = app.kind == SimAppKind::regular ? ActivationPolicy::regular
-                              : app.kind == SimAppKind::agent ? ActivationPolicy::accessory
-                                                              : ActivationPolicy::prohibited;
-    p.running = std::make_shared<SimRunningApplication>(std::move(fields));
-    RunningApplicationRef running = p.running;
-    processes.push_back(std::move(p));
-    for (const SimItemSpec& item : app.items) {
-        addItemLocked(pid, item, isSystem, std::nullopt);
-    }
-    if (notify) {
-        // A launch changes the running list and posts did-launch.
-        notifyRunningListLocked();
-        notifyWorkspaceLocked(WorkspaceNotification::didLaunchApplication, running);
-        relayoutLocked();
-        changedLocked();
-    }
-    return pid;
-}
-
-bool SimModel::quitLocked(pid_t pid) {
-    Process* p = processLocked(pid);
-    if (!p || p->pid == kWindowServerPID) {
-        return false;
-    }
-    if (p->isOwn) {
-        endOwnProcessLocked();
-        return true;
-    }
-    // When a process ends, the window server removes its status items and windows.
-    std::vector<SimItemID> owned;
-    for (const auto& [id, item] : items) {
-        if (item.owner == pid) {
-            owned.push_back(id);
-        }
-    }
-    if (openMenu && openMenu->owner == pid) {
-        closeMenuLocked(true);
-    }
-    for (SimItemID id : owned) {
-        removeItemLocked(id);
-    }
-    RunningApplicationRef running = p->running;
-    p->running->markTerminated();
-    processes.erase(
-        std::find_if(processes.begin(), processes.end(), [&](const Process& q) { return q.pid == pid; }));
-    if (frontPID == pid) {
-        frontPID = defaultFrontPID != pid && processLocked(defaultFrontPID.value_or(0)) ? defaultFrontPID
-                                                                                        : std::nullopt;
-        if (frontPID) {
-            processLocked(*frontPID)->running->setActive(true);
-        }
-    }
-    notifyRunningListLocked();
-    notifyWorkspaceLocked(WorkspaceNotification::didTerminateApplication, running);
-    relayoutLocked();
-    changedLocked();
-    return true;
-}
-
-bool SimModel::activateLocked(pid_t pid) {
-    Process* p = processLocked(pid);
-    if (!p || !p->isApp) {
-        return false;
-    }
-    if (frontPID == pid) {
-        return true;
-    }
-    // Only a regular app takes the menu bar; an agent is activated without owning it.
-    if (p->kind == SimAppKind::regular || (p->isOwn && activationPolicy == ActivationPolicy::regular)) {
-        if (frontPID) {
-            if (Process* old = processLocked(*frontPID)) {
-                old->running->setActive(false);
-            }
-        }
-        frontPID = pid;
-        relayoutLocked();
-        changedLocked();
-    }
-    p->running->setActive(true);
-    notifyWorkspaceLocked(WorkspaceNotification::didActivateApplication, p->running);
-    return true;
-}
-
-void SimModel::endOwnProcessLocked() {
-    if (ownEnded) {
-        return;
-    }
-    ownEnded = true;
-    // However the program ends, its status items leave the bar.
-    std::vector<SimItemID> owned;
-    for (const auto& [id, item] : items) {
-        if (item.owner == ownPID) {
-            owned.push_back(id);
-        }
-    }
-    if (openMenu && openMenu->owner == ownPID) {
-        closeMenuLocked(true);
-    }
-    for (SimItemID id : owned) {
-        removeItemLocked(id);
-    }
-    if (Process* p = processLocked(ownPID)) {
-        RunningApplicationRef running = p->running;
-        p->running->markTerminated();
-        processes.erase(std::find_if(processes.begin(), processes.end(),
-                                     [&](const Process& q) { return q.pid == ownPID; }));
-        notifyRunningListLocked();
-        notifyWorkspaceLocked(WorkspaceNotification::didTerminateApplication, running);
-    }
-    relayoutLocked();
-    changedLocked();
-}
-
-std::vector<RunningApplicationRef> SimModel::runningApplicationsLocked() const {
-    std::vector<RunningApplicationRef> apps;
-    for (const Process& p : processes) {
-        if (p.isApp) {
-            apps.push_back(p.running);
-        }
-    }
-    return apps;
-}
-
-std::optional<pid_t> SimModel::controlCenterPIDLocked() const {
-    for (const Process& p : processes) {
-        if (p.bundleIdentifier == std::string(kControlCenter)) {
-            return p.pid;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<pid_t> SimModel::agentPIDLocked() const {
-    if (version.major < 27) {
-        return std::nullopt;
-    }
-    for (const Process& p : processes) {
-        if (p.bundleIdentifier == std::string(kMenuBarAgent)) {
-            return p.pid;
-        }
-    }
-    return std::nullopt;
-}
-
-pid_t SimModel::windowServerPIDLocked() const {
-    return kWindowServerPID;
-}
-
-// ---------------------------------------------------------------- Bundles
-
-std::string SimModel::bundlePathLocked(const SimAppSpec& app) const {
-    std::string path = app.bundlePath.empty() ? "/Applications/" + app.name + ".app" : app.bundlePath;
-    if (path.starts_with("~/")) {
-        // A path in the person's home folder, where the simulated home lies.
-        path = (home / path.substr(2)).string();
-    }
-    return path;
-}
-
-std::string SimModel::resolvedBundlePath(const std::string& given) {
-    // A bundle opens the same with or without a final "/" (a directory URL).
-    std::string path = given;
-    while (path.size() > 1 && path.back() == '/') {
-        path.pop_back();
-    }
-    // The data volume's firmlink: /System/Volumes/Data/Applications is /Applications.
-    static const std::string kFirmlink = "/system/volumes/data/";
-    if (path.size() > kFirmlink.size()) {
-        std::string head = path.substr(0, kFirmlink.size());
-        std::transform(head.begin(), head.end(), head.begin(),
-                       [](unsigned char c) { return std::tolower(c); });
-        if (head == kFirmlink) {
-            return "/" + path.substr(kFirmlink.size());
-        }
-    }
-    return path;
-}
-
-void SimModel::registerBundleLocked(const SimAppSpec& app) {
-    Bundle b;
-    b.path = bundlePathLocked(app);
-    b.bundleIdentifier = app.bundleIdentifier;
-    b.name = app.name;
-    b.signature = app.signature;
-    b.infoList = app.infoList;
-    bundles[resolvedBundlePath(b.path)] = std::move(b);
-}
-
-const SimModel::Bundle* SimModel::bundleLocked(const std::string& path) const {
-    auto it = bundles.find(resolvedBundlePath(path));
-    return it == bundles.end() ? nullptr : &it->second;
 }
 
 // ---------------------------------------------------------------- Items
 
 SimItemID SimModel::addItemLocked(pid_t owner, const SimItemSpec& spec, bool isSystem,
                                   std::optional<int> fixedRank) {
-    Process* p = processLocked(owner);
+    SimProcessesModel::Process* p = processes.processLocked(owner);
     Item item;
     item.id = nextItemID++;
     item.owner = owner;
@@ -661,7 +292,7 @@ std::shared_ptr<UserDefaults> SimModel::positionDomainLocked(const Item& item) {
     if (item.isOwn) {
         return ownDefaults;
     }
-    const Process* p = processLocked(item.owner);
+    const SimProcessesModel::Process* p = processes.processLocked(item.owner);
     if (!p || !p->bundleIdentifier) {
         return nullptr;
     }
@@ -725,7 +356,8 @@ std::optional<Rect> SimModel::notchLocked(const Display& d) const {
     return Rect(d.bounds.midX() - w / 2, d.bounds.minY(), w, menuBarHeightLocked(d));
 }
 
-std::vector<SimMenuTitleView> SimModel::menuTitlesLocked(const Display& d, const Process* front) const {
+std::vector<SimMenuTitleView> SimModel::menuTitlesLocked(const Display& d,
+                                                         const SimProcessesModel::Process* front) const {
     std::vector<SimMenuTitleView> titles;
     double h = menuBarHeightLocked(d);
     std::optional<Rect> notch = notchLocked(d);
@@ -771,11 +403,11 @@ std::string SimModel::clockTextLocked() const {
 
 pid_t SimModel::windowOwnerLocked(const Item& item) const {
     if (item.isOwn) {
-        return ownPID;
+        return processes.ownPID;
     }
     // From macOS 26 on, Control Center hosts every status window of the apps' items.
     if (version.major >= 26) {
-        if (auto cc = controlCenterPIDLocked()) {
+        if (auto cc = processes.controlCenterPIDLocked()) {
             return *cc;
         }
     }
@@ -812,7 +444,7 @@ void SimModel::relayoutLocked() {
     bar.display = d.bounds;
     bar.height = menuBarHeightLocked(d);
     bar.notch = notchLocked(d);
-    const Process* front = frontPID ? processLocked(*frontPID) : nullptr;
+    const SimProcessesModel::Process* front = processes.frontLocked();
     std::vector<SimMenuTitleView> titles = menuTitlesLocked(d, front);
     bar.menusMaxX = titles.empty() ? d.bounds.minX() : titles.back().frame.maxX();
 
@@ -858,10 +490,10 @@ void SimModel::relayoutLocked() {
         }
     }
 
-    if (auto agent = agentPIDLocked()) {
+    if (auto agent = processes.agentPIDLocked()) {
         std::vector<Rect> frames = agentIconFramesLocked();
         if (frames != lastAgentFrames) {
-            const Process* ap = processLocked(*agent);
+            const SimProcessesModel::Process* ap = processes.processLocked(*agent);
             Node app{NodeKind::application, *agent, ap->serial};
             // The agent posts its layout changes on its application element and on each bar window.
             const char* kind = frames.size() > lastAgentFrames.size()   ? AXNotification::created
@@ -889,7 +521,7 @@ void SimModel::relayoutLocked() {
 std::vector<SimWindowView> SimModel::windowsLocked() const {
     std::vector<SimWindowView> windows;
     auto ownerName = [&](pid_t pid) {
-        const Process* p = processLocked(pid);
+        const SimProcessesModel::Process* p = processes.processLocked(pid);
         return p ? p->name : std::string();
     };
     if (openMenu) {
@@ -931,8 +563,8 @@ std::vector<SimWindowView> SimModel::windowsLocked() const {
         const Display& d = displays[i];
         SimWindowView w;
         w.number = d.barWindow;
-        w.ownerPID = kWindowServerPID;
-        w.ownerName = kWindowServerName;
+        w.ownerPID = processes.windowServerPIDLocked();
+        w.ownerName = SimProcessesModel::kWindowServerName;
         w.layer = kMainMenuLevel;
         w.bounds = Rect(d.bounds.minX(), d.bounds.minY(), d.bounds.width(), menuBarHeightLocked(d));
         w.name = "Menubar";
@@ -940,8 +572,8 @@ std::vector<SimWindowView> SimModel::windowsLocked() const {
         windows.push_back(std::move(w));
     }
     // The desktop picture belongs to the Dock before 26 and to the wallpaper agent from 26 on.
-    const Process* desktopOwner = nullptr;
-    for (const Process& p : processes) {
+    const SimProcessesModel::Process* desktopOwner = nullptr;
+    for (const SimProcessesModel::Process& p : processes.list) {
         if (p.bundleIdentifier ==
             std::string(version.major >= 26 ? "com.apple.wallpaper.agent" : "com.apple.dock")) {
             desktopOwner = &p;
@@ -950,8 +582,8 @@ std::vector<SimWindowView> SimModel::windowsLocked() const {
     for (const Display& d : displays) {
         SimWindowView w;
         w.number = d.desktopWindow;
-        w.ownerPID = desktopOwner ? desktopOwner->pid : kWindowServerPID;
-        w.ownerName = desktopOwner ? desktopOwner->name : kWindowServerName;
+        w.ownerPID = desktopOwner ? desktopOwner->pid : processes.windowServerPIDLocked();
+        w.ownerName = desktopOwner ? desktopOwner->name : SimProcessesModel::kWindowServerName;
         w.layer = kDesktopLevel;
         w.bounds = d.bounds;
         w.name = "Desktop Picture";
@@ -1142,7 +774,7 @@ bool SimModel::nodeIsValidLocked(const Node& node) const {
     if (node.kind == NodeKind::systemWide) {
         return true;
     }
-    const Process* p = processLocked(node.pid);
+    const SimProcessesModel::Process* p = processes.processLocked(node.pid);
     if (!p || p->serial != node.serial) {
         return false;
     }
@@ -1195,7 +827,7 @@ std::optional<Duration> SimModel::costLocked(const Node& node,
     if (node.kind == NodeKind::systemWide) {
         return Duration{0};
     }
-    const Process* p = processLocked(node.pid);
+    const SimProcessesModel::Process* p = processes.processLocked(node.pid);
     if (!p) {
         return Duration{0};
     }
@@ -1225,7 +857,7 @@ std::vector<std::pair<SimItemID, Rect>> SimModel::agentIconsLocked(const Display
         bar.display = display.bounds;
         bar.height = menuBarHeightLocked(display);
         bar.notch = notchLocked(display);
-        const Process* front = frontPID ? processLocked(*frontPID) : nullptr;
+        const SimProcessesModel::Process* front = processes.frontLocked();
         std::vector<SimMenuTitleView> titles = menuTitlesLocked(display, front);
         bar.menusMaxX = titles.empty() ? display.bounds.minX() : titles.back().frame.maxX();
         std::vector<const Item*> systemItems;
@@ -1283,8 +915,8 @@ AXCopyResult SimModel::attributeLocked(const Node& node, const std::string& attr
         }
         return failed(AXError::noValue);
     };
-    const Process* process = processLocked(node.pid);
-    std::optional<pid_t> agent = agentPIDLocked();
+    const SimProcessesModel::Process* process = processes.processLocked(node.pid);
+    std::optional<pid_t> agent = processes.agentPIDLocked();
     bool isAgent = agent && node.pid == *agent;
     std::vector<const Item*> processItems;
     for (const auto& [id, item] : items) {
@@ -1530,7 +1162,7 @@ AXCopyResult SimModel::attributeLocked(const Node& node, const std::string& attr
                     return ok(AXObject(AXArray{}));
                 }
                 // An app's icon holds the app's own element; a system item holds one of the agent's.
-                const Process* owner = processLocked(item->owner);
+                const SimProcessesModel::Process* owner = processes.processLocked(item->owner);
                 if (item->isSystem || !owner) {
                     return ok(AXObject(AXArray{element(Node{NodeKind::agentSystemElement, node.pid,
                                                             node.serial, item->id, "", 0, node.display})}));

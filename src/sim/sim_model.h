@@ -24,25 +24,18 @@
 
 #include "platform/accessibility.h"
 #include "platform/application.h"
-#include "runtime/geometry.h"
 #include "platform/os_version.h"
 #include "platform/workspace.h"
 #include "runtime/clock.h"
+#include "runtime/geometry.h"
 #include "runtime/user_defaults.h"
+#include "sim/sim_handler.h"
+#include "sim/sim_processes_model.h"
 #include "sim/sim_running_application.h"
 #include "sim/sim_scenario.h"
 #include "sim/sim_world.h"
 
 namespace ombrix {
-
-// A handler that can be switched off: a delivery already posted checks `active` before it runs, so no
-// call starts after the registration ended.
-template <typename Fn>
-struct SimHandler {
-    explicit SimHandler(Fn f) : fn(std::move(f)) {}
-    Fn fn;
-    std::atomic<bool> active{true};
-};
 
 class SimModel : public std::enable_shared_from_this<SimModel> {
 public:
@@ -74,9 +67,6 @@ public:
     static constexpr double kMaxPictureHeight = 22;
     // The width of the menu bar agent's overflow button.
     static constexpr double kOverflowButtonWidth = 30;
-    // Where a new process's pid starts, and the highest pid before they wrap.
-    static constexpr pid_t kFirstAppPID = 500;
-    static constexpr pid_t kMaxPID = 99998;
     static constexpr const char* kPreferredPositionPrefix = "NSStatusItem Preferred Position ";
 
     // ---- Records ----
@@ -88,32 +78,6 @@ public:
         bool mirrored = false;
         SimWindowNumber barWindow = 0;
         SimWindowNumber desktopWindow = 0;
-    };
-
-    struct Process {
-        pid_t pid = 0;
-        uint64_t serial = 0;  // distinguishes processes that reuse a pid
-        std::optional<std::string> bundleIdentifier;
-        std::string name;
-        std::string bundlePath;
-        std::string executablePath;
-        SimAppKind kind = SimAppKind::regular;
-        Date launchDate;
-        bool isApp = true;  // listed among the workspace's running applications
-        bool isSystem = false;
-        bool isOwn = false;
-        std::vector<std::string> menus;
-        SimAccessibilitySpec accessibility;
-        std::shared_ptr<SimRunningApplication> running;
-    };
-
-    // A bundle on the simulated disk.
-    struct Bundle {
-        std::string path;
-        std::optional<std::string> bundleIdentifier;
-        std::string name;
-        SimSignatureSpec signature;
-        SimInfoListState infoList = SimInfoListState::present;
     };
 
     struct Item {
@@ -225,28 +189,6 @@ public:
     // Under the lock: something visible changed.
     void changedLocked();
 
-    // ---- Processes ----
-    Process* processLocked(pid_t pid);
-    const Process* processLocked(pid_t pid) const;
-    const Process* processBySerialLocked(uint64_t serial) const;
-    Process* findProcessLocked(const std::string& bundleIdentifierOrName);
-    pid_t launchLocked(const SimAppSpec& app, bool isSystem, bool notify);
-    bool quitLocked(pid_t pid);
-    bool activateLocked(pid_t pid);
-    void endOwnProcessLocked();
-    std::vector<RunningApplicationRef> runningApplicationsLocked() const;
-    std::optional<pid_t> controlCenterPIDLocked() const;
-    std::optional<pid_t> agentPIDLocked() const;
-    pid_t windowServerPIDLocked() const;
-
-    // ---- Bundles on disk ----
-    // Where an app's bundle lies: its given path ("~/" is the home), else /Applications/<name>.app.
-    std::string bundlePathLocked(const SimAppSpec& app) const;
-    // The path with the firmlink prefix "/System/Volumes/Data/" taken off, as the disk resolves it.
-    static std::string resolvedBundlePath(const std::string& path);
-    void registerBundleLocked(const SimAppSpec& app);
-    const Bundle* bundleLocked(const std::string& path) const;
-
     // ---- Items and layout ----
     SimItemID addItemLocked(pid_t owner, const SimItemSpec& spec, bool isSystem,
                             std::optional<int> fixedRank);
@@ -266,7 +208,8 @@ public:
     double menuBarHeightLocked(const Display& display) const;
     bool displayHasMenuBarLocked(size_t index) const;
     std::optional<Rect> notchLocked(const Display& display) const;
-    std::vector<SimMenuTitleView> menuTitlesLocked(const Display& display, const Process* front) const;
+    std::vector<SimMenuTitleView> menuTitlesLocked(const Display& display,
+                                                   const SimProcessesModel::Process* front) const;
     std::string clockTextLocked() const;
     pid_t windowOwnerLocked(const Item& item) const;
 
@@ -321,15 +264,8 @@ public:
     std::vector<Display> displays;
     bool separateSpaces = true;
 
-    std::vector<Process> processes;  // running, in launch order
-    pid_t ownPID = 0;
-    bool ownEnded = false;
-    std::optional<pid_t> frontPID;
-    std::optional<pid_t> defaultFrontPID;  // Finder: takes the bar when the front app quits
-    uint64_t nextSerial = 1;
-    pid_t nextPID = kFirstAppPID;
+    SimProcessesModel processes;
 
-    std::map<std::string, Bundle> bundles;  // by resolved path
     std::map<SimItemID, Item> items;
     SimItemID nextItemID = 1;
     int nextOwnItemIndex = 0;
@@ -367,15 +303,6 @@ public:
     std::map<int, std::shared_ptr<SimHandler<std::function<void()>>>> willTerminateObservers;
     bool changePosted = false;
     uint64_t generation = 1;
-
-    // The program's application object
-    std::weak_ptr<ApplicationDelegate> delegate;
-    ActivationPolicy activationPolicy = ActivationPolicy::regular;
-    bool ownLaunched = false;
-    int beeps = 0;
-
-    // Records
-    std::vector<std::string> openedURLs;
 
     // Preferences domains: any host and current host, and the program's own domain.
     std::map<std::string, std::shared_ptr<UserDefaults>> domains;

@@ -9,7 +9,7 @@ ProcessProbe SimProcesses::probe(pid_t pid) const {
     if (pid <= 0) {
         return ProcessProbe::noSuchProcess;
     }
-    const SimModel::Process* p = model_->processLocked(pid);
+    const SimProcessesModel::Process* p = model_->processes.processLocked(pid);
     if (!p) {
         return ProcessProbe::noSuchProcess;
     }
@@ -19,7 +19,7 @@ ProcessProbe SimProcesses::probe(pid_t pid) const {
 
 pid_t SimProcesses::currentPID() const {
     SimModel::Transaction tx(*model_);
-    return model_->ownPID;
+    return model_->processes.ownPID;
 }
 
 Subscription SimProcesses::observeSignal(int signal, std::function<void(int signal)> handler) {

@@ -148,7 +148,7 @@ double SimStatusBar::thickness() const {
 
 std::shared_ptr<StatusItem> SimStatusBar::statusItem(double length) {
     SimModel::Transaction tx(*model_);
-    if (model_->ownEnded) {
+    if (model_->processes.ownEnded) {
         return nullptr;
     }
     SimItemSpec spec;
@@ -156,7 +156,7 @@ std::shared_ptr<StatusItem> SimStatusBar::statusItem(double length) {
     spec.autosaveName = "Item-" + std::to_string(model_->nextOwnItemIndex++);
     spec.length = length < 0 ? SimItemSpec::kVariableLength : length;
     spec.actions = {AXAction::press};
-    SimItemID id = model_->addItemLocked(model_->ownPID, spec, false, std::nullopt);
+    SimItemID id = model_->addItemLocked(model_->processes.ownPID, spec, false, std::nullopt);
     model_->relayoutLocked();
     model_->changedLocked();
     return std::make_shared<SimStatusItem>(model_, id);

@@ -6,12 +6,12 @@ namespace ombrix {
 
 std::vector<RunningApplicationRef> SimWorkspace::runningApplications() const {
     SimModel::Transaction tx(*model_);
-    return model_->runningApplicationsLocked();
+    return model_->processes.runningApplicationsLocked();
 }
 
 RunningApplicationRef SimWorkspace::runningApplication(pid_t pid) const {
     SimModel::Transaction tx(*model_);
-    const SimModel::Process* p = model_->processLocked(pid);
+    const SimProcessesModel::Process* p = model_->processes.processLocked(pid);
     return p && p->isApp ? RunningApplicationRef(p->running) : nullptr;
 }
 
@@ -19,7 +19,7 @@ std::vector<RunningApplicationRef> SimWorkspace::runningApplications(
     const std::string& bundleIdentifier) const {
     SimModel::Transaction tx(*model_);
     std::vector<RunningApplicationRef> apps;
-    for (const auto& p : model_->processes) {
+    for (const auto& p : model_->processes.list) {
         if (p.isApp && p.bundleIdentifier == bundleIdentifier) {
             apps.push_back(p.running);
         }
@@ -33,10 +33,10 @@ RunningApplicationRef SimWorkspace::frontmostApplication() const {
 
 RunningApplicationRef SimWorkspace::menuBarOwningApplication() const {
     SimModel::Transaction tx(*model_);
-    if (!model_->frontPID) {
+    if (!model_->processes.frontPID) {
         return nullptr;
     }
-    const SimModel::Process* p = model_->processLocked(*model_->frontPID);
+    const SimProcessesModel::Process* p = model_->processes.processLocked(*model_->processes.frontPID);
     return p ? RunningApplicationRef(p->running) : nullptr;
 }
 
@@ -74,23 +74,23 @@ bool SimWorkspace::openURL(const std::string& url) {
     if (url.empty()) {
         return false;
     }
-    model_->openedURLs.push_back(url);
+    model_->processes.openedURLs.push_back(url);
     return true;
 }
 
 bool SimWorkspace::activate(pid_t pid) {
     SimModel::Transaction tx(*model_);
-    return model_->activateLocked(pid);
+    return model_->processes.activateLocked(pid);
 }
 
 bool SimWorkspace::terminate(pid_t pid) {
     SimModel::Transaction tx(*model_);
-    return model_->quitLocked(pid);
+    return model_->processes.quitLocked(pid);
 }
 
 bool SimWorkspace::forceTerminate(pid_t pid) {
     SimModel::Transaction tx(*model_);
-    return model_->quitLocked(pid);
+    return model_->processes.quitLocked(pid);
 }
 
 }  // namespace ombrix

@@ -86,51 +86,51 @@ std::optional<pid_t> SimWorld::launch(const std::string& key) {
     }
     SimModel::Transaction tx(*model_);
     // Launching an app that runs already activates it, as opening it again does.
-    for (const auto& p : model_->processes) {
+    for (const auto& p : model_->processes.list) {
         if (p.bundleIdentifier == spec->bundleIdentifier && p.name == spec->name && p.bundleIdentifier) {
             return p.pid;
         }
     }
     bool isSystem = spec->bundleIdentifier && spec->bundleIdentifier->starts_with("com.apple.");
-    return model_->launchLocked(*spec, isSystem, true);
+    return model_->processes.launchLocked(*spec, isSystem, true);
 }
 
 pid_t SimWorld::launch(SimAppSpec app) {
     SimModel::Transaction tx(*model_);
-    return model_->launchLocked(app, false, true);
+    return model_->processes.launchLocked(app, false, true);
 }
 
 bool SimWorld::quit(pid_t pid) {
     SimModel::Transaction tx(*model_);
-    return model_->quitLocked(pid);
+    return model_->processes.quitLocked(pid);
 }
 
 bool SimWorld::quit(const std::string& key) {
     SimModel::Transaction tx(*model_);
-    SimModel::Process* p = model_->findProcessLocked(key);
-    return p && model_->quitLocked(p->pid);
+    SimProcessesModel::Process* p = model_->processes.findProcessLocked(key);
+    return p && model_->processes.quitLocked(p->pid);
 }
 
 bool SimWorld::activate(pid_t pid) {
     SimModel::Transaction tx(*model_);
-    return model_->activateLocked(pid);
+    return model_->processes.activateLocked(pid);
 }
 
 pid_t SimWorld::ownPID() const {
     SimModel::Transaction tx(*model_);
-    return model_->ownPID;
+    return model_->processes.ownPID;
 }
 
 std::optional<pid_t> SimWorld::pidOf(const std::string& key) const {
     SimModel::Transaction tx(*model_);
-    const SimModel::Process* p = model_->findProcessLocked(key);
+    const SimProcessesModel::Process* p = model_->processes.findProcessLocked(key);
     return p ? std::optional<pid_t>(p->pid) : std::nullopt;
 }
 
 std::vector<SimProcessView> SimWorld::processes() const {
     SimModel::Transaction tx(*model_);
     std::vector<SimProcessView> views;
-    for (const auto& p : model_->processes) {
+    for (const auto& p : model_->processes.list) {
         views.push_back(SimProcessView{p.pid, p.bundleIdentifier, p.name, p.bundlePath, p.executablePath,
                                        p.kind, p.launchDate, p.isSystem, p.isOwn});
     }
@@ -139,14 +139,14 @@ std::vector<SimProcessView> SimWorld::processes() const {
 
 void SimWorld::sendSignal(pid_t pid, int signal) {
     SimModel::Transaction tx(*model_);
-    if (pid != model_->ownPID) {
+    if (pid != model_->processes.ownPID) {
         // Another process ends on a termination signal.
         if (signal == SIGTERM || signal == SIGINT || signal == SIGHUP || signal == SIGKILL) {
-            model_->quitLocked(pid);
+            model_->processes.quitLocked(pid);
         }
         return;
     }
-    if (model_->ownEnded) {
+    if (model_->processes.ownEnded) {
         return;
     }
     bool handled = false;
@@ -164,7 +164,7 @@ void SimWorld::sendSignal(pid_t pid, int signal) {
     }
     // Without a handler the default action of a termination signal ends the process.
     if (!handled && (signal == SIGTERM || signal == SIGINT || signal == SIGHUP || signal == SIGKILL)) {
-        model_->endOwnProcessLocked();
+        model_->processes.endOwnProcessLocked();
     }
 }
 
@@ -286,7 +286,7 @@ void SimWorld::reopenOwnApplication() {
 
 bool SimWorld::ownProcessEnded() const {
     SimModel::Transaction tx(*model_);
-    return model_->ownEnded;
+    return model_->processes.ownEnded;
 }
 
 // ---- Domains
@@ -339,12 +339,12 @@ int SimWorld::accessibilityPromptCount() const {
 
 std::vector<std::string> SimWorld::openedURLs() const {
     SimModel::Transaction tx(*model_);
-    return model_->openedURLs;
+    return model_->processes.openedURLs;
 }
 
 int SimWorld::beepCount() const {
     SimModel::Transaction tx(*model_);
-    return model_->beeps;
+    return model_->processes.beeps;
 }
 
 void SimWorld::postDistributedNotification(const std::string& name) {
@@ -364,7 +364,7 @@ SimScreenState SimWorld::screen() const {
     const SimModel& m = *model_;
     SimScreenState s;
     s.version = m.version;
-    const SimModel::Process* front = m.frontPID ? m.processLocked(*m.frontPID) : nullptr;
+    const SimProcessesModel::Process* front = m.processes.frontLocked();
     for (size_t i = 0; i < m.displays.size(); ++i) {
         const SimModel::Display& d = m.displays[i];
         SimDisplayView v;
@@ -382,10 +382,10 @@ SimScreenState SimWorld::screen() const {
             }
         }
     }
-    s.frontApp = m.frontPID;
+    s.frontApp = m.processes.frontPID;
     std::string clockText = m.clockTextLocked();
     for (const auto& [id, item] : m.items) {
-        const SimModel::Process* owner = m.processLocked(item.owner);
+        const SimProcessesModel::Process* owner = m.processes.processLocked(item.owner);
         SimStatusItemView v;
         v.id = id;
         v.ownerPID = item.owner;
