@@ -44,10 +44,10 @@ Message prepare(const SimModel& model, AXUIElement element, const std::vector<st
 bool awaitAnswer(const SimModel& model, const Message& m) {
     if (!m.cost || *m.cost > m.timeout) {
         // A slow or hung app makes the call give up after exactly the messaging timeout.
-        model.spend(m.timeout);
+        model.notifications.spend(m.timeout);
         return false;
     }
-    model.spend(*m.cost);
+    model.notifications.spend(*m.cost);
     return true;
 }
 

@@ -41,7 +41,7 @@ void SimApplication::terminate() {
     std::vector<std::shared_ptr<SimHandler<std::function<void()>>>> observers;
     {
         SimModel::Transaction tx(*model_);
-        for (auto& [token, h] : model_->willTerminateObservers) {
+        for (auto& [token, h] : model_->notifications.willTerminateObservers) {
             observers.push_back(h);
         }
     }
@@ -66,14 +66,14 @@ void SimApplication::beep() {
 
 Subscription SimApplication::observeWillTerminate(std::function<void()> handler) {
     SimModel::Transaction tx(*model_);
-    int token = model_->nextToken++;
+    int token = model_->notifications.nextToken++;
     auto h = std::make_shared<SimHandler<std::function<void()>>>(std::move(handler));
-    model_->willTerminateObservers.emplace(token, h);
+    model_->notifications.willTerminateObservers.emplace(token, h);
     return Subscription([weak = std::weak_ptr<SimModel>(model_), token, h] {
         h->active = false;
         if (auto m = weak.lock()) {
             SimModel::Transaction inner(*m);
-            m->willTerminateObservers.erase(token);
+            m->notifications.willTerminateObservers.erase(token);
         }
     });
 }

@@ -24,7 +24,6 @@ const Logger& logger() {
     return log;
 }
 
-constexpr const char* kOwnDefaultDomain = "com.velmorn.ombrix";
 constexpr const char* kBeginMenuTracking = "com.apple.HIToolbox.beginMenuTrackingNotification";
 constexpr const char* kEndMenuTracking = "com.apple.HIToolbox.endMenuTrackingNotification";
 // The clock is as wide as "Thu 15 Jan 09:00" in the menu bar font.
@@ -99,37 +98,14 @@ void SimModel::afterLocked(std::function<void()> fn) {
     pendingNow_.push_back(std::move(fn));
 }
 
-void SimModel::changedLocked() {
-    ++generation;
-    if (changePosted) {
-        return;
-    }
-    changePosted = true;
-    postLocked([weak = weak_from_this()] {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        std::vector<std::shared_ptr<SimHandler<std::function<void()>>>> observers;
-        {
-            Transaction tx(*self);
-            self->changePosted = false;
-            for (auto& [token, h] : self->changeObservers) {
-                observers.push_back(h);
-            }
-        }
-        for (auto& h : observers) {
-            if (h->active) {
-                h->fn();
-            }
-        }
-    });
-}
-
 // ---------------------------------------------------------------- Construction
 
 SimModel::SimModel(SimScenario s, std::filesystem::path homeFolder)
-    : home(std::move(homeFolder)), scenario(std::move(s)), version(scenario.version), processes(*this) {}
+    : home(std::move(homeFolder)),
+      scenario(std::move(s)),
+      version(scenario.version),
+      processes(*this),
+      notifications(*this) {}
 
 SimModel::~SimModel() = default;
 
@@ -162,12 +138,7 @@ void SimModel::start() {
     }
     pointer = displays.empty() ? Point{} : displays[0].bounds.center();
 
-    std::string ownDomain = scenario.own.bundleIdentifier.value_or(kOwnDefaultDomain);
-    ownDefaults = domainLocked(ownDomain, false);
-    for (const SimDomainValue& v : scenario.domains) {
-        domainLocked(v.domain, v.currentHost)->set(v.key, v.value);
-    }
-
+    notifications.startLocked();
     processes.startSystemLocked();
 
     // Control Center's own items: the clock at the right end, Control Center left of it; both fixed.
@@ -290,13 +261,13 @@ double SimModel::windowWidthLocked(const Item& item) const {
 
 std::shared_ptr<UserDefaults> SimModel::positionDomainLocked(const Item& item) {
     if (item.isOwn) {
-        return ownDefaults;
+        return notifications.ownDefaults;
     }
     const SimProcessesModel::Process* p = processes.processLocked(item.owner);
     if (!p || !p->bundleIdentifier) {
         return nullptr;
     }
-    return domainLocked(*p->bundleIdentifier, false);
+    return notifications.domainLocked(*p->bundleIdentifier, false);
 }
 
 void SimModel::loadPreferredPositionLocked(Item& item) {
@@ -388,7 +359,7 @@ std::string SimModel::clockTextLocked() const {
                                   "Mon", "Tue", "Wed"};  // 1970-01-01 was a Thursday
     static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    Clock& c = clock();
+    Clock& c = notifications.clock();
     int64_t secs =
         static_cast<int64_t>(std::floor(c.date().timeIntervalSince1970())) + c.localUtcOffset().count();
     int64_t days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
@@ -512,7 +483,7 @@ void SimModel::relayoutLocked() {
         }
     }
     if (changed) {
-        changedLocked();
+        notifications.changedLocked();
     }
 }
 
@@ -688,8 +659,8 @@ void SimModel::openMenuLocked(SimItemID id) {
     item->highlighted = true;
     openMenu = std::move(menu);
     // Every menu that opens posts the menu-tracking notification to every process.
-    postDistributedLocked(kBeginMenuTracking);
-    changedLocked();
+    notifications.postDistributedLocked(kBeginMenuTracking);
+    notifications.changedLocked();
 }
 
 void SimModel::closeMenuLocked(bool /*cancelled*/) {
@@ -700,8 +671,8 @@ void SimModel::closeMenuLocked(bool /*cancelled*/) {
         item->highlighted = false;
     }
     openMenu.reset();
-    postDistributedLocked(kEndMenuTracking);
-    changedLocked();
+    notifications.postDistributedLocked(kEndMenuTracking);
+    notifications.changedLocked();
 }
 
 void SimModel::moveItemLocked(SimItemID id, double dropX) {
@@ -745,7 +716,7 @@ void SimModel::moveItemLocked(SimItemID id, double dropX) {
         storePreferredPositionLocked(*item, position);
     }
     relayoutLocked();
-    changedLocked();
+    notifications.changedLocked();
 }
 
 // ---------------------------------------------------------------- Accessibility
@@ -1303,86 +1274,6 @@ void SimModel::emitAXLocked(const Node& node, const std::string& notification) {
                 }
             });
         }
-    }
-}
-
-// ---------------------------------------------------------------- Notifications
-
-void SimModel::notifyRunningListLocked() {
-    for (auto& [token, h] : runningListObservers) {
-        postLocked([h = h] {
-            if (h->active) {
-                h->fn();
-            }
-        });
-    }
-}
-
-void SimModel::notifyWorkspaceLocked(WorkspaceNotification kind, RunningApplicationRef app) {
-    for (auto& [token, entry] : workspaceObservers) {
-        if (entry.first != kind) {
-            continue;
-        }
-        postLocked([h = entry.second, kind, app] {
-            if (h->active) {
-                h->fn(kind, app);
-            }
-        });
-    }
-}
-
-void SimModel::postDistributedLocked(const std::string& name) {
-    for (auto& [token, entry] : distributedObservers) {
-        if (entry.first != name) {
-            continue;
-        }
-        postLocked([h = entry.second, name] {
-            if (h->active) {
-                h->fn(name);
-            }
-        });
-    }
-}
-
-// ---------------------------------------------------------------- Domains and time
-
-std::shared_ptr<UserDefaults> SimModel::domainLocked(const std::string& domain, bool currentHost) {
-    auto& map = currentHost ? hostDomains : domains;
-    auto it = map.find(domain);
-    if (it != map.end()) {
-        return it->second;
-    }
-    std::filesystem::path folder = home / "Library" / "Preferences";
-    if (currentHost) {
-        folder /= "ByHost";
-    }
-    auto defaults = std::make_shared<UserDefaults>(domain, folder);
-    map.emplace(domain, defaults);
-    return defaults;
-}
-
-Clock& SimModel::clock() const {
-    return Runtime::current().clock();
-}
-
-void SimModel::spend(Duration d) const {
-    if (d <= Duration{0}) {
-        return;
-    }
-    SimWorld::TimeSpender spender;
-    {
-        std::lock_guard lock(mutex);
-        spender = timeSpender;
-    }
-    if (spender) {
-        spender(d);
-        return;
-    }
-    // On virtual time the call costs its time at once; on the live clock it really waits.
-    if (auto* virtualClock = dynamic_cast<VirtualClock*>(&clock())) {
-        virtualClock->advance(d);
-    } else {
-        std::this_thread::sleep_for(d);
     }
 }
 

@@ -30,6 +30,7 @@
 #include "runtime/geometry.h"
 #include "runtime/user_defaults.h"
 #include "sim/sim_handler.h"
+#include "sim/sim_notifications_model.h"
 #include "sim/sim_processes_model.h"
 #include "sim/sim_running_application.h"
 #include "sim/sim_scenario.h"
@@ -186,8 +187,6 @@ public:
     void postLocked(std::function<void()> fn);
     // Under the lock: run `fn` on this thread once the lock is released.
     void afterLocked(std::function<void()> fn);
-    // Under the lock: something visible changed.
-    void changedLocked();
 
     // ---- Items and layout ----
     SimItemID addItemLocked(pid_t owner, const SimItemSpec& spec, bool isSystem,
@@ -244,18 +243,6 @@ public:
     // Every drawn icon's frame on every bar, to tell when the agent's layout changed.
     std::vector<Rect> agentIconFramesLocked() const;
 
-    // ---- Notifications ----
-    void notifyRunningListLocked();
-    void notifyWorkspaceLocked(WorkspaceNotification kind, RunningApplicationRef app);
-    void postDistributedLocked(const std::string& name);
-
-    // ---- Preferences domains ----
-    std::shared_ptr<UserDefaults> domainLocked(const std::string& domain, bool currentHost);
-
-    // ---- Time ----
-    void spend(Duration d) const;
-    Clock& clock() const;
-
     // ======== State (guarded by `mutex`) ========
     mutable std::mutex mutex;
     const std::filesystem::path home;
@@ -265,6 +252,7 @@ public:
     bool separateSpaces = true;
 
     SimProcessesModel processes;
+    SimNotificationsModel notifications;
 
     std::map<SimItemID, Item> items;
     SimItemID nextItemID = 1;
@@ -288,28 +276,6 @@ public:
     bool postEventAllowed = true;
     std::vector<std::weak_ptr<AXObserverState>> axObservers;
     std::vector<Rect> lastAgentFrames;
-
-    // Observers
-    int nextToken = 1;
-    std::map<int, std::shared_ptr<SimHandler<std::function<void()>>>> runningListObservers;
-    std::map<int,
-             std::pair<WorkspaceNotification, std::shared_ptr<SimHandler<Workspace::NotificationHandler>>>>
-        workspaceObservers;
-    std::map<int,
-             std::pair<std::string, std::shared_ptr<SimHandler<std::function<void(const std::string&)>>>>>
-        distributedObservers;
-    std::map<int, std::pair<int, std::shared_ptr<SimHandler<std::function<void(int)>>>>> signalObservers;
-    std::map<int, std::shared_ptr<SimHandler<std::function<void()>>>> changeObservers;
-    std::map<int, std::shared_ptr<SimHandler<std::function<void()>>>> willTerminateObservers;
-    bool changePosted = false;
-    uint64_t generation = 1;
-
-    // Preferences domains: any host and current host, and the program's own domain.
-    std::map<std::string, std::shared_ptr<UserDefaults>> domains;
-    std::map<std::string, std::shared_ptr<UserDefaults>> hostDomains;
-    std::shared_ptr<UserDefaults> ownDefaults;
-
-    SimWorld::TimeSpender timeSpender;
 
 private:
     SimWindowNumber nextWindowNumber_ = 100;

@@ -24,14 +24,14 @@ pid_t SimProcesses::currentPID() const {
 
 Subscription SimProcesses::observeSignal(int signal, std::function<void(int signal)> handler) {
     SimModel::Transaction tx(*model_);
-    int token = model_->nextToken++;
+    int token = model_->notifications.nextToken++;
     auto h = std::make_shared<SimHandler<std::function<void(int)>>>(std::move(handler));
-    model_->signalObservers.emplace(token, std::make_pair(signal, h));
+    model_->notifications.signalObservers.emplace(token, std::make_pair(signal, h));
     return Subscription([weak = std::weak_ptr<SimModel>(model_), token, h] {
         h->active = false;
         if (auto m = weak.lock()) {
             SimModel::Transaction inner(*m);
-            m->signalObservers.erase(token);
+            m->notifications.signalObservers.erase(token);
         }
     });
 }

@@ -56,7 +56,7 @@ void SimProcessesModel::startSystemLocked() {
         ws.kind = SimAppKind::background;
         ws.isApp = false;
         ws.isSystem = true;
-        ws.launchDate = model_.clock().date();
+        ws.launchDate = model_.notifications.clock().date();
         list.push_back(std::move(ws));
     }
     for (const SystemProcess& sp : kSystemProcesses) {
@@ -192,7 +192,7 @@ pid_t SimProcessesModel::launchLocked(const SimAppSpec& app, bool isSystem, bool
     p.executablePath =
         app.executablePath.empty() ? p.bundlePath + "/Contents/MacOS/" + app.name : app.executablePath;
     p.kind = app.kind;
-    p.launchDate = model_.clock().date();
+    p.launchDate = model_.notifications.clock().date();
     p.isSystem = isSystem;
     p.menus = app.menus;
     if (p.menus.empty() && app.kind == SimAppKind::regular) {
@@ -217,10 +217,10 @@ pid_t SimProcessesModel::launchLocked(const SimAppSpec& app, bool isSystem, bool
     }
     if (notify) {
         // A launch changes the running list and posts did-launch.
-        model_.notifyRunningListLocked();
-        model_.notifyWorkspaceLocked(WorkspaceNotification::didLaunchApplication, running);
+        model_.notifications.notifyRunningListLocked();
+        model_.notifications.notifyWorkspaceLocked(WorkspaceNotification::didLaunchApplication, running);
         model_.relayoutLocked();
-        model_.changedLocked();
+        model_.notifications.changedLocked();
     }
     return pid;
 }
@@ -261,10 +261,10 @@ bool SimProcessesModel::quitLocked(pid_t pid) {
             processLocked(*frontPID)->running->setActive(true);
         }
     }
-    model_.notifyRunningListLocked();
-    model_.notifyWorkspaceLocked(WorkspaceNotification::didTerminateApplication, running);
+    model_.notifications.notifyRunningListLocked();
+    model_.notifications.notifyWorkspaceLocked(WorkspaceNotification::didTerminateApplication, running);
     model_.relayoutLocked();
-    model_.changedLocked();
+    model_.notifications.changedLocked();
     return true;
 }
 
@@ -285,10 +285,10 @@ bool SimProcessesModel::activateLocked(pid_t pid) {
         }
         frontPID = pid;
         model_.relayoutLocked();
-        model_.changedLocked();
+        model_.notifications.changedLocked();
     }
     p->running->setActive(true);
-    model_.notifyWorkspaceLocked(WorkspaceNotification::didActivateApplication, p->running);
+    model_.notifications.notifyWorkspaceLocked(WorkspaceNotification::didActivateApplication, p->running);
     return true;
 }
 
@@ -303,11 +303,11 @@ void SimProcessesModel::endOwnProcessLocked() {
         RunningApplicationRef running = p->running;
         p->running->markTerminated();
         list.erase(std::find_if(list.begin(), list.end(), [&](const Process& q) { return q.pid == ownPID; }));
-        model_.notifyRunningListLocked();
-        model_.notifyWorkspaceLocked(WorkspaceNotification::didTerminateApplication, running);
+        model_.notifications.notifyRunningListLocked();
+        model_.notifications.notifyWorkspaceLocked(WorkspaceNotification::didTerminateApplication, running);
     }
     model_.relayoutLocked();
-    model_.changedLocked();
+    model_.notifications.changedLocked();
 }
 
 std::vector<RunningApplicationRef> SimProcessesModel::runningApplicationsLocked() const {

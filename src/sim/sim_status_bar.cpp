@@ -13,7 +13,7 @@ void change(SimModel& model, SimItemID id, Fn fn) {
     if (SimModel::Item* item = model.itemLocked(id)) {
         fn(*item);
         model.relayoutLocked();
-        model.changedLocked();
+        model.notifications.changedLocked();
     }
 }
 
@@ -124,7 +124,7 @@ void SimStatusItem::setHighlighted(bool highlighted) {
     SimModel::Transaction tx(*model_);
     if (SimModel::Item* i = model_->itemLocked(id_)) {
         i->highlighted = highlighted;
-        model_->changedLocked();
+        model_->notifications.changedLocked();
     }
 }
 
@@ -158,7 +158,7 @@ std::shared_ptr<StatusItem> SimStatusBar::statusItem(double length) {
     spec.actions = {AXAction::press};
     SimItemID id = model_->addItemLocked(model_->processes.ownPID, spec, false, std::nullopt);
     model_->relayoutLocked();
-    model_->changedLocked();
+    model_->notifications.changedLocked();
     return std::make_shared<SimStatusItem>(model_, id);
 }
 
@@ -170,7 +170,7 @@ void SimStatusBar::removeStatusItem(const std::shared_ptr<StatusItem>& item) {
     SimModel::Transaction tx(*model_);
     model_->removeItemLocked(simItem->itemID());
     model_->relayoutLocked();
-    model_->changedLocked();
+    model_->notifications.changedLocked();
 }
 
 }  // namespace ombrix

@@ -42,28 +42,28 @@ RunningApplicationRef SimWorkspace::menuBarOwningApplication() const {
 
 Subscription SimWorkspace::observeRunningApplications(std::function<void()> handler) {
     SimModel::Transaction tx(*model_);
-    int token = model_->nextToken++;
+    int token = model_->notifications.nextToken++;
     auto h = std::make_shared<SimHandler<std::function<void()>>>(std::move(handler));
-    model_->runningListObservers.emplace(token, h);
+    model_->notifications.runningListObservers.emplace(token, h);
     return Subscription([weak = std::weak_ptr<SimModel>(model_), token, h] {
         h->active = false;
         if (auto m = weak.lock()) {
             SimModel::Transaction inner(*m);
-            m->runningListObservers.erase(token);
+            m->notifications.runningListObservers.erase(token);
         }
     });
 }
 
 Subscription SimWorkspace::observe(WorkspaceNotification notification, NotificationHandler handler) {
     SimModel::Transaction tx(*model_);
-    int token = model_->nextToken++;
+    int token = model_->notifications.nextToken++;
     auto h = std::make_shared<SimHandler<NotificationHandler>>(std::move(handler));
-    model_->workspaceObservers.emplace(token, std::make_pair(notification, h));
+    model_->notifications.workspaceObservers.emplace(token, std::make_pair(notification, h));
     return Subscription([weak = std::weak_ptr<SimModel>(model_), token, h] {
         h->active = false;
         if (auto m = weak.lock()) {
             SimModel::Transaction inner(*m);
-            m->workspaceObservers.erase(token);
+            m->notifications.workspaceObservers.erase(token);
         }
     });
 }

@@ -50,7 +50,7 @@ Platform SimWorld::platform() {
         platform_.permissions = std::make_shared<SimPermissions>(model_);
         platform_.processes = std::make_shared<SimProcesses>(model_);
         platform_.fileSystem = std::make_shared<SimFileSystem>(model_);
-        platform_.standardDefaults = model_->ownDefaults;
+        platform_.standardDefaults = model_->notifications.ownDefaults;
     });
     return platform_;
 }
@@ -151,7 +151,7 @@ void SimWorld::sendSignal(pid_t pid, int signal) {
     }
     bool handled = false;
     if (signal != SIGKILL) {
-        for (auto& [token, entry] : model_->signalObservers) {
+        for (auto& [token, entry] : model_->notifications.signalObservers) {
             if (entry.first == signal) {
                 handled = true;
                 model_->postLocked([h = entry.second, signal] {
@@ -193,7 +193,7 @@ bool SimWorld::setItemLength(SimItemID id, double length) {
     }
     item->length = length < 0 ? SimItemSpec::kVariableLength : length;
     model_->relayoutLocked();
-    model_->changedLocked();
+    model_->notifications.changedLocked();
     return true;
 }
 
@@ -205,7 +205,7 @@ bool SimWorld::setItemTitle(SimItemID id, std::string title) {
     }
     item->title = std::move(title);
     model_->relayoutLocked();
-    model_->changedLocked();
+    model_->notifications.changedLocked();
     return true;
 }
 
@@ -217,7 +217,7 @@ bool SimWorld::setItemVisible(SimItemID id, bool visible) {
     }
     item->visible = visible;
     model_->relayoutLocked();
-    model_->changedLocked();
+    model_->notifications.changedLocked();
     return true;
 }
 
@@ -226,7 +226,7 @@ bool SimWorld::setItemVisible(SimItemID id, bool visible) {
 void SimWorld::movePointer(Point to) {
     SimModel::Transaction tx(*model_);
     model_->pointer = to;
-    model_->changedLocked();
+    model_->notifications.changedLocked();
 }
 
 void SimWorld::mouseDown(SimMouseButton button) {
@@ -244,7 +244,7 @@ void SimWorld::click(Point at, SimMouseButton button) {
     model_->pointer = at;
     model_->mouseDownLocked(button);
     model_->mouseUpLocked(button);
-    model_->changedLocked();
+    model_->notifications.changedLocked();
 }
 
 void SimWorld::commandDrag(Point from, Point to) {
@@ -256,7 +256,7 @@ void SimWorld::commandDrag(Point from, Point to) {
     model_->pointer = to;
     model_->mouseUpLocked(SimMouseButton::left);
     model_->modifierFlags = held;
-    model_->changedLocked();
+    model_->notifications.changedLocked();
 }
 
 void SimWorld::setModifierFlags(uint64_t flags) {
@@ -296,7 +296,7 @@ void SimWorld::setDomainValue(const std::string& domain, const std::string& key,
     std::shared_ptr<UserDefaults> defaults;
     {
         SimModel::Transaction tx(*model_);
-        defaults = model_->domainLocked(domain, currentHost);
+        defaults = model_->notifications.domainLocked(domain, currentHost);
     }
     if (value) {
         defaults->set(key, std::move(*value));
@@ -310,7 +310,7 @@ std::optional<PropertyListValue> SimWorld::domainValue(const std::string& domain
     std::shared_ptr<UserDefaults> defaults;
     {
         SimModel::Transaction tx(*model_);
-        defaults = model_->domainLocked(domain, currentHost);
+        defaults = model_->notifications.domainLocked(domain, currentHost);
     }
     return defaults->object(key);
 }
@@ -349,12 +349,12 @@ int SimWorld::beepCount() const {
 
 void SimWorld::postDistributedNotification(const std::string& name) {
     SimModel::Transaction tx(*model_);
-    model_->postDistributedLocked(name);
+    model_->notifications.postDistributedLocked(name);
 }
 
 void SimWorld::postWorkspaceNotification(WorkspaceNotification notification) {
     SimModel::Transaction tx(*model_);
-    model_->notifyWorkspaceLocked(notification, nullptr);
+    model_->notifications.notifyWorkspaceLocked(notification, nullptr);
 }
 
 // ---- The screen
@@ -415,36 +415,36 @@ SimScreenState SimWorld::screen() const {
     s.pointer = m.pointer;
     s.pressedButtons = m.pressedButtons;
     s.modifierFlags = m.modifierFlags;
-    s.date = m.clock().date();
+    s.date = m.notifications.clock().date();
     s.clockText = clockText;
     return s;
 }
 
 uint64_t SimWorld::generation() const {
     SimModel::Transaction tx(*model_);
-    return model_->generation;
+    return model_->notifications.generation;
 }
 
 int SimWorld::addChangeObserver(std::function<void()> observer) {
     SimModel::Transaction tx(*model_);
-    int token = model_->nextToken++;
-    model_->changeObservers.emplace(token,
-                                    std::make_shared<SimHandler<std::function<void()>>>(std::move(observer)));
+    int token = model_->notifications.nextToken++;
+    model_->notifications.changeObservers.emplace(
+        token, std::make_shared<SimHandler<std::function<void()>>>(std::move(observer)));
     return token;
 }
 
 void SimWorld::removeChangeObserver(int token) {
     SimModel::Transaction tx(*model_);
-    auto it = model_->changeObservers.find(token);
-    if (it != model_->changeObservers.end()) {
+    auto it = model_->notifications.changeObservers.find(token);
+    if (it != model_->notifications.changeObservers.end()) {
         it->second->active = false;
-        model_->changeObservers.erase(it);
+        model_->notifications.changeObservers.erase(it);
     }
 }
 
 void SimWorld::setTimeSpender(TimeSpender spender) {
     SimModel::Transaction tx(*model_);
-    model_->timeSpender = std::move(spender);
+    model_->notifications.timeSpender = std::move(spender);
 }
 
 }  // namespace ombrix
