@@ -105,38 +105,19 @@ SimModel::SimModel(SimScenario s, std::filesystem::path homeFolder)
       scenario(std::move(s)),
       version(scenario.version),
       processes(*this),
+      displays(*this),
       notifications(*this) {}
 
 SimModel::~SimModel() = default;
 
 void SimModel::start() {
     Transaction tx(*this);
-    separateSpaces = scenario.screensHaveSeparateSpaces;
     trusted = scenario.accessibilityTrusted;
     screenCaptureAllowed = scenario.screenCaptureAllowed;
     postEventAllowed = scenario.postEventAllowed;
 
-    uint32_t nextDisplayID = 1;
-    for (const SimDisplaySpec& spec : scenario.displays) {
-        Display d;
-        d.id = spec.displayID.value_or(nextDisplayID);
-        nextDisplayID = std::max(nextDisplayID, d.id) + 1;
-        d.bounds = Rect(spec.origin, spec.size);
-        d.scale = spec.scale;
-        d.notchWidth = spec.notchWidth;
-        d.mirrored = spec.mirrored;
-        d.barWindow = newWindowNumberLocked();
-        d.desktopWindow = newWindowNumberLocked();
-        displays.push_back(d);
-    }
-    // The first display sits at the origin of window-server coordinates.
-    if (!displays.empty() && displays[0].bounds.origin != Point{0, 0}) {
-        Point o = displays[0].bounds.origin;
-        for (Display& d : displays) {
-            d.bounds = d.bounds.offsetBy(-o.x, -o.y);
-        }
-    }
-    pointer = displays.empty() ? Point{} : displays[0].bounds.center();
+    displays.startLocked();
+    pointer = displays.list.empty() ? Point{} : displays.list[0].bounds.center();
 
     notifications.startLocked();
     processes.startSystemLocked();
@@ -304,56 +285,6 @@ void SimModel::storePreferredPositionLocked(Item& item, double position) {
     }
 }
 
-const SimModel::Display& SimModel::barDisplayLocked() const {
-    // Below 27 each status item has one window, on the display with the active menu bar: the main one.
-    return displays.front();
-}
-
-double SimModel::menuBarHeightLocked(const Display& d) const {
-    return d.notchWidth ? kNotchedMenuBarHeight : kMenuBarHeight;
-}
-
-bool SimModel::displayHasMenuBarLocked(size_t index) const {
-    // With separate Spaces every display has a menu bar; without, only the first one.
-    return index < displays.size() && (separateSpaces || index == 0) &&
-           !(index > 0 && displays[index].mirrored);
-}
-
-std::optional<Rect> SimModel::notchLocked(const Display& d) const {
-    if (!d.notchWidth || *d.notchWidth <= 0) {
-        return std::nullopt;
-    }
-    double w = *d.notchWidth;
-    return Rect(d.bounds.midX() - w / 2, d.bounds.minY(), w, menuBarHeightLocked(d));
-}
-
-std::vector<SimMenuTitleView> SimModel::menuTitlesLocked(const Display& d,
-                                                         const SimProcessesModel::Process* front) const {
-    std::vector<SimMenuTitleView> titles;
-    double h = menuBarHeightLocked(d);
-    std::optional<Rect> notch = notchLocked(d);
-    double x = d.bounds.minX() + kMenusLeftInset;
-    auto place = [&](std::string title, double width, bool apple, bool appName) {
-        Rect frame(x, d.bounds.minY(), width, h);
-        if (notch && frame.intersects(*notch)) {
-            // Menus continue right of the camera housing.
-            frame.origin.x = notch->maxX();
-        }
-        titles.push_back(SimMenuTitleView{std::move(title), frame, apple, appName});
-        x = frame.maxX();
-    };
-    place("", kAppleMenuWidth, true, false);
-    if (front) {
-        // The app's name is drawn bold: a little wider than a plain title.
-        place(front->name, StatusBarLayout::titleWidth(front->name) * 1.1 + 2 * kMenuTitlePadding, false,
-              true);
-        for (const std::string& menu : front->menus) {
-            place(menu, StatusBarLayout::titleWidth(menu) + 2 * kMenuTitlePadding, false, false);
-        }
-    }
-    return titles;
-}
-
 std::string SimModel::clockTextLocked() const {
     static const char* kDays[] = {"Thu", "Fri", "Sat", "Sun",
                                   "Mon", "Tue", "Wed"};  // 1970-01-01 was a Thursday
@@ -407,16 +338,16 @@ std::vector<const SimModel::Item*> SimModel::barOrderLocked() const {
 }
 
 void SimModel::relayoutLocked() {
-    if (displays.empty()) {
+    if (displays.list.empty()) {
         return;
     }
-    const Display& d = barDisplayLocked();
+    const SimDisplaysModel::Display& d = displays.barDisplayLocked();
     StatusBarLayout::Bar bar;
     bar.display = d.bounds;
-    bar.height = menuBarHeightLocked(d);
-    bar.notch = notchLocked(d);
+    bar.height = displays.menuBarHeightLocked(d);
+    bar.notch = displays.notchLocked(d);
     const SimProcessesModel::Process* front = processes.frontLocked();
-    std::vector<SimMenuTitleView> titles = menuTitlesLocked(d, front);
+    std::vector<SimMenuTitleView> titles = displays.menuTitlesLocked(d, front);
     bar.menusMaxX = titles.empty() ? d.bounds.minX() : titles.back().frame.maxX();
 
     std::vector<const Item*> order = barOrderLocked();
@@ -472,9 +403,9 @@ void SimModel::relayoutLocked() {
                                                                         : AXNotification::moved;
             emitAXLocked(app, kind);
             emitAXLocked(app, AXNotification::layoutChanged);
-            for (size_t i = 0; i < displays.size(); ++i) {
-                if (displayHasMenuBarLocked(i)) {
-                    Node window{NodeKind::agentBarWindow, *agent, ap->serial, 0, "", 0, displays[i].id};
+            for (size_t i = 0; i < displays.list.size(); ++i) {
+                if (displays.displayHasMenuBarLocked(i)) {
+                    Node window{NodeKind::agentBarWindow, *agent, ap->serial, 0, "", 0, displays.list[i].id};
                     emitAXLocked(window, kind);
                     emitAXLocked(window, AXNotification::layoutChanged);
                 }
@@ -527,17 +458,17 @@ std::vector<SimWindowView> SimModel::windowsLocked() const {
         w.statusItem = item->id;
         windows.push_back(std::move(w));
     }
-    for (size_t i = 0; i < displays.size(); ++i) {
-        if (!displayHasMenuBarLocked(i)) {
+    for (size_t i = 0; i < displays.list.size(); ++i) {
+        if (!displays.displayHasMenuBarLocked(i)) {
             continue;
         }
-        const Display& d = displays[i];
+        const SimDisplaysModel::Display& d = displays.list[i];
         SimWindowView w;
         w.number = d.barWindow;
         w.ownerPID = processes.windowServerPIDLocked();
         w.ownerName = SimProcessesModel::kWindowServerName;
         w.layer = kMainMenuLevel;
-        w.bounds = Rect(d.bounds.minX(), d.bounds.minY(), d.bounds.width(), menuBarHeightLocked(d));
+        w.bounds = Rect(d.bounds.minX(), d.bounds.minY(), d.bounds.width(), displays.menuBarHeightLocked(d));
         w.name = "Menubar";
         w.kind = SimWindowKind::menuBar;
         windows.push_back(std::move(w));
@@ -550,7 +481,7 @@ std::vector<SimWindowView> SimModel::windowsLocked() const {
             desktopOwner = &p;
         }
     }
-    for (const Display& d : displays) {
+    for (const SimDisplaysModel::Display& d : displays.list) {
         SimWindowView w;
         w.number = d.desktopWindow;
         w.ownerPID = desktopOwner ? desktopOwner->pid : processes.windowServerPIDLocked();
@@ -643,8 +574,8 @@ void SimModel::openMenuLocked(SimItemID id) {
     }
     double width = kMenuMinWidth;
     for (const std::string& entry : item->menu) {
-        width =
-            std::max(width, StatusBarLayout::titleWidth(entry) + 4 * kMenuPadding + 2 * kMenuTitlePadding);
+        width = std::max(width, StatusBarLayout::titleWidth(entry) + 4 * kMenuPadding +
+                                    2 * SimDisplaysModel::kMenuTitlePadding);
     }
     double height =
         static_cast<double>(std::max<size_t>(1, item->menu.size())) * kMenuEntryHeight + 2 * kMenuPadding;
@@ -814,9 +745,10 @@ std::optional<Duration> SimModel::costLocked(const Node& node,
     return cost;
 }
 
-std::vector<std::pair<SimItemID, Rect>> SimModel::agentIconsLocked(const Display& display) const {
+std::vector<std::pair<SimItemID, Rect>> SimModel::agentIconsLocked(
+    const SimDisplaysModel::Display& display) const {
     std::vector<std::pair<SimItemID, Rect>> icons;
-    if (&display == &barDisplayLocked()) {
+    if (&display == &displays.barDisplayLocked()) {
         for (const auto& [id, item] : items) {
             if (item.visible && item.isLaidOut && item.isOnScreen) {
                 icons.emplace_back(id, item.frame);
@@ -826,10 +758,10 @@ std::vector<std::pair<SimItemID, Rect>> SimModel::agentIconsLocked(const Display
         // Every other bar repeats the system's items (a clock on each), laid out by the same rules.
         StatusBarLayout::Bar bar;
         bar.display = display.bounds;
-        bar.height = menuBarHeightLocked(display);
-        bar.notch = notchLocked(display);
+        bar.height = displays.menuBarHeightLocked(display);
+        bar.notch = displays.notchLocked(display);
         const SimProcessesModel::Process* front = processes.frontLocked();
-        std::vector<SimMenuTitleView> titles = menuTitlesLocked(display, front);
+        std::vector<SimMenuTitleView> titles = displays.menuTitlesLocked(display, front);
         bar.menusMaxX = titles.empty() ? display.bounds.minX() : titles.back().frame.maxX();
         std::vector<const Item*> systemItems;
         std::vector<StatusBarLayout::Entry> entries;
@@ -854,9 +786,9 @@ std::vector<std::pair<SimItemID, Rect>> SimModel::agentIconsLocked(const Display
 
 std::vector<Rect> SimModel::agentIconFramesLocked() const {
     std::vector<Rect> frames;
-    for (size_t i = 0; i < displays.size(); ++i) {
-        if (displayHasMenuBarLocked(i)) {
-            for (const auto& [id, frame] : agentIconsLocked(displays[i])) {
+    for (size_t i = 0; i < displays.list.size(); ++i) {
+        if (displays.displayHasMenuBarLocked(i)) {
+            for (const auto& [id, frame] : agentIconsLocked(displays.list[i])) {
                 frames.push_back(frame);
             }
         }
@@ -897,10 +829,10 @@ AXCopyResult SimModel::attributeLocked(const Node& node, const std::string& attr
     }
     auto barWindows = [&] {
         AXArray windows;
-        for (size_t i = 0; i < displays.size(); ++i) {
-            if (displayHasMenuBarLocked(i)) {
-                windows.push_back(
-                    element(Node{NodeKind::agentBarWindow, node.pid, node.serial, 0, "", 0, displays[i].id}));
+        for (size_t i = 0; i < displays.list.size(); ++i) {
+            if (displays.displayHasMenuBarLocked(i)) {
+                windows.push_back(element(
+                    Node{NodeKind::agentBarWindow, node.pid, node.serial, 0, "", 0, displays.list[i].id}));
             }
         }
         return windows;
@@ -1029,9 +961,9 @@ AXCopyResult SimModel::attributeLocked(const Node& node, const std::string& attr
 
         case NodeKind::menuBar:
         case NodeKind::menuBarItem: {
-            std::vector<SimMenuTitleView> titles = displays.empty()
-                                                       ? std::vector<SimMenuTitleView>{}
-                                                       : menuTitlesLocked(barDisplayLocked(), process);
+            std::vector<SimMenuTitleView> titles =
+                displays.list.empty() ? std::vector<SimMenuTitleView>{}
+                                      : displays.menuTitlesLocked(displays.barDisplayLocked(), process);
             if (node.kind == NodeKind::menuBar) {
                 if (attr == AXAttribute::role) {
                     return ok(AXObject(AXRole::menuBar));
@@ -1076,8 +1008,8 @@ AXCopyResult SimModel::attributeLocked(const Node& node, const std::string& attr
         }
 
         case NodeKind::agentBarWindow: {
-            const Display* display = nullptr;
-            for (const Display& d : displays) {
+            const SimDisplaysModel::Display* display = nullptr;
+            for (const SimDisplaysModel::Display& d : displays.list) {
                 if (d.id == node.display) {
                     display = &d;
                 }
@@ -1095,7 +1027,7 @@ AXCopyResult SimModel::attributeLocked(const Node& node, const std::string& attr
                 // One wrapper per drawn icon, left to right; the overflow button when icons were left out.
                 AXArray children;
                 bool full = false;
-                if (display == &barDisplayLocked()) {
+                if (display == &displays.barDisplayLocked()) {
                     for (const auto& [id, item] : items) {
                         full =
                             full || (item.visible && item.isLaidOut && !item.isOnScreen && !item.fixedRank);
@@ -1112,7 +1044,7 @@ AXCopyResult SimModel::attributeLocked(const Node& node, const std::string& attr
                 return ok(AXObject(std::move(children)));
             }
             if (auto f = frameOf(Rect(display->bounds.minX(), display->bounds.minY(), display->bounds.width(),
-                                      menuBarHeightLocked(*display)))) {
+                                      displays.menuBarHeightLocked(*display)))) {
                 return *f;
             }
             return failed(AXError::attributeUnsupported);
@@ -1148,7 +1080,7 @@ AXCopyResult SimModel::attributeLocked(const Node& node, const std::string& attr
                 return failed(AXError::noValue);
             }
             std::optional<Rect> drawnFrame;
-            for (const Display& d : displays) {
+            for (const SimDisplaysModel::Display& d : displays.list) {
                 if (d.id == node.display) {
                     for (const auto& [id, frame] : agentIconsLocked(d)) {
                         if (id == node.item) {
@@ -1173,15 +1105,15 @@ AXCopyResult SimModel::attributeLocked(const Node& node, const std::string& attr
             if (attr == AXAttribute::children) {
                 return ok(AXObject(AXArray{}));
             }
-            double leftmost = barDisplayLocked().bounds.maxX();
+            double leftmost = displays.barDisplayLocked().bounds.maxX();
             for (const auto& [id, item] : items) {
                 if (item.visible && item.isLaidOut && item.isOnScreen) {
                     leftmost = std::min(leftmost, item.frame.minX());
                 }
             }
-            const Display& d = barDisplayLocked();
+            const SimDisplaysModel::Display& d = displays.barDisplayLocked();
             if (auto f = frameOf(Rect(leftmost - kOverflowButtonWidth, d.bounds.minY(), kOverflowButtonWidth,
-                                      menuBarHeightLocked(d)))) {
+                                      displays.menuBarHeightLocked(d)))) {
                 return *f;
             }
             return failed(AXError::attributeUnsupported);

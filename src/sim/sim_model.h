@@ -29,6 +29,7 @@
 #include "runtime/clock.h"
 #include "runtime/geometry.h"
 #include "runtime/user_defaults.h"
+#include "sim/sim_displays_model.h"
 #include "sim/sim_handler.h"
 #include "sim/sim_notifications_model.h"
 #include "sim/sim_processes_model.h"
@@ -41,9 +42,6 @@ namespace ombrix {
 class SimModel : public std::enable_shared_from_this<SimModel> {
 public:
     // ---- Constants of the simulated Mac ----
-    // The menu bar's height on a display without and with a camera housing.
-    static constexpr double kMenuBarHeight = 24;
-    static constexpr double kNotchedMenuBarHeight = 37;
     // NSStatusBar's thickness.
     static constexpr double kStatusBarThickness = 22;
     // Window levels (CGWindowLevelForKey).
@@ -60,10 +58,6 @@ public:
     static constexpr double kMenuEntryHeight = 22;
     static constexpr double kMenuPadding = 5;
     static constexpr double kMenuMinWidth = 120;
-    // The front app's menus: where the Apple menu starts, its width, the padding of each title.
-    static constexpr double kMenusLeftInset = 8;
-    static constexpr double kAppleMenuWidth = 30;
-    static constexpr double kMenuTitlePadding = 10;
     // The widest a picture is drawn tall in the bar.
     static constexpr double kMaxPictureHeight = 22;
     // The width of the menu bar agent's overflow button.
@@ -71,16 +65,6 @@ public:
     static constexpr const char* kPreferredPositionPrefix = "NSStatusItem Preferred Position ";
 
     // ---- Records ----
-    struct Display {
-        uint32_t id = 0;
-        Rect bounds;
-        double scale = 2;
-        std::optional<double> notchWidth;
-        bool mirrored = false;
-        SimWindowNumber barWindow = 0;
-        SimWindowNumber desktopWindow = 0;
-    };
-
     struct Item {
         SimItemID id = 0;
         pid_t owner = 0;
@@ -203,12 +187,6 @@ public:
     void relayoutLocked();
     // The items of the bar on `display` in layout order (right to left).
     std::vector<const Item*> barOrderLocked() const;
-    const Display& barDisplayLocked() const;
-    double menuBarHeightLocked(const Display& display) const;
-    bool displayHasMenuBarLocked(size_t index) const;
-    std::optional<Rect> notchLocked(const Display& display) const;
-    std::vector<SimMenuTitleView> menuTitlesLocked(const Display& display,
-                                                   const SimProcessesModel::Process* front) const;
     std::string clockTextLocked() const;
     pid_t windowOwnerLocked(const Item& item) const;
 
@@ -239,7 +217,7 @@ public:
     AXError performActionLocked(const Node& node, const std::string& action);
     void emitAXLocked(const Node& node, const std::string& notification);
     // The icons the menu bar agent draws on one display's bar (27), left to right.
-    std::vector<std::pair<SimItemID, Rect>> agentIconsLocked(const Display& display) const;
+    std::vector<std::pair<SimItemID, Rect>> agentIconsLocked(const SimDisplaysModel::Display& display) const;
     // Every drawn icon's frame on every bar, to tell when the agent's layout changed.
     std::vector<Rect> agentIconFramesLocked() const;
 
@@ -248,10 +226,9 @@ public:
     const std::filesystem::path home;
     const SimScenario scenario;
     const OSVersion version;
-    std::vector<Display> displays;
-    bool separateSpaces = true;
 
     SimProcessesModel processes;
+    SimDisplaysModel displays;
     SimNotificationsModel notifications;
 
     std::map<SimItemID, Item> items;

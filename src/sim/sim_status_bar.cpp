@@ -131,10 +131,10 @@ void SimStatusItem::setHighlighted(bool highlighted) {
 std::optional<Rect> SimStatusItem::windowFrame() const {
     SimModel::Transaction tx(*model_);
     const SimModel::Item* i = model_->itemLocked(id_);
-    if (!i || !i->visible || !i->isLaidOut || model_->displays.empty()) {
+    if (!i || !i->visible || !i->isLaidOut || model_->displays.list.empty()) {
         return std::nullopt;
     }
-    return flippedRect(i->frame, model_->displays.front().bounds.height());
+    return flippedRect(i->frame, model_->displays.list.front().bounds.height());
 }
 
 uint32_t SimStatusItem::windowNumber() const {

@@ -365,19 +365,19 @@ SimScreenState SimWorld::screen() const {
     SimScreenState s;
     s.version = m.version;
     const SimProcessesModel::Process* front = m.processes.frontLocked();
-    for (size_t i = 0; i < m.displays.size(); ++i) {
-        const SimModel::Display& d = m.displays[i];
+    for (size_t i = 0; i < m.displays.list.size(); ++i) {
+        const SimDisplaysModel::Display& d = m.displays.list[i];
         SimDisplayView v;
         v.displayID = d.id;
         v.bounds = d.bounds;
         v.scale = d.scale;
-        v.notch = m.notchLocked(d);
-        v.hasMenuBar = m.displayHasMenuBarLocked(i);
-        v.menuBarHeight = m.menuBarHeightLocked(d);
+        v.notch = m.displays.notchLocked(d);
+        v.hasMenuBar = m.displays.displayHasMenuBarLocked(i);
+        v.menuBarHeight = m.displays.menuBarHeightLocked(d);
         v.isMain = i == 0;
         s.displays.push_back(v);
         if (v.hasMenuBar) {
-            for (SimMenuTitleView& t : m.menuTitlesLocked(d, front)) {
+            for (SimMenuTitleView& t : m.displays.menuTitlesLocked(d, front)) {
                 s.menus.push_back(std::move(t));
             }
         }
