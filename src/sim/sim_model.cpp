@@ -46,27 +46,6 @@ std::shared_ptr<const Image> loadPicture(const std::filesystem::path& path) {
     return std::make_shared<const Image>(std::move(*decoded.image));
 }
 
-Rect unionOf(const std::vector<Rect>& rects) {
-    if (rects.empty()) {
-        return Rect();
-    }
-    double minX = rects[0].minX(), minY = rects[0].minY(), maxX = rects[0].maxX(), maxY = rects[0].maxY();
-    for (const Rect& r : rects) {
-        minX = std::min(minX, r.minX());
-        minY = std::min(minY, r.minY());
-        maxX = std::max(maxX, r.maxX());
-        maxY = std::max(maxY, r.maxY());
-    }
-    return Rect(minX, minY, maxX - minX, maxY - minY);
-}
-
-AXCopyResult ok(AXObject value) {
-    return AXCopyResult{AXError::success, std::move(value)};
-}
-AXCopyResult failed(AXError error) {
-    return AXCopyResult{error, std::nullopt};
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- Transaction
@@ -106,13 +85,14 @@ SimModel::SimModel(SimScenario s, std::filesystem::path homeFolder)
       version(scenario.version),
       processes(*this),
       displays(*this),
+      ax(*this),
       notifications(*this) {}
 
 SimModel::~SimModel() = default;
 
 void SimModel::start() {
     Transaction tx(*this);
-    trusted = scenario.accessibilityTrusted;
+    ax.trusted = scenario.accessibilityTrusted;
     screenCaptureAllowed = scenario.screenCaptureAllowed;
     postEventAllowed = scenario.postEventAllowed;
 
@@ -206,8 +186,8 @@ void SimModel::removeItemLocked(SimItemID id) {
         drag.reset();
     }
     if (it->second.isLaidOut) {
-        Node node{NodeKind::item, it->second.owner, it->second.ownerSerial, id};
-        emitAXLocked(node, AXNotification::destroyed);
+        SimAXTree::Node node{SimAXTree::NodeKind::item, it->second.owner, it->second.ownerSerial, id};
+        ax.emitAXLocked(node, AXNotification::destroyed);
     }
     if (it->second.action) {
         it->second.action->active = false;
@@ -361,12 +341,12 @@ void SimModel::relayoutLocked() {
     for (size_t i = 0; i < order.size(); ++i) {
         Item& item = *itemLocked(order[i]->id);
         const auto& placed = placements[i];
-        Node node{NodeKind::item, item.owner, item.ownerSerial, item.id};
+        SimAXTree::Node node{SimAXTree::NodeKind::item, item.owner, item.ownerSerial, item.id};
         if (!item.isLaidOut) {
             item.frame = placed.frame;
             item.isOnScreen = placed.isOnScreen;
             item.isLaidOut = true;
-            emitAXLocked(node, AXNotification::created);
+            ax.emitAXLocked(node, AXNotification::created);
             changed = true;
             continue;
         }
@@ -374,10 +354,10 @@ void SimModel::relayoutLocked() {
             changed = true;
         }
         if (item.frame.size != placed.frame.size) {
-            emitAXLocked(node, AXNotification::resized);
+            ax.emitAXLocked(node, AXNotification::resized);
         }
         if (item.frame.origin != placed.frame.origin) {
-            emitAXLocked(node, AXNotification::moved);
+            ax.emitAXLocked(node, AXNotification::moved);
         }
         item.frame = placed.frame;
         item.isOnScreen = placed.isOnScreen;
@@ -387,32 +367,13 @@ void SimModel::relayoutLocked() {
             // A hidden item's window leaves the bar.
             item.isLaidOut = false;
             item.isOnScreen = false;
-            emitAXLocked(Node{NodeKind::item, item.owner, item.ownerSerial, id}, AXNotification::destroyed);
+            ax.emitAXLocked(SimAXTree::Node{SimAXTree::NodeKind::item, item.owner, item.ownerSerial, id},
+                            AXNotification::destroyed);
             changed = true;
         }
     }
 
-    if (auto agent = processes.agentPIDLocked()) {
-        std::vector<Rect> frames = agentIconFramesLocked();
-        if (frames != lastAgentFrames) {
-            const SimProcessesModel::Process* ap = processes.processLocked(*agent);
-            Node app{NodeKind::application, *agent, ap->serial};
-            // The agent posts its layout changes on its application element and on each bar window.
-            const char* kind = frames.size() > lastAgentFrames.size()   ? AXNotification::created
-                               : frames.size() < lastAgentFrames.size() ? AXNotification::destroyed
-                                                                        : AXNotification::moved;
-            emitAXLocked(app, kind);
-            emitAXLocked(app, AXNotification::layoutChanged);
-            for (size_t i = 0; i < displays.list.size(); ++i) {
-                if (displays.displayHasMenuBarLocked(i)) {
-                    Node window{NodeKind::agentBarWindow, *agent, ap->serial, 0, "", 0, displays.list[i].id};
-                    emitAXLocked(window, kind);
-                    emitAXLocked(window, AXNotification::layoutChanged);
-                }
-            }
-            lastAgentFrames = std::move(frames);
-        }
-    }
+    ax.agentLayoutChangedLocked();
     if (changed) {
         notifications.changedLocked();
     }
@@ -648,565 +609,6 @@ void SimModel::moveItemLocked(SimItemID id, double dropX) {
     }
     relayoutLocked();
     notifications.changedLocked();
-}
-
-// ---------------------------------------------------------------- Accessibility
-
-uint64_t SimModel::elementIDLocked(const Node& node) {
-    auto it = elementIDs.find(node);
-    if (it != elementIDs.end()) {
-        return it->second;
-    }
-    uint64_t id = nextElementID++;
-    elementIDs.emplace(node, id);
-    nodes.emplace(id, node);
-    return id;
-}
-
-AXUIElement SimModel::elementLocked(const Node& node) {
-    return AXUIElement{elementIDLocked(node), node.pid};
-}
-
-const SimModel::Node* SimModel::nodeLocked(uint64_t id) const {
-    auto it = nodes.find(id);
-    return it == nodes.end() ? nullptr : &it->second;
-}
-
-bool SimModel::nodeIsValidLocked(const Node& node) const {
-    if (node.kind == NodeKind::systemWide) {
-        return true;
-    }
-    const SimProcessesModel::Process* p = processes.processLocked(node.pid);
-    if (!p || p->serial != node.serial) {
-        return false;
-    }
-    switch (node.kind) {
-        case NodeKind::item:
-        case NodeKind::agentWrapper:
-        case NodeKind::agentSystemElement: {
-            const Item* item = itemLocked(node.item);
-            return item != nullptr && (node.kind != NodeKind::item || item->owner == node.pid);
-        }
-        default:
-            return true;
-    }
-}
-
-std::optional<SimModel::Node> SimModel::parentLocked(const Node& node) const {
-    switch (node.kind) {
-        case NodeKind::item: {
-            const Item* item = itemLocked(node.item);
-            if (item && item->group) {
-                return Node{NodeKind::group, node.pid, node.serial, 0, *item->group};
-            }
-            return Node{NodeKind::extrasMenuBar, node.pid, node.serial};
-        }
-        case NodeKind::group:
-            return Node{NodeKind::extrasMenuBar, node.pid, node.serial};
-        case NodeKind::extrasMenuBar:
-        case NodeKind::menuBar:
-        case NodeKind::agentBarWindow:
-            return Node{NodeKind::application, node.pid, node.serial};
-        case NodeKind::menuBarItem:
-            return Node{NodeKind::menuBar, node.pid, node.serial};
-        case NodeKind::agentWrapper:
-        case NodeKind::agentOverflow:
-            return Node{NodeKind::agentBarWindow, node.pid, node.serial, 0, "", 0, node.display};
-        case NodeKind::agentSystemElement:
-            return Node{NodeKind::agentWrapper, node.pid, node.serial, node.item, "", 0, node.display};
-        default:
-            return std::nullopt;
-    }
-}
-
-float SimModel::timeoutLocked(uint64_t element) const {
-    auto it = elementTimeouts.find(element);
-    return it != elementTimeouts.end() ? it->second : systemWideTimeout;
-}
-
-std::optional<Duration> SimModel::costLocked(const Node& node,
-                                             const std::vector<std::string>& attributes) const {
-    if (node.kind == NodeKind::systemWide) {
-        return Duration{0};
-    }
-    const SimProcessesModel::Process* p = processes.processLocked(node.pid);
-    if (!p) {
-        return Duration{0};
-    }
-    const SimAccessibilitySpec& ax = p->accessibility;
-    if (ax.hung) {
-        return std::nullopt;
-    }
-    Duration cost = attributes.empty() ? ax.latency : Duration{0};
-    for (const std::string& a : attributes) {
-        auto it = ax.attributeLatency.find(a);
-        cost = std::max(cost, it != ax.attributeLatency.end() ? it->second : ax.latency);
-    }
-    return cost;
-}
-
-std::vector<std::pair<SimItemID, Rect>> SimModel::agentIconsLocked(
-    const SimDisplaysModel::Display& display) const {
-    std::vector<std::pair<SimItemID, Rect>> icons;
-    if (&display == &displays.barDisplayLocked()) {
-        for (const auto& [id, item] : items) {
-            if (item.visible && item.isLaidOut && item.isOnScreen) {
-                icons.emplace_back(id, item.frame);
-            }
-        }
-    } else {
-        // Every other bar repeats the system's items (a clock on each), laid out by the same rules.
-        StatusBarLayout::Bar bar;
-        bar.display = display.bounds;
-        bar.height = displays.menuBarHeightLocked(display);
-        bar.notch = displays.notchLocked(display);
-        const SimProcessesModel::Process* front = processes.frontLocked();
-        std::vector<SimMenuTitleView> titles = displays.menuTitlesLocked(display, front);
-        bar.menusMaxX = titles.empty() ? display.bounds.minX() : titles.back().frame.maxX();
-        std::vector<const Item*> systemItems;
-        std::vector<StatusBarLayout::Entry> entries;
-        for (const Item* item : barOrderLocked()) {
-            if (item->isSystem && !item->isOwn) {
-                systemItems.push_back(item);
-                entries.push_back(
-                    StatusBarLayout::Entry{windowWidthLocked(*item), item->fixedRank.has_value()});
-            }
-        }
-        std::vector<StatusBarLayout::Placement> placed = StatusBarLayout::layout(bar, entries);
-        for (size_t i = 0; i < systemItems.size(); ++i) {
-            if (placed[i].isOnScreen) {
-                icons.emplace_back(systemItems[i]->id, placed[i].frame);
-            }
-        }
-    }
-    std::sort(icons.begin(), icons.end(),
-              [](const auto& a, const auto& b) { return a.second.minX() < b.second.minX(); });
-    return icons;
-}
-
-std::vector<Rect> SimModel::agentIconFramesLocked() const {
-    std::vector<Rect> frames;
-    for (size_t i = 0; i < displays.list.size(); ++i) {
-        if (displays.displayHasMenuBarLocked(i)) {
-            for (const auto& [id, frame] : agentIconsLocked(displays.list[i])) {
-                frames.push_back(frame);
-            }
-        }
-    }
-    return frames;
-}
-
-AXCopyResult SimModel::attributeLocked(const Node& node, const std::string& attr) {
-    auto point = [](Point p) { return AXObject(AXValue{p}); };
-    auto size = [](Size s) { return AXObject(AXValue{s}); };
-    auto nonEmpty = [](const std::string& s) {
-        return s.empty() ? failed(AXError::noValue) : ok(AXObject(s));
-    };
-    auto element = [&](const Node& n) { return AXObject(elementLocked(n)); };
-    auto frameOf = [&](const Rect& r) -> std::optional<AXCopyResult> {
-        if (attr == AXAttribute::position) {
-            return ok(point(r.origin));
-        }
-        if (attr == AXAttribute::size) {
-            return ok(size(r.size));
-        }
-        return std::nullopt;
-    };
-    auto parent = [&]() -> AXCopyResult {
-        if (auto p = parentLocked(node)) {
-            return ok(element(*p));
-        }
-        return failed(AXError::noValue);
-    };
-    const SimProcessesModel::Process* process = processes.processLocked(node.pid);
-    std::optional<pid_t> agent = processes.agentPIDLocked();
-    bool isAgent = agent && node.pid == *agent;
-    std::vector<const Item*> processItems;
-    for (const auto& [id, item] : items) {
-        if (item.owner == node.pid && item.visible) {
-            processItems.push_back(&item);
-        }
-    }
-    auto barWindows = [&] {
-        AXArray windows;
-        for (size_t i = 0; i < displays.list.size(); ++i) {
-            if (displays.displayHasMenuBarLocked(i)) {
-                windows.push_back(element(
-                    Node{NodeKind::agentBarWindow, node.pid, node.serial, 0, "", 0, displays.list[i].id}));
-            }
-        }
-        return windows;
-    };
-
-    switch (node.kind) {
-        case NodeKind::systemWide:
-            if (attr == AXAttribute::role) {
-                return ok(AXObject(AXRole::systemWide));
-            }
-            return failed(AXError::attributeUnsupported);
-
-        case NodeKind::application: {
-            if (attr == AXAttribute::role) {
-                return ok(AXObject(AXRole::application));
-            }
-            if (attr == AXAttribute::title) {
-                return ok(AXObject(process->name));
-            }
-            if (attr == AXAttribute::extrasMenuBar) {
-                // Most apps have no extras menu bar: the attribute then has no value.
-                if (processItems.empty() || !process->accessibility.hasExtrasMenuBar) {
-                    return failed(AXError::noValue);
-                }
-                return ok(element(Node{NodeKind::extrasMenuBar, node.pid, node.serial}));
-            }
-            if (attr == AXAttribute::menuBar) {
-                if (process->kind != SimAppKind::regular) {
-                    return failed(AXError::noValue);
-                }
-                return ok(element(Node{NodeKind::menuBar, node.pid, node.serial}));
-            }
-            if (attr == AXAttribute::windows) {
-                return ok(AXObject(isAgent ? barWindows() : AXArray{}));
-            }
-            if (attr == AXAttribute::children) {
-                AXArray children;
-                if (process->kind == SimAppKind::regular) {
-                    children.push_back(element(Node{NodeKind::menuBar, node.pid, node.serial}));
-                }
-                if (isAgent) {
-                    for (AXObject& w : barWindows()) {
-                        children.push_back(std::move(w));
-                    }
-                }
-                return ok(AXObject(std::move(children)));
-            }
-            return failed(AXError::attributeUnsupported);
-        }
-
-        case NodeKind::extrasMenuBar:
-        case NodeKind::group: {
-            bool isGroup = node.kind == NodeKind::group;
-            if (attr == AXAttribute::role) {
-                return ok(AXObject(isGroup ? AXRole::group : AXRole::menuBar));
-            }
-            if (attr == AXAttribute::parent) {
-                return parent();
-            }
-            std::vector<Rect> frames;
-            AXArray children;
-            std::set<std::string> groupsSeen;
-            for (const Item* item : processItems) {
-                if (isGroup) {
-                    if (item->group == node.name) {
-                        children.push_back(element(Node{NodeKind::item, node.pid, node.serial, item->id}));
-                        frames.push_back(item->frame);
-                    }
-                    continue;
-                }
-                frames.push_back(item->frame);
-                if (item->group) {
-                    // A group stands where its first item is, holding all of them.
-                    if (groupsSeen.insert(*item->group).second) {
-                        children.push_back(
-                            element(Node{NodeKind::group, node.pid, node.serial, 0, *item->group}));
-                    }
-                } else {
-                    children.push_back(element(Node{NodeKind::item, node.pid, node.serial, item->id}));
-                }
-            }
-            if (attr == AXAttribute::children) {
-                return ok(AXObject(std::move(children)));
-            }
-            if (auto f = frameOf(unionOf(frames))) {
-                return *f;
-            }
-            return failed(AXError::attributeUnsupported);
-        }
-
-        case NodeKind::item: {
-            const Item* item = itemLocked(node.item);
-            if (attr == AXAttribute::role) {
-                return ok(AXObject(AXRole::menuBarItem));
-            }
-            if (attr == AXAttribute::identifier) {
-                return item->identifier ? ok(AXObject(*item->identifier)) : failed(AXError::noValue);
-            }
-            if (attr == AXAttribute::title) {
-                return ok(AXObject(item->fixedRank == 0 ? clockTextLocked() : item->title));
-            }
-            if (attr == AXAttribute::description) {
-                return nonEmpty(item->description);
-            }
-            if (attr == AXAttribute::help) {
-                return nonEmpty(item->help);
-            }
-            if (attr == AXAttribute::enabled) {
-                return ok(AXObject(true));
-            }
-            if (attr == AXAttribute::parent) {
-                return parent();
-            }
-            if (attr == AXAttribute::children) {
-                return ok(AXObject(AXArray{}));
-            }
-            if (attr == AXAttribute::position || attr == AXAttribute::size) {
-                // The item's frame follows its drawn window, wherever that lies.
-                if (!item->isLaidOut) {
-                    return failed(AXError::noValue);
-                }
-                return *frameOf(item->frame);
-            }
-            return failed(AXError::attributeUnsupported);
-        }
-
-        case NodeKind::menuBar:
-        case NodeKind::menuBarItem: {
-            std::vector<SimMenuTitleView> titles =
-                displays.list.empty() ? std::vector<SimMenuTitleView>{}
-                                      : displays.menuTitlesLocked(displays.barDisplayLocked(), process);
-            if (node.kind == NodeKind::menuBar) {
-                if (attr == AXAttribute::role) {
-                    return ok(AXObject(AXRole::menuBar));
-                }
-                if (attr == AXAttribute::parent) {
-                    return parent();
-                }
-                if (attr == AXAttribute::children) {
-                    AXArray children;
-                    for (size_t i = 0; i < titles.size(); ++i) {
-                        children.push_back(element(
-                            Node{NodeKind::menuBarItem, node.pid, node.serial, 0, "", static_cast<int>(i)}));
-                    }
-                    return ok(AXObject(std::move(children)));
-                }
-                std::vector<Rect> frames;
-                for (const auto& t : titles) {
-                    frames.push_back(t.frame);
-                }
-                if (auto f = frameOf(unionOf(frames))) {
-                    return *f;
-                }
-                return failed(AXError::attributeUnsupported);
-            }
-            if (node.index < 0 || static_cast<size_t>(node.index) >= titles.size()) {
-                return failed(AXError::invalidUIElement);
-            }
-            const SimMenuTitleView& t = titles[static_cast<size_t>(node.index)];
-            if (attr == AXAttribute::role) {
-                return ok(AXObject(AXRole::menuBarItem));
-            }
-            if (attr == AXAttribute::title) {
-                return ok(AXObject(t.isAppleMenu ? std::string("Apple") : t.title));
-            }
-            if (attr == AXAttribute::parent) {
-                return parent();
-            }
-            if (auto f = frameOf(t.frame)) {
-                return *f;
-            }
-            return failed(AXError::attributeUnsupported);
-        }
-
-        case NodeKind::agentBarWindow: {
-            const SimDisplaysModel::Display* display = nullptr;
-            for (const SimDisplaysModel::Display& d : displays.list) {
-                if (d.id == node.display) {
-                    display = &d;
-                }
-            }
-            if (!display) {
-                return failed(AXError::invalidUIElement);
-            }
-            if (attr == AXAttribute::role) {
-                return ok(AXObject(AXRole::window));
-            }
-            if (attr == AXAttribute::parent) {
-                return parent();
-            }
-            if (attr == AXAttribute::children) {
-                // One wrapper per drawn icon, left to right; the overflow button when icons were left out.
-                AXArray children;
-                bool full = false;
-                if (display == &displays.barDisplayLocked()) {
-                    for (const auto& [id, item] : items) {
-                        full =
-                            full || (item.visible && item.isLaidOut && !item.isOnScreen && !item.fixedRank);
-                    }
-                }
-                if (full) {
-                    children.push_back(element(
-                        Node{NodeKind::agentOverflow, node.pid, node.serial, 0, "", 0, node.display}));
-                }
-                for (const auto& [id, frame] : agentIconsLocked(*display)) {
-                    children.push_back(element(
-                        Node{NodeKind::agentWrapper, node.pid, node.serial, id, "", 0, node.display}));
-                }
-                return ok(AXObject(std::move(children)));
-            }
-            if (auto f = frameOf(Rect(display->bounds.minX(), display->bounds.minY(), display->bounds.width(),
-                                      displays.menuBarHeightLocked(*display)))) {
-                return *f;
-            }
-            return failed(AXError::attributeUnsupported);
-        }
-
-        case NodeKind::agentWrapper:
-        case NodeKind::agentSystemElement: {
-            const Item* item = itemLocked(node.item);
-            if (attr == AXAttribute::role) {
-                return ok(
-                    AXObject(node.kind == NodeKind::agentWrapper ? AXRole::group : AXRole::menuBarItem));
-            }
-            if (attr == AXAttribute::parent) {
-                return parent();
-            }
-            if (attr == AXAttribute::children) {
-                if (node.kind == NodeKind::agentSystemElement) {
-                    return ok(AXObject(AXArray{}));
-                }
-                // An app's icon holds the app's own element; a system item holds one of the agent's.
-                const SimProcessesModel::Process* owner = processes.processLocked(item->owner);
-                if (item->isSystem || !owner) {
-                    return ok(AXObject(AXArray{element(Node{NodeKind::agentSystemElement, node.pid,
-                                                            node.serial, item->id, "", 0, node.display})}));
-                }
-                return ok(
-                    AXObject(AXArray{element(Node{NodeKind::item, owner->pid, owner->serial, item->id})}));
-            }
-            if (attr == AXAttribute::identifier) {
-                if (node.kind == NodeKind::agentSystemElement && item->identifier) {
-                    return ok(AXObject(*item->identifier));
-                }
-                return failed(AXError::noValue);
-            }
-            std::optional<Rect> drawnFrame;
-            for (const SimDisplaysModel::Display& d : displays.list) {
-                if (d.id == node.display) {
-                    for (const auto& [id, frame] : agentIconsLocked(d)) {
-                        if (id == node.item) {
-                            drawnFrame = frame;
-                        }
-                    }
-                }
-            }
-            if (auto f = frameOf(drawnFrame.value_or(item->frame))) {
-                return *f;
-            }
-            return failed(AXError::attributeUnsupported);
-        }
-
-        case NodeKind::agentOverflow: {
-            if (attr == AXAttribute::role) {
-                return ok(AXObject(AXRole::button));
-            }
-            if (attr == AXAttribute::parent) {
-                return parent();
-            }
-            if (attr == AXAttribute::children) {
-                return ok(AXObject(AXArray{}));
-            }
-            double leftmost = displays.barDisplayLocked().bounds.maxX();
-            for (const auto& [id, item] : items) {
-                if (item.visible && item.isLaidOut && item.isOnScreen) {
-                    leftmost = std::min(leftmost, item.frame.minX());
-                }
-            }
-            const SimDisplaysModel::Display& d = displays.barDisplayLocked();
-            if (auto f = frameOf(Rect(leftmost - kOverflowButtonWidth, d.bounds.minY(), kOverflowButtonWidth,
-                                      displays.menuBarHeightLocked(d)))) {
-                return *f;
-            }
-            return failed(AXError::attributeUnsupported);
-        }
-    }
-    return failed(AXError::attributeUnsupported);
-}
-
-AXCopyResult SimModel::actionNamesLocked(const Node& node) const {
-    AXArray names;
-    switch (node.kind) {
-        case NodeKind::item:
-            for (const std::string& a : itemLocked(node.item)->actions) {
-                names.push_back(AXObject(a));
-            }
-            break;
-        case NodeKind::agentSystemElement:
-        case NodeKind::agentOverflow:
-            names.push_back(AXObject(AXAction::press));
-            break;
-        case NodeKind::menuBarItem:
-            names.push_back(AXObject(AXAction::press));
-            names.push_back(AXObject(AXAction::cancel));
-            break;
-        default:
-            break;
-    }
-    return ok(AXObject(std::move(names)));
-}
-
-AXError SimModel::performActionLocked(const Node& node, const std::string& action) {
-    SimItemID target = 0;
-    if (node.kind == NodeKind::item || node.kind == NodeKind::agentSystemElement ||
-        node.kind == NodeKind::agentWrapper) {
-        target = node.item;
-    } else if (node.kind == NodeKind::menuBarItem) {
-        return action == AXAction::press || action == AXAction::cancel ? AXError::success
-                                                                       : AXError::actionUnsupported;
-    } else {
-        return AXError::actionUnsupported;
-    }
-    Item* item = itemLocked(target);
-    if (action == AXAction::cancel) {
-        if (openMenu && openMenu->item == target) {
-            closeMenuLocked(true);
-        }
-        return AXError::success;
-    }
-    if (action != AXAction::press && action != AXAction::showMenu) {
-        return AXError::actionUnsupported;
-    }
-    // Pressing an item (even one that lists no actions) does what a click does.
-    if (item->isOwn) {
-        if (auto a = item->action) {
-            postLocked([a] {
-                if (a->active && a->fn) {
-                    a->fn();
-                }
-            });
-        }
-        return AXError::success;
-    }
-    openMenuLocked(target);
-    return AXError::success;
-}
-
-void SimModel::emitAXLocked(const Node& node, const std::string& notification) {
-    if (axObservers.empty()) {
-        return;
-    }
-    AXUIElement element = elementLocked(node);
-    std::vector<uint64_t> chain{element.id};
-    for (std::optional<Node> p = parentLocked(node); p; p = parentLocked(*p)) {
-        chain.push_back(elementIDLocked(*p));
-    }
-    std::erase_if(axObservers, [](const std::weak_ptr<AXObserverState>& w) { return w.expired(); });
-    for (const auto& weak : axObservers) {
-        auto obs = weak.lock();
-        if (!obs || obs->pid != node.pid) {
-            continue;
-        }
-        // A registration on an element also hears about the elements inside it.
-        bool registered = std::any_of(chain.begin(), chain.end(), [&](uint64_t id) {
-            return obs->registrations.count({id, notification}) > 0;
-        });
-        if (registered) {
-            postLocked([weak, element, notification] {
-                if (auto o = weak.lock(); o && o->alive) {
-                    o->callback(element, notification);
-                }
-            });
-        }
-    }
 }
 
 }  // namespace ombrix

@@ -29,6 +29,7 @@
 #include "runtime/clock.h"
 #include "runtime/geometry.h"
 #include "runtime/user_defaults.h"
+#include "sim/sim_ax_tree.h"
 #include "sim/sim_displays_model.h"
 #include "sim/sim_handler.h"
 #include "sim/sim_notifications_model.h"
@@ -50,8 +51,6 @@ public:
     static constexpr int kStatusLevel = 25;
     static constexpr int kPopUpMenuLevel = 101;
     static constexpr int kCursorLevel = 2147483630;
-    // The messaging timeout of an element when neither it nor the system-wide element has one.
-    static constexpr float kDefaultMessagingTimeout = 6.0f;
     // A press moved less than this is a click, not a drag.
     static constexpr double kDragThreshold = 4;
     // Menus: the height of one entry, the padding around them, the least width.
@@ -60,8 +59,6 @@ public:
     static constexpr double kMenuMinWidth = 120;
     // The widest a picture is drawn tall in the bar.
     static constexpr double kMaxPictureHeight = 22;
-    // The width of the menu bar agent's overflow button.
-    static constexpr double kOverflowButtonWidth = 30;
     static constexpr const char* kPreferredPositionPrefix = "NSStatusItem Preferred Position ";
 
     // ---- Records ----
@@ -106,45 +103,6 @@ public:
     struct Drag {
         SimItemID item = 0;
         Point start;
-    };
-
-    // An Accessibility element is a node of one of these kinds.
-    enum class NodeKind {
-        systemWide,
-        application,
-        extrasMenuBar,
-        group,
-        item,
-        menuBar,
-        menuBarItem,
-        agentBarWindow,
-        agentWrapper,
-        agentSystemElement,
-        agentOverflow,
-    };
-    struct Node {
-        Node(NodeKind k = NodeKind::application, pid_t p = 0, uint64_t s = 0, SimItemID i = 0,
-             std::string n = {}, int idx = 0, uint32_t d = 0)
-            : kind(k), pid(p), serial(s), item(i), name(std::move(n)), index(idx), display(d) {}
-
-        NodeKind kind = NodeKind::application;
-        pid_t pid = 0;
-        uint64_t serial = 0;
-        SimItemID item = 0;
-        std::string name;  // a group's name
-        int index = 0;     // a menu title's index
-        uint32_t display = 0;
-
-        auto tie() const { return std::tie(kind, pid, serial, item, name, index, display); }
-        bool operator<(const Node& o) const { return tie() < o.tie(); }
-    };
-
-    struct AXObserverState {
-        pid_t pid = 0;
-        uint64_t serial = 0;
-        AXObserverCallback callback;
-        std::set<std::pair<uint64_t, std::string>> registrations;
-        std::atomic<bool> alive{true};
     };
 
     // ---- The lock and deferred work ----
@@ -202,25 +160,6 @@ public:
     void moveItemLocked(SimItemID item, double dropX);
     const Item* statusItemAtLocked(Point p) const;
 
-    // ---- Accessibility ----
-    uint64_t elementIDLocked(const Node& node);
-    AXUIElement elementLocked(const Node& node);
-    const Node* nodeLocked(uint64_t id) const;
-    // Whether the element's process (and item) still exist.
-    bool nodeIsValidLocked(const Node& node) const;
-    std::optional<Node> parentLocked(const Node& node) const;
-    float timeoutLocked(uint64_t element) const;
-    // The time one message costs, or none when the app never answers.
-    std::optional<Duration> costLocked(const Node& node, const std::vector<std::string>& attributes) const;
-    AXCopyResult attributeLocked(const Node& node, const std::string& attribute);
-    AXCopyResult actionNamesLocked(const Node& node) const;
-    AXError performActionLocked(const Node& node, const std::string& action);
-    void emitAXLocked(const Node& node, const std::string& notification);
-    // The icons the menu bar agent draws on one display's bar (27), left to right.
-    std::vector<std::pair<SimItemID, Rect>> agentIconsLocked(const SimDisplaysModel::Display& display) const;
-    // Every drawn icon's frame on every bar, to tell when the agent's layout changed.
-    std::vector<Rect> agentIconFramesLocked() const;
-
     // ======== State (guarded by `mutex`) ========
     mutable std::mutex mutex;
     const std::filesystem::path home;
@@ -229,6 +168,7 @@ public:
 
     SimProcessesModel processes;
     SimDisplaysModel displays;
+    SimAXTree ax;
     SimNotificationsModel notifications;
 
     std::map<SimItemID, Item> items;
@@ -241,18 +181,8 @@ public:
     uint64_t modifierFlags = 0;
     std::optional<Drag> drag;
 
-    // Accessibility
-    std::map<Node, uint64_t> elementIDs;
-    std::unordered_map<uint64_t, Node> nodes;
-    uint64_t nextElementID = 1;
-    std::unordered_map<uint64_t, float> elementTimeouts;
-    float systemWideTimeout = kDefaultMessagingTimeout;
-    bool trusted = true;
-    int promptCount = 0;
     bool screenCaptureAllowed = true;
     bool postEventAllowed = true;
-    std::vector<std::weak_ptr<AXObserverState>> axObservers;
-    std::vector<Rect> lastAgentFrames;
 
 private:
     SimWindowNumber nextWindowNumber_ = 100;

@@ -319,7 +319,7 @@ std::optional<PropertyListValue> SimWorld::domainValue(const std::string& domain
 
 void SimWorld::setAccessibilityTrusted(bool trusted) {
     SimModel::Transaction tx(*model_);
-    model_->trusted = trusted;
+    model_->ax.trusted = trusted;
 }
 
 void SimWorld::setScreenCaptureAllowed(bool allowed) {
@@ -334,7 +334,7 @@ void SimWorld::setPostEventAllowed(bool allowed) {
 
 int SimWorld::accessibilityPromptCount() const {
     SimModel::Transaction tx(*model_);
-    return model_->promptCount;
+    return model_->ax.promptCount;
 }
 
 std::vector<std::string> SimWorld::openedURLs() const {
