@@ -56,7 +56,7 @@ void SimApplication::terminate() {
 
 uint64_t SimApplication::modifierFlags() const {
     SimModel::Transaction tx(*model_);
-    return model_->modifierFlags;
+    return model_->input.modifierFlags;
 }
 
 void SimApplication::beep() {

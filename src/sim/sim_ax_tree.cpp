@@ -64,7 +64,7 @@ bool SimAXTree::nodeIsValidLocked(const Node& node) const {
         case NodeKind::item:
         case NodeKind::agentWrapper:
         case NodeKind::agentSystemElement: {
-            const SimModel::Item* item = model_.itemLocked(node.item);
+            const SimStatusItemsModel::Item* item = model_.items.itemLocked(node.item);
             return item != nullptr && (node.kind != NodeKind::item || item->owner == node.pid);
         }
         default:
@@ -75,7 +75,7 @@ bool SimAXTree::nodeIsValidLocked(const Node& node) const {
 std::optional<SimAXTree::Node> SimAXTree::parentLocked(const Node& node) const {
     switch (node.kind) {
         case NodeKind::item: {
-            const SimModel::Item* item = model_.itemLocked(node.item);
+            const SimStatusItemsModel::Item* item = model_.items.itemLocked(node.item);
             if (item && item->group) {
                 return Node{NodeKind::group, node.pid, node.serial, 0, *item->group};
             }
@@ -129,27 +129,21 @@ std::vector<std::pair<SimItemID, Rect>> SimAXTree::agentIconsLocked(
     const SimDisplaysModel::Display& display) const {
     std::vector<std::pair<SimItemID, Rect>> icons;
     if (&display == &model_.displays.barDisplayLocked()) {
-        for (const auto& [id, item] : model_.items) {
+        for (const auto& [id, item] : model_.items.all) {
             if (item.visible && item.isLaidOut && item.isOnScreen) {
                 icons.emplace_back(id, item.frame);
             }
         }
     } else {
         // Every other bar repeats the system's items (a clock on each), laid out by the same rules.
-        StatusBarLayout::Bar bar;
-        bar.display = display.bounds;
-        bar.height = model_.displays.menuBarHeightLocked(display);
-        bar.notch = model_.displays.notchLocked(display);
-        const SimProcessesModel::Process* front = model_.processes.frontLocked();
-        std::vector<SimMenuTitleView> titles = model_.displays.menuTitlesLocked(display, front);
-        bar.menusMaxX = titles.empty() ? display.bounds.minX() : titles.back().frame.maxX();
-        std::vector<const SimModel::Item*> systemItems;
+        StatusBarLayout::Bar bar = model_.displays.layoutBarLocked(display);
+        std::vector<const SimStatusItemsModel::Item*> systemItems;
         std::vector<StatusBarLayout::Entry> entries;
-        for (const SimModel::Item* item : model_.barOrderLocked()) {
+        for (const SimStatusItemsModel::Item* item : model_.items.barOrderLocked()) {
             if (item->isSystem && !item->isOwn) {
                 systemItems.push_back(item);
-                entries.push_back(
-                    StatusBarLayout::Entry{model_.windowWidthLocked(*item), item->fixedRank.has_value()});
+                entries.push_back(StatusBarLayout::Entry{model_.items.windowWidthLocked(*item),
+                                                         item->fixedRank.has_value()});
             }
         }
         std::vector<StatusBarLayout::Placement> placed = StatusBarLayout::layout(bar, entries);
@@ -201,8 +195,8 @@ AXCopyResult SimAXTree::attributeLocked(const Node& node, const std::string& att
     const SimProcessesModel::Process* process = model_.processes.processLocked(node.pid);
     std::optional<pid_t> agent = model_.processes.agentPIDLocked();
     bool isAgent = agent && node.pid == *agent;
-    std::vector<const SimModel::Item*> processItems;
-    for (const auto& [id, item] : model_.items) {
+    std::vector<const SimStatusItemsModel::Item*> processItems;
+    for (const auto& [id, item] : model_.items.all) {
         if (item.owner == node.pid && item.visible) {
             processItems.push_back(&item);
         }
@@ -275,7 +269,7 @@ AXCopyResult SimAXTree::attributeLocked(const Node& node, const std::string& att
             std::vector<Rect> frames;
             AXArray children;
             std::set<std::string> groupsSeen;
-            for (const SimModel::Item* item : processItems) {
+            for (const SimStatusItemsModel::Item* item : processItems) {
                 if (isGroup) {
                     if (item->group == node.name) {
                         children.push_back(element(Node{NodeKind::item, node.pid, node.serial, item->id}));
@@ -304,7 +298,7 @@ AXCopyResult SimAXTree::attributeLocked(const Node& node, const std::string& att
         }
 
         case NodeKind::item: {
-            const SimModel::Item* item = model_.itemLocked(node.item);
+            const SimStatusItemsModel::Item* item = model_.items.itemLocked(node.item);
             if (attr == AXAttribute::role) {
                 return ok(AXObject(AXRole::menuBarItem));
             }
@@ -312,7 +306,7 @@ AXCopyResult SimAXTree::attributeLocked(const Node& node, const std::string& att
                 return item->identifier ? ok(AXObject(*item->identifier)) : failed(AXError::noValue);
             }
             if (attr == AXAttribute::title) {
-                return ok(AXObject(item->fixedRank == 0 ? model_.clockTextLocked() : item->title));
+                return ok(AXObject(item->fixedRank == 0 ? model_.items.clockTextLocked() : item->title));
             }
             if (attr == AXAttribute::description) {
                 return nonEmpty(item->description);
@@ -409,7 +403,7 @@ AXCopyResult SimAXTree::attributeLocked(const Node& node, const std::string& att
                 AXArray children;
                 bool full = false;
                 if (display == &model_.displays.barDisplayLocked()) {
-                    for (const auto& [id, item] : model_.items) {
+                    for (const auto& [id, item] : model_.items.all) {
                         full =
                             full || (item.visible && item.isLaidOut && !item.isOnScreen && !item.fixedRank);
                     }
@@ -433,7 +427,7 @@ AXCopyResult SimAXTree::attributeLocked(const Node& node, const std::string& att
 
         case NodeKind::agentWrapper:
         case NodeKind::agentSystemElement: {
-            const SimModel::Item* item = model_.itemLocked(node.item);
+            const SimStatusItemsModel::Item* item = model_.items.itemLocked(node.item);
             if (attr == AXAttribute::role) {
                 return ok(
                     AXObject(node.kind == NodeKind::agentWrapper ? AXRole::group : AXRole::menuBarItem));
@@ -487,7 +481,7 @@ AXCopyResult SimAXTree::attributeLocked(const Node& node, const std::string& att
                 return ok(AXObject(AXArray{}));
             }
             double leftmost = model_.displays.barDisplayLocked().bounds.maxX();
-            for (const auto& [id, item] : model_.items) {
+            for (const auto& [id, item] : model_.items.all) {
                 if (item.visible && item.isLaidOut && item.isOnScreen) {
                     leftmost = std::min(leftmost, item.frame.minX());
                 }
@@ -507,7 +501,7 @@ AXCopyResult SimAXTree::actionNamesLocked(const Node& node) const {
     AXArray names;
     switch (node.kind) {
         case NodeKind::item:
-            for (const std::string& a : model_.itemLocked(node.item)->actions) {
+            for (const std::string& a : model_.items.itemLocked(node.item)->actions) {
                 names.push_back(AXObject(a));
             }
             break;
@@ -536,10 +530,10 @@ AXError SimAXTree::performActionLocked(const Node& node, const std::string& acti
     } else {
         return AXError::actionUnsupported;
     }
-    SimModel::Item* item = model_.itemLocked(target);
+    SimStatusItemsModel::Item* item = model_.items.itemLocked(target);
     if (action == AXAction::cancel) {
-        if (model_.openMenu && model_.openMenu->item == target) {
-            model_.closeMenuLocked(true);
+        if (model_.input.openMenu && model_.input.openMenu->item == target) {
+            model_.input.closeMenuLocked(true);
         }
         return AXError::success;
     }
@@ -557,7 +551,7 @@ AXError SimAXTree::performActionLocked(const Node& node, const std::string& acti
         }
         return AXError::success;
     }
-    model_.openMenuLocked(target);
+    model_.input.openMenuLocked(target);
     return AXError::success;
 }
 

@@ -20,8 +20,8 @@ void SimDisplaysModel::startLocked() {
         d.scale = spec.scale;
         d.notchWidth = spec.notchWidth;
         d.mirrored = spec.mirrored;
-        d.barWindow = model_.newWindowNumberLocked();
-        d.desktopWindow = model_.newWindowNumberLocked();
+        d.barWindow = model_.windows.newWindowNumberLocked();
+        d.desktopWindow = model_.windows.newWindowNumberLocked();
         list.push_back(d);
     }
     // The first display sits at the origin of window-server coordinates.
@@ -80,6 +80,16 @@ std::vector<SimMenuTitleView> SimDisplaysModel::menuTitlesLocked(
         }
     }
     return titles;
+}
+
+StatusBarLayout::Bar SimDisplaysModel::layoutBarLocked(const Display& d) const {
+    StatusBarLayout::Bar bar;
+    bar.display = d.bounds;
+    bar.height = menuBarHeightLocked(d);
+    bar.notch = notchLocked(d);
+    std::vector<SimMenuTitleView> titles = menuTitlesLocked(d, model_.processes.frontLocked());
+    bar.menusMaxX = titles.empty() ? d.bounds.minX() : titles.back().frame.maxX();
+    return bar;
 }
 
 }  // namespace ombrix

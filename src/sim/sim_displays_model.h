@@ -14,6 +14,7 @@
 #include "runtime/geometry.h"
 #include "sim/sim_processes_model.h"
 #include "sim/sim_world.h"
+#include "sim/status_bar_layout.h"
 
 namespace ombrix {
 
@@ -54,6 +55,8 @@ public:
     // The menu titles of `front` (none: only the Apple menu) on the display's bar, left to right.
     std::vector<SimMenuTitleView> menuTitlesLocked(const Display& display,
                                                    const SimProcessesModel::Process* front) const;
+    // The display's bar as the layout rules take it, with the front app's menus on it.
+    StatusBarLayout::Bar layoutBarLocked(const Display& display) const;
 
     // ======== State (guarded by the model's lock) ========
     std::vector<Display> list;

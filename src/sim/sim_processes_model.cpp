@@ -213,32 +213,16 @@ pid_t SimProcessesModel::launchLocked(const SimAppSpec& app, bool isSystem, bool
     RunningApplicationRef running = p.running;
     list.push_back(std::move(p));
     for (const SimItemSpec& item : app.items) {
-        model_.addItemLocked(pid, item, isSystem, std::nullopt);
+        model_.items.addItemLocked(pid, item, isSystem, std::nullopt);
     }
     if (notify) {
         // A launch changes the running list and posts did-launch.
         model_.notifications.notifyRunningListLocked();
         model_.notifications.notifyWorkspaceLocked(WorkspaceNotification::didLaunchApplication, running);
-        model_.relayoutLocked();
+        model_.items.relayoutLocked();
         model_.notifications.changedLocked();
     }
     return pid;
-}
-
-void SimProcessesModel::removeItemsOfLocked(pid_t pid) {
-    // When a process ends, the window server removes its status items and windows.
-    std::vector<SimItemID> owned;
-    for (const auto& [id, item] : model_.items) {
-        if (item.owner == pid) {
-            owned.push_back(id);
-        }
-    }
-    if (model_.openMenu && model_.openMenu->owner == pid) {
-        model_.closeMenuLocked(true);
-    }
-    for (SimItemID id : owned) {
-        model_.removeItemLocked(id);
-    }
 }
 
 bool SimProcessesModel::quitLocked(pid_t pid) {
@@ -250,7 +234,7 @@ bool SimProcessesModel::quitLocked(pid_t pid) {
         endOwnProcessLocked();
         return true;
     }
-    removeItemsOfLocked(pid);
+    model_.items.removeItemsOfLocked(pid);
     RunningApplicationRef running = p->running;
     p->running->markTerminated();
     list.erase(std::find_if(list.begin(), list.end(), [&](const Process& q) { return q.pid == pid; }));
@@ -263,7 +247,7 @@ bool SimProcessesModel::quitLocked(pid_t pid) {
     }
     model_.notifications.notifyRunningListLocked();
     model_.notifications.notifyWorkspaceLocked(WorkspaceNotification::didTerminateApplication, running);
-    model_.relayoutLocked();
+    model_.items.relayoutLocked();
     model_.notifications.changedLocked();
     return true;
 }
@@ -284,7 +268,7 @@ bool SimProcessesModel::activateLocked(pid_t pid) {
             }
         }
         frontPID = pid;
-        model_.relayoutLocked();
+        model_.items.relayoutLocked();
         model_.notifications.changedLocked();
     }
     p->running->setActive(true);
@@ -298,7 +282,7 @@ void SimProcessesModel::endOwnProcessLocked() {
     }
     ownEnded = true;
     // However the program ends, its status items leave the bar.
-    removeItemsOfLocked(ownPID);
+    model_.items.removeItemsOfLocked(ownPID);
     if (Process* p = processLocked(ownPID)) {
         RunningApplicationRef running = p->running;
         p->running->markTerminated();
@@ -306,7 +290,7 @@ void SimProcessesModel::endOwnProcessLocked() {
         model_.notifications.notifyRunningListLocked();
         model_.notifications.notifyWorkspaceLocked(WorkspaceNotification::didTerminateApplication, running);
     }
-    model_.relayoutLocked();
+    model_.items.relayoutLocked();
     model_.notifications.changedLocked();
 }
 

@@ -112,9 +112,6 @@ public:
     std::vector<std::string> openedURLs;
 
 private:
-    // Removes the status items and the open menu of a process that ends.
-    void removeItemsOfLocked(pid_t pid);
-
     SimModel& model_;
 };
 

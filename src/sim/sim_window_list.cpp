@@ -9,7 +9,7 @@ std::optional<std::vector<WindowInfo>> SimWindowList::copyWindowInfo(WindowListO
     std::vector<SimWindowView> windows;
     {
         SimModel::Transaction tx(*model_);
-        windows = model_->windowsLocked();
+        windows = model_->windows.windowsLocked();
     }
     std::vector<WindowInfo> list;
     for (const SimWindowView& w : windows) {
@@ -42,15 +42,15 @@ std::optional<std::vector<WindowInfo>> SimWindowList::copyWindowInfo(WindowListO
 int SimWindowList::windowLevel(WindowLevelKey key) const {
     switch (key) {
         case WindowLevelKey::desktop:
-            return SimModel::kDesktopLevel;
+            return SimWindowsModel::kDesktopLevel;
         case WindowLevelKey::mainMenu:
-            return SimModel::kMainMenuLevel;
+            return SimWindowsModel::kMainMenuLevel;
         case WindowLevelKey::status:
-            return SimModel::kStatusLevel;
+            return SimWindowsModel::kStatusLevel;
         case WindowLevelKey::popUpMenu:
-            return SimModel::kPopUpMenuLevel;
+            return SimWindowsModel::kPopUpMenuLevel;
         case WindowLevelKey::cursor:
-            return SimModel::kCursorLevel;
+            return SimWindowsModel::kCursorLevel;
     }
     return 0;
 }

@@ -172,12 +172,12 @@ void SimWorld::sendSignal(pid_t pid, int signal) {
 
 std::optional<SimItemID> SimWorld::findItem(pid_t owner, const std::string& key) const {
     SimModel::Transaction tx(*model_);
-    for (const auto& [id, item] : model_->items) {
+    for (const auto& [id, item] : model_->items.all) {
         if (item.owner == owner && item.autosaveName == key) {
             return id;
         }
     }
-    for (const auto& [id, item] : model_->items) {
+    for (const auto& [id, item] : model_->items.all) {
         if (item.owner == owner && item.identifier == key) {
             return id;
         }
@@ -187,36 +187,36 @@ std::optional<SimItemID> SimWorld::findItem(pid_t owner, const std::string& key)
 
 bool SimWorld::setItemLength(SimItemID id, double length) {
     SimModel::Transaction tx(*model_);
-    SimModel::Item* item = model_->itemLocked(id);
+    SimStatusItemsModel::Item* item = model_->items.itemLocked(id);
     if (!item || !std::isfinite(length)) {
         return false;
     }
     item->length = length < 0 ? SimItemSpec::kVariableLength : length;
-    model_->relayoutLocked();
+    model_->items.relayoutLocked();
     model_->notifications.changedLocked();
     return true;
 }
 
 bool SimWorld::setItemTitle(SimItemID id, std::string title) {
     SimModel::Transaction tx(*model_);
-    SimModel::Item* item = model_->itemLocked(id);
+    SimStatusItemsModel::Item* item = model_->items.itemLocked(id);
     if (!item) {
         return false;
     }
     item->title = std::move(title);
-    model_->relayoutLocked();
+    model_->items.relayoutLocked();
     model_->notifications.changedLocked();
     return true;
 }
 
 bool SimWorld::setItemVisible(SimItemID id, bool visible) {
     SimModel::Transaction tx(*model_);
-    SimModel::Item* item = model_->itemLocked(id);
+    SimStatusItemsModel::Item* item = model_->items.itemLocked(id);
     if (!item) {
         return false;
     }
     item->visible = visible;
-    model_->relayoutLocked();
+    model_->items.relayoutLocked();
     model_->notifications.changedLocked();
     return true;
 }
@@ -225,51 +225,48 @@ bool SimWorld::setItemVisible(SimItemID id, bool visible) {
 
 void SimWorld::movePointer(Point to) {
     SimModel::Transaction tx(*model_);
-    model_->pointer = to;
+    model_->input.pointer = to;
     model_->notifications.changedLocked();
 }
 
 void SimWorld::mouseDown(SimMouseButton button) {
     SimModel::Transaction tx(*model_);
-    model_->mouseDownLocked(button);
+    model_->input.mouseDownLocked(button);
 }
 
 void SimWorld::mouseUp(SimMouseButton button) {
     SimModel::Transaction tx(*model_);
-    model_->mouseUpLocked(button);
+    model_->input.mouseUpLocked(button);
 }
 
 void SimWorld::click(Point at, SimMouseButton button) {
     SimModel::Transaction tx(*model_);
-    model_->pointer = at;
-    model_->mouseDownLocked(button);
-    model_->mouseUpLocked(button);
+    model_->input.pointer = at;
+    model_->input.mouseDownLocked(button);
+    model_->input.mouseUpLocked(button);
     model_->notifications.changedLocked();
 }
 
 void SimWorld::commandDrag(Point from, Point to) {
     SimModel::Transaction tx(*model_);
-    uint64_t held = model_->modifierFlags;
-    model_->modifierFlags |= SimModifier::command;
-    model_->pointer = from;
-    model_->mouseDownLocked(SimMouseButton::left);
-    model_->pointer = to;
-    model_->mouseUpLocked(SimMouseButton::left);
-    model_->modifierFlags = held;
+    uint64_t held = model_->input.modifierFlags;
+    model_->input.modifierFlags |= SimModifier::command;
+    model_->input.pointer = from;
+    model_->input.mouseDownLocked(SimMouseButton::left);
+    model_->input.pointer = to;
+    model_->input.mouseUpLocked(SimMouseButton::left);
+    model_->input.modifierFlags = held;
     model_->notifications.changedLocked();
 }
 
 void SimWorld::setModifierFlags(uint64_t flags) {
     SimModel::Transaction tx(*model_);
-    model_->modifierFlags = flags;
+    model_->input.modifierFlags = flags;
 }
 
 void SimWorld::keyDown(uint16_t keyCode, uint64_t /*modifiers*/) {
     SimModel::Transaction tx(*model_);
-    // Escape closes an open menu.
-    if (keyCode == SimKeyCode::escape && model_->openMenu) {
-        model_->closeMenuLocked(true);
-    }
+    model_->input.keyDownLocked(keyCode);
 }
 
 // ---- The program's application object
@@ -324,12 +321,12 @@ void SimWorld::setAccessibilityTrusted(bool trusted) {
 
 void SimWorld::setScreenCaptureAllowed(bool allowed) {
     SimModel::Transaction tx(*model_);
-    model_->screenCaptureAllowed = allowed;
+    model_->windows.screenCaptureAllowed = allowed;
 }
 
 void SimWorld::setPostEventAllowed(bool allowed) {
     SimModel::Transaction tx(*model_);
-    model_->postEventAllowed = allowed;
+    model_->input.postEventAllowed = allowed;
 }
 
 int SimWorld::accessibilityPromptCount() const {
@@ -383,8 +380,8 @@ SimScreenState SimWorld::screen() const {
         }
     }
     s.frontApp = m.processes.frontPID;
-    std::string clockText = m.clockTextLocked();
-    for (const auto& [id, item] : m.items) {
+    std::string clockText = m.items.clockTextLocked();
+    for (const auto& [id, item] : m.items.all) {
         const SimProcessesModel::Process* owner = m.processes.processLocked(item.owner);
         SimStatusItemView v;
         v.id = id;
@@ -402,7 +399,7 @@ SimScreenState SimWorld::screen() const {
         v.frame = item.frame;
         v.isOnScreen = item.visible && item.isOnScreen;
         v.windowNumber = item.window;
-        v.windowOwnerPID = m.windowOwnerLocked(item);
+        v.windowOwnerPID = m.items.windowOwnerLocked(item);
         v.isHighlighted = item.highlighted;
         v.preferredPosition = item.preferredPosition;
         s.items.push_back(std::move(v));
@@ -411,10 +408,10 @@ SimScreenState SimWorld::screen() const {
                      [](const SimStatusItemView& a, const SimStatusItemView& b) {
                          return a.frame.minX() < b.frame.minX();
                      });
-    s.windows = m.windowsLocked();
-    s.pointer = m.pointer;
-    s.pressedButtons = m.pressedButtons;
-    s.modifierFlags = m.modifierFlags;
+    s.windows = m.windows.windowsLocked();
+    s.pointer = m.input.pointer;
+    s.pressedButtons = m.input.pressedButtons;
+    s.modifierFlags = m.input.modifierFlags;
     s.date = m.notifications.clock().date();
     s.clockText = clockText;
     return s;
