@@ -13,7 +13,7 @@ using testing::WorldBuilder;
 
 const std::string kPositionKey = "NSStatusItem Preferred Position ";
 
-class SimInputTest : public testing::RuntimeTest {
+class SimInputModelTest : public testing::RuntimeTest {
 protected:
     void SetUp() override {
         world = WorldBuilder()
@@ -50,7 +50,7 @@ protected:
     pid_t a = 0;
 };
 
-TEST_F(SimInputTest, CommandDragMovesAnItemAndRewritesItsPreferredPosition) {
+TEST_F(SimInputModelTest, CommandDragMovesAnItemAndRewritesItsPreferredPosition) {
     Rect right = item("right").frame;
     double stored = *world->domainValue("com.example.a", kPositionKey + "left")->asReal();
     // Dropped 6 pt right of the rightmost item's right edge: it lands right of it.
@@ -65,7 +65,7 @@ TEST_F(SimInputTest, CommandDragMovesAnItemAndRewritesItsPreferredPosition) {
     EXPECT_EQ(orderLeftToRight(), (std::vector<std::string>{"left", "middle", "right"}));
 }
 
-TEST_F(SimInputTest, ThePersonsCommandPressMovesAndReleaseIsACommandDrag) {
+TEST_F(SimInputModelTest, ThePersonsCommandPressMovesAndReleaseIsACommandDrag) {
     Rect right = item("right").frame;
     world->setModifierFlags(SimModifier::command);
     world->movePointer(item("left").frame.center());
@@ -79,7 +79,7 @@ TEST_F(SimInputTest, ThePersonsCommandPressMovesAndReleaseIsACommandDrag) {
     EXPECT_EQ(world->screen().pressedButtons, 0u);
 }
 
-TEST_F(SimInputTest, CommandClicksAndTheSystemItemsMoveNothing) {
+TEST_F(SimInputModelTest, CommandClicksAndTheSystemItemsMoveNothing) {
     std::vector<std::string> order = orderLeftToRight();
     // A Command-click that moves under 4 pt.
     Point c = item("left").frame.center();
@@ -99,7 +99,7 @@ TEST_F(SimInputTest, CommandClicksAndTheSystemItemsMoveNothing) {
     EXPECT_EQ(orderLeftToRight(), order);
 }
 
-TEST_F(SimInputTest, AClickOpensTheItemsMenuAsAPopUpWindowAndEscapeClosesIt) {
+TEST_F(SimInputModelTest, AClickOpensTheItemsMenuAsAPopUpWindowAndEscapeClosesIt) {
     std::vector<std::string> tracking;
     Subscription begin = world->platform().distributedNotifications->observe(
         "com.apple.HIToolbox.beginMenuTrackingNotification",
@@ -135,7 +135,7 @@ TEST_F(SimInputTest, AClickOpensTheItemsMenuAsAPopUpWindowAndEscapeClosesIt) {
     EXPECT_NE(windows.front().layer, 101);
 }
 
-TEST_F(SimInputTest, AClickOnTheProgramsOwnItemRunsItsAction) {
+TEST_F(SimInputModelTest, AClickOnTheProgramsOwnItemRunsItsAction) {
     auto own = world->platform().statusBar->statusItem(20);
     int clicks = 0;
     own->button()->setAction([&] { ++clicks; });
