@@ -4,10 +4,24 @@
 
 namespace ombrix {
 
-std::optional<std::vector<DisplayID>> SimDisplays::activeDisplayList() const {
+std::optional<uint32_t> SimDisplays::activeDisplayCount() const {
     SimModel::Transaction tx(*model_);
+    if (model_->displays.listFault == SimDisplayListFault::countFails) {
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>(model_->displays.list.size());
+}
+
+std::optional<std::vector<DisplayID>> SimDisplays::activeDisplays(uint32_t maxDisplays) const {
+    SimModel::Transaction tx(*model_);
+    if (model_->displays.listFault == SimDisplayListFault::listFails) {
+        return std::nullopt;
+    }
     std::vector<DisplayID> ids;
     for (const auto& d : model_->displays.list) {
+        if (ids.size() == maxDisplays) {
+            break;
+        }
         ids.push_back(d.id);
     }
     return ids;

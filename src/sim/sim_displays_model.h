@@ -61,6 +61,8 @@ public:
     // ======== State (guarded by the model's lock) ========
     std::vector<Display> list;
     bool separateSpaces = true;
+    // Which call of the active display list fails for the platform's readers.
+    SimDisplayListFault listFault = SimDisplayListFault::none;
 
 private:
     SimModel& model_;

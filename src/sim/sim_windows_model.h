@@ -2,9 +2,12 @@
 //
 // Hands out window numbers (stable per window) and lists every window front to back: open menus,
 // status windows, each display's menu bar window and desktop picture. Whether screen capture is allowed
-// lives here too. Everything here is guarded by the model's lock.
+// and the faults the window list shows to the platform's readers live here too. Everything here is
+// guarded by the model's lock.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "sim/sim_world.h"
@@ -22,6 +25,13 @@ public:
     static constexpr int kPopUpMenuLevel = 101;
     static constexpr int kCursorLevel = 2147483630;
 
+    // One key of the window list's entries left out or mistyped: in every entry, or in one window's.
+    struct KeyFault {
+        std::string key;
+        SimWindowKeyFault fault = SimWindowKeyFault::missing;
+        std::optional<SimWindowNumber> window;
+    };
+
     explicit SimWindowsModel(SimModel& model) : model_(model) {}
     SimWindowsModel(const SimWindowsModel&) = delete;
     SimWindowsModel& operator=(const SimWindowsModel&) = delete;
@@ -31,6 +41,8 @@ public:
 
     // ======== State (guarded by the model's lock) ========
     bool screenCaptureAllowed = true;
+    SimWindowListFault listFault = SimWindowListFault::none;
+    std::vector<KeyFault> keyFaults;
 
 private:
     SimModel& model_;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <vector>
 
 #include "sim/sim_accessibility.h"
 #include "sim/sim_application.h"
@@ -327,6 +328,31 @@ void SimWorld::setScreenCaptureAllowed(bool allowed) {
 void SimWorld::setPostEventAllowed(bool allowed) {
     SimModel::Transaction tx(*model_);
     model_->input.postEventAllowed = allowed;
+}
+
+// ---- Faults of the window server
+
+void SimWorld::setWindowListFault(SimWindowListFault fault) {
+    SimModel::Transaction tx(*model_);
+    model_->windows.listFault = fault;
+}
+
+void SimWorld::setWindowKeyFault(const std::string& key, SimWindowKeyFault fault,
+                                 std::optional<SimWindowNumber> window) {
+    SimModel::Transaction tx(*model_);
+    std::erase_if(model_->windows.keyFaults,
+                  [&](const SimWindowsModel::KeyFault& f) { return f.key == key && f.window == window; });
+    model_->windows.keyFaults.push_back(SimWindowsModel::KeyFault{key, fault, window});
+}
+
+void SimWorld::clearWindowKeyFaults() {
+    SimModel::Transaction tx(*model_);
+    model_->windows.keyFaults.clear();
+}
+
+void SimWorld::setDisplayListFault(SimDisplayListFault fault) {
+    SimModel::Transaction tx(*model_);
+    model_->displays.listFault = fault;
 }
 
 int SimWorld::accessibilityPromptCount() const {

@@ -33,10 +33,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/geometry.h"
 #include "platform/os_version.h"
 #include "platform/platform.h"
 #include "runtime/clock.h"
+#include "runtime/geometry.h"
 #include "runtime/image.h"
 #include "runtime/property_list.h"
 #include "sim/sim_scenario.h"
@@ -116,6 +116,25 @@ struct SimStatusItemView {
 };
 
 enum class SimWindowKind { desktop, menuBar, statusItem, menu, app, own };
+
+// ---- Faults the window server can show (SimWorld's switches) ----
+
+// How the window list answers as a whole.
+enum class SimWindowListFault {
+    none,
+    noList,              // the call gives nothing
+    notAList,            // a dictionary instead of an array
+    entryOfAnotherKind,  // the array holds an entry that is no dictionary
+};
+
+// What happens to one key of the window list's entries.
+enum class SimWindowKeyFault {
+    missing,   // the key is left out
+    mistyped,  // the key holds a value of another kind (a number as text, a text as a number, ...)
+};
+
+// Which call of the active display list fails.
+enum class SimDisplayListFault { none, countFails, listFails };
 
 struct SimWindowView {
     SimWindowNumber number = 0;
@@ -230,6 +249,16 @@ public:
     void setPostEventAllowed(bool allowed);
     // How often the Accessibility prompt was shown (only the first request with the prompt shows it).
     int accessibilityPromptCount() const;
+
+    // -- Faults of the window server (the platform's reads only; `screen()` is unaffected) --
+    void setWindowListFault(SimWindowListFault fault);
+    // Entries of the window list leave `key` ("kCGWindowNumber", ...) out or give it a value of another
+    // kind: every entry, or only window `window`'s. A later fault for the same key and window replaces
+    // the earlier one.
+    void setWindowKeyFault(const std::string& key, SimWindowKeyFault fault,
+                           std::optional<SimWindowNumber> window = std::nullopt);
+    void clearWindowKeyFaults();
+    void setDisplayListFault(SimDisplayListFault fault);
 
     // -- Records for tests and reports --
     std::vector<std::string> openedURLs() const;
