@@ -2,11 +2,17 @@
 
 #include <algorithm>
 
+#include "runtime/log.h"
 #include "sim/sim_model.h"
 
 namespace ombrix {
 
 namespace {
+
+const Logger& logger() {
+    static const Logger log(std::string(kLogSubsystem), "sim");
+    return log;
+}
 
 // The system processes every simulated Mac runs, with the pids they start with.
 struct SystemProcess {
@@ -57,7 +63,8 @@ void SimProcessesModel::startSystemLocked() {
         ws.isApp = false;
         ws.isSystem = true;
         ws.launchDate = model_.notifications.clock().date();
-        list.push_back(std::move(ws));
+        serialOfPID.emplace(ws.pid, ws.serial);
+        list.emplace(ws.serial, std::move(ws));
     }
     for (const SystemProcess& sp : kSystemProcesses) {
         if (model_.version.major < sp.minMajor || model_.version.major > sp.maxMajor) {
@@ -94,8 +101,10 @@ void SimProcessesModel::startOwnLocked() {
     own.kind = SimAppKind::agent;
     own.pid = spec.pid;
     own.signature.team = kOwnTeam;
-    ownPID = launchLocked(own, false, false);
-    processLocked(ownPID)->isOwn = true;
+    if (std::optional<pid_t> pid = launchLocked(own, false, false)) {
+        ownPID = *pid;
+        processLocked(ownPID)->isOwn = true;
+    }
 }
 
 void SimProcessesModel::startAppsLocked() {
@@ -128,12 +137,12 @@ void SimProcessesModel::startFrontLocked() {
 // ---------------------------------------------------------------- Processes
 
 SimProcessesModel::Process* SimProcessesModel::processLocked(pid_t pid) {
-    for (Process& p : list) {
-        if (p.pid == pid) {
-            return &p;
-        }
+    auto serial = serialOfPID.find(pid);
+    if (serial == serialOfPID.end()) {
+        return nullptr;
     }
-    return nullptr;
+    auto it = list.find(serial->second);
+    return it == list.end() ? nullptr : &it->second;
 }
 
 const SimProcessesModel::Process* SimProcessesModel::processLocked(pid_t pid) const {
@@ -141,21 +150,17 @@ const SimProcessesModel::Process* SimProcessesModel::processLocked(pid_t pid) co
 }
 
 const SimProcessesModel::Process* SimProcessesModel::processBySerialLocked(uint64_t serial) const {
-    for (const Process& p : list) {
-        if (p.serial == serial) {
-            return &p;
-        }
-    }
-    return nullptr;
+    auto it = list.find(serial);
+    return it == list.end() ? nullptr : &it->second;
 }
 
 SimProcessesModel::Process* SimProcessesModel::findProcessLocked(const std::string& key) {
-    for (Process& p : list) {
+    for (auto& [serial, p] : list) {
         if (p.bundleIdentifier == key) {
             return &p;
         }
     }
-    for (Process& p : list) {
+    for (auto& [serial, p] : list) {
         if (p.name == key) {
             return &p;
         }
@@ -167,20 +172,18 @@ const SimProcessesModel::Process* SimProcessesModel::frontLocked() const {
     return frontPID ? processLocked(*frontPID) : nullptr;
 }
 
-pid_t SimProcessesModel::launchLocked(const SimAppSpec& app, bool isSystem, bool notify) {
+std::optional<pid_t> SimProcessesModel::launchLocked(const SimAppSpec& app, bool isSystem, bool notify) {
     pid_t pid = 0;
     if (app.pid && *app.pid > 0 && !processLocked(*app.pid)) {
         pid = *app.pid;
-    } else {
+        pids.reserve(pid);
+    } else if (std::optional<pid_t> free = pids.allocate()) {
         // Pids count up and wrap, skipping those in use, so an ended process's pid can come back.
-        for (int tries = 0; tries <= kMaxPID; ++tries) {
-            pid_t candidate = nextPID;
-            nextPID = nextPID >= kMaxPID ? kFirstAppPID : nextPID + 1;
-            if (!processLocked(candidate)) {
-                pid = candidate;
-                break;
-            }
-        }
+        pid = *free;
+    } else {
+        logger().error("{} cannot be launched: every pid from {} to {} is in use", app.name, kFirstAppPID,
+                       kMaxPID);
+        return std::nullopt;
     }
     Process p;
     p.pid = pid;
@@ -211,7 +214,8 @@ pid_t SimProcessesModel::launchLocked(const SimAppSpec& app, bool isSystem, bool
                                                               : ActivationPolicy::prohibited;
     p.running = std::make_shared<SimRunningApplication>(std::move(fields));
     RunningApplicationRef running = p.running;
-    list.push_back(std::move(p));
+    serialOfPID.emplace(pid, p.serial);
+    list.emplace(p.serial, std::move(p));
     for (const SimItemSpec& item : app.items) {
         model_.items.addItemLocked(pid, item, isSystem, std::nullopt);
     }
@@ -237,7 +241,7 @@ bool SimProcessesModel::quitLocked(pid_t pid) {
     model_.items.removeItemsOfLocked(pid);
     RunningApplicationRef running = p->running;
     p->running->markTerminated();
-    list.erase(std::find_if(list.begin(), list.end(), [&](const Process& q) { return q.pid == pid; }));
+    removeLocked(pid);
     if (frontPID == pid) {
         frontPID = defaultFrontPID != pid && processLocked(defaultFrontPID.value_or(0)) ? defaultFrontPID
                                                                                         : std::nullopt;
@@ -286,7 +290,7 @@ void SimProcessesModel::endOwnProcessLocked() {
     if (Process* p = processLocked(ownPID)) {
         RunningApplicationRef running = p->running;
         p->running->markTerminated();
-        list.erase(std::find_if(list.begin(), list.end(), [&](const Process& q) { return q.pid == ownPID; }));
+        removeLocked(ownPID);
         model_.notifications.notifyRunningListLocked();
         model_.notifications.notifyWorkspaceLocked(WorkspaceNotification::didTerminateApplication, running);
     }
@@ -294,9 +298,19 @@ void SimProcessesModel::endOwnProcessLocked() {
     model_.notifications.changedLocked();
 }
 
+void SimProcessesModel::removeLocked(pid_t pid) {
+    auto serial = serialOfPID.find(pid);
+    if (serial == serialOfPID.end()) {
+        return;
+    }
+    list.erase(serial->second);
+    serialOfPID.erase(serial);
+    pids.release(pid);
+}
+
 std::vector<RunningApplicationRef> SimProcessesModel::runningApplicationsLocked() const {
     std::vector<RunningApplicationRef> apps;
-    for (const Process& p : list) {
+    for (const auto& [serial, p] : list) {
         if (p.isApp) {
             apps.push_back(p.running);
         }
@@ -305,7 +319,7 @@ std::vector<RunningApplicationRef> SimProcessesModel::runningApplicationsLocked(
 }
 
 std::optional<pid_t> SimProcessesModel::controlCenterPIDLocked() const {
-    for (const Process& p : list) {
+    for (const auto& [serial, p] : list) {
         if (p.bundleIdentifier == std::string(kControlCenter)) {
             return p.pid;
         }
@@ -317,7 +331,7 @@ std::optional<pid_t> SimProcessesModel::agentPIDLocked() const {
     if (model_.version.major < 27) {
         return std::nullopt;
     }
-    for (const Process& p : list) {
+    for (const auto& [serial, p] : list) {
         if (p.bundleIdentifier == std::string(kMenuBarAgent)) {
             return p.pid;
         }

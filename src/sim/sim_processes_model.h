@@ -3,9 +3,10 @@
 // Holds every running process in launch order (the window server, the system's agents, the apps and
 // the program's own), which app owns the menu bar, how pids are handed out, the program's application
 // object (delegate, activation policy, launched or ended), and every bundle the scenario puts on disk.
-// Everything here is guarded by the model's lock: call the *Locked members inside a
-// `SimModel::Transaction`. Launching, quitting and activating reach into the other parts (status items,
-// menus, notifications, layout) through the model.
+// A process is found by pid in constant time and a free pid in logarithmic time, so a Mac with a
+// hundred thousand processes starts as fast as a plain one. Everything here is guarded by the model's
+// lock: call the *Locked members inside a `SimModel::Transaction`. Launching, quitting and activating reach
+// into the other parts (status items, menus, notifications, layout) through the model.
 #pragma once
 
 #include <sys/types.h>
@@ -14,11 +15,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/application.h"
 #include "platform/workspace.h"
 #include "runtime/clock.h"
+#include "sim/sim_pid_allocator.h"
 #include "sim/sim_running_application.h"
 #include "sim/sim_scenario.h"
 
@@ -76,7 +79,9 @@ public:
     // By exact bundle identifier first, then by name.
     Process* findProcessLocked(const std::string& bundleIdentifierOrName);
     const Process* frontLocked() const;
-    pid_t launchLocked(const SimAppSpec& app, bool isSystem, bool notify);
+    // Starts the app with its chosen pid when that is free, else the next free one. None when no pid is
+    // free: nothing is launched and the reason is logged.
+    std::optional<pid_t> launchLocked(const SimAppSpec& app, bool isSystem, bool notify);
     bool quitLocked(pid_t pid);
     bool activateLocked(pid_t pid);
     void endOwnProcessLocked();
@@ -94,13 +99,14 @@ public:
     const Bundle* bundleLocked(const std::string& path) const;
 
     // ======== State (guarded by the model's lock) ========
-    std::vector<Process> list;  // running, in launch order
+    std::map<uint64_t, Process> list;  // running, by serial: in launch order
     pid_t ownPID = 0;
     bool ownEnded = false;
     std::optional<pid_t> frontPID;
     std::optional<pid_t> defaultFrontPID;  // Finder: takes the bar when the front app quits
+    std::unordered_map<pid_t, uint64_t> serialOfPID;
     uint64_t nextSerial = 1;
-    pid_t nextPID = kFirstAppPID;
+    SimPidAllocator pids{kFirstAppPID, kMaxPID};
     std::map<std::string, Bundle> bundles;  // by resolved path
 
     // The program's application object
@@ -112,6 +118,9 @@ public:
     std::vector<std::string> openedURLs;
 
 private:
+    // Takes the process out of the table; its pid may be handed out again.
+    void removeLocked(pid_t pid);
+
     SimModel& model_;
 };
 

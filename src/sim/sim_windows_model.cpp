@@ -65,7 +65,7 @@ std::vector<SimWindowView> SimWindowsModel::windowsLocked() const {
     }
     // The desktop picture belongs to the Dock before 26 and to the wallpaper agent from 26 on.
     const SimProcessesModel::Process* desktopOwner = nullptr;
-    for (const SimProcessesModel::Process& p : model_.processes.list) {
+    for (const auto& [serial, p] : model_.processes.list) {
         if (p.bundleIdentifier ==
             std::string(model_.version.major >= 26 ? "com.apple.wallpaper.agent" : "com.apple.dock")) {
             desktopOwner = &p;

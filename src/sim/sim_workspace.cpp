@@ -19,7 +19,7 @@ std::vector<RunningApplicationRef> SimWorkspace::runningApplications(
     const std::string& bundleIdentifier) const {
     SimModel::Transaction tx(*model_);
     std::vector<RunningApplicationRef> apps;
-    for (const auto& p : model_->processes.list) {
+    for (const auto& [serial, p] : model_->processes.list) {
         if (p.isApp && p.bundleIdentifier == bundleIdentifier) {
             apps.push_back(p.running);
         }

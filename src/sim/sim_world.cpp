@@ -87,7 +87,7 @@ std::optional<pid_t> SimWorld::launch(const std::string& key) {
     }
     SimModel::Transaction tx(*model_);
     // Launching an app that runs already activates it, as opening it again does.
-    for (const auto& p : model_->processes.list) {
+    for (const auto& [serial, p] : model_->processes.list) {
         if (p.bundleIdentifier == spec->bundleIdentifier && p.name == spec->name && p.bundleIdentifier) {
             return p.pid;
         }
@@ -96,7 +96,7 @@ std::optional<pid_t> SimWorld::launch(const std::string& key) {
     return model_->processes.launchLocked(*spec, isSystem, true);
 }
 
-pid_t SimWorld::launch(SimAppSpec app) {
+std::optional<pid_t> SimWorld::launch(SimAppSpec app) {
     SimModel::Transaction tx(*model_);
     return model_->processes.launchLocked(app, false, true);
 }
@@ -131,7 +131,7 @@ std::optional<pid_t> SimWorld::pidOf(const std::string& key) const {
 std::vector<SimProcessView> SimWorld::processes() const {
     SimModel::Transaction tx(*model_);
     std::vector<SimProcessView> views;
-    for (const auto& p : model_->processes.list) {
+    for (const auto& [serial, p] : model_->processes.list) {
         views.push_back(SimProcessView{p.pid, p.bundleIdentifier, p.name, p.bundlePath, p.executablePath,
                                        p.kind, p.launchDate, p.isSystem, p.isOwn});
     }

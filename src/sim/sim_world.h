@@ -195,10 +195,11 @@ public:
     OSVersion version() const;
 
     // -- Processes --
-    // Launches an app of the scenario that is not running, by bundle identifier or name.
+    // Launches an app of the scenario that is not running, by bundle identifier or name. None when the
+    // scenario has no such app or no pid is free (the reason is logged).
     std::optional<pid_t> launch(const std::string& bundleIdentifierOrName);
-    // Launches a new app (its items appear at once).
-    pid_t launch(SimAppSpec app);
+    // Launches a new app (its items appear at once). None when no pid is free (the reason is logged).
+    std::optional<pid_t> launch(SimAppSpec app);
     // The process ends: its windows and status items go away. False when no such process runs.
     bool quit(pid_t pid);
     bool quit(const std::string& bundleIdentifierOrName);

@@ -183,7 +183,8 @@ TEST_F(SimAccessibilityTest, APidReusedByANewProcessIsANewElement) {
     build(WorldBuilder().app(AppBuilder("com.example.old", "Old").pid(4242).item(ItemBuilder())));
     AXUIElement old = app("Old");
     world_->quit("Old");
-    pid_t pid = world_->launch(AppBuilder("com.example.new", "New").pid(4242).item(ItemBuilder()).spec());
+    std::optional<pid_t> pid =
+        world_->launch(AppBuilder("com.example.new", "New").pid(4242).item(ItemBuilder()).spec());
     ASSERT_EQ(pid, 4242);
     AXUIElement fresh = ax_->createApplication(4242);
     EXPECT_NE(old, fresh);
