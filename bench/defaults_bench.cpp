@@ -1,38 +1,16 @@
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
+#include "bench_folder.h"
 #include "runtime/user_defaults.h"
 
 namespace {
 
+using ombrix::bench::BenchFolder;
+
 // A domain about as full as the program's own: a few dozen settings of every kind.
 constexpr int kSettings = 40;
-
-class BenchFolder {
-public:
-    BenchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ombrix-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        path_ = pattern;
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    BenchFolder(const BenchFolder&) = delete;
-    BenchFolder& operator=(const BenchFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 void fill(ombrix::UserDefaults& defaults) {
     for (int i = 0; i < kSettings; ++i) {

@@ -195,12 +195,8 @@ AXCopyResult SimAXTree::attributeLocked(const Node& node, const std::string& att
     const SimProcessesModel::Process* process = model_.processes.processLocked(node.pid);
     std::optional<pid_t> agent = model_.processes.agentPIDLocked();
     bool isAgent = agent && node.pid == *agent;
-    std::vector<const SimStatusItemsModel::Item*> processItems;
-    for (const auto& [id, item] : model_.items.all) {
-        if (item.owner == node.pid && item.visible) {
-            processItems.push_back(&item);
-        }
-    }
+    std::vector<const SimStatusItemsModel::Item*> processItems = model_.items.itemsOfLocked(node.pid);
+    std::erase_if(processItems, [](const SimStatusItemsModel::Item* item) { return !item->visible; });
     auto barWindows = [&] {
         AXArray windows;
         for (size_t i = 0; i < model_.displays.list.size(); ++i) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <set>
 
 #include "runtime/files.h"
 #include "runtime/log.h"
@@ -76,12 +77,8 @@ SimItemID SimStatusItemsModel::addItemLocked(pid_t owner, const SimItemSpec& spe
     item.owner = owner;
     item.ownerSerial = p ? p->serial : 0;
     item.isOwn = p && p->isOwn;
-    int index = 0;
-    for (const auto& [id, other] : all) {
-        if (other.owner == owner) {
-            ++index;
-        }
-    }
+    std::set<SimItemID>& owned = byOwner[owner];
+    size_t index = owned.size();
     item.autosaveName = spec.autosaveName.empty() ? "Item-" + std::to_string(index) : spec.autosaveName;
     item.identifier = spec.identifier;
     item.title = spec.title;
@@ -102,12 +99,20 @@ SimItemID SimStatusItemsModel::addItemLocked(pid_t owner, const SimItemSpec& spe
     item.window = model_.windows.newWindowNumberLocked();
     SimItemID id = item.id;
     Item& stored = all.emplace(id, std::move(item)).first->second;
+    owned.insert(id);
     if (!fixedRank) {
         if (spec.preferredPosition) {
-            storePreferredPositionLocked(stored, *spec.preferredPosition);
-        } else {
-            loadPreferredPositionLocked(stored);
+            writePreferredPositionLocked(stored, *spec.preferredPosition);
+        } else if (!loadStoredPositionLocked(stored)) {
+            // Items added one after another (a launch, the start) share one reckoning of the left end.
+            if (!newItemPlace_ || newItemPlace_->clockText != clockTextLocked()) {
+                newItemPlace_ = newItemPlaceLocked(id);
+            }
+            writePreferredPositionLocked(stored, newItemPlace_->position());
         }
+    }
+    if (newItemPlace_ && stored.visible) {
+        newItemPlace_->add(windowWidthLocked(stored), stored.preferredPosition);
     }
     return id;
 }
@@ -130,15 +135,22 @@ void SimStatusItemsModel::removeItemLocked(SimItemID id) {
     if (it->second.action) {
         it->second.action->active = false;
     }
+    auto owned = byOwner.find(it->second.owner);
+    if (owned != byOwner.end()) {
+        owned->second.erase(id);
+        if (owned->second.empty()) {
+            byOwner.erase(owned);
+        }
+    }
     all.erase(it);
+    newItemPlace_.reset();
 }
 
 void SimStatusItemsModel::removeItemsOfLocked(pid_t owner) {
+    auto found = byOwner.find(owner);
     std::vector<SimItemID> owned;
-    for (const auto& [id, item] : all) {
-        if (item.owner == owner) {
-            owned.push_back(id);
-        }
+    if (found != byOwner.end()) {
+        owned.assign(found->second.begin(), found->second.end());
     }
     if (model_.input.openMenu && model_.input.openMenu->owner == owner) {
         model_.input.closeMenuLocked(true);
@@ -155,6 +167,18 @@ SimStatusItemsModel::Item* SimStatusItemsModel::itemLocked(SimItemID id) {
 
 const SimStatusItemsModel::Item* SimStatusItemsModel::itemLocked(SimItemID id) const {
     return const_cast<SimStatusItemsModel*>(this)->itemLocked(id);
+}
+
+std::vector<const SimStatusItemsModel::Item*> SimStatusItemsModel::itemsOfLocked(pid_t owner) const {
+    std::vector<const Item*> owned;
+    auto found = byOwner.find(owner);
+    if (found != byOwner.end()) {
+        owned.reserve(found->second.size());
+        for (SimItemID id : found->second) {
+            owned.push_back(itemLocked(id));
+        }
+    }
+    return owned;
 }
 
 double SimStatusItemsModel::pictureWidthLocked(const Item& item) const {
@@ -184,31 +208,41 @@ std::shared_ptr<UserDefaults> SimStatusItemsModel::positionDomainLocked(const It
     return model_.notifications.domainLocked(*p->bundleIdentifier, false);
 }
 
-void SimStatusItemsModel::loadPreferredPositionLocked(Item& item) {
-    std::string key = kPreferredPositionPrefix + item.autosaveName;
+bool SimStatusItemsModel::loadStoredPositionLocked(Item& item) {
     if (auto domain = positionDomainLocked(item)) {
-        if (auto stored = domain->real(key)) {
+        if (auto stored = domain->real(kPreferredPositionPrefix + item.autosaveName)) {
             item.preferredPosition = *stored;
-            return;
+            return true;
         }
     }
-    // A new item without a stored position appears at the left end of the status items and is given
-    // a stored position there.
-    double leftEnd = StatusBarLayout::kRightInset;
-    double highest = 0;
+    return false;
+}
+
+SimStatusItemsModel::NewItemPlace SimStatusItemsModel::newItemPlaceLocked(SimItemID newItem) const {
+    NewItemPlace place;
+    place.clockText = clockTextLocked();
     for (const auto& [id, other] : all) {
-        if (other.id == item.id || !other.visible) {
-            continue;
-        }
-        leftEnd += windowWidthLocked(other);
-        if (other.preferredPosition) {
-            highest = std::max(highest, *other.preferredPosition);
+        if (id != newItem && other.visible) {
+            place.add(windowWidthLocked(other), other.preferredPosition);
         }
     }
-    storePreferredPositionLocked(item, std::max(leftEnd, highest + 1));
+    return place;
+}
+
+void SimStatusItemsModel::loadPreferredPositionLocked(Item& item) {
+    if (!loadStoredPositionLocked(item)) {
+        // A new item without a stored position appears at the left end of the status items and is given
+        // a stored position there.
+        storePreferredPositionLocked(item, newItemPlaceLocked(item.id).position());
+    }
 }
 
 void SimStatusItemsModel::storePreferredPositionLocked(Item& item, double position) {
+    writePreferredPositionLocked(item, position);
+    newItemPlace_.reset();
+}
+
+void SimStatusItemsModel::writePreferredPositionLocked(Item& item, double position) {
     item.preferredPosition = position;
     if (auto domain = positionDomainLocked(item)) {
         // macOS keeps an item's place in its app's domain under its autosave name.
@@ -271,6 +305,8 @@ std::vector<const SimStatusItemsModel::Item*> SimStatusItemsModel::barOrderLocke
 }
 
 void SimStatusItemsModel::relayoutLocked() {
+    // Whatever changed before this layout may have changed the widths and places a new item goes by.
+    newItemPlace_.reset();
     if (model_.displays.list.empty()) {
         return;
     }

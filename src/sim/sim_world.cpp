@@ -173,14 +173,15 @@ void SimWorld::sendSignal(pid_t pid, int signal) {
 
 std::optional<SimItemID> SimWorld::findItem(pid_t owner, const std::string& key) const {
     SimModel::Transaction tx(*model_);
-    for (const auto& [id, item] : model_->items.all) {
-        if (item.owner == owner && item.autosaveName == key) {
-            return id;
+    std::vector<const SimStatusItemsModel::Item*> owned = model_->items.itemsOfLocked(owner);
+    for (const SimStatusItemsModel::Item* item : owned) {
+        if (item->autosaveName == key) {
+            return item->id;
         }
     }
-    for (const auto& [id, item] : model_->items.all) {
-        if (item.owner == owner && item.identifier == key) {
-            return id;
+    for (const SimStatusItemsModel::Item* item : owned) {
+        if (item->identifier == key) {
+            return item->id;
         }
     }
     return std::nullopt;
