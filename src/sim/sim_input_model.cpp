@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "sim/sim_model.h"
 #include "sim/status_bar_layout.h"
@@ -14,6 +16,42 @@ constexpr const char* kBeginMenuTracking = "com.apple.HIToolbox.beginMenuTrackin
 constexpr const char* kEndMenuTracking = "com.apple.HIToolbox.endMenuTrackingNotification";
 
 }  // namespace
+
+void SimInputModel::movePointerLocked(Point to) {
+    Point p{std::isnan(to.x) ? pointer.x : to.x, std::isnan(to.y) ? pointer.y : to.y};
+    const std::vector<SimDisplaysModel::Display>& displays = model_.displays.list;
+    if (displays.empty() ||
+        std::any_of(displays.begin(), displays.end(), [&](const auto& d) { return d.bounds.contains(p); })) {
+        pointer = p;
+        return;
+    }
+    // The point is first brought within reach of the screens (a point 1e308 away leaves no distance to
+    // tell the displays apart), then onto the nearest display.
+    auto onto = [&](Point q, const Rect& r) {
+        return Point{std::clamp(q.x, r.minX(), std::max(r.minX(), r.maxX() - kLastPointInset)),
+                     std::clamp(q.y, r.minY(), std::max(r.minY(), r.maxY() - kLastPointInset))};
+    };
+    double minX = displays.front().bounds.minX(), minY = displays.front().bounds.minY();
+    double maxX = displays.front().bounds.maxX(), maxY = displays.front().bounds.maxY();
+    for (const SimDisplaysModel::Display& d : displays) {
+        minX = std::min(minX, d.bounds.minX());
+        minY = std::min(minY, d.bounds.minY());
+        maxX = std::max(maxX, d.bounds.maxX());
+        maxY = std::max(maxY, d.bounds.maxY());
+    }
+    Point near = onto(p, Rect(minX, minY, maxX - minX, maxY - minY));
+    std::optional<Point> nearest;
+    double nearestDistance = 0;
+    for (const SimDisplaysModel::Display& d : displays) {
+        Point onDisplay = onto(near, d.bounds);
+        double distance = std::hypot(near.x - onDisplay.x, near.y - onDisplay.y);
+        if (!nearest || distance < nearestDistance) {
+            nearest = onDisplay;
+            nearestDistance = distance;
+        }
+    }
+    pointer = *nearest;
+}
 
 void SimInputModel::mouseDownLocked(SimMouseButton button) {
     pressedButtons |= button == SimMouseButton::left ? 1 : 2;

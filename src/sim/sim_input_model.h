@@ -3,7 +3,9 @@
 // A click on a status item opens its menu as a pop-up window under it (the program's own items act on
 // mouse-down instead); a click elsewhere or Escape closes it; a ⌘-press on a movable item and a release
 // at least a few points away move the item. Every menu that opens or closes posts the menu-tracking
-// notifications. Everything here is guarded by the model's lock.
+// notifications. The pointer never leaves the screens: a point off every display is taken to the
+// nearest point of the nearest display, as macOS keeps the cursor. Everything here is guarded by the
+// model's lock.
 #pragma once
 
 #include <sys/types.h>
@@ -27,6 +29,8 @@ public:
     static constexpr double kMenuEntryHeight = 22;
     static constexpr double kMenuPadding = 5;
     static constexpr double kMenuMinWidth = 120;
+    // How far inside a display's right and bottom edges the pointer stops: on its last point.
+    static constexpr double kLastPointInset = 1;
 
     struct OpenMenu {
         SimItemID item = 0;
@@ -45,6 +49,8 @@ public:
     SimInputModel(const SimInputModel&) = delete;
     SimInputModel& operator=(const SimInputModel&) = delete;
 
+    // Moves the pointer to `to`, kept on the screens; a coordinate that is not a number stays as it was.
+    void movePointerLocked(Point to);
     void mouseDownLocked(SimMouseButton button);
     void mouseUpLocked(SimMouseButton button);
     void keyDownLocked(uint16_t keyCode);

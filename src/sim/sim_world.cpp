@@ -227,7 +227,7 @@ bool SimWorld::setItemVisible(SimItemID id, bool visible) {
 
 void SimWorld::movePointer(Point to) {
     SimModel::Transaction tx(*model_);
-    model_->input.pointer = to;
+    model_->input.movePointerLocked(to);
     model_->notifications.changedLocked();
 }
 
@@ -243,7 +243,7 @@ void SimWorld::mouseUp(SimMouseButton button) {
 
 void SimWorld::click(Point at, SimMouseButton button) {
     SimModel::Transaction tx(*model_);
-    model_->input.pointer = at;
+    model_->input.movePointerLocked(at);
     model_->input.mouseDownLocked(button);
     model_->input.mouseUpLocked(button);
     model_->notifications.changedLocked();
@@ -253,9 +253,9 @@ void SimWorld::commandDrag(Point from, Point to) {
     SimModel::Transaction tx(*model_);
     uint64_t held = model_->input.modifierFlags;
     model_->input.modifierFlags |= SimModifier::command;
-    model_->input.pointer = from;
+    model_->input.movePointerLocked(from);
     model_->input.mouseDownLocked(SimMouseButton::left);
-    model_->input.pointer = to;
+    model_->input.movePointerLocked(to);
     model_->input.mouseUpLocked(SimMouseButton::left);
     model_->input.modifierFlags = held;
     model_->notifications.changedLocked();

@@ -219,6 +219,8 @@ public:
     bool setItemVisible(SimItemID item, bool visible);
 
     // -- The person's pointer, mouse and keyboard (window-server coordinates) --
+    // The pointer stays on the screens: a point off every display takes it to the nearest point of the
+    // nearest one; a coordinate that is not a number leaves that coordinate as it was.
     void movePointer(Point to);
     void mouseDown(SimMouseButton button = SimMouseButton::left);
     void mouseUp(SimMouseButton button = SimMouseButton::left);
