@@ -221,8 +221,7 @@ std::optional<pid_t> SimProcessesModel::launchLocked(const SimAppSpec& app, bool
     }
     if (notify) {
         // A launch changes the running list and posts did-launch.
-        model_.notifications.notifyRunningListLocked();
-        model_.notifications.notifyWorkspaceLocked(WorkspaceNotification::didLaunchApplication, running);
+        announceLocked(WorkspaceNotification::didLaunchApplication, running);
         model_.items.relayoutLocked();
         model_.notifications.changedLocked();
     }
@@ -249,8 +248,7 @@ bool SimProcessesModel::quitLocked(pid_t pid) {
             processLocked(*frontPID)->running->setActive(true);
         }
     }
-    model_.notifications.notifyRunningListLocked();
-    model_.notifications.notifyWorkspaceLocked(WorkspaceNotification::didTerminateApplication, running);
+    announceLocked(WorkspaceNotification::didTerminateApplication, running);
     model_.items.relayoutLocked();
     model_.notifications.changedLocked();
     return true;
@@ -291,11 +289,15 @@ void SimProcessesModel::endOwnProcessLocked() {
         RunningApplicationRef running = p->running;
         p->running->markTerminated();
         removeLocked(ownPID);
-        model_.notifications.notifyRunningListLocked();
-        model_.notifications.notifyWorkspaceLocked(WorkspaceNotification::didTerminateApplication, running);
+        announceLocked(WorkspaceNotification::didTerminateApplication, running);
     }
     model_.items.relayoutLocked();
     model_.notifications.changedLocked();
+}
+
+void SimProcessesModel::announceLocked(WorkspaceNotification kind, RunningApplicationRef app) {
+    model_.notifications.notifyRunningListLocked();
+    model_.notifications.notifyWorkspaceLocked(kind, std::move(app));
 }
 
 void SimProcessesModel::removeLocked(pid_t pid) {

@@ -118,6 +118,8 @@ public:
     std::vector<std::string> openedURLs;
 
 private:
+    // The running list changed, with `kind` for `app`.
+    void announceLocked(WorkspaceNotification kind, RunningApplicationRef app);
     // Takes the process out of the table; its pid may be handed out again.
     void removeLocked(pid_t pid);
 
