@@ -8,7 +8,7 @@ namespace ombrix {
 
 namespace {
 
-using Node = SimModel::Node;
+using Node = SimAXTree::Node;
 
 // What one message needs before the app answers: the element, its cost and its timeout.
 struct Message {
@@ -20,7 +20,7 @@ struct Message {
 
 Message prepare(const SimModel& model, AXUIElement element, const std::vector<std::string>& attributes) {
     Message m;
-    if (!model.trusted) {
+    if (!model.ax.trusted) {
         // Every call fails while the process is not trusted.
         m.error = AXError::apiDisabled;
         return m;
@@ -29,14 +29,14 @@ Message prepare(const SimModel& model, AXUIElement element, const std::vector<st
         m.error = AXError::illegalArgument;
         return m;
     }
-    const Node* node = model.nodeLocked(element.id);
-    if (!node || !model.nodeIsValidLocked(*node)) {
+    const Node* node = model.ax.nodeLocked(element.id);
+    if (!node || !model.ax.nodeIsValidLocked(*node)) {
         m.error = AXError::invalidUIElement;
         return m;
     }
     m.node = *node;
-    m.cost = model.costLocked(*node, attributes);
-    m.timeout = seconds(model.timeoutLocked(element.id));
+    m.cost = model.ax.costLocked(*node, attributes);
+    m.timeout = seconds(model.ax.timeoutLocked(element.id));
     return m;
 }
 
@@ -44,10 +44,10 @@ Message prepare(const SimModel& model, AXUIElement element, const std::vector<st
 bool awaitAnswer(const SimModel& model, const Message& m) {
     if (!m.cost || *m.cost > m.timeout) {
         // A slow or hung app makes the call give up after exactly the messaging timeout.
-        model.spend(m.timeout);
+        model.notifications.spend(m.timeout);
         return false;
     }
-    model.spend(*m.cost);
+    model.notifications.spend(*m.cost);
     return true;
 }
 
@@ -68,7 +68,7 @@ Result message(SimModel& model, AXUIElement element, const std::vector<std::stri
     }
     SimModel::Transaction tx(model);
     // The world may have changed while the app took its time.
-    if (!model.nodeIsValidLocked(m.node)) {
+    if (!model.ax.nodeIsValidLocked(m.node)) {
         return fromError(AXError::invalidUIElement);
     }
     return answer(m.node);
@@ -83,7 +83,7 @@ AXError plainError(AXError e) {
 
 class SimAXObserver final : public AXObserver {
 public:
-    SimAXObserver(std::shared_ptr<SimModel> model, std::shared_ptr<SimModel::AXObserverState> state)
+    SimAXObserver(std::shared_ptr<SimModel> model, std::shared_ptr<SimAXTree::AXObserverState> state)
         : model_(std::move(model)), state_(std::move(state)) {}
     ~SimAXObserver() override { state_->alive = false; }
 
@@ -111,41 +111,41 @@ public:
 
 private:
     std::shared_ptr<SimModel> model_;
-    std::shared_ptr<SimModel::AXObserverState> state_;
+    std::shared_ptr<SimAXTree::AXObserverState> state_;
 };
 
 }  // namespace
 
 bool SimAccessibility::isProcessTrusted() const {
     SimModel::Transaction tx(*model_);
-    return model_->trusted;
+    return model_->ax.trusted;
 }
 
 bool SimAccessibility::isProcessTrustedWithOptions(bool prompt) {
     SimModel::Transaction tx(*model_);
     // The system asks the person only the first time a prompt is requested.
-    if (prompt && !model_->trusted && model_->promptCount == 0) {
-        ++model_->promptCount;
+    if (prompt && !model_->ax.trusted && model_->ax.promptCount == 0) {
+        ++model_->ax.promptCount;
     }
-    return model_->trusted;
+    return model_->ax.trusted;
 }
 
 AXUIElement SimAccessibility::createApplication(pid_t pid) {
     SimModel::Transaction tx(*model_);
-    const SimModel::Process* p = model_->processLocked(pid);
+    const SimProcessesModel::Process* p = model_->processes.processLocked(pid);
     // An element for a process that does not run is made all the same; every call on it fails.
-    return model_->elementLocked(Node{SimModel::NodeKind::application, pid, p ? p->serial : 0});
+    return model_->ax.elementLocked(Node{SimAXTree::NodeKind::application, pid, p ? p->serial : 0});
 }
 
 AXUIElement SimAccessibility::createSystemWide() {
     SimModel::Transaction tx(*model_);
-    return model_->elementLocked(Node{SimModel::NodeKind::systemWide, 0, 0});
+    return model_->ax.elementLocked(Node{SimAXTree::NodeKind::systemWide, 0, 0});
 }
 
 std::optional<pid_t> SimAccessibility::pid(AXUIElement element) const {
     SimModel::Transaction tx(*model_);
-    const Node* node = model_->nodeLocked(element.id);
-    if (!node || node->kind == SimModel::NodeKind::systemWide) {
+    const Node* node = model_->ax.nodeLocked(element.id);
+    if (!node || node->kind == SimAXTree::NodeKind::systemWide) {
         return std::nullopt;
     }
     return node->pid;
@@ -156,26 +156,27 @@ AXError SimAccessibility::setMessagingTimeout(AXUIElement element, float seconds
     if (!element || !std::isfinite(secondsValue) || secondsValue < 0) {
         return AXError::illegalArgument;
     }
-    const Node* node = model_->nodeLocked(element.id);
+    const Node* node = model_->ax.nodeLocked(element.id);
     if (!node) {
         return AXError::invalidUIElement;
     }
-    if (node->kind == SimModel::NodeKind::systemWide) {
+    if (node->kind == SimAXTree::NodeKind::systemWide) {
         // The system-wide element's timeout is the default of every element without its own.
-        model_->systemWideTimeout = secondsValue > 0 ? secondsValue : SimModel::kDefaultMessagingTimeout;
+        model_->ax.systemWideTimeout = secondsValue > 0 ? secondsValue : SimAXTree::kDefaultMessagingTimeout;
         return AXError::success;
     }
     if (secondsValue == 0) {
-        model_->elementTimeouts.erase(element.id);
+        model_->ax.elementTimeouts.erase(element.id);
     } else {
-        model_->elementTimeouts[element.id] = secondsValue;
+        model_->ax.elementTimeouts[element.id] = secondsValue;
     }
     return AXError::success;
 }
 
 AXCopyResult SimAccessibility::copyAttributeValue(AXUIElement element, const std::string& attribute) {
-    return message<AXCopyResult>(*model_, element, {attribute}, copyError,
-                                 [&](const Node& node) { return model_->attributeLocked(node, attribute); });
+    return message<AXCopyResult>(*model_, element, {attribute}, copyError, [&](const Node& node) {
+        return model_->ax.attributeLocked(node, attribute);
+    });
 }
 
 AXCopyResult SimAccessibility::copyMultipleAttributeValues(AXUIElement element,
@@ -184,7 +185,7 @@ AXCopyResult SimAccessibility::copyMultipleAttributeValues(AXUIElement element,
     return message<AXCopyResult>(*model_, element, attributes, copyError, [&](const Node& node) {
         AXArray values;
         for (const std::string& attribute : attributes) {
-            AXCopyResult one = model_->attributeLocked(node, attribute);
+            AXCopyResult one = model_->ax.attributeLocked(node, attribute);
             if (one.error != AXError::success) {
                 if (stopOnError) {
                     return AXCopyResult{one.error, std::nullopt};
@@ -201,29 +202,29 @@ AXCopyResult SimAccessibility::copyMultipleAttributeValues(AXUIElement element,
 
 AXCopyResult SimAccessibility::copyActionNames(AXUIElement element) {
     return message<AXCopyResult>(*model_, element, {}, copyError,
-                                 [&](const Node& node) { return model_->actionNamesLocked(node); });
+                                 [&](const Node& node) { return model_->ax.actionNamesLocked(node); });
 }
 
 AXError SimAccessibility::performAction(AXUIElement element, const std::string& action) {
     return message<AXError>(*model_, element, {}, plainError,
-                            [&](const Node& node) { return model_->performActionLocked(node, action); });
+                            [&](const Node& node) { return model_->ax.performActionLocked(node, action); });
 }
 
 std::variant<std::shared_ptr<AXObserver>, AXError> SimAccessibility::createObserver(
     pid_t pid, AXObserverCallback callback) {
     SimModel::Transaction tx(*model_);
-    if (!model_->trusted) {
+    if (!model_->ax.trusted) {
         return AXError::apiDisabled;
     }
-    const SimModel::Process* p = model_->processLocked(pid);
+    const SimProcessesModel::Process* p = model_->processes.processLocked(pid);
     if (!p || !callback) {
         return AXError::illegalArgument;
     }
-    auto state = std::make_shared<SimModel::AXObserverState>();
+    auto state = std::make_shared<SimAXTree::AXObserverState>();
     state->pid = pid;
     state->serial = p->serial;
     state->callback = std::move(callback);
-    model_->axObservers.push_back(state);
+    model_->ax.axObservers.push_back(state);
     return std::shared_ptr<AXObserver>(std::make_shared<SimAXObserver>(model_, state));
 }
 

@@ -6,30 +6,30 @@ namespace ombrix {
 
 void SimApplication::setDelegate(std::weak_ptr<ApplicationDelegate> delegate) {
     SimModel::Transaction tx(*model_);
-    model_->delegate = std::move(delegate);
+    model_->processes.delegate = std::move(delegate);
 }
 
 void SimApplication::setActivationPolicy(ActivationPolicy policy) {
     SimModel::Transaction tx(*model_);
-    model_->activationPolicy = policy;
-    if (auto* p = model_->processLocked(model_->ownPID)) {
+    model_->processes.activationPolicy = policy;
+    if (auto* p = model_->processes.processLocked(model_->processes.ownPID)) {
         p->running->setActivationPolicy(policy);
     }
 }
 
 ActivationPolicy SimApplication::activationPolicy() const {
     SimModel::Transaction tx(*model_);
-    return model_->activationPolicy;
+    return model_->processes.activationPolicy;
 }
 
 void SimApplication::terminate() {
     std::shared_ptr<ApplicationDelegate> delegate;
     {
         SimModel::Transaction tx(*model_);
-        if (model_->ownEnded) {
+        if (model_->processes.ownEnded) {
             return;
         }
-        delegate = model_->delegate.lock();
+        delegate = model_->processes.delegate.lock();
     }
     // macOS asks the delegate first; only "terminate now" goes on to will-terminate and the end.
     if (delegate && delegate->applicationShouldTerminate() != TerminateReply::now) {
@@ -41,7 +41,7 @@ void SimApplication::terminate() {
     std::vector<std::shared_ptr<SimHandler<std::function<void()>>>> observers;
     {
         SimModel::Transaction tx(*model_);
-        for (auto& [token, h] : model_->willTerminateObservers) {
+        for (auto& [token, h] : model_->notifications.willTerminateObservers) {
             observers.push_back(h);
         }
     }
@@ -51,29 +51,29 @@ void SimApplication::terminate() {
         }
     }
     SimModel::Transaction tx(*model_);
-    model_->endOwnProcessLocked();
+    model_->processes.endOwnProcessLocked();
 }
 
 uint64_t SimApplication::modifierFlags() const {
     SimModel::Transaction tx(*model_);
-    return model_->modifierFlags;
+    return model_->input.modifierFlags;
 }
 
 void SimApplication::beep() {
     SimModel::Transaction tx(*model_);
-    ++model_->beeps;
+    ++model_->processes.beeps;
 }
 
 Subscription SimApplication::observeWillTerminate(std::function<void()> handler) {
     SimModel::Transaction tx(*model_);
-    int token = model_->nextToken++;
+    int token = model_->notifications.nextToken++;
     auto h = std::make_shared<SimHandler<std::function<void()>>>(std::move(handler));
-    model_->willTerminateObservers.emplace(token, h);
+    model_->notifications.willTerminateObservers.emplace(token, h);
     return Subscription([weak = std::weak_ptr<SimModel>(model_), token, h] {
         h->active = false;
         if (auto m = weak.lock()) {
             SimModel::Transaction inner(*m);
-            m->willTerminateObservers.erase(token);
+            m->notifications.willTerminateObservers.erase(token);
         }
     });
 }
@@ -82,11 +82,11 @@ void SimApplication::finishLaunching() {
     std::shared_ptr<ApplicationDelegate> delegate;
     {
         SimModel::Transaction tx(*model_);
-        if (model_->ownLaunched || model_->ownEnded) {
+        if (model_->processes.ownLaunched || model_->processes.ownEnded) {
             return;
         }
-        model_->ownLaunched = true;
-        delegate = model_->delegate.lock();
+        model_->processes.ownLaunched = true;
+        delegate = model_->processes.delegate.lock();
     }
     if (delegate) {
         delegate->applicationDidFinishLaunching();
@@ -97,10 +97,10 @@ void SimApplication::reopen() {
     std::shared_ptr<ApplicationDelegate> delegate;
     {
         SimModel::Transaction tx(*model_);
-        if (!model_->ownLaunched || model_->ownEnded) {
+        if (!model_->processes.ownLaunched || model_->processes.ownEnded) {
             return;
         }
-        delegate = model_->delegate.lock();
+        delegate = model_->processes.delegate.lock();
     }
     if (delegate) {
         delegate->applicationShouldHandleReopen(false);

@@ -37,7 +37,7 @@ BundleInfo SimBundles::mainBundle() const {
 
 BundleLookup SimBundles::bundle(const std::string& path) const {
     SimModel::Transaction tx(*model_);
-    const SimModel::Bundle* b = model_->bundleLocked(path);
+    const SimProcessesModel::Bundle* b = model_->processes.bundleLocked(path);
     if (!b) {
         return BundleError::notFound;
     }

@@ -15,7 +15,7 @@ const std::regex& requirementPattern() {
     return pattern;
 }
 
-std::optional<CodeSignature> signatureOf(const SimModel::Bundle& b) {
+std::optional<CodeSignature> signatureOf(const SimProcessesModel::Bundle& b) {
     if (!b.signature.isSigned) {
         return std::nullopt;
     }
@@ -27,7 +27,7 @@ std::optional<CodeSignature> signatureOf(const SimModel::Bundle& b) {
 
 std::optional<CodeSignature> SimCodeSignatures::signature(const std::string& bundlePath) const {
     SimModel::Transaction tx(*model_);
-    const SimModel::Bundle* b = model_->bundleLocked(bundlePath);
+    const SimProcessesModel::Bundle* b = model_->processes.bundleLocked(bundlePath);
     return b ? signatureOf(*b) : std::nullopt;
 }
 
@@ -39,7 +39,7 @@ CodeSignatureStatus SimCodeSignatures::checkValidity(const std::string& bundlePa
         return CodeSignatureStatus::requirementInvalid;
     }
     SimModel::Transaction tx(*model_);
-    const SimModel::Bundle* b = model_->bundleLocked(bundlePath);
+    const SimProcessesModel::Bundle* b = model_->processes.bundleLocked(bundlePath);
     if (!b) {
         return CodeSignatureStatus::staticCodeNotFound;
     }

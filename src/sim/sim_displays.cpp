@@ -4,10 +4,24 @@
 
 namespace ombrix {
 
-std::optional<std::vector<DisplayID>> SimDisplays::activeDisplayList() const {
+std::optional<uint32_t> SimDisplays::activeDisplayCount() const {
     SimModel::Transaction tx(*model_);
+    if (model_->displays.listFault == SimDisplayListFault::countFails) {
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>(model_->displays.list.size());
+}
+
+std::optional<std::vector<DisplayID>> SimDisplays::activeDisplays(uint32_t maxDisplays) const {
+    SimModel::Transaction tx(*model_);
+    if (model_->displays.listFault == SimDisplayListFault::listFails) {
+        return std::nullopt;
+    }
     std::vector<DisplayID> ids;
-    for (const auto& d : model_->displays) {
+    for (const auto& d : model_->displays.list) {
+        if (ids.size() == maxDisplays) {
+            break;
+        }
         ids.push_back(d.id);
     }
     return ids;
@@ -15,7 +29,7 @@ std::optional<std::vector<DisplayID>> SimDisplays::activeDisplayList() const {
 
 Rect SimDisplays::displayBounds(DisplayID display) const {
     SimModel::Transaction tx(*model_);
-    for (const auto& d : model_->displays) {
+    for (const auto& d : model_->displays.list) {
         if (d.id == display) {
             return d.bounds;
         }
@@ -25,12 +39,12 @@ Rect SimDisplays::displayBounds(DisplayID display) const {
 
 DisplayID SimDisplays::mainDisplayID() const {
     SimModel::Transaction tx(*model_);
-    return model_->displays.empty() ? 0 : model_->displays.front().id;
+    return model_->displays.list.empty() ? 0 : model_->displays.list.front().id;
 }
 
 bool SimDisplays::isInMirrorSet(DisplayID display) const {
     SimModel::Transaction tx(*model_);
-    for (const auto& d : model_->displays) {
+    for (const auto& d : model_->displays.list) {
         if (d.id == display) {
             return d.mirrored;
         }
@@ -40,7 +54,7 @@ bool SimDisplays::isInMirrorSet(DisplayID display) const {
 
 double SimDisplays::backingScale(DisplayID display) const {
     SimModel::Transaction tx(*model_);
-    for (const auto& d : model_->displays) {
+    for (const auto& d : model_->displays.list) {
         if (d.id == display) {
             return d.scale;
         }

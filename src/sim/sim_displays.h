@@ -1,4 +1,4 @@
-// The simulated displays, as the window server lists them.
+// The simulated displays, as the window server lists them; the list may fail under a world switch.
 #pragma once
 
 #include <memory>
@@ -12,7 +12,8 @@ class SimModel;
 class SimDisplays final : public Displays {
 public:
     explicit SimDisplays(std::shared_ptr<SimModel> model) : model_(std::move(model)) {}
-    std::optional<std::vector<DisplayID>> activeDisplayList() const override;
+    std::optional<uint32_t> activeDisplayCount() const override;
+    std::optional<std::vector<DisplayID>> activeDisplays(uint32_t maxDisplays) const override;
     Rect displayBounds(DisplayID display) const override;
     DisplayID mainDisplayID() const override;
     bool isInMirrorSet(DisplayID display) const override;

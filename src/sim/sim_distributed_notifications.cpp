@@ -7,21 +7,21 @@ namespace ombrix {
 Subscription SimDistributedNotificationCenter::observe(const std::string& name,
                                                        std::function<void(const std::string& name)> handler) {
     SimModel::Transaction tx(*model_);
-    int token = model_->nextToken++;
+    int token = model_->notifications.nextToken++;
     auto h = std::make_shared<SimHandler<std::function<void(const std::string&)>>>(std::move(handler));
-    model_->distributedObservers.emplace(token, std::make_pair(name, h));
+    model_->notifications.distributedObservers.emplace(token, std::make_pair(name, h));
     return Subscription([weak = std::weak_ptr<SimModel>(model_), token, h] {
         h->active = false;
         if (auto m = weak.lock()) {
             SimModel::Transaction inner(*m);
-            m->distributedObservers.erase(token);
+            m->notifications.distributedObservers.erase(token);
         }
     });
 }
 
 void SimDistributedNotificationCenter::post(const std::string& name) {
     SimModel::Transaction tx(*model_);
-    model_->postDistributedLocked(name);
+    model_->notifications.postDistributedLocked(name);
 }
 
 }  // namespace ombrix

@@ -1,203 +1,44 @@
 // The simulated Mac's state and the rules that change it; private to src/sim/.
 //
 // `SimWorld` (the host's view) and the platform adaptors (the system's view) are thin layers over this
-// one model. Every field is guarded by `mutex`; a caller takes it through `Transaction`, which also
-// collects what must happen once the lock is released: work posted to the main loop (observers of every
-// kind) and work run at once on the calling thread (writes to preferences domains, whose observers must
-// not run under the world's lock). Nothing is called out while the lock is held.
+// one model. The model is made of parts, each owning one seam of the simulated Mac with its state and
+// its *Locked operations:
+//   processes      processes, pids, the front app, the program's application object, bundles on disk
+//   displays       displays and the geometry of their menu bars (height, notch, the front app's menus)
+//   items          status items, their preferred positions and the bar's layout
+//   windows        window numbers, the window server's window list, screen capture permission
+//   input          the pointer, mouse buttons, keys and the menus they open
+//   ax             the Accessibility tree, trust, timeouts and observers
+//   notifications  every registered observer, preferences domains, and how simulated calls spend time
+// A part reaches another through the model (`model_.items.relayoutLocked()`); none keeps state of
+// another.
+//
+// One lock guards every part: `mutex`, taken through `Transaction`, which also collects what must
+// happen once the lock is released: work posted to the main loop (observers of every kind) and work
+// run at once on the calling thread (writes to preferences domains, whose observers must not run under
+// the world's lock). Nothing is called out while the lock is held.
 #pragma once
 
-#include <sys/types.h>
-#include <atomic>
-#include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <set>
-#include <string>
-#include <tuple>
-#include <unordered_map>
 #include <vector>
 
-#include "platform/accessibility.h"
-#include "platform/application.h"
 #include "platform/os_version.h"
-#include "platform/workspace.h"
-#include "runtime/clock.h"
-#include "runtime/geometry.h"
-#include "runtime/user_defaults.h"
-#include "sim/sim_running_application.h"
+#include "sim/sim_ax_tree.h"
+#include "sim/sim_displays_model.h"
+#include "sim/sim_input_model.h"
+#include "sim/sim_notifications_model.h"
+#include "sim/sim_processes_model.h"
 #include "sim/sim_scenario.h"
-#include "sim/sim_world.h"
+#include "sim/sim_status_items_model.h"
+#include "sim/sim_windows_model.h"
 
 namespace ombrix {
 
-// A handler that can be switched off: a delivery already posted checks `active` before it runs, so no
-// call starts after the registration ended.
-template <typename Fn>
-struct SimHandler {
-    explicit SimHandler(Fn f) : fn(std::move(f)) {}
-    Fn fn;
-    std::atomic<bool> active{true};
-};
-
 class SimModel : public std::enable_shared_from_this<SimModel> {
 public:
-    // ---- Constants of the simulated Mac ----
-    // The menu bar's height on a display without and with a camera housing.
-    static constexpr double kMenuBarHeight = 24;
-    static constexpr double kNotchedMenuBarHeight = 37;
-    // NSStatusBar's thickness.
-    static constexpr double kStatusBarThickness = 22;
-    // Window levels (CGWindowLevelForKey).
-    static constexpr int kDesktopLevel = -2147483623;
-    static constexpr int kMainMenuLevel = 24;
-    static constexpr int kStatusLevel = 25;
-    static constexpr int kPopUpMenuLevel = 101;
-    static constexpr int kCursorLevel = 2147483630;
-    // The messaging timeout of an element when neither it nor the system-wide element has one.
-    static constexpr float kDefaultMessagingTimeout = 6.0f;
-    // A press moved less than this is a click, not a drag.
-    static constexpr double kDragThreshold = 4;
-    // Menus: the height of one entry, the padding around them, the least width.
-    static constexpr double kMenuEntryHeight = 22;
-    static constexpr double kMenuPadding = 5;
-    static constexpr double kMenuMinWidth = 120;
-    // The front app's menus: where the Apple menu starts, its width, the padding of each title.
-    static constexpr double kMenusLeftInset = 8;
-    static constexpr double kAppleMenuWidth = 30;
-    static constexpr double kMenuTitlePadding = 10;
-    // The widest a picture is drawn tall in the bar.
-    static constexpr double kMaxPictureHeight = 22;
-    // The width of the menu bar agent's overflow button.
-    static constexpr double kOverflowButtonWidth = 30;
-    // Where a new process's pid starts, and the highest pid before they wrap.
-    static constexpr pid_t kFirstAppPID = 500;
-    static constexpr pid_t kMaxPID = 99998;
-    static constexpr const char* kPreferredPositionPrefix = "NSStatusItem Preferred Position ";
-
-    // ---- Records ----
-    struct Display {
-        uint32_t id = 0;
-        Rect bounds;
-        double scale = 2;
-        std::optional<double> notchWidth;
-        bool mirrored = false;
-        SimWindowNumber barWindow = 0;
-        SimWindowNumber desktopWindow = 0;
-    };
-
-    struct Process {
-        pid_t pid = 0;
-        uint64_t serial = 0;  // distinguishes processes that reuse a pid
-        std::optional<std::string> bundleIdentifier;
-        std::string name;
-        std::string bundlePath;
-        std::string executablePath;
-        SimAppKind kind = SimAppKind::regular;
-        Date launchDate;
-        bool isApp = true;  // listed among the workspace's running applications
-        bool isSystem = false;
-        bool isOwn = false;
-        std::vector<std::string> menus;
-        SimAccessibilitySpec accessibility;
-        std::shared_ptr<SimRunningApplication> running;
-    };
-
-    // A bundle on the simulated disk.
-    struct Bundle {
-        std::string path;
-        std::optional<std::string> bundleIdentifier;
-        std::string name;
-        SimSignatureSpec signature;
-        SimInfoListState infoList = SimInfoListState::present;
-    };
-
-    struct Item {
-        SimItemID id = 0;
-        pid_t owner = 0;
-        uint64_t ownerSerial = 0;
-        std::string autosaveName;
-        std::optional<std::string> identifier;
-        std::string title;
-        std::string description;
-        std::string help;
-        double length = SimItemSpec::kVariableLength;
-        SimPicture picture;
-        std::vector<std::string> menu;
-        std::optional<std::string> group;
-        std::vector<std::string> actions;
-        bool visible = true;
-        bool isSystem = false;
-        bool isOwn = false;
-        // 0 for the clock, 1 for Control Center: they sit at the bar's right end and never move.
-        std::optional<int> fixedRank;
-        std::optional<double> preferredPosition;
-        std::string toolTip;
-        bool highlighted = false;
-        std::shared_ptr<SimHandler<std::function<void()>>> action;  // own items: the button's action
-        SimWindowNumber window = 0;
-        // Laid out:
-        Rect frame;
-        bool isOnScreen = false;
-        bool isLaidOut = false;
-    };
-
-    struct OpenMenu {
-        SimItemID item = 0;
-        pid_t owner = 0;
-        SimWindowNumber window = 0;
-        Rect frame;
-        std::vector<std::string> entries;
-    };
-
-    struct Drag {
-        SimItemID item = 0;
-        Point start;
-    };
-
-    // An Accessibility element is a node of one of these kinds.
-    enum class NodeKind {
-        systemWide,
-        application,
-        extrasMenuBar,
-        group,
-        item,
-        menuBar,
-        menuBarItem,
-        agentBarWindow,
-        agentWrapper,
-        agentSystemElement,
-        agentOverflow,
-    };
-    struct Node {
-        Node(NodeKind k = NodeKind::application, pid_t p = 0, uint64_t s = 0, SimItemID i = 0,
-             std::string n = {}, int idx = 0, uint32_t d = 0)
-            : kind(k), pid(p), serial(s), item(i), name(std::move(n)), index(idx), display(d) {}
-
-        NodeKind kind = NodeKind::application;
-        pid_t pid = 0;
-        uint64_t serial = 0;
-        SimItemID item = 0;
-        std::string name;  // a group's name
-        int index = 0;     // a menu title's index
-        uint32_t display = 0;
-
-        auto tie() const { return std::tie(kind, pid, serial, item, name, index, display); }
-        bool operator<(const Node& o) const { return tie() < o.tie(); }
-    };
-
-    struct AXObserverState {
-        pid_t pid = 0;
-        uint64_t serial = 0;
-        AXObserverCallback callback;
-        std::set<std::pair<uint64_t, std::string>> registrations;
-        std::atomic<bool> alive{true};
-    };
-
     // ---- The lock and deferred work ----
     class Transaction {
     public:
@@ -222,170 +63,22 @@ public:
     void postLocked(std::function<void()> fn);
     // Under the lock: run `fn` on this thread once the lock is released.
     void afterLocked(std::function<void()> fn);
-    // Under the lock: something visible changed.
-    void changedLocked();
 
-    // ---- Processes ----
-    Process* processLocked(pid_t pid);
-    const Process* processLocked(pid_t pid) const;
-    const Process* processBySerialLocked(uint64_t serial) const;
-    Process* findProcessLocked(const std::string& bundleIdentifierOrName);
-    pid_t launchLocked(const SimAppSpec& app, bool isSystem, bool notify);
-    bool quitLocked(pid_t pid);
-    bool activateLocked(pid_t pid);
-    void endOwnProcessLocked();
-    std::vector<RunningApplicationRef> runningApplicationsLocked() const;
-    std::optional<pid_t> controlCenterPIDLocked() const;
-    std::optional<pid_t> agentPIDLocked() const;
-    pid_t windowServerPIDLocked() const;
-
-    // ---- Bundles on disk ----
-    // Where an app's bundle lies: its given path ("~/" is the home), else /Applications/<name>.app.
-    std::string bundlePathLocked(const SimAppSpec& app) const;
-    // The path with the firmlink prefix "/System/Volumes/Data/" taken off, as the disk resolves it.
-    static std::string resolvedBundlePath(const std::string& path);
-    void registerBundleLocked(const SimAppSpec& app);
-    const Bundle* bundleLocked(const std::string& path) const;
-
-    // ---- Items and layout ----
-    SimItemID addItemLocked(pid_t owner, const SimItemSpec& spec, bool isSystem,
-                            std::optional<int> fixedRank);
-    void removeItemLocked(SimItemID id);
-    Item* itemLocked(SimItemID id);
-    const Item* itemLocked(SimItemID id) const;
-    double pictureWidthLocked(const Item& item) const;
-    double windowWidthLocked(const Item& item) const;
-    // The domain that keeps the item's preferred position; null for an app without a bundle identifier.
-    std::shared_ptr<UserDefaults> positionDomainLocked(const Item& item);
-    void loadPreferredPositionLocked(Item& item);
-    void storePreferredPositionLocked(Item& item, double position);
-    void relayoutLocked();
-    // The items of the bar on `display` in layout order (right to left).
-    std::vector<const Item*> barOrderLocked() const;
-    const Display& barDisplayLocked() const;
-    double menuBarHeightLocked(const Display& display) const;
-    bool displayHasMenuBarLocked(size_t index) const;
-    std::optional<Rect> notchLocked(const Display& display) const;
-    std::vector<SimMenuTitleView> menuTitlesLocked(const Display& display, const Process* front) const;
-    std::string clockTextLocked() const;
-    pid_t windowOwnerLocked(const Item& item) const;
-
-    // ---- Windows ----
-    std::vector<SimWindowView> windowsLocked() const;  // front to back
-    SimWindowNumber newWindowNumberLocked() { return nextWindowNumber_++; }
-
-    // ---- Pointer, keys, menus ----
-    void mouseDownLocked(SimMouseButton button);
-    void mouseUpLocked(SimMouseButton button);
-    void openMenuLocked(SimItemID item);
-    void closeMenuLocked(bool cancelled);
-    void moveItemLocked(SimItemID item, double dropX);
-    const Item* statusItemAtLocked(Point p) const;
-
-    // ---- Accessibility ----
-    uint64_t elementIDLocked(const Node& node);
-    AXUIElement elementLocked(const Node& node);
-    const Node* nodeLocked(uint64_t id) const;
-    // Whether the element's process (and item) still exist.
-    bool nodeIsValidLocked(const Node& node) const;
-    std::optional<Node> parentLocked(const Node& node) const;
-    float timeoutLocked(uint64_t element) const;
-    // The time one message costs, or none when the app never answers.
-    std::optional<Duration> costLocked(const Node& node, const std::vector<std::string>& attributes) const;
-    AXCopyResult attributeLocked(const Node& node, const std::string& attribute);
-    AXCopyResult actionNamesLocked(const Node& node) const;
-    AXError performActionLocked(const Node& node, const std::string& action);
-    void emitAXLocked(const Node& node, const std::string& notification);
-    // The icons the menu bar agent draws on one display's bar (27), left to right.
-    std::vector<std::pair<SimItemID, Rect>> agentIconsLocked(const Display& display) const;
-    // Every drawn icon's frame on every bar, to tell when the agent's layout changed.
-    std::vector<Rect> agentIconFramesLocked() const;
-
-    // ---- Notifications ----
-    void notifyRunningListLocked();
-    void notifyWorkspaceLocked(WorkspaceNotification kind, RunningApplicationRef app);
-    void postDistributedLocked(const std::string& name);
-
-    // ---- Preferences domains ----
-    std::shared_ptr<UserDefaults> domainLocked(const std::string& domain, bool currentHost);
-
-    // ---- Time ----
-    void spend(Duration d) const;
-    Clock& clock() const;
-
-    // ======== State (guarded by `mutex`) ========
     mutable std::mutex mutex;
     const std::filesystem::path home;
     const SimScenario scenario;
     const OSVersion version;
-    std::vector<Display> displays;
-    bool separateSpaces = true;
 
-    std::vector<Process> processes;  // running, in launch order
-    pid_t ownPID = 0;
-    bool ownEnded = false;
-    std::optional<pid_t> frontPID;
-    std::optional<pid_t> defaultFrontPID;  // Finder: takes the bar when the front app quits
-    uint64_t nextSerial = 1;
-    pid_t nextPID = kFirstAppPID;
-
-    std::map<std::string, Bundle> bundles;  // by resolved path
-    std::map<SimItemID, Item> items;
-    SimItemID nextItemID = 1;
-    int nextOwnItemIndex = 0;
-
-    std::optional<OpenMenu> openMenu;
-    Point pointer;
-    uint64_t pressedButtons = 0;
-    uint64_t modifierFlags = 0;
-    std::optional<Drag> drag;
-
-    // Accessibility
-    std::map<Node, uint64_t> elementIDs;
-    std::unordered_map<uint64_t, Node> nodes;
-    uint64_t nextElementID = 1;
-    std::unordered_map<uint64_t, float> elementTimeouts;
-    float systemWideTimeout = kDefaultMessagingTimeout;
-    bool trusted = true;
-    int promptCount = 0;
-    bool screenCaptureAllowed = true;
-    bool postEventAllowed = true;
-    std::vector<std::weak_ptr<AXObserverState>> axObservers;
-    std::vector<Rect> lastAgentFrames;
-
-    // Observers
-    int nextToken = 1;
-    std::map<int, std::shared_ptr<SimHandler<std::function<void()>>>> runningListObservers;
-    std::map<int,
-             std::pair<WorkspaceNotification, std::shared_ptr<SimHandler<Workspace::NotificationHandler>>>>
-        workspaceObservers;
-    std::map<int,
-             std::pair<std::string, std::shared_ptr<SimHandler<std::function<void(const std::string&)>>>>>
-        distributedObservers;
-    std::map<int, std::pair<int, std::shared_ptr<SimHandler<std::function<void(int)>>>>> signalObservers;
-    std::map<int, std::shared_ptr<SimHandler<std::function<void()>>>> changeObservers;
-    std::map<int, std::shared_ptr<SimHandler<std::function<void()>>>> willTerminateObservers;
-    bool changePosted = false;
-    uint64_t generation = 1;
-
-    // The program's application object
-    std::weak_ptr<ApplicationDelegate> delegate;
-    ActivationPolicy activationPolicy = ActivationPolicy::regular;
-    bool ownLaunched = false;
-    int beeps = 0;
-
-    // Records
-    std::vector<std::string> openedURLs;
-
-    // Preferences domains: any host and current host, and the program's own domain.
-    std::map<std::string, std::shared_ptr<UserDefaults>> domains;
-    std::map<std::string, std::shared_ptr<UserDefaults>> hostDomains;
-    std::shared_ptr<UserDefaults> ownDefaults;
-
-    SimWorld::TimeSpender timeSpender;
+    // ======== The parts (guarded by `mutex`) ========
+    SimProcessesModel processes;
+    SimDisplaysModel displays;
+    SimStatusItemsModel items;
+    SimWindowsModel windows;
+    SimInputModel input;
+    SimAXTree ax;
+    SimNotificationsModel notifications;
 
 private:
-    SimWindowNumber nextWindowNumber_ = 100;
     std::vector<std::function<void()>> pendingPosts_;
     std::vector<std::function<void()>> pendingNow_;
 };

@@ -6,7 +6,7 @@ namespace ombrix {
 
 bool SimPermissions::preflightScreenCaptureAccess() const {
     SimModel::Transaction tx(*model_);
-    return model_->screenCaptureAllowed;
+    return model_->windows.screenCaptureAllowed;
 }
 
 bool SimPermissions::requestScreenCaptureAccess() {
@@ -15,7 +15,7 @@ bool SimPermissions::requestScreenCaptureAccess() {
 
 bool SimPermissions::preflightPostEventAccess() const {
     SimModel::Transaction tx(*model_);
-    return model_->postEventAllowed;
+    return model_->input.postEventAllowed;
 }
 
 bool SimPermissions::requestPostEventAccess() {

@@ -12,8 +12,8 @@ bool SimPreferencesDomains::synchronize(const std::string& domain) {
     std::shared_ptr<UserDefaults> currentHost;
     {
         SimModel::Transaction tx(*model_);
-        anyHost = model_->domainLocked(domain, false);
-        currentHost = model_->domainLocked(domain, true);
+        anyHost = model_->notifications.domainLocked(domain, false);
+        currentHost = model_->notifications.domainLocked(domain, true);
     }
     // Picks up what another process wrote to the domain's files since.
     anyHost->reload();
@@ -27,7 +27,7 @@ std::optional<PropertyListValue> SimPreferencesDomains::copyValue(const std::str
     std::shared_ptr<UserDefaults> defaults;
     {
         SimModel::Transaction tx(*model_);
-        defaults = model_->domainLocked(domain, host == PreferencesHost::currentHost);
+        defaults = model_->notifications.domainLocked(domain, host == PreferencesHost::currentHost);
     }
     return defaults->object(key);
 }

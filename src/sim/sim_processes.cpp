@@ -9,7 +9,7 @@ ProcessProbe SimProcesses::probe(pid_t pid) const {
     if (pid <= 0) {
         return ProcessProbe::noSuchProcess;
     }
-    const SimModel::Process* p = model_->processLocked(pid);
+    const SimProcessesModel::Process* p = model_->processes.processLocked(pid);
     if (!p) {
         return ProcessProbe::noSuchProcess;
     }
@@ -19,19 +19,19 @@ ProcessProbe SimProcesses::probe(pid_t pid) const {
 
 pid_t SimProcesses::currentPID() const {
     SimModel::Transaction tx(*model_);
-    return model_->ownPID;
+    return model_->processes.ownPID;
 }
 
 Subscription SimProcesses::observeSignal(int signal, std::function<void(int signal)> handler) {
     SimModel::Transaction tx(*model_);
-    int token = model_->nextToken++;
+    int token = model_->notifications.nextToken++;
     auto h = std::make_shared<SimHandler<std::function<void(int)>>>(std::move(handler));
-    model_->signalObservers.emplace(token, std::make_pair(signal, h));
+    model_->notifications.signalObservers.emplace(token, std::make_pair(signal, h));
     return Subscription([weak = std::weak_ptr<SimModel>(model_), token, h] {
         h->active = false;
         if (auto m = weak.lock()) {
             SimModel::Transaction inner(*m);
-            m->signalObservers.erase(token);
+            m->notifications.signalObservers.erase(token);
         }
     });
 }

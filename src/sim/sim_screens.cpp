@@ -7,21 +7,22 @@ namespace ombrix {
 std::vector<ScreenInfo> SimScreens::screens() const {
     SimModel::Transaction tx(*model_);
     std::vector<ScreenInfo> screens;
-    if (model_->displays.empty()) {
+    if (model_->displays.list.empty()) {
         return screens;
     }
     // Cocoa coordinates flip against the first screen's height.
-    double firstHeight = model_->displays.front().bounds.height();
-    for (size_t i = 0; i < model_->displays.size(); ++i) {
-        const SimModel::Display& d = model_->displays[i];
+    double firstHeight = model_->displays.list.front().bounds.height();
+    for (size_t i = 0; i < model_->displays.list.size(); ++i) {
+        const SimDisplaysModel::Display& d = model_->displays.list[i];
         ScreenInfo s;
         s.displayID = d.id;
         s.frame = flippedRect(d.bounds, firstHeight);
         s.backingScaleFactor = d.scale;
-        double bar = model_->displayHasMenuBarLocked(i) ? model_->menuBarHeightLocked(d) : 0;
+        double bar =
+            model_->displays.displayHasMenuBarLocked(i) ? model_->displays.menuBarHeightLocked(d) : 0;
         // The visible frame ends below the menu bar.
         s.visibleFrame = Rect(s.frame.minX(), s.frame.minY(), s.frame.width(), s.frame.height() - bar);
-        if (auto notch = model_->notchLocked(d)) {
+        if (auto notch = model_->displays.notchLocked(d)) {
             // The areas beside the camera housing; the gap between them is the housing.
             double h = notch->height();
             s.safeAreaTopInset = h;
@@ -45,7 +46,7 @@ std::optional<ScreenInfo> SimScreens::mainScreen() const {
 
 bool SimScreens::screensHaveSeparateSpaces() const {
     SimModel::Transaction tx(*model_);
-    return model_->separateSpaces;
+    return model_->displays.separateSpaces;
 }
 
 }  // namespace ombrix

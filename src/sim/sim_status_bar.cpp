@@ -10,92 +10,94 @@ namespace {
 template <typename Fn>
 void change(SimModel& model, SimItemID id, Fn fn) {
     SimModel::Transaction tx(model);
-    if (SimModel::Item* item = model.itemLocked(id)) {
+    if (SimStatusItemsModel::Item* item = model.items.itemLocked(id)) {
         fn(*item);
-        model.relayoutLocked();
-        model.changedLocked();
+        model.items.relayoutLocked();
+        model.notifications.changedLocked();
     }
 }
 
 template <typename T, typename Fn>
 T read(const SimModel& model, SimItemID id, T fallback, Fn fn) {
     SimModel::Transaction tx(model);
-    const SimModel::Item* item = model.itemLocked(id);
+    const SimStatusItemsModel::Item* item = model.items.itemLocked(id);
     return item ? fn(*item) : fallback;
 }
 
 }  // namespace
 
 double SimStatusItem::length() const {
-    return read(*model_, id_, 0.0, [](const SimModel::Item& i) { return i.length; });
+    return read(*model_, id_, 0.0, [](const SimStatusItemsModel::Item& i) { return i.length; });
 }
 
 void SimStatusItem::setLength(double length) {
-    change(*model_, id_, [&](SimModel::Item& i) { i.length = length < 0 ? kVariableLength : length; });
+    change(*model_, id_,
+           [&](SimStatusItemsModel::Item& i) { i.length = length < 0 ? kVariableLength : length; });
 }
 
 bool SimStatusItem::isVisible() const {
-    return read(*model_, id_, false, [](const SimModel::Item& i) { return i.visible; });
+    return read(*model_, id_, false, [](const SimStatusItemsModel::Item& i) { return i.visible; });
 }
 
 void SimStatusItem::setVisible(bool visible) {
-    change(*model_, id_, [&](SimModel::Item& i) { i.visible = visible; });
+    change(*model_, id_, [&](SimStatusItemsModel::Item& i) { i.visible = visible; });
 }
 
 std::string SimStatusItem::autosaveName() const {
-    return read(*model_, id_, std::string(), [](const SimModel::Item& i) { return i.autosaveName; });
+    return read(*model_, id_, std::string(),
+                [](const SimStatusItemsModel::Item& i) { return i.autosaveName; });
 }
 
 void SimStatusItem::setAutosaveName(std::string name) {
-    change(*model_, id_, [&](SimModel::Item& i) {
+    change(*model_, id_, [&](SimStatusItemsModel::Item& i) {
         if (i.autosaveName == name || name.empty()) {
             return;
         }
         // Under its new name the item takes the position stored for that name, or is placed anew.
         i.autosaveName = std::move(name);
-        model_->loadPreferredPositionLocked(i);
+        model_->items.loadPreferredPositionLocked(i);
     });
 }
 
 StatusBarButton* SimStatusItem::button() {
     SimModel::Transaction tx(*model_);
-    return model_->itemLocked(id_) ? static_cast<StatusBarButton*>(this) : nullptr;
+    return model_->items.itemLocked(id_) ? static_cast<StatusBarButton*>(this) : nullptr;
 }
 
 std::string SimStatusItem::title() const {
-    return read(*model_, id_, std::string(), [](const SimModel::Item& i) { return i.title; });
+    return read(*model_, id_, std::string(), [](const SimStatusItemsModel::Item& i) { return i.title; });
 }
 
 void SimStatusItem::setTitle(std::string title) {
-    change(*model_, id_, [&](SimModel::Item& i) { i.title = std::move(title); });
+    change(*model_, id_, [&](SimStatusItemsModel::Item& i) { i.title = std::move(title); });
 }
 
 std::optional<Image> SimStatusItem::image() const {
-    return read(*model_, id_, std::optional<Image>(), [](const SimModel::Item& i) {
+    return read(*model_, id_, std::optional<Image>(), [](const SimStatusItemsModel::Item& i) {
         return i.picture.image ? std::optional<Image>(*i.picture.image) : std::nullopt;
     });
 }
 
 void SimStatusItem::setImage(std::optional<Image> image) {
-    change(*model_, id_, [&](SimModel::Item& i) {
+    change(*model_, id_, [&](SimStatusItemsModel::Item& i) {
         i.picture.image = image ? std::make_shared<const Image>(std::move(*image)) : nullptr;
     });
 }
 
 std::string SimStatusItem::toolTip() const {
-    return read(*model_, id_, std::string(), [](const SimModel::Item& i) { return i.toolTip; });
+    return read(*model_, id_, std::string(), [](const SimStatusItemsModel::Item& i) { return i.toolTip; });
 }
 
 void SimStatusItem::setToolTip(std::string toolTip) {
     SimModel::Transaction tx(*model_);
-    if (SimModel::Item* i = model_->itemLocked(id_)) {
+    if (SimStatusItemsModel::Item* i = model_->items.itemLocked(id_)) {
         i->toolTip = std::move(toolTip);
     }
 }
 
 void SimStatusItem::setAction(std::function<void()> action) {
     SimModel::Transaction tx(*model_);
-    if (SimModel::Item* i = model_->itemLocked(id_)) {
+    if (SimStatusItemsModel::Item* i = model_->items.itemLocked(id_)) {
         if (i->action) {
             i->action->active = false;
         }
@@ -107,7 +109,7 @@ void SimStatusItem::performClick() {
     std::shared_ptr<SimHandler<std::function<void()>>> action;
     {
         SimModel::Transaction tx(*model_);
-        if (SimModel::Item* i = model_->itemLocked(id_)) {
+        if (SimStatusItemsModel::Item* i = model_->items.itemLocked(id_)) {
             action = i->action;
         }
     }
@@ -117,48 +119,49 @@ void SimStatusItem::performClick() {
 }
 
 bool SimStatusItem::isHighlighted() const {
-    return read(*model_, id_, false, [](const SimModel::Item& i) { return i.highlighted; });
+    return read(*model_, id_, false, [](const SimStatusItemsModel::Item& i) { return i.highlighted; });
 }
 
 void SimStatusItem::setHighlighted(bool highlighted) {
     SimModel::Transaction tx(*model_);
-    if (SimModel::Item* i = model_->itemLocked(id_)) {
+    if (SimStatusItemsModel::Item* i = model_->items.itemLocked(id_)) {
         i->highlighted = highlighted;
-        model_->changedLocked();
+        model_->notifications.changedLocked();
     }
 }
 
 std::optional<Rect> SimStatusItem::windowFrame() const {
     SimModel::Transaction tx(*model_);
-    const SimModel::Item* i = model_->itemLocked(id_);
-    if (!i || !i->visible || !i->isLaidOut || model_->displays.empty()) {
+    const SimStatusItemsModel::Item* i = model_->items.itemLocked(id_);
+    if (!i || !i->visible || !i->isLaidOut || model_->displays.list.empty()) {
         return std::nullopt;
     }
-    return flippedRect(i->frame, model_->displays.front().bounds.height());
+    return flippedRect(i->frame, model_->displays.list.front().bounds.height());
 }
 
 uint32_t SimStatusItem::windowNumber() const {
-    return read(*model_, id_, uint32_t{0},
-                [](const SimModel::Item& i) { return i.visible && i.isLaidOut ? i.window : uint32_t{0}; });
+    return read(*model_, id_, uint32_t{0}, [](const SimStatusItemsModel::Item& i) {
+        return i.visible && i.isLaidOut ? i.window : uint32_t{0};
+    });
 }
 
 double SimStatusBar::thickness() const {
-    return SimModel::kStatusBarThickness;
+    return SimStatusItemsModel::kStatusBarThickness;
 }
 
 std::shared_ptr<StatusItem> SimStatusBar::statusItem(double length) {
     SimModel::Transaction tx(*model_);
-    if (model_->ownEnded) {
+    if (model_->processes.ownEnded) {
         return nullptr;
     }
     SimItemSpec spec;
     // macOS names the program's items "Item-0", "Item-1", ... until the program names them.
-    spec.autosaveName = "Item-" + std::to_string(model_->nextOwnItemIndex++);
+    spec.autosaveName = "Item-" + std::to_string(model_->items.nextOwnItemIndex++);
     spec.length = length < 0 ? SimItemSpec::kVariableLength : length;
     spec.actions = {AXAction::press};
-    SimItemID id = model_->addItemLocked(model_->ownPID, spec, false, std::nullopt);
-    model_->relayoutLocked();
-    model_->changedLocked();
+    SimItemID id = model_->items.addItemLocked(model_->processes.ownPID, spec, false, std::nullopt);
+    model_->items.relayoutLocked();
+    model_->notifications.changedLocked();
     return std::make_shared<SimStatusItem>(model_, id);
 }
 
@@ -168,9 +171,9 @@ void SimStatusBar::removeStatusItem(const std::shared_ptr<StatusItem>& item) {
         return;
     }
     SimModel::Transaction tx(*model_);
-    model_->removeItemLocked(simItem->itemID());
-    model_->relayoutLocked();
-    model_->changedLocked();
+    model_->items.removeItemLocked(simItem->itemID());
+    model_->items.relayoutLocked();
+    model_->notifications.changedLocked();
 }
 
 }  // namespace ombrix

@@ -1,17 +1,47 @@
 #include "sim/sim_window_list.h"
 
+#include <string>
+
+#include "runtime/json.h"
 #include "sim/sim_model.h"
 
 namespace ombrix {
 
-std::optional<std::vector<WindowInfo>> SimWindowList::copyWindowInfo(WindowListOption option,
-                                                                     WindowNumber relativeTo) const {
+namespace {
+
+// Leaves the key out of the entry, or gives it a value of another kind: text for any other value, a
+// number for text.
+void breakKey(PropertyListDictionary& entry, const std::string& key, SimWindowKeyFault fault) {
+    auto it = entry.find(key);
+    if (it == entry.end()) {
+        return;
+    }
+    if (fault == SimWindowKeyFault::missing) {
+        entry.erase(it);
+    } else if (it->second.asString()) {
+        it->second = PropertyListValue(int64_t{0});
+    } else {
+        it->second = PropertyListValue(toJson(it->second).dump());
+    }
+}
+
+}  // namespace
+
+std::optional<PropertyListValue> SimWindowList::copyWindowInfoList(WindowListOption option,
+                                                                   WindowNumber relativeTo) const {
     std::vector<SimWindowView> windows;
+    SimWindowListFault listFault = SimWindowListFault::none;
+    std::vector<SimWindowsModel::KeyFault> keyFaults;
     {
         SimModel::Transaction tx(*model_);
-        windows = model_->windowsLocked();
+        windows = model_->windows.windowsLocked();
+        listFault = model_->windows.listFault;
+        keyFaults = model_->windows.keyFaults;
     }
-    std::vector<WindowInfo> list;
+    if (listFault == SimWindowListFault::noList) {
+        return std::nullopt;
+    }
+    PropertyListArray list;
     for (const SimWindowView& w : windows) {
         if (option == WindowListOption::onScreenAboveWindow && w.number == relativeTo) {
             // Only the windows in front of the given one.
@@ -34,23 +64,45 @@ std::optional<std::vector<WindowInfo>> SimWindowList::copyWindowInfo(WindowListO
         if (!w.name.empty()) {
             info.name = w.name;
         }
-        list.push_back(std::move(info));
+        PropertyListDictionary entry = info.dictionary();
+        for (const SimWindowsModel::KeyFault& f : keyFaults) {
+            if (!f.window || *f.window == w.number) {
+                breakKey(entry, f.key, f.fault);
+            }
+        }
+        list.push_back(std::move(entry));
     }
-    return list;
+    switch (listFault) {
+        case SimWindowListFault::notAList: {
+            // The entries in a dictionary where an array belongs.
+            PropertyListDictionary byNumber;
+            for (size_t i = 0; i < list.size(); ++i) {
+                byNumber.emplace(std::to_string(i), list[i]);
+            }
+            return PropertyListValue(std::move(byNumber));
+        }
+        case SimWindowListFault::entryOfAnotherKind:
+            list.push_back(PropertyListValue("window"));
+            break;
+        case SimWindowListFault::none:
+        case SimWindowListFault::noList:
+            break;
+    }
+    return PropertyListValue(std::move(list));
 }
 
 int SimWindowList::windowLevel(WindowLevelKey key) const {
     switch (key) {
         case WindowLevelKey::desktop:
-            return SimModel::kDesktopLevel;
+            return SimWindowsModel::kDesktopLevel;
         case WindowLevelKey::mainMenu:
-            return SimModel::kMainMenuLevel;
+            return SimWindowsModel::kMainMenuLevel;
         case WindowLevelKey::status:
-            return SimModel::kStatusLevel;
+            return SimWindowsModel::kStatusLevel;
         case WindowLevelKey::popUpMenu:
-            return SimModel::kPopUpMenuLevel;
+            return SimWindowsModel::kPopUpMenuLevel;
         case WindowLevelKey::cursor:
-            return SimModel::kCursorLevel;
+            return SimWindowsModel::kCursorLevel;
     }
     return 0;
 }

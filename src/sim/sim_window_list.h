@@ -1,4 +1,8 @@
 // The simulated window server's window list. Thread-safe.
+//
+// The list is handed over as the window server does: an array of dictionaries, front to back. The
+// world's switches can make it fail, give something other than an array, or leave out or mistype keys
+// of its entries.
 #pragma once
 
 #include <memory>
@@ -12,8 +16,8 @@ class SimModel;
 class SimWindowList final : public WindowList {
 public:
     explicit SimWindowList(std::shared_ptr<SimModel> model) : model_(std::move(model)) {}
-    std::optional<std::vector<WindowInfo>> copyWindowInfo(WindowListOption option,
-                                                          WindowNumber relativeTo) const override;
+    std::optional<PropertyListValue> copyWindowInfoList(WindowListOption option,
+                                                        WindowNumber relativeTo) const override;
     int windowLevel(WindowLevelKey key) const override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <vector>
 
 #include "sim/sim_accessibility.h"
 #include "sim/sim_application.h"
@@ -50,7 +51,7 @@ Platform SimWorld::platform() {
         platform_.permissions = std::make_shared<SimPermissions>(model_);
         platform_.processes = std::make_shared<SimProcesses>(model_);
         platform_.fileSystem = std::make_shared<SimFileSystem>(model_);
-        platform_.standardDefaults = model_->ownDefaults;
+        platform_.standardDefaults = model_->notifications.ownDefaults;
     });
     return platform_;
 }
@@ -86,51 +87,51 @@ std::optional<pid_t> SimWorld::launch(const std::string& key) {
     }
     SimModel::Transaction tx(*model_);
     // Launching an app that runs already activates it, as opening it again does.
-    for (const auto& p : model_->processes) {
+    for (const auto& [serial, p] : model_->processes.list) {
         if (p.bundleIdentifier == spec->bundleIdentifier && p.name == spec->name && p.bundleIdentifier) {
             return p.pid;
         }
     }
     bool isSystem = spec->bundleIdentifier && spec->bundleIdentifier->starts_with("com.apple.");
-    return model_->launchLocked(*spec, isSystem, true);
+    return model_->processes.launchLocked(*spec, isSystem, true);
 }
 
-pid_t SimWorld::launch(SimAppSpec app) {
+std::optional<pid_t> SimWorld::launch(SimAppSpec app) {
     SimModel::Transaction tx(*model_);
-    return model_->launchLocked(app, false, true);
+    return model_->processes.launchLocked(app, false, true);
 }
 
 bool SimWorld::quit(pid_t pid) {
     SimModel::Transaction tx(*model_);
-    return model_->quitLocked(pid);
+    return model_->processes.quitLocked(pid);
 }
 
 bool SimWorld::quit(const std::string& key) {
     SimModel::Transaction tx(*model_);
-    SimModel::Process* p = model_->findProcessLocked(key);
-    return p && model_->quitLocked(p->pid);
+    SimProcessesModel::Process* p = model_->processes.findProcessLocked(key);
+    return p && model_->processes.quitLocked(p->pid);
 }
 
 bool SimWorld::activate(pid_t pid) {
     SimModel::Transaction tx(*model_);
-    return model_->activateLocked(pid);
+    return model_->processes.activateLocked(pid);
 }
 
 pid_t SimWorld::ownPID() const {
     SimModel::Transaction tx(*model_);
-    return model_->ownPID;
+    return model_->processes.ownPID;
 }
 
 std::optional<pid_t> SimWorld::pidOf(const std::string& key) const {
     SimModel::Transaction tx(*model_);
-    const SimModel::Process* p = model_->findProcessLocked(key);
+    const SimProcessesModel::Process* p = model_->processes.findProcessLocked(key);
     return p ? std::optional<pid_t>(p->pid) : std::nullopt;
 }
 
 std::vector<SimProcessView> SimWorld::processes() const {
     SimModel::Transaction tx(*model_);
     std::vector<SimProcessView> views;
-    for (const auto& p : model_->processes) {
+    for (const auto& [serial, p] : model_->processes.list) {
         views.push_back(SimProcessView{p.pid, p.bundleIdentifier, p.name, p.bundlePath, p.executablePath,
                                        p.kind, p.launchDate, p.isSystem, p.isOwn});
     }
@@ -139,19 +140,19 @@ std::vector<SimProcessView> SimWorld::processes() const {
 
 void SimWorld::sendSignal(pid_t pid, int signal) {
     SimModel::Transaction tx(*model_);
-    if (pid != model_->ownPID) {
+    if (pid != model_->processes.ownPID) {
         // Another process ends on a termination signal.
         if (signal == SIGTERM || signal == SIGINT || signal == SIGHUP || signal == SIGKILL) {
-            model_->quitLocked(pid);
+            model_->processes.quitLocked(pid);
         }
         return;
     }
-    if (model_->ownEnded) {
+    if (model_->processes.ownEnded) {
         return;
     }
     bool handled = false;
     if (signal != SIGKILL) {
-        for (auto& [token, entry] : model_->signalObservers) {
+        for (auto& [token, entry] : model_->notifications.signalObservers) {
             if (entry.first == signal) {
                 handled = true;
                 model_->postLocked([h = entry.second, signal] {
@@ -164,7 +165,7 @@ void SimWorld::sendSignal(pid_t pid, int signal) {
     }
     // Without a handler the default action of a termination signal ends the process.
     if (!handled && (signal == SIGTERM || signal == SIGINT || signal == SIGHUP || signal == SIGKILL)) {
-        model_->endOwnProcessLocked();
+        model_->processes.endOwnProcessLocked();
     }
 }
 
@@ -172,14 +173,15 @@ void SimWorld::sendSignal(pid_t pid, int signal) {
 
 std::optional<SimItemID> SimWorld::findItem(pid_t owner, const std::string& key) const {
     SimModel::Transaction tx(*model_);
-    for (const auto& [id, item] : model_->items) {
-        if (item.owner == owner && item.autosaveName == key) {
-            return id;
+    std::vector<const SimStatusItemsModel::Item*> owned = model_->items.itemsOfLocked(owner);
+    for (const SimStatusItemsModel::Item* item : owned) {
+        if (item->autosaveName == key) {
+            return item->id;
         }
     }
-    for (const auto& [id, item] : model_->items) {
-        if (item.owner == owner && item.identifier == key) {
-            return id;
+    for (const SimStatusItemsModel::Item* item : owned) {
+        if (item->identifier == key) {
+            return item->id;
         }
     }
     return std::nullopt;
@@ -187,37 +189,37 @@ std::optional<SimItemID> SimWorld::findItem(pid_t owner, const std::string& key)
 
 bool SimWorld::setItemLength(SimItemID id, double length) {
     SimModel::Transaction tx(*model_);
-    SimModel::Item* item = model_->itemLocked(id);
+    SimStatusItemsModel::Item* item = model_->items.itemLocked(id);
     if (!item || !std::isfinite(length)) {
         return false;
     }
     item->length = length < 0 ? SimItemSpec::kVariableLength : length;
-    model_->relayoutLocked();
-    model_->changedLocked();
+    model_->items.relayoutLocked();
+    model_->notifications.changedLocked();
     return true;
 }
 
 bool SimWorld::setItemTitle(SimItemID id, std::string title) {
     SimModel::Transaction tx(*model_);
-    SimModel::Item* item = model_->itemLocked(id);
+    SimStatusItemsModel::Item* item = model_->items.itemLocked(id);
     if (!item) {
         return false;
     }
     item->title = std::move(title);
-    model_->relayoutLocked();
-    model_->changedLocked();
+    model_->items.relayoutLocked();
+    model_->notifications.changedLocked();
     return true;
 }
 
 bool SimWorld::setItemVisible(SimItemID id, bool visible) {
     SimModel::Transaction tx(*model_);
-    SimModel::Item* item = model_->itemLocked(id);
+    SimStatusItemsModel::Item* item = model_->items.itemLocked(id);
     if (!item) {
         return false;
     }
     item->visible = visible;
-    model_->relayoutLocked();
-    model_->changedLocked();
+    model_->items.relayoutLocked();
+    model_->notifications.changedLocked();
     return true;
 }
 
@@ -225,51 +227,48 @@ bool SimWorld::setItemVisible(SimItemID id, bool visible) {
 
 void SimWorld::movePointer(Point to) {
     SimModel::Transaction tx(*model_);
-    model_->pointer = to;
-    model_->changedLocked();
+    model_->input.movePointerLocked(to);
+    model_->notifications.changedLocked();
 }
 
 void SimWorld::mouseDown(SimMouseButton button) {
     SimModel::Transaction tx(*model_);
-    model_->mouseDownLocked(button);
+    model_->input.mouseDownLocked(button);
 }
 
 void SimWorld::mouseUp(SimMouseButton button) {
     SimModel::Transaction tx(*model_);
-    model_->mouseUpLocked(button);
+    model_->input.mouseUpLocked(button);
 }
 
 void SimWorld::click(Point at, SimMouseButton button) {
     SimModel::Transaction tx(*model_);
-    model_->pointer = at;
-    model_->mouseDownLocked(button);
-    model_->mouseUpLocked(button);
-    model_->changedLocked();
+    model_->input.movePointerLocked(at);
+    model_->input.mouseDownLocked(button);
+    model_->input.mouseUpLocked(button);
+    model_->notifications.changedLocked();
 }
 
 void SimWorld::commandDrag(Point from, Point to) {
     SimModel::Transaction tx(*model_);
-    uint64_t held = model_->modifierFlags;
-    model_->modifierFlags |= SimModifier::command;
-    model_->pointer = from;
-    model_->mouseDownLocked(SimMouseButton::left);
-    model_->pointer = to;
-    model_->mouseUpLocked(SimMouseButton::left);
-    model_->modifierFlags = held;
-    model_->changedLocked();
+    uint64_t held = model_->input.modifierFlags;
+    model_->input.modifierFlags |= SimModifier::command;
+    model_->input.movePointerLocked(from);
+    model_->input.mouseDownLocked(SimMouseButton::left);
+    model_->input.movePointerLocked(to);
+    model_->input.mouseUpLocked(SimMouseButton::left);
+    model_->input.modifierFlags = held;
+    model_->notifications.changedLocked();
 }
 
 void SimWorld::setModifierFlags(uint64_t flags) {
     SimModel::Transaction tx(*model_);
-    model_->modifierFlags = flags;
+    model_->input.modifierFlags = flags;
 }
 
 void SimWorld::keyDown(uint16_t keyCode, uint64_t /*modifiers*/) {
     SimModel::Transaction tx(*model_);
-    // Escape closes an open menu.
-    if (keyCode == SimKeyCode::escape && model_->openMenu) {
-        model_->closeMenuLocked(true);
-    }
+    model_->input.keyDownLocked(keyCode);
 }
 
 // ---- The program's application object
@@ -286,7 +285,7 @@ void SimWorld::reopenOwnApplication() {
 
 bool SimWorld::ownProcessEnded() const {
     SimModel::Transaction tx(*model_);
-    return model_->ownEnded;
+    return model_->processes.ownEnded;
 }
 
 // ---- Domains
@@ -296,7 +295,7 @@ void SimWorld::setDomainValue(const std::string& domain, const std::string& key,
     std::shared_ptr<UserDefaults> defaults;
     {
         SimModel::Transaction tx(*model_);
-        defaults = model_->domainLocked(domain, currentHost);
+        defaults = model_->notifications.domainLocked(domain, currentHost);
     }
     if (value) {
         defaults->set(key, std::move(*value));
@@ -310,7 +309,7 @@ std::optional<PropertyListValue> SimWorld::domainValue(const std::string& domain
     std::shared_ptr<UserDefaults> defaults;
     {
         SimModel::Transaction tx(*model_);
-        defaults = model_->domainLocked(domain, currentHost);
+        defaults = model_->notifications.domainLocked(domain, currentHost);
     }
     return defaults->object(key);
 }
@@ -319,42 +318,67 @@ std::optional<PropertyListValue> SimWorld::domainValue(const std::string& domain
 
 void SimWorld::setAccessibilityTrusted(bool trusted) {
     SimModel::Transaction tx(*model_);
-    model_->trusted = trusted;
+    model_->ax.trusted = trusted;
 }
 
 void SimWorld::setScreenCaptureAllowed(bool allowed) {
     SimModel::Transaction tx(*model_);
-    model_->screenCaptureAllowed = allowed;
+    model_->windows.screenCaptureAllowed = allowed;
 }
 
 void SimWorld::setPostEventAllowed(bool allowed) {
     SimModel::Transaction tx(*model_);
-    model_->postEventAllowed = allowed;
+    model_->input.postEventAllowed = allowed;
+}
+
+// ---- Faults of the window server
+
+void SimWorld::setWindowListFault(SimWindowListFault fault) {
+    SimModel::Transaction tx(*model_);
+    model_->windows.listFault = fault;
+}
+
+void SimWorld::setWindowKeyFault(const std::string& key, SimWindowKeyFault fault,
+                                 std::optional<SimWindowNumber> window) {
+    SimModel::Transaction tx(*model_);
+    std::erase_if(model_->windows.keyFaults,
+                  [&](const SimWindowsModel::KeyFault& f) { return f.key == key && f.window == window; });
+    model_->windows.keyFaults.push_back(SimWindowsModel::KeyFault{key, fault, window});
+}
+
+void SimWorld::clearWindowKeyFaults() {
+    SimModel::Transaction tx(*model_);
+    model_->windows.keyFaults.clear();
+}
+
+void SimWorld::setDisplayListFault(SimDisplayListFault fault) {
+    SimModel::Transaction tx(*model_);
+    model_->displays.listFault = fault;
 }
 
 int SimWorld::accessibilityPromptCount() const {
     SimModel::Transaction tx(*model_);
-    return model_->promptCount;
+    return model_->ax.promptCount;
 }
 
 std::vector<std::string> SimWorld::openedURLs() const {
     SimModel::Transaction tx(*model_);
-    return model_->openedURLs;
+    return model_->processes.openedURLs;
 }
 
 int SimWorld::beepCount() const {
     SimModel::Transaction tx(*model_);
-    return model_->beeps;
+    return model_->processes.beeps;
 }
 
 void SimWorld::postDistributedNotification(const std::string& name) {
     SimModel::Transaction tx(*model_);
-    model_->postDistributedLocked(name);
+    model_->notifications.postDistributedLocked(name);
 }
 
 void SimWorld::postWorkspaceNotification(WorkspaceNotification notification) {
     SimModel::Transaction tx(*model_);
-    model_->notifyWorkspaceLocked(notification, nullptr);
+    model_->notifications.notifyWorkspaceLocked(notification, nullptr);
 }
 
 // ---- The screen
@@ -364,28 +388,28 @@ SimScreenState SimWorld::screen() const {
     const SimModel& m = *model_;
     SimScreenState s;
     s.version = m.version;
-    const SimModel::Process* front = m.frontPID ? m.processLocked(*m.frontPID) : nullptr;
-    for (size_t i = 0; i < m.displays.size(); ++i) {
-        const SimModel::Display& d = m.displays[i];
+    const SimProcessesModel::Process* front = m.processes.frontLocked();
+    for (size_t i = 0; i < m.displays.list.size(); ++i) {
+        const SimDisplaysModel::Display& d = m.displays.list[i];
         SimDisplayView v;
         v.displayID = d.id;
         v.bounds = d.bounds;
         v.scale = d.scale;
-        v.notch = m.notchLocked(d);
-        v.hasMenuBar = m.displayHasMenuBarLocked(i);
-        v.menuBarHeight = m.menuBarHeightLocked(d);
+        v.notch = m.displays.notchLocked(d);
+        v.hasMenuBar = m.displays.displayHasMenuBarLocked(i);
+        v.menuBarHeight = m.displays.menuBarHeightLocked(d);
         v.isMain = i == 0;
         s.displays.push_back(v);
         if (v.hasMenuBar) {
-            for (SimMenuTitleView& t : m.menuTitlesLocked(d, front)) {
+            for (SimMenuTitleView& t : m.displays.menuTitlesLocked(d, front)) {
                 s.menus.push_back(std::move(t));
             }
         }
     }
-    s.frontApp = m.frontPID;
-    std::string clockText = m.clockTextLocked();
-    for (const auto& [id, item] : m.items) {
-        const SimModel::Process* owner = m.processLocked(item.owner);
+    s.frontApp = m.processes.frontPID;
+    std::string clockText = m.items.clockTextLocked();
+    for (const auto& [id, item] : m.items.all) {
+        const SimProcessesModel::Process* owner = m.processes.processLocked(item.owner);
         SimStatusItemView v;
         v.id = id;
         v.ownerPID = item.owner;
@@ -402,7 +426,7 @@ SimScreenState SimWorld::screen() const {
         v.frame = item.frame;
         v.isOnScreen = item.visible && item.isOnScreen;
         v.windowNumber = item.window;
-        v.windowOwnerPID = m.windowOwnerLocked(item);
+        v.windowOwnerPID = m.items.windowOwnerLocked(item);
         v.isHighlighted = item.highlighted;
         v.preferredPosition = item.preferredPosition;
         s.items.push_back(std::move(v));
@@ -411,40 +435,40 @@ SimScreenState SimWorld::screen() const {
                      [](const SimStatusItemView& a, const SimStatusItemView& b) {
                          return a.frame.minX() < b.frame.minX();
                      });
-    s.windows = m.windowsLocked();
-    s.pointer = m.pointer;
-    s.pressedButtons = m.pressedButtons;
-    s.modifierFlags = m.modifierFlags;
-    s.date = m.clock().date();
+    s.windows = m.windows.windowsLocked();
+    s.pointer = m.input.pointer;
+    s.pressedButtons = m.input.pressedButtons;
+    s.modifierFlags = m.input.modifierFlags;
+    s.date = m.notifications.clock().date();
     s.clockText = clockText;
     return s;
 }
 
 uint64_t SimWorld::generation() const {
     SimModel::Transaction tx(*model_);
-    return model_->generation;
+    return model_->notifications.generation;
 }
 
 int SimWorld::addChangeObserver(std::function<void()> observer) {
     SimModel::Transaction tx(*model_);
-    int token = model_->nextToken++;
-    model_->changeObservers.emplace(token,
-                                    std::make_shared<SimHandler<std::function<void()>>>(std::move(observer)));
+    int token = model_->notifications.nextToken++;
+    model_->notifications.changeObservers.emplace(
+        token, std::make_shared<SimHandler<std::function<void()>>>(std::move(observer)));
     return token;
 }
 
 void SimWorld::removeChangeObserver(int token) {
     SimModel::Transaction tx(*model_);
-    auto it = model_->changeObservers.find(token);
-    if (it != model_->changeObservers.end()) {
+    auto it = model_->notifications.changeObservers.find(token);
+    if (it != model_->notifications.changeObservers.end()) {
         it->second->active = false;
-        model_->changeObservers.erase(it);
+        model_->notifications.changeObservers.erase(it);
     }
 }
 
 void SimWorld::setTimeSpender(TimeSpender spender) {
     SimModel::Transaction tx(*model_);
-    model_->timeSpender = std::move(spender);
+    model_->notifications.timeSpender = std::move(spender);
 }
 
 }  // namespace ombrix

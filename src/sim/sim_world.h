@@ -117,6 +117,25 @@ struct SimStatusItemView {
 
 enum class SimWindowKind { desktop, menuBar, statusItem, menu, app, own };
 
+// ---- Faults the window server can show (SimWorld's switches) ----
+
+// How the window list answers as a whole.
+enum class SimWindowListFault {
+    none,
+    noList,              // the call gives nothing
+    notAList,            // a dictionary instead of an array
+    entryOfAnotherKind,  // the array holds an entry that is no dictionary
+};
+
+// What happens to one key of the window list's entries.
+enum class SimWindowKeyFault {
+    missing,   // the key is left out
+    mistyped,  // the key holds a value of another kind (a number as text, a text as a number, ...)
+};
+
+// Which call of the active display list fails.
+enum class SimDisplayListFault { none, countFails, listFails };
+
 struct SimWindowView {
     SimWindowNumber number = 0;
     pid_t ownerPID = 0;
@@ -176,10 +195,11 @@ public:
     OSVersion version() const;
 
     // -- Processes --
-    // Launches an app of the scenario that is not running, by bundle identifier or name.
+    // Launches an app of the scenario that is not running, by bundle identifier or name. None when the
+    // scenario has no such app or no pid is free (the reason is logged).
     std::optional<pid_t> launch(const std::string& bundleIdentifierOrName);
-    // Launches a new app (its items appear at once).
-    pid_t launch(SimAppSpec app);
+    // Launches a new app (its items appear at once). None when no pid is free (the reason is logged).
+    std::optional<pid_t> launch(SimAppSpec app);
     // The process ends: its windows and status items go away. False when no such process runs.
     bool quit(pid_t pid);
     bool quit(const std::string& bundleIdentifierOrName);
@@ -199,6 +219,8 @@ public:
     bool setItemVisible(SimItemID item, bool visible);
 
     // -- The person's pointer, mouse and keyboard (window-server coordinates) --
+    // The pointer stays on the screens: a point off every display takes it to the nearest point of the
+    // nearest one; a coordinate that is not a number leaves that coordinate as it was.
     void movePointer(Point to);
     void mouseDown(SimMouseButton button = SimMouseButton::left);
     void mouseUp(SimMouseButton button = SimMouseButton::left);
@@ -230,6 +252,16 @@ public:
     void setPostEventAllowed(bool allowed);
     // How often the Accessibility prompt was shown (only the first request with the prompt shows it).
     int accessibilityPromptCount() const;
+
+    // -- Faults of the window server (the platform's reads only; `screen()` is unaffected) --
+    void setWindowListFault(SimWindowListFault fault);
+    // Entries of the window list leave `key` ("kCGWindowNumber", ...) out or give it a value of another
+    // kind: every entry, or only window `window`'s. A later fault for the same key and window replaces
+    // the earlier one.
+    void setWindowKeyFault(const std::string& key, SimWindowKeyFault fault,
+                           std::optional<SimWindowNumber> window = std::nullopt);
+    void clearWindowKeyFaults();
+    void setDisplayListFault(SimDisplayListFault fault);
 
     // -- Records for tests and reports --
     std::vector<std::string> openedURLs() const;

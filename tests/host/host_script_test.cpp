@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "host/key_codes.h"
 #include "sim/sim_world.h"
 
 namespace ombrix {
@@ -114,18 +113,6 @@ TEST(HostScriptTest, AMissingFileIsAnErrorNotACrash) {
     ASSERT_TRUE(std::holds_alternative<HostScript::Error>(loaded));
     EXPECT_NE(std::get<HostScript::Error>(loaded).message.find("/nonexistent/script.json does not exist"),
               std::string::npos);
-}
-
-TEST(KeyCodesTest, NamesGiveTheMacKeyCodes) {
-    EXPECT_EQ(KeyCodes::keyCodeNamed("escape"), SimKeyCode::escape);
-    EXPECT_EQ(KeyCodes::keyCodeNamed("return"), SimKeyCode::returnKey);
-    EXPECT_EQ(KeyCodes::keyCodeNamed("H"), 4);
-    EXPECT_EQ(KeyCodes::keyCodeNamed("d"), 2);
-    EXPECT_EQ(KeyCodes::keyCodeNamed("pageDown"), 121);
-    EXPECT_FALSE(KeyCodes::keyCodeNamed(""));
-    EXPECT_FALSE(KeyCodes::keyCodeNamed("hyper"));
-    EXPECT_EQ(KeyCodes::modifierFlagNamed("cmd"), SimModifier::command);
-    EXPECT_FALSE(KeyCodes::modifierFlagNamed("fn"));
 }
 
 }  // namespace

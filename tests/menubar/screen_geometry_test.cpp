@@ -10,17 +10,7 @@ namespace {
 
 using testing::WorldBuilder;
 
-// Services with fixed answers, for the cases no simulated Mac shows (no readable display list, no
-// screens, a thin status bar).
-class FixedDisplays final : public Displays {
-public:
-    std::optional<std::vector<DisplayID>> activeDisplayList() const override { return std::nullopt; }
-    Rect displayBounds(DisplayID) const override { return {}; }
-    DisplayID mainDisplayID() const override { return 0; }
-    bool isInMirrorSet(DisplayID) const override { return false; }
-    double backingScale(DisplayID) const override { return 0; }
-};
-
+// Services with fixed answers, for the cases no simulated Mac shows (no screens, a thin status bar).
 class FixedScreens final : public Screens {
 public:
     std::vector<ScreenInfo> list;
@@ -58,9 +48,10 @@ protected:
 };
 
 TEST_F(ScreenGeometryTest, MenuBarHeights) {
+    world = WorldBuilder().build(runtime().home());
     auto screens = std::make_shared<FixedScreens>();
     auto bar = std::make_shared<FixedStatusBar>();
-    ScreenGeometry geometry(std::make_shared<FixedDisplays>(), screens, bar);
+    ScreenGeometry geometry(world->platform().displays, screens, bar);
     struct Case {
         ScreenInfo screen;
         double thickness;
@@ -99,11 +90,28 @@ TEST_F(ScreenGeometryTest, FlipsWithASecondDisplay) {
 }
 
 TEST_F(ScreenGeometryTest, WithoutScreensTheFlipIsAgainstZero) {
+    world = WorldBuilder().build(runtime().home());
     auto screens = std::make_shared<FixedScreens>();
-    ScreenGeometry geometry(std::make_shared<FixedDisplays>(), screens, std::make_shared<FixedStatusBar>());
+    ScreenGeometry geometry(world->platform().displays, screens, std::make_shared<FixedStatusBar>());
     EXPECT_EQ(geometry.toAX(Rect(0, 10, 5, 20)), Rect(0, -30, 5, 20));
-    EXPECT_TRUE(geometry.displayBounds().empty());
     EXPECT_FALSE(geometry.screen(Point{0, 0}));
+}
+
+TEST_F(ScreenGeometryTest, AnUnreadableDisplayListGivesNoBounds) {
+    ScreenGeometry geometry =
+        geometryOf(WorldBuilder().display(1440, 900).display(1920, 1080, 2, std::nullopt, Point{1440, 0}));
+    struct Case {
+        SimDisplayListFault fault;
+        size_t displays;
+    } cases[] = {
+        {SimDisplayListFault::countFails, 0},
+        {SimDisplayListFault::listFails, 0},
+        {SimDisplayListFault::none, 2},
+    };
+    for (const Case& c : cases) {
+        world->setDisplayListFault(c.fault);
+        EXPECT_EQ(geometry.displayBounds().size(), c.displays) << static_cast<int>(c.fault);
+    }
 }
 
 TEST_F(ScreenGeometryTest, MenuBarStripsFollowSeparateSpaces) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <limits>
 
 #include "menubar/bar_context.h"
 #include "menubar/own_status_items.h"
@@ -23,31 +25,6 @@ StatusWindow window(uint32_t id, Rect frame, bool onScreen = true) {
 
 // Two displays: the main one, and one to its right whose top lies 180 points higher.
 const std::vector<Rect> kBars{Rect(0, 0, 1440, 900), Rect(1440, -180, 1920, 1080)};
-
-TEST(StatusWindowTest, ReadsOnlyStatusLevelEntries) {
-    WindowInfo good;
-    good.number = 42;
-    good.ownerPID = 612;
-    good.layer = kLevel;
-    good.bounds = Rect(100, 0, 30, 24);
-    good.isOnScreen = true;
-    EXPECT_EQ(StatusWindow::make(good, kLevel), (StatusWindow{42, 612, Rect(100, 0, 30, 24), true}));
-
-    WindowInfo offScreen = good;
-    offScreen.isOnScreen.reset();
-    EXPECT_FALSE(StatusWindow::make(offScreen, kLevel)->isOnScreen);
-
-    auto without = [&](void (*strip)(WindowInfo&)) {
-        WindowInfo info = good;
-        strip(info);
-        return StatusWindow::make(info, kLevel);
-    };
-    EXPECT_FALSE(without([](WindowInfo& i) { i.layer = 0; }));
-    EXPECT_FALSE(without([](WindowInfo& i) { i.layer.reset(); }));
-    EXPECT_FALSE(without([](WindowInfo& i) { i.number.reset(); }));
-    EXPECT_FALSE(without([](WindowInfo& i) { i.ownerPID.reset(); }));
-    EXPECT_FALSE(without([](WindowInfo& i) { i.bounds.reset(); }));
-}
 
 TEST(StatusWindowTest, InMenuBarAndCandidates) {
     struct Case {
@@ -132,6 +109,125 @@ TEST(StatusWindowTest, WindowAtAKnownRectangle) {
     EXPECT_TRUE(StatusWindow::isBesideBars(Rect(1000, -180, 30, 24),
                                            {Rect(0, -190, 1440, 900), Rect(1440, -180, 1920, 1080)}));
     EXPECT_FALSE(StatusWindow::isBesideBars(Rect(0, 0, 30, 24), {}));
+}
+
+// The window list of a simulated Mac with two icons of one app, read through the platform.
+class StatusWindowListTest : public testing::WorldTest {
+protected:
+    void SetUp() override {
+        world = build(WorldBuilder().version(15, 4).app(AppBuilder("com.example.a", "A").items(2)));
+        a = *world->pidOf("A");
+        for (const SimStatusItemView& v : world->screen().items) {
+            (v.autosaveName == "Item-0" && v.ownerPID == a ? target : other) = v;
+        }
+    }
+
+    std::vector<StatusWindow> all() const { return StatusWindow::all(*world->platform().windowList); }
+
+    std::optional<StatusWindow> read(const SimStatusItemView& item) const {
+        for (const StatusWindow& w : all()) {
+            if (w.id == item.windowNumber) {
+                return w;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::shared_ptr<SimWorld> world;
+    pid_t a = 0;
+    SimStatusItemView target;
+    SimStatusItemView other;
+};
+
+TEST_F(StatusWindowListTest, ReadsEveryStatusWindowAndNothingElse) {
+    // The clock, Control Center and A's two icons; not the bar's or the desktop's windows.
+    EXPECT_EQ(all().size(), 4u);
+    EXPECT_EQ(read(target), (StatusWindow{target.windowNumber, a, target.frame, true}));
+}
+
+TEST_F(StatusWindowListTest, AnEntryMissingOrMistypingAKeyIsSkippedOrReadWithoutIt) {
+    enum class Read { skipped, offScreen, whole };
+    struct Case {
+        const char* key;
+        Read read;
+    } cases[] = {
+        {WindowInfoKey::number, Read::skipped},       {WindowInfoKey::ownerPID, Read::skipped},
+        {WindowInfoKey::layer, Read::skipped},        {WindowInfoKey::bounds, Read::skipped},
+        {WindowInfoKey::isOnScreen, Read::offScreen}, {WindowInfoKey::ownerName, Read::whole},
+        {WindowInfoKey::alpha, Read::whole},
+    };
+    const StatusWindow whole = *read(target);
+    for (const Case& c : cases) {
+        for (SimWindowKeyFault fault : {SimWindowKeyFault::missing, SimWindowKeyFault::mistyped}) {
+            world->clearWindowKeyFaults();
+            world->setWindowKeyFault(c.key, fault, target.windowNumber);
+            std::string label =
+                std::string(c.key) + (fault == SimWindowKeyFault::missing ? " missing" : " mistyped");
+            std::optional<StatusWindow> w = read(target);
+            switch (c.read) {
+                case Read::skipped:
+                    EXPECT_FALSE(w) << label;
+                    break;
+                case Read::offScreen:
+                    ASSERT_TRUE(w) << label;
+                    EXPECT_FALSE(w->isOnScreen) << label;
+                    EXPECT_EQ(w->frame, whole.frame) << label;
+                    break;
+                case Read::whole:
+                    EXPECT_EQ(w, whole) << label;
+                    break;
+            }
+            // The other entries are read as before.
+            EXPECT_TRUE(read(other)) << label;
+        }
+    }
+    // A key mistyped in every entry leaves no status window at all.
+    world->clearWindowKeyFaults();
+    world->setWindowKeyFault(WindowInfoKey::layer, SimWindowKeyFault::mistyped);
+    EXPECT_TRUE(all().empty());
+}
+
+TEST_F(StatusWindowListTest, AListThatCannotBeReadIsEmpty) {
+    for (SimWindowListFault fault :
+         {SimWindowListFault::noList, SimWindowListFault::notAList, SimWindowListFault::entryOfAnotherKind}) {
+        world->setWindowListFault(fault);
+        EXPECT_TRUE(all().empty()) << static_cast<int>(fault);
+    }
+    world->setWindowListFault(SimWindowListFault::none);
+    EXPECT_EQ(all().size(), 4u);
+}
+
+TEST_F(StatusWindowListTest, WithoutADisplayListEveryIconIsACandidateButNoneIsInABar) {
+    Platform p = world->platform();
+    ScreenGeometry geometry(p.displays, p.screens, p.statusBar);
+    world->setDisplayListFault(SimDisplayListFault::listFails);
+    std::vector<Rect> bars = geometry.displayBounds();
+    ASSERT_TRUE(bars.empty());
+    std::vector<StatusWindow> windows = all();
+    EXPECT_EQ(StatusWindow::inMenuBar(windows, bars).size(), windows.size());
+    EXPECT_TRUE(std::none_of(windows.begin(), windows.end(),
+                             [&](const StatusWindow& w) { return w.isInMenuBar(bars); }));
+    EXPECT_FALSE(StatusWindow::window(target.frame, windows, bars)->isInMenuBar(bars));
+}
+
+TEST(StatusWindowTest, ANumberMayComeAsARealAndIsCutToItsField) {
+    PropertyListDictionary entry{
+        {WindowInfoKey::number, 42.9},
+        {WindowInfoKey::ownerPID, int64_t{612}},
+        {WindowInfoKey::layer, 25.0},
+        {WindowInfoKey::bounds, dictionaryFromRect(Rect(100, 0, 30, 24))},
+        {WindowInfoKey::isOnScreen, int64_t{1}},
+    };
+    EXPECT_EQ(StatusWindow::make(WindowInfo::read(entry), kLevel),
+              (StatusWindow{42, 612, Rect(100, 0, 30, 24), true}));
+    entry[WindowInfoKey::number] = std::numeric_limits<double>::infinity();
+    EXPECT_FALSE(StatusWindow::make(WindowInfo::read(entry), kLevel));
+    // A rectangle's dictionary without its height converts to none.
+    entry[WindowInfoKey::number] = int64_t{42};
+    PropertyListDictionary bounds = dictionaryFromRect(Rect(100, 0, 30, 24));
+    bounds.erase("Height");
+    entry[WindowInfoKey::bounds] = bounds;
+    EXPECT_FALSE(StatusWindow::make(WindowInfo::read(entry), kLevel));
 }
 
 }  // namespace

@@ -183,7 +183,8 @@ TEST_F(SimAccessibilityTest, APidReusedByANewProcessIsANewElement) {
     build(WorldBuilder().app(AppBuilder("com.example.old", "Old").pid(4242).item(ItemBuilder())));
     AXUIElement old = app("Old");
     world_->quit("Old");
-    pid_t pid = world_->launch(AppBuilder("com.example.new", "New").pid(4242).item(ItemBuilder()).spec());
+    std::optional<pid_t> pid =
+        world_->launch(AppBuilder("com.example.new", "New").pid(4242).item(ItemBuilder()).spec());
     ASSERT_EQ(pid, 4242);
     AXUIElement fresh = ax_->createApplication(4242);
     EXPECT_NE(old, fresh);
@@ -249,6 +250,46 @@ TEST_F(SimAccessibilityTest, PressingAnItemOpensItsMenu) {
     EXPECT_EQ(windows.front().layer, 101);
     EXPECT_EQ(windows.front().ownerPID, world_->pidOf("M"));
     EXPECT_EQ(ax_->performAction(item, "AXZoom"), AXError::actionUnsupported);
+}
+
+class SimAXObserverTest : public testing::WorldTest {};
+
+TEST_F(SimAXObserverTest, AccessibilityObserversHearCreatedAndMovedOnTheMainLoop) {
+    auto world = build(WorldBuilder().version(15, 4).app(AppBuilder("com.example.a", "A").items(2)));
+    Platform platform = world->platform();
+    pid_t a = *world->pidOf("A");
+    std::vector<std::string> heard;
+    auto made = platform.accessibility->createObserver(
+        a, [&](AXUIElement, const std::string& notification) { heard.push_back(notification); });
+    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<AXObserver>>(made));
+    auto observer = std::get<std::shared_ptr<AXObserver>>(std::move(made));
+    AXUIElement app = platform.accessibility->createApplication(a);
+    for (const char* n : {AXNotification::created, AXNotification::moved, AXNotification::destroyed}) {
+        EXPECT_EQ(observer->addNotification(app, n), AXError::success);
+    }
+    EXPECT_EQ(observer->addNotification(app, AXNotification::moved), AXError::notificationAlreadyRegistered);
+
+    // Item-1 hides and comes back: destroyed, then created; Item-0 widens: Item-1 moves left.
+    SimItemID second = *world->findItem(a, "Item-1");
+    world->setItemVisible(second, false);
+    world->setItemVisible(second, true);
+    world->setItemLength(*world->findItem(a, "Item-0"), 50);
+    EXPECT_TRUE(heard.empty()) << "delivered inline";
+    runUntilIdle();
+    // Item-0 keeps its right edge, so both items move.
+    EXPECT_EQ(heard, (std::vector<std::string>{"AXUIElementDestroyed", "AXCreated", "AXMoved", "AXMoved"}));
+
+    // Removed registrations and dropped observers hear nothing more.
+    EXPECT_EQ(observer->removeNotification(app, AXNotification::moved), AXError::success);
+    EXPECT_EQ(observer->removeNotification(app, AXNotification::moved), AXError::notificationNotRegistered);
+    heard.clear();
+    world->setItemLength(*world->findItem(a, "Item-0"), 10);
+    runUntilIdle();
+    EXPECT_TRUE(heard.empty());
+    world->setItemVisible(second, false);
+    observer.reset();
+    runUntilIdle();
+    EXPECT_TRUE(heard.empty());
 }
 
 }  // namespace

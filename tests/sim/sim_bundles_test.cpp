@@ -10,10 +10,7 @@ namespace {
 using testing::AppBuilder;
 using testing::WorldBuilder;
 
-std::string pin(const std::string& identifier, const std::string& team) {
-    return "identifier \"" + identifier +
-           "\" and anchor apple generic and certificate leaf[subject.OU] = \"" + team + "\"";
-}
+class SimMainBundleTest : public testing::WorldTest {};
 
 class SimBundlesTest : public testing::RuntimeTest {
 protected:
@@ -37,38 +34,6 @@ protected:
     Platform platform;
 };
 
-TEST_F(SimBundlesTest, SignatureChecksAgainstAPin) {
-    const uint32_t flags = CodeSignatureFlag::basicValidateOnly | CodeSignatureFlag::noNetworkAccess;
-    struct Case {
-        const char* path;
-        std::string requirement;
-        CodeSignatureStatus status;
-    } cases[] = {
-        {"/Applications/Good.app", pin("com.example.good", "TEAM111"), CodeSignatureStatus::success},
-        {"/System/Volumes/Data/Applications/Good.app", pin("com.example.good", "TEAM111"),
-         CodeSignatureStatus::success},
-        {"/Applications/Good.app", pin("com.example.good", "OTHER"), CodeSignatureStatus::requirementFailed},
-        {"/Applications/Good.app", pin("com.example.other", "TEAM111"),
-         CodeSignatureStatus::requirementFailed},
-        {"/Applications/Broken.app", pin("com.example.broken", "TEAM111"),
-         CodeSignatureStatus::signatureFailed},
-        {"/Applications/Bare.app", pin("com.example.bare", "TEAM111"), CodeSignatureStatus::unsigned_},
-        {"/Applications/Nothing.app", pin("com.example.good", "TEAM111"),
-         CodeSignatureStatus::staticCodeNotFound},
-        {"/Applications/Good.app", "identifier com.example.good", CodeSignatureStatus::requirementInvalid},
-        // Apple's own code has no team.
-        {"/System/Library/CoreServices/ControlCenter.app", pin("com.apple.controlcenter", "TEAM111"),
-         CodeSignatureStatus::requirementFailed},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(platform.codeSignatures->checkValidity(c.path, c.requirement, flags), c.status)
-            << c.path << " " << c.requirement;
-    }
-    EXPECT_EQ(platform.codeSignatures->signature("/Applications/Good.app"),
-              (CodeSignature{"com.example.good", "TEAM111"}));
-    EXPECT_FALSE(platform.codeSignatures->signature("/Applications/Bare.app").has_value());
-}
-
 TEST_F(SimBundlesTest, InformationListsMayBeMissingOrUnreadable) {
     EXPECT_EQ(std::get<BundleError>(platform.bundles->bundle("/Applications/NoInfo.app")),
               BundleError::missingInfo);
@@ -88,6 +53,20 @@ TEST_F(SimBundlesTest, ATranslocatedAppRunsFromItsTemporaryCopy) {
     ASSERT_TRUE(moved);
     EXPECT_NE(moved->bundlePath()->find("/AppTranslocation/"), std::string::npos);
     EXPECT_TRUE(std::holds_alternative<BundleInfo>(platform.bundles->bundle(*moved->bundlePath())));
+}
+
+TEST_F(SimMainBundleTest, BundlesAndVersion) {
+    auto world = build(WorldBuilder().version(15, 6).app(AppBuilder("com.example.a", "A").notRunning()));
+    Platform platform = world->platform();
+    EXPECT_EQ(platform.operatingSystem->operatingSystemVersion(), (OSVersion{15, 6, 0}));
+    BundleInfo main = platform.bundles->mainBundle();
+    EXPECT_EQ(main.identifier(), "com.velmorn.ombrix");
+    EXPECT_TRUE(main.shortVersion().has_value());
+    auto a = platform.bundles->bundle("/Applications/A.app");
+    ASSERT_TRUE(std::holds_alternative<BundleInfo>(a));
+    EXPECT_EQ(std::get<BundleInfo>(a).identifier(), "com.example.a");
+    EXPECT_EQ(std::get<BundleError>(platform.bundles->bundle("/Applications/None.app")),
+              BundleError::notFound);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "sim/sim_scenario.h"
 #include "sim/sim_world.h"
+#include "support/test_runtime.h"
 
 namespace ombrix::testing {
 
@@ -101,6 +102,14 @@ public:
 private:
     SimScenario scenario_;
     bool displaysReplaced_ = false;
+};
+
+// A test with its own runtime that builds its worlds in the runtime's home folder.
+class WorldTest : public RuntimeTest {
+protected:
+    std::shared_ptr<SimWorld> build(const WorldBuilder& builder = WorldBuilder()) {
+        return builder.build(runtime().home());
+    }
 };
 
 }  // namespace ombrix::testing

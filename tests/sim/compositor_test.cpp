@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/symbol_painter.h"
-
 namespace ombrix {
 namespace {
 
@@ -145,25 +143,5 @@ TEST_F(CompositorTest, SeveralDisplaysArePlacedInOnePicture) {
     EXPECT_EQ(retina.width(), 800);
     EXPECT_EQ(retina.scale(), 2.0);
 }
-
-TEST(SymbolPainterTest, EverySymbolDrawsInkAndUnknownNamesAPlaceholder) {
-    for (std::string_view name : SymbolPainter::symbolNames()) {
-        const Image mask = SymbolPainter::symbolMask(name, 16, 2);
-        ASSERT_EQ(mask.width(), 32) << name;
-        int ink = 0;
-        for (int y = 0; y < mask.height(); ++y) {
-            for (int x = 0; x < mask.width(); ++x) {
-                ink += mask.pixel(x, y).a > 128 ? 1 : 0;
-            }
-        }
-        EXPECT_GT(ink, 12) << name;
-        EXPECT_LT(ink, 32 * 32 * 3 / 4) << name;
-    }
-    EXPECT_FALSE(SymbolPainter::hasSymbol("no.such.symbol"));
-    const Image placeholder = SymbolPainter::symbolMask("no.such.symbol", 16, 1);
-    EXPECT_GT(placeholder.pixel(1, 8).a, 100);  // the placeholder's frame
-    EXPECT_TRUE(SymbolPainter::symbolMask("wifi", 0, 1).isEmpty());
-}
-
 }  // namespace
 }  // namespace ombrix

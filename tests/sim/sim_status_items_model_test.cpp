@@ -12,10 +12,8 @@ using testing::AppBuilder;
 using testing::ItemBuilder;
 using testing::WorldBuilder;
 
-class SimWorldLayoutTest : public testing::RuntimeTest {
+class SimStatusItemsModelTest : public testing::WorldTest {
 protected:
-    std::shared_ptr<SimWorld> build(const WorldBuilder& builder) { return builder.build(runtime().home()); }
-
     static const SimStatusItemView& item(const SimScreenState& s, pid_t owner, const std::string& name) {
         auto it = std::find_if(s.items.begin(), s.items.end(), [&](const SimStatusItemView& v) {
             return v.ownerPID == owner && (v.autosaveName == name || v.identifier == name);
@@ -38,7 +36,7 @@ protected:
     }
 };
 
-TEST_F(SimWorldLayoutTest, ItemsLieRightToLeftFromControlCenterAndTheClock) {
+TEST_F(SimStatusItemsModelTest, ItemsLieRightToLeftFromControlCenterAndTheClock) {
     auto world = build(WorldBuilder()
                            .version(15, 4)
                            .display(1440, 900)
@@ -68,7 +66,7 @@ TEST_F(SimWorldLayoutTest, ItemsLieRightToLeftFromControlCenterAndTheClock) {
     }
 }
 
-TEST_F(SimWorldLayoutTest, TheNotchGapHoldsNoDrawnItem) {
+TEST_F(SimStatusItemsModelTest, TheNotchGapHoldsNoDrawnItem) {
     // 1512 pt wide, notch 185 pt: the gap spans 663.5 to 848.5.
     auto world = build(WorldBuilder()
                            .version(15, 4)
@@ -100,7 +98,7 @@ TEST_F(SimWorldLayoutTest, TheNotchGapHoldsNoDrawnItem) {
     EXPECT_DOUBLE_EQ(pastNotch.frame.maxX(), notch.minX());
 }
 
-TEST_F(SimWorldLayoutTest, ItemsThatDoNotFitBesideTheFrontAppsMenusAreNotDrawn) {
+TEST_F(SimStatusItemsModelTest, ItemsThatDoNotFitBesideTheFrontAppsMenusAreNotDrawn) {
     std::vector<std::string> menus(6, "Menu Title");
     auto world = build(WorldBuilder()
                            .version(26, 1)
@@ -126,7 +124,7 @@ TEST_F(SimWorldLayoutTest, ItemsThatDoNotFitBesideTheFrontAppsMenusAreNotDrawn) 
     EXPECT_GT(cutOff, 0);
 }
 
-TEST_F(SimWorldLayoutTest, AGrowingItemPushesTheItemsLeftOfItOffTheScreen) {
+TEST_F(SimStatusItemsModelTest, AGrowingItemPushesTheItemsLeftOfItOffTheScreen) {
     auto world = build(
         WorldBuilder().version(15, 4).display(1440, 900).app(AppBuilder("com.example.a", "A").items(3, 20)));
     pid_t a = *world->pidOf("A");
@@ -159,7 +157,7 @@ TEST_F(SimWorldLayoutTest, AGrowingItemPushesTheItemsLeftOfItOffTheScreen) {
     EXPECT_TRUE(item(world->screen(), a, "Item-2").isOnScreen);
 }
 
-TEST_F(SimWorldLayoutTest, AQuitAppsItemsVanishAndTheRestCloseUp) {
+TEST_F(SimStatusItemsModelTest, AQuitAppsItemsVanishAndTheRestCloseUp) {
     auto world = build(WorldBuilder()
                            .version(15, 4)
                            .app(AppBuilder("com.example.a", "A").items(2))
@@ -183,7 +181,7 @@ TEST_F(SimWorldLayoutTest, AQuitAppsItemsVanishAndTheRestCloseUp) {
     EXPECT_FALSE(world->quit(a));
 }
 
-TEST_F(SimWorldLayoutTest, StatusWindowOwnersByVersion) {
+TEST_F(SimStatusItemsModelTest, StatusWindowOwnersByVersion) {
     struct Case {
         int major;
         bool ownedByControlCenter;
@@ -206,7 +204,7 @@ TEST_F(SimWorldLayoutTest, StatusWindowOwnersByVersion) {
     }
 }
 
-TEST_F(SimWorldLayoutTest, StoredPreferredPositionsOrderTheItemsAndNewOnesGoLeftWithAStoredPlace) {
+TEST_F(SimStatusItemsModelTest, StoredPreferredPositionsOrderTheItemsAndNewOnesGoLeftWithAStoredPlace) {
     const std::string key = "NSStatusItem Preferred Position ";
     auto world = build(WorldBuilder()
                            .version(15, 4)
@@ -224,43 +222,6 @@ TEST_F(SimWorldLayoutTest, StoredPreferredPositionsOrderTheItemsAndNewOnesGoLeft
     auto stored = world->domainValue("com.example.a", key + "new");
     ASSERT_TRUE(stored.has_value());
     EXPECT_GT(*stored->asReal(), 900.0);
-}
-
-TEST_F(SimWorldLayoutTest, ScreensGeometryWithANotchAndASecondDisplay) {
-    auto world =
-        build(WorldBuilder().display(1512, 982, 2, 185).display(1920, 1080, 1, std::nullopt, Point{1512, 0}));
-    auto screens = world->platform().screens->screens();
-    ASSERT_EQ(screens.size(), 2u);
-    const ScreenInfo& main = screens[0];
-    EXPECT_EQ(main.frame, Rect(0, 0, 1512, 982));
-    EXPECT_EQ(main.visibleFrame, Rect(0, 0, 1512, 982 - 37));
-    EXPECT_DOUBLE_EQ(main.safeAreaTopInset, 37);
-    ASSERT_TRUE(main.auxiliaryTopLeftArea && main.auxiliaryTopRightArea);
-    // The housing is the gap between the two areas.
-    EXPECT_DOUBLE_EQ(main.frame.minX() + main.auxiliaryTopLeftArea->width(), 663.5);
-    EXPECT_DOUBLE_EQ(main.frame.maxX() - main.auxiliaryTopRightArea->width(), 848.5);
-    // The second display's top edge meets the first's: in Cocoa it lies 98 pt lower.
-    EXPECT_EQ(screens[1].frame, Rect(1512, 982 - 1080, 1920, 1080));
-    EXPECT_FALSE(screens[1].auxiliaryTopLeftArea.has_value());
-    EXPECT_DOUBLE_EQ(screens[1].backingScaleFactor, 1);
-
-    auto ids = world->platform().displays->activeDisplayList();
-    ASSERT_TRUE(ids && ids->size() == 2);
-    EXPECT_EQ(world->platform().displays->displayBounds((*ids)[1]), Rect(1512, 0, 1920, 1080));
-    EXPECT_EQ(world->platform().displays->mainDisplayID(), (*ids)[0]);
-}
-
-TEST_F(SimWorldLayoutTest, WithoutSeparateSpacesOnlyTheFirstDisplayHasAMenuBar) {
-    auto world = build(WorldBuilder()
-                           .display(1440, 900)
-                           .display(1440, 900, 2, std::nullopt, Point{1440, 0})
-                           .separateSpaces(false));
-    auto screens = world->platform().screens->screens();
-    EXPECT_FALSE(world->platform().screens->screensHaveSeparateSpaces());
-    EXPECT_EQ(screens[0].visibleFrame.height(), 900 - 24);
-    EXPECT_EQ(screens[1].visibleFrame.height(), 900);
-    auto bars = *world->platform().windowList->copyWindowInfo(WindowListOption::onScreenOnly);
-    EXPECT_EQ(std::count_if(bars.begin(), bars.end(), [](const WindowInfo& w) { return w.layer == 24; }), 1);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "sim/sim_world.h"
 #include "support/test_runtime.h"
 #include "support/world_builder.h"
@@ -13,7 +15,7 @@ using testing::WorldBuilder;
 
 const std::string kPositionKey = "NSStatusItem Preferred Position ";
 
-class SimInputTest : public testing::RuntimeTest {
+class SimInputModelTest : public testing::RuntimeTest {
 protected:
     void SetUp() override {
         world = WorldBuilder()
@@ -50,7 +52,7 @@ protected:
     pid_t a = 0;
 };
 
-TEST_F(SimInputTest, CommandDragMovesAnItemAndRewritesItsPreferredPosition) {
+TEST_F(SimInputModelTest, CommandDragMovesAnItemAndRewritesItsPreferredPosition) {
     Rect right = item("right").frame;
     double stored = *world->domainValue("com.example.a", kPositionKey + "left")->asReal();
     // Dropped 6 pt right of the rightmost item's right edge: it lands right of it.
@@ -65,7 +67,7 @@ TEST_F(SimInputTest, CommandDragMovesAnItemAndRewritesItsPreferredPosition) {
     EXPECT_EQ(orderLeftToRight(), (std::vector<std::string>{"left", "middle", "right"}));
 }
 
-TEST_F(SimInputTest, ThePersonsCommandPressMovesAndReleaseIsACommandDrag) {
+TEST_F(SimInputModelTest, ThePersonsCommandPressMovesAndReleaseIsACommandDrag) {
     Rect right = item("right").frame;
     world->setModifierFlags(SimModifier::command);
     world->movePointer(item("left").frame.center());
@@ -79,7 +81,7 @@ TEST_F(SimInputTest, ThePersonsCommandPressMovesAndReleaseIsACommandDrag) {
     EXPECT_EQ(world->screen().pressedButtons, 0u);
 }
 
-TEST_F(SimInputTest, CommandClicksAndTheSystemItemsMoveNothing) {
+TEST_F(SimInputModelTest, CommandClicksAndTheSystemItemsMoveNothing) {
     std::vector<std::string> order = orderLeftToRight();
     // A Command-click that moves under 4 pt.
     Point c = item("left").frame.center();
@@ -99,7 +101,7 @@ TEST_F(SimInputTest, CommandClicksAndTheSystemItemsMoveNothing) {
     EXPECT_EQ(orderLeftToRight(), order);
 }
 
-TEST_F(SimInputTest, AClickOpensTheItemsMenuAsAPopUpWindowAndEscapeClosesIt) {
+TEST_F(SimInputModelTest, AClickOpensTheItemsMenuAsAPopUpWindowAndEscapeClosesIt) {
     std::vector<std::string> tracking;
     Subscription begin = world->platform().distributedNotifications->observe(
         "com.apple.HIToolbox.beginMenuTrackingNotification",
@@ -135,7 +137,7 @@ TEST_F(SimInputTest, AClickOpensTheItemsMenuAsAPopUpWindowAndEscapeClosesIt) {
     EXPECT_NE(windows.front().layer, 101);
 }
 
-TEST_F(SimInputTest, AClickOnTheProgramsOwnItemRunsItsAction) {
+TEST_F(SimInputModelTest, AClickOnTheProgramsOwnItemRunsItsAction) {
     auto own = world->platform().statusBar->statusItem(20);
     int clicks = 0;
     own->button()->setAction([&] { ++clicks; });
@@ -149,6 +151,35 @@ TEST_F(SimInputTest, AClickOnTheProgramsOwnItemRunsItsAction) {
     EXPECT_EQ(clicks, 0);
     runUntilIdle();
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(SimInputModelTest, ThePointerStaysOnTheScreens) {
+    // The main display and a taller one to its right: below the main one lies no screen.
+    auto twoDisplays = WorldBuilder()
+                           .display(1440, 900)
+                           .display(1920, 1080, 2, std::nullopt, Point{1440, 0})
+                           .build(runtime().home());
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        Point to;
+        Point expected;
+    } cases[] = {
+        {"on a screen", Point{1439.5, 899.5}, Point{1439.5, 899.5}},
+        {"far up and left", Point{-1e308, -1e308}, Point{0, 0}},
+        {"far down and right", Point{1e308, 1e308}, Point{3359, 1079}},
+        {"below the main display", Point{100, 1000}, Point{100, 899}},
+        {"below it, nearer the second", Point{1400, 1000}, Point{1440, 1000}},
+        {"not a number keeps the pointer's x", Point{nan, 10}, Point{1440, 10}},
+        {"nor its y", Point{5, nan}, Point{5, 10}},
+    };
+    for (const Case& c : cases) {
+        twoDisplays->movePointer(c.to);
+        EXPECT_EQ(twoDisplays->screen().pointer, c.expected) << c.name;
+    }
+    // A click or a drag far away happens where the pointer stops.
+    twoDisplays->click(Point{-1e308, 5});
+    EXPECT_EQ(twoDisplays->screen().pointer, (Point{0, 5}));
 }
 
 }  // namespace

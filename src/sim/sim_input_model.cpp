@@ -1,0 +1,161 @@
+#include "sim/sim_input_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "sim/sim_model.h"
+#include "sim/status_bar_layout.h"
+
+namespace ombrix {
+
+namespace {
+
+constexpr const char* kBeginMenuTracking = "com.apple.HIToolbox.beginMenuTrackingNotification";
+constexpr const char* kEndMenuTracking = "com.apple.HIToolbox.endMenuTrackingNotification";
+
+}  // namespace
+
+void SimInputModel::movePointerLocked(Point to) {
+    Point p{std::isnan(to.x) ? pointer.x : to.x, std::isnan(to.y) ? pointer.y : to.y};
+    const std::vector<SimDisplaysModel::Display>& displays = model_.displays.list;
+    if (displays.empty() ||
+        std::any_of(displays.begin(), displays.end(), [&](const auto& d) { return d.bounds.contains(p); })) {
+        pointer = p;
+        return;
+    }
+    // The point is first brought within reach of the screens (a point 1e308 away leaves no distance to
+    // tell the displays apart), then onto the nearest display.
+    auto onto = [&](Point q, const Rect& r) {
+        return Point{std::clamp(q.x, r.minX(), std::max(r.minX(), r.maxX() - kLastPointInset)),
+                     std::clamp(q.y, r.minY(), std::max(r.minY(), r.maxY() - kLastPointInset))};
+    };
+    double minX = displays.front().bounds.minX(), minY = displays.front().bounds.minY();
+    double maxX = displays.front().bounds.maxX(), maxY = displays.front().bounds.maxY();
+    for (const SimDisplaysModel::Display& d : displays) {
+        minX = std::min(minX, d.bounds.minX());
+        minY = std::min(minY, d.bounds.minY());
+        maxX = std::max(maxX, d.bounds.maxX());
+        maxY = std::max(maxY, d.bounds.maxY());
+    }
+    Point near = onto(p, Rect(minX, minY, maxX - minX, maxY - minY));
+    std::optional<Point> nearest;
+    double nearestDistance = 0;
+    for (const SimDisplaysModel::Display& d : displays) {
+        Point onDisplay = onto(near, d.bounds);
+        double distance = std::hypot(near.x - onDisplay.x, near.y - onDisplay.y);
+        if (!nearest || distance < nearestDistance) {
+            nearest = onDisplay;
+            nearestDistance = distance;
+        }
+    }
+    pointer = *nearest;
+}
+
+void SimInputModel::mouseDownLocked(SimMouseButton button) {
+    pressedButtons |= button == SimMouseButton::left ? 1 : 2;
+    Point p = pointer;
+    if (openMenu && openMenu->frame.contains(p)) {
+        // Choosing an entry closes the menu.
+        closeMenuLocked(false);
+        return;
+    }
+    const SimStatusItemsModel::SimStatusItemsModel::Item* item = model_.items.statusItemAtLocked(p);
+    if (!item) {
+        // A click elsewhere closes an open menu.
+        if (openMenu) {
+            closeMenuLocked(true);
+        }
+        return;
+    }
+    if (button == SimMouseButton::left && (modifierFlags & ModifierFlag::command) && !item->fixedRank) {
+        // A Command-press on a status item starts moving it; Control Center and the clock never move.
+        drag = Drag{item->id, p};
+        return;
+    }
+    if (openMenu && openMenu->item == item->id) {
+        closeMenuLocked(true);
+        return;
+    }
+    if (openMenu) {
+        closeMenuLocked(true);
+    }
+    if (item->isOwn) {
+        // The program's own button acts on mouse-down.
+        if (auto action = item->action) {
+            model_.postLocked([action] {
+                if (action->active && action->fn) {
+                    action->fn();
+                }
+            });
+        }
+        return;
+    }
+    openMenuLocked(item->id);
+}
+
+void SimInputModel::mouseUpLocked(SimMouseButton button) {
+    pressedButtons &= ~static_cast<uint64_t>(button == SimMouseButton::left ? 1 : 2);
+    if (!drag) {
+        return;
+    }
+    Drag d = *drag;
+    drag.reset();
+    double distance = std::hypot(pointer.x - d.start.x, pointer.y - d.start.y);
+    // A Command-click that hardly moved moves nothing.
+    if (distance >= kDragThreshold) {
+        model_.items.moveItemLocked(d.item, pointer.x);
+    }
+}
+
+void SimInputModel::openMenuLocked(SimItemID id) {
+    SimStatusItemsModel::Item* item = model_.items.itemLocked(id);
+    if (!item) {
+        return;
+    }
+    if (openMenu) {
+        closeMenuLocked(true);
+    }
+    double width = kMenuMinWidth;
+    for (const std::string& entry : item->menu) {
+        width = std::max(width, StatusBarLayout::titleWidth(entry) + 4 * kMenuPadding +
+                                    2 * SimDisplaysModel::kMenuTitlePadding);
+    }
+    double height =
+        static_cast<double>(std::max<size_t>(1, item->menu.size())) * kMenuEntryHeight + 2 * kMenuPadding;
+    OpenMenu menu;
+    menu.item = id;
+    // A system item's menu belongs to Control Center, an app item's to the app.
+    menu.owner = item->owner;
+    menu.window = model_.windows.newWindowNumberLocked();
+    // The menu opens under the item, as a pop-up menu window of its own.
+    menu.frame = Rect(item->frame.minX(), item->frame.maxY(), width, height);
+    menu.entries = item->menu;
+    item->highlighted = true;
+    openMenu = std::move(menu);
+    // Every menu that opens posts the menu-tracking notification to every process.
+    model_.notifications.postDistributedLocked(kBeginMenuTracking);
+    model_.notifications.changedLocked();
+}
+
+void SimInputModel::closeMenuLocked(bool /*cancelled*/) {
+    if (!openMenu) {
+        return;
+    }
+    if (SimStatusItemsModel::Item* item = model_.items.itemLocked(openMenu->item)) {
+        item->highlighted = false;
+    }
+    openMenu.reset();
+    model_.notifications.postDistributedLocked(kEndMenuTracking);
+    model_.notifications.changedLocked();
+}
+
+void SimInputModel::keyDownLocked(uint16_t keyCode) {
+    // Escape closes an open menu.
+    if (keyCode == SimKeyCode::escape && openMenu) {
+        closeMenuLocked(true);
+    }
+}
+
+}  // namespace ombrix

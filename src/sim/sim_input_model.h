@@ -1,0 +1,72 @@
+// The person's pointer, mouse buttons and keys, and the menus they open: one part of `SimModel`.
+//
+// A click on a status item opens its menu as a pop-up window under it (the program's own items act on
+// mouse-down instead); a click elsewhere or Escape closes it; a ⌘-press on a movable item and a release
+// at least a few points away move the item. Every menu that opens or closes posts the menu-tracking
+// notifications. The pointer never leaves the screens: a point off every display is taken to the
+// nearest point of the nearest display, as macOS keeps the cursor. Everything here is guarded by the
+// model's lock.
+#pragma once
+
+#include <sys/types.h>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/geometry.h"
+#include "sim/sim_world.h"
+
+namespace ombrix {
+
+class SimModel;
+
+class SimInputModel {
+public:
+    // A press moved less than this is a click, not a drag.
+    static constexpr double kDragThreshold = 4;
+    // Menus: the height of one entry, the padding around them, the least width.
+    static constexpr double kMenuEntryHeight = 22;
+    static constexpr double kMenuPadding = 5;
+    static constexpr double kMenuMinWidth = 120;
+    // How far inside a display's right and bottom edges the pointer stops: on its last point.
+    static constexpr double kLastPointInset = 1;
+
+    struct OpenMenu {
+        SimItemID item = 0;
+        pid_t owner = 0;
+        SimWindowNumber window = 0;
+        Rect frame;
+        std::vector<std::string> entries;
+    };
+
+    struct Drag {
+        SimItemID item = 0;
+        Point start;
+    };
+
+    explicit SimInputModel(SimModel& model) : model_(model) {}
+    SimInputModel(const SimInputModel&) = delete;
+    SimInputModel& operator=(const SimInputModel&) = delete;
+
+    // Moves the pointer to `to`, kept on the screens; a coordinate that is not a number stays as it was.
+    void movePointerLocked(Point to);
+    void mouseDownLocked(SimMouseButton button);
+    void mouseUpLocked(SimMouseButton button);
+    void keyDownLocked(uint16_t keyCode);
+    void openMenuLocked(SimItemID item);
+    void closeMenuLocked(bool cancelled);
+
+    // ======== State (guarded by the model's lock) ========
+    std::optional<OpenMenu> openMenu;
+    Point pointer;
+    uint64_t pressedButtons = 0;
+    uint64_t modifierFlags = 0;
+    std::optional<Drag> drag;
+    bool postEventAllowed = true;
+
+private:
+    SimModel& model_;
+};
+
+}  // namespace ombrix

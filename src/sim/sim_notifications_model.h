@@ -1,0 +1,79 @@
+// The simulated Mac's notifications, preferences domains and time: one part of `SimModel`.
+//
+// Holds every observer registered through the platform (running-list changes, workspace, distributed
+// notifications, signals, will-terminate) and the world's own change observers, the preferences domains
+// of every app (any host and current host) with the program's own domain, and how a simulated call
+// spends time. Deliveries are posted under the model's lock and run on the main loop once it is
+// released; a handler switched off before its delivery runs is not called. Everything here is guarded
+// by the model's lock, except `spend` and `clock`, which take no lock of their caller.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/workspace.h"
+#include "runtime/clock.h"
+#include "runtime/user_defaults.h"
+#include "sim/sim_handler.h"
+#include "sim/sim_world.h"
+
+namespace ombrix {
+
+class SimModel;
+
+class SimNotificationsModel {
+public:
+    explicit SimNotificationsModel(SimModel& model) : model_(model) {}
+    SimNotificationsModel(const SimNotificationsModel&) = delete;
+    SimNotificationsModel& operator=(const SimNotificationsModel&) = delete;
+
+    // The program's own domain and the scenario's values in other domains.
+    void startLocked();
+
+    // Something visible changed: the generation grows and the change observers hear of it once on the
+    // main loop, however many changes come before they run.
+    void changedLocked();
+    void notifyRunningListLocked();
+    void notifyWorkspaceLocked(WorkspaceNotification kind, RunningApplicationRef app);
+    void postDistributedLocked(const std::string& name);
+
+    // The domain's defaults, made on first use; `currentHost` is the by-host form.
+    std::shared_ptr<UserDefaults> domainLocked(const std::string& domain, bool currentHost);
+
+    // Spends simulated time outside the lock (see `SimWorld::setTimeSpender`). Takes the model's lock
+    // itself: never call it under the lock.
+    void spend(Duration d) const;
+    Clock& clock() const;
+
+    // ======== State (guarded by the model's lock) ========
+    int nextToken = 1;
+    std::map<int, std::shared_ptr<SimHandler<std::function<void()>>>> runningListObservers;
+    std::map<int,
+             std::pair<WorkspaceNotification, std::shared_ptr<SimHandler<Workspace::NotificationHandler>>>>
+        workspaceObservers;
+    std::map<int,
+             std::pair<std::string, std::shared_ptr<SimHandler<std::function<void(const std::string&)>>>>>
+        distributedObservers;
+    std::map<int, std::pair<int, std::shared_ptr<SimHandler<std::function<void(int)>>>>> signalObservers;
+    std::map<int, std::shared_ptr<SimHandler<std::function<void()>>>> changeObservers;
+    std::map<int, std::shared_ptr<SimHandler<std::function<void()>>>> willTerminateObservers;
+    bool changePosted = false;
+    uint64_t generation = 1;
+
+    // Preferences domains: any host and current host, and the program's own domain.
+    std::map<std::string, std::shared_ptr<UserDefaults>> domains;
+    std::map<std::string, std::shared_ptr<UserDefaults>> hostDomains;
+    std::shared_ptr<UserDefaults> ownDefaults;
+
+    SimWorld::TimeSpender timeSpender;
+
+private:
+    SimModel& model_;
+};
+
+}  // namespace ombrix

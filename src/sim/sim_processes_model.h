@@ -1,0 +1,129 @@
+// The simulated Mac's processes and the bundles on its disk: one part of `SimModel`.
+//
+// Holds every running process in launch order (the window server, the system's agents, the apps and
+// the program's own), which app owns the menu bar, how pids are handed out, the program's application
+// object (delegate, activation policy, launched or ended), and every bundle the scenario puts on disk.
+// A process is found by pid in constant time and a free pid in logarithmic time, so a Mac with a
+// hundred thousand processes starts as fast as a plain one. Everything here is guarded by the model's
+// lock: call the *Locked members inside a `SimModel::Transaction`. Launching, quitting and activating reach
+// into the other parts (status items, menus, notifications, layout) through the model.
+#pragma once
+
+#include <sys/types.h>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/application.h"
+#include "platform/workspace.h"
+#include "runtime/clock.h"
+#include "sim/sim_pid_allocator.h"
+#include "sim/sim_running_application.h"
+#include "sim/sim_scenario.h"
+
+namespace ombrix {
+
+class SimModel;
+
+class SimProcessesModel {
+public:
+    // Where a new process's pid starts, and the highest pid before they wrap.
+    static constexpr pid_t kFirstAppPID = 500;
+    static constexpr pid_t kMaxPID = 99998;
+    static constexpr const char* kWindowServerName = "Window Server";
+
+    struct Process {
+        pid_t pid = 0;
+        uint64_t serial = 0;  // distinguishes processes that reuse a pid
+        std::optional<std::string> bundleIdentifier;
+        std::string name;
+        std::string bundlePath;
+        std::string executablePath;
+        SimAppKind kind = SimAppKind::regular;
+        Date launchDate;
+        bool isApp = true;  // listed among the workspace's running applications
+        bool isSystem = false;
+        bool isOwn = false;
+        std::vector<std::string> menus;
+        SimAccessibilitySpec accessibility;
+        std::shared_ptr<SimRunningApplication> running;
+    };
+
+    // A bundle on the simulated disk.
+    struct Bundle {
+        std::string path;
+        std::optional<std::string> bundleIdentifier;
+        std::string name;
+        SimSignatureSpec signature;
+        SimInfoListState infoList = SimInfoListState::present;
+    };
+
+    explicit SimProcessesModel(SimModel& model) : model_(model) {}
+    SimProcessesModel(const SimProcessesModel&) = delete;
+    SimProcessesModel& operator=(const SimProcessesModel&) = delete;
+
+    // -- Start: the window server and the system's processes, then the program's own, then the apps
+    // of the scenario; last the front app.
+    void startSystemLocked();
+    void startOwnLocked();
+    void startAppsLocked();
+    void startFrontLocked();
+
+    Process* processLocked(pid_t pid);
+    const Process* processLocked(pid_t pid) const;
+    const Process* processBySerialLocked(uint64_t serial) const;
+    // By exact bundle identifier first, then by name.
+    Process* findProcessLocked(const std::string& bundleIdentifierOrName);
+    const Process* frontLocked() const;
+    // Starts the app with its chosen pid when that is free, else the next free one. None when no pid is
+    // free: nothing is launched and the reason is logged.
+    std::optional<pid_t> launchLocked(const SimAppSpec& app, bool isSystem, bool notify);
+    bool quitLocked(pid_t pid);
+    bool activateLocked(pid_t pid);
+    void endOwnProcessLocked();
+    std::vector<RunningApplicationRef> runningApplicationsLocked() const;
+    std::optional<pid_t> controlCenterPIDLocked() const;
+    std::optional<pid_t> agentPIDLocked() const;
+    pid_t windowServerPIDLocked() const;
+
+    // -- Bundles on disk
+    // Where an app's bundle lies: its given path ("~/" is the home), else /Applications/<name>.app.
+    std::string bundlePathLocked(const SimAppSpec& app) const;
+    // The path with the firmlink prefix "/System/Volumes/Data/" taken off, as the disk resolves it.
+    static std::string resolvedBundlePath(const std::string& path);
+    void registerBundleLocked(const SimAppSpec& app);
+    const Bundle* bundleLocked(const std::string& path) const;
+
+    // ======== State (guarded by the model's lock) ========
+    std::map<uint64_t, Process> list;  // running, by serial: in launch order
+    pid_t ownPID = 0;
+    bool ownEnded = false;
+    std::optional<pid_t> frontPID;
+    std::optional<pid_t> defaultFrontPID;  // Finder: takes the bar when the front app quits
+    std::unordered_map<pid_t, uint64_t> serialOfPID;
+    uint64_t nextSerial = 1;
+    SimPidAllocator pids{kFirstAppPID, kMaxPID};
+    std::map<std::string, Bundle> bundles;  // by resolved path
+
+    // The program's application object
+    std::weak_ptr<ApplicationDelegate> delegate;
+    ActivationPolicy activationPolicy = ActivationPolicy::regular;
+    bool ownLaunched = false;
+    int beeps = 0;
+    // Every URL the workspace was asked to open.
+    std::vector<std::string> openedURLs;
+
+private:
+    // The running list changed, with `kind` for `app`.
+    void announceLocked(WorkspaceNotification kind, RunningApplicationRef app);
+    // Takes the process out of the table; its pid may be handed out again.
+    void removeLocked(pid_t pid);
+
+    SimModel& model_;
+};
+
+}  // namespace ombrix

@@ -1,0 +1,419 @@
+#include "sim/sim_status_items_model.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <set>
+
+#include "runtime/files.h"
+#include "runtime/log.h"
+#include "runtime/png.h"
+#include "sim/sim_model.h"
+#include "sim/status_bar_layout.h"
+
+namespace ombrix {
+
+namespace {
+
+// The largest picture file a scenario may name.
+constexpr std::size_t kMaxPictureBytes = 8 * 1024 * 1024;
+
+const Logger& logger() {
+    static const Logger log(std::string(kLogSubsystem), "sim");
+    return log;
+}
+
+// The clock is as wide as "Thu 15 Jan 09:00" in the menu bar font.
+constexpr double kClockLength = 120;
+
+std::shared_ptr<const Image> loadPicture(const std::filesystem::path& path) {
+    ReadFileResult read = readFile(path, kMaxPictureBytes);
+    if (!read) {
+        logger().error("picture {} cannot be read: {}", path.string(), read.reason);
+        return nullptr;
+    }
+    // A file named "...@2x.png" holds two pixels per point, as app resources do.
+    double scale = path.stem().string().ends_with("@2x") ? 2.0 : 1.0;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(read.bytes->data());
+    ImageResult decoded = decodePng(std::span<const uint8_t>(bytes, read.bytes->size()), scale);
+    if (!decoded.ok()) {
+        logger().error("picture {} cannot be decoded: {}", path.string(), decoded.error);
+        return nullptr;
+    }
+    return std::make_shared<const Image>(std::move(*decoded.image));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Start
+
+void SimStatusItemsModel::startLocked() {
+    // Control Center's own items: the clock at the right end, Control Center left of it; both fixed.
+    if (auto cc = model_.processes.controlCenterPIDLocked()) {
+        SimItemSpec clockItem;
+        clockItem.autosaveName = "Clock";
+        clockItem.identifier = "com.apple.menuextra.clock";
+        clockItem.description = "Clock";
+        clockItem.length = kClockLength;
+        addItemLocked(*cc, clockItem, true, 0);
+        SimItemSpec ccItem;
+        ccItem.autosaveName = "BentoBox";
+        ccItem.identifier = "com.apple.menuextra.controlcenter";
+        ccItem.description = "Control Center";
+        ccItem.picture.symbol = "switch.2";
+        ccItem.menu = {"Wi-Fi", "Bluetooth", "AirDrop", "Focus", "Display", "Sound"};
+        addItemLocked(*cc, ccItem, true, 1);
+        for (const SimItemSpec& item : model_.scenario.systemItems) {
+            addItemLocked(*cc, item, true, std::nullopt);
+        }
+    }
+}
+
+SimItemID SimStatusItemsModel::addItemLocked(pid_t owner, const SimItemSpec& spec, bool isSystem,
+                                             std::optional<int> fixedRank) {
+    SimProcessesModel::Process* p = model_.processes.processLocked(owner);
+    Item item;
+    item.id = nextItemID++;
+    item.owner = owner;
+    item.ownerSerial = p ? p->serial : 0;
+    item.isOwn = p && p->isOwn;
+    std::set<SimItemID>& owned = byOwner[owner];
+    size_t index = owned.size();
+    item.autosaveName = spec.autosaveName.empty() ? "Item-" + std::to_string(index) : spec.autosaveName;
+    item.identifier = spec.identifier;
+    item.title = spec.title;
+    item.description = spec.description;
+    item.help = spec.help;
+    item.length = spec.length;
+    item.picture.symbol = spec.picture.symbol;
+    item.picture.isTemplate = spec.picture.isTemplate;
+    if (!spec.picture.pngPath.empty()) {
+        item.picture.image = loadPicture(spec.picture.pngPath);
+    }
+    item.menu = spec.menu;
+    item.group = spec.group;
+    item.actions = spec.actions;
+    item.visible = spec.visible;
+    item.isSystem = isSystem;
+    item.fixedRank = fixedRank;
+    item.window = model_.windows.newWindowNumberLocked();
+    SimItemID id = item.id;
+    Item& stored = all.emplace(id, std::move(item)).first->second;
+    owned.insert(id);
+    if (!fixedRank) {
+        if (spec.preferredPosition) {
+            writePreferredPositionLocked(stored, *spec.preferredPosition);
+        } else if (!loadStoredPositionLocked(stored)) {
+            // Items added one after another (a launch, the start) share one reckoning of the left end.
+            if (!newItemPlace_ || newItemPlace_->clockText != clockTextLocked()) {
+                newItemPlace_ = newItemPlaceLocked(id);
+            }
+            writePreferredPositionLocked(stored, newItemPlace_->position());
+        }
+    }
+    if (newItemPlace_ && stored.visible) {
+        newItemPlace_->add(windowWidthLocked(stored), stored.preferredPosition);
+    }
+    return id;
+}
+
+void SimStatusItemsModel::removeItemLocked(SimItemID id) {
+    auto it = all.find(id);
+    if (it == all.end()) {
+        return;
+    }
+    if (model_.input.openMenu && model_.input.openMenu->item == id) {
+        model_.input.closeMenuLocked(true);
+    }
+    if (model_.input.drag && model_.input.drag->item == id) {
+        model_.input.drag.reset();
+    }
+    if (it->second.isLaidOut) {
+        SimAXTree::Node node{SimAXTree::NodeKind::item, it->second.owner, it->second.ownerSerial, id};
+        model_.ax.emitAXLocked(node, AXNotification::destroyed);
+    }
+    if (it->second.action) {
+        it->second.action->active = false;
+    }
+    auto owned = byOwner.find(it->second.owner);
+    if (owned != byOwner.end()) {
+        owned->second.erase(id);
+        if (owned->second.empty()) {
+            byOwner.erase(owned);
+        }
+    }
+    all.erase(it);
+    newItemPlace_.reset();
+}
+
+void SimStatusItemsModel::removeItemsOfLocked(pid_t owner) {
+    auto found = byOwner.find(owner);
+    std::vector<SimItemID> owned;
+    if (found != byOwner.end()) {
+        owned.assign(found->second.begin(), found->second.end());
+    }
+    if (model_.input.openMenu && model_.input.openMenu->owner == owner) {
+        model_.input.closeMenuLocked(true);
+    }
+    for (SimItemID id : owned) {
+        removeItemLocked(id);
+    }
+}
+
+SimStatusItemsModel::Item* SimStatusItemsModel::itemLocked(SimItemID id) {
+    auto it = all.find(id);
+    return it == all.end() ? nullptr : &it->second;
+}
+
+const SimStatusItemsModel::Item* SimStatusItemsModel::itemLocked(SimItemID id) const {
+    return const_cast<SimStatusItemsModel*>(this)->itemLocked(id);
+}
+
+std::vector<const SimStatusItemsModel::Item*> SimStatusItemsModel::itemsOfLocked(pid_t owner) const {
+    std::vector<const Item*> owned;
+    auto found = byOwner.find(owner);
+    if (found != byOwner.end()) {
+        owned.reserve(found->second.size());
+        for (SimItemID id : found->second) {
+            owned.push_back(itemLocked(id));
+        }
+    }
+    return owned;
+}
+
+double SimStatusItemsModel::pictureWidthLocked(const Item& item) const {
+    if (item.picture.image && !item.picture.image->isEmpty()) {
+        const Image& img = *item.picture.image;
+        double h = img.pointHeight();
+        double w = img.pointWidth();
+        // A picture taller than the bar allows is drawn scaled down to fit.
+        return h > kMaxPictureHeight ? w * kMaxPictureHeight / h : w;
+    }
+    return item.picture.symbol.empty() ? 0 : StatusBarLayout::kSymbolWidth;
+}
+
+double SimStatusItemsModel::windowWidthLocked(const Item& item) const {
+    std::string title = item.fixedRank == 0 ? clockTextLocked() : item.title;
+    return StatusBarLayout::windowWidth(item.length, pictureWidthLocked(item), title);
+}
+
+std::shared_ptr<UserDefaults> SimStatusItemsModel::positionDomainLocked(const Item& item) {
+    if (item.isOwn) {
+        return model_.notifications.ownDefaults;
+    }
+    const SimProcessesModel::Process* p = model_.processes.processLocked(item.owner);
+    if (!p || !p->bundleIdentifier) {
+        return nullptr;
+    }
+    return model_.notifications.domainLocked(*p->bundleIdentifier, false);
+}
+
+bool SimStatusItemsModel::loadStoredPositionLocked(Item& item) {
+    if (auto domain = positionDomainLocked(item)) {
+        if (auto stored = domain->real(kPreferredPositionPrefix + item.autosaveName)) {
+            item.preferredPosition = *stored;
+            return true;
+        }
+    }
+    return false;
+}
+
+SimStatusItemsModel::NewItemPlace SimStatusItemsModel::newItemPlaceLocked(SimItemID newItem) const {
+    NewItemPlace place;
+    place.clockText = clockTextLocked();
+    for (const auto& [id, other] : all) {
+        if (id != newItem && other.visible) {
+            place.add(windowWidthLocked(other), other.preferredPosition);
+        }
+    }
+    return place;
+}
+
+void SimStatusItemsModel::loadPreferredPositionLocked(Item& item) {
+    if (!loadStoredPositionLocked(item)) {
+        // A new item without a stored position appears at the left end of the status items and is given
+        // a stored position there.
+        storePreferredPositionLocked(item, newItemPlaceLocked(item.id).position());
+    }
+}
+
+void SimStatusItemsModel::storePreferredPositionLocked(Item& item, double position) {
+    writePreferredPositionLocked(item, position);
+    newItemPlace_.reset();
+}
+
+void SimStatusItemsModel::writePreferredPositionLocked(Item& item, double position) {
+    item.preferredPosition = position;
+    if (auto domain = positionDomainLocked(item)) {
+        // macOS keeps an item's place in its app's domain under its autosave name.
+        model_.afterLocked([domain, key = kPreferredPositionPrefix + item.autosaveName, position] {
+            domain->set(key, PropertyListValue(position));
+        });
+    }
+}
+
+std::string SimStatusItemsModel::clockTextLocked() const {
+    static const char* kDays[] = {"Thu", "Fri", "Sat", "Sun",
+                                  "Mon", "Tue", "Wed"};  // 1970-01-01 was a Thursday
+    static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    Clock& c = model_.notifications.clock();
+    int64_t secs =
+        static_cast<int64_t>(std::floor(c.date().timeIntervalSince1970())) + c.localUtcOffset().count();
+    int64_t days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
+    int64_t secOfDay = secs - days * 86400;
+    std::chrono::year_month_day ymd{std::chrono::sys_days{std::chrono::days{days}}};
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %u %s %02d:%02d", kDays[((days % 7) + 7) % 7],
+                  static_cast<unsigned>(ymd.day()), kMonths[static_cast<unsigned>(ymd.month()) - 1],
+                  static_cast<int>(secOfDay / 3600), static_cast<int>((secOfDay / 60) % 60));
+    return text;
+}
+
+pid_t SimStatusItemsModel::windowOwnerLocked(const Item& item) const {
+    if (item.isOwn) {
+        return model_.processes.ownPID;
+    }
+    // From macOS 26 on, Control Center hosts every status window of the apps' items.
+    if (model_.version.major >= 26) {
+        if (auto cc = model_.processes.controlCenterPIDLocked()) {
+            return *cc;
+        }
+    }
+    return item.owner;
+}
+
+std::vector<const SimStatusItemsModel::Item*> SimStatusItemsModel::barOrderLocked() const {
+    std::vector<const Item*> fixed;
+    std::vector<const Item*> movable;
+    for (const auto& [id, item] : all) {
+        if (!item.visible) {
+            continue;
+        }
+        (item.fixedRank ? fixed : movable).push_back(&item);
+    }
+    std::sort(fixed.begin(), fixed.end(),
+              [](const Item* a, const Item* b) { return *a->fixedRank < *b->fixedRank; });
+    // Items lie by their preferred positions, nearest the right end first.
+    std::stable_sort(movable.begin(), movable.end(), [](const Item* a, const Item* b) {
+        double pa = a->preferredPosition.value_or(0);
+        double pb = b->preferredPosition.value_or(0);
+        return pa != pb ? pa < pb : a->id < b->id;
+    });
+    fixed.insert(fixed.end(), movable.begin(), movable.end());
+    return fixed;
+}
+
+void SimStatusItemsModel::relayoutLocked() {
+    // Whatever changed before this layout may have changed the widths and places a new item goes by.
+    newItemPlace_.reset();
+    if (model_.displays.list.empty()) {
+        return;
+    }
+    const SimDisplaysModel::Display& d = model_.displays.barDisplayLocked();
+    StatusBarLayout::Bar bar = model_.displays.layoutBarLocked(d);
+
+    std::vector<const Item*> order = barOrderLocked();
+    std::vector<StatusBarLayout::Entry> entries;
+    for (const Item* item : order) {
+        entries.push_back(StatusBarLayout::Entry{windowWidthLocked(*item), item->fixedRank.has_value()});
+    }
+    std::vector<StatusBarLayout::Placement> placements = StatusBarLayout::layout(bar, entries);
+
+    bool changed = false;
+    for (size_t i = 0; i < order.size(); ++i) {
+        Item& item = *itemLocked(order[i]->id);
+        const auto& placed = placements[i];
+        SimAXTree::Node node{SimAXTree::NodeKind::item, item.owner, item.ownerSerial, item.id};
+        if (!item.isLaidOut) {
+            item.frame = placed.frame;
+            item.isOnScreen = placed.isOnScreen;
+            item.isLaidOut = true;
+            model_.ax.emitAXLocked(node, AXNotification::created);
+            changed = true;
+            continue;
+        }
+        if (item.frame != placed.frame || item.isOnScreen != placed.isOnScreen) {
+            changed = true;
+        }
+        if (item.frame.size != placed.frame.size) {
+            model_.ax.emitAXLocked(node, AXNotification::resized);
+        }
+        if (item.frame.origin != placed.frame.origin) {
+            model_.ax.emitAXLocked(node, AXNotification::moved);
+        }
+        item.frame = placed.frame;
+        item.isOnScreen = placed.isOnScreen;
+    }
+    for (auto& [id, item] : all) {
+        if (!item.visible && item.isLaidOut) {
+            // A hidden item's window leaves the bar.
+            item.isLaidOut = false;
+            item.isOnScreen = false;
+            model_.ax.emitAXLocked(
+                SimAXTree::Node{SimAXTree::NodeKind::item, item.owner, item.ownerSerial, id},
+                AXNotification::destroyed);
+            changed = true;
+        }
+    }
+
+    model_.ax.agentLayoutChangedLocked();
+    if (changed) {
+        model_.notifications.changedLocked();
+    }
+}
+
+const SimStatusItemsModel::Item* SimStatusItemsModel::statusItemAtLocked(Point p) const {
+    for (const auto& [id, item] : all) {
+        if (item.visible && item.isLaidOut && item.isOnScreen && item.frame.contains(p)) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+void SimStatusItemsModel::moveItemLocked(SimItemID id, double dropX) {
+    Item* item = itemLocked(id);
+    if (!item || item->fixedRank || !item->isLaidOut) {
+        return;
+    }
+    // The others, right to left. The item lands left of every item whose middle lies right of the drop
+    // point and right of the others.
+    std::vector<Item*> others;
+    for (const Item* o : barOrderLocked()) {
+        if (!o->fixedRank && o->id != id && o->isLaidOut) {
+            others.push_back(itemLocked(o->id));
+        }
+    }
+    size_t insertAt = 0;
+    while (insertAt < others.size() && others[insertAt]->frame.midX() > dropX) {
+        ++insertAt;
+    }
+    double width = windowWidthLocked(*item);
+    double right = insertAt > 0 ? others[insertAt - 1]->preferredPosition.value_or(0) : 0;
+    std::optional<double> left =
+        insertAt < others.size() ? others[insertAt]->preferredPosition : std::optional<double>();
+    double position = left ? (right + *left) / 2 : right + width;
+    if (left && !(right < position && position < *left)) {
+        // No room between the neighbours' values: write every item's place afresh, as distances from
+        // the bar's right end.
+        others.insert(others.begin() + static_cast<long>(insertAt), item);
+        double distance = StatusBarLayout::kRightInset;
+        for (const Item* f : barOrderLocked()) {
+            if (f->fixedRank) {
+                distance += windowWidthLocked(*f);
+            }
+        }
+        for (Item* o : others) {
+            storePreferredPositionLocked(*o, distance);
+            distance += windowWidthLocked(*o);
+        }
+    } else {
+        // Every Command-drag rewrites the moved item's preferred position.
+        storePreferredPositionLocked(*item, position);
+    }
+    relayoutLocked();
+    model_.notifications.changedLocked();
+}
+
+}  // namespace ombrix

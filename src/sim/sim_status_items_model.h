@@ -1,0 +1,141 @@
+// The simulated Mac's status items and how the bar lays them out: one part of `SimModel`.
+//
+// Holds every status item of every process (the system's, the apps', the program's own) with its
+// window number, preferred position and laid-out frame. macOS keeps each movable item's place as
+// "NSStatusItem Preferred Position <autosave name>" in its app's domain; a new item without one is
+// placed at the left end of the status items and given one there. `relayoutLocked` lays the bar out
+// again (StatusBarLayout has the rules) and tells the Accessibility tree what moved; whoever changes an
+// item's width, visibility or place lays the bar out afterwards. Adding n items costs O(n log n) in all
+// (items added one after another share one reckoning of the bar's left end), and a layout as much.
+// Everything here is guarded by the model's lock; preferences are written once the lock is released.
+#pragma once
+
+#include <sys/types.h>
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/geometry.h"
+#include "runtime/user_defaults.h"
+#include "sim/sim_handler.h"
+#include "sim/sim_scenario.h"
+#include "sim/sim_world.h"
+#include "sim/status_bar_layout.h"
+
+namespace ombrix {
+
+class SimModel;
+
+class SimStatusItemsModel {
+public:
+    // NSStatusBar's thickness.
+    static constexpr double kStatusBarThickness = 22;
+    // The tallest a picture is drawn in the bar.
+    static constexpr double kMaxPictureHeight = 22;
+    static constexpr const char* kPreferredPositionPrefix = "NSStatusItem Preferred Position ";
+
+    struct Item {
+        SimItemID id = 0;
+        pid_t owner = 0;
+        uint64_t ownerSerial = 0;
+        std::string autosaveName;
+        std::optional<std::string> identifier;
+        std::string title;
+        std::string description;
+        std::string help;
+        double length = SimItemSpec::kVariableLength;
+        SimPicture picture;
+        std::vector<std::string> menu;
+        std::optional<std::string> group;
+        std::vector<std::string> actions;
+        bool visible = true;
+        bool isSystem = false;
+        bool isOwn = false;
+        // 0 for the clock, 1 for Control Center: they sit at the bar's right end and never move.
+        std::optional<int> fixedRank;
+        std::optional<double> preferredPosition;
+        std::string toolTip;
+        bool highlighted = false;
+        std::shared_ptr<SimHandler<std::function<void()>>> action;  // own items: the button's action
+        SimWindowNumber window = 0;
+        // Laid out:
+        Rect frame;
+        bool isOnScreen = false;
+        bool isLaidOut = false;
+    };
+
+    explicit SimStatusItemsModel(SimModel& model) : model_(model) {}
+    SimStatusItemsModel(const SimStatusItemsModel&) = delete;
+    SimStatusItemsModel& operator=(const SimStatusItemsModel&) = delete;
+
+    // Control Center's own items (the clock and Control Center, both fixed) and the scenario's system
+    // items.
+    void startLocked();
+
+    SimItemID addItemLocked(pid_t owner, const SimItemSpec& spec, bool isSystem,
+                            std::optional<int> fixedRank);
+    void removeItemLocked(SimItemID id);
+    // When a process ends the window server removes its status items (and its open menu).
+    void removeItemsOfLocked(pid_t owner);
+    Item* itemLocked(SimItemID id);
+    const Item* itemLocked(SimItemID id) const;
+    // The items of one process, in the order they were added.
+    std::vector<const Item*> itemsOfLocked(pid_t owner) const;
+    // The drawn item whose window holds the point.
+    const Item* statusItemAtLocked(Point p) const;
+    double pictureWidthLocked(const Item& item) const;
+    double windowWidthLocked(const Item& item) const;
+    // The domain that keeps the item's preferred position; null for an app without a bundle identifier.
+    std::shared_ptr<UserDefaults> positionDomainLocked(const Item& item);
+    // The stored position under the item's autosave name, else a new one at the left end.
+    void loadPreferredPositionLocked(Item& item);
+    void storePreferredPositionLocked(Item& item, double position);
+    // A ⌘-drag dropped the item at `dropX`: its preferred position (or every item's) is rewritten.
+    void moveItemLocked(SimItemID item, double dropX);
+    void relayoutLocked();
+    // The visible items of the bar in layout order (right to left).
+    std::vector<const Item*> barOrderLocked() const;
+    std::string clockTextLocked() const;
+    pid_t windowOwnerLocked(const Item& item) const;
+
+    // ======== State (guarded by the model's lock) ========
+    std::map<SimItemID, Item> all;
+    std::unordered_map<pid_t, std::set<SimItemID>> byOwner;
+    SimItemID nextItemID = 1;
+    int nextOwnItemIndex = 0;
+
+private:
+    // Where a new item without a stored place goes: left of every visible item, and past the highest
+    // stored place among them.
+    struct NewItemPlace {
+        double leftEnd = StatusBarLayout::kRightInset;
+        double highest = 0;
+        std::string clockText;  // the clock's width counts, and changes with its text
+
+        void add(double width, std::optional<double> preferredPosition) {
+            leftEnd += width;
+            if (preferredPosition) {
+                highest = std::max(highest, *preferredPosition);
+            }
+        }
+        double position() const { return std::max(leftEnd, highest + 1); }
+    };
+
+    bool loadStoredPositionLocked(Item& item);
+    NewItemPlace newItemPlaceLocked(SimItemID newItem) const;
+    // Stores the place without forgetting the reckoning of the left end (the item is new).
+    void writePreferredPositionLocked(Item& item, double position);
+
+    SimModel& model_;
+    // Kept while items are added one after another; any other change drops it.
+    std::optional<NewItemPlace> newItemPlace_;
+};
+
+}  // namespace ombrix

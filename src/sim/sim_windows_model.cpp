@@ -1,0 +1,90 @@
+#include "sim/sim_windows_model.h"
+
+#include <algorithm>
+#include <string>
+
+#include "sim/sim_model.h"
+
+namespace ombrix {
+
+std::vector<SimWindowView> SimWindowsModel::windowsLocked() const {
+    std::vector<SimWindowView> windows;
+    auto ownerName = [&](pid_t pid) {
+        const SimProcessesModel::Process* p = model_.processes.processLocked(pid);
+        return p ? p->name : std::string();
+    };
+    if (model_.input.openMenu) {
+        SimWindowView w;
+        w.number = model_.input.openMenu->window;
+        w.ownerPID = model_.input.openMenu->owner;
+        w.ownerName = ownerName(model_.input.openMenu->owner);
+        w.layer = kPopUpMenuLevel;
+        w.bounds = model_.input.openMenu->frame;
+        w.kind = SimWindowKind::menu;
+        w.statusItem = model_.input.openMenu->item;
+        w.menuEntries = model_.input.openMenu->entries;
+        windows.push_back(std::move(w));
+    }
+    std::vector<const SimStatusItemsModel::Item*> statusItems;
+    for (const auto& [id, item] : model_.items.all) {
+        if (item.visible && item.isLaidOut) {
+            statusItems.push_back(&item);
+        }
+    }
+    std::sort(statusItems.begin(), statusItems.end(),
+              [](const SimStatusItemsModel::Item* a, const SimStatusItemsModel::Item* b) {
+                  return a->window > b->window;
+              });
+    for (const SimStatusItemsModel::Item* item : statusItems) {
+        SimWindowView w;
+        w.number = item->window;
+        w.ownerPID = model_.items.windowOwnerLocked(*item);
+        w.ownerName = ownerName(w.ownerPID);
+        w.layer = kStatusLevel;
+        w.bounds = item->frame;
+        w.isOnScreen = item->isOnScreen;
+        w.kind = SimWindowKind::statusItem;
+        w.statusItem = item->id;
+        windows.push_back(std::move(w));
+    }
+    for (size_t i = 0; i < model_.displays.list.size(); ++i) {
+        if (!model_.displays.displayHasMenuBarLocked(i)) {
+            continue;
+        }
+        const SimDisplaysModel::Display& d = model_.displays.list[i];
+        SimWindowView w;
+        w.number = d.barWindow;
+        w.ownerPID = model_.processes.windowServerPIDLocked();
+        w.ownerName = SimProcessesModel::kWindowServerName;
+        w.layer = kMainMenuLevel;
+        w.bounds =
+            Rect(d.bounds.minX(), d.bounds.minY(), d.bounds.width(), model_.displays.menuBarHeightLocked(d));
+        w.name = "Menubar";
+        w.kind = SimWindowKind::menuBar;
+        windows.push_back(std::move(w));
+    }
+    // The desktop picture belongs to the Dock before 26 and to the wallpaper agent from 26 on.
+    const SimProcessesModel::Process* desktopOwner = nullptr;
+    for (const auto& [serial, p] : model_.processes.list) {
+        if (p.bundleIdentifier ==
+            std::string(model_.version.major >= 26 ? "com.apple.wallpaper.agent" : "com.apple.dock")) {
+            desktopOwner = &p;
+        }
+    }
+    for (const SimDisplaysModel::Display& d : model_.displays.list) {
+        SimWindowView w;
+        w.number = d.desktopWindow;
+        w.ownerPID = desktopOwner ? desktopOwner->pid : model_.processes.windowServerPIDLocked();
+        w.ownerName = desktopOwner ? desktopOwner->name : SimProcessesModel::kWindowServerName;
+        w.layer = kDesktopLevel;
+        w.bounds = d.bounds;
+        w.name = "Desktop Picture";
+        w.kind = SimWindowKind::desktop;
+        windows.push_back(std::move(w));
+    }
+    std::stable_sort(windows.begin(), windows.end(),
+                     [](const SimWindowView& a, const SimWindowView& b) { return a.layer > b.layer; });
+    return windows;
+}
+
+}  // namespace ombrix

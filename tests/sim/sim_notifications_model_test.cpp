@@ -1,0 +1,33 @@
+#include <gtest/gtest.h>
+
+#include "sim/sim_world.h"
+#include "support/test_runtime.h"
+#include "support/world_builder.h"
+
+namespace ombrix {
+namespace {
+
+using testing::AppBuilder;
+using testing::WorldBuilder;
+
+class SimNotificationsModelTest : public testing::WorldTest {};
+
+TEST_F(SimNotificationsModelTest, ChangeObserversAreCoalescedOnTheMainLoop) {
+    auto world = build(WorldBuilder().app(AppBuilder("com.example.a", "A").items(1)));
+    int calls = 0;
+    int token = world->addChangeObserver([&] { ++calls; });
+    uint64_t before = world->generation();
+    world->setItemLength(*world->findItem(*world->pidOf("A"), "Item-0"), 40);
+    world->movePointer(Point{10, 10});
+    EXPECT_GT(world->generation(), before);
+    EXPECT_EQ(calls, 0);
+    runUntilIdle();
+    EXPECT_EQ(calls, 1);
+    world->removeChangeObserver(token);
+    world->movePointer(Point{20, 10});
+    runUntilIdle();
+    EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace ombrix

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "sim/sim_world.h"
+#include "support/test_runtime.h"
+#include "support/world_builder.h"
+
+namespace ombrix {
+namespace {
+
+using testing::AppBuilder;
+using testing::WorldBuilder;
+
+class SimWorkspaceTest : public testing::WorldTest {};
+
+TEST_F(SimWorkspaceTest, WorkspaceListsAppsWithTheirFieldsAndSeveralOfOneIdentifier) {
+    auto world =
+        build(WorldBuilder()
+                  .app(AppBuilder("com.example.twin", "Twin"))
+                  .app(AppBuilder("com.example.twin", "Twin").path("/Applications/Other/Twin.app"))
+                  .app(AppBuilder("", "Loose").noBundleIdentifier().path("/Users/x/Downloads/Loose.app")));
+    auto workspace = world->platform().workspace;
+    auto twins = workspace->runningApplications("com.example.twin");
+    ASSERT_EQ(twins.size(), 2u);
+    EXPECT_NE(twins[0]->processIdentifier(), twins[1]->processIdentifier());
+    EXPECT_EQ(twins[1]->bundlePath(), "/Applications/Other/Twin.app");
+    EXPECT_EQ(twins[0]->executablePath(), "/Applications/Twin.app/Contents/MacOS/Twin");
+    auto loose = workspace->runningApplication(*world->pidOf("Loose"));
+    ASSERT_TRUE(loose);
+    EXPECT_FALSE(loose->bundleIdentifier().has_value());
+    EXPECT_EQ(loose->activationPolicy(), ActivationPolicy::accessory);
+    // The front app owns the menu bar: Finder unless another was chosen.
+    EXPECT_EQ(workspace->menuBarOwningApplication()->bundleIdentifier(), "com.apple.finder");
+    // The window server is a process, not an application.
+    for (const auto& app : workspace->runningApplications()) {
+        EXPECT_NE(app->processIdentifier(), 151);
+    }
+    EXPECT_TRUE(
+        workspace->openURL("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"));
+    EXPECT_EQ(world->openedURLs().size(), 1u);
+}
+
+TEST_F(SimWorkspaceTest, TheRunningListObservationFiresOnLaunchAndQuit) {
+    auto world = build(WorldBuilder().app(AppBuilder("com.example.later", "Later").notRunning()));
+    Platform platform = world->platform();
+    int changes = 0;
+    std::vector<std::pair<WorkspaceNotification, pid_t>> notes;
+    Subscription list = platform.workspace->observeRunningApplications([&] { ++changes; });
+    auto note = [&](WorkspaceNotification n, RunningApplicationRef app) {
+        notes.emplace_back(n, app ? app->processIdentifier() : 0);
+    };
+    Subscription launched = platform.workspace->observe(WorkspaceNotification::didLaunchApplication, note);
+    Subscription ended = platform.workspace->observe(WorkspaceNotification::didTerminateApplication, note);
+
+    auto pid = world->launch("Later");
+    ASSERT_TRUE(pid.has_value());
+    EXPECT_EQ(changes, 0) << "delivered inline";
+    runUntilIdle();
+    EXPECT_EQ(changes, 1);
+    auto running = platform.workspace->runningApplication(*pid);
+    ASSERT_TRUE(running);
+    EXPECT_EQ(running->bundleIdentifier(), "com.example.later");
+    EXPECT_EQ(running->launchDate(), runtime().date());
+
+    world->quit(*pid);
+    runUntilIdle();
+    EXPECT_EQ(changes, 2);
+    // The object handed out earlier now reads as terminated; the workspace no longer lists it.
+    EXPECT_TRUE(running->isTerminated());
+    EXPECT_FALSE(platform.workspace->runningApplication(*pid));
+    EXPECT_EQ(notes, (std::vector<std::pair<WorkspaceNotification, pid_t>>{
+                         {WorkspaceNotification::didLaunchApplication, *pid},
+                         {WorkspaceNotification::didTerminateApplication, *pid}}));
+
+    // A change posted before the observation ended is not delivered after it.
+    world->launch("Later");
+    list.cancel();
+    runUntilIdle();
+    EXPECT_EQ(changes, 2);
+}
+
+}  // namespace
+}  // namespace ombrix
