@@ -2,8 +2,8 @@
 //
 // Each message to an app costs that app's latency (or the latency of the attribute read); a hung app
 // never answers. A message whose cost exceeds the element's messaging timeout fails with
-// `cannotComplete` after exactly the timeout. The time is spent through the world's time spender (see
-// sim_world.h), outside the world's lock, and the answer reflects the world as it is when the app
+// `cannotComplete` after exactly the timeout. The time is spent through the runtime (see sim_world.h),
+// outside the world's lock, and the answer reflects the world as it is when the app
 // answers.
 #pragma once
 

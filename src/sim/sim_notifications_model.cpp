@@ -1,6 +1,5 @@
 #include "sim/sim_notifications_model.h"
 
-#include <thread>
 #include <vector>
 
 #include "runtime/runtime.h"
@@ -111,24 +110,8 @@ Clock& SimNotificationsModel::clock() const {
 }
 
 void SimNotificationsModel::spend(Duration d) const {
-    if (d <= Duration{0}) {
-        return;
-    }
-    SimWorld::TimeSpender spender;
-    {
-        std::lock_guard lock(model_.mutex);
-        spender = timeSpender;
-    }
-    if (spender) {
-        spender(d);
-        return;
-    }
-    // On virtual time the call costs its time at once; on the live clock it really waits.
-    if (auto* virtualClock = dynamic_cast<VirtualClock*>(&clock())) {
-        virtualClock->advance(d);
-    } else {
-        std::this_thread::sleep_for(d);
-    }
+    // The world only says how long the call takes; the runtime decides what that costs the caller.
+    Runtime::current().spend(d);
 }
 
 }  // namespace ombrix

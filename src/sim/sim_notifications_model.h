@@ -45,8 +45,8 @@ public:
     // The domain's defaults, made on first use; `currentHost` is the by-host form.
     std::shared_ptr<UserDefaults> domainLocked(const std::string& domain, bool currentHost);
 
-    // Spends simulated time outside the lock (see `SimWorld::setTimeSpender`). Takes the model's lock
-    // itself: never call it under the lock.
+    // Spends the time a simulated call takes, through the runtime. Never under the model's lock: the
+    // world must stay usable while a slow app keeps its caller waiting.
     void spend(Duration d) const;
     Clock& clock() const;
 
@@ -69,8 +69,6 @@ public:
     std::map<std::string, std::shared_ptr<UserDefaults>> domains;
     std::map<std::string, std::shared_ptr<UserDefaults>> hostDomains;
     std::shared_ptr<UserDefaults> ownDefaults;
-
-    SimWorld::TimeSpender timeSpender;
 
 private:
     SimModel& model_;

@@ -466,9 +466,4 @@ void SimWorld::removeChangeObserver(int token) {
     }
 }
 
-void SimWorld::setTimeSpender(TimeSpender spender) {
-    SimModel::Transaction tx(*model_);
-    model_->notifications.timeSpender = std::move(spender);
-}
-
 }  // namespace ombrix

@@ -14,10 +14,9 @@
 // run inline in the call that caused them.
 //
 // Time. The world reads the current runtime's clock. An Accessibility message to a slow or hung app
-// "spends" time through the world's time spender: by default it sleeps on a live clock and advances a
-// `VirtualClock` in place, so on virtual time a read that times out returns exactly the messaging
-// timeout later, with no real wait (under test, queue jobs run on the test thread and a blocking wait
-// could never end). Tests may install their own spender.
+// says how long it takes and the runtime spends that time (`Runtime::spend`): live, the caller waits;
+// on virtual time a read that times out returns exactly the messaging timeout later, with no real wait,
+// and reads made side by side in a parallel map spend their time side by side.
 //
 // Ownership. Make a world with `SimWorld::make`. The platform adaptors share the world's model, so the
 // interfaces stay usable as long as the system holds its `Platform`, even after the world is gone.
@@ -281,9 +280,6 @@ public:
     void removeChangeObserver(int token);
 
     // -- Time --
-    // How an Accessibility message spends simulated time. See the contract above.
-    using TimeSpender = std::function<void(Duration)>;
-    void setTimeSpender(TimeSpender spender);
 
     // The model, for the platform adaptors in src/sim/.
     const std::shared_ptr<SimModel>& model() const { return model_; }
