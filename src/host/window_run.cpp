@@ -21,6 +21,7 @@
 #include "render/render_setup.h"
 #include "runtime/files.h"
 #include "runtime/live_runtime.h"
+#include "runtime/subscription.h"
 #include "sim/compositor.h"
 #include "sim/sim_scenario.h"
 #include "sim/sim_world.h"
@@ -155,7 +156,7 @@ Outcome run(const HostOptions& options, int& argc, char** argv) {
         // The system starts here, as macOS starts an agent app, once the application shell exists; until
         // then the window shows the world alone.
         ScreenWindow window(*world, compositor);
-        const int observer = world->addChangeObserver([&window] { window.refresh(); });
+        Subscription observer = world->observeChanges([&window] { window.refresh(); });
         QTimer clockTimer;
         QObject::connect(&clockTimer, &QTimer::timeout, &window, [&window] { window.refresh(); });
         clockTimer.start(kClockCheckMilliseconds);
@@ -173,7 +174,7 @@ Outcome run(const HostOptions& options, int& argc, char** argv) {
         QMetaObject::invokeMethod(
             &pumpContext, [] { std::fprintf(stderr, "%s\n", kShowingLine); }, Qt::QueuedConnection);
         status = application.exec();
-        world->removeChangeObserver(observer);
+        observer.cancel();
     }
     return Outcome{status, terminationSignals.received()};
 }

@@ -38,18 +38,7 @@ void SimApplication::terminate() {
     if (delegate) {
         delegate->applicationWillTerminate();
     }
-    std::vector<std::shared_ptr<SimHandler<std::function<void()>>>> observers;
-    {
-        SimModel::Transaction tx(*model_);
-        for (auto& [token, h] : model_->notifications.willTerminateObservers) {
-            observers.push_back(h);
-        }
-    }
-    for (auto& h : observers) {
-        if (h->active) {
-            h->fn();
-        }
-    }
+    model_->notifications.willTerminateHandlers.notify();
     SimModel::Transaction tx(*model_);
     model_->processes.endOwnProcessLocked();
 }
@@ -65,17 +54,8 @@ void SimApplication::beep() {
 }
 
 Subscription SimApplication::observeWillTerminate(std::function<void()> handler) {
-    SimModel::Transaction tx(*model_);
-    int token = model_->notifications.nextToken++;
-    auto h = std::make_shared<SimHandler<std::function<void()>>>(std::move(handler));
-    model_->notifications.willTerminateObservers.emplace(token, h);
-    return Subscription([weak = std::weak_ptr<SimModel>(model_), token, h] {
-        h->active = false;
-        if (auto m = weak.lock()) {
-            SimModel::Transaction inner(*m);
-            m->notifications.willTerminateObservers.erase(token);
-        }
-    });
+    // Termination waits for these: they run in the call that terminates, never later.
+    return model_->notifications.willTerminateHandlers.add(std::move(handler), Executor::immediate());
 }
 
 void SimApplication::finishLaunching() {

@@ -11,24 +11,25 @@ SimModel::Transaction::Transaction(const SimModel& model)
     : model_(const_cast<SimModel&>(model)), lock_(model_.mutex) {}
 
 SimModel::Transaction::~Transaction() {
-    std::vector<std::function<void()>> posts = std::move(model_.pendingPosts_);
+    std::vector<std::function<void()>> deliveries = std::move(model_.pendingDeliveries_);
     std::vector<std::function<void()>> now = std::move(model_.pendingNow_);
-    model_.pendingPosts_.clear();
+    model_.pendingDeliveries_.clear();
     model_.pendingNow_.clear();
     lock_.unlock();
     for (auto& fn : now) {
         fn();
     }
-    if (!posts.empty()) {
-        MainLoop& loop = Runtime::current().mainLoop();
-        for (auto& fn : posts) {
-            loop.post(std::move(fn));
-        }
+    for (auto& deliver : deliveries) {
+        deliver();
     }
 }
 
 void SimModel::postLocked(std::function<void()> fn) {
-    pendingPosts_.push_back(std::move(fn));
+    pendingDeliveries_.push_back(
+        [fn = std::move(fn)]() mutable { Runtime::current().mainLoop().post(std::move(fn)); });
+}
+void SimModel::deliverLocked(std::function<void()> handOver) {
+    pendingDeliveries_.push_back(std::move(handOver));
 }
 void SimModel::afterLocked(std::function<void()> fn) {
     pendingNow_.push_back(std::move(fn));

@@ -61,6 +61,9 @@ public:
 
     // Under the lock: run `fn` on the main loop once the lock is released.
     void postLocked(std::function<void()> fn);
+    // Under the lock: once the lock is released, run `handOver` (which hands work to executors, such as
+    // a handler list's notify) in order with the posts made in the same transaction.
+    void deliverLocked(std::function<void()> handOver);
     // Under the lock: run `fn` on this thread once the lock is released.
     void afterLocked(std::function<void()> fn);
 
@@ -79,7 +82,9 @@ public:
     SimNotificationsModel notifications;
 
 private:
-    std::vector<std::function<void()>> pendingPosts_;
+    // Hand-overs in the order they were made: posts to the main loop and notifications of handler
+    // lists, which post to their handlers' executors.
+    std::vector<std::function<void()>> pendingDeliveries_;
     std::vector<std::function<void()>> pendingNow_;
 };
 

@@ -35,56 +35,28 @@ void SimNotificationsModel::changedLocked() {
         if (!self) {
             return;
         }
-        std::vector<std::shared_ptr<SimHandler<std::function<void()>>>> observers;
         {
             SimModel::Transaction tx(*self);
             self->notifications.changePosted = false;
-            for (auto& [token, h] : self->notifications.changeObservers) {
-                observers.push_back(h);
-            }
         }
-        for (auto& h : observers) {
-            if (h->active) {
-                h->fn();
-            }
-        }
+        self->notifications.changeHandlers.notify();
     });
 }
 
 void SimNotificationsModel::notifyRunningListLocked() {
-    for (auto& [token, h] : runningListObservers) {
-        model_.postLocked([h = h] {
-            if (h->active) {
-                h->fn();
-            }
-        });
-    }
+    model_.deliverLocked([this] { runningListHandlers.notify(); });
 }
 
 void SimNotificationsModel::notifyWorkspaceLocked(WorkspaceNotification kind, RunningApplicationRef app) {
-    for (auto& [token, entry] : workspaceObservers) {
-        if (entry.first != kind) {
-            continue;
-        }
-        model_.postLocked([h = entry.second, kind, app] {
-            if (h->active) {
-                h->fn(kind, app);
-            }
-        });
-    }
+    model_.deliverLocked([this, kind, app] { workspaceHandlers.notify(kind, app); });
 }
 
 void SimNotificationsModel::postDistributedLocked(const std::string& name) {
-    for (auto& [token, entry] : distributedObservers) {
-        if (entry.first != name) {
-            continue;
-        }
-        model_.postLocked([h = entry.second, name] {
-            if (h->active) {
-                h->fn(name);
-            }
-        });
-    }
+    model_.deliverLocked([this, name] { distributedHandlers.notify(name); });
+}
+
+void SimNotificationsModel::postSignalLocked(int signal) {
+    model_.deliverLocked([this, signal] { signalHandlers.notify(signal); });
 }
 
 // ---------------------------------------------------------------- Domains and time

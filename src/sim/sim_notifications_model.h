@@ -3,9 +3,11 @@
 // Holds every observer registered through the platform (running-list changes, workspace, distributed
 // notifications, signals, will-terminate) and the world's own change observers, the preferences domains
 // of every app (any host and current host) with the program's own domain, and how a simulated call
-// spends time. Deliveries are posted under the model's lock and run on the main loop once it is
-// released; a handler switched off before its delivery runs is not called. Everything here is guarded
-// by the model's lock, except `spend` and `clock`, which take no lock of their caller.
+// spends time. Each kind of observer is a handler list: a notification made under the model's lock is
+// handed over once the lock is released, in order with the model's posts, and each handler runs on its
+// own executor (the main loop unless it chose another); a handler whose subscription ended is not called.
+// Everything here is guarded by the model's lock, except `spend` and `clock`, which take no lock of their
+// caller.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +15,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 
 #include "platform/workspace.h"
 #include "runtime/clock.h"
+#include "runtime/handler_list.h"
 #include "runtime/user_defaults.h"
-#include "sim/sim_handler.h"
 #include "sim/sim_world.h"
 
 namespace ombrix {
@@ -41,6 +44,7 @@ public:
     void notifyRunningListLocked();
     void notifyWorkspaceLocked(WorkspaceNotification kind, RunningApplicationRef app);
     void postDistributedLocked(const std::string& name);
+    void postSignalLocked(int signal);
 
     // The domain's defaults, made on first use; `currentHost` is the by-host form.
     std::shared_ptr<UserDefaults> domainLocked(const std::string& domain, bool currentHost);
@@ -51,17 +55,15 @@ public:
     Clock& clock() const;
 
     // ======== State (guarded by the model's lock) ========
-    int nextToken = 1;
-    std::map<int, std::shared_ptr<SimHandler<std::function<void()>>>> runningListObservers;
-    std::map<int,
-             std::pair<WorkspaceNotification, std::shared_ptr<SimHandler<Workspace::NotificationHandler>>>>
-        workspaceObservers;
-    std::map<int,
-             std::pair<std::string, std::shared_ptr<SimHandler<std::function<void(const std::string&)>>>>>
-        distributedObservers;
-    std::map<int, std::pair<int, std::shared_ptr<SimHandler<std::function<void(int)>>>>> signalObservers;
-    std::map<int, std::shared_ptr<SimHandler<std::function<void()>>>> changeObservers;
-    std::map<int, std::shared_ptr<SimHandler<std::function<void()>>>> willTerminateObservers;
+    HandlerList<void()> runningListHandlers;
+    HandlerList<void(WorkspaceNotification, RunningApplicationRef)> workspaceHandlers;
+    HandlerList<void(std::string)> distributedHandlers;
+    HandlerList<void(int)> signalHandlers;
+    // The signals that have a handler, one entry per registration: without one, a termination signal
+    // takes its default action.
+    std::multiset<int> handledSignals;
+    HandlerList<void()> changeHandlers;
+    HandlerList<void()> willTerminateHandlers;
     bool changePosted = false;
     uint64_t generation = 1;
 

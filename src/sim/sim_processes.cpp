@@ -23,15 +23,25 @@ pid_t SimProcesses::currentPID() const {
 }
 
 Subscription SimProcesses::observeSignal(int signal, std::function<void(int signal)> handler) {
-    SimModel::Transaction tx(*model_);
-    int token = model_->notifications.nextToken++;
-    auto h = std::make_shared<SimHandler<std::function<void(int)>>>(std::move(handler));
-    model_->notifications.signalObservers.emplace(token, std::make_pair(signal, h));
-    return Subscription([weak = std::weak_ptr<SimModel>(model_), token, h] {
-        h->active = false;
+    Subscription inner =
+        model_->notifications.signalHandlers.add([signal, handler = std::move(handler)](int sent) {
+            if (sent == signal) {
+                handler(sent);
+            }
+        });
+    {
+        SimModel::Transaction tx(*model_);
+        model_->notifications.handledSignals.insert(signal);
+    }
+    auto shared = std::make_shared<Subscription>(std::move(inner));
+    return Subscription([weak = std::weak_ptr<SimModel>(model_), signal, shared] {
+        shared->cancel();
         if (auto m = weak.lock()) {
-            SimModel::Transaction inner(*m);
-            m->notifications.signalObservers.erase(token);
+            SimModel::Transaction tx(*m);
+            auto& handled = m->notifications.handledSignals;
+            if (auto it = handled.find(signal); it != handled.end()) {
+                handled.erase(it);
+            }
         }
     });
 }

@@ -41,31 +41,16 @@ RunningApplicationRef SimWorkspace::menuBarOwningApplication() const {
 }
 
 Subscription SimWorkspace::observeRunningApplications(std::function<void()> handler) {
-    SimModel::Transaction tx(*model_);
-    int token = model_->notifications.nextToken++;
-    auto h = std::make_shared<SimHandler<std::function<void()>>>(std::move(handler));
-    model_->notifications.runningListObservers.emplace(token, h);
-    return Subscription([weak = std::weak_ptr<SimModel>(model_), token, h] {
-        h->active = false;
-        if (auto m = weak.lock()) {
-            SimModel::Transaction inner(*m);
-            m->notifications.runningListObservers.erase(token);
-        }
-    });
+    return model_->notifications.runningListHandlers.add(std::move(handler));
 }
 
 Subscription SimWorkspace::observe(WorkspaceNotification notification, NotificationHandler handler) {
-    SimModel::Transaction tx(*model_);
-    int token = model_->notifications.nextToken++;
-    auto h = std::make_shared<SimHandler<NotificationHandler>>(std::move(handler));
-    model_->notifications.workspaceObservers.emplace(token, std::make_pair(notification, h));
-    return Subscription([weak = std::weak_ptr<SimModel>(model_), token, h] {
-        h->active = false;
-        if (auto m = weak.lock()) {
-            SimModel::Transaction inner(*m);
-            m->notifications.workspaceObservers.erase(token);
-        }
-    });
+    return model_->notifications.workspaceHandlers.add(
+        [notification, handler = std::move(handler)](WorkspaceNotification kind, RunningApplicationRef app) {
+            if (kind == notification) {
+                handler(kind, app);
+            }
+        });
 }
 
 bool SimWorkspace::openURL(const std::string& url) {

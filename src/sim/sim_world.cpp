@@ -151,17 +151,9 @@ void SimWorld::sendSignal(pid_t pid, int signal) {
         return;
     }
     bool handled = false;
-    if (signal != SIGKILL) {
-        for (auto& [token, entry] : model_->notifications.signalObservers) {
-            if (entry.first == signal) {
-                handled = true;
-                model_->postLocked([h = entry.second, signal] {
-                    if (h->active) {
-                        h->fn(signal);
-                    }
-                });
-            }
-        }
+    if (signal != SIGKILL && model_->notifications.handledSignals.contains(signal)) {
+        handled = true;
+        model_->notifications.postSignalLocked(signal);
     }
     // Without a handler the default action of a termination signal ends the process.
     if (!handled && (signal == SIGTERM || signal == SIGINT || signal == SIGHUP || signal == SIGKILL)) {
@@ -449,21 +441,8 @@ uint64_t SimWorld::generation() const {
     return model_->notifications.generation;
 }
 
-int SimWorld::addChangeObserver(std::function<void()> observer) {
-    SimModel::Transaction tx(*model_);
-    int token = model_->notifications.nextToken++;
-    model_->notifications.changeObservers.emplace(
-        token, std::make_shared<SimHandler<std::function<void()>>>(std::move(observer)));
-    return token;
-}
-
-void SimWorld::removeChangeObserver(int token) {
-    SimModel::Transaction tx(*model_);
-    auto it = model_->notifications.changeObservers.find(token);
-    if (it != model_->notifications.changeObservers.end()) {
-        it->second->active = false;
-        model_->notifications.changeObservers.erase(it);
-    }
+Subscription SimWorld::observeChanges(std::function<void()> observer) {
+    return model_->notifications.changeHandlers.add(std::move(observer));
 }
 
 }  // namespace ombrix

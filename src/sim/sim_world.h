@@ -38,6 +38,7 @@
 #include "runtime/geometry.h"
 #include "runtime/image.h"
 #include "runtime/property_list.h"
+#include "runtime/subscription.h"
 #include "sim/sim_scenario.h"
 
 namespace ombrix {
@@ -275,9 +276,8 @@ public:
     SimScreenState screen() const;
     // Grows by one whenever anything visible changes.
     uint64_t generation() const;
-    // Called on the main loop after changes (coalesced). Returns a token for removal.
-    int addChangeObserver(std::function<void()> observer);
-    void removeChangeObserver(int token);
+    // Called on the main loop after changes (coalesced), until the subscription ends.
+    [[nodiscard]] Subscription observeChanges(std::function<void()> observer);
 
     // -- Time --
 

@@ -15,7 +15,7 @@ class SimNotificationsModelTest : public testing::WorldTest {};
 TEST_F(SimNotificationsModelTest, ChangeObserversAreCoalescedOnTheMainLoop) {
     auto world = build(WorldBuilder().app(AppBuilder("com.example.a", "A").items(1)));
     int calls = 0;
-    int token = world->addChangeObserver([&] { ++calls; });
+    Subscription observer = world->observeChanges([&] { ++calls; });
     uint64_t before = world->generation();
     world->setItemLength(*world->findItem(*world->pidOf("A"), "Item-0"), 40);
     world->movePointer(Point{10, 10});
@@ -23,7 +23,7 @@ TEST_F(SimNotificationsModelTest, ChangeObserversAreCoalescedOnTheMainLoop) {
     EXPECT_EQ(calls, 0);
     runUntilIdle();
     EXPECT_EQ(calls, 1);
-    world->removeChangeObserver(token);
+    observer.cancel();
     world->movePointer(Point{20, 10});
     runUntilIdle();
     EXPECT_EQ(calls, 1);
