@@ -20,6 +20,7 @@
 #include "platform/processes.h"
 #include "platform/screens.h"
 #include "platform/status_bar.h"
+#include "platform/symbol_library.h"
 #include "platform/window_list.h"
 #include "platform/workspace.h"
 
@@ -43,6 +44,7 @@ struct Platform {
     std::shared_ptr<Permissions> permissions;
     std::shared_ptr<Processes> processes;
     std::shared_ptr<FileSystem> fileSystem;
+    std::shared_ptr<SymbolLibrary> symbols;
     // The program's own defaults domain ("com.velmorn.ombrix"), shared with the status bar, which keeps
     // the preferred positions of the program's items there as macOS does.
     std::shared_ptr<UserDefaults> standardDefaults;

@@ -18,6 +18,7 @@
 #include "sim/sim_processes.h"
 #include "sim/sim_screens.h"
 #include "sim/sim_status_bar.h"
+#include "sim/sim_symbol_library.h"
 #include "sim/sim_window_list.h"
 #include "sim/sim_workspace.h"
 
@@ -51,6 +52,7 @@ Platform SimWorld::platform() {
         platform_.permissions = std::make_shared<SimPermissions>(model_);
         platform_.processes = std::make_shared<SimProcesses>(model_);
         platform_.fileSystem = std::make_shared<SimFileSystem>(model_);
+        platform_.symbols = std::make_shared<SimSymbolLibrary>(model_->version);
         platform_.standardDefaults = model_->notifications.ownDefaults;
     });
     return platform_;
