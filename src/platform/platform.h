@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/accessibility.h"
+#include "platform/appearance.h"
 #include "platform/application.h"
 #include "platform/bundle.h"
 #include "platform/code_signatures.h"
@@ -45,6 +46,7 @@ struct Platform {
     std::shared_ptr<Processes> processes;
     std::shared_ptr<FileSystem> fileSystem;
     std::shared_ptr<SymbolLibrary> symbols;
+    std::shared_ptr<Appearance> appearance;
     // The program's own defaults domain ("com.velmorn.ombrix"), shared with the status bar, which keeps
     // the preferred positions of the program's items there as macOS does.
     std::shared_ptr<UserDefaults> standardDefaults;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sim/sim_accessibility.h"
+#include "sim/sim_appearance.h"
 #include "sim/sim_application.h"
 #include "sim/sim_bundles.h"
 #include "sim/sim_code_signatures.h"
@@ -53,6 +54,7 @@ Platform SimWorld::platform() {
         platform_.processes = std::make_shared<SimProcesses>(model_);
         platform_.fileSystem = std::make_shared<SimFileSystem>(model_);
         platform_.symbols = std::make_shared<SimSymbolLibrary>(model_->version);
+        platform_.appearance = std::make_shared<SimAppearance>();
         platform_.standardDefaults = model_->notifications.ownDefaults;
     });
     return platform_;
@@ -280,6 +282,24 @@ void SimWorld::reopenOwnApplication() {
 bool SimWorld::ownProcessEnded() const {
     SimModel::Transaction tx(*model_);
     return model_->processes.ownEnded;
+}
+
+// ---- Appearance and display settings
+
+void SimWorld::setEffectiveAppearance(AppearanceName appearance) {
+    std::static_pointer_cast<SimAppearance>(platform().appearance)->setEffectiveAppearance(appearance);
+}
+
+void SimWorld::setAccessibilityDisplayOptions(const AccessibilityDisplayOptions& options) {
+    std::static_pointer_cast<SimAppearance>(platform().appearance)->setDisplayOptions(options);
+}
+
+void SimWorld::setAccentColors(const std::array<std::optional<Rgba8>, 4>& colors) {
+    std::static_pointer_cast<SimAppearance>(platform().appearance)->setAccentColors(colors);
+}
+
+void SimWorld::setScrollerStyle(ScrollerStyle style) {
+    std::static_pointer_cast<SimAppearance>(platform().appearance)->setScrollerStyle(style);
 }
 
 // ---- Domains

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -32,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/appearance.h"
 #include "platform/os_version.h"
 #include "platform/platform.h"
 #include "runtime/clock.h"
@@ -245,6 +247,13 @@ public:
                         std::optional<PropertyListValue> value, bool currentHost = false);
     std::optional<PropertyListValue> domainValue(const std::string& domain, const std::string& key,
                                                  bool currentHost = false) const;
+
+    // -- Appearance and display settings, as the person changes them in System Settings --
+    void setEffectiveAppearance(AppearanceName appearance);
+    void setAccessibilityDisplayOptions(const AccessibilityDisplayOptions& options);
+    // The accent colour under each appearance (indexed by `AccentAppearance`); none fails its conversion.
+    void setAccentColors(const std::array<std::optional<Rgba8>, 4>& colors);
+    void setScrollerStyle(ScrollerStyle style);
 
     // -- Permissions --
     void setAccessibilityTrusted(bool trusted);

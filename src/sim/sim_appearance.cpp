@@ -1,0 +1,70 @@
+#include "sim/sim_appearance.h"
+
+#include <cstddef>
+#include <utility>
+
+namespace ombrix {
+
+AppearanceName SimAppearance::effectiveAppearance() const {
+    std::lock_guard lock(mutex_);
+    return appearance_;
+}
+
+Subscription SimAppearance::observeEffectiveAppearance(std::function<void(AppearanceName)> handler) {
+    return appearanceObservers_.add(std::move(handler));
+}
+
+AccessibilityDisplayOptions SimAppearance::displayOptions() const {
+    std::lock_guard lock(mutex_);
+    return options_;
+}
+
+Subscription SimAppearance::observeDisplayOptions(std::function<void(AccessibilityDisplayOptions)> handler) {
+    return optionsObservers_.add(std::move(handler));
+}
+
+std::optional<Rgba8> SimAppearance::convertedAccentColor(AccentAppearance appearance) const {
+    std::lock_guard lock(mutex_);
+    return accentColors_[static_cast<std::size_t>(appearance)];
+}
+
+ScrollerStyle SimAppearance::scrollerStyle() const {
+    std::lock_guard lock(mutex_);
+    return scrollerStyle_;
+}
+
+void SimAppearance::setEffectiveAppearance(AppearanceName appearance) {
+    {
+        std::lock_guard lock(mutex_);
+        if (appearance_ == appearance) {
+            return;
+        }
+        appearance_ = appearance;
+    }
+    // macOS reports the effective appearance by key-value observation, only when it changes.
+    appearanceObservers_.notify(appearance);
+}
+
+void SimAppearance::setDisplayOptions(const AccessibilityDisplayOptions& options) {
+    {
+        std::lock_guard lock(mutex_);
+        if (options_ == options) {
+            return;
+        }
+        options_ = options;
+    }
+    // The workspace posts its display-options notification when a setting changes.
+    optionsObservers_.notify(options);
+}
+
+void SimAppearance::setAccentColors(const SimAccentColors& colors) {
+    std::lock_guard lock(mutex_);
+    accentColors_ = colors;
+}
+
+void SimAppearance::setScrollerStyle(ScrollerStyle style) {
+    std::lock_guard lock(mutex_);
+    scrollerStyle_ = style;
+}
+
+}  // namespace ombrix
