@@ -319,6 +319,14 @@ void exclamationTriangle(Canvas& c) {
     });
 }
 
+void exclamationCircle(Canvas& c) {
+    circle(c, P{9, 9}, 8);
+    cut(c, [&] {
+        c.fillRoundedRect(Rect{8.1, 4, 1.8, 6.5}, 0.9, kInk);
+        circle(c, P{9, 13}, 1.1);
+    });
+}
+
 void infoCircle(Canvas& c) {
     ring(c, P{9, 9}, 7.5, 1.4);
     c.fillRect(Rect{8.2, 8, 1.6, 5.5}, kInk);
@@ -697,6 +705,7 @@ const Entry kSymbols[] = {
     {"stopwatch", timer},
     {"checkmark.circle.fill", checkmarkCircle},
     {"exclamationmark.triangle.fill", exclamationTriangle},
+    {"exclamationmark.circle.fill", exclamationCircle},
     {"info.circle", infoCircle},
     {"menubar.rectangle", menubarRectangle},
     {"rectangle.on.rectangle", rectangles},
