@@ -316,6 +316,17 @@ std::optional<PropertyListValue> SimWorld::domainValue(const std::string& domain
 
 // ---- Permissions and records
 
+bool SimWorld::setAccessibility(pid_t pid, SimAccessibilitySpec accessibility) {
+    SimModel::Transaction tx(*model_);
+    SimProcessesModel::Process* process = model_->processes.processLocked(pid);
+    if (!process) {
+        return false;
+    }
+    // An app's responsiveness changes with what it is doing; nothing on screen changes with it.
+    process->accessibility = std::move(accessibility);
+    return true;
+}
+
 void SimWorld::setAccessibilityTrusted(bool trusted) {
     SimModel::Transaction tx(*model_);
     model_->ax.trusted = trusted;

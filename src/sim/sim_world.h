@@ -245,6 +245,12 @@ public:
     std::optional<PropertyListValue> domainValue(const std::string& domain, const std::string& key,
                                                  bool currentHost = false) const;
 
+    // -- How apps answer Accessibility --
+    // Replaces how a running process answers from now on (latency, hung, extras menu bar), as an app
+    // that becomes busy or recovers; a message already waiting for its answer keeps the cost it was sent
+    // with. False when no such process runs.
+    bool setAccessibility(pid_t pid, SimAccessibilitySpec accessibility);
+
     // -- Permissions --
     void setAccessibilityTrusted(bool trusted);
     void setScreenCaptureAllowed(bool allowed);

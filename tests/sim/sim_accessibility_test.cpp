@@ -92,6 +92,39 @@ TEST_F(SimAccessibilityTest, AHungAppCostsTheTimeoutOnEveryMessage) {
     EXPECT_EQ(now() - start, seconds(0.75));
 }
 
+TEST_F(SimAccessibilityTest, AnAppsAnswerTimeChangesAtRunTime) {
+    build(WorldBuilder().app(AppBuilder("com.example.busy", "Busy").item(ItemBuilder())));
+    pid_t busy = *world_->pidOf("Busy");
+    AXUIElement e = app("Busy");
+    auto answering = [](Duration latency, bool hung = false, bool hasExtrasMenuBar = true) {
+        SimAccessibilitySpec spec;
+        spec.latency = latency;
+        spec.hung = hung;
+        spec.hasExtrasMenuBar = hasExtrasMenuBar;
+        return spec;
+    };
+    struct Step {
+        const char* name;
+        SimAccessibilitySpec accessibility;
+        AXError error;
+        Duration elapsed;
+    };
+    const Step steps[] = {
+        {"slow", answering(milliseconds(40)), AXError::success, milliseconds(40)},
+        {"hung", answering(Duration{0}, true), AXError::cannotComplete, seconds(0.25f)},
+        {"recovered", answering(Duration{0}), AXError::success, Duration{0}},
+        {"no extras menu bar", answering(Duration{0}, false, false), AXError::noValue, Duration{0}},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(world_->setAccessibility(busy, step.accessibility)) << step.name;
+        Instant start = now();
+        EXPECT_EQ(ax_->copyAttributeValue(e, AXAttribute::extrasMenuBar).error, step.error) << step.name;
+        EXPECT_EQ(now() - start, step.elapsed) << step.name;
+    }
+    world_->quit("Busy");
+    EXPECT_FALSE(world_->setAccessibility(busy, {}));
+}
+
 TEST_F(SimAccessibilityTest, AnElementsOwnTimeoutGovernsOnlyCallsOnIt) {
     build(WorldBuilder().app(AppBuilder("com.example.slow", "Slow")
                                  .attributeLatency(AXAttribute::role, seconds(0.15))
