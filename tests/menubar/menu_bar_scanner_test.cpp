@@ -297,6 +297,29 @@ TEST_F(MenuBarScannerTest, ScansAppsAndBacksOffThoseThatNeverAnswer) {
     EXPECT_TRUE(scanner->memory().bundleIDsWithItems.contains("com.example.weather"));
 }
 
+TEST_F(MenuBarScannerTest, AnAppWithItemsThatHangsKeepsItsLastRecordsUntilItAnswers) {
+    build(WorldBuilder().app(AppBuilder("com.example.weather", "Weather").item(ItemBuilder().title("72°"))));
+    pid_t weather = pid("Weather");
+    ASSERT_EQ(scanner->scanApps(only({"Weather"}), {}).records.at(weather).at(0).title, "72°");
+
+    SimAccessibilitySpec hung;
+    hung.hung = true;
+    ASSERT_TRUE(world->setAccessibility(weather, hung));
+    world->setItemTitle(*world->findItem(weather, "Item-0"), "75°");
+    Instant before = now();
+    MenuBarScanner::ScanResult result = scanner->scanApps(only({"Weather"}), {});
+    // Known to have items: the long timeout, and the last good read stands in.
+    EXPECT_EQ(now() - before, seconds(kLong));
+    EXPECT_EQ(result.unresponsive, std::vector<pid_t>{weather});
+    EXPECT_EQ(result.records.at(weather).at(0).title, "72°");
+    EXPECT_TRUE(scanner->memory().backOff.empty());
+
+    ASSERT_TRUE(world->setAccessibility(weather, {}));
+    result = scanner->scanApps(only({"Weather"}), {});
+    EXPECT_TRUE(result.unresponsive.empty());
+    EXPECT_EQ(result.records.at(weather).at(0).title, "75°");
+}
+
 TEST_F(MenuBarScannerTest, AnEmptyScanReadsNothingAndLogsNothing) {
     build(WorldBuilder());
     testing::LogCapture log(true);
