@@ -327,6 +327,15 @@ bool SimWorld::setAccessibility(pid_t pid, SimAccessibilitySpec accessibility) {
     return true;
 }
 
+void SimWorld::setWrapperFault(SimItemID item, const std::string& attribute, std::optional<AXError> error) {
+    SimModel::Transaction tx(*model_);
+    if (error) {
+        model_->ax.wrapperFaults[{item, attribute}] = *error;
+    } else {
+        model_->ax.wrapperFaults.erase({item, attribute});
+    }
+}
+
 void SimWorld::setAccessibilityTrusted(bool trusted) {
     SimModel::Transaction tx(*model_);
     model_->ax.trusted = trusted;

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/accessibility.h"
 #include "platform/os_version.h"
 #include "platform/platform.h"
 #include "runtime/clock.h"
@@ -250,6 +251,9 @@ public:
     // that becomes busy or recovers; a message already waiting for its answer keeps the cost it was sent
     // with. False when no such process runs.
     bool setAccessibility(pid_t pid, SimAccessibilitySpec accessibility);
+    // On 27, the agent's wrapper of `item` fails to give `attribute` ("AXPosition", "AXChildren",
+    // "AXIdentifier", ...) with `error` from now on; none answers it again.
+    void setWrapperFault(SimItemID item, const std::string& attribute, std::optional<AXError> error);
 
     // -- Permissions --
     void setAccessibilityTrusted(bool trusted);

@@ -250,6 +250,28 @@ TEST_F(SimAccessibilityTest, TheMenuBarAgentOn27WrapsEveryDrawnIcon) {
               ax_->copyAttributeValue(inner[0], AXAttribute::position).value);
 }
 
+TEST_F(SimAccessibilityTest, OneWrapperOfThe27AgentFailsWhileItsNeighboursAnswer) {
+    build(WorldBuilder().version(27, 0).display(1440, 900).app(AppBuilder("com.example.a", "A").items(1)));
+    AXCopyResult windows = ax_->copyAttributeValue(app("com.apple.MenuBarAgent"), AXAttribute::windows);
+    std::vector<AXUIElement> wrappers = children(*windows.value->asArray()->at(0).asElement());
+    ASSERT_EQ(wrappers.size(), 3u);
+    SimItemID item = *world_->findItem(*world_->pidOf("A"), "Item-0");
+    world_->setWrapperFault(item, AXAttribute::position, AXError::cannotComplete);
+    world_->setWrapperFault(item, AXAttribute::children, AXError::failure);
+    EXPECT_EQ(ax_->copyAttributeValue(wrappers[0], AXAttribute::position).error, AXError::cannotComplete);
+    EXPECT_EQ(ax_->copyAttributeValue(wrappers[0], AXAttribute::children).error, AXError::failure);
+    EXPECT_EQ(ax_->copyAttributeValue(wrappers[0], AXAttribute::size).error, AXError::success);
+    AXCopyResult both =
+        ax_->copyMultipleAttributeValues(wrappers[0], {AXAttribute::size, AXAttribute::position});
+    EXPECT_EQ(both.value->asArray()->at(1), AXObject(AXValue{AXError::cannotComplete}));
+    EXPECT_EQ(ax_->copyAttributeValue(wrappers[1], AXAttribute::position).error, AXError::success);
+    EXPECT_EQ(children(wrappers[1]).size(), 1u);
+
+    world_->setWrapperFault(item, AXAttribute::position, std::nullopt);
+    EXPECT_EQ(ax_->copyAttributeValue(wrappers[0], AXAttribute::position).error, AXError::success);
+    EXPECT_EQ(ax_->copyAttributeValue(wrappers[0], AXAttribute::children).error, AXError::failure);
+}
+
 TEST_F(SimAccessibilityTest, OnEveryOtherBarThe27AgentRepeatsOnlyTheSystemItems) {
     build(WorldBuilder()
               .version(27, 0)
