@@ -424,6 +424,12 @@ AXCopyResult SimAXTree::attributeLocked(const Node& node, const std::string& att
         case NodeKind::agentWrapper:
         case NodeKind::agentSystemElement: {
             const SimStatusItemsModel::Item* item = model_.items.itemLocked(node.item);
+            if (node.kind == NodeKind::agentWrapper) {
+                if (auto fault = wrapperFaults.find({node.item, attr}); fault != wrapperFaults.end()) {
+                    // The agent fails to answer for this one wrapper; the others answer as usual.
+                    return failed(fault->second);
+                }
+            }
             if (attr == AXAttribute::role) {
                 return ok(
                     AXObject(node.kind == NodeKind::agentWrapper ? AXRole::group : AXRole::menuBarItem));

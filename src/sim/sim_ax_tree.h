@@ -114,6 +114,9 @@ public:
     int promptCount = 0;
     std::vector<std::weak_ptr<AXObserverState>> axObservers;
     std::vector<Rect> lastAgentFrames;
+    // Attributes of the 27 agent's wrappers that fail, by the icon wrapped: one wrapper misbehaving
+    // while its neighbours answer.
+    std::map<std::pair<SimItemID, std::string>, AXError> wrapperFaults;
 
 private:
     SimModel& model_;

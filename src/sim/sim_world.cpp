@@ -330,6 +330,26 @@ std::optional<PropertyListValue> SimWorld::domainValue(const std::string& domain
 
 // ---- Permissions and records
 
+bool SimWorld::setAccessibility(pid_t pid, SimAccessibilitySpec accessibility) {
+    SimModel::Transaction tx(*model_);
+    SimProcessesModel::Process* process = model_->processes.processLocked(pid);
+    if (!process) {
+        return false;
+    }
+    // An app's responsiveness changes with what it is doing; nothing on screen changes with it.
+    process->accessibility = std::move(accessibility);
+    return true;
+}
+
+void SimWorld::setWrapperFault(SimItemID item, const std::string& attribute, std::optional<AXError> error) {
+    SimModel::Transaction tx(*model_);
+    if (error) {
+        model_->ax.wrapperFaults[{item, attribute}] = *error;
+    } else {
+        model_->ax.wrapperFaults.erase({item, attribute});
+    }
+}
+
 void SimWorld::setAccessibilityTrusted(bool trusted) {
     SimModel::Transaction tx(*model_);
     model_->ax.trusted = trusted;

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/accessibility.h"
 #include "platform/appearance.h"
 #include "platform/os_version.h"
 #include "platform/platform.h"
@@ -254,6 +255,15 @@ public:
     // The accent colour under each appearance (indexed by `AccentAppearance`); none fails its conversion.
     void setAccentColors(const std::array<std::optional<Rgba8>, 4>& colors);
     void setScrollerStyle(ScrollerStyle style);
+
+    // -- How apps answer Accessibility --
+    // Replaces how a running process answers from now on (latency, hung, extras menu bar), as an app
+    // that becomes busy or recovers; a message already waiting for its answer keeps the cost it was sent
+    // with. False when no such process runs.
+    bool setAccessibility(pid_t pid, SimAccessibilitySpec accessibility);
+    // On 27, the agent's wrapper of `item` fails to give `attribute` ("AXPosition", "AXChildren",
+    // "AXIdentifier", ...) with `error` from now on; none answers it again.
+    void setWrapperFault(SimItemID item, const std::string& attribute, std::optional<AXError> error);
 
     // -- Permissions --
     void setAccessibilityTrusted(bool trusted);

@@ -4,6 +4,7 @@
 
 #include "menubar/menu_bar_scanner.h"
 #include "menubar/running_application_list.h"
+#include "runtime/task_registry.h"
 #include "sim/sim_world.h"
 #include "support/log_capture.h"
 #include "support/test_runtime.h"
@@ -296,6 +297,29 @@ TEST_F(MenuBarScannerTest, ScansAppsAndBacksOffThoseThatNeverAnswer) {
     EXPECT_TRUE(scanner->memory().bundleIDsWithItems.contains("com.example.weather"));
 }
 
+TEST_F(MenuBarScannerTest, AnAppWithItemsThatHangsKeepsItsLastRecordsUntilItAnswers) {
+    build(WorldBuilder().app(AppBuilder("com.example.weather", "Weather").item(ItemBuilder().title("72°"))));
+    pid_t weather = pid("Weather");
+    ASSERT_EQ(scanner->scanApps(only({"Weather"}), {}).records.at(weather).at(0).title, "72°");
+
+    SimAccessibilitySpec hung;
+    hung.hung = true;
+    ASSERT_TRUE(world->setAccessibility(weather, hung));
+    world->setItemTitle(*world->findItem(weather, "Item-0"), "75°");
+    Instant before = now();
+    MenuBarScanner::ScanResult result = scanner->scanApps(only({"Weather"}), {});
+    // Known to have items: the long timeout, and the last good read stands in.
+    EXPECT_EQ(now() - before, seconds(kLong));
+    EXPECT_EQ(result.unresponsive, std::vector<pid_t>{weather});
+    EXPECT_EQ(result.records.at(weather).at(0).title, "72°");
+    EXPECT_TRUE(scanner->memory().backOff.empty());
+
+    ASSERT_TRUE(world->setAccessibility(weather, {}));
+    result = scanner->scanApps(only({"Weather"}), {});
+    EXPECT_TRUE(result.unresponsive.empty());
+    EXPECT_EQ(result.records.at(weather).at(0).title, "75°");
+}
+
 TEST_F(MenuBarScannerTest, AnEmptyScanReadsNothingAndLogsNothing) {
     build(WorldBuilder());
     testing::LogCapture log(true);
@@ -336,6 +360,78 @@ TEST_F(MenuBarScannerTest, OutcomesStayWithTheirApps) {
         }
     }
     EXPECT_EQ(result.unresponsive, unresponsive);
+}
+
+// Every read of an app here answers in `kAnswer`: only its extras menu bar costs time, the rest answers
+// at once, so an app's whole read takes exactly that long.
+constexpr Duration kAnswer = milliseconds(50);
+
+WorldBuilder answeringApps(int withItems, int hung) {
+    WorldBuilder builder;
+    for (int i = 0; i < hung; ++i) {
+        builder.app(AppBuilder(fmt::format("com.example.hung{}", i), fmt::format("Hung{}", i)).hung());
+    }
+    for (int i = 0; i < withItems; ++i) {
+        builder.app(AppBuilder(fmt::format("com.example.app{}", i), fmt::format("App{}", i))
+                        .attributeLatency(std::string(AXAttribute::extrasMenuBar), kAnswer)
+                        .items(1));
+    }
+    return builder;
+}
+
+std::vector<std::string> appNames(int withItems, int hung) {
+    std::vector<std::string> names;
+    for (int i = 0; i < hung; ++i) {
+        names.push_back(fmt::format("Hung{}", i));
+    }
+    for (int i = 0; i < withItems; ++i) {
+        names.push_back(fmt::format("App{}", i));
+    }
+    return names;
+}
+
+TEST_F(MenuBarScannerTest, ReadsAppsSideBySide) {
+    struct Case {
+        const char* name;
+        int withItems;
+        int hung;  // read first, with the short timeout of an app never seen with items
+        Duration expected;
+    };
+    const Case cases[] = {
+        {"one app", 1, 0, kAnswer},
+        {"eight apps fill the lanes once", 8, 0, kAnswer},
+        {"sixteen apps fill them twice", 16, 0, 2 * kAnswer},
+        {"a seventeenth starts a third round", 17, 0, 3 * kAnswer},
+        // A hung app holds its lane for its timeout alone; the others read beside it.
+        {"a hung app beside seven", 7, 1, seconds(kShort)},
+        {"a hung app beside fourteen in two rounds", 14, 1, seconds(kShort)},
+        // The sixteenth read takes the first lane to come free; the hung app's is not the first.
+        {"a hung app beside fifteen", 15, 1, 3 * kAnswer},
+        {"eight hung apps", 0, 8, seconds(kShort)},
+    };
+    for (const Case& c : cases) {
+        build(answeringApps(c.withItems, c.hung));
+        Instant before = now();
+        MenuBarScanner::ScanResult result = scanner->scanApps(only(appNames(c.withItems, c.hung)), {});
+        EXPECT_EQ(now() - before, c.expected) << c.name;
+        EXPECT_EQ(result.records.size(), static_cast<std::size_t>(c.withItems)) << c.name;
+        EXPECT_EQ(result.unresponsive.size(), static_cast<std::size_t>(c.hung)) << c.name;
+    }
+}
+
+TEST_F(MenuBarScannerTest, AScanOnItsQueueReadsSideBySide) {
+    build(answeringApps(16, 0));
+    std::vector<RunningApp> apps = only(appNames(16, 0));
+    std::optional<MenuBarScanner::ScanResult> result;
+    Instant before = now();
+    spawn([](MenuBarScanner& scanner, std::vector<RunningApp> toRead,
+             std::optional<MenuBarScanner::ScanResult>& out) -> Task<void> {
+        out = co_await scanner.queue().run([&] { return scanner.scanApps(toRead, {}); });
+    }(*scanner, apps, result));
+    runUntilIdle();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->records.size(), 16u);
+    EXPECT_EQ(now() - before, 2 * kAnswer);
 }
 
 }  // namespace

@@ -92,6 +92,39 @@ TEST_F(SimAccessibilityTest, AHungAppCostsTheTimeoutOnEveryMessage) {
     EXPECT_EQ(now() - start, seconds(0.75));
 }
 
+TEST_F(SimAccessibilityTest, AnAppsAnswerTimeChangesAtRunTime) {
+    build(WorldBuilder().app(AppBuilder("com.example.busy", "Busy").item(ItemBuilder())));
+    pid_t busy = *world_->pidOf("Busy");
+    AXUIElement e = app("Busy");
+    auto answering = [](Duration latency, bool hung = false, bool hasExtrasMenuBar = true) {
+        SimAccessibilitySpec spec;
+        spec.latency = latency;
+        spec.hung = hung;
+        spec.hasExtrasMenuBar = hasExtrasMenuBar;
+        return spec;
+    };
+    struct Step {
+        const char* name;
+        SimAccessibilitySpec accessibility;
+        AXError error;
+        Duration elapsed;
+    };
+    const Step steps[] = {
+        {"slow", answering(milliseconds(40)), AXError::success, milliseconds(40)},
+        {"hung", answering(Duration{0}, true), AXError::cannotComplete, seconds(0.25f)},
+        {"recovered", answering(Duration{0}), AXError::success, Duration{0}},
+        {"no extras menu bar", answering(Duration{0}, false, false), AXError::noValue, Duration{0}},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(world_->setAccessibility(busy, step.accessibility)) << step.name;
+        Instant start = now();
+        EXPECT_EQ(ax_->copyAttributeValue(e, AXAttribute::extrasMenuBar).error, step.error) << step.name;
+        EXPECT_EQ(now() - start, step.elapsed) << step.name;
+    }
+    world_->quit("Busy");
+    EXPECT_FALSE(world_->setAccessibility(busy, {}));
+}
+
 TEST_F(SimAccessibilityTest, AnElementsOwnTimeoutGovernsOnlyCallsOnIt) {
     build(WorldBuilder().app(AppBuilder("com.example.slow", "Slow")
                                  .attributeLatency(AXAttribute::role, seconds(0.15))
@@ -215,6 +248,28 @@ TEST_F(SimAccessibilityTest, TheMenuBarAgentOn27WrapsEveryDrawnIcon) {
     // Wrapper frames equal the icons' frames.
     EXPECT_EQ(ax_->copyAttributeValue(wrappers[0], AXAttribute::position).value,
               ax_->copyAttributeValue(inner[0], AXAttribute::position).value);
+}
+
+TEST_F(SimAccessibilityTest, OneWrapperOfThe27AgentFailsWhileItsNeighboursAnswer) {
+    build(WorldBuilder().version(27, 0).display(1440, 900).app(AppBuilder("com.example.a", "A").items(1)));
+    AXCopyResult windows = ax_->copyAttributeValue(app("com.apple.MenuBarAgent"), AXAttribute::windows);
+    std::vector<AXUIElement> wrappers = children(*windows.value->asArray()->at(0).asElement());
+    ASSERT_EQ(wrappers.size(), 3u);
+    SimItemID item = *world_->findItem(*world_->pidOf("A"), "Item-0");
+    world_->setWrapperFault(item, AXAttribute::position, AXError::cannotComplete);
+    world_->setWrapperFault(item, AXAttribute::children, AXError::failure);
+    EXPECT_EQ(ax_->copyAttributeValue(wrappers[0], AXAttribute::position).error, AXError::cannotComplete);
+    EXPECT_EQ(ax_->copyAttributeValue(wrappers[0], AXAttribute::children).error, AXError::failure);
+    EXPECT_EQ(ax_->copyAttributeValue(wrappers[0], AXAttribute::size).error, AXError::success);
+    AXCopyResult both =
+        ax_->copyMultipleAttributeValues(wrappers[0], {AXAttribute::size, AXAttribute::position});
+    EXPECT_EQ(both.value->asArray()->at(1), AXObject(AXValue{AXError::cannotComplete}));
+    EXPECT_EQ(ax_->copyAttributeValue(wrappers[1], AXAttribute::position).error, AXError::success);
+    EXPECT_EQ(children(wrappers[1]).size(), 1u);
+
+    world_->setWrapperFault(item, AXAttribute::position, std::nullopt);
+    EXPECT_EQ(ax_->copyAttributeValue(wrappers[0], AXAttribute::position).error, AXError::success);
+    EXPECT_EQ(ax_->copyAttributeValue(wrappers[0], AXAttribute::children).error, AXError::failure);
 }
 
 TEST_F(SimAccessibilityTest, OnEveryOtherBarThe27AgentRepeatsOnlyTheSystemItems) {

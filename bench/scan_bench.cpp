@@ -1,0 +1,109 @@
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "menubar/menu_bar_scanner.h"
+#include "menubar/running_application_list.h"
+#include "runtime/files.h"
+#include "runtime/virtual_runtime.h"
+#include "sim/sim_answer_time_model.h"
+#include "sim/sim_scenario.h"
+#include "sim/sim_world.h"
+
+namespace {
+
+using ombrix::Duration;
+using ombrix::MenuBarScanner;
+
+constexpr int kApps = 115;
+constexpr int kAppsWithItems = 16;
+constexpr uint64_t kAnswerTimeSeed = 1;
+
+// A crowded Mac: `kApps` running apps, every seventh of the first 112 with one to three status items,
+// each answering Accessibility as the answer-time model assigns.
+ombrix::SimScenario crowdedMac() {
+    ombrix::SimScenario scenario;
+    scenario.version = ombrix::OSVersion{15, 4, 0};
+    for (int i = 0; i < kApps; ++i) {
+        ombrix::SimAppSpec app;
+        app.bundleIdentifier = fmt::format("com.example.app{}", i);
+        app.name = fmt::format("App{}", i);
+        if (i % 7 == 0 && i / 7 < kAppsWithItems) {
+            app.kind = ombrix::SimAppKind::agent;
+            for (int item = 0; item <= i % 3; ++item) {
+                ombrix::SimItemSpec spec;
+                spec.picture.symbol = "circle";
+                spec.title = fmt::format("{} {}", app.name, item);
+                app.items.push_back(spec);
+            }
+        }
+        scenario.apps.push_back(std::move(app));
+    }
+    ombrix::SimAnswerTimeModel::assign(scenario, kAnswerTimeSeed);
+    return scenario;
+}
+
+double inMilliseconds(Duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// What no scheduling of the reads into `lanes` lanes can beat: the longest read, and the total shared
+// evenly.
+Duration floorOf(const std::vector<Duration>& reads, int lanes) {
+    Duration total{0};
+    Duration longest{0};
+    for (Duration d : reads) {
+        total += d;
+        longest = std::max(longest, d);
+    }
+    return std::max(longest, total / lanes);
+}
+
+// A full scan of every running app by a scanner that has seen none of them yet, as at launch.
+void BM_ScanAppsCrowdedMac(benchmark::State& state) {
+    ombrix::VirtualRuntime runtime;
+    ombrix::TemporaryFolder home("ombrix-bench");
+    auto world = ombrix::SimWorld::make(crowdedMac(), home.path());
+    ombrix::Platform platform = world->platform();
+    auto list = ombrix::RunningApplicationList::make(platform.workspace);
+    list->startObserving();
+    runtime.runUntilIdle();
+    MenuBarScanner scanner(platform.accessibility, list);
+    const std::vector<MenuBarScanner::RunningApp> apps = MenuBarScanner::runningApps(*list);
+
+    // Each app's read alone, with the same fresh memory as the full scan.
+    std::vector<Duration> reads;
+    for (const MenuBarScanner::RunningApp& app : apps) {
+        scanner.memory() = {};
+        ombrix::Instant before = runtime.now();
+        scanner.scanApps({app}, {});
+        reads.push_back(runtime.now() - before);
+    }
+    const Duration floor = floorOf(reads, MenuBarScanner::kMaxConcurrentReads);
+
+    Duration virtualTime{0};
+    std::size_t withItems = 0;
+    for (auto _ : state) {
+        scanner.memory() = {};
+        ombrix::Instant before = runtime.now();
+        MenuBarScanner::ScanResult result = scanner.scanApps(apps, {});
+        virtualTime = runtime.now() - before;
+        withItems = result.records.size();
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["apps"] = static_cast<double>(apps.size());
+    state.counters["apps_with_items_read"] = static_cast<double>(withItems);
+    state.counters["virtual_ms"] = inMilliseconds(virtualTime);
+    state.counters["floor_ms"] = inMilliseconds(floor);
+    state.counters["longest_read_ms"] = inMilliseconds(*std::max_element(reads.begin(), reads.end()));
+    state.counters["ratio_to_floor"] = inMilliseconds(virtualTime) / inMilliseconds(floor);
+}
+BENCHMARK(BM_ScanAppsCrowdedMac)->Unit(benchmark::kMillisecond);
+
+}  // namespace
