@@ -1,7 +1,6 @@
-// A handler of the simulated Mac that can be switched off.
-//
-// Deliveries are posted to the main loop while the world's lock is held and run later; a delivery
-// already posted checks `active` before it runs, so no call starts after the registration ended.
+// A handler of the simulated Mac that can be switched off: a status item's button action. A press is
+// posted to the main loop while the world's lock is held and runs later; it checks `active` first, so an
+// action replaced or removed in between is never called. Observers use the runtime's handler lists.
 #pragma once
 
 #include <atomic>
