@@ -320,11 +320,11 @@ AXCopyResult SimAXTree::attributeLocked(const Node& node, const std::string& att
                 return ok(AXObject(AXArray{}));
             }
             if (attr == AXAttribute::position || attr == AXAttribute::size) {
-                // The item's frame follows its drawn window, wherever that lies.
+                // The item's frame follows its drawn window, wherever that lies, as the app reports it.
                 if (!item->isLaidOut) {
                     return failed(AXError::noValue);
                 }
-                return *frameOf(item->frame);
+                return *frameOf(model_.items.reportedFrameLocked(*item));
             }
             return failed(AXError::attributeUnsupported);
         }

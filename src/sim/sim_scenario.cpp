@@ -262,6 +262,22 @@ void readItem(const Json& j, const std::string& path, const std::filesystem::pat
         (*item.preferredPosition < 0 || *item.preferredPosition > SimScenario::kMaxItemPosition)) {
         r.fail("position", fmt::format("a position from 0 to {} points", SimScenario::kMaxItemPosition));
     }
+    r.seconds("reportedFrameLag", item.reportedFrameLag);
+    if (item.reportedFrameLag > SimScenario::kMaxReportedFrameLag) {
+        r.fail("reportedFrameLag", "a lag from 0 to 10 seconds");
+    }
+    if (const Json* offset = r.find("reportedFrameOffset")) {
+        auto within = [](const Json& n) {
+            return n.is_number() && std::isfinite(n.get<double>()) &&
+                   std::abs(n.get<double>()) <= SimScenario::kMaxItemPosition;
+        };
+        if (offset->is_array() && offset->size() == 2 && within((*offset)[0]) && within((*offset)[1])) {
+            item.reportedFrameOffset = Point{(*offset)[0].get<double>(), (*offset)[1].get<double>()};
+        } else {
+            r.fail("reportedFrameOffset",
+                   fmt::format("[dx, dy] within ±{} points", SimScenario::kMaxItemPosition));
+        }
+    }
 }
 
 void readItems(FieldReader& r, const char* key, const std::filesystem::path& base,

@@ -65,6 +65,10 @@ struct SimItemSpec {
     bool visible = true;
     // A stored preferred position (distance from the bar's right end); none lets macOS place it.
     std::optional<double> preferredPosition;
+    // How the app reports the item's frame through Accessibility: after the drawn window moves, the
+    // reported frame keeps the old place this long; and it may lie off the drawn window by an offset.
+    Duration reportedFrameLag{0};
+    Point reportedFrameOffset;
 
     static constexpr double kVariableLength = -1;
 
@@ -154,6 +158,8 @@ struct SimScenario {
     // The slowest Accessibility answer: far beyond any messaging timeout (an app that never answers is
     // "hung").
     static constexpr double kMaxLatencySeconds = 3600;
+    // Apps lag a few hundred milliseconds behind a move; ten seconds is far beyond any.
+    static constexpr Duration kMaxReportedFrameLag = std::chrono::seconds(10);
     // Far beyond a real Mac: a few hundred apps, a hundred or so status items, a handful of displays.
     static constexpr std::size_t kMaxApps = 2000;
     static constexpr std::size_t kMaxItems = 10000;

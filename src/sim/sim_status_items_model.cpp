@@ -94,6 +94,8 @@ SimItemID SimStatusItemsModel::addItemLocked(pid_t owner, const SimItemSpec& spe
     item.group = spec.group;
     item.actions = spec.actions;
     item.visible = spec.visible;
+    item.reportedFrameLag = spec.reportedFrameLag;
+    item.reportedFrameOffset = spec.reportedFrameOffset;
     item.isSystem = isSystem;
     item.fixedRank = fixedRank;
     item.window = model_.windows.newWindowNumberLocked();
@@ -304,6 +306,17 @@ std::vector<const SimStatusItemsModel::Item*> SimStatusItemsModel::barOrderLocke
     return fixed;
 }
 
+Rect SimStatusItemsModel::laggingFrameLocked(const Item& item) const {
+    if (item.movedAt && model_.notifications.clock().now() < *item.movedAt + item.reportedFrameLag) {
+        return item.previousFrame;
+    }
+    return item.frame;
+}
+
+Rect SimStatusItemsModel::reportedFrameLocked(const Item& item) const {
+    return laggingFrameLocked(item).offsetBy(item.reportedFrameOffset.x, item.reportedFrameOffset.y);
+}
+
 void SimStatusItemsModel::relayoutLocked() {
     // Whatever changed before this layout may have changed the widths and places a new item goes by.
     newItemPlace_.reset();
@@ -341,6 +354,10 @@ void SimStatusItemsModel::relayoutLocked() {
         }
         if (item.frame.origin != placed.frame.origin) {
             model_.ax.emitAXLocked(node, AXNotification::moved);
+        }
+        if (item.frame != placed.frame && item.reportedFrameLag > Duration{0}) {
+            item.previousFrame = laggingFrameLocked(item);
+            item.movedAt = model_.notifications.clock().now();
         }
         item.frame = placed.frame;
         item.isOnScreen = placed.isOnScreen;

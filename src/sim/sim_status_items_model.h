@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/clock.h"
 #include "runtime/geometry.h"
 #include "runtime/user_defaults.h"
 #include "sim/sim_handler.h"
@@ -65,8 +66,14 @@ public:
         bool highlighted = false;
         std::shared_ptr<SimHandler<std::function<void()>>> action;  // own items: the button's action
         SimWindowNumber window = 0;
+        Duration reportedFrameLag{0};
+        Point reportedFrameOffset;
         // Laid out:
         Rect frame;
+        // Where the window was before its last move, and when it moved: the app reports the old place
+        // until its lag has passed.
+        Rect previousFrame;
+        std::optional<Instant> movedAt;
         bool isOnScreen = false;
         bool isLaidOut = false;
     };
@@ -92,6 +99,9 @@ public:
     const Item* statusItemAtLocked(Point p) const;
     double pictureWidthLocked(const Item& item) const;
     double windowWidthLocked(const Item& item) const;
+    // The frame the item's app reports through Accessibility: its window's, or the place before the
+    // last move while the app lags behind, displaced by the app's offset.
+    Rect reportedFrameLocked(const Item& item) const;
     // The domain that keeps the item's preferred position; null for an app without a bundle identifier.
     std::shared_ptr<UserDefaults> positionDomainLocked(const Item& item);
     // The stored position under the item's autosave name, else a new one at the left end.
@@ -112,6 +122,9 @@ public:
     int nextOwnItemIndex = 0;
 
 private:
+    // The window's frame as the app last caught up with it (no offset).
+    Rect laggingFrameLocked(const Item& item) const;
+
     // Where a new item without a stored place goes: left of every visible item, and past the highest
     // stored place among them.
     struct NewItemPlace {

@@ -89,6 +89,40 @@ TEST_F(StatusItemRecordsWorldTest, ReadsEveryItemInTreeOrder) {
     }
 }
 
+TEST_F(StatusItemRecordsWorldTest, FramesAreWhatTheAppReports) {
+    build(WorldBuilder().app(
+        AppBuilder("com.example.laggy", "Laggy")
+            .item(ItemBuilder().autosaveName("growing").title("a"))
+            .item(ItemBuilder().autosaveName("lagging").reportedFrameLag(milliseconds(400)))
+            .item(ItemBuilder().autosaveName("off").reportedFrameOffset(Point(0, 30)))));
+    pid_t pid = *world->pidOf("Laggy");
+    auto drawn = [&](const std::string& name) {
+        SimItemID id = *world->findItem(pid, name);
+        for (const SimStatusItemView& v : world->screen().items) {
+            if (v.id == id) {
+                return v.frame;
+            }
+        }
+        return Rect();
+    };
+    auto reported = [&](std::size_t index) {
+        Records records = read("Laggy");
+        return records && records->size() == 3 ? records->at(index).frame : std::nullopt;
+    };
+    EXPECT_EQ(reported(1), drawn("lagging"));
+    EXPECT_EQ(reported(2), drawn("off").offsetBy(0, 30));
+
+    // An item on the right grows, pushing both left: the lagging app still reports the old place for
+    // 400 ms, the other follows at once.
+    const Rect before = drawn("lagging");
+    ASSERT_TRUE(world->setItemLength(*world->findItem(pid, "growing"), 80));
+    ASSERT_NE(drawn("lagging"), before);
+    EXPECT_EQ(reported(1), before);
+    EXPECT_EQ(reported(2), drawn("off").offsetBy(0, 30));
+    runtime().advance(milliseconds(400));
+    EXPECT_EQ(reported(1), drawn("lagging"));
+}
+
 TEST_F(StatusItemRecordsWorldTest, NothingThereIsNotAFailure) {
     build(WorldBuilder()
               .app(AppBuilder("com.example.plain", "Plain").noExtrasMenuBar().items(1))

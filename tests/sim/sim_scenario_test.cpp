@@ -59,7 +59,8 @@ TEST_F(SimScenarioTest, ReadsEveryField) {
                   "running": false, "accessibility": {"latency": 0.2, "hung": true, "extrasMenuBar": false,
                                                      "attributeLatency": {"AXTitle": 1.5}},
                   "items": [{"title": "T", "length": 30, "menu": ["A"], "group": "g", "actions": [],
-                             "visible": false, "position": 12.5, "png": "pic@2x.png", "template": false}]},
+                             "visible": false, "position": 12.5, "png": "pic@2x.png", "template": false,
+                             "reportedFrameLag": 0.4, "reportedFrameOffset": [0, 30]}]},
                  {"name": "Ink", "pid": 600}],
         "domains": [{"domain": "com.apple.controlcenter", "key": "Sound", "value": 8, "currentHost": true}]
     })";
@@ -91,6 +92,8 @@ TEST_F(SimScenarioTest, ReadsEveryField) {
     EXPECT_TRUE(item.actions.empty());
     EXPECT_FALSE(item.visible);
     EXPECT_EQ(item.preferredPosition, 12.5);
+    EXPECT_EQ(item.reportedFrameLag, milliseconds(400));
+    EXPECT_EQ(item.reportedFrameOffset, (Point{0, 30}));
     EXPECT_EQ(item.picture.pngPath, std::filesystem::path("/base/pic@2x.png"));
     EXPECT_FALSE(item.picture.isTemplate);
     EXPECT_EQ(s.domains.at(0).value, PropertyListValue(int64_t{8}));
@@ -150,6 +153,10 @@ TEST_F(SimScenarioTest, MalformedScenariosGiveAReason) {
         {R"({"systemItems": [{"position": 1e308}]})",
          "scenario.systemItems[0].position: expected a position from 0 to 100000 points"},
         {R"({"systemItems": [{"position": -3}]})", "scenario.systemItems[0].position"},
+        {R"({"systemItems": [{"reportedFrameLag": 11}]})",
+         "scenario.systemItems[0].reportedFrameLag: expected a lag from 0 to 10 seconds"},
+        {R"({"systemItems": [{"reportedFrameOffset": [0]}]})",
+         "scenario.systemItems[0].reportedFrameOffset: expected [dx, dy] within ±100000 points"},
         {R"({"apps": [{"name": "A", "accessibility": {"latency": 1e308}}]})",
          "scenario.apps[0].accessibility.latency: expected a duration from 0 to 3600 s"},
         // The front app must be one that can own the menu bar.

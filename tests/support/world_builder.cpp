@@ -51,6 +51,16 @@ ItemBuilder& ItemBuilder::hidden() {
     spec_.visible = false;
     return *this;
 }
+ItemBuilder& ItemBuilder::reportedFrameLag(Duration lag) {
+    spec_.reportedFrameLag = lag;
+    return *this;
+}
+
+ItemBuilder& ItemBuilder::reportedFrameOffset(Point offset) {
+    spec_.reportedFrameOffset = offset;
+    return *this;
+}
+
 ItemBuilder& ItemBuilder::position(double preferredPosition) {
     spec_.preferredPosition = preferredPosition;
     return *this;

@@ -40,6 +40,9 @@ public:
     ItemBuilder& actions(std::vector<std::string> actions);
     ItemBuilder& hidden();
     ItemBuilder& position(double preferredPosition);
+    // The app reports the item's frame this late after a move, or this far off the drawn window.
+    ItemBuilder& reportedFrameLag(Duration lag);
+    ItemBuilder& reportedFrameOffset(Point offset);
 
     const SimItemSpec& spec() const { return spec_; }
 
