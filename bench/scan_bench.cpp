@@ -88,6 +88,7 @@ void BM_ScanAppsCrowdedMac(benchmark::State& state) {
     const Duration floor = floorOf(reads, MenuBarScanner::kMaxConcurrentReads);
 
     Duration virtualTime{0};
+    Duration rescanTime{0};
     std::size_t withItems = 0;
     for (auto _ : state) {
         scanner.memory() = {};
@@ -96,6 +97,13 @@ void BM_ScanAppsCrowdedMac(benchmark::State& state) {
         virtualTime = runtime.now() - before;
         withItems = result.records.size();
         benchmark::DoNotOptimize(result);
+        // The next scan, as the bar's next change asks for one: apps that never answered and never
+        // showed items now wait out their back-off.
+        state.PauseTiming();
+        before = runtime.now();
+        benchmark::DoNotOptimize(scanner.scanApps(apps, {}));
+        rescanTime = runtime.now() - before;
+        state.ResumeTiming();
     }
     state.counters["apps"] = static_cast<double>(apps.size());
     state.counters["apps_with_items_read"] = static_cast<double>(withItems);
@@ -103,6 +111,7 @@ void BM_ScanAppsCrowdedMac(benchmark::State& state) {
     state.counters["floor_ms"] = inMilliseconds(floor);
     state.counters["longest_read_ms"] = inMilliseconds(*std::max_element(reads.begin(), reads.end()));
     state.counters["ratio_to_floor"] = inMilliseconds(virtualTime) / inMilliseconds(floor);
+    state.counters["rescan_virtual_ms"] = inMilliseconds(rescanTime);
 }
 BENCHMARK(BM_ScanAppsCrowdedMac)->Unit(benchmark::kMillisecond);
 
