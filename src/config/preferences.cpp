@@ -127,7 +127,7 @@ void Preferences::loadPanelConfig() {
         return;
     }
     if (std::holds_alternative<PanelConfigCoding::Unreadable>(loaded)) {
-        // The first copy is the person's last readable-by-someone document: never replace it.
+        // The first copy is the closest to what the person last saved: a later failure must not replace it.
         if (!defaults_->object(kUnreadablePanelConfigKey)) {
             defaults_->set(kUnreadablePanelConfigKey, *stored);
         }
