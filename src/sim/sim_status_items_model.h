@@ -69,6 +69,7 @@ public:
         Rect frame;
         bool isOnScreen = false;
         bool isLaidOut = false;
+        std::optional<Instant> firstLaidOutAt;  // when it was first drawn
     };
 
     explicit SimStatusItemsModel(SimModel& model) : model_(model) {}
