@@ -178,23 +178,31 @@ MenuBarSnapshot MenuBarScanner::snapshotFromStatusWindows(const BarContext& cont
     std::optional<Instant> changeBefore = ownChange();
 
     std::vector<Rect> displays = sources_.geometry->displayBounds();
-    std::vector<StatusWindow> windows = StatusWindow::all(*sources_.windowList);
+    // A list that cannot be read scans as empty, but two such reads agreeing say nothing about the bar:
+    // a read that saw no list, or no display, is never stable.
+    bool everyReadSucceeded = !displays.empty();
+    auto readWindows = [&] {
+        std::optional<std::vector<StatusWindow>> read = StatusWindow::read(*sources_.windowList);
+        everyReadSucceeded = everyReadSucceeded && read.has_value();
+        return read.value_or(std::vector<StatusWindow>{});
+    };
+    std::vector<StatusWindow> windows = readWindows();
     bool settled = false;
     for (int i = 0; i < readAttempts && !settled; ++i) {
         Runtime::current().spend(kSettlePause);
-        std::vector<StatusWindow> next = StatusWindow::all(*sources_.windowList);
+        std::vector<StatusWindow> next = readWindows();
         settled = StatusWindow::sameFrames(windows, next);
         windows = std::move(next);
     }
 
     std::vector<RunningApp> apps = runningApps(*running_);
     BarScan scan = barScan(windows, apps, context, displays);
-    std::vector<StatusWindow> after = StatusWindow::all(*sources_.windowList);
+    std::vector<StatusWindow> after = readWindows();
     std::optional<Instant> changeAfter = ownChange();
 
     snapshot.isStable = changeAfter == changeBefore &&
                         (!changeBefore || scanStart - *changeBefore >= kOwnChangeQuiet) && settled &&
-                        StatusWindow::sameFrames(windows, after);
+                        StatusWindow::sameFrames(windows, after) && everyReadSucceeded;
 
     pruneToRunning(apps);
 

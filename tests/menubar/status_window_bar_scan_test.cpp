@@ -123,16 +123,24 @@ TEST_F(StatusWindowBarScanTest, ANewlyDrawnItemThatIsStillSlidingInUnsettlesTheR
     EXPECT_TRUE(read().isStable);
 }
 
-TEST_F(StatusWindowBarScanTest, AWindowListThatCannotBeReadGivesNoItemsAndNoStability) {
+TEST_F(StatusWindowBarScanTest, AWindowOrDisplayListThatCannotBeReadGivesNothingDrawnAndNoStability) {
     build(twoApps(15));
     world->setWindowListFault(SimWindowListFault::noList);
     MenuBarSnapshot s = read();
+    EXPECT_FALSE(s.isStable) << "two unreadable lists agree, but on nothing";
     // The items are still read from the apps, but nothing is drawn.
     EXPECT_EQ(s.items.size(), 3u);
     for (const MenuBarItem& item : s.items) {
         EXPECT_FALSE(item.drawnFrame);
     }
     EXPECT_TRUE(s.statusWindowIDs.empty());
+
+    world->setWindowListFault(SimWindowListFault::none);
+    EXPECT_TRUE(read().isStable);
+    for (SimDisplayListFault fault : {SimDisplayListFault::countFails, SimDisplayListFault::listFails}) {
+        world->setDisplayListFault(fault);
+        EXPECT_FALSE(read().isStable) << "without displays nothing can be in a bar";
+    }
 }
 
 TEST_F(StatusWindowBarScanTest, AnItemUnderTheNotchKeepsItsEntryButIsNotDrawn) {
