@@ -225,6 +225,11 @@ TEST_F(MenuBarChangeObserverTest, AnObserverThatCannotBeMadeIsLoggedOnceAndRetri
     advance(seconds(5));
     EXPECT_EQ(accessibility->created, 2 + MenuBarChangeObserver::kRetryBudget);
 
+    // Stopping and starting refills the budget.
+    observer->stop();
+    startObserving();
+    EXPECT_EQ(observer->retriesLeft(), MenuBarChangeObserver::kRetryBudget - 1);
+
     // Once the agent lets it, the next tick installs the tap.
     world->setObserverCreationFault(kAgent, std::nullopt);
     advance(MenuBarChangeObserver::kBackupPeriod);
@@ -281,6 +286,24 @@ TEST_F(MenuBarChangeObserverTest, UninstallingRemovesEveryRegistrationAndStartin
     EXPECT_EQ(accessibility->removed, added);
     advance(seconds(30));
     EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(MenuBarChangeObserverTest, TheEndOfAnElementThatIsNoKnownWindowLeavesTheTapAsItWasAndIsReported) {
+    make(WorldBuilder().version(27));
+    startObserving();
+    std::vector<AXUIElement> windows = observer->tap()->windows();
+    std::size_t registrations = observer->tap()->registrations().size();
+    observer->handle(AXNotification::destroyed, AXUIElement{999999, *world->pidOf(kAgent)});
+    EXPECT_EQ(observer->tap()->windows(), windows);
+    EXPECT_EQ(observer->tap()->registrations().size(), registrations);
+    advance(seconds(0.3));
+    EXPECT_EQ(reports.size(), 1u);
+
+    // The end of its only window leaves the tap incomplete: it registers again and finds the window.
+    observer->handle(AXNotification::destroyed, windows.front());
+    EXPECT_TRUE(observer->tap()->windows().empty());
+    runUntilIdle();
+    EXPECT_TRUE(observer->tap()->isComplete());
 }
 
 TEST_F(MenuBarChangeObserverTest, TheAgentEndingIsNoticedAndReported) {
