@@ -1,10 +1,28 @@
 #include "menubar/drawn_item.h"
 
+#include <cmath>
+
 #include "menubar/json_coding.h"
 #include "menubar/standardized_rect.h"
 #include "runtime/value_hash.h"
 
 namespace ombrix {
+
+bool DrawnItem::sameLayout(const std::vector<DrawnItem>& a, const std::vector<DrawnItem>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    auto near = [](double x, double y) { return std::abs(x - y) <= kLayoutTolerance; };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const Rect& f = a[i].frame;
+        const Rect& g = b[i].frame;
+        if (a[i].pid != b[i].pid || !near(f.minX(), g.minX()) || !near(f.minY(), g.minY()) ||
+            !near(f.width(), g.width()) || !near(f.height(), g.height())) {
+            return false;
+        }
+    }
+    return true;
+}
 
 Json DrawnItem::toJson() const {
     Json json = Json::object();

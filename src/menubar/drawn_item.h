@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "runtime/geometry.h"
 #include "runtime/json.h"
@@ -25,6 +26,12 @@ struct DrawnItem {
     // when present (missing or null is absent) and ignores other keys.
     Json toJson() const;
     static std::optional<DrawnItem> fromJson(const Json& json);
+
+    // How far two readings of one frame may differ and still show the same layout, in points.
+    static constexpr double kLayoutTolerance = 1;
+    // The same count and, pair by pair in order, the same pid and frames within `kLayoutTolerance` on
+    // each of x, y, width and height. Two empty lists match. Pure.
+    static bool sameLayout(const std::vector<DrawnItem>& a, const std::vector<DrawnItem>& b);
 
     bool operator==(const DrawnItem&) const = default;
 };

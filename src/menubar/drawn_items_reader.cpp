@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "menubar/menu_bar_scanner.h"
 #include "menubar/standardized_rect.h"
 #include "menubar/system_item_opening.h"
 #include "runtime/runtime.h"
@@ -407,6 +408,20 @@ std::set<std::size_t> overlappingIndices(const std::vector<Rect>& frames, const 
         }
     }
     return indices;
+}
+
+std::optional<std::vector<pid_t>> drawnPIDs(const std::shared_ptr<Accessibility>& accessibility,
+                                            const Workspace& workspace, const Displays& displays) {
+    std::optional<DrawnSnapshot> snapshot = read(accessibility, workspace, false, kTimeout);
+    if (!snapshot || !snapshot->isComplete) {
+        return std::nullopt;
+    }
+    std::vector<pid_t> pids;
+    for (const DrawnItem& item : MenuBarScanner::mainDisplayDrawnItems(
+             snapshot->items, displays.displayBounds(displays.mainDisplayID()))) {
+        pids.push_back(item.pid);
+    }
+    return pids;
 }
 
 }  // namespace ombrix::DrawnItemsReader

@@ -30,6 +30,7 @@
 #include "menubar/drawn_snapshot.h"
 #include "menubar/identified_read.h"
 #include "platform/accessibility.h"
+#include "platform/displays.h"
 #include "platform/workspace.h"
 #include "runtime/geometry.h"
 
@@ -69,6 +70,10 @@ std::optional<pid_t> menuBarAgentPID(const Workspace& workspace);
 std::optional<DrawnSnapshot> read(const std::shared_ptr<Accessibility>& accessibility,
                                   const Workspace& workspace, bool withDetails, float timeout);
 
+// The pids of one drawn read (no details) on the main display (all of them when it shows no system
+// item), in read order, one per wrapper, repeats kept; none when there is no read or it is incomplete.
+std::optional<std::vector<pid_t>> drawnPIDs(const std::shared_ptr<Accessibility>& accessibility,
+                                            const Workspace& workspace, const Displays& displays);
 // Every wrapper of the agent with its identifier; none when not trusted.
 std::optional<IdentifiedRead> identifiedRead(const std::shared_ptr<Accessibility>& accessibility,
                                              pid_t agentPID, float timeout);

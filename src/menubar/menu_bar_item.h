@@ -29,6 +29,11 @@ struct MenuBarItem {
     std::optional<Rect> drawnFrame;  // where it is really drawn; absent when nothing drawn matched
     std::vector<std::string> actions;
 
+    // True when `a` goes before `b` in the bar: drawn items first, left to right (then by pid and
+    // index); items not drawn after them by their owner's display name in the Finder's order (then by
+    // pid and index). Pure; the catalog sorts by it too.
+    static bool barOrder(const MenuBarItem& a, const MenuBarItem& b);
+
     bool operator==(const MenuBarItem&) const = default;
 };
 

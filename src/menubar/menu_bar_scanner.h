@@ -30,6 +30,7 @@
 
 #include <sys/types.h>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,10 +39,24 @@
 #include <variant>
 #include <vector>
 
+#include "menubar/app_identity_cache.h"
 #include "menubar/ax_element.h"
+#include "menubar/bar_context.h"
+#include "menubar/bar_scan.h"
+#include "menubar/drawn_snapshot.h"
+#include "menubar/item_layout_matching.h"
+#include "menubar/menu_bar_snapshot.h"
 #include "menubar/running_application_list.h"
+#include "menubar/screen_geometry.h"
 #include "menubar/status_item_record.h"
+#include "menubar/status_window.h"
+#include "menubar/system_item_units.h"
 #include "platform/accessibility.h"
+#include "platform/bundle.h"
+#include "platform/displays.h"
+#include "platform/file_system.h"
+#include "platform/window_list.h"
+#include "platform/workspace.h"
 #include "runtime/clock.h"
 #include "runtime/log.h"
 #include "runtime/serial_queue.h"
@@ -152,6 +167,104 @@ public:
     const Memory& memory() const { return memory_; }
     Memory& memory() { return memory_; }
 
+    // ---- Reading the whole bar ----
+
+    // The re-reads the catalog allows a bar read to settle.
+    static constexpr int kCatalogReadAttempts = 3;
+    // The pause before each re-read while a bar read settles; the queue waits through it.
+    static constexpr Duration kSettlePause = seconds(0.12);
+    // A reading that began sooner than this after the program changed its own status items is not
+    // stable: the bar may still be moving from that change.
+    static constexpr Duration kOwnChangeQuiet = seconds(0.5);
+    // From macOS 26 on an app this young may have an icon drawn that its status window does not show yet.
+    static constexpr Duration kRecentLaunch = seconds(30);
+    // From this major on, Control Center owns every status window.
+    static constexpr int64_t kControlCenterOwnsWindowsMajor = 26;
+    static constexpr const char* kControlCenterBundleID = "com.apple.controlcenter";
+    static constexpr const char* kControlCenterItemIdentifier = "com.apple.menuextra.controlcenter";
+    static constexpr const char* kClockItemIdentifier = "com.apple.menuextra.clock";
+    // The visibility value with which macOS shows that a system item is switched off (macOS 15).
+    static constexpr const char* kSwitchedOffValue = "0";
+    // A drawn wrapper catches the records whose midpoint lies within this many points of its frame.
+    static constexpr double kCatchMargin = 2;
+
+    // The key of one record: its process and its index among the process's records.
+    using ItemRef = ItemLayoutMatching::Ref;
+    // The drawn frame matched to each record.
+    using DrawnFrames = std::map<ItemRef, Rect>;
+
+    // What reading the whole bar uses beyond the per-app reads. Every pointer is set; the two functions
+    // may be empty (no own change; every visibility value unset).
+    struct BarSources {
+        std::shared_ptr<WindowList> windowList;
+        std::shared_ptr<Workspace> workspace;
+        std::shared_ptr<Displays> displays;
+        std::shared_ptr<ScreenGeometry> geometry;
+        std::shared_ptr<AppIdentityCache> identities;
+        std::shared_ptr<Bundles> bundles;
+        std::shared_ptr<FileSystem> fileSystem;
+        pid_t ownPID = 0;
+        // The instant the program last changed one of its own status items, copied under its lock.
+        std::function<std::optional<Instant>()> ownChangeInstant;
+        // macOS's own visibility value of a system item as text, "(missing)" when unset.
+        std::function<std::string(const SystemItemUnits::VisibilityDefault&)> systemPreferenceValue;
+    };
+
+    // A scanner that also reads the whole bar (`snapshot`, `snapshotFromStatusWindows`, `readBarLayout`).
+    MenuBarScanner(std::shared_ptr<Accessibility> accessibility,
+                   std::shared_ptr<RunningApplicationList> running, BarSources sources);
+
+    // macOS 27 and later: settles the agent's drawn items (at most `readAttempts` re-reads), reads every
+    // app, matches each drawn wrapper to one of its owner's records, orders the items, checks that the
+    // layout held still while it read, and prunes per-process memory to the running apps. Not trusted
+    // for Accessibility: the untrusted snapshot at once, with nothing read, pruned or logged. Queue only.
+    virtual MenuBarSnapshot snapshot(int readAttempts);
+    // macOS 15 to 26: settles the status window list (at most `readAttempts` re-reads), runs the bar scan
+    // and judges stability: stable only when the list settled, did not move during the scan, and the
+    // program neither changed its own items during the scan nor less than `kOwnChangeQuiet` before it.
+    // Prunes per-process memory to the running apps. Queue only.
+    MenuBarSnapshot snapshotFromStatusWindows(const BarContext& context, int readAttempts);
+    // One pass over a window list and an app list. Updates the per-app reads' memory and the remembered
+    // unit and fixed windows. Queue only.
+    BarScan barScan(const std::vector<StatusWindow>& windows, const std::vector<RunningApp>& apps,
+                    const BarContext& context, const std::vector<Rect>& displays);
+    // A fresh layout read over the current windows, apps and displays: no pause, no stability verdict.
+    // Queue only.
+    BarLayoutRead readBarLayout(const BarContext& context);
+
+    // The drawn items whose midpoint lies on the main display, in order; all of them when none of those
+    // is a system item. Pure.
+    static std::vector<DrawnItem> mainDisplayDrawnItems(const std::vector<DrawnItem>& items,
+                                                        const Rect& mainBounds);
+    struct DrawnMatch {
+        DrawnFrames frames;
+        std::vector<DrawnItem> unmappedDrawn;  // on the main display, in read order
+    };
+    // Pairs each non-system drawn item with the nearest unmatched record of its pid whose midpoint lies
+    // within `kCatchMargin` of it. Pure.
+    static DrawnMatch matchDrawn(const std::vector<DrawnItem>& drawn,
+                                 const std::vector<StatusItemRecord>& records, const Rect& mainBounds);
+    // The records by pid, each list in record order. Pure.
+    static std::map<pid_t, std::vector<StatusItemRecord>> groupByPID(
+        const std::vector<StatusItemRecord>& records);
+    // The key owner of each pid: its running app's bundle identifier, "pid<n>" without one, and the
+    // bundle identifier followed by "@pid<n>" for every process of it but the lowest. Pure.
+    static std::map<pid_t, std::string> ownerKeys(const std::set<pid_t>& pids,
+                                                  const std::vector<RunningApp>& apps);
+    // One item per record, in bar order, each with its owner's identity and the drawn frame matched to
+    // it. Any thread; reads the identity cache under its lock.
+    std::vector<MenuBarItem> items(const std::map<pid_t, std::vector<StatusItemRecord>>& records,
+                                   const std::vector<RunningApp>& apps, const DrawnFrames& drawnFrames) const;
+    struct SettledRead {
+        std::optional<DrawnSnapshot> read;  // the best complete read
+        bool settled = false;
+    };
+    // Reads the drawn items until two complete reads in a row show the same layout, pausing
+    // `kSettlePause` before each of at most `attempts` re-reads. Queue only.
+    SettledRead settledDrawnRead(int attempts);
+
+    const BarSources& sources() const { return sources_; }
+
     // One app's status items, flattened in tree order ("AXGroup" children count as items); an empty list
     // when the app has none; none when it did not answer: an Accessibility error other than those that
     // mean nothing is there (no value, not implemented, attribute unsupported, invalid element), or a read
@@ -163,6 +276,14 @@ public:
     static std::optional<std::vector<AXUIElement>> children(const AXElement& element);
 
 private:
+    // The untrusted snapshot: nothing read, taken at `start` (a read of the monotonic clock).
+    static MenuBarSnapshot untrustedSnapshot(Instant start, Date takenAt);
+    // Drops the identities and the per-process memory of every process not among `apps`.
+    void pruneToRunning(const std::vector<RunningApp>& apps);
+    // "<n> items (<n> drawn), <n> system, <n> unmapped, stable <bool>, <n> unresponsive, <seconds>", the
+    // body of both reads' log line.
+    static std::string summary(const MenuBarSnapshot& snapshot);
+
     // One outcome per app, in the apps' order, at most `kMaxConcurrentReads` reads at once.
     std::vector<AppOutcome> readAppsConcurrently(const std::vector<RunningApp>& apps) const;
 
@@ -171,6 +292,7 @@ private:
     SerialQueue queue_;
     Logger log_;
     Memory memory_;
+    BarSources sources_;
 };
 
 }  // namespace ombrix

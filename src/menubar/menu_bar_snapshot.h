@@ -43,6 +43,10 @@ struct MenuBarSnapshot {
 
     // The value before the first reading: everything empty, false or absent, taken in the distant past.
     static const MenuBarSnapshot& empty();
+
+    // One pid per drawn placement, left to right: the items with a drawn frame, then the system items,
+    // then the unmapped drawn items, stably sorted by their frames' left edges. Pure.
+    std::vector<pid_t> drawnPlacements() const;
 };
 
 }  // namespace ombrix

@@ -41,9 +41,13 @@ int StatusWindow::level(const WindowList& windowList) {
 }
 
 std::vector<StatusWindow> StatusWindow::all(const WindowList& windowList) {
+    return read(windowList).value_or(std::vector<StatusWindow>{});
+}
+
+std::optional<std::vector<StatusWindow>> StatusWindow::read(const WindowList& windowList) {
     std::optional<std::vector<WindowInfo>> infos = windowList.copyWindowInfo(WindowListOption::all);
     if (!infos) {
-        return {};
+        return std::nullopt;
     }
     int statusLevel = level(windowList);
     std::vector<StatusWindow> windows;

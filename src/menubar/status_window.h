@@ -28,6 +28,8 @@ struct StatusWindow {
     static int level(const WindowList& windowList);
     // Every status window of the list, in the window server's order; empty when the list cannot be read.
     static std::vector<StatusWindow> all(const WindowList& windowList);
+    // Every status window of the list; none when the list cannot be read.
+    static std::optional<std::vector<StatusWindow>> read(const WindowList& windowList);
     // One entry of the list as a status window: none at another level or without a number, an owner or
     // bounds.
     static std::optional<StatusWindow> make(const WindowInfo& info, int statusLevel);

@@ -94,6 +94,15 @@ public:
             if (node.pid != state_->pid) {
                 return AXError::illegalArgument;
             }
+            const SimProcessesModel::Process* p = model_->processes.processLocked(node.pid);
+            if (p && p->bundleIdentifier) {
+                bool onWindow = node.kind != SimAXTree::NodeKind::application;
+                auto refusal =
+                    model_->ax.notificationRefusals.find({*p->bundleIdentifier, onWindow, notification});
+                if (refusal != model_->ax.notificationRefusals.end()) {
+                    return refusal->second;
+                }
+            }
             // A second registration of the same notification on the same element is refused.
             if (!state_->registrations.insert({element.id, notification}).second) {
                 return AXError::notificationAlreadyRegistered;
@@ -219,6 +228,12 @@ std::variant<std::shared_ptr<AXObserver>, AXError> SimAccessibility::createObser
     const SimProcessesModel::Process* p = model_->processes.processLocked(pid);
     if (!p || !callback) {
         return AXError::illegalArgument;
+    }
+    if (p->bundleIdentifier) {
+        if (auto fault = model_->ax.observerCreationFaults.find(*p->bundleIdentifier);
+            fault != model_->ax.observerCreationFaults.end()) {
+            return fault->second;
+        }
     }
     auto state = std::make_shared<SimAXTree::AXObserverState>();
     state->pid = pid;

@@ -131,7 +131,7 @@ std::vector<std::pair<SimItemID, Rect>> SimAXTree::agentIconsLocked(
     if (&display == &model_.displays.barDisplayLocked()) {
         for (const auto& [id, item] : model_.items.all) {
             if (item.visible && item.isLaidOut && item.isOnScreen) {
-                icons.emplace_back(id, item.frame);
+                icons.emplace_back(id, item.frame.offsetBy(-model_.windows.unsettledOffsetLocked(item), 0));
             }
         }
     } else {

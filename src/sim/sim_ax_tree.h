@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include <tuple>
+
 #include "platform/accessibility.h"
 #include "runtime/clock.h"
 #include "runtime/geometry.h"
@@ -117,6 +119,11 @@ public:
     // Attributes of the 27 agent's wrappers that fail, by the icon wrapped: one wrapper misbehaving
     // while its neighbours answer.
     std::map<std::pair<SimItemID, std::string>, AXError> wrapperFaults;
+    // Processes, by bundle identifier, whose observers cannot be made, with the error they answer.
+    std::map<std::string, AXError> observerCreationFaults;
+    // Notifications a process refuses to register, by bundle identifier, whether on its windows (else on
+    // its application element) and name: an agent that turns observers away.
+    std::map<std::tuple<std::string, bool, std::string>, AXError> notificationRefusals;
 
 private:
     SimModel& model_;

@@ -342,6 +342,7 @@ void SimStatusItemsModel::relayoutLocked() {
             item.frame = placed.frame;
             item.isOnScreen = placed.isOnScreen;
             item.isLaidOut = true;
+            item.firstLaidOutAt = model_.notifications.clock().now();
             model_.ax.emitAXLocked(node, AXNotification::created);
             changed = true;
             continue;

@@ -76,6 +76,7 @@ public:
         std::optional<Instant> movedAt;
         bool isOnScreen = false;
         bool isLaidOut = false;
+        std::optional<Instant> firstLaidOutAt;  // when it was first drawn
     };
 
     explicit SimStatusItemsModel(SimModel& model) : model_(model) {}

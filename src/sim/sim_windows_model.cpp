@@ -1,6 +1,7 @@
 #include "sim/sim_windows_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "sim/sim_model.h"
@@ -41,7 +42,7 @@ std::vector<SimWindowView> SimWindowsModel::windowsLocked() const {
         w.ownerPID = model_.items.windowOwnerLocked(*item);
         w.ownerName = ownerName(w.ownerPID);
         w.layer = kStatusLevel;
-        w.bounds = item->frame;
+        w.bounds = item->frame.offsetBy(-unsettledOffsetLocked(*item), 0);
         w.isOnScreen = item->isOnScreen;
         w.kind = SimWindowKind::statusItem;
         w.statusItem = item->id;
@@ -85,6 +86,26 @@ std::vector<SimWindowView> SimWindowsModel::windowsLocked() const {
     std::stable_sort(windows.begin(), windows.end(),
                      [](const SimWindowView& a, const SimWindowView& b) { return a.layer > b.layer; });
     return windows;
+}
+
+double SimWindowsModel::unsettledOffsetLocked(const SimStatusItemsModel::Item& item) const {
+    // How far a moving item is from its place at the start of its slide or drift.
+    constexpr double kSlide = 20;
+    Instant now = model_.notifications.clock().now();
+    double offset = 0;
+    if (barNeverSettles) {
+        // A saw tooth with a period of one second: any two readings a tenth of a second or more apart
+        // differ by more than a point.
+        double phase = std::fmod(toSeconds(now.sinceOrigin), 1.0);
+        offset += kSlide * phase;
+    }
+    if (newItemSettleDelay > Duration::zero() && item.firstLaidOutAt) {
+        Duration age = now - *item.firstLaidOutAt;
+        if (age < newItemSettleDelay) {
+            offset += kSlide * (1.0 - toSeconds(age) / toSeconds(newItemSettleDelay));
+        }
+    }
+    return offset;
 }
 
 }  // namespace ombrix

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/clock.h"
+#include "sim/sim_status_items_model.h"
 #include "sim/sim_world.h"
 
 namespace ombrix {
@@ -43,6 +45,15 @@ public:
     bool screenCaptureAllowed = true;
     SimWindowListFault listFault = SimWindowListFault::none;
     std::vector<KeyFault> keyFaults;
+    // How long a newly drawn status item keeps sliding into its place; zero: it is in place at once.
+    Duration newItemSettleDelay{0};
+    // Every status item keeps moving, so no two readings of the bar agree.
+    bool barNeverSettles = false;
+
+    // How far the window server and the menu bar agent report a status item left of its place at this
+    // moment, in points: a new item slides in over `newItemSettleDelay`, and a bar that never settles
+    // drifts and jumps back every second.
+    double unsettledOffsetLocked(const SimStatusItemsModel::Item& item) const;
 
 private:
     SimModel& model_;

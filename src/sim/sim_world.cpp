@@ -350,6 +350,35 @@ void SimWorld::setWrapperFault(SimItemID item, const std::string& attribute, std
     }
 }
 
+void SimWorld::setObserverCreationFault(const std::string& bundleIdentifier, std::optional<AXError> error) {
+    SimModel::Transaction tx(*model_);
+    if (error) {
+        model_->ax.observerCreationFaults[bundleIdentifier] = *error;
+    } else {
+        model_->ax.observerCreationFaults.erase(bundleIdentifier);
+    }
+}
+
+void SimWorld::setNotificationRefusal(const std::string& bundleIdentifier, bool onWindows,
+                                      const std::string& notification, std::optional<AXError> error) {
+    SimModel::Transaction tx(*model_);
+    if (error) {
+        model_->ax.notificationRefusals[{bundleIdentifier, onWindows, notification}] = *error;
+    } else {
+        model_->ax.notificationRefusals.erase({bundleIdentifier, onWindows, notification});
+    }
+}
+
+void SimWorld::setNewItemSettleDelay(Duration delay) {
+    SimModel::Transaction tx(*model_);
+    model_->windows.newItemSettleDelay = delay;
+}
+
+void SimWorld::setBarNeverSettles(bool neverSettles) {
+    SimModel::Transaction tx(*model_);
+    model_->windows.barNeverSettles = neverSettles;
+}
+
 void SimWorld::setAccessibilityTrusted(bool trusted) {
     SimModel::Transaction tx(*model_);
     model_->ax.trusted = trusted;

@@ -264,6 +264,13 @@ public:
     // On 27, the agent's wrapper of `item` fails to give `attribute` ("AXPosition", "AXChildren",
     // "AXIdentifier", ...) with `error` from now on; none answers it again.
     void setWrapperFault(SimItemID item, const std::string& attribute, std::optional<AXError> error);
+    // Observers of processes with this bundle identifier cannot be made (`error`) from now on; none lets
+    // them be made again.
+    void setObserverCreationFault(const std::string& bundleIdentifier, std::optional<AXError> error);
+    // Processes with this bundle identifier answer `error` to registering `notification` on their
+    // application element (or, `onWindows`, on their windows) from now on; none accepts it again.
+    void setNotificationRefusal(const std::string& bundleIdentifier, bool onWindows,
+                                const std::string& notification, std::optional<AXError> error);
 
     // -- Permissions --
     void setAccessibilityTrusted(bool trusted);
@@ -281,6 +288,11 @@ public:
                            std::optional<SimWindowNumber> window = std::nullopt);
     void clearWindowKeyFaults();
     void setDisplayListFault(SimDisplayListFault fault);
+    // A newly drawn status item slides into its place over `delay` (zero: it is in place at once), as the
+    // window list and the menu bar agent report it.
+    void setNewItemSettleDelay(Duration delay);
+    // Every status item keeps moving in the window list and the agent's reads: the bar never settles.
+    void setBarNeverSettles(bool neverSettles);
 
     // -- Records for tests and reports --
     std::vector<std::string> openedURLs() const;
