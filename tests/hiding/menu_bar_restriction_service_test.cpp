@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 
 #include "fake_restriction_environment.h"
 #include "fake_restriction_framework.h"
@@ -87,6 +88,11 @@ struct Race {
     std::vector<ReleaseReason> observed;
     std::vector<std::string> lines;  // the restriction log, in order
 };
+
+// So a race prints as its name in test listings.
+void PrintTo(const Race& race, std::ostream* out) {
+    *out << race.name;
+}
 
 class RestrictionRaceTest : public RestrictionServiceTest, public ::testing::WithParamInterface<Race> {};
 
