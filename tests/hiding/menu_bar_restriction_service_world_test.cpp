@@ -104,6 +104,11 @@ TEST_F(RestrictionWorldTest, TheAgentDrawsOnlyWhatTheRestrictionAllows) {
         EXPECT_EQ(restricted.count(gone), 0u) << gone;
     }
     // Accessibility still lists the hidden app's items.
+    auto ax = world->platform().accessibility;
+    const AXUIElement notes = ax->createApplication(*world->pidOf("Notes"));
+    const auto bar = ax->copyAttributeValue(notes, AXAttribute::extrasMenuBar).value->asElement();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(ax->copyAttributeValue(*bar, AXAttribute::children).value->asArray()->size(), 2u);
     EXPECT_EQ(world->liveAssertions().size(), 1u);
     EXPECT_EQ(world->openActivities().size(), 1u);
     EXPECT_EQ(ownIcon(), OwnIconAnswer::drawn());
