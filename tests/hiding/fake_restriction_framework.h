@@ -3,6 +3,7 @@
 // assertions the system would still hold. Thread-safe.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,9 @@ public:
         invalidateException;
     bool nilConfiguration = false;
     bool nilAssertion = false;
+    // Called at every activation and invalidation, outside the fake's lock: a caller that holds its own
+    // lock across the call deadlocks when this reaches back into it.
+    std::function<void()> onCall;
 
     LoadResult load(const std::string&) override { return {true, std::nullopt}; }
     bool hasClass(const std::string&) const override { return true; }
@@ -122,6 +126,9 @@ private:
         std::optional<FrameworkException> activate(const std::shared_ptr<RestrictionConfiguration>&,
                                                    Completion completion) override {
             auto owner = owner_.lock();
+            if (owner->onCall) {
+                owner->onCall();
+            }
             if (owner->activateException) {
                 return owner->activateException;
             }
@@ -131,6 +138,9 @@ private:
         }
         std::optional<FrameworkException> invalidate() override {
             auto owner = owner_.lock();
+            if (owner->onCall) {
+                owner->onCall();
+            }
             std::lock_guard lock(owner->mutex_);
             Record& r = owner->records_[id_];
             ++r.invalidations;
@@ -154,7 +164,13 @@ private:
 // Process activities that count what is open. Thread-safe.
 class FakeProcessActivities final : public ProcessActivities {
 public:
+    // Called at every begin and end, outside the fake's lock (see `FakeRestrictionFramework::onCall`).
+    std::function<void()> onCall;
+
     ProcessActivityToken beginActivity(uint64_t options, const std::string& reason) override {
+        if (onCall) {
+            onCall();
+        }
         std::lock_guard lock(mutex_);
         lastOptions = options;
         lastReason = reason;
@@ -163,6 +179,9 @@ public:
         return ProcessActivityToken{next_++};
     }
     void endActivity(ProcessActivityToken token) override {
+        if (onCall) {
+            onCall();
+        }
         std::lock_guard lock(mutex_);
         open_.erase(token.id);
     }

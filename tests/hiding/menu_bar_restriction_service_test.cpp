@@ -35,7 +35,18 @@ public:
     using testing::RuntimeTest::runUntilIdle;
 
     RestrictionServiceTest() {
-        service->addReleaseObserver([this](ReleaseReason reason) { observed.push_back(reason); });
+        // Everything the service calls out to reaches back into it: it holds its mutex across none of it.
+        service->addReleaseObserver([this](ReleaseReason reason) {
+            observed.push_back(reason);
+            (void)service->isEngaged();
+        });
+        framework->onCall = [this] { (void)service->isEngaged(); };
+        activities->onCall = [this] { (void)service->isStopLatched(); };
+    }
+    ~RestrictionServiceTest() override {
+        // The service's last handles are invalidated as it goes away; they must not reach back into it.
+        framework->onCall = nullptr;
+        activities->onCall = nullptr;
     }
 
     // Starts an apply; its outcome lands in the returned slot when it finishes.
