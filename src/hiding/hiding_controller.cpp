@@ -1,5 +1,6 @@
 #include "hiding/hiding_controller.h"
 
+#include "hiding/menu_bar_restriction_service.h"
 #include "menubar/os_version_flags.h"
 #include "runtime/string_catalog.h"
 
@@ -80,6 +81,14 @@ std::optional<std::string> HidingController::pauseDetail(const PauseReason& reas
             return std::nullopt;
     }
     return std::nullopt;
+}
+
+std::shared_ptr<HidingMechanism> HidingController::sharedMechanism(const Platform& platform) {
+    static const std::shared_ptr<HidingMechanism> chosen =
+        chosenHidingMechanism() == HidingMechanismKind::restrictionService
+            ? std::shared_ptr<HidingMechanism>(MenuBarRestrictionService::shared(platform))
+            : nullptr;
+    return chosen;
 }
 
 }  // namespace ombrix

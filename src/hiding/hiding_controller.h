@@ -7,13 +7,17 @@
 // catalog in the current language and may be built on any thread.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 
+#include "hiding/hiding_mechanism.h"
 #include "runtime/clock.h"
 
 namespace ombrix {
+
+struct Platform;
 
 class HidingController {
 public:
@@ -105,6 +109,12 @@ public:
     // The localized detail text of a pause reason, none for the reasons without one. The person's pause
     // has a detail only while the divider hides icons (it explains ⌘-dragging across it).
     static std::optional<std::string> pauseDetail(const PauseReason& reason);
+
+    // The one hiding mechanism of the process, fixed on first use from the OS-version flags: from macOS
+    // 27 on the shared restriction service, built over `platform`. Below 27 the divider hides icons; its
+    // mechanism is not part of this library, so the answer there is none. Later calls return the first
+    // answer whatever they pass. Every caller without a controller at hand reaches the same object.
+    static std::shared_ptr<HidingMechanism> sharedMechanism(const Platform& platform);
 };
 
 }  // namespace ombrix

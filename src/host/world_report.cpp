@@ -150,6 +150,20 @@ Json logJson(const std::vector<LogEntry>& log) {
     return lines;
 }
 
+// The macOS 27 restrictions in force and the process activities the program holds open.
+Json restrictionJson(const SimWorld& world) {
+    Json assertions = Json::array();
+    for (const SimAssertionView& a : world.liveAssertions()) {
+        assertions.push_back(
+            Json{{"id", a.id}, {"systemItems", a.systemItems}, {"bundleIdentifiers", a.bundleIdentifiers}});
+    }
+    Json activities = Json::array();
+    for (const SimActivityView& a : world.openActivities()) {
+        activities.push_back(Json{{"token", a.token}, {"options", a.options}, {"reason", a.reason}});
+    }
+    return Json{{"liveAssertions", assertions}, {"openActivities", activities}};
+}
+
 }  // namespace
 
 Json make(SimWorld& world, const std::vector<LogEntry>& log,
@@ -175,6 +189,7 @@ Json make(SimWorld& world, const std::vector<LogEntry>& log,
                 {"ownPID", world.ownPID()},
                 {"ownProcessEnded", world.ownProcessEnded()},
                 {"defaults", defaults},
+                {"restriction", restrictionJson(world)},
                 {"log", logJson(log)},
                 {"screenshots", shots}};
 }

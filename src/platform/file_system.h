@@ -20,6 +20,8 @@ public:
     // The name the file manager shows for the item at `path` (its last path component when nothing
     // better is known); empty for "/" or an empty path.
     virtual std::string displayName(const std::string& path) const = 0;
+    // Whether anything exists at `path` (a plain existence test; nothing is read).
+    virtual bool fileExists(const std::string& path) const = 0;
 };
 
 }  // namespace ombrix

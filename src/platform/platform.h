@@ -18,7 +18,9 @@
 #include "platform/os_version.h"
 #include "platform/permissions.h"
 #include "platform/preferences_domains.h"
+#include "platform/process_activities.h"
 #include "platform/processes.h"
+#include "platform/restriction_framework.h"
 #include "platform/screens.h"
 #include "platform/status_bar.h"
 #include "platform/symbol_library.h"
@@ -50,6 +52,9 @@ struct Platform {
     // The program's own defaults domain ("com.velmorn.ombrix"), shared with the status bar, which keeps
     // the preferred positions of the program's items there as macOS does.
     std::shared_ptr<UserDefaults> standardDefaults;
+    // The macOS 27 menu bar restriction framework, and the activities that keep the program from idling.
+    std::shared_ptr<RestrictionFramework> restrictionFramework;
+    std::shared_ptr<ProcessActivities> processActivities;
 };
 
 }  // namespace ombrix

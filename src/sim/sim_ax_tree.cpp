@@ -130,7 +130,9 @@ std::vector<std::pair<SimItemID, Rect>> SimAXTree::agentIconsLocked(
     std::vector<std::pair<SimItemID, Rect>> icons;
     if (&display == &model_.displays.barDisplayLocked()) {
         for (const auto& [id, item] : model_.items.all) {
-            if (item.visible && item.isLaidOut && item.isOnScreen) {
+            // While a restriction governs the bar the agent leaves the icons it withholds out.
+            if (item.visible && item.isLaidOut && item.isOnScreen &&
+                !model_.restriction.withholdsLocked(item)) {
                 icons.emplace_back(id, item.frame.offsetBy(-model_.windows.unsettledOffsetLocked(item), 0));
             }
         }
@@ -140,7 +142,7 @@ std::vector<std::pair<SimItemID, Rect>> SimAXTree::agentIconsLocked(
         std::vector<const SimStatusItemsModel::Item*> systemItems;
         std::vector<StatusBarLayout::Entry> entries;
         for (const SimStatusItemsModel::Item* item : model_.items.barOrderLocked()) {
-            if (item->isSystem && !item->isOwn) {
+            if (item->isSystem && !item->isOwn && !model_.restriction.withholdsLocked(*item)) {
                 systemItems.push_back(item);
                 entries.push_back(StatusBarLayout::Entry{model_.items.windowWidthLocked(*item),
                                                          item->fixedRank.has_value()});

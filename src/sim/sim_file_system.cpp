@@ -1,5 +1,6 @@
 #include "sim/sim_file_system.h"
 
+#include <filesystem>
 #include <map>
 #include <vector>
 
@@ -72,6 +73,17 @@ std::string SimFileSystem::resolvingSymbolicLinks(const std::string& path) const
 std::string SimFileSystem::displayName(const std::string& path) const {
     std::vector<std::string> parts = pathPieces(path);
     return parts.empty() ? std::string() : parts.back();
+}
+
+bool SimFileSystem::fileExists(const std::string& path) const {
+    const std::string home = homeDirectory();
+    const std::string resolved = resolvingSymbolicLinks(path);
+    if (resolved == home || resolved.starts_with(home + "/")) {
+        std::error_code error;
+        return std::filesystem::exists(resolved, error);
+    }
+    SimModel::Transaction tx(*model_);
+    return model_->processes.bundleLocked(resolved) != nullptr;
 }
 
 }  // namespace ombrix

@@ -1,5 +1,6 @@
 // The simulated disk's paths: the home folder is the world's home, and symbolic links are the
-// scenario's. Thread-safe (it reads only what the world was made with).
+// scenario's. Files under the home folder are real files in the world's home; elsewhere only the
+// bundles of the scenario's apps exist. Thread-safe (it reads only what the world was made with).
 #pragma once
 
 #include <memory>
@@ -16,6 +17,7 @@ public:
     std::string homeDirectory() const override;
     std::string resolvingSymbolicLinks(const std::string& path) const override;
     std::string displayName(const std::string& path) const override;
+    bool fileExists(const std::string& path) const override;
 
 private:
     std::shared_ptr<SimModel> model_;

@@ -16,7 +16,9 @@
 #include "sim/sim_operating_system.h"
 #include "sim/sim_permissions.h"
 #include "sim/sim_preferences_domains.h"
+#include "sim/sim_process_activities.h"
 #include "sim/sim_processes.h"
+#include "sim/sim_restriction_framework.h"
 #include "sim/sim_screens.h"
 #include "sim/sim_status_bar.h"
 #include "sim/sim_symbol_library.h"
@@ -56,6 +58,8 @@ Platform SimWorld::platform() {
         platform_.symbols = std::make_shared<SimSymbolLibrary>(model_->version);
         platform_.appearance = std::make_shared<SimAppearance>();
         platform_.standardDefaults = model_->notifications.ownDefaults;
+        platform_.restrictionFramework = std::make_shared<SimRestrictionFramework>(model_);
+        platform_.processActivities = std::make_shared<SimProcessActivities>(model_);
     });
     return platform_;
 }
@@ -487,7 +491,7 @@ SimScreenState SimWorld::screen() const {
         v.isSystem = item.isSystem;
         v.isOwn = item.isOwn;
         v.frame = item.frame;
-        v.isOnScreen = item.visible && item.isOnScreen;
+        v.isOnScreen = item.visible && item.isOnScreen && !m.restriction.withholdsLocked(item);
         v.windowNumber = item.window;
         v.windowOwnerPID = m.items.windowOwnerLocked(item);
         v.isHighlighted = item.highlighted;

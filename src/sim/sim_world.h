@@ -42,6 +42,7 @@
 #include "runtime/image.h"
 #include "runtime/property_list.h"
 #include "runtime/subscription.h"
+#include "sim/sim_restriction_switches.h"
 #include "sim/sim_scenario.h"
 
 namespace ombrix {
@@ -297,6 +298,17 @@ public:
     // -- Records for tests and reports --
     std::vector<std::string> openedURLs() const;
     int beepCount() const;
+
+    // -- The macOS 27 restriction framework, process activities, the exam app's policy store --
+    void setRestrictionSwitches(SimRestrictionSwitches switches);
+    SimRestrictionSwitches restrictionSwitches() const;
+    // The assertions whose restriction is in force, oldest first; the newest governs what is drawn.
+    std::vector<SimAssertionView> liveAssertions() const;
+    std::vector<SimActivityView> openActivities() const;
+    // An exam app locks the Mac through assessment mode (the policy store appears) or ends the exam.
+    void setAssessmentPolicyStore(bool present);
+    // The path of the assessment agent's policy store in the world's home.
+    std::filesystem::path assessmentPolicyStorePath() const;
 
     // -- Notifications macOS posts on its own (delivered on the main loop) --
     void postDistributedNotification(const std::string& name);

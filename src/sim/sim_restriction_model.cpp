@@ -1,0 +1,104 @@
+#include "sim/sim_restriction_model.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "runtime/unicode.h"
+#include "sim/sim_model.h"
+
+namespace ombrix {
+
+namespace {
+
+// The system items the restriction names by code, by the agent's identifier for them.
+constexpr std::array<std::pair<std::string_view, int64_t>, 6> kCodedItems{{
+    {"com.apple.menuextra.battery", 0},
+    {"com.apple.menuextra.bluetooth", 1},
+    {"com.apple.menuextra.display", 3},
+    {"com.apple.menuextra.sound", 5},
+    {"com.apple.menuextra.wifi", 6},
+    {"com.apple.menuextra.screen-mirroring", 7},
+}};
+
+// Focus, now playing, fast user switching and live-activity pills show only while nothing restricts.
+constexpr std::array<std::string_view, 4> kShownOnlyUnrestricted{
+    "com.apple.menuextra.focusmode",
+    "com.apple.menuextra.now-playing",
+    "com.apple.menuextra.user",
+    "com.apple.menuextra.live-activity",
+};
+
+// Allowed bundle identifiers count only for apps installed where macOS trusts them.
+constexpr std::array<std::string_view, 2> kTrustedFolders{"/Applications/", "/System/"};
+
+}  // namespace
+
+const SimRestrictionModel::Assertion* SimRestrictionModel::governingLocked() const {
+    const Instant now = model_.notifications.clock().now();
+    // The newest live assertion governs; one that ended keeps its icons hidden until the agent redraws.
+    for (auto it = assertions.rbegin(); it != assertions.rend(); ++it) {
+        const Assertion& a = it->second;
+        if (a.state == Assertion::State::live || (a.endedAt && now < *a.endedAt + switches.redrawDelay)) {
+            return &a;
+        }
+    }
+    return nullptr;
+}
+
+bool SimRestrictionModel::withholdsLocked(const SimStatusItemsModel::Item& item) const {
+    const Assertion* governing = governingLocked();
+    if (!governing) {
+        return false;
+    }
+    if (item.isSystem && !item.isOwn) {
+        const std::string identifier = item.identifier.value_or("");
+        if (std::find(kShownOnlyUnrestricted.begin(), kShownOnlyUnrestricted.end(), identifier) !=
+            kShownOnlyUnrestricted.end()) {
+            return true;
+        }
+        for (const auto& [id, code] : kCodedItems) {
+            if (id == identifier) {
+                return !governing->systemItems.contains(code);
+            }
+        }
+        // The clock, Control Center and the items the system always allows stay.
+        return false;
+    }
+    // Every icon of an app hides together: the decision is the owner's.
+    const SimProcessesModel::Process* owner = model_.processes.processLocked(item.owner);
+    if (!owner || !owner->bundleIdentifier) {
+        return true;
+    }
+    const bool trusted = std::any_of(kTrustedFolders.begin(), kTrustedFolders.end(),
+                                     [&](std::string_view f) { return owner->bundlePath.starts_with(f); });
+    return !trusted || !governing->bundleIDs.contains(unicode::lowercased(*owner->bundleIdentifier));
+}
+
+void SimRestrictionModel::redrawLocked() {
+    model_.ax.agentLayoutChangedLocked();
+    model_.notifications.changedLocked();
+}
+
+void SimRestrictionModel::pruneLocked() {
+    const Instant now = model_.notifications.clock().now();
+    std::erase_if(assertions, [&](const auto& entry) {
+        const Assertion& a = entry.second;
+        return a.state == Assertion::State::ended && !a.awaitingCompletion &&
+               !(a.endedAt && now < *a.endedAt + switches.redrawDelay);
+    });
+}
+
+std::vector<SimAssertionView> SimRestrictionModel::liveAssertionsLocked() const {
+    std::vector<SimAssertionView> views;
+    for (const auto& [id, a] : assertions) {
+        if (a.state == Assertion::State::live) {
+            views.push_back(
+                {id, std::vector<int64_t>(a.systemItems.begin(), a.systemItems.end()), a.bundleIdentifiers});
+        }
+    }
+    return views;
+}
+
+}  // namespace ombrix

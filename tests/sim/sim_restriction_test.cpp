@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "sim/sim_world.h"
+#include "support/test_runtime.h"
+#include "support/world_builder.h"
+
+namespace ombrix {
+namespace {
+
+using testing::AppBuilder;
+using testing::ItemBuilder;
+using testing::WorldBuilder;
+namespace Core = MenuBarClientCore;
+
+class SimRestrictionTest : public testing::RuntimeTest {
+protected:
+    void build(int major = 27) {
+        world = WorldBuilder()
+                    .version(major, 0)
+                    .app(AppBuilder("com.example.weather", "Weather").item(ItemBuilder()))
+                    .app(AppBuilder("com.example.notes", "Notes").item(ItemBuilder()))
+                    .build(runtime().home());
+        framework = world->platform().restrictionFramework;
+    }
+    std::shared_ptr<RestrictionAssertion> assertion() {
+        return std::get<std::shared_ptr<RestrictionAssertion>>(framework->makeAssertion());
+    }
+    std::optional<FrameworkException> activate(const std::shared_ptr<RestrictionAssertion>& a,
+                                               std::vector<std::string> allowed,
+                                               std::vector<std::optional<FrameworkError>>* completions) {
+        auto config =
+            std::get<std::shared_ptr<RestrictionConfiguration>>(framework->makeConfiguration({2}, allowed));
+        return a->activate(config, [completions](auto e) { completions->push_back(e); });
+    }
+    bool onScreen(const std::string& name) {
+        for (const SimStatusItemView& item : world->screen().items) {
+            if (item.ownerName == name) {
+                return item.isOnScreen;
+            }
+        }
+        return false;
+    }
+
+    std::shared_ptr<SimWorld> world;
+    std::shared_ptr<RestrictionFramework> framework;
+};
+
+TEST_F(SimRestrictionTest, TheFrameworkExistsFromMacOS27) {
+    build(26);
+    EXPECT_FALSE(framework->load(Core::kPath).loaded);
+    EXPECT_FALSE(framework->hasClass(Core::kAssertionClass));
+    build(27);
+    EXPECT_TRUE(framework->load(Core::kPath).loaded);
+    EXPECT_FALSE(framework->load("/System/Library/PrivateFrameworks/Other.framework/Other").loaded);
+    EXPECT_EQ(framework->instanceMethodTypeEncoding(Core::kAssertionClass, Core::kActivate),
+              "v32@0:8@16@?24");
+    EXPECT_EQ(framework->instanceMethodTypeEncoding(Core::kAssertionClass, "dealloc2"), std::nullopt);
+}
+
+TEST_F(SimRestrictionTest, ACompletionComesOnceLaterAndTheNewestLiveAssertionGoverns) {
+    build();
+    std::vector<std::optional<FrameworkError>> completions;
+    auto older = assertion();
+    ASSERT_EQ(activate(older, {"com.example.weather"}, &completions), std::nullopt);
+    runUntilIdle();
+    EXPECT_TRUE(completions.empty());
+    EXPECT_TRUE(onScreen("Notes"));
+    advance(world->restrictionSwitches().completionDelay);
+    EXPECT_EQ(completions.size(), 1u);
+    EXPECT_TRUE(onScreen("Weather"));
+    EXPECT_FALSE(onScreen("Notes"));
+
+    auto newer = assertion();
+    ASSERT_EQ(activate(newer, {"com.example.notes"}, &completions), std::nullopt);
+    advance(std::chrono::seconds(1));
+    EXPECT_EQ(completions.size(), 2u);
+    EXPECT_FALSE(onScreen("Weather"));
+    EXPECT_TRUE(onScreen("Notes"));
+    EXPECT_EQ(world->liveAssertions().size(), 2u);
+
+    // Ending the newer one hands the bar back to the older after the agent redraws.
+    EXPECT_EQ(newer->invalidate(), std::nullopt);
+    EXPECT_FALSE(onScreen("Weather"));
+    advance(world->restrictionSwitches().redrawDelay);
+    EXPECT_TRUE(onScreen("Weather"));
+    EXPECT_FALSE(onScreen("Notes"));
+    older->invalidate();
+    advance(world->restrictionSwitches().redrawDelay);
+    EXPECT_TRUE(onScreen("Notes"));
+    EXPECT_TRUE(world->liveAssertions().empty());
+}
+
+TEST_F(SimRestrictionTest, CompletionSwitches) {
+    struct Case {
+        const char* name;
+        SimRestrictionSwitches switches;
+        Duration wait;
+        std::size_t completions;
+        bool live;
+    };
+    SimRestrictionSwitches error, late, never;
+    error.completionError = "not entitled";
+    late.completion = SimRestrictionSwitches::Completion::late;
+    never.completion = SimRestrictionSwitches::Completion::never;
+    const Case cases[] = {
+        {"error", error, std::chrono::seconds(1), 1, false},
+        {"late, not yet", late, std::chrono::seconds(3), 0, false},
+        {"late", late, std::chrono::seconds(4), 1, true},
+        {"never", never, std::chrono::seconds(60), 0, false},
+    };
+    for (const Case& c : cases) {
+        build();
+        world->setRestrictionSwitches(c.switches);
+        std::vector<std::optional<FrameworkError>> completions;
+        ASSERT_EQ(activate(assertion(), {}, &completions), std::nullopt) << c.name;
+        advance(c.wait);
+        EXPECT_EQ(completions.size(), c.completions) << c.name;
+        EXPECT_EQ(world->liveAssertions().size(), c.live ? 1u : 0u) << c.name;
+        if (c.switches.completionError && !completions.empty()) {
+            EXPECT_EQ(completions[0]->localizedDescription, "not entitled");
+        }
+        advance(std::chrono::seconds(5));  // nothing of this world is left to fire in the next
+    }
+}
+
+TEST_F(SimRestrictionTest, ExceptionsAndNilInitializers) {
+    build();
+    SimRestrictionSwitches s;
+    s.exceptions[Core::kInvalidate] = {"NSGenericException", "no"};
+    s.nilConfiguration = true;
+    world->setRestrictionSwitches(s);
+    auto config = framework->makeConfiguration({}, {});
+    EXPECT_EQ(std::get<std::shared_ptr<RestrictionConfiguration>>(config), nullptr);
+    auto made = framework->makeAssertion();
+    EXPECT_EQ(std::get<std::shared_ptr<RestrictionAssertion>>(made)->invalidate(),
+              (FrameworkException{"NSGenericException", "no"}));
+}
+
+TEST_F(SimRestrictionTest, ProcessActivities) {
+    build();
+    auto activities = world->platform().processActivities;
+    ProcessActivityToken a = activities->beginActivity(0xEFFFFF, "hiding");
+    ProcessActivityToken b = activities->beginActivity(1, "other");
+    EXPECT_NE(a, b);
+    activities->endActivity(a);
+    activities->endActivity(a);
+    EXPECT_EQ(world->openActivities(), (std::vector<SimActivityView>{{b.id, 1, "other"}}));
+}
+
+TEST_F(SimRestrictionTest, ThePolicyStoreIsSeenByAnExistenceTest) {
+    build();
+    auto files = world->platform().fileSystem;
+    const std::string store = world->assessmentPolicyStorePath().string();
+    EXPECT_FALSE(files->fileExists(store));
+    world->setAssessmentPolicyStore(true);
+    EXPECT_TRUE(files->fileExists(store));
+    world->setAssessmentPolicyStore(false);
+    EXPECT_FALSE(files->fileExists(store));
+    EXPECT_TRUE(files->fileExists("/Applications/Weather.app"));
+    EXPECT_FALSE(files->fileExists("/etc/passwd"));
+}
+
+}  // namespace
+}  // namespace ombrix
