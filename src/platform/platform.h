@@ -12,6 +12,7 @@
 #include "platform/application.h"
 #include "platform/bundle.h"
 #include "platform/code_signatures.h"
+#include "platform/device_objects.h"
 #include "platform/displays.h"
 #include "platform/distributed_notifications.h"
 #include "platform/file_system.h"
@@ -50,6 +51,9 @@ struct Platform {
     // The program's own defaults domain ("com.velmorn.ombrix"), shared with the status bar, which keeps
     // the preferred positions of the program's items there as macOS does.
     std::shared_ptr<UserDefaults> standardDefaults;
+    // CoreAudio and CoreMediaIO: audio devices and processes, cameras.
+    std::shared_ptr<DeviceObjects> audioObjects;
+    std::shared_ptr<DeviceObjects> mediaIOObjects;
 };
 
 }  // namespace ombrix

@@ -41,6 +41,8 @@ public:
 
     // ======== State (guarded by the model's lock) ========
     bool screenCaptureAllowed = true;
+    // How often the Screen Recording prompt was shown (only the first request while denied shows it).
+    int screenCapturePromptCount = 0;
     SimWindowListFault listFault = SimWindowListFault::none;
     std::vector<KeyFault> keyFaults;
 

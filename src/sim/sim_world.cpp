@@ -9,6 +9,7 @@
 #include "sim/sim_application.h"
 #include "sim/sim_bundles.h"
 #include "sim/sim_code_signatures.h"
+#include "sim/sim_device_objects.h"
 #include "sim/sim_displays.h"
 #include "sim/sim_distributed_notifications.h"
 #include "sim/sim_file_system.h"
@@ -56,6 +57,8 @@ Platform SimWorld::platform() {
         platform_.symbols = std::make_shared<SimSymbolLibrary>(model_->version);
         platform_.appearance = std::make_shared<SimAppearance>();
         platform_.standardDefaults = model_->notifications.ownDefaults;
+        platform_.audioObjects = std::make_shared<SimDeviceObjects>(model_, SimDeviceService::audio);
+        platform_.mediaIOObjects = std::make_shared<SimDeviceObjects>(model_, SimDeviceService::camera);
     });
     return platform_;
 }
@@ -393,6 +396,11 @@ void SimWorld::setDisplayListFault(SimDisplayListFault fault) {
 int SimWorld::accessibilityPromptCount() const {
     SimModel::Transaction tx(*model_);
     return model_->ax.promptCount;
+}
+
+int SimWorld::screenCapturePromptCount() const {
+    SimModel::Transaction tx(*model_);
+    return model_->windows.screenCapturePromptCount;
 }
 
 std::vector<std::string> SimWorld::openedURLs() const {
