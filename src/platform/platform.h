@@ -12,6 +12,7 @@
 #include "platform/application.h"
 #include "platform/bundle.h"
 #include "platform/code_signatures.h"
+#include "platform/device_objects.h"
 #include "platform/displays.h"
 #include "platform/distributed_notifications.h"
 #include "platform/file_system.h"
@@ -55,6 +56,9 @@ struct Platform {
     // The macOS 27 menu bar restriction framework, and the activities that keep the program from idling.
     std::shared_ptr<RestrictionFramework> restrictionFramework;
     std::shared_ptr<ProcessActivities> processActivities;
+    // CoreAudio and CoreMediaIO: audio devices and processes, cameras.
+    std::shared_ptr<DeviceObjects> audioObjects;
+    std::shared_ptr<DeviceObjects> mediaIOObjects;
 };
 
 }  // namespace ombrix

@@ -48,7 +48,8 @@ SimModel::SimModel(SimScenario s, std::filesystem::path homeFolder)
       input(*this),
       ax(*this),
       notifications(*this),
-      restriction(*this) {}
+      restriction(*this),
+      devices(*this) {}
 
 SimModel::~SimModel() = default;
 

@@ -11,6 +11,7 @@
 //   ax             the Accessibility tree, trust, timeouts and observers
 //   notifications  every registered observer, preferences domains, and how simulated calls spend time
 //   restriction    the macOS 27 restriction framework's assertions, its switches, process activities
+//   devices        audio devices and processes, cameras, and their listeners
 // A part reaches another through the model (`model_.items.relayoutLocked()`); none keeps state of
 // another.
 //
@@ -28,6 +29,7 @@
 
 #include "platform/os_version.h"
 #include "sim/sim_ax_tree.h"
+#include "sim/sim_devices_model.h"
 #include "sim/sim_displays_model.h"
 #include "sim/sim_input_model.h"
 #include "sim/sim_notifications_model.h"
@@ -83,6 +85,7 @@ public:
     SimAXTree ax;
     SimNotificationsModel notifications;
     SimRestrictionModel restriction;
+    SimDevicesModel devices;
 
 private:
     // Hand-overs in the order they were made: posts to the main loop and notifications of handler

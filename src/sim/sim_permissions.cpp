@@ -10,7 +10,12 @@ bool SimPermissions::preflightScreenCaptureAccess() const {
 }
 
 bool SimPermissions::requestScreenCaptureAccess() {
-    return preflightScreenCaptureAccess();
+    SimModel::Transaction tx(*model_);
+    // The system asks the person only the first time access is requested while it is denied.
+    if (!model_->windows.screenCaptureAllowed && model_->windows.screenCapturePromptCount == 0) {
+        ++model_->windows.screenCapturePromptCount;
+    }
+    return model_->windows.screenCaptureAllowed;
 }
 
 bool SimPermissions::preflightPostEventAccess() const {

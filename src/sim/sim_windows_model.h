@@ -43,6 +43,8 @@ public:
 
     // ======== State (guarded by the model's lock) ========
     bool screenCaptureAllowed = true;
+    // How often the Screen Recording prompt was shown (only the first request while denied shows it).
+    int screenCapturePromptCount = 0;
     SimWindowListFault listFault = SimWindowListFault::none;
     std::vector<KeyFault> keyFaults;
     // How long a newly drawn status item keeps sliding into its place; zero: it is in place at once.

@@ -9,6 +9,7 @@
 #include "sim/sim_application.h"
 #include "sim/sim_bundles.h"
 #include "sim/sim_code_signatures.h"
+#include "sim/sim_device_objects.h"
 #include "sim/sim_displays.h"
 #include "sim/sim_distributed_notifications.h"
 #include "sim/sim_file_system.h"
@@ -60,6 +61,8 @@ Platform SimWorld::platform() {
         platform_.standardDefaults = model_->notifications.ownDefaults;
         platform_.restrictionFramework = std::make_shared<SimRestrictionFramework>(model_);
         platform_.processActivities = std::make_shared<SimProcessActivities>(model_);
+        platform_.audioObjects = std::make_shared<SimDeviceObjects>(model_, SimDeviceService::audio);
+        platform_.mediaIOObjects = std::make_shared<SimDeviceObjects>(model_, SimDeviceService::camera);
     });
     return platform_;
 }
@@ -426,6 +429,11 @@ void SimWorld::setDisplayListFault(SimDisplayListFault fault) {
 int SimWorld::accessibilityPromptCount() const {
     SimModel::Transaction tx(*model_);
     return model_->ax.promptCount;
+}
+
+int SimWorld::screenCapturePromptCount() const {
+    SimModel::Transaction tx(*model_);
+    return model_->windows.screenCapturePromptCount;
 }
 
 std::vector<std::string> SimWorld::openedURLs() const {

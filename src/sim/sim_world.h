@@ -69,6 +69,12 @@ inline constexpr uint16_t command = 55;
 
 enum class SimMouseButton { left, right };
 
+// The two services of audio and camera devices.
+enum class SimDeviceService {
+    audio,   // CoreAudio: audio devices and processes
+    camera,  // CoreMediaIO: cameras
+};
+
 // A picture ready to draw: a built-in symbol by name, or an image.
 struct SimPicture {
     std::string symbol;
@@ -279,6 +285,30 @@ public:
     void setPostEventAllowed(bool allowed);
     // How often the Accessibility prompt was shown (only the first request with the prompt shows it).
     int accessibilityPromptCount() const;
+    // How often the Screen Recording prompt was shown (only the first request while denied shows it).
+    int screenCapturePromptCount() const;
+
+    // -- Audio and camera devices (listeners hear of every change on their own queues) --
+    // A new audio device with input streams, output streams or both; not running. Answers its id.
+    uint32_t addAudioDevice(std::string name, bool hasInput, bool hasOutput);
+    bool removeAudioDevice(uint32_t device);
+    // The device runs for some process (recording or playing) or stops.
+    bool setAudioDeviceRunning(uint32_t device, bool running);
+    // A process becomes an audio client; not running input. Answers its audio object id.
+    uint32_t addAudioProcess(pid_t pid);
+    bool removeAudioProcess(uint32_t process);
+    // The process runs input on these devices; none stops its input.
+    bool setAudioProcessInput(uint32_t process, std::vector<uint32_t> inputDevices);
+    uint32_t addCamera(std::string name);
+    bool removeCamera(uint32_t camera);
+    bool setCameraRunning(uint32_t camera, bool running);
+    // Reads of one property (a four-character selector) of a service fail from now on, or every read
+    // when no selector is given; `failing` false answers again.
+    void setDeviceReadFault(SimDeviceService service, std::optional<uint32_t> selector, bool failing);
+    // Listener registrations of a service fail while set.
+    void setDeviceListenerFault(SimDeviceService service, bool failing);
+    // How many listeners are registered with a service.
+    size_t deviceListenerCount(SimDeviceService service) const;
 
     // -- Faults of the window server (the platform's reads only; `screen()` is unaffected) --
     void setWindowListFault(SimWindowListFault fault);

@@ -1,0 +1,52 @@
+// A hiding mechanism for tests that records its releases. Like the divider, a release clears what is
+// engaged at once but only queues the divider's collapse on the main loop, so a stalled main thread
+// leaves the divider expanded.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "hiding/hiding_mechanism.h"
+#include "runtime/main_loop.h"
+#include "runtime/runtime.h"
+
+namespace ombrix::testing {
+
+class RecordingMechanism final : public HidingMechanism {
+public:
+    std::atomic<bool> engaged{false};
+    std::atomic<bool> expanded{false};
+
+    std::vector<ReleaseReason> releases() const {
+        std::lock_guard lock(mutex_);
+        return releases_;
+    }
+
+    std::string name() const override { return "Recording"; }
+    std::optional<std::string> availabilityProblem() const override { return std::nullopt; }
+    bool isEngaged() const override { return engaged; }
+    bool isStopLatched() const override { return false; }
+    Task<ApplyOutcome> apply(HidingTarget) override { co_return ApplyOutcome::unchanged(); }
+    bool holds(const HidingTarget&) const override { return false; }
+    void release(ReleaseReason reason) override {
+        {
+            std::lock_guard lock(mutex_);
+            releases_.push_back(reason);
+        }
+        engaged = false;
+        Runtime::current().mainLoop().post([this] { expanded = false; });
+    }
+    void clearStopLatch() override {}
+    UUID addReleaseObserver(ReleaseObserver) override { return UUID::random(); }
+    void install() override {}
+    Task<OwnIconAnswer> ownIconProblem() override { co_return OwnIconAnswer::drawn(); }
+    std::vector<std::string> diagnosticLines() const override { return {}; }
+    void barMayHaveChanged(BarChange) override {}
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<ReleaseReason> releases_;
+};
+
+}  // namespace ombrix::testing
