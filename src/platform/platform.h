@@ -15,6 +15,7 @@
 #include "platform/displays.h"
 #include "platform/distributed_notifications.h"
 #include "platform/file_system.h"
+#include "platform/hot_keys.h"
 #include "platform/os_version.h"
 #include "platform/permissions.h"
 #include "platform/preferences_domains.h"
@@ -50,6 +51,7 @@ struct Platform {
     // The program's own defaults domain ("com.velmorn.ombrix"), shared with the status bar, which keeps
     // the preferred positions of the program's items there as macOS does.
     std::shared_ptr<UserDefaults> standardDefaults;
+    std::shared_ptr<HotKeys> hotKeys;
 };
 
 }  // namespace ombrix

@@ -10,6 +10,7 @@
 //   input          the pointer, mouse buttons, keys and the menus they open
 //   ax             the Accessibility tree, trust, timeouts and observers
 //   notifications  every registered observer, preferences domains, and how simulated calls spend time
+//   hotKeys        the program's global hot keys and the combinations other apps hold
 // A part reaches another through the model (`model_.items.relayoutLocked()`); none keeps state of
 // another.
 //
@@ -28,6 +29,7 @@
 #include "platform/os_version.h"
 #include "sim/sim_ax_tree.h"
 #include "sim/sim_displays_model.h"
+#include "sim/sim_hot_keys_model.h"
 #include "sim/sim_input_model.h"
 #include "sim/sim_notifications_model.h"
 #include "sim/sim_processes_model.h"
@@ -80,6 +82,7 @@ public:
     SimInputModel input;
     SimAXTree ax;
     SimNotificationsModel notifications;
+    SimHotKeysModel hotKeys;
 
 private:
     // Hand-overs in the order they were made: posts to the main loop and notifications of handler

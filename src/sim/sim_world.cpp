@@ -12,6 +12,7 @@
 #include "sim/sim_displays.h"
 #include "sim/sim_distributed_notifications.h"
 #include "sim/sim_file_system.h"
+#include "sim/sim_hot_keys.h"
 #include "sim/sim_model.h"
 #include "sim/sim_operating_system.h"
 #include "sim/sim_permissions.h"
@@ -56,6 +57,7 @@ Platform SimWorld::platform() {
         platform_.symbols = std::make_shared<SimSymbolLibrary>(model_->version);
         platform_.appearance = std::make_shared<SimAppearance>();
         platform_.standardDefaults = model_->notifications.ownDefaults;
+        platform_.hotKeys = std::make_shared<SimHotKeys>(model_);
     });
     return platform_;
 }
@@ -262,8 +264,12 @@ void SimWorld::setModifierFlags(uint64_t flags) {
     model_->input.modifierFlags = flags;
 }
 
-void SimWorld::keyDown(uint16_t keyCode, uint64_t /*modifiers*/) {
+void SimWorld::keyDown(uint16_t keyCode, uint64_t modifiers) {
     SimModel::Transaction tx(*model_);
+    // A registered global hot key takes the press before any window sees it.
+    if (model_->hotKeys.pressLocked(keyCode, modifiers | model_->input.modifierFlags)) {
+        return;
+    }
     model_->input.keyDownLocked(keyCode);
 }
 
@@ -485,6 +491,23 @@ uint64_t SimWorld::generation() const {
 
 Subscription SimWorld::observeChanges(std::function<void()> observer) {
     return model_->notifications.changeHandlers.add(std::move(observer));
+}
+
+// ---- Global hot keys
+
+void SimWorld::holdHotKeyInAnotherApp(uint32_t keyCode, uint32_t carbonModifiers, bool exclusive) {
+    SimModel::Transaction tx(*model_);
+    model_->hotKeys.foreign.push_back(SimHotKeysModel::ForeignHolding{keyCode, carbonModifiers, exclusive});
+}
+
+void SimWorld::setHotKeyHandlerInstallStatus(int32_t status) {
+    SimModel::Transaction tx(*model_);
+    model_->hotKeys.installStatus = status;
+}
+
+int SimWorld::hotKeyPressesDelivered() const {
+    SimModel::Transaction tx(*model_);
+    return model_->hotKeys.deliveredPresses;
 }
 
 }  // namespace ombrix

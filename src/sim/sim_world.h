@@ -291,6 +291,15 @@ public:
     // Wake, session, Space and screen-parameter changes, as the workspace and application post them.
     void postWorkspaceNotification(WorkspaceNotification notification);
 
+    // -- Global hot keys --
+    // Another app holds a combination (a key code and Carbon modifier bits): exclusively, so that the
+    // program's exclusive registration of it is refused and the app takes its presses, or shared.
+    void holdHotKeyInAnotherApp(uint32_t keyCode, uint32_t carbonModifiers, bool exclusive = true);
+    // What installing the program's hot-key handler answers from now on; 0 lets it install.
+    void setHotKeyHandlerInstallStatus(int32_t status);
+    // How many presses reached the program's hot-key handler.
+    int hotKeyPressesDelivered() const;
+
     // -- What is on screen --
     SimScreenState screen() const;
     // Grows by one whenever anything visible changes.
