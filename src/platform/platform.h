@@ -14,6 +14,7 @@
 #include "platform/code_signatures.h"
 #include "platform/displays.h"
 #include "platform/distributed_notifications.h"
+#include "platform/file_manager.h"
 #include "platform/file_system.h"
 #include "platform/hot_keys.h"
 #include "platform/os_version.h"
@@ -52,6 +53,7 @@ struct Platform {
     // the preferred positions of the program's items there as macOS does.
     std::shared_ptr<UserDefaults> standardDefaults;
     std::shared_ptr<HotKeys> hotKeys;
+    std::shared_ptr<FileManager> fileManager;
 };
 
 }  // namespace ombrix

@@ -48,7 +48,8 @@ SimModel::SimModel(SimScenario s, std::filesystem::path homeFolder)
       input(*this),
       ax(*this),
       notifications(*this),
-      hotKeys(*this) {}
+      hotKeys(*this),
+      disk(*this) {}
 
 SimModel::~SimModel() = default;
 

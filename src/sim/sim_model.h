@@ -11,6 +11,7 @@
 //   ax             the Accessibility tree, trust, timeouts and observers
 //   notifications  every registered observer, preferences domains, and how simulated calls spend time
 //   hotKeys        the program's global hot keys and the combinations other apps hold
+//   disk           files and folders beside the bundles, extended attributes, copies and the Trash
 // A part reaches another through the model (`model_.items.relayoutLocked()`); none keeps state of
 // another.
 //
@@ -28,6 +29,7 @@
 
 #include "platform/os_version.h"
 #include "sim/sim_ax_tree.h"
+#include "sim/sim_disk_model.h"
 #include "sim/sim_displays_model.h"
 #include "sim/sim_hot_keys_model.h"
 #include "sim/sim_input_model.h"
@@ -83,6 +85,7 @@ public:
     SimAXTree ax;
     SimNotificationsModel notifications;
     SimHotKeysModel hotKeys;
+    SimDiskModel disk;
 
 private:
     // Hand-overs in the order they were made: posts to the main loop and notifications of handler

@@ -11,6 +11,7 @@
 #include "sim/sim_code_signatures.h"
 #include "sim/sim_displays.h"
 #include "sim/sim_distributed_notifications.h"
+#include "sim/sim_file_manager.h"
 #include "sim/sim_file_system.h"
 #include "sim/sim_hot_keys.h"
 #include "sim/sim_model.h"
@@ -58,6 +59,7 @@ Platform SimWorld::platform() {
         platform_.appearance = std::make_shared<SimAppearance>();
         platform_.standardDefaults = model_->notifications.ownDefaults;
         platform_.hotKeys = std::make_shared<SimHotKeys>(model_);
+        platform_.fileManager = std::make_shared<SimFileManager>(model_);
     });
     return platform_;
 }
@@ -290,6 +292,16 @@ bool SimWorld::ownProcessEnded() const {
     return model_->processes.ownEnded;
 }
 
+std::optional<int> SimWorld::ownExitStatus() const {
+    SimModel::Transaction tx(*model_);
+    return model_->processes.ownExitStatus;
+}
+
+std::vector<std::string> SimWorld::sentActions() const {
+    SimModel::Transaction tx(*model_);
+    return model_->processes.sentActions;
+}
+
 // ---- Appearance and display settings
 
 void SimWorld::setEffectiveAppearance(AppearanceName appearance) {
@@ -508,6 +520,54 @@ void SimWorld::setHotKeyHandlerInstallStatus(int32_t status) {
 int SimWorld::hotKeyPressesDelivered() const {
     SimModel::Transaction tx(*model_);
     return model_->hotKeys.deliveredPresses;
+}
+
+// ---- Files on the simulated disk
+
+bool SimWorld::fileExists(const std::string& path) const {
+    SimModel::Transaction tx(*model_);
+    return model_->disk.existsLocked(path);
+}
+
+void SimWorld::placeItem(const std::string& path) {
+    SimModel::Transaction tx(*model_);
+    model_->disk.looseItems.insert(SimProcessesModel::resolvedBundlePath(path));
+}
+
+void SimWorld::setExtendedAttribute(const std::string& path, const std::string& name, bool present,
+                                    bool wholeTree) {
+    SimModel::Transaction tx(*model_);
+    model_->disk.setAttributeLocked(path, name, present, wholeTree);
+}
+
+std::vector<std::string> SimWorld::itemsWithExtendedAttribute(const std::string& path,
+                                                              const std::string& name) const {
+    SimModel::Transaction tx(*model_);
+    std::vector<std::string> items;
+    std::vector<std::string> tree = model_->disk.contentsDeeplyLocked(path);
+    tree.insert(tree.begin(), SimProcessesModel::resolvedBundlePath(path));
+    for (const std::string& item : tree) {
+        if (auto found = model_->disk.attributes.find(item);
+            found != model_->disk.attributes.end() && found->second.contains(name)) {
+            items.push_back(item);
+        }
+    }
+    return items;
+}
+
+void SimWorld::setCopyFailure(std::optional<int> errorCode) {
+    SimModel::Transaction tx(*model_);
+    model_->disk.copyFailure = errorCode;
+}
+
+bool SimWorld::setBundleSignature(const std::string& bundlePath, SimSignatureSpec signature) {
+    SimModel::Transaction tx(*model_);
+    auto found = model_->processes.bundles.find(SimProcessesModel::resolvedBundlePath(bundlePath));
+    if (found == model_->processes.bundles.end()) {
+        return false;
+    }
+    found->second.signature = std::move(signature);
+    return true;
 }
 
 }  // namespace ombrix
