@@ -1,0 +1,56 @@
+// A hiding mechanism that hides nothing and records every release and install, from any thread.
+#pragma once
+
+#include <mutex>
+#include <vector>
+
+#include "hiding/hiding_mechanism.h"
+
+namespace ombrix::testing {
+
+class RecordingMechanism final : public HidingMechanism {
+public:
+    std::string name() const override { return "Recording"; }
+    std::optional<std::string> availabilityProblem() const override { return std::nullopt; }
+    bool isEngaged() const override { return false; }
+    bool isStopLatched() const override {
+        std::lock_guard lock(mutex_);
+        return latched_;
+    }
+    Task<ApplyOutcome> apply(HidingTarget) override { co_return ApplyOutcome::unchanged(); }
+    bool holds(const HidingTarget&) const override { return false; }
+    void release(ReleaseReason reason) override {
+        std::lock_guard lock(mutex_);
+        releases_.push_back(reason);
+        latched_ = latched_ || latchesStop(reason);
+    }
+    void clearStopLatch() override {
+        std::lock_guard lock(mutex_);
+        latched_ = false;
+    }
+    UUID addReleaseObserver(ReleaseObserver) override { return UUID(); }
+    void install() override {
+        std::lock_guard lock(mutex_);
+        ++installs_;
+    }
+    Task<OwnIconAnswer> ownIconProblem() override { co_return OwnIconAnswer::drawn(); }
+    std::vector<std::string> diagnosticLines() const override { return {}; }
+    void barMayHaveChanged(BarChange) override {}
+
+    std::vector<ReleaseReason> releases() const {
+        std::lock_guard lock(mutex_);
+        return releases_;
+    }
+    int installs() const {
+        std::lock_guard lock(mutex_);
+        return installs_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<ReleaseReason> releases_;
+    bool latched_ = false;
+    int installs_ = 0;
+};
+
+}  // namespace ombrix::testing
