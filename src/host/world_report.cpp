@@ -174,6 +174,7 @@ Json make(SimWorld& world, const std::vector<LogEntry>& log,
                 {"pointer", Json{{"x", screen.pointer.x}, {"y", screen.pointer.y}}},
                 {"ownPID", world.ownPID()},
                 {"ownProcessEnded", world.ownProcessEnded()},
+                {"ownExitStatus", optionalJson(world.ownExitStatus())},
                 {"defaults", defaults},
                 {"log", logJson(log)},
                 {"screenshots", shots}};
