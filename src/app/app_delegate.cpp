@@ -80,6 +80,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     // 13.
     process.settings.updater->start();
+    log_.notice("launched as an agent app: {} start", safe ? "safe" : "normal");
 }
 
 void AppDelegate::startServices(bool safe) {

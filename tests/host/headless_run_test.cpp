@@ -245,6 +245,7 @@ TEST_F(HeadlessProgramTest, TheProgramStartsAsAnAgentAndSigtermEndsItCleanly) {
 TEST_F(HeadlessProgramTest, OptionHeldAtLaunchStartsSafe) {
     const Json report = run(R"({"actions": [{"do": "holdAtLaunch", "modifiers": ["option"]}]})");
     EXPECT_TRUE(logHas(report, "starting safe: Option is held"));
+    EXPECT_TRUE(logHas(report, "launched as an agent app: safe start"));
     EXPECT_EQ(report["defaults"]["ox.session.cleanExit"], false);
 }
 
