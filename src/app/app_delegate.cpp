@@ -93,7 +93,7 @@ void AppDelegate::startServices(bool safe) {
     }
 
     // 3. The object graph, started.
-    std::shared_ptr<AppEnvironment> environment = AppEnvironment::start(process_, safe);
+    [[maybe_unused]] std::shared_ptr<AppEnvironment> environment = AppEnvironment::start(process_, safe);
 
     // 4. The chevron's controller connects to the environment here.
 
@@ -105,7 +105,6 @@ void AppDelegate::startServices(bool safe) {
 
     // 7. From macOS 27, the Notification Center shortcut: when its controller has no handler, set it and
     //    apply it.
-    (void)environment;
 }
 
 void AppDelegate::showAllIconsHotKey() {
