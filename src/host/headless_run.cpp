@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "app/app_delegate.h"
+#include "app/ombrix_main.h"
 #include "host/host_script.h"
 #include "host/qt_runtime_folder.h"
 #include "host/script_player.h"
@@ -93,8 +95,10 @@ Outcome run(const HostOptions& options) {
         // The person holds these keys while the program launches (safe mode is Option at launch).
         const uint64_t launchModifiers = script.launchModifiers();
         world->setModifierFlags(launchModifiers);
-        // The system starts here, as macOS starts an agent app, once the application shell exists; until
-        // then the world runs alone.
+        // The system starts as macOS starts an agent app: the entry makes the application an accessory
+        // with its delegate, and the launch runs the delegate's launch sequence.
+        std::shared_ptr<AppDelegate> program = OmbrixMain::start(world->platform());
+        world->launchOwnApplication();
         runtime.advance(kLaunchSettle);
         if (launchModifiers != 0) {
             world->setModifierFlags(0);

@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "app/app_delegate.h"
+#include "app/ombrix_main.h"
 #include "host/qt_runtime_folder.h"
 #include "host/screen_window.h"
 #include "host/temporary_home.h"
@@ -33,13 +35,19 @@ namespace {
 // The clock in the bar shows minutes; a redraw check every second keeps it current.
 constexpr int kClockCheckMilliseconds = 1000;
 
-// A termination signal that reached the program. On a Mac it goes to the program's own process; once
-// the application shell runs the system inside the simulated Mac, this is where the signal is routed to
-// the system first (to the simulated process, `SimWorld::sendSignal(ownPID, signal)`), and the run ends
-// when that process has ended. Until then nothing inside the world takes it: the run ends at once, and
-// its cleanup (the window, the world, the temporary home) follows as the loop returns.
-void takeTerminationSignal(QApplication& application, int signal) {
-    application.exit(128 + signal);
+// A termination signal that reached the program. On a Mac it goes to the program's own process, so it is
+// routed to the system first, to the simulated process, which releases hiding and terminates; the run
+// ends once that process has ended. A signal while no program runs in the world, or a second one, ends
+// the run at once; the cleanup (the window, the world, the temporary home) follows as the loop returns.
+void takeTerminationSignal(QApplication& application, const std::weak_ptr<SimWorld>& running, int signal,
+                           bool& routed) {
+    auto world = running.lock();
+    if (!world || world->ownProcessEnded() || routed) {
+        application.exit(128 + signal);
+        return;
+    }
+    routed = true;
+    world->sendSignal(world->ownPID(), signal);
 }
 
 constexpr const char* kPlatformVariable = "QT_QPA_PLATFORM";
@@ -122,7 +130,15 @@ Outcome run(const HostOptions& options, int& argc, char** argv) {
                      displays.c_str());
         return Outcome{kExitNoDisplay};
     }
-    terminationSignals.listen([&application](int signal) { takeTerminationSignal(application, signal); });
+    std::weak_ptr<SimWorld> running;
+    bool signalRouted = false;
+    int routedSignal = 0;
+    terminationSignals.listen([&application, &running, &signalRouted, &routedSignal](int signal) {
+        if (routedSignal == 0) {
+            routedSignal = signal;
+        }
+        takeTerminationSignal(application, running, signal, signalRouted);
+    });
     // Receives the main loop's wake-ups on the Qt thread. Made before the runtime so that it outlives
     // the runtime's queue threads, which may wake the loop until they stop.
     QObject pumpContext;
@@ -153,10 +169,21 @@ Outcome run(const HostOptions& options, int& argc, char** argv) {
     {
         std::shared_ptr<SimWorld> world =
             SimWorld::make(std::move(std::get<SimScenario>(scenario)), home.path());
-        // The system starts here, as macOS starts an agent app, once the application shell exists; until
-        // then the window shows the world alone.
+        running = world;
         ScreenWindow window(*world, compositor);
-        Subscription observer = world->observeChanges([&window] { window.refresh(); });
+        Subscription observer =
+            world->observeChanges([&window, &application, &world, &signalRouted, &routedSignal] {
+                window.refresh();
+                // A signal routed to the program ends the run once the program's process has ended.
+                if (signalRouted && world->ownProcessEnded()) {
+                    application.exit(128 + routedSignal);
+                }
+            });
+        // The system starts as macOS starts an agent app: the entry makes the application an accessory
+        // with its delegate, and the launch runs the delegate's launch sequence once the loop runs.
+        std::shared_ptr<AppDelegate> program = OmbrixMain::start(world->platform());
+        QMetaObject::invokeMethod(
+            &pumpContext, [&world] { world->launchOwnApplication(); }, Qt::QueuedConnection);
         QTimer clockTimer;
         QObject::connect(&clockTimer, &QTimer::timeout, &window, [&window] { window.refresh(); });
         clockTimer.start(kClockCheckMilliseconds);

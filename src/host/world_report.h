@@ -3,10 +3,10 @@
 // It holds what end-to-end checks read: the macOS version and the date; the displays; the running
 // processes and the front app; every status item (owner, autosave name, identifier, frame, whether it is
 // on screen, its window and stored position), left to right; every window, front to back; the pointer;
-// the program's own defaults; whether the program's process ended; the macOS 27 restrictions in force
-// and the process activities open; the log lines; and the screenshots the run took. Frames are window-server
-// points (origin at the top-left of the first display, y down). Paths inside the simulated home read "~/...".
-// Keys are sorted, so equal worlds give equal files.
+// the program's own defaults; whether the program's process ended and the status it exited with; the
+// macOS 27 restrictions in force and the process activities open; the log lines; and the screenshots the
+// run took. Frames are window-server points (origin at the top-left of the first display, y down). Paths
+// inside the simulated home read "~/...". Keys are sorted, so equal worlds give equal files.
 #pragma once
 
 #include <filesystem>

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "runtime/subscription.h"
 
@@ -58,6 +59,10 @@ public:
     virtual void beep() = 0;
     // Observers of the will-terminate notification, called after the delegate's will-terminate.
     virtual Subscription observeWillTerminate(std::function<void()> handler) = 0;
+    // Sends an action message ("copy:", "undo:", ...) along the first responder chain (no target), from
+    // `sender` (an identity, or null); true when a responder took it. `terminate` ends the process through
+    // the exit hooks (`Processes::exit` with status 0) once will-terminate has run.
+    virtual bool sendAction(const std::string& action, const void* sender) = 0;
 };
 
 }  // namespace ombrix

@@ -15,7 +15,9 @@
 #include "platform/device_objects.h"
 #include "platform/displays.h"
 #include "platform/distributed_notifications.h"
+#include "platform/file_manager.h"
 #include "platform/file_system.h"
+#include "platform/hot_keys.h"
 #include "platform/os_version.h"
 #include "platform/permissions.h"
 #include "platform/preferences_domains.h"
@@ -59,6 +61,8 @@ struct Platform {
     // CoreAudio and CoreMediaIO: audio devices and processes, cameras.
     std::shared_ptr<DeviceObjects> audioObjects;
     std::shared_ptr<DeviceObjects> mediaIOObjects;
+    std::shared_ptr<HotKeys> hotKeys;
+    std::shared_ptr<FileManager> fileManager;
 };
 
 }  // namespace ombrix

@@ -1,6 +1,7 @@
 #include "sim/sim_application.h"
 
 #include "sim/sim_model.h"
+#include "sim/sim_processes.h"
 
 namespace ombrix {
 
@@ -39,8 +40,8 @@ void SimApplication::terminate() {
         delegate->applicationWillTerminate();
     }
     model_->notifications.willTerminateHandlers.notify();
-    SimModel::Transaction tx(*model_);
-    model_->processes.endOwnProcessLocked();
+    // The application ends by `exit(0)`, which runs the process's exit hooks.
+    SimProcesses::exitOwnProcess(*model_, 0, true);
 }
 
 uint64_t SimApplication::modifierFlags() const {
@@ -56,6 +57,17 @@ void SimApplication::beep() {
 Subscription SimApplication::observeWillTerminate(std::function<void()> handler) {
     // Termination waits for these: they run in the call that terminates, never later.
     return model_->notifications.willTerminateHandlers.add(std::move(handler), Executor::immediate());
+}
+
+bool SimApplication::sendAction(const std::string& action, const void* /*sender*/) {
+    SimModel::Transaction tx(*model_);
+    if (model_->processes.ownEnded) {
+        return false;
+    }
+    // The simulated Mac has no responder chain of its own: the program's front window takes every
+    // action it sends, and the world keeps the record.
+    model_->processes.sentActions.push_back(action);
+    return true;
 }
 
 void SimApplication::finishLaunching() {

@@ -20,6 +20,7 @@ public:
     uint64_t modifierFlags() const override;
     void beep() override;
     Subscription observeWillTerminate(std::function<void()> handler) override;
+    bool sendAction(const std::string& action, const void* sender) override;
 
     // Driven by the world: the program is started, or opened again by the person.
     void finishLaunching();

@@ -49,7 +49,9 @@ SimModel::SimModel(SimScenario s, std::filesystem::path homeFolder)
       ax(*this),
       notifications(*this),
       restriction(*this),
-      devices(*this) {}
+      devices(*this),
+      hotKeys(*this),
+      disk(*this) {}
 
 SimModel::~SimModel() = default;
 

@@ -23,12 +23,18 @@ pid_t SimProcesses::currentPID() const {
 }
 
 Subscription SimProcesses::observeSignal(int signal, std::function<void(int signal)> handler) {
-    Subscription inner =
-        model_->notifications.signalHandlers.add([signal, handler = std::move(handler)](int sent) {
+    return observeSignalOn(signal, Executor::mainLoop(), std::move(handler));
+}
+
+Subscription SimProcesses::observeSignalOn(int signal, Executor executor,
+                                           std::function<void(int signal)> handler) {
+    Subscription inner = model_->notifications.signalHandlers.add(
+        [signal, handler = std::move(handler)](int sent) {
             if (sent == signal) {
                 handler(sent);
             }
-        });
+        },
+        std::move(executor));
     {
         SimModel::Transaction tx(*model_);
         model_->notifications.handledSignals.insert(signal);
@@ -44,6 +50,45 @@ Subscription SimProcesses::observeSignal(int signal, std::function<void(int sign
             }
         }
     });
+}
+
+void SimProcesses::atExit(std::function<void()> hook) {
+    SimModel::Transaction tx(*model_);
+    if (!model_->processes.ownEnded) {
+        model_->processes.exitHooks.push_back(std::move(hook));
+    }
+}
+
+void SimProcesses::exit(int status) {
+    exitOwnProcess(*model_, status, true);
+}
+
+void SimProcesses::exitImmediately(int status) {
+    exitOwnProcess(*model_, status, false);
+}
+
+void SimProcesses::exitOwnProcess(SimModel& model, int status, bool runHooks) {
+    std::vector<std::function<void()>> hooks;
+    {
+        SimModel::Transaction tx(model);
+        if (model.processes.ownEnded) {
+            return;
+        }
+        hooks = std::move(model.processes.exitHooks);
+        model.processes.exitHooks.clear();
+    }
+    // `exit` runs the hooks on the exiting thread, the last registered first; `_exit` skips them.
+    if (runHooks) {
+        for (auto hook = hooks.rbegin(); hook != hooks.rend(); ++hook) {
+            (*hook)();
+        }
+    }
+    SimModel::Transaction tx(model);
+    if (model.processes.ownEnded) {
+        return;
+    }
+    model.processes.ownExitStatus = status;
+    model.processes.endOwnProcessLocked();
 }
 
 }  // namespace ombrix

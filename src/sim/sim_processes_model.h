@@ -11,6 +11,7 @@
 
 #include <sys/types.h>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -116,6 +117,12 @@ public:
     int beeps = 0;
     // Every URL the workspace was asked to open.
     std::vector<std::string> openedURLs;
+    // The program's exit hooks, in registration order; the status its process ended with through an
+    // exit (none while it runs, or when a signal's default action or a quit ended it).
+    std::vector<std::function<void()>> exitHooks;
+    std::optional<int> ownExitStatus;
+    // Every action message the program sent along its responder chain.
+    std::vector<std::string> sentActions;
 
 private:
     // The running list changed, with `kind` for `app`.

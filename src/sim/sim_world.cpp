@@ -12,7 +12,9 @@
 #include "sim/sim_device_objects.h"
 #include "sim/sim_displays.h"
 #include "sim/sim_distributed_notifications.h"
+#include "sim/sim_file_manager.h"
 #include "sim/sim_file_system.h"
+#include "sim/sim_hot_keys.h"
 #include "sim/sim_model.h"
 #include "sim/sim_operating_system.h"
 #include "sim/sim_permissions.h"
@@ -63,6 +65,8 @@ Platform SimWorld::platform() {
         platform_.processActivities = std::make_shared<SimProcessActivities>(model_);
         platform_.audioObjects = std::make_shared<SimDeviceObjects>(model_, SimDeviceService::audio);
         platform_.mediaIOObjects = std::make_shared<SimDeviceObjects>(model_, SimDeviceService::camera);
+        platform_.hotKeys = std::make_shared<SimHotKeys>(model_);
+        platform_.fileManager = std::make_shared<SimFileManager>(model_);
     });
     return platform_;
 }
@@ -269,8 +273,12 @@ void SimWorld::setModifierFlags(uint64_t flags) {
     model_->input.modifierFlags = flags;
 }
 
-void SimWorld::keyDown(uint16_t keyCode, uint64_t /*modifiers*/) {
+void SimWorld::keyDown(uint16_t keyCode, uint64_t modifiers) {
     SimModel::Transaction tx(*model_);
+    // A registered global hot key takes the press before any window sees it.
+    if (model_->hotKeys.pressLocked(keyCode, modifiers | model_->input.modifierFlags)) {
+        return;
+    }
     model_->input.keyDownLocked(keyCode);
 }
 
@@ -289,6 +297,16 @@ void SimWorld::reopenOwnApplication() {
 bool SimWorld::ownProcessEnded() const {
     SimModel::Transaction tx(*model_);
     return model_->processes.ownEnded;
+}
+
+std::optional<int> SimWorld::ownExitStatus() const {
+    SimModel::Transaction tx(*model_);
+    return model_->processes.ownExitStatus;
+}
+
+std::vector<std::string> SimWorld::sentActions() const {
+    SimModel::Transaction tx(*model_);
+    return model_->processes.sentActions;
 }
 
 // ---- Appearance and display settings
@@ -526,6 +544,71 @@ uint64_t SimWorld::generation() const {
 
 Subscription SimWorld::observeChanges(std::function<void()> observer) {
     return model_->notifications.changeHandlers.add(std::move(observer));
+}
+
+// ---- Global hot keys
+
+void SimWorld::holdHotKeyInAnotherApp(uint32_t keyCode, uint32_t carbonModifiers, bool exclusive) {
+    SimModel::Transaction tx(*model_);
+    model_->hotKeys.foreign.push_back(SimHotKeysModel::ForeignHolding{keyCode, carbonModifiers, exclusive});
+}
+
+void SimWorld::setHotKeyHandlerInstallStatus(int32_t status) {
+    SimModel::Transaction tx(*model_);
+    model_->hotKeys.installStatus = status;
+}
+
+int SimWorld::hotKeyPressesDelivered() const {
+    SimModel::Transaction tx(*model_);
+    return model_->hotKeys.deliveredPresses;
+}
+
+// ---- Files on the simulated disk
+
+bool SimWorld::fileExists(const std::string& path) const {
+    SimModel::Transaction tx(*model_);
+    return model_->disk.existsLocked(path);
+}
+
+void SimWorld::placeItem(const std::string& path) {
+    SimModel::Transaction tx(*model_);
+    model_->disk.looseItems.insert(SimProcessesModel::resolvedBundlePath(path));
+}
+
+void SimWorld::setExtendedAttribute(const std::string& path, const std::string& name, bool present,
+                                    bool wholeTree) {
+    SimModel::Transaction tx(*model_);
+    model_->disk.setAttributeLocked(path, name, present, wholeTree);
+}
+
+std::vector<std::string> SimWorld::itemsWithExtendedAttribute(const std::string& path,
+                                                              const std::string& name) const {
+    SimModel::Transaction tx(*model_);
+    std::vector<std::string> items;
+    std::vector<std::string> tree = model_->disk.contentsDeeplyLocked(path);
+    tree.insert(tree.begin(), SimProcessesModel::resolvedBundlePath(path));
+    for (const std::string& item : tree) {
+        if (auto found = model_->disk.attributes.find(item);
+            found != model_->disk.attributes.end() && found->second.contains(name)) {
+            items.push_back(item);
+        }
+    }
+    return items;
+}
+
+void SimWorld::setCopyFailure(std::optional<int> errorCode) {
+    SimModel::Transaction tx(*model_);
+    model_->disk.copyFailure = errorCode;
+}
+
+bool SimWorld::setBundleSignature(const std::string& bundlePath, SimSignatureSpec signature) {
+    SimModel::Transaction tx(*model_);
+    auto found = model_->processes.bundles.find(SimProcessesModel::resolvedBundlePath(bundlePath));
+    if (found == model_->processes.bundles.end()) {
+        return false;
+    }
+    found->second.signature = std::move(signature);
+    return true;
 }
 
 }  // namespace ombrix

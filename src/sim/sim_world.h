@@ -249,6 +249,11 @@ public:
     void reopenOwnApplication();
     // Whether the program's process has ended (terminate, exit or a signal nobody observed).
     bool ownProcessEnded() const;
+    // The status the program's process ended with through an exit (terminating is an exit with 0); none
+    // while it runs or when a signal's default action ended it.
+    std::optional<int> ownExitStatus() const;
+    // Every action message the program sent along its responder chain ("copy:", "undo:", ...).
+    std::vector<std::string> sentActions() const;
 
     // -- Other apps' preferences domains --
     void setDomainValue(const std::string& domain, const std::string& key,
@@ -344,6 +349,31 @@ public:
     void postDistributedNotification(const std::string& name);
     // Wake, session, Space and screen-parameter changes, as the workspace and application post them.
     void postWorkspaceNotification(WorkspaceNotification notification);
+
+    // -- Global hot keys --
+    // Another app holds a combination (a key code and Carbon modifier bits): exclusively, so that the
+    // program's exclusive registration of it is refused and the app takes its presses, or shared.
+    void holdHotKeyInAnotherApp(uint32_t keyCode, uint32_t carbonModifiers, bool exclusive = true);
+    // What installing the program's hot-key handler answers from now on; 0 lets it install.
+    void setHotKeyHandlerInstallStatus(int32_t status);
+    // How many presses reached the program's hot-key handler.
+    int hotKeyPressesDelivered() const;
+
+    // -- Files on the simulated disk (bundles are items too) --
+    bool fileExists(const std::string& path) const;
+    // Puts a plain item at `path` (a file the person left there).
+    void placeItem(const std::string& path);
+    // Sets or clears an extended attribute ("com.apple.quarantine") on an item, and with `wholeTree` on
+    // everything below it, as a download is marked.
+    void setExtendedAttribute(const std::string& path, const std::string& name, bool present = true,
+                              bool wholeTree = true);
+    // The item and the items below it that carry the attribute.
+    std::vector<std::string> itemsWithExtendedAttribute(const std::string& path,
+                                                        const std::string& name) const;
+    // Every copy fails with this errno from now on; none lets copies work.
+    void setCopyFailure(std::optional<int> errorCode);
+    // Re-signs (or breaks) a bundle on disk. False when no bundle lies there.
+    bool setBundleSignature(const std::string& bundlePath, SimSignatureSpec signature);
 
     // -- What is on screen --
     SimScreenState screen() const;

@@ -1,6 +1,6 @@
-// A hiding mechanism for tests that records its releases. Like the divider, a release clears what is
-// engaged at once but only queues the divider's collapse on the main loop, so a stalled main thread
-// leaves the divider expanded.
+// A hiding mechanism for tests that hides nothing and records every release and install, from any
+// thread. Like the divider, a release clears what is engaged at once but only queues the divider's
+// collapse on the main loop, so a stalled main thread leaves the divider expanded.
 #pragma once
 
 #include <atomic>
@@ -22,24 +22,38 @@ public:
         std::lock_guard lock(mutex_);
         return releases_;
     }
+    int installs() const {
+        std::lock_guard lock(mutex_);
+        return installs_;
+    }
 
     std::string name() const override { return "Recording"; }
     std::optional<std::string> availabilityProblem() const override { return std::nullopt; }
     bool isEngaged() const override { return engaged; }
-    bool isStopLatched() const override { return false; }
+    bool isStopLatched() const override {
+        std::lock_guard lock(mutex_);
+        return latched_;
+    }
     Task<ApplyOutcome> apply(HidingTarget) override { co_return ApplyOutcome::unchanged(); }
     bool holds(const HidingTarget&) const override { return false; }
     void release(ReleaseReason reason) override {
         {
             std::lock_guard lock(mutex_);
             releases_.push_back(reason);
+            latched_ = latched_ || latchesStop(reason);
         }
         engaged = false;
         Runtime::current().mainLoop().post([this] { expanded = false; });
     }
-    void clearStopLatch() override {}
+    void clearStopLatch() override {
+        std::lock_guard lock(mutex_);
+        latched_ = false;
+    }
     UUID addReleaseObserver(ReleaseObserver) override { return UUID::random(); }
-    void install() override {}
+    void install() override {
+        std::lock_guard lock(mutex_);
+        ++installs_;
+    }
     Task<OwnIconAnswer> ownIconProblem() override { co_return OwnIconAnswer::drawn(); }
     std::vector<std::string> diagnosticLines() const override { return {}; }
     void barMayHaveChanged(BarChange) override {}
@@ -47,6 +61,8 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<ReleaseReason> releases_;
+    bool latched_ = false;
+    int installs_ = 0;
 };
 
 }  // namespace ombrix::testing

@@ -199,3 +199,55 @@ TEST_F(HeadlessRunTest, ABadScenarioOrScriptStopsBeforeTheWorldStarts) {
 
 }  // namespace
 }  // namespace ombrix
+
+namespace ombrix {
+namespace {
+
+bool logHas(const Json& report, const std::string& message) {
+    for (const Json& line : report["log"]) {
+        if (line.dump().find(message) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class HeadlessProgramTest : public ::testing::Test {
+protected:
+    Json run(const std::string& script) {
+        HostOptions options;
+        options.mode = HostOptions::Mode::headless;
+        options.scenario = SimScenario::defaultScenarioPath();
+        options.script = folder.path() / "script.json";
+        std::ofstream(*options.script) << script;
+        const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.failure;
+        return outcome.report;
+    }
+
+    testing::TempDir folder;
+};
+
+TEST_F(HeadlessProgramTest, TheProgramStartsAsAnAgentAndSigtermEndsItCleanly) {
+    const Json running = run(R"({"actions": [{"do": "advance", "seconds": 1}]})");
+    EXPECT_FALSE(running["ownProcessEnded"].get<bool>());
+    EXPECT_EQ(running["defaults"]["ox.session.cleanExit"], false);
+    EXPECT_EQ(running["defaults"]["ox.session.uncleanExits"], Json::array());
+
+    const Json ended =
+        run(R"({"actions": [{"do": "signal", "signal": "SIGTERM"}, {"do": "advance", "seconds": 2}]})");
+    EXPECT_TRUE(ended["ownProcessEnded"].get<bool>());
+    EXPECT_EQ(ended["ownExitStatus"], 0);
+    EXPECT_EQ(ended["defaults"]["ox.session.cleanExit"], true);
+    EXPECT_TRUE(logHas(ended, "terminating: released, session recorded clean"));
+}
+
+TEST_F(HeadlessProgramTest, OptionHeldAtLaunchStartsSafe) {
+    const Json report = run(R"({"actions": [{"do": "holdAtLaunch", "modifiers": ["option"]}]})");
+    EXPECT_TRUE(logHas(report, "starting safe: Option is held"));
+    EXPECT_TRUE(logHas(report, "launched as an agent app: safe start"));
+    EXPECT_EQ(report["defaults"]["ox.session.cleanExit"], false);
+}
+
+}  // namespace
+}  // namespace ombrix

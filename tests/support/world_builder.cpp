@@ -187,6 +187,10 @@ WorldBuilder& WorldBuilder::ownBundleIdentifier(std::optional<std::string> ident
     scenario_.own.bundleIdentifier = std::move(identifier);
     return *this;
 }
+WorldBuilder& WorldBuilder::ownBundlePath(std::string path) {
+    scenario_.own.bundlePath = std::move(path);
+    return *this;
+}
 WorldBuilder& WorldBuilder::symbolicLink(std::string link, std::string target) {
     scenario_.symbolicLinks[std::move(link)] = std::move(target);
     return *this;

@@ -94,6 +94,8 @@ public:
     WorldBuilder& domainValue(std::string domain, std::string key, PropertyListValue value,
                               bool currentHost = false);
     WorldBuilder& ownBundleIdentifier(std::optional<std::string> identifier);
+    // Where the program's own bundle lies (an absolute path).
+    WorldBuilder& ownBundlePath(std::string path);
     // A symbolic link on the simulated disk ("~/" is the home; a relative target starts at the link's
     // folder).
     WorldBuilder& symbolicLink(std::string link, std::string target);

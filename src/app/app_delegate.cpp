@@ -1,0 +1,168 @@
+#include "app/app_delegate.h"
+
+#include "app/app_environment.h"
+#include "app/app_process.h"
+#include "app/edit_key_equivalent.h"
+#include "app/termination_signal_sources.h"
+#include "app/unclean_exit_ledger.h"
+#include "hiding/hiding_mechanism.h"
+#include "menubar/os_version_flags.h"
+#include "menubar/running_application_list.h"
+#include "runtime/main_thread.h"
+#include "runtime/runtime.h"
+#include "runtime/user_defaults.h"
+#include "settings/onboarding_window_controller.h"
+#include "shortcuts/hot_key_center.h"
+
+namespace ombrix {
+
+std::shared_ptr<AppDelegate> AppDelegate::make(std::shared_ptr<AppProcess> process) {
+    return std::shared_ptr<AppDelegate>(new AppDelegate(std::move(process)));
+}
+
+AppDelegate::AppDelegate(std::shared_ptr<AppProcess> process)
+    : process_(std::move(process)), log_("com.velmorn.ombrix", "app") {}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    OMBRIX_ASSERT_MAIN_THREAD();
+    AppProcess& process = *process_;
+    const Platform& platform = process.platform;
+
+    // 1. The termination signal sources (once, under the signal lock), then the exit hook.
+    process.signals->install();
+    process.signals->installExitHook();
+
+    // 2. The watchdog starts here.
+
+    // 3. A timeout on the system-wide element is the default of every Accessibility call without one.
+    platform.accessibility->setMessagingTimeout(platform.accessibility->createSystemWide(),
+                                                kAccessibilityTimeoutSeconds);
+
+    // 4. The running applications: observed from now on, and read once.
+    process.runningApplications->startObserving();
+
+    // 5. Only Option held at this moment makes the launch mode safe.
+    launchMode_ = (platform.application->modifierFlags() & ModifierFlag::option) != 0 ? LaunchMode::safe
+                                                                                      : LaunchMode::normal;
+
+    // 6.
+    recordsSession_ = true;
+
+    // 7. The ledger counts this launch whatever the launch mode.
+    const bool crashLoop =
+        UncleanExitLedger::recordLaunch(Runtime::current().clock().date(), *platform.standardDefaults);
+
+    // 8. The emergency shortcut, before anything that hides exists; its outcome is not examined.
+    process.hotKeys->registerHotKey(showAllCombo, [weak = weak_from_this()] {
+        if (auto self = weak.lock()) {
+            self->showAllIconsHotKey();
+        }
+    });
+
+    // 9. The diagnostics report's log section starts at this instant.
+    process.settings.diagnostics->launchDate();
+
+    // 10.
+    const bool safe = launchMode_ == LaunchMode::safe || crashLoop;
+    if (safe) {
+        log_.notice("starting safe: {}",
+                    launchMode_ == LaunchMode::safe ? "Option is held" : "the last runs ended uncleanly");
+    }
+    startServices(safe);
+
+    // 11.
+    offersOnboarding_ = true;
+
+    // 12.
+    if (completedOnboardingVersion() < OnboardingWindowController::kCurrentVersion) {
+        process.settings.onboarding->show();
+    }
+
+    // 13.
+    process.settings.updater->start();
+    log_.notice("launched as an agent app: {} start", safe ? "safe" : "normal");
+}
+
+void AppDelegate::startServices(bool safe) {
+    AppProcess& process = *process_;
+    // 1. The chevron's StatusItemController is created here and kept, so it exists before the divider.
+
+    // 2. Below macOS 27 this creates the divider and starts placing it; from 27 it does nothing.
+    if (process.sharedMechanism) {
+        process.sharedMechanism->install();
+    }
+
+    // 3. The object graph, started.
+    [[maybe_unused]] std::shared_ptr<AppEnvironment> environment = AppEnvironment::start(process_, safe);
+
+    // 4. The chevron's controller connects to the environment here.
+
+    // 5.
+    process.settings.launchAtLogin->resumeAfterMove();
+
+    // 6. The panel shortcut: when its controller has no handler, set it to toggle the panel, apply it and
+    //    start the observation loop of its inputs.
+
+    // 7. From macOS 27, the Notification Center shortcut: when its controller has no handler, set it and
+    //    apply it.
+}
+
+void AppDelegate::showAllIconsHotKey() {
+    OMBRIX_ASSERT_MAIN_THREAD();
+    if (process_->environment) {
+        // The environment's opener cancels any open in progress, then its hiding controller pauses by
+        // the person: pauseByUser().
+        return;
+    }
+    if (process_->sharedMechanism) {
+        process_->sharedMechanism->release(ReleaseReason::emergency);
+    }
+}
+
+TerminateReply AppDelegate::applicationShouldTerminate() {
+    OMBRIX_ASSERT_MAIN_THREAD();
+    process_->quitRequested.store(true);
+    log_.notice("quit asked: quitting now");
+    return TerminateReply::now;
+}
+
+void AppDelegate::applicationWillTerminate() {
+    OMBRIX_ASSERT_MAIN_THREAD();
+    log_.notice("terminating: releasing");
+    // When the environment exists, its opener cancels any open in progress here.
+    if (process_->sharedMechanism) {
+        process_->sharedMechanism->release(ReleaseReason::termination);
+    }
+    recordCleanExit();
+}
+
+void AppDelegate::recordCleanExit() {
+    if (recordsSession_) {
+        process_->platform.standardDefaults->set(UncleanExitLedger::kCleanExitKey, true);
+    }
+    log_.notice("terminating: released, session recorded clean");
+}
+
+bool AppDelegate::applicationShouldHandleReopen(bool /*hasVisibleWindows*/) {
+    OMBRIX_ASSERT_MAIN_THREAD();
+    if (!process_->environment) {
+        return true;
+    }
+    if (offersOnboarding_ && completedOnboardingVersion() <= 0) {
+        process_->settings.onboarding->show();
+    } else {
+        process_->settings.settingsWindow->show(std::nullopt);
+    }
+    return false;
+}
+
+bool AppDelegate::editKeyEquivalent(const EditKeyEvent& event, const void* sender) {
+    return ombrix::editKeyEquivalent(event, *process_->platform.application, sender);
+}
+
+int64_t AppDelegate::completedOnboardingVersion() const {
+    return process_->platform.standardDefaults->integer(OnboardingWindowController::kCompletedVersionKey)
+        .value_or(0);
+}
+
+}  // namespace ombrix

@@ -1,0 +1,72 @@
+// AppDelegate: the application's delegate, the process's front door once the entry has made the
+// application an agent.
+//
+// It runs the launch sequence in a fixed order (signal sources and the exit hook, the watchdog, the
+// process-wide Accessibility timeout, the running-applications list, the launch mode, the unclean-exit
+// ledger, the emergency shortcut ⌃⌥⌘H, the launch instant, then the services and the object graph,
+// onboarding and the updater); answers the quit, reopen and last-window questions; and brings every
+// hidden icon back and records a clean exit when the application terminates.
+//
+// The start-up runs safe (hiding paused) when Option is held at launch or when the ledger reports a
+// crash loop; the launch mode records only the Option key. Before the object graph exists every handler
+// here takes its fallback: ⌃⌥⌘H releases through the shared mechanism with `emergency` (which latches
+// the mechanism's stop), a reopen is answered true.
+//
+// Main thread only; the hot-key handlers are called there too. The entry keeps the delegate for the life
+// of the process (the application holds it weakly).
+#pragma once
+
+#include <memory>
+
+#include "platform/application.h"
+#include "runtime/log.h"
+
+namespace ombrix {
+
+struct AppProcess;
+struct EditKeyEvent;
+
+class AppDelegate final : public ApplicationDelegate, public std::enable_shared_from_this<AppDelegate> {
+public:
+    enum class LaunchMode { normal, safe };
+
+    // The process-wide Accessibility messaging timeout, the default of every read that sets none.
+    static constexpr float kAccessibilityTimeoutSeconds = 0.25f;
+
+    static std::shared_ptr<AppDelegate> make(std::shared_ptr<AppProcess> process);
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    void applicationDidFinishLaunching() override;
+    TerminateReply applicationShouldTerminate() override;
+    void applicationWillTerminate() override;
+    bool applicationShouldTerminateAfterLastWindowClosed() override { return false; }
+    bool applicationShouldHandleReopen(bool hasVisibleWindows) override;
+
+    // The Edit shortcuts of the program's windows; true when the event was one and a responder took it.
+    bool editKeyEquivalent(const EditKeyEvent& event, const void* sender);
+
+    // ⌃⌥⌘H: every icon shows and hiding stays paused until the person resumes it.
+    void showAllIconsHotKey();
+
+    LaunchMode launchMode() const { return launchMode_; }
+    bool recordsSession() const { return recordsSession_; }
+    bool offersOnboarding() const { return offersOnboarding_; }
+    const std::shared_ptr<AppProcess>& process() const { return process_; }
+
+private:
+    explicit AppDelegate(std::shared_ptr<AppProcess> process);
+    void startServices(bool safe);
+    void recordCleanExit();
+    // The onboarding version the person completed; 0 when none is stored.
+    int64_t completedOnboardingVersion() const;
+
+    std::shared_ptr<AppProcess> process_;
+    LaunchMode launchMode_ = LaunchMode::normal;
+    // The chevron's StatusItemController is kept here, created by startServices.
+    bool recordsSession_ = false;
+    bool offersOnboarding_ = false;
+    Logger log_;
+};
+
+}  // namespace ombrix

@@ -1,0 +1,148 @@
+#include "app/app_environment.h"
+
+#include "app/app_process.h"
+#include "runtime/main_thread.h"
+
+namespace ombrix {
+
+std::shared_ptr<AppEnvironment> AppEnvironment::start(const std::shared_ptr<AppProcess>& process, bool safe) {
+    OMBRIX_ASSERT_MAIN_THREAD();
+    if (process->environment) {
+        return process->environment;
+    }
+    // 1. Construct the environment and store it as the process's one environment.
+    auto environment = std::shared_ptr<AppEnvironment>(new AppEnvironment(process));
+    environment->wire();
+    process->environment = environment;
+    environment->startControllers(safe);
+    return environment;
+}
+
+AppEnvironment::AppEnvironment(std::weak_ptr<AppProcess> process)
+    : process_(std::move(process)), log_("com.velmorn.ombrix", "updates") {
+    // The controllers, in exactly this order, each handed the ones it needs. Places of controllers
+    // whose subsystems are not built yet are kept in order.
+    // 1. barOrder: BarOrderMemory on the standard defaults.
+    // 2. The update suspension starts off and the log is made (the members above).
+    // 3. preferences: the shared Preferences.
+    // 4. running: RunningAppsMonitor.
+    // 5. known: KnownOwnersStore on the standard defaults.
+    // 6. catalog: MenuBarCatalog(running, known).
+    // 7. permissions: PermissionCenter on the standard defaults.
+    // 8. privacyGuard: PrivacyGuard.
+    // 9. systemItems: SystemItemLedgerStore on the standard defaults.
+    // 10. hiding: HidingController with catalog, preferences, known, running, permissions, privacyGuard,
+    //     systemItems, the process's shared mechanism, the own bundle identifier ("com.velmorn.ombrix"
+    //     when the main bundle has none) and the own pid; inactive and unstarted.
+    // 11. systemItemLearner: SystemItemLearner with catalog, hiding, running, systemItems and the macOS
+    //     version.
+    // 12. strategies: OpenStrategyStore on the standard defaults, for the divider below macOS 27, else for
+    //     the menu bar agent.
+    // 13. sessions: MenuSessionMonitor.
+    // 14. opener: ItemOpener with catalog, hiding, preferences, strategies, sessions, running and
+    //     systemItems.
+    // 15. imageCache: ItemImageCache in its default folder (none without Application Support).
+    // 16. images: CapturedImageProvider with imageCache, catalog and an AppIconImageProvider fallback.
+    // 17. bundleGlyphs: BundleGlyphProvider with catalog.
+    // 18. captures: CaptureCoordinator with catalog, permissions, hiding, known, sessions, opener,
+    //     imageCache, images, a MenuBarCapturer, the own pid and the current capture source.
+    // 19. barOrderRecorder: BarOrderRecorder with catalog and barOrder.
+    // 20. panel: PanelCoordinator with catalog, hiding, preferences, opener, sessions, barOrder, images.
+    // 21. notifications: NotificationMonitor with preferences, catalog, running, permissions, hiding and a
+    //     BannerWatcher.
+    // 22. refresher: NotificationRefresher with preferences, catalog, hiding, opener, sessions, captures,
+    //     images and notifications.
+    // 23. revealer: NotificationRevealer with preferences, catalog, running, hiding, opener, sessions,
+    //     captures, panel, refresher, images and the own pid.
+    // 24. reactor: NotificationReactor with preferences, hiding, panel, privacyGuard, notifications and
+    //     revealer; then the revealer's policy (weak) is the reactor.
+    // 25. clock: ClockAssist with hiding.
+}
+
+AppEnvironment::~AppEnvironment() {
+    if (updateDeadline_) {
+        updateDeadline_->cancel();
+    }
+}
+
+void AppEnvironment::wire() {
+    // The callbacks between the controllers, in this order, each holding its target weakly:
+    // hiding.onUpdateSuspensionEnded -> this environment's updateEnded();
+    // images.bundleGlyphs; images.screenRecordingAllowed -> permissions; bundleGlyphs.onChange -> images'
+    // revision; hiding.captureCoordinator and opener.captureCoordinator -> captures;
+    // barOrderRecorder.skippedKeys -> hiding's peek keys; barOrderRecorder.unitOrder -> the system item
+    // ledger's order from macOS 27; captures.holdsPicturesBack -> the clock assist;
+    // catalog.withholdsNotifiedApp -> hiding's quiet pass; notifications.shownInBar -> revealer;
+    // revealer.onShownChange -> notifications; notifications.onEvent -> reactor; from macOS 27
+    // panel.onOpen, panel.onClose and refresher.mayShow.
+}
+
+void AppEnvironment::startControllers(bool safe) {
+    startedSafe_ = safe;
+    // 2. RunningAppsMonitor.start().
+    // 3. MenuBarCatalog.start().
+    // 4. SystemItemLearner.start().
+    // 5. The bar order recorder's observation loop, then one record of the current snapshot.
+    // 6. PermissionCenter: when not yet polling, restartPolling(readNow: true).
+    // 7. PrivacyGuard: when the preferences' privacyGuardEnabled holds, setClient(hiding, active: true).
+    // 8. HidingController.start(safe) with the flag.
+    // 9. MenuSessionMonitor.start().
+    // 10. CaptureCoordinator.start.
+    // 11. BundleGlyphProvider: its observation loop and one refresh.
+    // 12. ItemOpener.start().
+    // 13. NotificationRevealer.start.
+    // 14. NotificationReactor: its observation loop and updatePrivacyDemand.
+    // 15. NotificationMonitor.start.
+    // 16. ClockAssist.start().
+    // 17. CustomIconStore.pruneUnusedCopies() with the preferences.
+}
+
+void AppEnvironment::prepareForUpdate() {
+    OMBRIX_ASSERT_MAIN_THREAD();
+    if (isPreparedForUpdate_) {
+        return;
+    }
+    isPreparedForUpdate_ = true;
+    // The watchdog's installingUpdate flag is set here.
+    // ItemOpener.cancel(); HidingController.beginUpdateSuspension(); MenuBarCatalog.stop();
+    // CaptureCoordinator.stop.
+    log_.notice("an update is being installed: hiding, the catalog and the captures stopped");
+    updateDeadline_ = spawn(runUpdateDeadline(weak_from_this()));
+}
+
+Task<void> AppEnvironment::runUpdateDeadline(std::weak_ptr<AppEnvironment> environment) {
+    const bool elapsed = co_await sleepFor(kUpdateGrace);
+    if (!elapsed || co_await isCancelled()) {
+        co_return;
+    }
+    auto self = environment.lock();
+    if (!self) {
+        co_return;
+    }
+    auto process = self->process_.lock();
+    if (!process || process->quitRequested.load()) {
+        co_return;
+    }
+    self->log_.notice("the update did not quit Ombrix within {} s: hiding resumes",
+                      std::chrono::duration_cast<std::chrono::seconds>(kUpdateGrace).count());
+    self->updateEnded();
+}
+
+void AppEnvironment::updateEnded() {
+    OMBRIX_ASSERT_MAIN_THREAD();
+    if (!isPreparedForUpdate_) {
+        return;
+    }
+    isPreparedForUpdate_ = false;
+    if (updateDeadline_) {
+        updateDeadline_->cancel();
+        updateDeadline_.reset();
+    }
+    // The watchdog's installingUpdate flag is cleared here.
+    // MenuBarCatalog.start(); CaptureCoordinator.start; when the hiding controller's isUpdating still
+    // holds: clear it, noteEvent("the update did not quit Ombrix: hiding resumes") and
+    // requestReconcile("update ended").
+    log_.notice("the update ended without quitting Ombrix: hiding, the catalog and the captures start again");
+}
+
+}  // namespace ombrix

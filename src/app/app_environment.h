@@ -1,0 +1,66 @@
+// AppEnvironment: the program's object graph. One instance, built once during launch, owning exactly
+// one instance of every long-lived controller for the life of the process.
+//
+// `start(process, safe)` builds the environment on its first call, stores it in the process's
+// `environment` and starts the controllers in a fixed order; later calls return the stored instance and
+// start nothing, whatever the flag. The constructor builds the controllers in a fixed order, handing each
+// the ones it needs, and then wires the callbacks between them, each holding its target weakly. Both
+// orders are written out in the source, one place per controller; a subsystem that is not built yet
+// keeps its place as a marked comment, and its issue fills it.
+//
+// The environment also carries the update suspension: while the software updater installs an update,
+// `prepareForUpdate` stops hiding, the catalog and icon pictures, and `updateEnded` starts them again,
+// called by the updater when the cycle ends without quitting, by the hiding controller when the person
+// resumes, or by the deadline `kUpdateGrace` after the suspension began, unless the app is quitting by
+// then. A second `prepareForUpdate` during a suspension changes nothing; `updateEnded` without one does
+// nothing.
+//
+// Main thread: construction, start, the wiring closures, the suspension and its deadline task. Never
+// torn down while the process runs; nothing is stopped at quit (termination releases hiding through the
+// mechanism).
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "runtime/clock.h"
+#include "runtime/log.h"
+#include "runtime/task.h"
+
+namespace ombrix {
+
+struct AppProcess;
+
+class AppEnvironment : public std::enable_shared_from_this<AppEnvironment> {
+public:
+    // How long an update may take to quit the app before hiding resumes on its own.
+    static constexpr Duration kUpdateGrace = seconds(60);
+
+    static std::shared_ptr<AppEnvironment> start(const std::shared_ptr<AppProcess>& process, bool safe);
+
+    AppEnvironment(const AppEnvironment&) = delete;
+    AppEnvironment& operator=(const AppEnvironment&) = delete;
+    ~AppEnvironment();
+
+    void prepareForUpdate();
+    void updateEnded();
+    bool isPreparedForUpdate() const { return isPreparedForUpdate_; }
+
+    // Whether the controllers were started safe (hiding paused from the start).
+    bool startedSafe() const { return startedSafe_; }
+
+private:
+    explicit AppEnvironment(std::weak_ptr<AppProcess> process);
+    void wire();
+    void startControllers(bool safe);
+    static Task<void> runUpdateDeadline(std::weak_ptr<AppEnvironment> environment);
+
+    std::weak_ptr<AppProcess> process_;
+    // The controllers, in the order they are built (see the constructor).
+    bool isPreparedForUpdate_ = false;
+    std::optional<TaskHandle> updateDeadline_;
+    Logger log_;
+    bool startedSafe_ = false;
+};
+
+}  // namespace ombrix

@@ -1,0 +1,21 @@
+#include "app/app_process.h"
+
+#include "app/termination_signal_sources.h"
+#include "menubar/running_application_list.h"
+#include "shortcuts/hot_key_center.h"
+
+namespace ombrix {
+
+std::shared_ptr<AppProcess> AppProcess::make(Platform platform, std::shared_ptr<HidingMechanism> mechanism) {
+    auto process = std::make_shared<AppProcess>();
+    process->platform = platform;
+    process->sharedMechanism = mechanism;
+    process->hotKeys = HotKeyCenter::make(platform.hotKeys);
+    process->runningApplications = RunningApplicationList::make(platform.workspace);
+    process->signals =
+        TerminationSignalSources::make(platform.processes, platform.application, std::move(mechanism));
+    process->version = AppVersion::of(platform.bundles->mainBundle());
+    return process;
+}
+
+}  // namespace ombrix

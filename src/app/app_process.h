@@ -1,0 +1,43 @@
+// AppProcess: what is process-wide in the program, made once by its entry and kept for the life of the
+// process. The platform, the hiding mechanism every caller shares (releases from launch, quit, signals
+// and the emergency shortcut go to it), the hot-key registry, the running-applications list, the
+// termination-signal sources, the Settings-side objects, the version values, `quitRequested` (set once
+// the system asks the app to quit, read by the update deadline on the main thread) and the one object
+// graph, `environment`: absent until `AppEnvironment::start` first runs, then set once and never
+// cleared. Every reader of `environment` treats it as possibly absent.
+//
+// Main thread, except `quitRequested`, which is atomic, and the objects' own contracts.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "app/app_version.h"
+#include "platform/platform.h"
+#include "settings/settings_services.h"
+
+namespace ombrix {
+
+class AppEnvironment;
+class HidingMechanism;
+class HotKeyCenter;
+class RunningApplicationList;
+class TerminationSignalSources;
+
+struct AppProcess {
+    Platform platform;
+    // The one hiding mechanism; none until a mechanism exists for this macOS.
+    std::shared_ptr<HidingMechanism> sharedMechanism;
+    std::shared_ptr<HotKeyCenter> hotKeys;
+    std::shared_ptr<RunningApplicationList> runningApplications;
+    std::shared_ptr<TerminationSignalSources> signals;
+    SettingsServices settings;
+    AppVersion version;
+    std::atomic<bool> quitRequested{false};
+    std::shared_ptr<AppEnvironment> environment;
+
+    // Builds every process-wide object over the platform.
+    static std::shared_ptr<AppProcess> make(Platform platform, std::shared_ptr<HidingMechanism> mechanism);
+};
+
+}  // namespace ombrix

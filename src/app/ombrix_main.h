@@ -1,0 +1,28 @@
+// The program's entry, as macOS starts an agent app: it makes the process-wide objects and the one
+// application delegate, makes the delegate the application's (the entry's caller keeps the returned
+// delegate for the life of the process, as the application holds it weakly), installs the running
+// macOS version for every subsystem to read, and makes the application an accessory: no Dock icon, no
+// main menu. The host's run loop is the application's; did-finish-launching comes from it.
+//
+// The system reads no command-line argument and no environment variable: the host hands it the
+// platform and the hiding mechanism, nothing else. Main thread, once per process.
+#pragma once
+
+#include <memory>
+
+#include "platform/platform.h"
+
+namespace ombrix {
+
+class AppDelegate;
+class HidingMechanism;
+
+namespace OmbrixMain {
+
+// With the process's shared hiding mechanism.
+std::shared_ptr<AppDelegate> start(Platform platform);
+// With the given mechanism in its place (tests).
+std::shared_ptr<AppDelegate> start(Platform platform, std::shared_ptr<HidingMechanism> sharedMechanism);
+
+}  // namespace OmbrixMain
+}  // namespace ombrix

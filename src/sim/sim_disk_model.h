@@ -1,0 +1,55 @@
+// The simulated disk's files, folders and extended attributes: one part of `SimModel`.
+//
+// The items on disk are the bundles of the processes part (each a small tree: the bundle folder,
+// Contents, its information list, the executable's folder and file, Resources) and loose items the
+// world places. Every item may carry extended attributes ("com.apple.quarantine" on a download). A copy
+// takes the attributes along, as the Finder and the file manager do; a copy of a bundle is a bundle with
+// the same identifier and signature. The Trash is the home's ".Trash" folder. Everything here is guarded
+// by the model's lock.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/file_manager.h"
+
+namespace ombrix {
+
+class SimModel;
+
+class SimDiskModel {
+public:
+    // `removexattr`'s answer for an item without the attribute (ENOATTR on macOS).
+    static constexpr int kNoAttribute = 93;
+
+    explicit SimDiskModel(SimModel& model) : model_(model) {}
+    SimDiskModel(const SimDiskModel&) = delete;
+    SimDiskModel& operator=(const SimDiskModel&) = delete;
+
+    bool existsLocked(const std::string& path) const;
+    std::optional<FileError> copyLocked(const std::string& from, const std::string& to);
+    std::vector<std::string> contentsDeeplyLocked(const std::string& folder) const;
+    int removeAttributeLocked(const std::string& path, const std::string& name);
+    std::variant<std::string, FileError> trashLocked(const std::string& path);
+    // Sets or clears an attribute on the item and, with `wholeTree`, on everything below it.
+    void setAttributeLocked(const std::string& path, const std::string& name, bool present, bool wholeTree);
+
+    // ======== State (guarded by the model's lock) ========
+    std::map<std::string, std::set<std::string>> attributes;  // by path
+    std::set<std::string> looseItems;
+    // The error every copy fails with (a switch for tests); none lets copies work.
+    std::optional<int> copyFailure;
+
+private:
+    // The item and everything below it, the item first.
+    std::vector<std::string> treeLocked(const std::string& path) const;
+    std::string trashPathLocked(const std::string& name) const;
+
+    SimModel& model_;
+};
+
+}  // namespace ombrix

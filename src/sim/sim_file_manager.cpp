@@ -1,0 +1,34 @@
+#include "sim/sim_file_manager.h"
+
+#include "sim/sim_model.h"
+
+namespace ombrix {
+
+bool SimFileManager::fileExists(const std::string& path) const {
+    SimModel::Transaction tx(*model_);
+    return model_->disk.existsLocked(path);
+}
+
+std::optional<FileError> SimFileManager::copyItem(const std::string& from, const std::string& to) {
+    SimModel::Transaction tx(*model_);
+    return model_->disk.copyLocked(from, to);
+}
+
+std::vector<std::string> SimFileManager::contentsDeeply(const std::string& folder) const {
+    SimModel::Transaction tx(*model_);
+    return model_->disk.contentsDeeplyLocked(folder);
+}
+
+int SimFileManager::removeExtendedAttribute(const std::string& path, const std::string& name,
+                                            bool /*noFollow*/) {
+    // The simulated disk's links are path rewrites only, so no item is a link with attributes of its own.
+    SimModel::Transaction tx(*model_);
+    return model_->disk.removeAttributeLocked(path, name);
+}
+
+std::variant<std::string, FileError> SimFileManager::trashItem(const std::string& path) {
+    SimModel::Transaction tx(*model_);
+    return model_->disk.trashLocked(path);
+}
+
+}  // namespace ombrix

@@ -1,0 +1,25 @@
+// The default file manager of the simulated Mac, over its disk. Thread-safe.
+#pragma once
+
+#include <memory>
+
+#include "platform/file_manager.h"
+
+namespace ombrix {
+
+class SimModel;
+
+class SimFileManager final : public FileManager {
+public:
+    explicit SimFileManager(std::shared_ptr<SimModel> model) : model_(std::move(model)) {}
+    bool fileExists(const std::string& path) const override;
+    std::optional<FileError> copyItem(const std::string& from, const std::string& to) override;
+    std::vector<std::string> contentsDeeply(const std::string& folder) const override;
+    int removeExtendedAttribute(const std::string& path, const std::string& name, bool noFollow) override;
+    std::variant<std::string, FileError> trashItem(const std::string& path) override;
+
+private:
+    std::shared_ptr<SimModel> model_;
+};
+
+}  // namespace ombrix

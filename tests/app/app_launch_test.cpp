@@ -1,0 +1,241 @@
+// The program launched in the simulated Mac as macOS launches an agent app, quit, signalled, relaunched.
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include "app/app_delegate.h"
+#include "app/app_environment.h"
+#include "app/app_process.h"
+#include "app/ombrix_main.h"
+#include "app/termination_signal_sources.h"
+#include "app/unclean_exit_ledger.h"
+#include "menubar/os_version_flags.h"
+#include "recording_mechanism.h"
+#include "runtime/user_defaults.h"
+#include "settings/onboarding_window_controller.h"
+#include "shortcuts/hot_key_center.h"
+#include "support/log_capture.h"
+#include "support/test_runtime.h"
+#include "support/world_builder.h"
+
+namespace ombrix {
+namespace {
+
+using testing::RecordingMechanism;
+using Releases = std::vector<ReleaseReason>;
+
+constexpr uint64_t kShowAllModifiers = SimModifier::control | SimModifier::option | SimModifier::command;
+
+class AppLaunchTest : public testing::RuntimeTest {
+protected:
+    struct Run {
+        std::shared_ptr<SimWorld> world;
+        std::shared_ptr<AppDelegate> delegate;
+        std::shared_ptr<RecordingMechanism> mechanism;
+
+        AppProcess& process() const { return *delegate->process(); }
+        UserDefaults& defaults() const { return *world->platform().standardDefaults; }
+    };
+
+    void TearDown() override { OSVersionFlags::uninstall(); }
+
+    // Starts a world on this test's home and the program in it; `held` are the modifiers held while it
+    // launches.
+    Run launch(uint64_t held = 0, testing::WorldBuilder builder = testing::WorldBuilder()) {
+        Run run;
+        run.world = builder.build(runtime().home());
+        run.mechanism = std::make_shared<RecordingMechanism>();
+        run.world->setModifierFlags(held);
+        run.delegate = OmbrixMain::start(run.world->platform(), run.mechanism);
+        run.world->launchOwnApplication();
+        run.world->setModifierFlags(0);
+        runUntilIdle();
+        return run;
+    }
+
+    // The process dies without an orderly termination (a crash, a forced kill).
+    void crash(Run& run) {
+        run.world->sendSignal(run.world->ownPID(), SIGKILL);
+        runUntilIdle();
+        ASSERT_TRUE(run.world->ownProcessEnded());
+        OSVersionFlags::uninstall();
+        run = Run{};
+    }
+};
+
+TEST_F(AppLaunchTest, ANormalLaunchIsAnAgentAndAQuitRecordsACleanExit) {
+    testing::LogCapture log(true);
+    Run run = launch();
+    EXPECT_EQ(run.world->platform().application->activationPolicy(), ActivationPolicy::accessory);
+    EXPECT_EQ(run.delegate->launchMode(), AppDelegate::LaunchMode::normal);
+    EXPECT_FALSE(run.process().environment->startedSafe());
+    EXPECT_EQ(run.mechanism->installs(), 1);
+    EXPECT_EQ(run.defaults().boolValue(UncleanExitLedger::kCleanExitKey), false);
+    EXPECT_TRUE(run.process().signals->isInstalled());
+    EXPECT_EQ(run.process().hotKeys->id(showAllCombo), 1u);
+    EXPECT_TRUE(run.process().settings.updater->started());
+    EXPECT_EQ(run.process().settings.launchAtLogin->resumeCalls(), 1);
+    EXPECT_FALSE(run.delegate->applicationShouldTerminateAfterLastWindowClosed());
+
+    run.world->platform().application->terminate();
+    EXPECT_TRUE(run.process().quitRequested.load());
+    EXPECT_TRUE(run.world->ownProcessEnded());
+    EXPECT_EQ(run.world->ownExitStatus(), 0);
+    EXPECT_EQ(run.defaults().boolValue(UncleanExitLedger::kCleanExitKey), true);
+    // Will-terminate releases, and the application's exit runs the exit hook, which releases again.
+    EXPECT_EQ(run.mechanism->releases(), (Releases{ReleaseReason::termination, ReleaseReason::termination}));
+    EXPECT_TRUE(log.logged("quit asked: quitting now"));
+    EXPECT_TRUE(log.logged("terminating: releasing"));
+    EXPECT_TRUE(log.logged("terminating: released, session recorded clean"));
+
+    // The next launch finds the clean exit: no safe start.
+    run = Run{};
+    OSVersionFlags::uninstall();
+    advance(seconds(30));
+    Run next = launch();
+    EXPECT_FALSE(next.process().environment->startedSafe());
+    EXPECT_EQ(next.defaults().array(UncleanExitLedger::kUncleanExitsKey), PropertyListArray{});
+}
+
+TEST_F(AppLaunchTest, TwoUncleanExitsWithin600SecondsStartSafe) {
+    testing::LogCapture log(true);
+    Run run = launch();
+    crash(run);
+    advance(seconds(100));
+    run = launch();  // follows one unclean exit: counted, not yet a loop
+    EXPECT_FALSE(run.process().environment->startedSafe());
+    crash(run);
+    advance(seconds(300));
+    run = launch();
+    EXPECT_EQ(run.delegate->launchMode(), AppDelegate::LaunchMode::normal);
+    EXPECT_TRUE(run.process().environment->startedSafe());
+    EXPECT_TRUE(log.logged("starting safe: the last runs ended uncleanly"));
+    EXPECT_EQ(run.defaults().array(UncleanExitLedger::kUncleanExitsKey)->size(), 2u);
+}
+
+TEST_F(AppLaunchTest, OptionHeldAtLaunchStartsSafeWhileTheLedgerStillCounts) {
+    Run run = launch(SimModifier::option);
+    EXPECT_EQ(run.delegate->launchMode(), AppDelegate::LaunchMode::safe);
+    EXPECT_TRUE(run.process().environment->startedSafe());
+    EXPECT_EQ(run.defaults().boolValue(UncleanExitLedger::kCleanExitKey), false);
+    EXPECT_EQ(run.defaults().array(UncleanExitLedger::kUncleanExitsKey), PropertyListArray{});
+}
+
+TEST_F(AppLaunchTest, AQuitBeforeLaunchFinishedRecordsNoCleanExit) {
+    auto world = testing::WorldBuilder().build(runtime().home());
+    auto mechanism = std::make_shared<RecordingMechanism>();
+    auto delegate = OmbrixMain::start(world->platform(), mechanism);
+    world->platform().application->terminate();
+    EXPECT_TRUE(world->ownProcessEnded());
+    EXPECT_EQ(world->platform().standardDefaults->object(UncleanExitLedger::kCleanExitKey), std::nullopt);
+}
+
+TEST_F(AppLaunchTest, SigtermReleasesHidingAtOnceAndEndsTheProcessThroughTheOrderlyTermination) {
+    Run run = launch();
+    const Instant sent = now();
+    run.world->sendSignal(run.world->ownPID(), SIGTERM);
+    runUntilIdle();
+    EXPECT_TRUE(run.world->ownProcessEnded());
+    EXPECT_LT(now() - sent, seconds(2));
+    EXPECT_EQ(run.world->ownExitStatus(), 0);
+    EXPECT_EQ(run.mechanism->releases(),
+              (Releases{ReleaseReason::signal, ReleaseReason::termination, ReleaseReason::termination}));
+    EXPECT_EQ(run.defaults().boolValue(UncleanExitLedger::kCleanExitKey), true);
+    // The forced end finds the process gone and does nothing.
+    advance(seconds(3));
+    EXPECT_EQ(run.mechanism->releases().size(), 3u);
+}
+
+TEST_F(AppLaunchTest, ShowAllShortcutBeforeTheEnvironmentReleasesForTheEmergency) {
+    auto world = testing::WorldBuilder().build(runtime().home());
+    auto mechanism = std::make_shared<RecordingMechanism>();
+    auto delegate = OmbrixMain::start(world->platform(), mechanism);
+    delegate->showAllIconsHotKey();
+    EXPECT_EQ(mechanism->releases(), Releases{ReleaseReason::emergency});
+    EXPECT_TRUE(mechanism->isStopLatched());
+}
+
+TEST_F(AppLaunchTest, ShowAllShortcutAfterTheEnvironmentGoesToItAndNotToTheMechanism) {
+    Run run = launch();
+    run.world->keyDown(4, kShowAllModifiers);
+    runUntilIdle();
+    EXPECT_EQ(run.world->hotKeyPressesDelivered(), 1);
+    EXPECT_EQ(run.mechanism->releases(), Releases{});
+}
+
+TEST_F(AppLaunchTest, ReopenShowsOnboardingUntilItIsCompletedThenSettingsOnItsLastTab) {
+    {
+        auto world = testing::WorldBuilder().build(runtime().home());
+        auto delegate = OmbrixMain::start(world->platform(), nullptr);
+        EXPECT_TRUE(delegate->applicationShouldHandleReopen(false));  // before the environment exists
+        EXPECT_EQ(delegate->process()->settings.onboarding->timesShown(), 0);
+        OSVersionFlags::uninstall();
+    }
+    Run run = launch();
+    auto& settings = run.process().settings;
+    EXPECT_EQ(settings.onboarding->timesShown(), 1);  // launch: onboarding never completed
+    EXPECT_FALSE(run.delegate->applicationShouldHandleReopen(false));
+    EXPECT_EQ(settings.onboarding->timesShown(), 2);
+
+    run.defaults().set(OnboardingWindowController::kCompletedVersionKey, int64_t{1});
+    run.world->reopenOwnApplication();
+    EXPECT_EQ(settings.onboarding->timesShown(), 2);
+    EXPECT_EQ(settings.settingsWindow->requests(), std::vector<std::optional<std::string>>{std::nullopt});
+}
+
+TEST_F(AppLaunchTest, StartingTheEnvironmentAgainReturnsTheSameOneWhateverTheFlag) {
+    Run run = launch();
+    auto first = run.process().environment;
+    EXPECT_EQ(AppEnvironment::start(run.delegate->process(), true), first);
+    EXPECT_FALSE(first->startedSafe());
+}
+
+TEST_F(AppLaunchTest, AnUpdateSuspensionEndsOnce60SecondsAfterItsFirstStart) {
+    Run run = launch();
+    auto environment = run.process().environment;
+    testing::LogCapture log(true);
+    environment->updateEnded();  // none in force: nothing
+    EXPECT_TRUE(log.lines().empty());
+
+    environment->prepareForUpdate();
+    advance(seconds(30));
+    environment->prepareForUpdate();
+    EXPECT_TRUE(environment->isPreparedForUpdate());
+    advance(seconds(29));
+    EXPECT_TRUE(environment->isPreparedForUpdate());
+    advance(seconds(2));
+    EXPECT_FALSE(environment->isPreparedForUpdate());
+    EXPECT_EQ(log.count([](const LogEntry& e) {
+        return e.message == "the update did not quit Ombrix within 60 s: hiding resumes";
+    }),
+              1u);
+    EXPECT_EQ(log.count([](const LogEntry& e) {
+        return e.message.starts_with("the update ended without quitting");
+    }),
+              1u);
+    advance(seconds(120));
+    EXPECT_EQ(log.count([](const LogEntry& e) { return e.message.starts_with("the update ended"); }), 1u);
+}
+
+TEST_F(AppLaunchTest, AQuitDuringTheUpdateDeadlineKeepsHidingFromResuming) {
+    Run run = launch();
+    auto environment = run.process().environment;
+    testing::LogCapture log(true);
+    environment->prepareForUpdate();
+    EXPECT_EQ(run.delegate->applicationShouldTerminate(), TerminateReply::now);
+    advance(seconds(61));
+    EXPECT_TRUE(environment->isPreparedForUpdate());
+    EXPECT_FALSE(log.contains("hiding resumes"));
+}
+
+TEST_F(AppLaunchTest, TheUpdaterCallbacksReachTheEnvironment) {
+    Run run = launch();
+    auto& updater = *run.process().settings.updater;
+    updater.onPrepareForUpdate();
+    EXPECT_TRUE(run.process().environment->isPreparedForUpdate());
+    updater.onUpdateEnded();
+    EXPECT_FALSE(run.process().environment->isPreparedForUpdate());
+}
+
+}  // namespace
+}  // namespace ombrix
