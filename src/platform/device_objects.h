@@ -14,20 +14,13 @@
 #include <functional>
 #include <vector>
 
+#include "platform/four_char_code.h"
 #include "runtime/executor.h"
 
 namespace ombrix {
 
 using DeviceObjectID = uint32_t;
 using DeviceStatus = int32_t;
-
-// A four-character code as the system stores it: 'dev#' is 0x64657623.
-constexpr uint32_t fourCharCode(const char (&code)[5]) {
-    return (static_cast<uint32_t>(static_cast<unsigned char>(code[0])) << 24) |
-           (static_cast<uint32_t>(static_cast<unsigned char>(code[1])) << 16) |
-           (static_cast<uint32_t>(static_cast<unsigned char>(code[2])) << 8) |
-           static_cast<uint32_t>(static_cast<unsigned char>(code[3]));
-}
 
 namespace DeviceProperty {
 // The system object of either service.

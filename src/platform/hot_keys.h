@@ -14,6 +14,8 @@
 #include <functional>
 #include <optional>
 
+#include "platform/four_char_code.h"
+
 namespace ombrix {
 
 using OSStatus = int32_t;
@@ -28,14 +30,6 @@ inline constexpr OSStatus eventHotKeyInvalidErr = -9879;
 
 // `RegisterEventHotKey`'s options: the key belongs to this application alone.
 inline constexpr uint32_t kEventHotKeyExclusive = 1;
-
-// A four-character code ("OXKY") as the Event Manager packs it: the first character in the high byte.
-constexpr uint32_t fourCharCode(const char (&code)[5]) {
-    return (static_cast<uint32_t>(static_cast<unsigned char>(code[0])) << 24) |
-           (static_cast<uint32_t>(static_cast<unsigned char>(code[1])) << 16) |
-           (static_cast<uint32_t>(static_cast<unsigned char>(code[2])) << 8) |
-           static_cast<uint32_t>(static_cast<unsigned char>(code[3]));
-}
 
 struct EventHotKeyID {
     uint32_t signature = 0;
