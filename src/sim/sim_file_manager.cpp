@@ -6,29 +6,29 @@ namespace ombrix {
 
 bool SimFileManager::fileExists(const std::string& path) const {
     SimModel::Transaction tx(*model_);
-    return model_->disk.existsLocked(path);
+    return model_->fileManager.existsLocked(path);
 }
 
 std::optional<FileError> SimFileManager::copyItem(const std::string& from, const std::string& to) {
     SimModel::Transaction tx(*model_);
-    return model_->disk.copyLocked(from, to);
+    return model_->fileManager.copyLocked(from, to);
 }
 
 std::vector<std::string> SimFileManager::contentsDeeply(const std::string& folder) const {
     SimModel::Transaction tx(*model_);
-    return model_->disk.contentsDeeplyLocked(folder);
+    return model_->fileManager.contentsDeeplyLocked(folder);
 }
 
 int SimFileManager::removeExtendedAttribute(const std::string& path, const std::string& name,
                                             bool /*noFollow*/) {
     // The simulated disk's links are path rewrites only, so no item is a link with attributes of its own.
     SimModel::Transaction tx(*model_);
-    return model_->disk.removeAttributeLocked(path, name);
+    return model_->fileManager.removeAttributeLocked(path, name);
 }
 
 std::variant<std::string, FileError> SimFileManager::trashItem(const std::string& path) {
     SimModel::Transaction tx(*model_);
-    return model_->disk.trashLocked(path);
+    return model_->fileManager.trashLocked(path);
 }
 
 }  // namespace ombrix

@@ -51,7 +51,7 @@ SimModel::SimModel(SimScenario s, std::filesystem::path homeFolder)
       restriction(*this),
       devices(*this),
       hotKeys(*this),
-      disk(*this) {}
+      fileManager(*this) {}
 
 SimModel::~SimModel() = default;
 

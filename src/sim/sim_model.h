@@ -13,7 +13,7 @@
 //   restriction    the macOS 27 restriction framework's assertions, its switches, process activities
 //   devices        audio devices and processes, cameras, and their listeners
 //   hotKeys        the program's global hot keys and the combinations other apps hold
-//   disk           files and folders beside the bundles, extended attributes, copies and the Trash
+//   fileManager    files beside the bundles, extended attributes, copies and the Trash
 // A part reaches another through the model (`model_.items.relayoutLocked()`); none keeps state of
 // another.
 //
@@ -32,8 +32,8 @@
 #include "platform/os_version.h"
 #include "sim/sim_ax_tree.h"
 #include "sim/sim_devices_model.h"
-#include "sim/sim_disk_model.h"
 #include "sim/sim_displays_model.h"
+#include "sim/sim_file_manager_model.h"
 #include "sim/sim_hot_keys_model.h"
 #include "sim/sim_input_model.h"
 #include "sim/sim_notifications_model.h"
@@ -91,7 +91,7 @@ public:
     SimRestrictionModel restriction;
     SimDevicesModel devices;
     SimHotKeysModel hotKeys;
-    SimDiskModel disk;
+    SimFileManagerModel fileManager;
 
 private:
     // Hand-overs in the order they were made: posts to the main loop and notifications of handler

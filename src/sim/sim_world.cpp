@@ -567,29 +567,29 @@ int SimWorld::hotKeyPressesDelivered() const {
 
 bool SimWorld::fileExists(const std::string& path) const {
     SimModel::Transaction tx(*model_);
-    return model_->disk.existsLocked(path);
+    return model_->fileManager.existsLocked(path);
 }
 
 void SimWorld::placeItem(const std::string& path) {
     SimModel::Transaction tx(*model_);
-    model_->disk.looseItems.insert(SimProcessesModel::resolvedBundlePath(path));
+    model_->fileManager.looseItems.insert(SimProcessesModel::resolvedBundlePath(path));
 }
 
 void SimWorld::setExtendedAttribute(const std::string& path, const std::string& name, bool present,
                                     bool wholeTree) {
     SimModel::Transaction tx(*model_);
-    model_->disk.setAttributeLocked(path, name, present, wholeTree);
+    model_->fileManager.setAttributeLocked(path, name, present, wholeTree);
 }
 
 std::vector<std::string> SimWorld::itemsWithExtendedAttribute(const std::string& path,
                                                               const std::string& name) const {
     SimModel::Transaction tx(*model_);
     std::vector<std::string> items;
-    std::vector<std::string> tree = model_->disk.contentsDeeplyLocked(path);
+    std::vector<std::string> tree = model_->fileManager.contentsDeeplyLocked(path);
     tree.insert(tree.begin(), SimProcessesModel::resolvedBundlePath(path));
     for (const std::string& item : tree) {
-        if (auto found = model_->disk.attributes.find(item);
-            found != model_->disk.attributes.end() && found->second.contains(name)) {
+        if (auto found = model_->fileManager.attributes.find(item);
+            found != model_->fileManager.attributes.end() && found->second.contains(name)) {
             items.push_back(item);
         }
     }
@@ -598,7 +598,7 @@ std::vector<std::string> SimWorld::itemsWithExtendedAttribute(const std::string&
 
 void SimWorld::setCopyFailure(std::optional<int> errorCode) {
     SimModel::Transaction tx(*model_);
-    model_->disk.copyFailure = errorCode;
+    model_->fileManager.copyFailure = errorCode;
 }
 
 bool SimWorld::setBundleSignature(const std::string& bundlePath, SimSignatureSpec signature) {

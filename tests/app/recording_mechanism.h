@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -13,7 +14,8 @@
 
 namespace ombrix::testing {
 
-class RecordingMechanism final : public HidingMechanism {
+class RecordingMechanism final : public HidingMechanism,
+                                 public std::enable_shared_from_this<RecordingMechanism> {
 public:
     std::atomic<bool> engaged{false};
     std::atomic<bool> expanded{false};
@@ -43,7 +45,12 @@ public:
             latched_ = latched_ || latchesStop(reason);
         }
         engaged = false;
-        Runtime::current().mainLoop().post([this] { expanded = false; });
+        // A run may end, and drop its mechanism, before the queued collapse comes round.
+        Runtime::current().mainLoop().post([weak = weak_from_this()] {
+            if (auto self = weak.lock()) {
+                self->expanded = false;
+            }
+        });
     }
     void clearStopLatch() override {
         std::lock_guard lock(mutex_);

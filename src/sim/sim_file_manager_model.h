@@ -1,4 +1,5 @@
-// The simulated disk's files, folders and extended attributes: one part of `SimModel`.
+// What the file manager works on: the simulated disk's files, extended attributes, copies and the Trash;
+// one part of `SimModel`.
 //
 // The items on disk are the bundles of the processes part (each a small tree: the bundle folder,
 // Contents, its information list, the executable's folder and file, Resources) and loose items the
@@ -21,14 +22,14 @@ namespace ombrix {
 
 class SimModel;
 
-class SimDiskModel {
+class SimFileManagerModel {
 public:
     // `removexattr`'s answer for an item without the attribute (ENOATTR on macOS).
     static constexpr int kNoAttribute = 93;
 
-    explicit SimDiskModel(SimModel& model) : model_(model) {}
-    SimDiskModel(const SimDiskModel&) = delete;
-    SimDiskModel& operator=(const SimDiskModel&) = delete;
+    explicit SimFileManagerModel(SimModel& model) : model_(model) {}
+    SimFileManagerModel(const SimFileManagerModel&) = delete;
+    SimFileManagerModel& operator=(const SimFileManagerModel&) = delete;
 
     bool existsLocked(const std::string& path) const;
     std::optional<FileError> copyLocked(const std::string& from, const std::string& to);

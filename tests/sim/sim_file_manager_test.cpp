@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/sim_disk_model.h"
+#include "sim/sim_file_manager_model.h"
 #include "support/test_runtime.h"
 #include "support/world_builder.h"
 
@@ -35,7 +35,7 @@ TEST_F(SimDiskTest, RemovingAnAttributeAnswersLikeRemovexattr) {
     world->setExtendedAttribute("/Applications/Tool.app", "com.apple.quarantine", true, false);
     EXPECT_EQ(files->removeExtendedAttribute("/Applications/Tool.app", "com.apple.quarantine", true), 0);
     EXPECT_EQ(files->removeExtendedAttribute("/Applications/Tool.app", "com.apple.quarantine", true),
-              SimDiskModel::kNoAttribute);
+              SimFileManagerModel::kNoAttribute);
     EXPECT_EQ(files->removeExtendedAttribute("/nowhere", "com.apple.quarantine", true), ENOENT);
     EXPECT_EQ(files->contentsDeeply("/Applications/Tool.app").front(), "/Applications/Tool.app/Contents");
 }

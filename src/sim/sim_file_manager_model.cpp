@@ -1,4 +1,4 @@
-#include "sim/sim_disk_model.h"
+#include "sim/sim_file_manager_model.h"
 
 #include <cerrno>
 #include <cstring>
@@ -35,7 +35,7 @@ std::string lastComponent(const std::string& path) {
 
 }  // namespace
 
-std::vector<std::string> SimDiskModel::treeLocked(const std::string& given) const {
+std::vector<std::string> SimFileManagerModel::treeLocked(const std::string& given) const {
     const std::string path = clean(given);
     std::vector<std::string> tree;
     if (const auto* bundle = model_.processes.bundleLocked(path)) {
@@ -75,11 +75,12 @@ std::vector<std::string> SimDiskModel::treeLocked(const std::string& given) cons
     return tree;
 }
 
-bool SimDiskModel::existsLocked(const std::string& path) const {
+bool SimFileManagerModel::existsLocked(const std::string& path) const {
     return !treeLocked(path).empty();
 }
 
-std::optional<FileError> SimDiskModel::copyLocked(const std::string& given, const std::string& givenTo) {
+std::optional<FileError> SimFileManagerModel::copyLocked(const std::string& given,
+                                                         const std::string& givenTo) {
     if (copyFailure) {
         return errorFor(*copyFailure);
     }
@@ -112,7 +113,7 @@ std::optional<FileError> SimDiskModel::copyLocked(const std::string& given, cons
     return std::nullopt;
 }
 
-std::vector<std::string> SimDiskModel::contentsDeeplyLocked(const std::string& folder) const {
+std::vector<std::string> SimFileManagerModel::contentsDeeplyLocked(const std::string& folder) const {
     std::vector<std::string> tree = treeLocked(folder);
     if (!tree.empty()) {
         tree.erase(tree.begin());
@@ -120,7 +121,7 @@ std::vector<std::string> SimDiskModel::contentsDeeplyLocked(const std::string& f
     return tree;
 }
 
-int SimDiskModel::removeAttributeLocked(const std::string& given, const std::string& name) {
+int SimFileManagerModel::removeAttributeLocked(const std::string& given, const std::string& name) {
     const std::string path = clean(given);
     if (!existsLocked(path)) {
         return ENOENT;
@@ -132,7 +133,7 @@ int SimDiskModel::removeAttributeLocked(const std::string& given, const std::str
     return 0;
 }
 
-std::string SimDiskModel::trashPathLocked(const std::string& name) const {
+std::string SimFileManagerModel::trashPathLocked(const std::string& name) const {
     const std::string trash = model_.home.string() + "/.Trash/";
     std::string candidate = trash + name;
     // The Finder numbers a name the Trash already holds: "Ombrix 2.app".
@@ -145,7 +146,7 @@ std::string SimDiskModel::trashPathLocked(const std::string& name) const {
     return candidate;
 }
 
-std::variant<std::string, FileError> SimDiskModel::trashLocked(const std::string& given) {
+std::variant<std::string, FileError> SimFileManagerModel::trashLocked(const std::string& given) {
     const std::string path = clean(given);
     const std::vector<std::string> tree = treeLocked(path);
     if (tree.empty()) {
@@ -171,8 +172,8 @@ std::variant<std::string, FileError> SimDiskModel::trashLocked(const std::string
     return to;
 }
 
-void SimDiskModel::setAttributeLocked(const std::string& path, const std::string& name, bool present,
-                                      bool wholeTree) {
+void SimFileManagerModel::setAttributeLocked(const std::string& path, const std::string& name, bool present,
+                                             bool wholeTree) {
     std::vector<std::string> items = wholeTree ? treeLocked(path) : std::vector<std::string>{clean(path)};
     for (const std::string& item : items) {
         if (present) {
