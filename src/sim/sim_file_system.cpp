@@ -42,6 +42,9 @@ std::string SimFileSystem::resolvingSymbolicLinks(const std::string& path) const
     if (!absolute) {
         return joinedPath(parts, false);
     }
+    if (links.empty()) {
+        return joinedPath(parts, true);
+    }
     // Walk from the root; a prefix that is a link is replaced by its target and the walk starts over.
     for (int hops = 0; hops < kMaxLinkHops; ++hops) {
         bool replaced = false;
@@ -72,6 +75,24 @@ std::string SimFileSystem::resolvingSymbolicLinks(const std::string& path) const
 std::string SimFileSystem::displayName(const std::string& path) const {
     std::vector<std::string> parts = pathPieces(path);
     return parts.empty() ? std::string() : parts.back();
+}
+
+std::optional<std::vector<DirectoryEntry>> SimFileSystem::contentsOfDirectory(const std::string& path) const {
+    if (!path.starts_with("/")) {
+        return std::nullopt;
+    }
+    std::string resolved = resolvingSymbolicLinks(path);
+    SimModel::Transaction tx(*model_);
+    return model_->disk.listLocked(path, resolved);
+}
+
+std::optional<PropertyListValue> SimFileSystem::propertyList(const std::string& path) const {
+    if (!path.starts_with("/")) {
+        return std::nullopt;
+    }
+    std::string resolved = resolvingSymbolicLinks(path);
+    SimModel::Transaction tx(*model_);
+    return model_->disk.propertyListLocked(resolved);
 }
 
 }  // namespace ombrix

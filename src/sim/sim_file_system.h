@@ -1,5 +1,5 @@
 // The simulated disk's paths: the home folder is the world's home, and symbolic links are the
-// scenario's. Thread-safe (it reads only what the world was made with).
+// scenario's. Listings and property lists come from the world's disk. Thread-safe.
 #pragma once
 
 #include <memory>
@@ -16,6 +16,8 @@ public:
     std::string homeDirectory() const override;
     std::string resolvingSymbolicLinks(const std::string& path) const override;
     std::string displayName(const std::string& path) const override;
+    std::optional<std::vector<DirectoryEntry>> contentsOfDirectory(const std::string& path) const override;
+    std::optional<PropertyListValue> propertyList(const std::string& path) const override;
 
 private:
     std::shared_ptr<SimModel> model_;

@@ -47,7 +47,8 @@ SimModel::SimModel(SimScenario s, std::filesystem::path homeFolder)
       windows(*this),
       input(*this),
       ax(*this),
-      notifications(*this) {}
+      notifications(*this),
+      disk(*this) {}
 
 SimModel::~SimModel() = default;
 
@@ -61,6 +62,7 @@ void SimModel::start() {
     input.pointer = displays.list.empty() ? Point{} : displays.list[0].bounds.center();
 
     notifications.startLocked();
+    disk.startLocked();
     processes.startSystemLocked();
     items.startLocked();
     processes.startOwnLocked();

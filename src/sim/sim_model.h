@@ -10,6 +10,7 @@
 //   input          the pointer, mouse buttons, keys and the menus they open
 //   ax             the Accessibility tree, trust, timeouts and observers
 //   notifications  every registered observer, preferences domains, and how simulated calls spend time
+//   disk           folders, files, bundles and links, for the file manager's listings
 // A part reaches another through the model (`model_.items.relayoutLocked()`); none keeps state of
 // another.
 //
@@ -27,6 +28,7 @@
 
 #include "platform/os_version.h"
 #include "sim/sim_ax_tree.h"
+#include "sim/sim_disk_model.h"
 #include "sim/sim_displays_model.h"
 #include "sim/sim_input_model.h"
 #include "sim/sim_notifications_model.h"
@@ -80,6 +82,7 @@ public:
     SimInputModel input;
     SimAXTree ax;
     SimNotificationsModel notifications;
+    SimDiskModel disk;
 
 private:
     // Hand-overs in the order they were made: posts to the main loop and notifications of handler

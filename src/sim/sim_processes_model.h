@@ -86,6 +86,10 @@ public:
     bool activateLocked(pid_t pid);
     void endOwnProcessLocked();
     std::vector<RunningApplicationRef> runningApplicationsLocked() const;
+    // Lists an entry with pid 0 that is no process of the table.
+    void listPIDZeroLocked(const std::optional<std::string>& bundleIdentifier, const std::string& name);
+    // False when no such app runs.
+    bool setLocalizedNameLocked(pid_t pid, std::optional<std::string> name);
     std::optional<pid_t> controlCenterPIDLocked() const;
     std::optional<pid_t> agentPIDLocked() const;
     pid_t windowServerPIDLocked() const;
@@ -116,6 +120,10 @@ public:
     int beeps = 0;
     // Every URL the workspace was asked to open.
     std::vector<std::string> openedURLs;
+    // Switch: an app that quits stays listed among the running applications, marked terminated.
+    bool listsEndedApps = false;
+    // Entries listed after the processes: ended apps kept by the switch and entries with pid 0.
+    std::vector<std::shared_ptr<SimRunningApplication>> lingering;
 
 private:
     // The running list changed, with `kind` for `app`.

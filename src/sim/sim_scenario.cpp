@@ -352,6 +352,12 @@ void readApp(const Json& j, const std::string& path, const std::filesystem::path
     } else {
         r.fail("infoList", "\"present\", \"missing\" or \"unreadable\"");
     }
+    std::optional<double> launched;
+    r.optionalNumber("launchDate", launched);
+    if (launched) {
+        app.launchDate = Date::fromTimeIntervalSince1970(*launched);
+    }
+    r.boolean("reportsLaunchDate", app.reportsLaunchDate);
     readItems(r, "items", base, app.items, error);
 }
 
@@ -611,6 +617,45 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
                     break;
                 }
                 s.symbolicLinks[link] = target.get<std::string>();
+            }
+        }
+    }
+
+    if (const Json* disk = r.find("disk")) {
+        if (!disk->is_array()) {
+            r.fail("disk", "an array");
+        } else {
+            for (size_t i = 0; i < disk->size() && error.empty(); ++i) {
+                FieldReader dr((*disk)[i], "scenario.disk[" + std::to_string(i) + "]", error);
+                SimDiskEntrySpec entry;
+                dr.string("path", entry.path);
+                std::string kind = "folder";
+                dr.string("kind", kind);
+                if (kind == "folder") {
+                    entry.kind = SimDiskEntryKind::folder;
+                } else if (kind == "app") {
+                    entry.kind = SimDiskEntryKind::app;
+                } else if (kind == "package") {
+                    entry.kind = SimDiskEntryKind::package;
+                } else if (kind == "file") {
+                    entry.kind = SimDiskEntryKind::file;
+                } else {
+                    dr.fail("kind", "\"folder\", \"app\", \"package\" or \"file\"");
+                }
+                dr.optionalString("bundleIdentifier", entry.bundleIdentifier);
+                std::string infoList = "present";
+                dr.string("infoList", infoList);
+                if (infoList == "missing") {
+                    entry.infoList = SimInfoListState::missing;
+                } else if (infoList == "unreadable") {
+                    entry.infoList = SimInfoListState::unreadable;
+                } else if (infoList != "present") {
+                    dr.fail("infoList", "\"present\", \"missing\" or \"unreadable\"");
+                }
+                if (dr.ok() && !entry.path.starts_with("/") && !entry.path.starts_with("~/")) {
+                    dr.fail("path", "an absolute path or one in the home folder");
+                }
+                s.disk.push_back(std::move(entry));
             }
         }
     }
