@@ -281,6 +281,21 @@ void readItems(FieldReader& r, const char* key, const std::filesystem::path& bas
     }
 }
 
+// "infoList": "present" (the default), "missing" or "unreadable".
+void readInfoList(FieldReader& r, SimInfoListState& out) {
+    std::string infoList = "present";
+    r.string("infoList", infoList);
+    if (infoList == "present") {
+        out = SimInfoListState::present;
+    } else if (infoList == "missing") {
+        out = SimInfoListState::missing;
+    } else if (infoList == "unreadable") {
+        out = SimInfoListState::unreadable;
+    } else {
+        r.fail("infoList", "\"present\", \"missing\" or \"unreadable\"");
+    }
+}
+
 void readApp(const Json& j, const std::string& path, const std::filesystem::path& base, SimAppSpec& app,
              std::string& error) {
     if (!j.is_object()) {
@@ -341,17 +356,7 @@ void readApp(const Json& j, const std::string& path, const std::filesystem::path
         sr.nullableString("team", app.signature.team);
         sr.boolean("valid", app.signature.isValid);
     }
-    std::string infoList = "present";
-    r.string("infoList", infoList);
-    if (infoList == "present") {
-        app.infoList = SimInfoListState::present;
-    } else if (infoList == "missing") {
-        app.infoList = SimInfoListState::missing;
-    } else if (infoList == "unreadable") {
-        app.infoList = SimInfoListState::unreadable;
-    } else {
-        r.fail("infoList", "\"present\", \"missing\" or \"unreadable\"");
-    }
+    readInfoList(r, app.infoList);
     std::optional<double> launched;
     r.optionalNumber("launchDate", launched);
     if (launched) {
@@ -643,15 +648,7 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
                     dr.fail("kind", "\"folder\", \"app\", \"package\" or \"file\"");
                 }
                 dr.optionalString("bundleIdentifier", entry.bundleIdentifier);
-                std::string infoList = "present";
-                dr.string("infoList", infoList);
-                if (infoList == "missing") {
-                    entry.infoList = SimInfoListState::missing;
-                } else if (infoList == "unreadable") {
-                    entry.infoList = SimInfoListState::unreadable;
-                } else if (infoList != "present") {
-                    dr.fail("infoList", "\"present\", \"missing\" or \"unreadable\"");
-                }
+                readInfoList(dr, entry.infoList);
                 if (dr.ok() && !entry.path.starts_with("/") && !entry.path.starts_with("~/")) {
                     dr.fail("path", "an absolute path or one in the home folder");
                 }
