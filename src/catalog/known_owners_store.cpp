@@ -8,6 +8,7 @@
 #include "menubar/curated_owners.h"
 #include "runtime/log.h"
 #include "runtime/main_thread.h"
+#include "runtime/value_hash.h"
 
 namespace ombrix {
 
@@ -213,3 +214,14 @@ KnownOwnersStore::Table KnownOwnersStore::loadKnownOwners(const UserDefaults& de
 }
 
 }  // namespace ombrix
+
+std::size_t std::hash<ombrix::KnownOwnersStore::KnownOwner>::operator()(
+    const ombrix::KnownOwnersStore::KnownOwner& owner) const noexcept {
+    std::vector<std::string> identifiers(owner.ownerBundleIDs.begin(), owner.ownerBundleIDs.end());
+    std::size_t seed =
+        ombrix::ValueHash::all(owner.groupingID, owner.bundleID, owner.parentBundleID, owner.displayName,
+                               owner.name, owner.bundlePath, owner.parentName, owner.parentPath,
+                               owner.location, identifiers, owner.firstSeen.sinceEpoch.count(),
+                               owner.lastSeen.sinceEpoch.count(), owner.maxItemCount, owner.lastItems);
+    return seed;
+}

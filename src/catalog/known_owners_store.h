@@ -106,3 +106,8 @@ private:
 };
 
 }  // namespace ombrix
+
+template <>
+struct std::hash<ombrix::KnownOwnersStore::KnownOwner> {
+    std::size_t operator()(const ombrix::KnownOwnersStore::KnownOwner& owner) const noexcept;
+};

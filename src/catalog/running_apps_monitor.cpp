@@ -7,6 +7,7 @@
 #include "runtime/main_thread.h"
 #include "runtime/runtime.h"
 #include "runtime/unicode.h"
+#include "runtime/value_hash.h"
 
 namespace ombrix {
 
@@ -203,3 +204,12 @@ std::vector<ConflictDetector::Conflict> RunningAppsMonitor::conflicts() const {
 }
 
 }  // namespace ombrix
+
+std::size_t std::hash<ombrix::RunningAppsMonitor::RunningApp>::operator()(
+    const ombrix::RunningAppsMonitor::RunningApp& app) const noexcept {
+    std::optional<int64_t> launched;
+    if (app.launchDate) {
+        launched = app.launchDate->sinceEpoch.count();
+    }
+    return ombrix::ValueHash::all(app.pid, app.bundleID, app.name, app.bundleURL, launched);
+}

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -125,3 +126,8 @@ private:
 };
 
 }  // namespace ombrix
+
+template <>
+struct std::hash<ombrix::RunningAppsMonitor::RunningApp> {
+    std::size_t operator()(const ombrix::RunningAppsMonitor::RunningApp& app) const noexcept;
+};

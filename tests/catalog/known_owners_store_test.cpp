@@ -8,6 +8,7 @@
 #include "catalog/known_owners_store.h"
 #include "runtime/observation.h"
 #include "sim/sim_world.h"
+#include "support/hash_checks.h"
 #include "support/log_capture.h"
 #include "support/test_runtime.h"
 #include "support/world_builder.h"
@@ -342,6 +343,38 @@ TEST_F(KnownOwnersStoreTest, AnOwnerThatCannotBeEncodedIsNotWritten) {
     EXPECT_TRUE(log.logged("could not encode known owners: "));
     EXPECT_EQ(stored(), "[]");
     EXPECT_EQ(owners->owners().size(), 1u);
+}
+
+TEST(KnownOwnerTest, EveryFieldTakesPartInEqualityAndHashing) {
+    KnownOwner owner{"g",
+                     "b",
+                     "p",
+                     "D",
+                     "N",
+                     "/B.app",
+                     "P",
+                     "/P.app",
+                     InstallLocation::applications,
+                     {"b"},
+                     kT,
+                     kT,
+                     1,
+                     std::vector<PanelUnlistedOwners::Item>{{"x", 0}}};
+    testing::expectEveryFieldTakesPart<KnownOwner>(
+        owner, {{"groupingID", [](KnownOwner& o) { o.groupingID = "h"; }},
+                {"bundleID", [](KnownOwner& o) { o.bundleID.reset(); }},
+                {"parentBundleID", [](KnownOwner& o) { o.parentBundleID = "q"; }},
+                {"displayName", [](KnownOwner& o) { o.displayName = "E"; }},
+                {"name", [](KnownOwner& o) { o.name = "M"; }},
+                {"bundlePath", [](KnownOwner& o) { o.bundlePath = "/C.app"; }},
+                {"parentName", [](KnownOwner& o) { o.parentName.reset(); }},
+                {"parentPath", [](KnownOwner& o) { o.parentPath = "/Q.app"; }},
+                {"location", [](KnownOwner& o) { o.location = InstallLocation::outside; }},
+                {"ownerBundleIDs", [](KnownOwner& o) { o.ownerBundleIDs.insert("c"); }},
+                {"firstSeen", [](KnownOwner& o) { o.firstSeen = kT + seconds(1); }},
+                {"lastSeen", [](KnownOwner& o) { o.lastSeen = kT + seconds(1); }},
+                {"maxItemCount", [](KnownOwner& o) { o.maxItemCount = 2; }},
+                {"lastItems", [](KnownOwner& o) { o.lastItems.reset(); }}});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "menubar/running_application_list.h"
 #include "runtime/observation.h"
 #include "sim/sim_world.h"
+#include "support/hash_checks.h"
 #include "support/menubar/scoped_os_version.h"
 #include "support/test_runtime.h"
 #include "support/world_builder.h"
@@ -202,6 +203,23 @@ TEST_F(RunningAppsMonitorTest, LookupsByBundleID) {
     std::vector<ConflictDetector::Conflict> conflicts = monitor->conflicts();
     ASSERT_EQ(conflicts.size(), 1u);
     EXPECT_EQ(conflicts[0].pid, 800);
+}
+
+TEST(RunningAppTest, EveryFieldTakesPartInEqualityAndHashingButNotAllInTheSameProcess) {
+    const RunningApp app{600, "com.example.a", "A", "/Applications/A.app",
+                         Date::fromTimeIntervalSince1970(10)};
+    testing::expectEveryFieldTakesPart<RunningApp>(
+        app, {{"pid", [](RunningApp& a) { a.pid = 601; }},
+              {"bundleID", [](RunningApp& a) { a.bundleID.reset(); }},
+              {"name", [](RunningApp& a) { a.name = "B"; }},
+              {"bundleURL", [](RunningApp& a) { a.bundleURL = "/Applications/B.app"; }},
+              {"launchDate", [](RunningApp& a) { a.launchDate.reset(); }}});
+    RunningApp renamed = app;
+    renamed.name = "Renamed";
+    EXPECT_TRUE(renamed.isSameProcess(app));
+    RunningApp relaunched = app;
+    relaunched.launchDate = Date::fromTimeIntervalSince1970(11);
+    EXPECT_FALSE(relaunched.isSameProcess(app));
 }
 
 }  // namespace
