@@ -1,13 +1,36 @@
 // The file system as the system sees paths: the person's home folder, symbolic links and the names the
-// Finder shows.
+// Finder shows; folder listings with the properties the file manager prefetches, and property lists
+// read from files (other apps' information lists).
 //
 // Paths are absolute POSIX paths (not percent-encoded). Thread-safe; the home folder never changes while
 // the program runs.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "runtime/property_list.h"
 
 namespace ombrix {
+
+// One entry of a folder listing.
+struct DirectoryEntry {
+    // The resource values the listing prefetches; a symbolic link is described itself, not its target.
+    struct Properties {
+        bool isDirectory = false;
+        bool isSymbolicLink = false;
+        bool isPackage = false;  // a folder the Finder shows as one file (an app bundle, a .bundle)
+
+        bool operator==(const Properties&) const = default;
+    };
+
+    std::string path;  // the listed folder's path, "/" and the name
+    std::string name;
+    std::optional<Properties> properties;  // none when they could not be read
+
+    bool operator==(const DirectoryEntry&) const = default;
+};
 
 class FileSystem {
 public:
@@ -22,6 +45,12 @@ public:
     virtual std::string displayName(const std::string& path) const = 0;
     // Whether anything exists at `path` (a plain existence test; nothing is read).
     virtual bool fileExists(const std::string& path) const = 0;
+    // The entries of the folder at `path` (symbolic links along the path followed), hidden ones
+    // included, in the file manager's order; none when the folder cannot be listed.
+    virtual std::optional<std::vector<DirectoryEntry>> contentsOfDirectory(const std::string& path) const = 0;
+    // The property list held by the file at `path` (links followed); none when the file cannot be read
+    // or does not hold a property list.
+    virtual std::optional<PropertyListValue> propertyList(const std::string& path) const = 0;
 };
 
 }  // namespace ombrix

@@ -43,6 +43,9 @@ std::string SimFileSystem::resolvingSymbolicLinks(const std::string& path) const
     if (!absolute) {
         return joinedPath(parts, false);
     }
+    if (links.empty()) {
+        return joinedPath(parts, true);
+    }
     // Walk from the root; a prefix that is a link is replaced by its target and the walk starts over.
     for (int hops = 0; hops < kMaxLinkHops; ++hops) {
         bool replaced = false;
@@ -83,7 +86,26 @@ bool SimFileSystem::fileExists(const std::string& path) const {
         return std::filesystem::exists(resolved, error);
     }
     SimModel::Transaction tx(*model_);
-    return model_->processes.bundleLocked(resolved) != nullptr;
+    return model_->processes.bundleLocked(resolved) != nullptr ||
+           model_->disk.nodes.contains(model_->disk.normalisedLocked(resolved));
+}
+
+std::optional<std::vector<DirectoryEntry>> SimFileSystem::contentsOfDirectory(const std::string& path) const {
+    if (!path.starts_with("/")) {
+        return std::nullopt;
+    }
+    std::string resolved = resolvingSymbolicLinks(path);
+    SimModel::Transaction tx(*model_);
+    return model_->disk.listLocked(path, resolved);
+}
+
+std::optional<PropertyListValue> SimFileSystem::propertyList(const std::string& path) const {
+    if (!path.starts_with("/")) {
+        return std::nullopt;
+    }
+    std::string resolved = resolvingSymbolicLinks(path);
+    SimModel::Transaction tx(*model_);
+    return model_->disk.propertyListLocked(resolved);
 }
 
 }  // namespace ombrix

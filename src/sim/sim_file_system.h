@@ -1,6 +1,7 @@
 // The simulated disk's paths: the home folder is the world's home, and symbolic links are the
 // scenario's. Files under the home folder are real files in the world's home; elsewhere only the
-// bundles of the scenario's apps exist. Thread-safe (it reads only what the world was made with).
+// bundles of the scenario's apps exist. Listings and property lists come from the world's disk.
+// Thread-safe.
 #pragma once
 
 #include <memory>
@@ -18,6 +19,8 @@ public:
     std::string resolvingSymbolicLinks(const std::string& path) const override;
     std::string displayName(const std::string& path) const override;
     bool fileExists(const std::string& path) const override;
+    std::optional<std::vector<DirectoryEntry>> contentsOfDirectory(const std::string& path) const override;
+    std::optional<PropertyListValue> propertyList(const std::string& path) const override;
 
 private:
     std::shared_ptr<SimModel> model_;

@@ -51,7 +51,8 @@ SimModel::SimModel(SimScenario s, std::filesystem::path homeFolder)
       restriction(*this),
       devices(*this),
       hotKeys(*this),
-      fileManager(*this) {}
+      fileManager(*this),
+      disk(*this) {}
 
 SimModel::~SimModel() = default;
 
@@ -65,6 +66,7 @@ void SimModel::start() {
     input.pointer = displays.list.empty() ? Point{} : displays.list[0].bounds.center();
 
     notifications.startLocked();
+    disk.startLocked();
     processes.startSystemLocked();
     items.startLocked();
     processes.startOwnLocked();

@@ -14,6 +14,7 @@
 //   devices        audio devices and processes, cameras, and their listeners
 //   hotKeys        the program's global hot keys and the combinations other apps hold
 //   fileManager    files beside the bundles, extended attributes, copies and the Trash
+//   disk           folders, files, bundles and links, for the file manager's listings
 // A part reaches another through the model (`model_.items.relayoutLocked()`); none keeps state of
 // another.
 //
@@ -32,6 +33,7 @@
 #include "platform/os_version.h"
 #include "sim/sim_ax_tree.h"
 #include "sim/sim_devices_model.h"
+#include "sim/sim_disk_model.h"
 #include "sim/sim_displays_model.h"
 #include "sim/sim_file_manager_model.h"
 #include "sim/sim_hot_keys_model.h"
@@ -92,6 +94,7 @@ public:
     SimDevicesModel devices;
     SimHotKeysModel hotKeys;
     SimFileManagerModel fileManager;
+    SimDiskModel disk;
 
 private:
     // Hand-overs in the order they were made: posts to the main loop and notifications of handler

@@ -195,7 +195,7 @@ std::optional<pid_t> SimProcessesModel::launchLocked(const SimAppSpec& app, bool
     p.executablePath =
         app.executablePath.empty() ? p.bundlePath + "/Contents/MacOS/" + app.name : app.executablePath;
     p.kind = app.kind;
-    p.launchDate = model_.notifications.clock().date();
+    p.launchDate = app.launchDate.value_or(model_.notifications.clock().date());
     p.isSystem = isSystem;
     p.menus = app.menus;
     if (p.menus.empty() && app.kind == SimAppKind::regular) {
@@ -208,7 +208,9 @@ std::optional<pid_t> SimProcessesModel::launchLocked(const SimAppSpec& app, bool
     fields.localizedName = p.name;
     fields.bundlePath = p.bundlePath;
     fields.executablePath = p.executablePath;
-    fields.launchDate = p.launchDate;
+    if (app.reportsLaunchDate) {
+        fields.launchDate = p.launchDate;
+    }
     fields.activationPolicy = app.kind == SimAppKind::regular ? ActivationPolicy::regular
                               : app.kind == SimAppKind::agent ? ActivationPolicy::accessory
                                                               : ActivationPolicy::prohibited;
@@ -240,6 +242,10 @@ bool SimProcessesModel::quitLocked(pid_t pid) {
     model_.items.removeItemsOfLocked(pid);
     RunningApplicationRef running = p->running;
     p->running->markTerminated();
+    if (listsEndedApps) {
+        // The workspace can go on listing an app that has ended, marked terminated.
+        lingering.push_back(p->running);
+    }
     removeLocked(pid);
     if (frontPID == pid) {
         frontPID = defaultFrontPID != pid && processLocked(defaultFrontPID.value_or(0)) ? defaultFrontPID
@@ -317,7 +323,30 @@ std::vector<RunningApplicationRef> SimProcessesModel::runningApplicationsLocked(
             apps.push_back(p.running);
         }
     }
+    apps.insert(apps.end(), lingering.begin(), lingering.end());
     return apps;
+}
+
+void SimProcessesModel::listPIDZeroLocked(const std::optional<std::string>& bundleIdentifier,
+                                          const std::string& name) {
+    SimRunningApplication::Fields fields;
+    fields.pid = 0;
+    fields.bundleIdentifier = bundleIdentifier;
+    fields.localizedName = name;
+    // An entry macOS lists before the process has a pid (or after it lost it).
+    lingering.push_back(std::make_shared<SimRunningApplication>(std::move(fields)));
+    model_.notifications.notifyRunningListLocked();
+}
+
+bool SimProcessesModel::setLocalizedNameLocked(pid_t pid, std::optional<std::string> name) {
+    Process* p = processLocked(pid);
+    if (!p || !p->isApp) {
+        return false;
+    }
+    // The app's name follows the person's language; the running list reports the change.
+    p->running->setLocalizedName(std::move(name));
+    model_.notifications.notifyRunningListLocked();
+    return true;
 }
 
 std::optional<pid_t> SimProcessesModel::controlCenterPIDLocked() const {
@@ -382,6 +411,8 @@ void SimProcessesModel::registerBundleLocked(const SimAppSpec& app) {
     b.name = app.name;
     b.signature = app.signature;
     b.infoList = app.infoList;
+    // The bundle lies on the disk, where a walk of the app folders finds it.
+    model_.disk.addBundleLocked(resolvedBundlePath(b.path), b.bundleIdentifier, b.name, b.infoList);
     bundles[resolvedBundlePath(b.path)] = std::move(b);
 }
 

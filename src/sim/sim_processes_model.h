@@ -87,6 +87,10 @@ public:
     bool activateLocked(pid_t pid);
     void endOwnProcessLocked();
     std::vector<RunningApplicationRef> runningApplicationsLocked() const;
+    // Lists an entry with pid 0 that is no process of the table.
+    void listPIDZeroLocked(const std::optional<std::string>& bundleIdentifier, const std::string& name);
+    // False when no such app runs.
+    bool setLocalizedNameLocked(pid_t pid, std::optional<std::string> name);
     std::optional<pid_t> controlCenterPIDLocked() const;
     std::optional<pid_t> agentPIDLocked() const;
     pid_t windowServerPIDLocked() const;
@@ -123,6 +127,10 @@ public:
     std::optional<int> ownExitStatus;
     // Every action message the program sent along its responder chain.
     std::vector<std::string> sentActions;
+    // Switch: an app that quits stays listed among the running applications, marked terminated.
+    bool listsEndedApps = false;
+    // Entries listed after the processes: ended apps kept by the switch and entries with pid 0.
+    std::vector<std::shared_ptr<SimRunningApplication>> lingering;
 
 private:
     // The running list changed, with `kind` for `app`.

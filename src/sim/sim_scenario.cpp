@@ -297,6 +297,21 @@ void readItems(FieldReader& r, const char* key, const std::filesystem::path& bas
     }
 }
 
+// "infoList": "present" (the default), "missing" or "unreadable".
+void readInfoList(FieldReader& r, SimInfoListState& out) {
+    std::string infoList = "present";
+    r.string("infoList", infoList);
+    if (infoList == "present") {
+        out = SimInfoListState::present;
+    } else if (infoList == "missing") {
+        out = SimInfoListState::missing;
+    } else if (infoList == "unreadable") {
+        out = SimInfoListState::unreadable;
+    } else {
+        r.fail("infoList", "\"present\", \"missing\" or \"unreadable\"");
+    }
+}
+
 void readApp(const Json& j, const std::string& path, const std::filesystem::path& base, SimAppSpec& app,
              std::string& error) {
     if (!j.is_object()) {
@@ -357,17 +372,13 @@ void readApp(const Json& j, const std::string& path, const std::filesystem::path
         sr.nullableString("team", app.signature.team);
         sr.boolean("valid", app.signature.isValid);
     }
-    std::string infoList = "present";
-    r.string("infoList", infoList);
-    if (infoList == "present") {
-        app.infoList = SimInfoListState::present;
-    } else if (infoList == "missing") {
-        app.infoList = SimInfoListState::missing;
-    } else if (infoList == "unreadable") {
-        app.infoList = SimInfoListState::unreadable;
-    } else {
-        r.fail("infoList", "\"present\", \"missing\" or \"unreadable\"");
+    readInfoList(r, app.infoList);
+    std::optional<double> launched;
+    r.optionalNumber("launchDate", launched);
+    if (launched) {
+        app.launchDate = Date::fromTimeIntervalSince1970(*launched);
     }
+    r.boolean("reportsLaunchDate", app.reportsLaunchDate);
     readItems(r, "items", base, app.items, error);
 }
 
@@ -627,6 +638,37 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
                     break;
                 }
                 s.symbolicLinks[link] = target.get<std::string>();
+            }
+        }
+    }
+
+    if (const Json* disk = r.find("disk")) {
+        if (!disk->is_array()) {
+            r.fail("disk", "an array");
+        } else {
+            for (size_t i = 0; i < disk->size() && error.empty(); ++i) {
+                FieldReader dr((*disk)[i], "scenario.disk[" + std::to_string(i) + "]", error);
+                SimDiskEntrySpec entry;
+                dr.string("path", entry.path);
+                std::string kind = "folder";
+                dr.string("kind", kind);
+                if (kind == "folder") {
+                    entry.kind = SimDiskEntryKind::folder;
+                } else if (kind == "app") {
+                    entry.kind = SimDiskEntryKind::app;
+                } else if (kind == "package") {
+                    entry.kind = SimDiskEntryKind::package;
+                } else if (kind == "file") {
+                    entry.kind = SimDiskEntryKind::file;
+                } else {
+                    dr.fail("kind", "\"folder\", \"app\", \"package\" or \"file\"");
+                }
+                dr.optionalString("bundleIdentifier", entry.bundleIdentifier);
+                readInfoList(dr, entry.infoList);
+                if (dr.ok() && !entry.path.starts_with("/") && !entry.path.starts_with("~/")) {
+                    dr.fail("path", "an absolute path or one in the home folder");
+                }
+                s.disk.push_back(std::move(entry));
             }
         }
     }

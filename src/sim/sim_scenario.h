@@ -114,8 +114,32 @@ struct SimAppSpec {
     SimAccessibilitySpec accessibility;
     SimSignatureSpec signature;
     SimInfoListState infoList = SimInfoListState::present;
+    // When the app launched, as the workspace reports it: the world's clock at its launch when absent.
+    std::optional<Date> launchDate;
+    // False: the workspace reports no launch date for it.
+    bool reportsLaunchDate = true;
 
     bool operator==(const SimAppSpec&) const = default;
+};
+
+// What an entry on the simulated disk is.
+enum class SimDiskEntryKind {
+    folder,   // a plain folder
+    app,      // an app bundle: a package with "Contents/Info.plist"
+    package,  // another folder the Finder shows as one file
+    file,     // a plain file
+};
+
+// An entry on the simulated disk beside the bundles of the scenario's apps, which lie on it anyway.
+// Folders along its path are made as needed.
+struct SimDiskEntrySpec {
+    std::string path;  // absolute; "~/" is the home folder
+    SimDiskEntryKind kind = SimDiskEntryKind::folder;
+    // For an app: its information list's identifier (none: the list has no identifier) and state.
+    std::optional<std::string> bundleIdentifier;
+    SimInfoListState infoList = SimInfoListState::present;
+
+    bool operator==(const SimDiskEntrySpec&) const = default;
 };
 
 // A value in another app's preferences domain.
@@ -180,6 +204,8 @@ struct SimScenario {
     // Symbolic links on the simulated disk: link path -> target (absolute, or relative to the link's
     // folder). "~/" at the start of either is the home folder.
     std::map<std::string, std::string> symbolicLinks;
+    // Folders, bundles and files on the simulated disk besides the apps' bundles.
+    std::vector<SimDiskEntrySpec> disk;
     bool accessibilityTrusted = true;
     bool screenCaptureAllowed = true;
     bool postEventAllowed = true;

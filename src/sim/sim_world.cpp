@@ -611,4 +611,41 @@ bool SimWorld::setBundleSignature(const std::string& bundlePath, SimSignatureSpe
     return true;
 }
 
+// ---------------------------------------------------------------- Running list and disk
+
+bool SimWorld::setLocalizedName(pid_t pid, std::optional<std::string> name) {
+    SimModel::Transaction tx(*model_);
+    return model_->processes.setLocalizedNameLocked(pid, std::move(name));
+}
+
+void SimWorld::setListsEndedApps(bool lists) {
+    SimModel::Transaction tx(*model_);
+    model_->processes.listsEndedApps = lists;
+}
+
+void SimWorld::listPIDZeroEntry(const std::optional<std::string>& bundleIdentifier, const std::string& name) {
+    SimModel::Transaction tx(*model_);
+    model_->processes.listPIDZeroLocked(bundleIdentifier, name);
+}
+
+void SimWorld::addDiskEntry(const SimDiskEntrySpec& entry) {
+    SimModel::Transaction tx(*model_);
+    model_->disk.addEntryLocked(entry);
+}
+
+bool SimWorld::removeDiskEntry(const std::string& path) {
+    SimModel::Transaction tx(*model_);
+    return model_->disk.removeLocked(path);
+}
+
+void SimWorld::setFolderListingFails(const std::string& path, bool fails) {
+    SimModel::Transaction tx(*model_);
+    model_->disk.setSwitchLocked(model_->disk.unlistableFolders, path, fails);
+}
+
+void SimWorld::setEntryPropertiesUnreadable(const std::string& path, bool unreadable) {
+    SimModel::Transaction tx(*model_);
+    model_->disk.setSwitchLocked(model_->disk.unreadableEntries, path, unreadable);
+}
+
 }  // namespace ombrix

@@ -382,6 +382,22 @@ public:
     // Called on the main loop after changes (coalesced), until the subscription ends.
     [[nodiscard]] Subscription observeChanges(std::function<void()> observer);
 
+    // -- The workspace's running list --
+    // The app's localized name changes (the person switched language); the running list reports it.
+    // False when no such app runs.
+    bool setLocalizedName(pid_t pid, std::optional<std::string> name);
+    // Switch: apps that quit from now on stay listed, marked terminated.
+    void setListsEndedApps(bool lists);
+    // Lists an entry with pid 0 among the running applications.
+    void listPIDZeroEntry(const std::optional<std::string>& bundleIdentifier, const std::string& name);
+
+    // -- The disk --
+    void addDiskEntry(const SimDiskEntrySpec& entry);
+    bool removeDiskEntry(const std::string& path);
+    // Switches: listing the folder fails; the entry's properties cannot be read (paths as resolved).
+    void setFolderListingFails(const std::string& path, bool fails);
+    void setEntryPropertiesUnreadable(const std::string& path, bool unreadable);
+
     // -- Time --
 
     // The model, for the platform adaptors in src/sim/.

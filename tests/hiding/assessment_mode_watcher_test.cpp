@@ -28,6 +28,12 @@ public:
         ++tests;
         return inner_->fileExists(p);
     }
+    std::optional<std::vector<DirectoryEntry>> contentsOfDirectory(const std::string& p) const override {
+        return inner_->contentsOfDirectory(p);
+    }
+    std::optional<PropertyListValue> propertyList(const std::string& p) const override {
+        return inner_->propertyList(p);
+    }
     mutable std::atomic<int> tests{0};
 
 private:

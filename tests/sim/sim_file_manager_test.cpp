@@ -10,7 +10,7 @@
 namespace ombrix {
 namespace {
 
-class SimDiskTest : public testing::RuntimeTest {
+class SimFileManagerTest : public testing::RuntimeTest {
 protected:
     std::shared_ptr<SimWorld> world = testing::WorldBuilder()
                                           .app(testing::AppBuilder("com.example.tool", "Tool").notRunning())
@@ -18,7 +18,7 @@ protected:
     std::shared_ptr<FileManager> files = world->platform().fileManager;
 };
 
-TEST_F(SimDiskTest, ACopyOfABundleIsABundleWithItsAttributes) {
+TEST_F(SimFileManagerTest, ACopyOfABundleIsABundleWithItsAttributes) {
     world->setExtendedAttribute("/Applications/Tool.app", "com.apple.quarantine");
     EXPECT_EQ(files->copyItem("/Applications/Tool.app", "/Users/Shared/Tool.app"), std::nullopt);
     EXPECT_EQ(world->itemsWithExtendedAttribute("/Users/Shared/Tool.app", "com.apple.quarantine").size(), 6u);
@@ -31,7 +31,7 @@ TEST_F(SimDiskTest, ACopyOfABundleIsABundleWithItsAttributes) {
     EXPECT_EQ(files->copyItem("/Applications/Missing.app", "/Users/Shared/Missing.app")->code, ENOENT);
 }
 
-TEST_F(SimDiskTest, RemovingAnAttributeAnswersLikeRemovexattr) {
+TEST_F(SimFileManagerTest, RemovingAnAttributeAnswersLikeRemovexattr) {
     world->setExtendedAttribute("/Applications/Tool.app", "com.apple.quarantine", true, false);
     EXPECT_EQ(files->removeExtendedAttribute("/Applications/Tool.app", "com.apple.quarantine", true), 0);
     EXPECT_EQ(files->removeExtendedAttribute("/Applications/Tool.app", "com.apple.quarantine", true),
@@ -40,7 +40,7 @@ TEST_F(SimDiskTest, RemovingAnAttributeAnswersLikeRemovexattr) {
     EXPECT_EQ(files->contentsDeeply("/Applications/Tool.app").front(), "/Applications/Tool.app/Contents");
 }
 
-TEST_F(SimDiskTest, TheTrashTakesItemsAndNumbersANameItAlreadyHolds) {
+TEST_F(SimFileManagerTest, TheTrashTakesItemsAndNumbersANameItAlreadyHolds) {
     world->placeItem("/Users/Shared/Tool.app");
     const std::string trash = runtime().home().string() + "/.Trash/";
     EXPECT_EQ(std::get<std::string>(files->trashItem("/Applications/Tool.app")), trash + "Tool.app");

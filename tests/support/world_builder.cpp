@@ -1,5 +1,7 @@
 #include "support/world_builder.h"
 
+#include <cstdio>
+
 namespace ombrix::testing {
 
 ItemBuilder& ItemBuilder::autosaveName(std::string name) {
@@ -141,6 +143,16 @@ AppBuilder& AppBuilder::items(int count, double length) {
     return *this;
 }
 
+AppBuilder& AppBuilder::launchDate(Date date) {
+    spec_.launchDate = date;
+    spec_.reportsLaunchDate = true;
+    return *this;
+}
+AppBuilder& AppBuilder::noLaunchDate() {
+    spec_.reportsLaunchDate = false;
+    return *this;
+}
+
 WorldBuilder::WorldBuilder() = default;
 
 WorldBuilder& WorldBuilder::version(int major, int minor, int patch) {
@@ -202,6 +214,34 @@ WorldBuilder& WorldBuilder::untrusted() {
 
 std::shared_ptr<SimWorld> WorldBuilder::build(const std::filesystem::path& home) const {
     return SimWorld::make(scenario_, home);
+}
+
+WorldBuilder& WorldBuilder::folder(std::string path) {
+    scenario_.disk.push_back(SimDiskEntrySpec{std::move(path), SimDiskEntryKind::folder, {}, {}});
+    return *this;
+}
+WorldBuilder& WorldBuilder::package(std::string path) {
+    scenario_.disk.push_back(SimDiskEntrySpec{std::move(path), SimDiskEntryKind::package, {}, {}});
+    return *this;
+}
+WorldBuilder& WorldBuilder::file(std::string path) {
+    scenario_.disk.push_back(SimDiskEntrySpec{std::move(path), SimDiskEntryKind::file, {}, {}});
+    return *this;
+}
+WorldBuilder& WorldBuilder::appBundle(std::string path, std::optional<std::string> bundleIdentifier,
+                                      SimInfoListState infoList) {
+    scenario_.disk.push_back(
+        SimDiskEntrySpec{std::move(path), SimDiskEntryKind::app, std::move(bundleIdentifier), infoList});
+    return *this;
+}
+WorldBuilder& WorldBuilder::appBundles(const std::string& folder, int count, const std::string& prefix,
+                                       const std::string& identifierPrefix) {
+    for (int i = 0; i < count; ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%04d", i);
+        appBundle(folder + "/" + prefix + number + ".app", identifierPrefix + number);
+    }
+    return *this;
 }
 
 }  // namespace ombrix::testing

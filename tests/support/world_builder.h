@@ -72,6 +72,9 @@ public:
     AppBuilder& item(const ItemBuilder& item);
     // `count` items with symbols, each `length` points long (variable when negative).
     AppBuilder& items(int count, double length = SimItemSpec::kVariableLength);
+    // When the workspace says the app launched; `noLaunchDate` reports none.
+    AppBuilder& launchDate(Date date);
+    AppBuilder& noLaunchDate();
 
     const SimAppSpec& spec() const { return spec_; }
 
@@ -100,6 +103,15 @@ public:
     // folder).
     WorldBuilder& symbolicLink(std::string link, std::string target);
     WorldBuilder& untrusted();
+    // Entries on the simulated disk (folders along the way are made).
+    WorldBuilder& folder(std::string path);
+    WorldBuilder& package(std::string path);
+    WorldBuilder& file(std::string path);
+    WorldBuilder& appBundle(std::string path, std::optional<std::string> bundleIdentifier,
+                            SimInfoListState infoList = SimInfoListState::present);
+    // `count` app bundles "<prefix>0000.app", ... in `folder`, identified "<identifierPrefix>0000", ...
+    WorldBuilder& appBundles(const std::string& folder, int count, const std::string& prefix,
+                             const std::string& identifierPrefix);
 
     const SimScenario& scenario() const { return scenario_; }
     std::shared_ptr<SimWorld> build(const std::filesystem::path& home) const;
