@@ -23,6 +23,7 @@
 #include "platform/status_bar.h"
 #include "platform/symbol_library.h"
 #include "platform/window_list.h"
+#include "platform/windows.h"
 #include "platform/workspace.h"
 
 namespace ombrix {
@@ -50,6 +51,7 @@ struct Platform {
     // The program's own defaults domain ("com.velmorn.ombrix"), shared with the status bar, which keeps
     // the preferred positions of the program's items there as macOS does.
     std::shared_ptr<UserDefaults> standardDefaults;
+    std::shared_ptr<Windows> windows;
 };
 
 }  // namespace ombrix

@@ -47,7 +47,8 @@ SimModel::SimModel(SimScenario s, std::filesystem::path homeFolder)
       windows(*this),
       input(*this),
       ax(*this),
-      notifications(*this) {}
+      notifications(*this),
+      ownWindows(*this) {}
 
 SimModel::~SimModel() = default;
 

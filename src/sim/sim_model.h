@@ -10,6 +10,7 @@
 //   input          the pointer, mouse buttons, keys and the menus they open
 //   ax             the Accessibility tree, trust, timeouts and observers
 //   notifications  every registered observer, preferences domains, and how simulated calls spend time
+//   ownWindows     the program's own windows and the pointer and keys bound for them
 // A part reaches another through the model (`model_.items.relayoutLocked()`); none keeps state of
 // another.
 //
@@ -30,6 +31,7 @@
 #include "sim/sim_displays_model.h"
 #include "sim/sim_input_model.h"
 #include "sim/sim_notifications_model.h"
+#include "sim/sim_own_windows_model.h"
 #include "sim/sim_processes_model.h"
 #include "sim/sim_scenario.h"
 #include "sim/sim_status_items_model.h"
@@ -80,6 +82,7 @@ public:
     SimInputModel input;
     SimAXTree ax;
     SimNotificationsModel notifications;
+    SimOwnWindowsModel ownWindows;
 
 private:
     // Hand-overs in the order they were made: posts to the main loop and notifications of handler

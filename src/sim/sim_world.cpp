@@ -21,6 +21,7 @@
 #include "sim/sim_status_bar.h"
 #include "sim/sim_symbol_library.h"
 #include "sim/sim_window_list.h"
+#include "sim/sim_windows.h"
 #include "sim/sim_workspace.h"
 
 namespace ombrix {
@@ -56,6 +57,7 @@ Platform SimWorld::platform() {
         platform_.symbols = std::make_shared<SimSymbolLibrary>(model_->version);
         platform_.appearance = std::make_shared<SimAppearance>();
         platform_.standardDefaults = model_->notifications.ownDefaults;
+        platform_.windows = std::make_shared<SimWindows>(model_);
     });
     return platform_;
 }
@@ -262,9 +264,9 @@ void SimWorld::setModifierFlags(uint64_t flags) {
     model_->input.modifierFlags = flags;
 }
 
-void SimWorld::keyDown(uint16_t keyCode, uint64_t /*modifiers*/) {
+void SimWorld::keyDown(uint16_t keyCode, uint64_t modifiers) {
     SimModel::Transaction tx(*model_);
-    model_->input.keyDownLocked(keyCode);
+    model_->input.keyDownLocked(keyCode, modifiers);
 }
 
 // ---- The program's application object
