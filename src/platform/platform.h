@@ -15,6 +15,7 @@
 #include "platform/displays.h"
 #include "platform/distributed_notifications.h"
 #include "platform/file_system.h"
+#include "platform/menus.h"
 #include "platform/os_version.h"
 #include "platform/permissions.h"
 #include "platform/preferences_domains.h"
@@ -52,6 +53,7 @@ struct Platform {
     // the preferred positions of the program's items there as macOS does.
     std::shared_ptr<UserDefaults> standardDefaults;
     std::shared_ptr<Windows> windows;
+    std::shared_ptr<Menus> menus;
 };
 
 }  // namespace ombrix

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/event.h"
+#include "platform/popover.h"
 #include "platform/window.h"
 #include "runtime/geometry.h"
 
@@ -22,6 +23,8 @@ public:
 
     // A new window, not shown, with its content at `contentRect` (Cocoa).
     virtual std::shared_ptr<Window> makeWindow(const Rect& contentRect, uint64_t styleMask) = 0;
+    // A new popover, not shown (see popover.h).
+    virtual std::shared_ptr<Popover> makePopover() = 0;
     // The program's key window, when it has one.
     virtual std::shared_ptr<Window> keyWindow() const = 0;
     virtual std::optional<Event> currentEvent() const = 0;

@@ -60,6 +60,10 @@ void SimInputModel::movePointerLocked(Point to) {
 void SimInputModel::mouseDownLocked(SimMouseButton button) {
     pressedButtons |= button == SimMouseButton::left ? 1 : 2;
     Point p = pointer;
+    // The program's open menu takes every press while it is open.
+    if (model_.ownMenus.mouseDownLocked(p)) {
+        return;
+    }
     if (openMenu && openMenu->frame.contains(p)) {
         // Choosing an entry closes the menu.
         closeMenuLocked(false);
@@ -171,6 +175,9 @@ void SimInputModel::closeMenuLocked(bool /*cancelled*/) {
 }
 
 void SimInputModel::keyDownLocked(uint16_t keyCode, uint64_t modifiers) {
+    if (model_.ownMenus.keyDownLocked(keyCode)) {
+        return;
+    }
     // Escape closes an open menu.
     if (keyCode == SimKeyCode::escape && openMenu) {
         closeMenuLocked(true);

@@ -48,7 +48,8 @@ SimModel::SimModel(SimScenario s, std::filesystem::path homeFolder)
       input(*this),
       ax(*this),
       notifications(*this),
-      ownWindows(*this) {}
+      ownWindows(*this),
+      ownMenus(*this) {}
 
 SimModel::~SimModel() = default;
 

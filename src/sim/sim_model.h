@@ -11,6 +11,7 @@
 //   ax             the Accessibility tree, trust, timeouts and observers
 //   notifications  every registered observer, preferences domains, and how simulated calls spend time
 //   ownWindows     the program's own windows and the pointer and keys bound for them
+//   ownMenus       the program's own open menu
 // A part reaches another through the model (`model_.items.relayoutLocked()`); none keeps state of
 // another.
 //
@@ -31,6 +32,7 @@
 #include "sim/sim_displays_model.h"
 #include "sim/sim_input_model.h"
 #include "sim/sim_notifications_model.h"
+#include "sim/sim_own_menus_model.h"
 #include "sim/sim_own_windows_model.h"
 #include "sim/sim_processes_model.h"
 #include "sim/sim_scenario.h"
@@ -83,6 +85,7 @@ public:
     SimAXTree ax;
     SimNotificationsModel notifications;
     SimOwnWindowsModel ownWindows;
+    SimOwnMenusModel ownMenus;
 
 private:
     // Hand-overs in the order they were made: posts to the main loop and notifications of handler

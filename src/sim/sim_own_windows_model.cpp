@@ -259,6 +259,7 @@ bool SimOwnWindowsModel::mouseDownLocked(SimMouseButton button, int minimumLevel
         return false;
     }
     const uint64_t id = found->id;
+    closePopoversForPressLocked(id);
     // A press into a window that can become key makes it key; the press itself still counts.
     makeKeyLocked(id);
     OwnWindow& window = *windowLocked(id);
@@ -276,6 +277,27 @@ bool SimOwnWindowsModel::mouseDownLocked(SimMouseButton button, int minimumLevel
     lastPressWindow = id;
     deliverLocked(window, std::move(event));
     return true;
+}
+
+void SimOwnWindowsModel::closePopoversForPressLocked(uint64_t pressed) {
+    for (const auto& [id, window] : windows) {
+        if (!window.visible || !window.popoverAnchor || !window.closeRequest || id == pressed) {
+            continue;
+        }
+        // A transient popover closes at a press in any other window, a semitransient one only at a press
+        // in the window it hangs from; either closes before that window sees the press.
+        const bool closes =
+            window.popoverBehavior == PopoverBehavior::transient ||
+            (window.popoverBehavior == PopoverBehavior::semitransient && *window.popoverAnchor == pressed);
+        if (closes) {
+            auto request = window.closeRequest;
+            model_.postLocked([request] {
+                if (request->active && request->fn) {
+                    request->fn();
+                }
+            });
+        }
+    }
 }
 
 bool SimOwnWindowsModel::mouseUpLocked(SimMouseButton button) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/event.h"
+#include "platform/popover.h"
 #include "platform/window.h"
 #include "runtime/geometry.h"
 #include "runtime/handler_list.h"
@@ -65,6 +66,10 @@ public:
         std::shared_ptr<EventHandler> handler;
         std::shared_ptr<HandlerList<void(WindowNotification)>> notifications =
             std::make_shared<HandlerList<void(WindowNotification)>>();
+        // A popover's window: the window it hangs from, how it closes on its own, and its close request.
+        std::optional<uint64_t> popoverAnchor;
+        PopoverBehavior popoverBehavior = PopoverBehavior::applicationDefined;
+        std::shared_ptr<SimHandler<std::function<void()>>> closeRequest;
     };
 
     explicit SimOwnWindowsModel(SimModel& model) : model_(model) {}
@@ -101,6 +106,8 @@ public:
     // Shown windows as the window list has them (front to back within a level).
     void appendWindowsLocked(std::vector<SimWindowView>& out) const;
 
+    // Asks the popovers that a press in window `pressed` closes to close, before the press is delivered.
+    void closePopoversForPressLocked(uint64_t pressed);
     // Hands `event` to the window's handler on the main loop.
     void deliverLocked(const OwnWindow& window, Event event);
     // An event at the pointer for `window`, located in it.

@@ -1,6 +1,7 @@
 #include "sim/sim_windows.h"
 
 #include "sim/sim_model.h"
+#include "sim/sim_popover.h"
 #include "sim/sim_window.h"
 
 namespace ombrix {
@@ -16,6 +17,13 @@ std::shared_ptr<Window> SimWindows::makeWindow(const Rect& contentRect, uint64_t
     std::erase_if(handles_, [](const auto& entry) { return entry.second.expired(); });
     handles_[id] = window;
     return window;
+}
+
+std::shared_ptr<Popover> SimWindows::makePopover() {
+    // A popover's window is borderless and does not activate the program when it becomes key.
+    auto window = std::static_pointer_cast<SimWindow>(
+        makeWindow(Rect(0, 0, 0, 0), WindowStyleMask::borderless | WindowStyleMask::nonactivatingPanel));
+    return std::make_shared<SimPopover>(model_, std::move(window));
 }
 
 std::shared_ptr<Window> SimWindows::keyWindow() const {

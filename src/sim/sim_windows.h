@@ -15,6 +15,7 @@ public:
     explicit SimWindows(std::shared_ptr<SimModel> model) : model_(std::move(model)) {}
 
     std::shared_ptr<Window> makeWindow(const Rect& contentRect, uint64_t styleMask) override;
+    std::shared_ptr<Popover> makePopover() override;
     std::shared_ptr<Window> keyWindow() const override;
     std::optional<Event> currentEvent() const override;
     Point mouseLocation() const override;

@@ -12,6 +12,7 @@
 #include "sim/sim_displays.h"
 #include "sim/sim_distributed_notifications.h"
 #include "sim/sim_file_system.h"
+#include "sim/sim_menus.h"
 #include "sim/sim_model.h"
 #include "sim/sim_operating_system.h"
 #include "sim/sim_permissions.h"
@@ -58,6 +59,7 @@ Platform SimWorld::platform() {
         platform_.appearance = std::make_shared<SimAppearance>();
         platform_.standardDefaults = model_->notifications.ownDefaults;
         platform_.windows = std::make_shared<SimWindows>(model_);
+        platform_.menus = std::make_shared<SimMenus>(model_);
     });
     return platform_;
 }
@@ -267,6 +269,22 @@ void SimWorld::setModifierFlags(uint64_t flags) {
 void SimWorld::keyDown(uint16_t keyCode, uint64_t modifiers) {
     SimModel::Transaction tx(*model_);
     model_->input.keyDownLocked(keyCode, modifiers);
+}
+
+// ---- The program's own menus
+
+bool SimWorld::chooseMenuItem(const std::string& title) {
+    SimModel::Transaction tx(*model_);
+    return model_->ownMenus.chooseLocked(title);
+}
+
+bool SimWorld::dismissMenu() {
+    SimModel::Transaction tx(*model_);
+    if (!model_->ownMenus.open) {
+        return false;
+    }
+    model_->ownMenus.closeLocked(nullptr);
+    return true;
 }
 
 // ---- The program's application object

@@ -238,6 +238,13 @@ public:
     // layout types with these modifiers and those held.
     void keyDown(uint16_t keyCode, uint64_t modifiers = 0);
 
+    // -- The program's own menus: the person's choice or dismissal --
+    // Chooses the enabled item titled `title` in the program's open menu (or one of its submenus); false
+    // when no menu of the program is open or it has no such item.
+    bool chooseMenuItem(const std::string& title);
+    // Dismisses the program's open menu; false when none is open.
+    bool dismissMenu();
+
     // -- The program's own application object --
     // Starts the program as macOS starts an agent app: the delegate's did-finish-launching runs.
     void launchOwnApplication();
