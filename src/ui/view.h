@@ -52,6 +52,7 @@
 namespace ombrix {
 template <class T>
 class Task;
+struct Menu;
 }  // namespace ombrix
 
 namespace ombrix::ui {
@@ -59,6 +60,7 @@ namespace ombrix::ui {
 class View;
 class Shape;
 struct EnvironmentWriter;
+struct DragGesture;
 
 namespace detail {
 class Element;
@@ -187,6 +189,30 @@ public:
     View contentMargins(const EdgeInsets& margins) const;
     // Calls `action(old, new)` after the content offset changed.
     View onScrollOffsetChange(std::function<void(Point, Point)> action) const;
+
+    // ---- input (see pointer_event.h)
+    // Calls `action` when the person clicks the view (releases inside it), or clicks it `count` times.
+    View onTapGesture(std::function<void()> action) const;
+    View onTapGesture(int count, std::function<void()> action) const;
+    // Calls `action(true)` when the pointer comes over the view's frame and `action(false)` when it leaves.
+    View onHover(std::function<void(bool)> action) const;
+    View gesture(DragGesture gesture) const;
+    // The view is hit inside `shape` (fitted to its frame) and nowhere else.
+    View contentShape(const Shape& shape) const;
+    // False: the view and everything in it let the pointer through to what lies behind.
+    View allowsHitTesting(bool allows) const;
+    // Controls inside a disabled view do not respond and draw dimmed; an inner view cannot enable them
+    // again.
+    View disabled(bool disabled = true) const;
+    // Keeps the view's place in the layout but shows nothing of it, to the eye, the pointer or
+    // accessibility.
+    View hidden(bool hidden = true) const;
+    // A right-click (or Control-click) on the view opens the menu `makeMenu` builds, through the menus
+    // service of the environment (platform_environment.h); `onOpenChange(true)` as it opens and
+    // `onOpenChange(false)` once it has closed and its chosen item has acted. While it is open another
+    // right-click does nothing.
+    View contextMenu(std::function<std::shared_ptr<Menu>()> makeMenu,
+                     std::function<void(bool)> onOpenChange = {}) const;
 
     // ---- accessibility
     View accessibilityElement(AccessibilityChildBehavior children = AccessibilityChildBehavior::ignore) const;

@@ -66,6 +66,20 @@ public:
     // The person scrolls the scroll view; applied at once.
     void scroll(const ViewNode& scrollView, Point offset);
 
+    // ---- the person's pointer, at graph points. Pending changes are applied first, so the pointer meets
+    // what the person would see, and again after, so what the input changed is laid out.
+    void click(Point at, uint64_t modifiers = 0, int clickCount = 1);
+    // At the centre of the view labelled (or identified) `label`; false when there is none.
+    bool click(std::string_view label);
+    void rightClick(Point at);
+    void pointerDown(Point at, PointerButton button = PointerButton::primary);
+    void pointerDragged(Point to);
+    void pointerUp(Point at, PointerButton button = PointerButton::primary);
+    // A press at `from`, moves in `steps` even steps to `to`, and the release there.
+    void drag(Point from, Point to, int steps = 4);
+    void hover(Point at);
+    void hoverOut();
+
 private:
     std::unique_ptr<render::TextMeasurer> ownMeasurer_;
     std::unique_ptr<ViewGraph> graph_;

@@ -155,6 +155,9 @@ void GraphCore::flush() {
     for (auto& action : reconciler.takeActions()) {
         action();
     }
+    if (didFlush_) {
+        didFlush_();
+    }
 }
 
 void GraphCore::update(Reconciler& reconciler) {

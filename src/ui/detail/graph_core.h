@@ -74,6 +74,8 @@ public:
 
     // The person scrolls the scroll view at `node` to `offset`.
     void scroll(Node& node, Point offset);
+    // Runs after every flush.
+    void setDidFlush(std::function<void()> action) { didFlush_ = std::move(action); }
 
 private:
     void scheduleFlush();
@@ -108,6 +110,7 @@ private:
     std::vector<Rect> damage_;
 
     GraphStatistics statistics_;
+    std::function<void()> didFlush_;
     // Lets posted work find out that the graph is gone.
     std::shared_ptr<GraphCore*> alive_;
 };
