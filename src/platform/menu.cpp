@@ -40,17 +40,23 @@ std::shared_ptr<MenuItem> MenuItem::sectionHeader(std::string title) {
     return item;
 }
 
-bool MenuItem::matchesKeyEquivalent(const Event& event) const {
-    if (event.type != EventType::keyDown || keyEquivalent.empty()) {
+bool isKeyEquivalent(const std::string& key, uint64_t modifiers,
+                     const std::string& charactersIgnoringModifiers, uint64_t held) {
+    if (key.empty()) {
         return false;
     }
     // An upper-case equivalent implies Shift, as AppKit reads it.
-    const bool upper =
-        keyEquivalent.size() == 1 && std::isupper(static_cast<unsigned char>(keyEquivalent[0]));
+    const bool upper = key.size() == 1 && std::isupper(static_cast<unsigned char>(key[0]));
     const uint64_t wanted =
-        (keyEquivalentModifierMask | (upper ? ModifierFlag::shift : 0)) & ModifierFlag::deviceIndependentMask;
-    const uint64_t held = event.modifierFlags & ModifierFlag::deviceIndependentMask;
-    return held == wanted && lowered(event.charactersIgnoringModifiers) == lowered(keyEquivalent);
+        (modifiers | (upper ? ModifierFlag::shift : 0)) & ModifierFlag::deviceIndependentMask;
+    return (held & ModifierFlag::deviceIndependentMask) == wanted &&
+           lowered(charactersIgnoringModifiers) == lowered(key);
+}
+
+bool MenuItem::matchesKeyEquivalent(const Event& event) const {
+    return event.type == EventType::keyDown &&
+           isKeyEquivalent(keyEquivalent, keyEquivalentModifierMask, event.charactersIgnoringModifiers,
+                           event.modifierFlags);
 }
 
 std::shared_ptr<Menu> Menu::make(std::string title) {

@@ -21,6 +21,12 @@ namespace ombrix {
 
 struct Menu;
 
+// Whether a key typing `charactersIgnoringModifiers` with `held` modifiers is the key equivalent `key`
+// with exactly `modifiers`: letters compare without case, an upper-case key implies Shift, and only the
+// four modifiers a shortcut compares are compared.
+bool isKeyEquivalent(const std::string& key, uint64_t modifiers,
+                     const std::string& charactersIgnoringModifiers, uint64_t held);
+
 enum class ControlState { mixed = -1, off = 0, on = 1 };
 
 struct MenuItem {

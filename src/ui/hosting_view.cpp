@@ -48,6 +48,14 @@ HostingView::HostingView(View root, std::shared_ptr<Window> window, Options opti
             (*alive)->graph_->setSize((*alive)->window_->frame().size);
         }
     });
+    auto keyChanged = [weak] {
+        if (auto alive = weak.lock()) {
+            (*alive)->graph_->setShowsFocusRing((*alive)->window_->isKeyWindow());
+        }
+    };
+    becameKey_ = window_->observe(WindowNotification::didBecomeKey, keyChanged);
+    resignedKey_ = window_->observe(WindowNotification::didResignKey, keyChanged);
+    graph_->setShowsFocusRing(window_->isKeyWindow());
     showPicture();
 }
 
@@ -83,6 +91,10 @@ void HostingView::handle(const Event& event) {
             graph_->pointerExited();
             break;
         case EventType::keyDown:
+            graph_->keyDown(KeyPress{event.keyCode, event.characters, event.charactersIgnoringModifiers,
+                                     event.modifierFlags & ModifierFlag::deviceIndependentMask,
+                                     event.isARepeat});
+            break;
         case EventType::keyUp:
         case EventType::flagsChanged:
         case EventType::scrollWheel:

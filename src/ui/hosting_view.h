@@ -6,7 +6,8 @@
 // picture, so what the window server shows is what the views last drew. Pointer events become view input
 // (see pointer_event.h): a window point, from the window's bottom-left, becomes a graph point from its
 // top-left; presses, drags, releases, moves and the pointer leaving the window go to the graph's router.
-// Only the device-independent modifier flags reach the views.
+// Only the device-independent modifier flags reach the views. Keys bound for
+// the window go to the graph's keyboard handling; focus rings show while the window is key.
 //
 // Main thread, with a runtime installed. The hosting view owns its graph and shares the window; it stops
 // listening to the window when it goes away, so events that arrive later are dropped.
@@ -56,6 +57,8 @@ private:
     std::shared_ptr<Window> window_;
     std::unique_ptr<ViewGraph> graph_;
     Subscription resized_;
+    Subscription becameKey_;
+    Subscription resignedKey_;
     // Lets the window's handler find out that the hosting view is gone.
     std::shared_ptr<HostingView*> alive_;
 };

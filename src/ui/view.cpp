@@ -255,6 +255,28 @@ View View::contextMenu(std::function<std::shared_ptr<Menu>()> makeMenu,
     return View(detail::makeContextMenu(*this, std::move(makeMenu), std::move(onOpenChange)));
 }
 
+View View::keyboardShortcut(KeyboardShortcut shortcut) const {
+    return View(detail::makeKeyboardShortcut(*this, std::move(shortcut)));
+}
+
+View View::focusable(bool focusable) const {
+    return focusable ? View(detail::makeFocusable(*this, detail::FocusBinding{})) : *this;
+}
+
+View View::focused(Binding<bool> isFocused) const {
+    return focusedErased([isFocused] { return isFocused.get(); },
+                         [isFocused](bool focused) { isFocused.set(focused); });
+}
+
+View View::focusedErased(std::function<bool()> get, std::function<void(bool)> set) const {
+    return View(detail::makeFocusable(
+        *this, detail::FocusBinding{get ? std::optional<bool>(get()) : std::nullopt, std::move(set)}));
+}
+
+View View::onKeyPress(std::function<KeyPressResult(const KeyPress&)> handler) const {
+    return View(detail::makeKeyHandler(*this, std::move(handler)));
+}
+
 View View::hidden(bool hidden) const {
     return hidden ? View(detail::makeHidden(*this)) : *this;
 }

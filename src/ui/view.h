@@ -61,6 +61,9 @@ class View;
 class Shape;
 struct EnvironmentWriter;
 struct DragGesture;
+struct KeyboardShortcut;
+struct KeyPress;
+enum class KeyPressResult;
 
 namespace detail {
 class Element;
@@ -211,6 +214,21 @@ public:
     // service of the environment (platform_environment.h); `onOpenChange(true)` as it opens and
     // `onOpenChange(false)` once it has closed and its chosen item has acted. While it is open another
     // right-click does nothing.
+    // ---- keys and focus (see key_press.h)
+    // The control inside this view (a button) acts when the person types `shortcut`, before the key
+    // reaches any view; a disabled control lets the key go on.
+    View keyboardShortcut(KeyboardShortcut shortcut) const;
+    // The view can hold the keyboard focus: Tab reaches it, a click gives it the focus, and it shows a
+    // focus ring while it has it in a key window.
+    View focusable(bool focusable = true) const;
+    // A focusable view whose focus follows `isFocused` both ways (a `FocusState<bool>`'s binding).
+    View focused(Binding<bool> isFocused) const;
+    // A focusable view that has the focus while `focus` holds `value` (a `FocusState` of an enumeration).
+    template <class T>
+    View focused(Binding<std::optional<T>> focus, T value) const;
+    // Key presses bubbling up from the focused view inside this one; `handled` stops them.
+    View onKeyPress(std::function<KeyPressResult(const KeyPress&)> handler) const;
+
     View contextMenu(std::function<std::shared_ptr<Menu>()> makeMenu,
                      std::function<void(bool)> onOpenChange = {}) const;
 
@@ -240,6 +258,7 @@ private:
     View environmentWriter(std::shared_ptr<const EnvironmentWriter> writer) const;
     View onChangeErased(std::shared_ptr<const detail::ChangeValue> value) const;
     View taskErased(std::shared_ptr<const detail::ChangeValue> key, std::function<Task<void>()> start) const;
+    View focusedErased(std::function<bool()> get, std::function<void(bool)> set) const;
     View animationErased(std::optional<Animation> animation,
                          std::shared_ptr<const detail::ChangeValue> value) const;
 

@@ -101,6 +101,23 @@ void ViewGraph::pointerExited() {
     input_->pointerExited();
 }
 
+bool ViewGraph::keyDown(const KeyPress& press) {
+    return input_->keyDown(press);
+}
+
+std::optional<ViewNode> ViewGraph::focusedView() const {
+    detail::Node* node = core_->focusedNode();
+    return node != nullptr ? std::optional<ViewNode>(ViewNode(node->handle)) : std::nullopt;
+}
+
+void ViewGraph::moveFocus(bool forward) {
+    input_->moveFocus(forward);
+}
+
+void ViewGraph::setShowsFocusRing(bool shows) {
+    core_->setShowsFocusRing(shows);
+}
+
 void ViewGraph::setDidUpdate(std::function<void()> action) {
     core_->setDidFlush(std::move(action));
 }

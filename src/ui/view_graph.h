@@ -32,6 +32,7 @@
 #include "runtime/image.h"
 #include "ui/accessibility_node.h"
 #include "ui/environment_values.h"
+#include "ui/key_press.h"
 #include "ui/pointer_event.h"
 #include "ui/view.h"
 #include "ui/view_node.h"
@@ -93,6 +94,14 @@ public:
     void pointerUp(const PointerEvent& event);
     void pointerMoved(const PointerEvent& event);
     void pointerExited();
+
+    // ---- the keyboard (see key_press.h): true when a view handled the key
+    bool keyDown(const KeyPress& press);
+    // The view holding the keyboard focus, if any.
+    std::optional<ViewNode> focusedView() const;
+    void moveFocus(bool forward);
+    // Focus rings show while the graph's window is key (the hosting view says so).
+    void setShowsFocusRing(bool shows);
 
     // Called after every update (at the turn, or in `update()`), for a host that shows the picture.
     void setDidUpdate(std::function<void()> action);

@@ -114,6 +114,22 @@ void ViewHarness::drag(Point from, Point to, int steps) {
     pointerUp(to);
 }
 
+bool ViewHarness::key(uint16_t keyCode, std::string characters, uint64_t modifiers) {
+    KeyPress press{keyCode, characters, characters, modifiers, false};
+    return key(press);
+}
+
+bool ViewHarness::key(const KeyPress& press) {
+    graph_->update();
+    const bool handled = graph_->keyDown(press);
+    graph_->update();
+    return handled;
+}
+
+void ViewHarness::tab(bool backwards) {
+    key(KeyCode::tab, "\t", backwards ? ModifierFlag::shift : 0);
+}
+
 void ViewHarness::hover(Point point) {
     graph_->update();
     graph_->pointerMoved(at(point));

@@ -12,8 +12,10 @@
 // (the test runtime's `runUntilIdle()` drives the graph's turns).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -79,6 +81,13 @@ public:
     void drag(Point from, Point to, int steps = 4);
     void hover(Point at);
     void hoverOut();
+
+    // ---- the keyboard; pending changes are applied before and after, as for the pointer
+    // A key typing `characters` (the same ignoring modifiers); true when a view handled it.
+    bool key(uint16_t keyCode, std::string characters, uint64_t modifiers = 0);
+    bool key(const KeyPress& press);
+    void tab(bool backwards = false);
+    std::optional<ViewNode> focused() const { return graph_->focusedView(); }
 
 private:
     std::unique_ptr<render::TextMeasurer> ownMeasurer_;

@@ -14,6 +14,7 @@
 #include "ui/button.h"
 #include "ui/containers.h"
 #include "ui/hosting_view.h"
+#include "ui/key_press.h"
 #include "ui/primitives.h"
 #include "ui/state.h"
 
@@ -172,6 +173,27 @@ TEST_F(HostingViewTest, ARightClickOpensTheViewsMenuAndTheChoiceActsOnceItCloses
     ASSERT_TRUE(world->dismissMenu());
     runUntilIdle();
     EXPECT_EQ(log, (std::vector<std::string>{"open", "hide", "closed", "open", "closed"}));
+}
+
+TEST_F(HostingViewTest, TabMovesTheFocusAndReturnRunsTheDefaultButtonOfTheKeyPanel) {
+    int saves = 0;
+    FocusState<bool> firstFocused{false};
+    auto box = [] { return color(render::Color::white()).frame(40, 16); };
+    HostingView host(
+        vstack({box().focused(firstFocused.binding()), box().focusable(),
+                button("Save", [&] { ++saves; }).keyboardShortcut(KeyboardShortcut::defaultAction())}),
+        window);
+    window->makeKeyAndOrderFront();
+    runUntilIdle();
+    world->keyDown(KeyCode::tab);
+    runUntilIdle();
+    EXPECT_TRUE(firstFocused.get());
+    world->keyDown(KeyCode::tab);
+    runUntilIdle();
+    EXPECT_FALSE(firstFocused.get());
+    world->keyDown(KeyCode::returnKey);
+    runUntilIdle();
+    EXPECT_EQ(saves, 1);
 }
 
 class ClosingLog : public PopoverDelegate {

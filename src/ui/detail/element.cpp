@@ -7,6 +7,7 @@
 #include "ui/detail/layout_engine.h"
 #include "ui/detail/node.h"
 #include "ui/detail/reconciler.h"
+#include "ui/key_press.h"
 
 namespace ombrix::ui::detail {
 
@@ -99,6 +100,20 @@ void Element::pressEnded(Node&, const PointerEvent&) const {}
 void Element::pressCancelled(Node&) const {}
 
 void Element::hoverChanged(Node&, bool) const {}
+
+bool Element::performShortcutAction(Node&) const {
+    return false;
+}
+
+bool Element::isFocusable(const Node&) const {
+    return false;
+}
+
+void Element::focusChanged(Node&, bool) const {}
+
+KeyPressResult Element::keyPressed(Node&, const KeyPress&) const {
+    return KeyPressResult::ignored;
+}
 
 void Element::draw(const Node& node, DrawContext& context) const {
     context.drawChildren(node);

@@ -26,6 +26,9 @@ namespace ombrix::ui {
 class View;
 struct EnvironmentWriter;
 struct PointerEvent;
+struct KeyPress;
+struct KeyboardShortcut;
+enum class KeyPressResult;
 }  // namespace ombrix::ui
 
 namespace ombrix::ui::detail {
@@ -145,6 +148,20 @@ public:
     virtual void pressEnded(Node& node, const PointerEvent& event) const;
     // The press will not end here (the view left, or the graph went away).
     virtual void pressCancelled(Node& node) const;
+    // False for a view that shows nothing (`hidden`): neither it nor anything in it takes the keyboard.
+    virtual bool takesInput() const { return true; }
+    // Runs the control's action as a click would (a keyboard shortcut); false when it cannot act now.
+    virtual bool performShortcutAction(Node& node) const;
+
+    // ---- keys and focus
+    // The shortcut that runs the control inside this view, if any.
+    virtual const KeyboardShortcut* keyboardShortcut() const { return nullptr; }
+    // Whether the view can hold the keyboard focus (it is in the key-view loop).
+    virtual bool isFocusable(const Node& node) const;
+    virtual void focusChanged(Node& node, bool focused) const;
+    // A key press bubbling up from the focused view; `handled` stops it.
+    virtual KeyPressResult keyPressed(Node& node, const KeyPress& press) const;
+
     // A node that wants to know whether the pointer is over it.
     virtual bool handlesHover() const { return false; }
     virtual void hoverChanged(Node& node, bool isHovering) const;

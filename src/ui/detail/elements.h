@@ -17,6 +17,7 @@
 #include "ui/binding.h"
 #include "ui/edge_insets.h"
 #include "ui/image_view.h"
+#include "ui/key_press.h"
 #include "ui/pointer_event.h"
 #include "ui/scroll_position.h"
 #include "ui/shape.h"
@@ -131,6 +132,16 @@ ElementPointer makeContentShape(View content, const Shape& shape);
 ElementPointer makeHitTesting(View content, bool allows);
 ElementPointer makeHidden(View content);
 ElementPointer makePressable(View content, PressHandlers handlers);
+// Keys and focus.
+struct FocusBinding {
+    // Whether the binding asked for focus when the view was built (read in the body, so a change
+    // re-renders it); none for a view focusable without a binding.
+    std::optional<bool> wanted;
+    std::function<void(bool)> set;
+};
+ElementPointer makeKeyboardShortcut(View content, KeyboardShortcut shortcut);
+ElementPointer makeFocusable(View content, FocusBinding binding);
+ElementPointer makeKeyHandler(View content, std::function<KeyPressResult(const KeyPress&)> handler);
 ElementPointer makeContextMenu(View content, std::function<std::shared_ptr<Menu>()> makeMenu,
                                std::function<void(bool)> onOpenChange);
 

@@ -304,6 +304,44 @@ void GraphCore::scroll(Node& node, Point offset) {
     }
 }
 
+Node* GraphCore::focusedNode() const {
+    auto handle = focused_.lock();
+    return handle && handle->node != nullptr && !handle->node->retired ? handle->node : nullptr;
+}
+
+void GraphCore::setFocus(Node* node) {
+    Node* previous = focusedNode();
+    if (previous == node) {
+        return;
+    }
+    focused_ = node != nullptr ? node->handle : std::weak_ptr<NodeHandle>();
+    for (Node* changed : {previous, node}) {
+        if (changed != nullptr) {
+            changed->paintDirty = true;
+        }
+    }
+    layoutNeeded_ = true;
+    scheduleFlush();
+    if (previous != nullptr) {
+        previous->element->focusChanged(*previous, false);
+    }
+    if (node != nullptr) {
+        node->element->focusChanged(*node, true);
+    }
+}
+
+void GraphCore::setShowsFocusRing(bool shows) {
+    if (shows == showsFocusRing_) {
+        return;
+    }
+    showsFocusRing_ = shows;
+    if (Node* node = focusedNode()) {
+        node->paintDirty = true;
+        layoutNeeded_ = true;
+        scheduleFlush();
+    }
+}
+
 Image GraphCore::image() {
     paintDamage();
     return picture_;

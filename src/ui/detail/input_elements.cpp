@@ -172,6 +172,7 @@ public:
     std::string name() const override { return "Hidden"; }
     void draw(const Node&, DrawContext&) const override {}
     Node* hitTest(Node&, Point) const override { return nullptr; }
+    bool takesInput() const override { return false; }
     void accessibility(const Node&, std::vector<AccessibilityNode>&) const override {}
 };
 
@@ -200,6 +201,13 @@ public:
         }
     }
     void pressCancelled(Node& node) const override { setInside(node, false); }
+    bool performShortcutAction(Node& node) const override {
+        if (!node.environment->isEnabled || !handlers_.action) {
+            return false;
+        }
+        handlers_.action();
+        return true;
+    }
 
 private:
     void setInside(Node& node, bool inside) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/application.h"
 #include "ui/detail/graph_core.h"
 #include "ui/detail/node.h"
 
@@ -29,7 +30,15 @@ void InputRouter::pointerDown(const PointerEvent& event) {
         previous->element->pressCancelled(*previous);
     }
     pressed_.reset();
-    for (Node* node = hitTest(event.location); node != nullptr; node = node->parent) {
+    Node* hit = hitTest(event.location);
+    // A press on a view that can hold the focus gives it the focus, as a click into a field does.
+    for (Node* node = hit; node != nullptr; node = node->parent) {
+        if (node->element->isFocusable(*node)) {
+            core_.setFocus(node);
+            break;
+        }
+    }
+    for (Node* node = hit; node != nullptr; node = node->parent) {
         if (!node->element->handlesPress(*node, event)) {
             continue;
         }
@@ -67,6 +76,81 @@ void InputRouter::pointerMoved(const PointerEvent& event) {
     // Outer views first, as the pointer reaches them first.
     std::reverse(path.begin(), path.end());
     updateHover(std::move(path));
+}
+
+bool InputRouter::keyDown(const KeyPress& press) {
+    // Key equivalents come before the key reaches any view, as performKeyEquivalent precedes keyDown.
+    if (performShortcut(core_.root(), press)) {
+        return true;
+    }
+    for (Node* node = core_.focusedNode(); node != nullptr; node = node->parent) {
+        if (node->element->keyPressed(*node, press) == KeyPressResult::handled) {
+            return true;
+        }
+    }
+    const uint64_t others = ModifierFlag::command | ModifierFlag::control | ModifierFlag::option;
+    if (press.keyCode == KeyCode::tab && (press.modifiers & others) == 0) {
+        moveFocus((press.modifiers & ModifierFlag::shift) == 0);
+        return true;
+    }
+    return false;
+}
+
+bool InputRouter::performShortcut(Node& node, const KeyPress& press) {
+    if (!node.isPlaced() || !node.element->takesInput()) {
+        return false;
+    }
+    if (const KeyboardShortcut* shortcut = node.element->keyboardShortcut();
+        shortcut != nullptr && shortcut->matches(press) && performShortcutAction(node)) {
+        return true;
+    }
+    for (auto& child : node.children) {
+        if (performShortcut(*child, press)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool InputRouter::performShortcutAction(Node& node) {
+    if (node.element->performShortcutAction(node)) {
+        return true;
+    }
+    for (auto& child : node.children) {
+        if (child->isPlaced() && performShortcutAction(*child)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void InputRouter::collectFocusable(Node& node, std::vector<Node*>& out) {
+    if (!node.isPlaced() || !node.element->takesInput()) {
+        return;
+    }
+    if (node.element->isFocusable(node)) {
+        out.push_back(&node);
+    }
+    for (auto& child : node.children) {
+        collectFocusable(*child, out);
+    }
+}
+
+void InputRouter::moveFocus(bool forward) {
+    std::vector<Node*> loop;
+    collectFocusable(core_.root(), loop);
+    if (loop.empty()) {
+        return;
+    }
+    const auto current = std::find(loop.begin(), loop.end(), core_.focusedNode());
+    std::size_t next = 0;
+    if (current == loop.end()) {
+        next = forward ? 0 : loop.size() - 1;
+    } else {
+        const std::size_t index = static_cast<std::size_t>(current - loop.begin());
+        next = forward ? (index + 1) % loop.size() : (index + loop.size() - 1) % loop.size();
+    }
+    core_.setFocus(loop[next]);
 }
 
 void InputRouter::pointerExited() {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "ui/key_press.h"
 #include "ui/pointer_event.h"
 
 namespace ombrix::ui::detail {
@@ -35,8 +36,18 @@ public:
     void pointerMoved(const PointerEvent& event);
     void pointerExited();
 
+    // Keyboard shortcuts first, then the focused view and the views around it, innermost first; an
+    // unhandled Tab moves the focus along the key-view loop. True when something handled the key.
+    bool keyDown(const KeyPress& press);
+    // Focus moves to the next (or previous) focusable view in the order the views stand in the graph,
+    // round the end; none focused: the first (or last).
+    void moveFocus(bool forward);
+
 private:
     Node* pressedNode() const;
+    bool performShortcut(Node& node, const KeyPress& press);
+    bool performShortcutAction(Node& node);
+    void collectFocusable(Node& node, std::vector<Node*>& out);
     void updateHover(std::vector<Node*> nowHovered);
 
     GraphCore& core_;
