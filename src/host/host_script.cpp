@@ -272,6 +272,12 @@ Parsed<HostScript::Action> actionFrom(const Json& object, const std::filesystem:
             return HostScript::Screenshot{std::move(path)};
         });
     }
+    if (k == "choose") {
+        if (object.contains("item") && !object["item"].is_string()) {
+            return Fault{"\"item\" must be a menu item's title"};
+        }
+        return HostScript::Choose{stringField(object, "item")};
+    }
     return Fault{"unknown action \"" + k + "\""};
 }
 

@@ -87,9 +87,14 @@ struct HostScript {
         std::filesystem::path file;
         bool operator==(const Screenshot&) const = default;
     };
+    // The person's choice in the program's open menu: an item by its title, or none to dismiss it.
+    struct Choose {
+        std::optional<std::string> item;
+        bool operator==(const Choose&) const = default;
+    };
 
     using Action = std::variant<Advance, Launch, Quit, Activate, Move, Click, CommandDrag, Key, HoldAtLaunch,
-                                SetDefault, Signal, Screenshot>;
+                                SetDefault, Signal, Screenshot, Choose>;
 
     struct Error {
         std::optional<std::size_t> actionIndex;  // from 0; none for a fault of the whole file

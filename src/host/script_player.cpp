@@ -172,6 +172,16 @@ std::optional<std::string> ScriptPlayer::perform(const HostScript::Action& actio
             [&](const HostScript::Screenshot& a) -> std::optional<std::string> {
                 return writeScreenshot(a.file);
             },
+            [&](const HostScript::Choose& a) -> std::optional<std::string> {
+                if (a.item) {
+                    if (!world_.chooseMenuItem(*a.item)) {
+                        return "no open menu of the program has an item \"" + *a.item + "\"";
+                    }
+                } else if (!world_.dismissMenu()) {
+                    return "no menu of the program is open";
+                }
+                return std::nullopt;
+            },
         },
         action);
 }

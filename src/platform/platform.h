@@ -18,6 +18,7 @@
 #include "platform/file_manager.h"
 #include "platform/file_system.h"
 #include "platform/hot_keys.h"
+#include "platform/menus.h"
 #include "platform/os_version.h"
 #include "platform/permissions.h"
 #include "platform/preferences_domains.h"
@@ -28,6 +29,7 @@
 #include "platform/status_bar.h"
 #include "platform/symbol_library.h"
 #include "platform/window_list.h"
+#include "platform/windows.h"
 #include "platform/workspace.h"
 
 namespace ombrix {
@@ -63,6 +65,8 @@ struct Platform {
     std::shared_ptr<DeviceObjects> mediaIOObjects;
     std::shared_ptr<HotKeys> hotKeys;
     std::shared_ptr<FileManager> fileManager;
+    std::shared_ptr<Windows> windows;
+    std::shared_ptr<Menus> menus;
 };
 
 }  // namespace ombrix

@@ -25,9 +25,8 @@ using render::VerticalAlignment;
 constexpr std::string_view kClockIdentifier = "com.apple.menuextra.clock";
 
 // The window server's layers: ordinary windows lie below the menu bar (24) and the status windows (25);
-// menus and the program's panels lie above.
+// menus and the program's panels (at the bar's levels or above) lie over the status items.
 constexpr int kMenuBarLayer = 24;
-constexpr int kStatusLayer = 25;
 
 // Below this alpha the window server counts a window as gone.
 constexpr double kInvisibleAlpha = 0.01;
@@ -171,10 +170,20 @@ void drawMenuWindow(Canvas& canvas, const SimWindowView& window) {
     canvas.restore();
 }
 
+// The program's own windows show the picture their content drew, covering the frame; one that drew
+// nothing yet shows nothing.
+void drawOwnWindow(Canvas& canvas, const SimWindowView& window) {
+    if (window.picture && !window.picture->isEmpty()) {
+        canvas.drawImage(*window.picture, window.bounds);
+    }
+}
+
 void drawWindow(Canvas& canvas, const SimWindowView& window) {
     canvas.save();
     canvas.setOpacity(std::clamp(window.alpha, 0.0, 1.0));
-    if (window.kind == SimWindowKind::menu) {
+    if (window.kind == SimWindowKind::own) {
+        drawOwnWindow(canvas, window);
+    } else if (window.kind == SimWindowKind::menu) {
         drawMenuWindow(canvas, window);
     } else {
         drawAppWindow(canvas, window);
@@ -317,7 +326,7 @@ void Compositor::drawDisplayContent(Canvas& canvas, const SimScreenState& screen
     }
 
     for (auto it = screen.windows.rbegin(); it != screen.windows.rend(); ++it) {
-        if (it->layer > kStatusLayer && isDrawnWindow(*it) && it->bounds.intersects(display.bounds)) {
+        if (it->layer >= kMenuBarLayer && isDrawnWindow(*it) && it->bounds.intersects(display.bounds)) {
             drawWindow(canvas, *it);
         }
     }

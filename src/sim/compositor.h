@@ -4,7 +4,8 @@
 // back to front: the wallpaper; ordinary windows below the menu bar; the menu bar (a light strip with
 // the Apple menu, the front app's menus and the camera housing where there is a notch); every status
 // item in its window (its picture, tinted for the bar when it is a template, or its title; the clock's
-// date and time; a highlight while its menu is open); then menus and other windows above the bar.
+// date and time; a highlight while its menu is open); then menus, the program's own windows at the
+// bar's levels or above (each the picture its content drew) and other windows above the bar.
 // Items and windows that are off screen, hidden or transparent are not drawn. Pixels are sRGB with
 // straight alpha (see runtime/image.h); every pixel a display covers is opaque.
 //

@@ -1,10 +1,12 @@
 #include "sim/sim_input_model.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <optional>
 #include <vector>
 
+#include "sim/sim_key_layout.h"
 #include "sim/sim_model.h"
 #include "sim/status_bar_layout.h"
 
@@ -23,6 +25,7 @@ void SimInputModel::movePointerLocked(Point to) {
     if (displays.empty() ||
         std::any_of(displays.begin(), displays.end(), [&](const auto& d) { return d.bounds.contains(p); })) {
         pointer = p;
+        model_.ownWindows.pointerMovedLocked();
         return;
     }
     // The point is first brought within reach of the screens (a point 1e308 away leaves no distance to
@@ -51,14 +54,27 @@ void SimInputModel::movePointerLocked(Point to) {
         }
     }
     pointer = *nearest;
+    model_.ownWindows.pointerMovedLocked();
 }
 
 void SimInputModel::mouseDownLocked(SimMouseButton button) {
     pressedButtons |= button == SimMouseButton::left ? 1 : 2;
     Point p = pointer;
+    // The program's open menu takes every press while it is open.
+    if (model_.ownMenus.mouseDownLocked(p)) {
+        return;
+    }
     if (openMenu && openMenu->frame.contains(p)) {
         // Choosing an entry closes the menu.
         closeMenuLocked(false);
+        return;
+    }
+    // The program's windows at or above the menu bar's level lie over the status items.
+    if (model_.ownWindows.windowAtLocked(p, SimWindowsModel::kMainMenuLevel)) {
+        if (openMenu) {
+            closeMenuLocked(true);
+        }
+        model_.ownWindows.mouseDownLocked(button, SimWindowsModel::kMainMenuLevel);
         return;
     }
     const SimStatusItemsModel::SimStatusItemsModel::Item* item = model_.items.statusItemAtLocked(p);
@@ -66,6 +82,10 @@ void SimInputModel::mouseDownLocked(SimMouseButton button) {
         // A click elsewhere closes an open menu.
         if (openMenu) {
             closeMenuLocked(true);
+        }
+        // Lower windows are hidden where a menu bar covers them.
+        if (!inMenuBarLocked(p)) {
+            model_.ownWindows.mouseDownLocked(button, INT_MIN);
         }
         return;
     }
@@ -97,6 +117,9 @@ void SimInputModel::mouseDownLocked(SimMouseButton button) {
 
 void SimInputModel::mouseUpLocked(SimMouseButton button) {
     pressedButtons &= ~static_cast<uint64_t>(button == SimMouseButton::left ? 1 : 2);
+    if (model_.ownWindows.mouseUpLocked(button)) {
+        return;
+    }
     if (!drag) {
         return;
     }
@@ -151,11 +174,31 @@ void SimInputModel::closeMenuLocked(bool /*cancelled*/) {
     model_.notifications.changedLocked();
 }
 
-void SimInputModel::keyDownLocked(uint16_t keyCode) {
+void SimInputModel::keyDownLocked(uint16_t keyCode, uint64_t modifiers) {
+    if (model_.ownMenus.keyDownLocked(keyCode)) {
+        return;
+    }
     // Escape closes an open menu.
     if (keyCode == SimKeyCode::escape && openMenu) {
         closeMenuLocked(true);
+        return;
     }
+    // Otherwise the key goes to the program's key window, if it has one.
+    const uint64_t flags = modifiers | modifierFlags;
+    const SimKeyLayout::KeyCharacters typed = SimKeyLayout::characters(keyCode, flags);
+    model_.ownWindows.keyDownLocked(keyCode, flags, typed.characters, typed.charactersIgnoringModifiers);
+}
+
+bool SimInputModel::inMenuBarLocked(Point p) const {
+    for (size_t i = 0; i < model_.displays.list.size(); ++i) {
+        const SimDisplaysModel::Display& d = model_.displays.list[i];
+        if (model_.displays.displayHasMenuBarLocked(i) &&
+            Rect(d.bounds.minX(), d.bounds.minY(), d.bounds.width(), model_.displays.menuBarHeightLocked(d))
+                .contains(p)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace ombrix

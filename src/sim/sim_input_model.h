@@ -53,7 +53,10 @@ public:
     void movePointerLocked(Point to);
     void mouseDownLocked(SimMouseButton button);
     void mouseUpLocked(SimMouseButton button);
-    void keyDownLocked(uint16_t keyCode);
+    // Escape closes an open menu; any other key goes to the program's key window.
+    void keyDownLocked(uint16_t keyCode, uint64_t modifiers = 0);
+    // Whether a menu bar covers the window-server point.
+    bool inMenuBarLocked(Point p) const;
     void openMenuLocked(SimItemID item);
     void closeMenuLocked(bool cancelled);
 

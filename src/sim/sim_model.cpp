@@ -52,7 +52,9 @@ SimModel::SimModel(SimScenario s, std::filesystem::path homeFolder)
       devices(*this),
       hotKeys(*this),
       fileManager(*this),
-      disk(*this) {}
+      disk(*this),
+      ownWindows(*this),
+      ownMenus(*this) {}
 
 SimModel::~SimModel() = default;
 

@@ -15,6 +15,8 @@
 //   hotKeys        the program's global hot keys and the combinations other apps hold
 //   fileManager    files beside the bundles, extended attributes, copies and the Trash
 //   disk           folders, files, bundles and links, for the file manager's listings
+//   ownWindows     the program's own windows and the pointer and keys bound for them
+//   ownMenus       the program's own open menu
 // A part reaches another through the model (`model_.items.relayoutLocked()`); none keeps state of
 // another.
 //
@@ -39,6 +41,8 @@
 #include "sim/sim_hot_keys_model.h"
 #include "sim/sim_input_model.h"
 #include "sim/sim_notifications_model.h"
+#include "sim/sim_own_menus_model.h"
+#include "sim/sim_own_windows_model.h"
 #include "sim/sim_processes_model.h"
 #include "sim/sim_restriction_model.h"
 #include "sim/sim_scenario.h"
@@ -95,6 +99,8 @@ public:
     SimHotKeysModel hotKeys;
     SimFileManagerModel fileManager;
     SimDiskModel disk;
+    SimOwnWindowsModel ownWindows;
+    SimOwnMenusModel ownMenus;
 
 private:
     // Hand-overs in the order they were made: posts to the main loop and notifications of handler

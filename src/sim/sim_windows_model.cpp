@@ -26,6 +26,9 @@ std::vector<SimWindowView> SimWindowsModel::windowsLocked() const {
         w.menuEntries = model_.input.openMenu->entries;
         windows.push_back(std::move(w));
     }
+    // The program's own windows come before others of their level: they were ordered in last.
+    model_.ownMenus.appendWindowsLocked(windows);
+    model_.ownWindows.appendWindowsLocked(windows);
     std::vector<const SimStatusItemsModel::Item*> statusItems;
     for (const auto& [id, item] : model_.items.all) {
         if (item.visible && item.isLaidOut) {

@@ -15,6 +15,7 @@
 #include "sim/sim_file_manager.h"
 #include "sim/sim_file_system.h"
 #include "sim/sim_hot_keys.h"
+#include "sim/sim_menus.h"
 #include "sim/sim_model.h"
 #include "sim/sim_operating_system.h"
 #include "sim/sim_permissions.h"
@@ -26,6 +27,7 @@
 #include "sim/sim_status_bar.h"
 #include "sim/sim_symbol_library.h"
 #include "sim/sim_window_list.h"
+#include "sim/sim_windows.h"
 #include "sim/sim_workspace.h"
 
 namespace ombrix {
@@ -67,6 +69,8 @@ Platform SimWorld::platform() {
         platform_.mediaIOObjects = std::make_shared<SimDeviceObjects>(model_, SimDeviceService::camera);
         platform_.hotKeys = std::make_shared<SimHotKeys>(model_);
         platform_.fileManager = std::make_shared<SimFileManager>(model_);
+        platform_.windows = std::make_shared<SimWindows>(model_);
+        platform_.menus = std::make_shared<SimMenus>(model_);
     });
     return platform_;
 }
@@ -279,7 +283,23 @@ void SimWorld::keyDown(uint16_t keyCode, uint64_t modifiers) {
     if (model_->hotKeys.pressLocked(keyCode, modifiers | model_->input.modifierFlags)) {
         return;
     }
-    model_->input.keyDownLocked(keyCode);
+    model_->input.keyDownLocked(keyCode, modifiers);
+}
+
+// ---- The program's own menus
+
+bool SimWorld::chooseMenuItem(const std::string& title) {
+    SimModel::Transaction tx(*model_);
+    return model_->ownMenus.chooseLocked(title);
+}
+
+bool SimWorld::dismissMenu() {
+    SimModel::Transaction tx(*model_);
+    if (!model_->ownMenus.open) {
+        return false;
+    }
+    model_->ownMenus.closeLocked(nullptr);
+    return true;
 }
 
 // ---- The program's application object

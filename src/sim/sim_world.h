@@ -158,6 +158,7 @@ struct SimWindowView {
     SimWindowKind kind = SimWindowKind::app;
     std::optional<SimItemID> statusItem;   // for status windows and the menus they opened
     std::vector<std::string> menuEntries;  // for menus
+    std::shared_ptr<const Image> picture;  // for the program's own windows: what they show
 };
 
 struct SimProcessView {
@@ -240,7 +241,16 @@ public:
     void commandDrag(Point from, Point to);
     // Modifiers held by the person (the flags `NSEvent.modifierFlags` reads).
     void setModifierFlags(uint64_t flags);
+    // Escape closes an open menu; any other key goes to the program's key window, typing what the US
+    // layout types with these modifiers and those held.
     void keyDown(uint16_t keyCode, uint64_t modifiers = 0);
+
+    // -- The program's own menus: the person's choice or dismissal --
+    // Chooses the enabled item titled `title` in the program's open menu (or one of its submenus); false
+    // when no menu of the program is open or it has no such item.
+    bool chooseMenuItem(const std::string& title);
+    // Dismisses the program's open menu; false when none is open.
+    bool dismissMenu();
 
     // -- The program's own application object --
     // Starts the program as macOS starts an agent app: the delegate's did-finish-launching runs.

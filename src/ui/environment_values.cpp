@@ -23,7 +23,7 @@ bool EnvironmentValues::operator==(const EnvironmentValues& other) const {
         minimumScaleFactor != other.minimumScaleFactor ||
         multilineTextAlignment != other.multilineTextAlignment || foregroundStyle != other.foregroundStyle ||
         symbolRenderingMode != other.symbolRenderingMode || displayScale != other.displayScale ||
-        custom_.size() != other.custom_.size()) {
+        isEnabled != other.isEnabled || custom_.size() != other.custom_.size()) {
         return false;
     }
     for (const auto& [key, entry] : custom_) {

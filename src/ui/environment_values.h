@@ -90,6 +90,8 @@ public:
     std::optional<SymbolRenderingMode> symbolRenderingMode;
     // Pixels per point of the picture being made; set by the view graph.
     double displayScale = 1;
+    // False inside a disabled view: controls neither respond nor look active.
+    bool isEnabled = true;
 
     render::Color resolvedAccentColor() const;
 

@@ -131,4 +131,9 @@ private:
     std::shared_ptr<detail::StateCell<T>> cell_;
 };
 
+// Which view holds the keyboard focus, as a view's state: `FocusState<bool>` for one field,
+// `FocusState<std::optional<Field>>` for several (see View::focused).
+template <class T>
+using FocusState = State<T>;
+
 }  // namespace ombrix::ui

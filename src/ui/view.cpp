@@ -2,6 +2,7 @@
 
 #include "ui/detail/body_scope.h"
 #include "ui/detail/elements.h"
+#include "ui/pointer_event.h"
 #include "ui/shape.h"
 
 namespace ombrix::ui {
@@ -202,6 +203,82 @@ View View::onScrollOffsetChange(std::function<void(Point, Point)> action) const 
     detail::ScrollConfiguration configuration;
     configuration.onOffsetChange = std::move(action);
     return configured(*this, std::move(configuration));
+}
+
+View View::onTapGesture(std::function<void()> action) const {
+    return onTapGesture(1, std::move(action));
+}
+
+View View::onTapGesture(int count, std::function<void()> action) const {
+    return View(detail::makeTapGesture(*this, count, std::move(action)));
+}
+
+View View::onHover(std::function<void(bool)> action) const {
+    return View(detail::makeHover(*this, std::move(action)));
+}
+
+View View::gesture(DragGesture gesture) const {
+    return View(detail::makeDragGesture(*this, std::move(gesture)));
+}
+
+View View::contentShape(const Shape& shape) const {
+    return View(detail::makeContentShape(*this, shape));
+}
+
+View View::allowsHitTesting(bool allows) const {
+    return View(detail::makeHitTesting(*this, allows));
+}
+
+namespace {
+
+// Disabling only ever adds: an inner `.disabled(false)` leaves an outer one in force.
+struct DisabledWriter final : EnvironmentWriter {
+    explicit DisabledWriter(bool d) : disabled(d) {}
+    void apply(EnvironmentValues& environment) const override {
+        environment.isEnabled = environment.isEnabled && !disabled;
+    }
+    bool equals(const EnvironmentWriter& other) const override {
+        const auto* typed = dynamic_cast<const DisabledWriter*>(&other);
+        return typed != nullptr && typed->disabled == disabled;
+    }
+    bool disabled;
+};
+
+}  // namespace
+
+View View::disabled(bool disabled) const {
+    return environmentWriter(std::make_shared<const DisabledWriter>(disabled));
+}
+
+View View::contextMenu(std::function<std::shared_ptr<Menu>()> makeMenu,
+                       std::function<void(bool)> onOpenChange) const {
+    return View(detail::makeContextMenu(*this, std::move(makeMenu), std::move(onOpenChange)));
+}
+
+View View::keyboardShortcut(KeyboardShortcut shortcut) const {
+    return View(detail::makeKeyboardShortcut(*this, std::move(shortcut)));
+}
+
+View View::focusable(bool focusable) const {
+    return focusable ? View(detail::makeFocusable(*this, detail::FocusBinding{})) : *this;
+}
+
+View View::focused(Binding<bool> isFocused) const {
+    return focusedErased([isFocused] { return isFocused.get(); },
+                         [isFocused](bool focused) { isFocused.set(focused); });
+}
+
+View View::focusedErased(std::function<bool()> get, std::function<void(bool)> set) const {
+    return View(detail::makeFocusable(
+        *this, detail::FocusBinding{get ? std::optional<bool>(get()) : std::nullopt, std::move(set)}));
+}
+
+View View::onKeyPress(std::function<KeyPressResult(const KeyPress&)> handler) const {
+    return View(detail::makeKeyHandler(*this, std::move(handler)));
+}
+
+View View::hidden(bool hidden) const {
+    return hidden ? View(detail::makeHidden(*this)) : *this;
 }
 
 namespace {

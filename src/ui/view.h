@@ -52,6 +52,7 @@
 namespace ombrix {
 template <class T>
 class Task;
+struct Menu;
 }  // namespace ombrix
 
 namespace ombrix::ui {
@@ -59,6 +60,10 @@ namespace ombrix::ui {
 class View;
 class Shape;
 struct EnvironmentWriter;
+struct DragGesture;
+struct KeyboardShortcut;
+struct KeyPress;
+enum class KeyPressResult;
 
 namespace detail {
 class Element;
@@ -188,6 +193,45 @@ public:
     // Calls `action(old, new)` after the content offset changed.
     View onScrollOffsetChange(std::function<void(Point, Point)> action) const;
 
+    // ---- input (see pointer_event.h)
+    // Calls `action` when the person clicks the view (releases inside it), or clicks it `count` times.
+    View onTapGesture(std::function<void()> action) const;
+    View onTapGesture(int count, std::function<void()> action) const;
+    // Calls `action(true)` when the pointer comes over the view's frame and `action(false)` when it leaves.
+    View onHover(std::function<void(bool)> action) const;
+    View gesture(DragGesture gesture) const;
+    // The view is hit inside `shape` (fitted to its frame) and nowhere else.
+    View contentShape(const Shape& shape) const;
+    // False: the view and everything in it let the pointer through to what lies behind.
+    View allowsHitTesting(bool allows) const;
+    // Controls inside a disabled view do not respond and draw dimmed; an inner view cannot enable them
+    // again.
+    View disabled(bool disabled = true) const;
+    // Keeps the view's place in the layout but shows nothing of it, to the eye, the pointer or
+    // accessibility.
+    View hidden(bool hidden = true) const;
+    // A right-click (or Control-click) on the view opens the menu `makeMenu` builds, through the menus
+    // service of the environment (platform_environment.h); `onOpenChange(true)` as it opens and
+    // `onOpenChange(false)` once it has closed and its chosen item has acted. While it is open another
+    // right-click does nothing.
+    // ---- keys and focus (see key_press.h)
+    // The control inside this view (a button) acts when the person types `shortcut`, before the key
+    // reaches any view; a disabled control lets the key go on.
+    View keyboardShortcut(KeyboardShortcut shortcut) const;
+    // The view can hold the keyboard focus: Tab reaches it, a click gives it the focus, and it shows a
+    // focus ring while it has it in a key window.
+    View focusable(bool focusable = true) const;
+    // A focusable view whose focus follows `isFocused` both ways (a `FocusState<bool>`'s binding).
+    View focused(Binding<bool> isFocused) const;
+    // A focusable view that has the focus while `focus` holds `value` (a `FocusState` of an enumeration).
+    template <class T>
+    View focused(Binding<std::optional<T>> focus, T value) const;
+    // Key presses bubbling up from the focused view inside this one; `handled` stops them.
+    View onKeyPress(std::function<KeyPressResult(const KeyPress&)> handler) const;
+
+    View contextMenu(std::function<std::shared_ptr<Menu>()> makeMenu,
+                     std::function<void(bool)> onOpenChange = {}) const;
+
     // ---- accessibility
     View accessibilityElement(AccessibilityChildBehavior children = AccessibilityChildBehavior::ignore) const;
     View accessibilityLabel(std::string label) const;
@@ -214,6 +258,7 @@ private:
     View environmentWriter(std::shared_ptr<const EnvironmentWriter> writer) const;
     View onChangeErased(std::shared_ptr<const detail::ChangeValue> value) const;
     View taskErased(std::shared_ptr<const detail::ChangeValue> key, std::function<Task<void>()> start) const;
+    View focusedErased(std::function<bool()> get, std::function<void(bool)> set) const;
     View animationErased(std::optional<Animation> animation,
                          std::shared_ptr<const detail::ChangeValue> value) const;
 

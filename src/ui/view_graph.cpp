@@ -4,6 +4,7 @@
 
 #include "render/qt_text_measurer.h"
 #include "ui/detail/graph_core.h"
+#include "ui/detail/input_router.h"
 #include "ui/detail/node.h"
 
 namespace ombrix::ui {
@@ -12,7 +13,8 @@ ViewGraph::ViewGraph(View root, Options options)
     : core_(std::make_unique<detail::GraphCore>(
           std::move(root), options.size, options.scale,
           options.measurer != nullptr ? *options.measurer : render::QtTextMeasurer::shared(), options.symbols,
-          std::move(options.environment))) {}
+          std::move(options.environment))),
+      input_(std::make_unique<detail::InputRouter>(*core_)) {}
 
 ViewGraph::~ViewGraph() = default;
 
@@ -72,6 +74,56 @@ void ViewGraph::scroll(const ViewNode& scrollView, Point offset) {
     if (scrollView.handle_ && scrollView.handle_->node != nullptr) {
         core_->scroll(*scrollView.handle_->node, offset);
     }
+}
+
+std::optional<ViewNode> ViewGraph::hitTest(Point point) {
+    detail::Node* node = input_->hitTest(point);
+    return node != nullptr ? std::optional<ViewNode>(ViewNode(node->handle)) : std::nullopt;
+}
+
+void ViewGraph::pointerDown(const PointerEvent& event) {
+    input_->pointerDown(event);
+}
+
+void ViewGraph::pointerDragged(const PointerEvent& event) {
+    input_->pointerDragged(event);
+}
+
+void ViewGraph::pointerUp(const PointerEvent& event) {
+    input_->pointerUp(event);
+}
+
+void ViewGraph::pointerMoved(const PointerEvent& event) {
+    input_->pointerMoved(event);
+}
+
+void ViewGraph::pointerExited() {
+    input_->pointerExited();
+}
+
+bool ViewGraph::keyDown(const KeyPress& press) {
+    return input_->keyDown(press);
+}
+
+std::optional<ViewNode> ViewGraph::focusedView() const {
+    detail::Node* node = core_->focusedNode();
+    return node != nullptr ? std::optional<ViewNode>(ViewNode(node->handle)) : std::nullopt;
+}
+
+void ViewGraph::moveFocus(bool forward) {
+    input_->moveFocus(forward);
+}
+
+void ViewGraph::setShowsFocusRing(bool shows) {
+    core_->setShowsFocusRing(shows);
+}
+
+void ViewGraph::setDidUpdate(std::function<void()> action) {
+    core_->setDidFlush(std::move(action));
+}
+
+Size ViewGraph::size() const {
+    return core_->size();
 }
 
 ViewGraph::Statistics ViewGraph::statistics() const {

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,6 +32,8 @@
 #include "runtime/image.h"
 #include "ui/accessibility_node.h"
 #include "ui/environment_values.h"
+#include "ui/key_press.h"
+#include "ui/pointer_event.h"
 #include "ui/view.h"
 #include "ui/view_node.h"
 
@@ -40,7 +43,8 @@ class SymbolSource;
 
 namespace detail {
 class GraphCore;
-}
+class InputRouter;
+}  // namespace detail
 
 class ViewGraph {
 public:
@@ -82,10 +86,32 @@ public:
     // The person scrolls the scroll view to `offset` (a paging view comes to rest on a page).
     void scroll(const ViewNode& scrollView, Point offset);
 
+    // ---- the person's pointer, in the graph's points (see pointer_event.h and detail/input_router.h)
+    // The front-most view at `point` in the latest layout.
+    std::optional<ViewNode> hitTest(Point point);
+    void pointerDown(const PointerEvent& event);
+    void pointerDragged(const PointerEvent& event);
+    void pointerUp(const PointerEvent& event);
+    void pointerMoved(const PointerEvent& event);
+    void pointerExited();
+
+    // ---- the keyboard (see key_press.h): true when a view handled the key
+    bool keyDown(const KeyPress& press);
+    // The view holding the keyboard focus, if any.
+    std::optional<ViewNode> focusedView() const;
+    void moveFocus(bool forward);
+    // Focus rings show while the graph's window is key (the hosting view says so).
+    void setShowsFocusRing(bool shows);
+
+    // Called after every update (at the turn, or in `update()`), for a host that shows the picture.
+    void setDidUpdate(std::function<void()> action);
+    Size size() const;
+
     Statistics statistics() const;
 
 private:
     std::unique_ptr<detail::GraphCore> core_;
+    std::unique_ptr<detail::InputRouter> input_;
 };
 
 }  // namespace ombrix::ui

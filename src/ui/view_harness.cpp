@@ -1,5 +1,7 @@
 #include "ui/view_harness.h"
 
+#include <algorithm>
+
 #include "render/fixed_advance_text_measurer.h"
 
 namespace ombrix::ui {
@@ -47,6 +49,96 @@ std::optional<ViewNode> ViewHarness::findIdentifier(std::string_view identifier)
 
 void ViewHarness::scroll(const ViewNode& scrollView, Point offset) {
     graph_->scroll(scrollView, offset);
+    graph_->update();
+}
+
+namespace {
+
+PointerEvent at(Point location, PointerButton button = PointerButton::primary, uint64_t modifiers = 0,
+                int clickCount = 1) {
+    return PointerEvent{location, location, button, modifiers, clickCount};
+}
+
+}  // namespace
+
+void ViewHarness::click(Point point, uint64_t modifiers, int clickCount) {
+    graph_->update();
+    graph_->pointerDown(at(point, PointerButton::primary, modifiers, clickCount));
+    graph_->pointerUp(at(point, PointerButton::primary, modifiers, clickCount));
+    graph_->update();
+}
+
+bool ViewHarness::click(std::string_view label) {
+    std::optional<ViewNode> node = find(label);
+    if (!node) {
+        node = findIdentifier(label);
+    }
+    if (!node) {
+        return false;
+    }
+    const Rect frame = node->frame();
+    click(Point{frame.midX(), frame.midY()});
+    return true;
+}
+
+void ViewHarness::rightClick(Point point) {
+    pointerDown(point, PointerButton::secondary);
+    pointerUp(point, PointerButton::secondary);
+}
+
+void ViewHarness::pointerDown(Point point, PointerButton button) {
+    graph_->update();
+    graph_->pointerDown(at(point, button));
+    graph_->update();
+}
+
+void ViewHarness::pointerDragged(Point to) {
+    graph_->update();
+    graph_->pointerDragged(at(to));
+    graph_->update();
+}
+
+void ViewHarness::pointerUp(Point point, PointerButton button) {
+    graph_->update();
+    graph_->pointerUp(at(point, button));
+    graph_->update();
+}
+
+void ViewHarness::drag(Point from, Point to, int steps) {
+    pointerDown(from);
+    const int count = std::max(1, steps);
+    for (int i = 1; i <= count; ++i) {
+        const double t = static_cast<double>(i) / count;
+        pointerDragged(Point{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+    }
+    pointerUp(to);
+}
+
+bool ViewHarness::key(uint16_t keyCode, std::string characters, uint64_t modifiers) {
+    KeyPress press{keyCode, characters, characters, modifiers, false};
+    return key(press);
+}
+
+bool ViewHarness::key(const KeyPress& press) {
+    graph_->update();
+    const bool handled = graph_->keyDown(press);
+    graph_->update();
+    return handled;
+}
+
+void ViewHarness::tab(bool backwards) {
+    key(KeyCode::tab, "\t", backwards ? ModifierFlag::shift : 0);
+}
+
+void ViewHarness::hover(Point point) {
+    graph_->update();
+    graph_->pointerMoved(at(point));
+    graph_->update();
+}
+
+void ViewHarness::hoverOut() {
+    graph_->update();
+    graph_->pointerExited();
     graph_->update();
 }
 

@@ -12,8 +12,10 @@
 // (the test runtime's `runUntilIdle()` drives the graph's turns).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -65,6 +67,27 @@ public:
 
     // The person scrolls the scroll view; applied at once.
     void scroll(const ViewNode& scrollView, Point offset);
+
+    // ---- the person's pointer, at graph points. Pending changes are applied first, so the pointer meets
+    // what the person would see, and again after, so what the input changed is laid out.
+    void click(Point at, uint64_t modifiers = 0, int clickCount = 1);
+    // At the centre of the view labelled (or identified) `label`; false when there is none.
+    bool click(std::string_view label);
+    void rightClick(Point at);
+    void pointerDown(Point at, PointerButton button = PointerButton::primary);
+    void pointerDragged(Point to);
+    void pointerUp(Point at, PointerButton button = PointerButton::primary);
+    // A press at `from`, moves in `steps` even steps to `to`, and the release there.
+    void drag(Point from, Point to, int steps = 4);
+    void hover(Point at);
+    void hoverOut();
+
+    // ---- the keyboard; pending changes are applied before and after, as for the pointer
+    // A key typing `characters` (the same ignoring modifiers); true when a view handled it.
+    bool key(uint16_t keyCode, std::string characters, uint64_t modifiers = 0);
+    bool key(const KeyPress& press);
+    void tab(bool backwards = false);
+    std::optional<ViewNode> focused() const { return graph_->focusedView(); }
 
 private:
     std::unique_ptr<render::TextMeasurer> ownMeasurer_;

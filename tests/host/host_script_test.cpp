@@ -35,7 +35,9 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         {"do": "setDefault", "domain": "com.apple.controlcenter", "key": "Sound", "value": null},
         {"do": "signal"},
         {"do": "signal", "signal": "SIGHUP", "app": "Notepad"},
-        {"do": "screenshot", "file": "shots/one.png"}
+        {"do": "screenshot", "file": "shots/one.png"},
+        {"do": "choose", "item": "Rename"},
+        {"do": "choose"}
     ]})",
                                        "/scripts");
 
@@ -57,6 +59,8 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         HostScript::Signal{SIGTERM, std::nullopt},
         HostScript::Signal{SIGHUP, "Notepad"},
         HostScript::Screenshot{"/scripts/shots/one.png"},
+        HostScript::Choose{"Rename"},
+        HostScript::Choose{},
     };
     ASSERT_EQ(script.actions.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {

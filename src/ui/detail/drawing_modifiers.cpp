@@ -7,6 +7,7 @@
 #include "ui/detail/layout_engine.h"
 #include "ui/detail/modifier_element.h"
 #include "ui/detail/node.h"
+#include "ui/detail/path_containment.h"
 #include "ui/detail/property_format.h"
 #include "ui/detail/reconciler.h"
 
@@ -56,6 +57,10 @@ public:
     void describe(const Node&, PropertyList& out) const override {
         out.add("opacity", formatProperty(opacity_));
     }
+    // What cannot be seen cannot be hit.
+    Node* hitTest(Node& node, Point point) const override {
+        return opacity_ <= 0 ? nullptr : Element::hitTest(node, point);
+    }
 
 private:
     double opacity_;
@@ -91,6 +96,19 @@ class BackgroundElement final : public SecondaryViewElement {
 public:
     using SecondaryViewElement::SecondaryViewElement;
     std::string name() const override { return "Background"; }
+    // The content lies in front of its background.
+    Node* hitTest(Node& node, Point point) const override {
+        if (!node.isPlaced()) {
+            return nullptr;
+        }
+        for (std::size_t index : {0, 1}) {
+            Node* child = node.child(index);
+            if (Node* hit = child != nullptr ? child->element->hitTest(*child, point) : nullptr) {
+                return hit;
+            }
+        }
+        return nullptr;
+    }
     void draw(const Node& node, DrawContext& context) const override {
         if (const Node* background = node.child(1)) {
             context.draw(*background);
@@ -133,6 +151,10 @@ public:
             content->element->accessibility(*content, out);
         }
     }
+    Node* hitTest(Node& node, Point point) const override {
+        Node* content = node.child(0);
+        return node.isPlaced() && content != nullptr ? content->element->hitTest(*content, point) : nullptr;
+    }
 };
 
 class ClipElement final : public ModifierElement {
@@ -153,6 +175,13 @@ public:
     }
     void describe(const Node&, PropertyList& out) const override {
         out.add("shape", std::string(shape_.name()));
+    }
+    // What is clipped away cannot be hit.
+    Node* hitTest(Node& node, Point point) const override {
+        if (!node.frame.contains(point) || !pathContains(shape_.path(node.frame), point)) {
+            return nullptr;
+        }
+        return Element::hitTest(node, point);
     }
 
 private:

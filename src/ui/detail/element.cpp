@@ -7,6 +7,7 @@
 #include "ui/detail/layout_engine.h"
 #include "ui/detail/node.h"
 #include "ui/detail/reconciler.h"
+#include "ui/key_press.h"
 
 namespace ombrix::ui::detail {
 
@@ -68,6 +69,51 @@ double Element::layoutPriority(const Node& node) const {
 }
 
 void Element::afterLayout(Node&, Reconciler&) const {}
+
+Node* Element::hitTest(Node& node, Point point) const {
+    if (!node.isPlaced()) {
+        return nullptr;
+    }
+    for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) {
+        Node& child = **it;
+        if (Node* hit = child.element->hitTest(child, point)) {
+            return hit;
+        }
+    }
+    return contentContains(node, point) ? &node : nullptr;
+}
+
+bool Element::contentContains(const Node&, Point) const {
+    return false;
+}
+
+bool Element::handlesPress(const Node&, const PointerEvent&) const {
+    return false;
+}
+
+void Element::pressBegan(Node&, const PointerEvent&) const {}
+
+void Element::pressMoved(Node&, const PointerEvent&) const {}
+
+void Element::pressEnded(Node&, const PointerEvent&) const {}
+
+void Element::pressCancelled(Node&) const {}
+
+void Element::hoverChanged(Node&, bool) const {}
+
+bool Element::performShortcutAction(Node&) const {
+    return false;
+}
+
+bool Element::isFocusable(const Node&) const {
+    return false;
+}
+
+void Element::focusChanged(Node&, bool) const {}
+
+KeyPressResult Element::keyPressed(Node&, const KeyPress&) const {
+    return KeyPressResult::ignored;
+}
 
 void Element::draw(const Node& node, DrawContext& context) const {
     context.drawChildren(node);

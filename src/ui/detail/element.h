@@ -25,6 +25,10 @@
 namespace ombrix::ui {
 class View;
 struct EnvironmentWriter;
+struct PointerEvent;
+struct KeyPress;
+struct KeyboardShortcut;
+enum class KeyPressResult;
 }  // namespace ombrix::ui
 
 namespace ombrix::ui::detail {
@@ -129,6 +133,38 @@ public:
     virtual bool repaintsWhole() const { return false; }
     // After layout: report geometry, settle scroll positions.
     virtual void afterLayout(Node& node, Reconciler& reconciler) const;
+
+    // ---- input
+    // The front-most node at `point` (graph coordinates) within this node, or null: the children in
+    // front first, then the node's own drawing (`contentContains`).
+    virtual Node* hitTest(Node& node, Point point) const;
+    // Whether the node's own drawing covers the point; modifiers and containers draw nothing of their own.
+    virtual bool contentContains(const Node& node, Point point) const;
+    // A node that handles presses (a button, a tap, a drag, a view of AppKit's): the innermost one on the
+    // path to the hit node gets the press, its drags and its release, wherever the pointer goes.
+    virtual bool handlesPress(const Node& node, const PointerEvent& event) const;
+    virtual void pressBegan(Node& node, const PointerEvent& event) const;
+    virtual void pressMoved(Node& node, const PointerEvent& event) const;
+    virtual void pressEnded(Node& node, const PointerEvent& event) const;
+    // The press will not end here (the view left, or the graph went away).
+    virtual void pressCancelled(Node& node) const;
+    // False for a view that shows nothing (`hidden`): neither it nor anything in it takes the keyboard.
+    virtual bool takesInput() const { return true; }
+    // Runs the control's action as a click would (a keyboard shortcut); false when it cannot act now.
+    virtual bool performShortcutAction(Node& node) const;
+
+    // ---- keys and focus
+    // The shortcut that runs the control inside this view, if any.
+    virtual const KeyboardShortcut* keyboardShortcut() const { return nullptr; }
+    // Whether the view can hold the keyboard focus (it is in the key-view loop).
+    virtual bool isFocusable(const Node& node) const;
+    virtual void focusChanged(Node& node, bool focused) const;
+    // A key press bubbling up from the focused view; `handled` stops it.
+    virtual KeyPressResult keyPressed(Node& node, const KeyPress& press) const;
+
+    // A node that wants to know whether the pointer is over it.
+    virtual bool handlesHover() const { return false; }
+    virtual void hoverChanged(Node& node, bool isHovering) const;
 
     // ---- drawing, accessibility, inspection
     virtual void draw(const Node& node, DrawContext& context) const;

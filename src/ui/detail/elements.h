@@ -17,6 +17,8 @@
 #include "ui/binding.h"
 #include "ui/edge_insets.h"
 #include "ui/image_view.h"
+#include "ui/key_press.h"
+#include "ui/pointer_event.h"
 #include "ui/scroll_position.h"
 #include "ui/shape.h"
 #include "ui/view.h"
@@ -115,6 +117,33 @@ ElementPointer makeGeometryReader(View content, CoordinateSpace space,
 ElementPointer makeAnimation(View content, std::optional<Animation> animation,
                              std::shared_ptr<const ChangeValue> value);
 ElementPointer makeTransition(View content, Transition transition);
+
+// Input: gestures, hover, what can be hit, presses of controls.
+struct PressHandlers {
+    // Whether the press is under way with the pointer inside the view.
+    std::function<void(bool)> onPressingChanged;
+    // A release inside the view.
+    std::function<void()> action;
+};
+ElementPointer makeTapGesture(View content, int count, std::function<void()> action);
+ElementPointer makeHover(View content, std::function<void(bool)> action);
+ElementPointer makeDragGesture(View content, DragGesture gesture);
+ElementPointer makeContentShape(View content, const Shape& shape);
+ElementPointer makeHitTesting(View content, bool allows);
+ElementPointer makeHidden(View content);
+ElementPointer makePressable(View content, PressHandlers handlers);
+// Keys and focus.
+struct FocusBinding {
+    // Whether the binding asked for focus when the view was built (read in the body, so a change
+    // re-renders it); none for a view focusable without a binding.
+    std::optional<bool> wanted;
+    std::function<void(bool)> set;
+};
+ElementPointer makeKeyboardShortcut(View content, KeyboardShortcut shortcut);
+ElementPointer makeFocusable(View content, FocusBinding binding);
+ElementPointer makeKeyHandler(View content, std::function<KeyPressResult(const KeyPress&)> handler);
+ElementPointer makeContextMenu(View content, std::function<std::shared_ptr<Menu>()> makeMenu,
+                               std::function<void(bool)> onOpenChange);
 
 // Scroll view settings and accessibility.
 ElementPointer makeScrollConfiguration(View content, ScrollConfiguration configuration);

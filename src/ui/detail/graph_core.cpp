@@ -155,6 +155,9 @@ void GraphCore::flush() {
     for (auto& action : reconciler.takeActions()) {
         action();
     }
+    if (didFlush_) {
+        didFlush_();
+    }
 }
 
 void GraphCore::update(Reconciler& reconciler) {
@@ -298,6 +301,44 @@ TimerHandle GraphCore::schedule(Duration after, std::function<void()> action) {
 void GraphCore::scroll(Node& node, Point offset) {
     if (scrollByPerson(node, offset)) {
         requestLayout();
+    }
+}
+
+Node* GraphCore::focusedNode() const {
+    auto handle = focused_.lock();
+    return handle && handle->node != nullptr && !handle->node->retired ? handle->node : nullptr;
+}
+
+void GraphCore::setFocus(Node* node) {
+    Node* previous = focusedNode();
+    if (previous == node) {
+        return;
+    }
+    focused_ = node != nullptr ? node->handle : std::weak_ptr<NodeHandle>();
+    for (Node* changed : {previous, node}) {
+        if (changed != nullptr) {
+            changed->paintDirty = true;
+        }
+    }
+    layoutNeeded_ = true;
+    scheduleFlush();
+    if (previous != nullptr) {
+        previous->element->focusChanged(*previous, false);
+    }
+    if (node != nullptr) {
+        node->element->focusChanged(*node, true);
+    }
+}
+
+void GraphCore::setShowsFocusRing(bool shows) {
+    if (shows == showsFocusRing_) {
+        return;
+    }
+    showsFocusRing_ = shows;
+    if (Node* node = focusedNode()) {
+        node->paintDirty = true;
+        layoutNeeded_ = true;
+        scheduleFlush();
     }
 }
 

@@ -74,6 +74,14 @@ public:
 
     // The person scrolls the scroll view at `node` to `offset`.
     void scroll(Node& node, Point offset);
+    // The view holding the keyboard focus, if any; moving it tells both views and redraws their rings.
+    Node* focusedNode() const;
+    void setFocus(Node* node);
+    // Focus rings show only while the graph's window is key.
+    bool showsFocusRing() const { return showsFocusRing_; }
+    void setShowsFocusRing(bool shows);
+    // Runs after every flush.
+    void setDidFlush(std::function<void()> action) { didFlush_ = std::move(action); }
 
 private:
     void scheduleFlush();
@@ -108,6 +116,9 @@ private:
     std::vector<Rect> damage_;
 
     GraphStatistics statistics_;
+    std::function<void()> didFlush_;
+    std::weak_ptr<NodeHandle> focused_;
+    bool showsFocusRing_ = true;
     // Lets posted work find out that the graph is gone.
     std::shared_ptr<GraphCore*> alive_;
 };

@@ -7,6 +7,7 @@
 #include "ui/detail/layout_engine.h"
 #include "ui/detail/modifier_element.h"
 #include "ui/detail/node.h"
+#include "ui/detail/path_containment.h"
 #include "ui/detail/property_format.h"
 #include "ui/symbol_source.h"
 #include "ui/text_layout.h"
@@ -99,6 +100,8 @@ public:
         context.countPrimitive();
     }
 
+    bool contentContains(const Node& node, Point point) const override { return node.frame.contains(point); }
+
     void accessibility(const Node& node, std::vector<AccessibilityNode>& out) const override {
         AccessibilityNode element;
         element.label = text_;
@@ -159,6 +162,7 @@ public:
         context.canvas().drawImage(description_.image, node.frame, style);
         context.countPrimitive();
     }
+    bool contentContains(const Node& node, Point point) const override { return node.frame.contains(point); }
 
     void accessibility(const Node&, std::vector<AccessibilityNode>&) const override {}
 
@@ -205,6 +209,7 @@ public:
         context.symbols()->draw(context.canvas(), name_, node.frame, config, colors);
         context.countPrimitive();
     }
+    bool contentContains(const Node& node, Point point) const override { return node.frame.contains(point); }
 
     void accessibility(const Node&, std::vector<AccessibilityNode>&) const override {}
 
@@ -266,6 +271,13 @@ public:
             canvas.strokePath(path, style_.resolveColor(*node.environment), stroke_);
         }
         context.countPrimitive();
+    }
+    // A filled shape is hit inside its outline; a stroked one anywhere in its frame.
+    bool contentContains(const Node& node, Point point) const override {
+        if (!node.frame.contains(point)) {
+            return false;
+        }
+        return drawing_ != ShapeDrawing::fill || pathContains(shape_.path(node.frame), point);
     }
 
     void accessibility(const Node&, std::vector<AccessibilityNode>&) const override {}
@@ -332,6 +344,7 @@ public:
         context.canvas().fillRect(node.frame, ShapeStyle::separator().resolveColor(*node.environment));
         context.countPrimitive();
     }
+    bool contentContains(const Node& node, Point point) const override { return node.frame.contains(point); }
     void accessibility(const Node&, std::vector<AccessibilityNode>&) const override {}
 };
 

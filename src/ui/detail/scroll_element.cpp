@@ -203,6 +203,10 @@ public:
         context.drawChildren(node);
         canvas.restore();
     }
+    // Content scrolled out of the view is not there to hit.
+    Node* hitTest(Node& node, Point point) const override {
+        return node.frame.contains(point) ? Element::hitTest(node, point) : nullptr;
+    }
 
     void describe(const Node& node, PropertyList& out) const override {
         const ScrollConfiguration config = configuration(node);

@@ -97,6 +97,18 @@ View View::task(T value, std::function<Task<void>()> start) const {
 }
 
 template <class T>
+View View::focused(Binding<std::optional<T>> focus, T value) const {
+    return focusedErased([focus, value] { return focus.get() == value; },
+                         [focus, value](bool focused) {
+                             if (focused) {
+                                 focus.set(value);
+                             } else if (focus.get() == value) {
+                                 focus.set(std::nullopt);
+                             }
+                         });
+}
+
+template <class T>
 View View::animation(std::optional<Animation> animation, T value) const {
     return animationErased(animation,
                            std::make_shared<detail::TypedChangeValue<T>>(std::move(value), nullptr));

@@ -1,0 +1,123 @@
+// One of the program's windows or panels: where it stands, how it looks to the window server, and what
+// it shows and hears.
+//
+// Main thread only. Made by `Windows::makeWindow`; the caller owns it (a window that is no longer held
+// leaves the screen, as a closed window does). Frames are Cocoa rectangles (origin at the first screen's
+// bottom-left, y up). A window has no number until it is first shown; from then on its number is
+// positive and stable, and while it is shown the window list lists it with the program's pid, its level,
+// bounds and alpha.
+//
+// The content is a picture and an event handler: the view layer's hosting view draws its views into
+// the window's picture (at `backingScaleFactor`) and takes the window's events. Events reach the handler
+// on the main loop, never inside the call that caused them. Key status: at most one window of the
+// program is key; `makeKeyAndOrderFront` makes a window key when it can become key (a titled window, or
+// one told `setCanBecomeKey(true)`, as a panel subclass answers). Making a window key activates the
+// program unless the window is a non-activating panel. Notifications are delivered on the main loop in
+// the order the changes happened.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/appearance.h"
+#include "platform/displays.h"
+#include "platform/event.h"
+#include "platform/window_list.h"
+#include "runtime/geometry.h"
+#include "runtime/image.h"
+#include "runtime/subscription.h"
+
+namespace ombrix {
+
+namespace WindowStyleMask {
+inline constexpr uint64_t borderless = 0;
+inline constexpr uint64_t titled = 1 << 0;
+inline constexpr uint64_t closable = 1 << 1;
+inline constexpr uint64_t miniaturizable = 1 << 2;
+inline constexpr uint64_t resizable = 1 << 3;
+inline constexpr uint64_t utilityWindow = 1 << 4;
+inline constexpr uint64_t nonactivatingPanel = 1 << 7;
+inline constexpr uint64_t fullSizeContentView = 1 << 15;
+}  // namespace WindowStyleMask
+
+// Window levels the program uses (CGWindowLevelForKey).
+namespace WindowLevel {
+inline constexpr int normal = 0;
+inline constexpr int floating = 3;
+inline constexpr int mainMenu = 24;
+inline constexpr int status = 25;
+inline constexpr int popUpMenu = 101;
+}  // namespace WindowLevel
+
+enum class WindowNotification { didBecomeKey, didResignKey, willClose, didChangeScreen, didResize };
+
+class Window {
+public:
+    virtual ~Window() = default;
+
+    // 0 until the window is first shown.
+    virtual WindowNumber windowNumber() const = 0;
+    virtual uint64_t styleMask() const = 0;
+    virtual std::string title() const = 0;
+    virtual void setTitle(std::string title) = 0;
+
+    // ---- geometry
+    virtual Rect frame() const = 0;
+    // Child windows move along by the same distance.
+    virtual void setFrame(const Rect& frame) = 0;
+    // The frame stored under this name ("NSWindow Frame " + name in the program's defaults) is taken
+    // now when there is one, and every later frame is stored there. False when no frame was stored.
+    virtual bool setFrameAutosaveName(const std::string& name) = 0;
+    // Centres the window on the screen with the key window (the first screen), a little above the middle.
+    virtual void center() = 0;
+    // The display the window mostly lies on; none when it lies on none.
+    virtual std::optional<DisplayID> screen() const = 0;
+    virtual double backingScaleFactor() const = 0;
+
+    // ---- how the window server shows it
+    virtual int level() const = 0;
+    virtual void setLevel(int level) = 0;
+    virtual double alphaValue() const = 0;
+    virtual void setAlphaValue(double alpha) = 0;
+    virtual bool ignoresMouseEvents() const = 0;
+    virtual void setIgnoresMouseEvents(bool ignores) = 0;
+    // None: the program's effective appearance.
+    virtual std::optional<AppearanceName> appearance() const = 0;
+    virtual void setAppearance(std::optional<AppearanceName> appearance) = 0;
+    virtual uint64_t collectionBehavior() const = 0;
+    virtual void setCollectionBehavior(uint64_t behavior) = 0;
+    virtual bool hasShadow() const = 0;
+    virtual void setHasShadow(bool shadow) = 0;
+    virtual bool hidesOnDeactivate() const = 0;
+    virtual void setHidesOnDeactivate(bool hides) = 0;
+    // What a window subclass answers to canBecomeKeyWindow; by default only titled windows can.
+    virtual bool canBecomeKey() const = 0;
+    virtual void setCanBecomeKey(bool can) = 0;
+
+    // ---- showing and key status
+    virtual bool isVisible() const = 0;
+    virtual bool isKeyWindow() const = 0;
+    virtual void orderFront() = 0;
+    virtual void makeKeyAndOrderFront() = 0;
+    virtual void orderOut() = 0;
+    // Posts will-close, then leaves the screen.
+    virtual void close() = 0;
+
+    // ---- child windows: they stay in front of their parent, move with it and leave with it
+    virtual void addChildWindow(const std::shared_ptr<Window>& child) = 0;
+    virtual void removeChildWindow(const std::shared_ptr<Window>& child) = 0;
+
+    // ---- content
+    // What the window shows, covering its frame.
+    virtual void setPicture(Image picture) = 0;
+    // Events bound for this window (none: they are dropped).
+    virtual void setEventHandler(std::function<void(const Event&)> handler) = 0;
+
+    [[nodiscard]] virtual Subscription observe(WindowNotification notification,
+                                               std::function<void()> handler) = 0;
+};
+
+}  // namespace ombrix

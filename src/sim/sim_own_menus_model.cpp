@@ -1,0 +1,175 @@
+#include "sim/sim_own_menus_model.h"
+
+#include <algorithm>
+
+#include "sim/sim_key_layout.h"
+#include "sim/sim_model.h"
+#include "sim/status_bar_layout.h"
+
+namespace ombrix {
+
+namespace {
+
+constexpr const char* kBeginMenuTracking = "com.apple.HIToolbox.beginMenuTrackingNotification";
+constexpr const char* kEndMenuTracking = "com.apple.HIToolbox.endMenuTrackingNotification";
+constexpr const char* kTick = "\u2713 ";
+constexpr const char* kDash = "\u2013 ";
+constexpr const char* kSubtitleJoiner = " \u2014 ";
+
+double rowHeight(const MenuItem& item) {
+    return item.isSeparator ? SimOwnMenusModel::kSeparatorHeight : SimOwnMenusModel::kRowHeight;
+}
+
+}  // namespace
+
+std::string SimOwnMenusModel::entryText(const MenuItem& item) {
+    if (item.isSeparator) {
+        return "-";
+    }
+    std::string text = item.state == ControlState::on      ? kTick
+                       : item.state == ControlState::mixed ? kDash
+                                                           : "";
+    text += item.title;
+    if (item.subtitle && !item.subtitle->empty()) {
+        text += kSubtitleJoiner + *item.subtitle;
+    }
+    return text;
+}
+
+bool SimOwnMenusModel::openLocked(std::shared_ptr<Menu> menu, Point topLeft, Menus::Completion completion) {
+    if (open || !menu) {
+        return false;
+    }
+    // Another app's menu closes when the program's opens.
+    model_.input.closeMenuLocked(true);
+    OpenMenu opened;
+    opened.shown = menu->shownItems(model_.input.modifierFlags);
+    double width = kMinWidth;
+    double height = 2 * kPadding;
+    for (const auto& item : opened.shown) {
+        width = std::max(width, StatusBarLayout::titleWidth(entryText(*item)) + 6 * kPadding);
+        height += rowHeight(*item);
+    }
+    // A menu stays on the screen it opens on: pushed left and up from the far edges.
+    Rect frame(topLeft.x, topLeft.y, width, height);
+    for (const SimDisplaysModel::Display& d : model_.displays.list) {
+        if (d.bounds.contains(topLeft)) {
+            const double x =
+                std::clamp(frame.minX(), d.bounds.minX(), std::max(d.bounds.minX(), d.bounds.maxX() - width));
+            const double y = std::clamp(frame.minY(), d.bounds.minY(),
+                                        std::max(d.bounds.minY(), d.bounds.maxY() - height));
+            frame = Rect(x, y, width, height);
+        }
+    }
+    opened.frame = frame;
+    opened.window = model_.windows.newWindowNumberLocked();
+    opened.menu = std::move(menu);
+    opened.completion = std::move(completion);
+    open = std::move(opened);
+    model_.notifications.postDistributedLocked(kBeginMenuTracking);
+    auto list = tracking;
+    model_.deliverLocked([list] { list->notify(MenuTrackingNotification::didBeginTracking); });
+    model_.notifications.changedLocked();
+    return true;
+}
+
+void SimOwnMenusModel::closeLocked(std::shared_ptr<MenuItem> chosen) {
+    if (!open) {
+        return;
+    }
+    OpenMenu closed = std::move(*open);
+    open.reset();
+    model_.notifications.postDistributedLocked(kEndMenuTracking);
+    auto list = tracking;
+    model_.deliverLocked([list] { list->notify(MenuTrackingNotification::didEndTracking); });
+    model_.notifications.changedLocked();
+    // What the caller does once its menu returns runs after the menu has closed.
+    model_.postLocked([menu = closed.menu, completion = std::move(closed.completion), chosen] {
+        if (auto delegate = menu->delegate.lock()) {
+            delegate->menuDidClose(*menu);
+        }
+        if (chosen && chosen->action) {
+            chosen->action();
+        }
+        if (completion) {
+            completion(chosen);
+        }
+    });
+}
+
+bool SimOwnMenusModel::chooseLocked(const std::string& title) {
+    if (!open) {
+        return false;
+    }
+    std::shared_ptr<MenuItem> found;
+    for (const auto& item : open->shown) {
+        if (item->title == title && item->isEnabled && !item->isSeparator && !item->isSectionHeader) {
+            found = item;
+            break;
+        }
+        if (item->submenu && !found) {
+            found = item->submenu->itemTitled(title);
+            if (found) {
+                break;
+            }
+        }
+    }
+    if (!found) {
+        return false;
+    }
+    closeLocked(std::move(found));
+    return true;
+}
+
+bool SimOwnMenusModel::mouseDownLocked(Point point) {
+    if (!open) {
+        return false;
+    }
+    if (!open->frame.contains(point)) {
+        // A press outside the menu dismisses it, and goes no further.
+        closeLocked(nullptr);
+        return true;
+    }
+    double y = open->frame.minY() + kPadding;
+    for (const auto& item : open->shown) {
+        const double height = rowHeight(*item);
+        if (point.y >= y && point.y < y + height) {
+            if (item->isEnabled && !item->isSeparator && !item->isSectionHeader && !item->submenu) {
+                closeLocked(item);
+            }
+            return true;
+        }
+        y += height;
+    }
+    return true;
+}
+
+bool SimOwnMenusModel::keyDownLocked(uint16_t keyCode) {
+    if (!open) {
+        return false;
+    }
+    if (keyCode == SimKeyCode::escape) {
+        closeLocked(nullptr);
+    }
+    return true;
+}
+
+void SimOwnMenusModel::appendWindowsLocked(std::vector<SimWindowView>& out) const {
+    if (!open) {
+        return;
+    }
+    const SimProcessesModel::Process* own = model_.processes.processLocked(model_.processes.ownPID);
+    SimWindowView view;
+    view.number = open->window;
+    view.ownerPID = model_.processes.ownPID;
+    view.ownerName = own ? own->name : std::string();
+    view.layer = SimWindowsModel::kPopUpMenuLevel;
+    view.bounds = open->frame;
+    view.kind = SimWindowKind::menu;
+    for (const auto& item : open->shown) {
+        view.menuEntries.push_back(entryText(*item));
+    }
+    out.push_back(std::move(view));
+}
+
+}  // namespace ombrix

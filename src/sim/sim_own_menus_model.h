@@ -1,0 +1,70 @@
+// The program's own open menu on the simulated Mac: one part of `SimModel`.
+//
+// At most one of the program's menus is open at a time; it shows as a pop-up menu window of the
+// program's pid (layer 101) with one row per shown item, kept on the screen. The person chooses a row
+// by clicking it (or a script by the item's title, searching submenus too), or dismisses the menu by
+// clicking elsewhere or pressing Escape; while it is open it takes every press and key. Opening and
+// closing post the menu-tracking notifications, the program's own and the distributed ones. Once it
+// closes, the delegate's menuDidClose, the chosen item's action and the caller's completion run in that
+// order on the main loop. Everything here is guarded by the model's lock.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/menus.h"
+#include "runtime/geometry.h"
+#include "runtime/handler_list.h"
+#include "sim/sim_world.h"
+
+namespace ombrix {
+
+class SimModel;
+
+class SimOwnMenusModel {
+public:
+    static constexpr double kRowHeight = 22;
+    static constexpr double kSeparatorHeight = 11;
+    static constexpr double kPadding = 5;
+    static constexpr double kMinWidth = 120;
+
+    struct OpenMenu {
+        std::shared_ptr<Menu> menu;
+        std::vector<std::shared_ptr<MenuItem>> shown;
+        SimWindowNumber window = 0;
+        Rect frame;  // window-server coordinates
+        Menus::Completion completion;
+    };
+
+    explicit SimOwnMenusModel(SimModel& model) : model_(model) {}
+    SimOwnMenusModel(const SimOwnMenusModel&) = delete;
+    SimOwnMenusModel& operator=(const SimOwnMenusModel&) = delete;
+
+    // Opens the menu with its top-left corner at `topLeft` (window-server points); false while one is open.
+    bool openLocked(std::shared_ptr<Menu> menu, Point topLeft, Menus::Completion completion);
+    // Closes the open menu with `chosen` (none: dismissed).
+    void closeLocked(std::shared_ptr<MenuItem> chosen);
+    // The person chooses the enabled item titled `title`; false when no menu is open or it has none.
+    bool chooseLocked(const std::string& title);
+
+    // The person's input while a menu is open; each answers whether the menu took it.
+    bool mouseDownLocked(Point point);
+    bool keyDownLocked(uint16_t keyCode);
+
+    void appendWindowsLocked(std::vector<SimWindowView>& out) const;
+
+    // What a row shows: a tick, the title and the subtitle; "-" for a separator.
+    static std::string entryText(const MenuItem& item);
+
+    // ======== State (guarded by the model's lock) ========
+    std::optional<OpenMenu> open;
+    std::shared_ptr<HandlerList<void(MenuTrackingNotification)>> tracking =
+        std::make_shared<HandlerList<void(MenuTrackingNotification)>>();
+
+private:
+    SimModel& model_;
+};
+
+}  // namespace ombrix

@@ -1,0 +1,391 @@
+#include "sim/sim_own_windows_model.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "platform/application.h"
+#include "sim/sim_model.h"
+
+namespace ombrix {
+
+uint64_t SimOwnWindowsModel::createLocked(const Rect& frame, uint64_t styleMask) {
+    OwnWindow window;
+    window.id = nextID_++;
+    window.styleMask = styleMask;
+    window.frame = frame;
+    // Only a titled window can become key unless its class says otherwise.
+    window.canBecomeKey = (styleMask & WindowStyleMask::titled) != 0;
+    const uint64_t id = window.id;
+    windows.emplace(id, std::move(window));
+    return id;
+}
+
+SimOwnWindowsModel::OwnWindow* SimOwnWindowsModel::windowLocked(uint64_t id) {
+    auto it = windows.find(id);
+    return it != windows.end() ? &it->second : nullptr;
+}
+
+const SimOwnWindowsModel::OwnWindow* SimOwnWindowsModel::windowLocked(uint64_t id) const {
+    auto it = windows.find(id);
+    return it != windows.end() ? &it->second : nullptr;
+}
+
+const SimOwnWindowsModel::OwnWindow* SimOwnWindowsModel::windowByNumberLocked(SimWindowNumber number) const {
+    for (const auto& [id, window] : windows) {
+        if (number != 0 && window.number == number) {
+            return &window;
+        }
+    }
+    return nullptr;
+}
+
+void SimOwnWindowsModel::destroyLocked(uint64_t id) {
+    OwnWindow* window = windowLocked(id);
+    if (!window) {
+        return;
+    }
+    hideLocked(id);
+    if (window->parent) {
+        removeChildLocked(*window->parent, id);
+    }
+    for (uint64_t child : window->children) {
+        if (OwnWindow* c = windowLocked(child)) {
+            c->parent.reset();
+        }
+    }
+    if (window->handler) {
+        window->handler->active = false;
+    }
+    windows.erase(id);
+}
+
+void SimOwnWindowsModel::showLocked(uint64_t id) {
+    OwnWindow* window = windowLocked(id);
+    if (!window) {
+        return;
+    }
+    if (window->number == 0) {
+        window->number = model_.windows.newWindowNumberLocked();
+    }
+    window->visible = true;
+    window->order = nextOrder_++;
+    // Child windows stay in front of their parent.
+    for (uint64_t child : window->children) {
+        if (OwnWindow* c = windowLocked(child); c && c->visible) {
+            showLocked(child);
+        }
+    }
+    pointerMovedLocked();
+    model_.notifications.changedLocked();
+}
+
+void SimOwnWindowsModel::hideLocked(uint64_t id) {
+    OwnWindow* window = windowLocked(id);
+    if (!window || !window->visible) {
+        return;
+    }
+    window->visible = false;
+    // Child windows leave with their parent.
+    for (uint64_t child : window->children) {
+        hideLocked(child);
+    }
+    if (key == id) {
+        key.reset();
+        notifyLocked(*window, WindowNotification::didResignKey);
+    }
+    if (hovered == id) {
+        hovered.reset();
+    }
+    model_.notifications.changedLocked();
+}
+
+void SimOwnWindowsModel::makeKeyLocked(uint64_t id) {
+    OwnWindow* window = windowLocked(id);
+    if (!window || !window->canBecomeKey || !window->visible || key == id) {
+        return;
+    }
+    if (key) {
+        if (OwnWindow* old = windowLocked(*key)) {
+            notifyLocked(*old, WindowNotification::didResignKey);
+        }
+    }
+    key = id;
+    notifyLocked(*window, WindowNotification::didBecomeKey);
+    // A non-activating panel becomes key while the app in front stays active; any other window brings
+    // the program forward.
+    if ((window->styleMask & WindowStyleMask::nonactivatingPanel) == 0) {
+        model_.processes.activateLocked(model_.processes.ownPID);
+    }
+}
+
+void SimOwnWindowsModel::setFrameLocked(uint64_t id, const Rect& frame) {
+    OwnWindow* window = windowLocked(id);
+    if (!window || !frame.isFinite()) {
+        return;
+    }
+    const Rect old = window->frame;
+    const std::optional<uint32_t> oldDisplay = displayOfLocked(*window);
+    window->frame = frame;
+    const double dx = frame.minX() - old.minX();
+    const double dy = frame.minY() - old.minY();
+    for (uint64_t child : window->children) {
+        if (OwnWindow* c = windowLocked(child)) {
+            setFrameLocked(child, c->frame.offsetBy(dx, dy));
+        }
+    }
+    if (frame.size != old.size) {
+        notifyLocked(*window, WindowNotification::didResize);
+    }
+    if (displayOfLocked(*window) != oldDisplay) {
+        notifyLocked(*window, WindowNotification::didChangeScreen);
+    }
+    if (window->visible) {
+        pointerMovedLocked();
+        model_.notifications.changedLocked();
+    }
+}
+
+void SimOwnWindowsModel::addChildLocked(uint64_t parent, uint64_t child) {
+    OwnWindow* p = windowLocked(parent);
+    OwnWindow* c = windowLocked(child);
+    if (!p || !c || parent == child) {
+        return;
+    }
+    if (c->parent) {
+        removeChildLocked(*c->parent, child);
+    }
+    c->parent = parent;
+    p->children.push_back(child);
+    // Adding a child orders it in, in front of its parent, when the parent is shown.
+    if (p->visible) {
+        showLocked(child);
+    }
+}
+
+void SimOwnWindowsModel::removeChildLocked(uint64_t parent, uint64_t child) {
+    if (OwnWindow* p = windowLocked(parent)) {
+        std::erase(p->children, child);
+    }
+    if (OwnWindow* c = windowLocked(child); c && c->parent == parent) {
+        c->parent.reset();
+    }
+}
+
+void SimOwnWindowsModel::notifyLocked(const OwnWindow& window, WindowNotification notification) {
+    auto list = window.notifications;
+    model_.deliverLocked([list, notification] { list->notify(notification); });
+}
+
+std::optional<uint32_t> SimOwnWindowsModel::displayOfLocked(const OwnWindow& window) const {
+    std::optional<uint32_t> best;
+    double bestArea = 0;
+    for (const SimDisplaysModel::Display& d : model_.displays.list) {
+        const Rect& b = d.bounds;
+        const double w = std::min(b.maxX(), window.frame.maxX()) - std::max(b.minX(), window.frame.minX());
+        const double h = std::min(b.maxY(), window.frame.maxY()) - std::max(b.minY(), window.frame.minY());
+        if (w > 0 && h > 0 && w * h > bestArea) {
+            bestArea = w * h;
+            best = d.id;
+        }
+    }
+    return best;
+}
+
+const SimOwnWindowsModel::OwnWindow* SimOwnWindowsModel::windowAtLocked(Point point, int minimumLevel) const {
+    const OwnWindow* best = nullptr;
+    for (const auto& [id, window] : windows) {
+        if (!window.visible || window.ignoresMouse || window.level < minimumLevel ||
+            !window.frame.contains(point)) {
+            continue;
+        }
+        if (!best || window.level > best->level ||
+            (window.level == best->level && window.order > best->order)) {
+            best = &window;
+        }
+    }
+    return best;
+}
+
+double SimOwnWindowsModel::firstScreenHeightLocked() const {
+    return model_.displays.list.empty() ? 0 : model_.displays.list.front().bounds.height();
+}
+
+Point SimOwnWindowsModel::cocoaPointLocked(Point global) const {
+    return Point{global.x, firstScreenHeightLocked() - global.y};
+}
+
+Event SimOwnWindowsModel::pointerEventLocked(EventType type, const OwnWindow& window) const {
+    Event event;
+    event.type = type;
+    event.timestamp = toSeconds(model_.notifications.clock().now().sinceOrigin);
+    event.windowNumber = window.number;
+    event.locationOnScreen = cocoaPointLocked(model_.input.pointer);
+    const Rect cocoaFrame = flippedRect(window.frame, firstScreenHeightLocked());
+    event.locationInWindow =
+        Point{event.locationOnScreen.x - cocoaFrame.minX(), event.locationOnScreen.y - cocoaFrame.minY()};
+    event.modifierFlags = model_.input.modifierFlags;
+    event.buttonNumber = type == EventType::rightMouseDown || type == EventType::rightMouseUp ||
+                                 type == EventType::rightMouseDragged
+                             ? 1
+                             : 0;
+    return event;
+}
+
+void SimOwnWindowsModel::deliverLocked(const OwnWindow& window, Event event) {
+    std::shared_ptr<EventHandler> handler = window.handler;
+    if (!handler) {
+        return;
+    }
+    std::weak_ptr<SimModel> weak = model_.weak_from_this();
+    model_.postLocked([weak, handler, event = std::move(event)] {
+        auto model = weak.lock();
+        if (!model || !handler->active || !handler->fn) {
+            return;
+        }
+        {
+            SimModel::Transaction tx(*model);
+            model->ownWindows.currentEvent = event;
+        }
+        handler->fn(event);
+        SimModel::Transaction tx(*model);
+        model->ownWindows.currentEvent.reset();
+    });
+}
+
+bool SimOwnWindowsModel::mouseDownLocked(SimMouseButton button, int minimumLevel) {
+    const OwnWindow* found = windowAtLocked(model_.input.pointer, minimumLevel);
+    if (!found) {
+        return false;
+    }
+    const uint64_t id = found->id;
+    closePopoversForPressLocked(id);
+    // A press into a window that can become key makes it key; the press itself still counts.
+    makeKeyLocked(id);
+    OwnWindow& window = *windowLocked(id);
+    pressTarget = id;
+    Event event = pointerEventLocked(
+        button == SimMouseButton::left ? EventType::leftMouseDown : EventType::rightMouseDown, window);
+    event.clickCount = 1;
+    if (lastPress && lastPressWindow == id && lastPress->type == event.type &&
+        event.timestamp - lastPress->timestamp <= kDoubleClickSeconds &&
+        std::hypot(event.locationOnScreen.x - lastPress->locationOnScreen.x,
+                   event.locationOnScreen.y - lastPress->locationOnScreen.y) <= kDoubleClickDistance) {
+        event.clickCount = lastPress->clickCount + 1;
+    }
+    lastPress = event;
+    lastPressWindow = id;
+    deliverLocked(window, std::move(event));
+    return true;
+}
+
+void SimOwnWindowsModel::closePopoversForPressLocked(uint64_t pressed) {
+    for (const auto& [id, window] : windows) {
+        if (!window.visible || !window.popoverAnchor || !window.closeRequest || id == pressed) {
+            continue;
+        }
+        // A transient popover closes at a press in any other window, a semitransient one only at a press
+        // in the window it hangs from; either closes before that window sees the press.
+        const bool closes =
+            window.popoverBehavior == PopoverBehavior::transient ||
+            (window.popoverBehavior == PopoverBehavior::semitransient && *window.popoverAnchor == pressed);
+        if (closes) {
+            auto request = window.closeRequest;
+            model_.postLocked([request] {
+                if (request->active && request->fn) {
+                    request->fn();
+                }
+            });
+        }
+    }
+}
+
+bool SimOwnWindowsModel::mouseUpLocked(SimMouseButton button) {
+    if (!pressTarget) {
+        return false;
+    }
+    const uint64_t id = *pressTarget;
+    pressTarget.reset();
+    if (const OwnWindow* window = windowLocked(id)) {
+        // The release goes to the window that got the press, wherever the pointer is now.
+        Event event = pointerEventLocked(
+            button == SimMouseButton::left ? EventType::leftMouseUp : EventType::rightMouseUp, *window);
+        event.clickCount = lastPress && lastPressWindow == id ? lastPress->clickCount : 1;
+        deliverLocked(*window, std::move(event));
+    }
+    return true;
+}
+
+void SimOwnWindowsModel::pointerMovedLocked() {
+    if (pressTarget && model_.input.pressedButtons != 0) {
+        if (const OwnWindow* target = windowLocked(*pressTarget)) {
+            const bool left = (model_.input.pressedButtons & 1) != 0;
+            deliverLocked(
+                *target, pointerEventLocked(left ? EventType::leftMouseDragged : EventType::rightMouseDragged,
+                                            *target));
+        }
+    }
+    const OwnWindow* under = windowAtLocked(model_.input.pointer, INT_MIN);
+    const std::optional<uint64_t> now = under ? std::optional<uint64_t>(under->id) : std::nullopt;
+    if (now != hovered) {
+        if (hovered) {
+            if (const OwnWindow* old = windowLocked(*hovered)) {
+                deliverLocked(*old, pointerEventLocked(EventType::mouseExited, *old));
+            }
+        }
+        hovered = now;
+        if (under) {
+            deliverLocked(*under, pointerEventLocked(EventType::mouseEntered, *under));
+        }
+    }
+    // Hover is seen whether or not the program is active.
+    if (under && !(pressTarget && model_.input.pressedButtons != 0)) {
+        deliverLocked(*under, pointerEventLocked(EventType::mouseMoved, *under));
+    }
+}
+
+bool SimOwnWindowsModel::keyDownLocked(uint16_t keyCode, uint64_t modifiers, const std::string& characters,
+                                       const std::string& charactersIgnoringModifiers) {
+    if (!key) {
+        return false;
+    }
+    const OwnWindow* window = windowLocked(*key);
+    if (!window || !window->visible) {
+        return false;
+    }
+    Event event = pointerEventLocked(EventType::keyDown, *window);
+    event.keyCode = keyCode;
+    event.modifierFlags = modifiers;
+    event.characters = characters;
+    event.charactersIgnoringModifiers = charactersIgnoringModifiers;
+    deliverLocked(*window, std::move(event));
+    return true;
+}
+
+void SimOwnWindowsModel::appendWindowsLocked(std::vector<SimWindowView>& out) const {
+    std::vector<const OwnWindow*> shown;
+    for (const auto& [id, window] : windows) {
+        if (window.visible) {
+            shown.push_back(&window);
+        }
+    }
+    std::sort(shown.begin(), shown.end(),
+              [](const OwnWindow* a, const OwnWindow* b) { return a->order > b->order; });
+    const SimProcessesModel::Process* own = model_.processes.processLocked(model_.processes.ownPID);
+    for (const OwnWindow* window : shown) {
+        SimWindowView view;
+        view.number = window->number;
+        view.ownerPID = model_.processes.ownPID;
+        view.ownerName = own ? own->name : std::string();
+        view.layer = window->level;
+        view.bounds = window->frame;
+        view.alpha = window->alpha;
+        view.isOnScreen = displayOfLocked(*window).has_value();
+        view.name = window->title;
+        view.kind = SimWindowKind::own;
+        view.picture = window->picture;
+        out.push_back(std::move(view));
+    }
+}
+
+}  // namespace ombrix

@@ -1,0 +1,136 @@
+// The program's own windows on the simulated Mac and the input bound for them: one part of `SimModel`.
+//
+// Keeps every window the program made (frame in window-server coordinates, level, alpha, style, key
+// status, children, picture, event handler) and routes the person's pointer and keys to them: a press
+// goes to the front-most shown window under the pointer that takes mouse events, and the drags and the
+// release that follow go to that same window wherever the pointer is; moves go to the window under the
+// pointer (whether or not the program is active), with entered and exited as the pointer crosses
+// windows; keys go to the key window. A press into a window that can become key makes it key first and
+// is then delivered, so the first click into an inactive panel counts; a key window that is not a
+// non-activating panel activates the program.
+//
+// Events and notifications are posted to the main loop (never run under the lock); an event is handed
+// to its window's handler only if the window still has that handler when the post runs, and
+// `currentEvent` is set while the handler runs. Everything here is guarded by the model's lock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/event.h"
+#include "platform/popover.h"
+#include "platform/window.h"
+#include "runtime/geometry.h"
+#include "runtime/handler_list.h"
+#include "runtime/image.h"
+#include "sim/sim_handler.h"
+#include "sim/sim_world.h"
+
+namespace ombrix {
+
+class SimModel;
+
+class SimOwnWindowsModel {
+public:
+    using EventHandler = SimHandler<std::function<void(const Event&)>>;
+
+    // Two presses this close in time and place make a double click.
+    static constexpr double kDoubleClickSeconds = 0.5;
+    static constexpr double kDoubleClickDistance = 4;
+
+    struct OwnWindow {
+        uint64_t id = 0;
+        SimWindowNumber number = 0;  // 0 until first shown
+        uint64_t styleMask = 0;
+        std::string title;
+        Rect frame;  // window-server coordinates
+        int level = WindowLevel::normal;
+        double alpha = 1;
+        bool ignoresMouse = false;
+        std::optional<AppearanceName> appearance;
+        uint64_t collectionBehavior = 0;
+        bool hasShadow = true;
+        bool hidesOnDeactivate = false;
+        bool canBecomeKey = false;
+        bool visible = false;
+        uint64_t order = 0;  // larger is further in front
+        std::optional<uint64_t> parent;
+        std::vector<uint64_t> children;
+        std::optional<std::string> autosaveName;
+        std::shared_ptr<const Image> picture;
+        std::shared_ptr<EventHandler> handler;
+        std::shared_ptr<HandlerList<void(WindowNotification)>> notifications =
+            std::make_shared<HandlerList<void(WindowNotification)>>();
+        // A popover's window: the window it hangs from, how it closes on its own, and its close request.
+        std::optional<uint64_t> popoverAnchor;
+        PopoverBehavior popoverBehavior = PopoverBehavior::applicationDefined;
+        std::shared_ptr<SimHandler<std::function<void()>>> closeRequest;
+    };
+
+    explicit SimOwnWindowsModel(SimModel& model) : model_(model) {}
+    SimOwnWindowsModel(const SimOwnWindowsModel&) = delete;
+    SimOwnWindowsModel& operator=(const SimOwnWindowsModel&) = delete;
+
+    uint64_t createLocked(const Rect& frame, uint64_t styleMask);
+    OwnWindow* windowLocked(uint64_t id);
+    const OwnWindow* windowLocked(uint64_t id) const;
+    const OwnWindow* windowByNumberLocked(SimWindowNumber number) const;
+    // The window goes away for good (its owner let go of it).
+    void destroyLocked(uint64_t id);
+
+    void showLocked(uint64_t id);
+    void hideLocked(uint64_t id);
+    void makeKeyLocked(uint64_t id);
+    // Moves the window and its children by the same distance.
+    void setFrameLocked(uint64_t id, const Rect& frame);
+    void addChildLocked(uint64_t parent, uint64_t child);
+    void removeChildLocked(uint64_t parent, uint64_t child);
+    void notifyLocked(const OwnWindow& window, WindowNotification notification);
+    // The display the window mostly lies on.
+    std::optional<uint32_t> displayOfLocked(const OwnWindow& window) const;
+
+    // ---- the person's input; each answers whether an own window took it
+    // The front-most shown window under `point` that takes mouse events, at or above `minimumLevel`.
+    const OwnWindow* windowAtLocked(Point point, int minimumLevel) const;
+    bool mouseDownLocked(SimMouseButton button, int minimumLevel);
+    bool mouseUpLocked(SimMouseButton button);
+    void pointerMovedLocked();
+    bool keyDownLocked(uint16_t keyCode, uint64_t modifiers, const std::string& characters,
+                       const std::string& charactersIgnoringModifiers);
+
+    // Shown windows as the window list has them (front to back within a level).
+    void appendWindowsLocked(std::vector<SimWindowView>& out) const;
+
+    // Asks the popovers that a press in window `pressed` closes to close, before the press is delivered.
+    void closePopoversForPressLocked(uint64_t pressed);
+    // Hands `event` to the window's handler on the main loop.
+    void deliverLocked(const OwnWindow& window, Event event);
+    // An event at the pointer for `window`, located in it.
+    Event pointerEventLocked(EventType type, const OwnWindow& window) const;
+    // The Cocoa point of a window-server point.
+    Point cocoaPointLocked(Point global) const;
+    double firstScreenHeightLocked() const;
+
+    // ======== State (guarded by the model's lock) ========
+    std::map<uint64_t, OwnWindow> windows;
+    std::optional<uint64_t> key;
+    // The window that got the press under way, and the one under the pointer.
+    std::optional<uint64_t> pressTarget;
+    std::optional<uint64_t> hovered;
+    std::optional<Event> currentEvent;
+    // The last press, for counting clicks.
+    std::optional<Event> lastPress;
+    uint64_t lastPressWindow = 0;
+
+private:
+    SimModel& model_;
+    uint64_t nextID_ = 1;
+    uint64_t nextOrder_ = 1;
+};
+
+}  // namespace ombrix

@@ -1,0 +1,69 @@
+// One of the program's windows on the simulated Mac (see platform/window.h). Main thread.
+//
+// A handle on a window of the model's own-windows part: letting go of the last handle takes the window
+// off the screen for good.
+#pragma once
+
+#include <memory>
+
+#include "platform/window.h"
+
+namespace ombrix {
+
+class SimModel;
+
+class SimWindow final : public Window {
+public:
+    SimWindow(std::shared_ptr<SimModel> model, uint64_t id) : model_(std::move(model)), id_(id) {}
+    ~SimWindow() override;
+    SimWindow(const SimWindow&) = delete;
+    SimWindow& operator=(const SimWindow&) = delete;
+
+    uint64_t id() const { return id_; }
+
+    WindowNumber windowNumber() const override;
+    uint64_t styleMask() const override;
+    std::string title() const override;
+    void setTitle(std::string title) override;
+    Rect frame() const override;
+    void setFrame(const Rect& frame) override;
+    bool setFrameAutosaveName(const std::string& name) override;
+    void center() override;
+    std::optional<DisplayID> screen() const override;
+    double backingScaleFactor() const override;
+    int level() const override;
+    void setLevel(int level) override;
+    double alphaValue() const override;
+    void setAlphaValue(double alpha) override;
+    bool ignoresMouseEvents() const override;
+    void setIgnoresMouseEvents(bool ignores) override;
+    std::optional<AppearanceName> appearance() const override;
+    void setAppearance(std::optional<AppearanceName> appearance) override;
+    uint64_t collectionBehavior() const override;
+    void setCollectionBehavior(uint64_t behavior) override;
+    bool hasShadow() const override;
+    void setHasShadow(bool shadow) override;
+    bool hidesOnDeactivate() const override;
+    void setHidesOnDeactivate(bool hides) override;
+    bool canBecomeKey() const override;
+    void setCanBecomeKey(bool can) override;
+    bool isVisible() const override;
+    bool isKeyWindow() const override;
+    void orderFront() override;
+    void makeKeyAndOrderFront() override;
+    void orderOut() override;
+    void close() override;
+    void addChildWindow(const std::shared_ptr<Window>& child) override;
+    void removeChildWindow(const std::shared_ptr<Window>& child) override;
+    void setPicture(Image picture) override;
+    void setEventHandler(std::function<void(const Event&)> handler) override;
+    Subscription observe(WindowNotification notification, std::function<void()> handler) override;
+
+private:
+    void storeAutosavedFrameLocked();
+
+    std::shared_ptr<SimModel> model_;
+    uint64_t id_;
+};
+
+}  // namespace ombrix

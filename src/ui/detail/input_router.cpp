@@ -1,0 +1,187 @@
+#include "ui/detail/input_router.h"
+
+#include <algorithm>
+
+#include "platform/application.h"
+#include "ui/detail/graph_core.h"
+#include "ui/detail/node.h"
+
+namespace ombrix::ui::detail {
+
+InputRouter::~InputRouter() {
+    if (Node* node = pressedNode()) {
+        node->element->pressCancelled(*node);
+    }
+}
+
+Node* InputRouter::hitTest(Point point) {
+    Node& root = core_.root();
+    return root.element->hitTest(root, point);
+}
+
+Node* InputRouter::pressedNode() const {
+    auto handle = pressed_.lock();
+    return handle && handle->node != nullptr && !handle->node->retired ? handle->node : nullptr;
+}
+
+void InputRouter::pointerDown(const PointerEvent& event) {
+    // A press that never saw its release (the release went elsewhere) ends before a new one starts.
+    if (Node* previous = pressedNode()) {
+        previous->element->pressCancelled(*previous);
+    }
+    pressed_.reset();
+    Node* hit = hitTest(event.location);
+    // A press on a view that can hold the focus gives it the focus, as a click into a field does.
+    for (Node* node = hit; node != nullptr; node = node->parent) {
+        if (node->element->isFocusable(*node)) {
+            core_.setFocus(node);
+            break;
+        }
+    }
+    for (Node* node = hit; node != nullptr; node = node->parent) {
+        if (!node->element->handlesPress(*node, event)) {
+            continue;
+        }
+        if (!node->environment->isEnabled) {
+            // A disabled control takes the press and does nothing with it.
+            return;
+        }
+        pressed_ = node->handle;
+        node->element->pressBegan(*node, event);
+        return;
+    }
+}
+
+void InputRouter::pointerDragged(const PointerEvent& event) {
+    if (Node* node = pressedNode()) {
+        node->element->pressMoved(*node, event);
+    }
+}
+
+void InputRouter::pointerUp(const PointerEvent& event) {
+    Node* node = pressedNode();
+    pressed_.reset();
+    if (node != nullptr) {
+        node->element->pressEnded(*node, event);
+    }
+}
+
+void InputRouter::pointerMoved(const PointerEvent& event) {
+    std::vector<Node*> path;
+    for (Node* node = hitTest(event.location); node != nullptr; node = node->parent) {
+        if (node->element->handlesHover()) {
+            path.push_back(node);
+        }
+    }
+    // Outer views first, as the pointer reaches them first.
+    std::reverse(path.begin(), path.end());
+    updateHover(std::move(path));
+}
+
+bool InputRouter::keyDown(const KeyPress& press) {
+    // Key equivalents come before the key reaches any view, as performKeyEquivalent precedes keyDown.
+    if (performShortcut(core_.root(), press)) {
+        return true;
+    }
+    for (Node* node = core_.focusedNode(); node != nullptr; node = node->parent) {
+        if (node->element->keyPressed(*node, press) == KeyPressResult::handled) {
+            return true;
+        }
+    }
+    const uint64_t others = ModifierFlag::command | ModifierFlag::control | ModifierFlag::option;
+    if (press.keyCode == KeyCode::tab && (press.modifiers & others) == 0) {
+        moveFocus((press.modifiers & ModifierFlag::shift) == 0);
+        return true;
+    }
+    return false;
+}
+
+bool InputRouter::performShortcut(Node& node, const KeyPress& press) {
+    if (!node.isPlaced() || !node.element->takesInput()) {
+        return false;
+    }
+    if (const KeyboardShortcut* shortcut = node.element->keyboardShortcut();
+        shortcut != nullptr && shortcut->matches(press) && performShortcutAction(node)) {
+        return true;
+    }
+    for (auto& child : node.children) {
+        if (performShortcut(*child, press)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool InputRouter::performShortcutAction(Node& node) {
+    if (node.element->performShortcutAction(node)) {
+        return true;
+    }
+    for (auto& child : node.children) {
+        if (child->isPlaced() && performShortcutAction(*child)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void InputRouter::collectFocusable(Node& node, std::vector<Node*>& out) {
+    if (!node.isPlaced() || !node.element->takesInput()) {
+        return;
+    }
+    if (node.element->isFocusable(node)) {
+        out.push_back(&node);
+    }
+    for (auto& child : node.children) {
+        collectFocusable(*child, out);
+    }
+}
+
+void InputRouter::moveFocus(bool forward) {
+    std::vector<Node*> loop;
+    collectFocusable(core_.root(), loop);
+    if (loop.empty()) {
+        return;
+    }
+    const auto current = std::find(loop.begin(), loop.end(), core_.focusedNode());
+    std::size_t next = 0;
+    if (current == loop.end()) {
+        next = forward ? 0 : loop.size() - 1;
+    } else {
+        const std::size_t index = static_cast<std::size_t>(current - loop.begin());
+        next = forward ? (index + 1) % loop.size() : (index + loop.size() - 1) % loop.size();
+    }
+    core_.setFocus(loop[next]);
+}
+
+void InputRouter::pointerExited() {
+    updateHover({});
+}
+
+void InputRouter::updateHover(std::vector<Node*> nowHovered) {
+    std::vector<std::weak_ptr<NodeHandle>> previous = std::move(hovered_);
+    hovered_.clear();
+    auto contains = [](const std::vector<Node*>& nodes, const Node* node) {
+        return std::find(nodes.begin(), nodes.end(), node) != nodes.end();
+    };
+    std::vector<Node*> before;
+    for (const auto& weak : previous) {
+        auto handle = weak.lock();
+        if (handle && handle->node != nullptr && !handle->node->retired) {
+            before.push_back(handle->node);
+        }
+    }
+    // Leaving comes before entering, innermost first.
+    for (auto it = before.rbegin(); it != before.rend(); ++it) {
+        if (!contains(nowHovered, *it)) {
+            (*it)->element->hoverChanged(**it, false);
+        }
+    }
+    for (Node* node : nowHovered) {
+        hovered_.push_back(node->handle);
+        if (!contains(before, node)) {
+            node->element->hoverChanged(*node, true);
+        }
+    }
+}
+
+}  // namespace ombrix::ui::detail

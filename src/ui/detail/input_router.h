@@ -1,0 +1,59 @@
+// Internal to the view layer: takes the person's pointer to the views of one graph.
+//
+// A press goes to the innermost view that handles presses on the path from the root to the front-most
+// view under the pointer (see Element::hitTest); that view keeps the press: its drags and its release
+// reach it wherever the pointer goes, until the release, or until it leaves the graph. A press whose
+// handler sits in a disabled view is taken by it and does nothing. Moves tell every hover-watching view
+// on that path that the pointer is over it, and those it left that it is not. Hit tests use the latest
+// layout, which is what the person sees.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "ui/key_press.h"
+#include "ui/pointer_event.h"
+
+namespace ombrix::ui::detail {
+
+class GraphCore;
+class Node;
+struct NodeHandle;
+
+class InputRouter {
+public:
+    explicit InputRouter(GraphCore& core) : core_(core) {}
+    ~InputRouter();
+    InputRouter(const InputRouter&) = delete;
+    InputRouter& operator=(const InputRouter&) = delete;
+
+    // The front-most node at `point`, or null.
+    Node* hitTest(Point point);
+
+    void pointerDown(const PointerEvent& event);
+    void pointerDragged(const PointerEvent& event);
+    void pointerUp(const PointerEvent& event);
+    void pointerMoved(const PointerEvent& event);
+    void pointerExited();
+
+    // Keyboard shortcuts first, then the focused view and the views around it, innermost first; an
+    // unhandled Tab moves the focus along the key-view loop. True when something handled the key.
+    bool keyDown(const KeyPress& press);
+    // Focus moves to the next (or previous) focusable view in the order the views stand in the graph,
+    // round the end; none focused: the first (or last).
+    void moveFocus(bool forward);
+
+private:
+    Node* pressedNode() const;
+    bool performShortcut(Node& node, const KeyPress& press);
+    bool performShortcutAction(Node& node);
+    void collectFocusable(Node& node, std::vector<Node*>& out);
+    void updateHover(std::vector<Node*> nowHovered);
+
+    GraphCore& core_;
+    std::weak_ptr<NodeHandle> pressed_;
+    bool pressAbsorbed_ = false;
+    std::vector<std::weak_ptr<NodeHandle>> hovered_;
+};
+
+}  // namespace ombrix::ui::detail

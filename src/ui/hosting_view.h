@@ -1,0 +1,66 @@
+// A view graph shown in one of the program's windows: it draws the views into the window's picture and
+// takes the window's pointer events to them.
+//
+// The graph is as large as the window's frame and draws at the window's backing scale; it follows the
+// window's size when the window is resized. After every update of the graph the window gets the new
+// picture, so what the window server shows is what the views last drew. Pointer events become view input
+// (see pointer_event.h): a window point, from the window's bottom-left, becomes a graph point from its
+// top-left; presses, drags, releases, moves and the pointer leaving the window go to the graph's router.
+// Only the device-independent modifier flags reach the views. Keys bound for
+// the window go to the graph's keyboard handling; focus rings show while the window is key.
+//
+// Main thread, with a runtime installed. The hosting view owns its graph and shares the window; it stops
+// listening to the window when it goes away, so events that arrive later are dropped.
+#pragma once
+
+#include <memory>
+
+#include "platform/menus.h"
+#include "platform/window.h"
+#include "render/text_measurer.h"
+#include "runtime/subscription.h"
+#include "ui/environment_values.h"
+#include "ui/view.h"
+#include "ui/view_graph.h"
+
+namespace ombrix::ui {
+
+class SymbolSource;
+
+class HostingView {
+public:
+    struct Options {
+        // None: the Qt measurer, which matches what is drawn.
+        const render::TextMeasurer* measurer = nullptr;
+        const SymbolSource* symbols = nullptr;
+        EnvironmentValues environment{};
+        // Put into the environment for the views that show menus (platform_environment.h).
+        std::shared_ptr<Menus> menus;
+    };
+
+    HostingView(View root, std::shared_ptr<Window> window);
+    HostingView(View root, std::shared_ptr<Window> window, Options options);
+    ~HostingView();
+    HostingView(const HostingView&) = delete;
+    HostingView& operator=(const HostingView&) = delete;
+
+    ViewGraph& graph() { return *graph_; }
+    const std::shared_ptr<Window>& window() const { return window_; }
+    void setRoot(View root) { graph_->setRoot(std::move(root)); }
+
+    // A platform event bound for the window, as the window's handler receives it.
+    void handle(const Event& event);
+
+private:
+    void showPicture();
+
+    std::shared_ptr<Window> window_;
+    std::unique_ptr<ViewGraph> graph_;
+    Subscription resized_;
+    Subscription becameKey_;
+    Subscription resignedKey_;
+    // Lets the window's handler find out that the hosting view is gone.
+    std::shared_ptr<HostingView*> alive_;
+};
+
+}  // namespace ombrix::ui

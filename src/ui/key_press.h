@@ -1,0 +1,51 @@
+// Keys as views see them, and the shortcuts that run a control from the keyboard.
+//
+// A key press carries the key code, the characters it types with and without its modifiers (Shift
+// still applied to the latter) and the device-independent modifier flags (`ModifierFlag`,
+// platform/application.h). A shortcut names one character as `charactersIgnoringModifiers` reports it
+// ("\r" Return, "\x1B" Escape, "s") and exactly the modifiers held with it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/application.h"
+
+namespace ombrix::ui {
+
+struct KeyPress {
+    uint16_t keyCode = 0;
+    std::string characters;
+    std::string charactersIgnoringModifiers;
+    uint64_t modifiers = 0;
+    bool isRepeat = false;
+
+    bool operator==(const KeyPress&) const = default;
+};
+
+enum class KeyPressResult { handled, ignored };
+
+// Keys the view layer itself acts on.
+namespace KeyCode {
+inline constexpr uint16_t returnKey = 36;
+inline constexpr uint16_t tab = 48;
+inline constexpr uint16_t escape = 53;
+}  // namespace KeyCode
+
+struct KeyboardShortcut {
+    std::string key;
+    uint64_t modifiers = ModifierFlag::command;
+
+    // Return: the default button of a window.
+    static KeyboardShortcut defaultAction() { return {"\r", 0}; }
+    // Escape: the cancel button.
+    static KeyboardShortcut cancelAction() { return {"\x1B", 0}; }
+
+    // Compared as a menu compares its key equivalents (platform/menu.h): letters without case, an
+    // upper-case key implying Shift, and exactly the four modifiers a shortcut compares.
+    bool matches(const KeyPress& press) const;
+
+    bool operator==(const KeyboardShortcut&) const = default;
+};
+
+}  // namespace ombrix::ui

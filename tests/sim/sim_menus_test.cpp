@@ -1,0 +1,191 @@
+// The program's own menus on the simulated Mac: asynchronous, chosen or dismissed by the person, in
+// AppKit's order of delegate calls, actions and completions.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/menus.h"
+#include "platform/platform.h"
+#include "sim/sim_world.h"
+#include "support/world_builder.h"
+
+namespace ombrix {
+namespace {
+
+using testing::AppBuilder;
+using testing::WorldBuilder;
+
+constexpr double kScreenHeight = 900;
+
+class Recorder : public MenuDelegate {
+public:
+    explicit Recorder(std::vector<std::string>& log, Menus& menus) : log_(log), menus_(menus) {}
+    void menuNeedsUpdate(Menu& menu) override {
+        log_.push_back("needs update");
+        // The delegate may rewrite the menu before it shows.
+        menu.items.front()->title = "Pause Hiding";
+    }
+    void menuWillOpen(Menu&) override {
+        log_.push_back(menus_.isMenuOpen() ? "will open (shown)" : "will open");
+    }
+    void menuDidClose(Menu&) override { log_.push_back("did close"); }
+
+private:
+    std::vector<std::string>& log_;
+    Menus& menus_;
+};
+
+class SimMenusTest : public testing::WorldTest {
+protected:
+    void SetUp() override {
+        world = build(WorldBuilder().version(26, 1).display(1440, kScreenHeight));
+        platform = world->platform();
+        menu = Menu::make("Ombrix");
+        menu->addItem(MenuItem::make("Pause", [this] { log.push_back("pause"); }));
+        menu->addItem(MenuItem::separator());
+        menu->addItem(MenuItem::sectionHeader("Sort By"));
+        auto name = MenuItem::make("Name", [this] { log.push_back("name"); });
+        name->state = ControlState::on;
+        name->subtitle = "A to Z";
+        menu->addItem(name);
+        auto quitNow = MenuItem::make("Quit Now", [this] { log.push_back("quit now"); });
+        quitNow->isAlternate = true;
+        quitNow->keyEquivalentModifierMask = ModifierFlag::option;
+        auto quit = MenuItem::make(
+            "Quit", [this] { log.push_back("quit"); }, "q");
+        menu->addItem(quit);
+        menu->addItem(quitNow);
+        auto more = Menu::make();
+        more->addItem(MenuItem::make("Deep", [this] { log.push_back("deep"); }));
+        auto submenu = MenuItem::make("More");
+        submenu->submenu = more;
+        menu->addItem(submenu);
+        delegate = std::make_shared<Recorder>(log, *platform.menus);
+        menu->delegate = delegate;
+    }
+
+    Menus::Completion completing(std::string name) {
+        return [this, name](std::shared_ptr<MenuItem> chosen) {
+            log.push_back(name + " returned " + (chosen ? chosen->title : std::string("nothing")));
+        };
+    }
+
+    const SimWindowView* menuWindow() {
+        screen = world->screen();
+        for (const SimWindowView& window : screen.windows) {
+            if (window.kind == SimWindowKind::menu) {
+                return &window;
+            }
+        }
+        return nullptr;
+    }
+
+    std::shared_ptr<SimWorld> world;
+    Platform platform;
+    std::shared_ptr<Menu> menu;
+    std::shared_ptr<Recorder> delegate;
+    std::vector<std::string> log;
+    SimScreenState screen;
+};
+
+TEST_F(SimMenusTest, APopUpShowsAsAMenuWindowAndRunsItsChoiceOnceItCloses) {
+    ASSERT_TRUE(platform.menus->popUp(menu, Point{300, kScreenHeight - 200}, completing("menu")));
+    // The caller goes on at once; nothing has been chosen yet.
+    EXPECT_EQ(log, (std::vector<std::string>{"needs update", "will open"}));
+    const SimWindowView* shown = menuWindow();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->ownerPID, world->ownPID());
+    EXPECT_EQ(shown->layer, 101);
+    EXPECT_EQ(shown->bounds.origin, (Point{300, 200}));
+    EXPECT_EQ(shown->menuEntries, (std::vector<std::string>{"Pause Hiding", "-", "Sort By",
+                                                            "\u2713 Name \u2014 A to Z", "Quit", "More"}));
+
+    ASSERT_TRUE(world->chooseMenuItem("Name"));
+    EXPECT_EQ(menuWindow(), nullptr);
+    runUntilIdle();
+    EXPECT_EQ(log, (std::vector<std::string>{"needs update", "will open", "did close", "name",
+                                             "menu returned Name"}));
+}
+
+TEST_F(SimMenusTest, ASecondPopUpWhileOneRunsDoesNothing) {
+    ASSERT_TRUE(platform.menus->popUp(menu, Point{300, 600}, completing("first")));
+    EXPECT_FALSE(platform.menus->popUp(Menu::make(), Point{500, 600}, completing("second")));
+    world->dismissMenu();
+    runUntilIdle();
+    EXPECT_EQ(log.back(), "first returned nothing");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "second returned nothing"), 0);
+}
+
+TEST_F(SimMenusTest, ThePersonChoosesByClickingARowOrDismissesByClickingElsewhereOrEscape) {
+    ASSERT_TRUE(platform.menus->popUp(menu, Point{300, kScreenHeight - 200}, completing("menu")));
+    const Rect frame = menuWindow()->bounds;
+    // The separator and the section header keep the menu open.
+    world->click(Point{frame.midX(), frame.minY() + 5 + 22 + 5});
+    world->click(Point{frame.midX(), frame.minY() + 5 + 22 + 11 + 11});
+    ASSERT_NE(menuWindow(), nullptr);
+    world->click(Point{frame.midX(), frame.minY() + 5 + 11});
+    runUntilIdle();
+    EXPECT_EQ(log.back(), "menu returned Pause Hiding");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "pause"), 1);
+
+    log.clear();
+    ASSERT_TRUE(platform.menus->popUp(menu, Point{300, 600}, completing("menu")));
+    world->click(Point{1000, 800});
+    runUntilIdle();
+    EXPECT_EQ(log.back(), "menu returned nothing");
+
+    ASSERT_TRUE(platform.menus->popUp(menu, Point{300, 600}, completing("menu")));
+    world->keyDown(SimKeyCode::escape);
+    runUntilIdle();
+    EXPECT_EQ(log.back(), "menu returned nothing");
+    EXPECT_FALSE(platform.menus->isMenuOpen());
+}
+
+TEST_F(SimMenusTest, OptionShowsAlternatesAndSubmenuItemsCanBeChosenByTitle) {
+    world->setModifierFlags(ModifierFlag::option);
+    ASSERT_TRUE(platform.menus->popUp(menu, Point{300, 600}, completing("menu")));
+    EXPECT_EQ(menuWindow()->menuEntries[4], "Quit Now");
+    EXPECT_FALSE(world->chooseMenuItem("Quit"));  // not shown while Option is held
+    ASSERT_TRUE(world->chooseMenuItem("Deep"));
+    runUntilIdle();
+    EXPECT_EQ(log.back(), "menu returned Deep");
+    EXPECT_FALSE(world->chooseMenuItem("Deep"));  // no menu is open
+}
+
+TEST_F(SimMenusTest, OpeningAndClosingPostTheTrackingNotifications) {
+    std::vector<std::string> posted;
+    Subscription begin = platform.menus->observe(MenuTrackingNotification::didBeginTracking,
+                                                 [&] { posted.push_back("begin"); });
+    Subscription end =
+        platform.menus->observe(MenuTrackingNotification::didEndTracking, [&] { posted.push_back("end"); });
+    auto record = [&](const std::string& name) { posted.push_back(name); };
+    Subscription distributedBegin = platform.distributedNotifications->observe(
+        "com.apple.HIToolbox.beginMenuTrackingNotification", record);
+    Subscription distributedEnd =
+        platform.distributedNotifications->observe("com.apple.HIToolbox.endMenuTrackingNotification", record);
+    ASSERT_TRUE(platform.menus->popUp(menu, Point{300, 600}, completing("menu")));
+    platform.menus->cancelTracking();
+    runUntilIdle();
+    EXPECT_EQ(posted, (std::vector<std::string>{"com.apple.HIToolbox.beginMenuTrackingNotification", "begin",
+                                                "com.apple.HIToolbox.endMenuTrackingNotification", "end"}));
+}
+
+TEST_F(SimMenusTest, KeyEquivalentsMatchTheirCharacterAndExactlyTheirModifiers) {
+    Event event;
+    event.type = EventType::keyDown;
+    event.charactersIgnoringModifiers = "q";
+    event.modifierFlags = ModifierFlag::command;
+    EXPECT_TRUE(menu->performKeyEquivalent(event));
+    EXPECT_EQ(log.back(), "quit");
+    event.modifierFlags = ModifierFlag::command | ModifierFlag::shift;
+    EXPECT_FALSE(menu->performKeyEquivalent(event));
+    event.modifierFlags = ModifierFlag::command | ModifierFlag::capsLock;  // Caps Lock is not compared
+    EXPECT_TRUE(menu->performKeyEquivalent(event));
+    menu->items[4]->isEnabled = false;
+    EXPECT_FALSE(menu->performKeyEquivalent(event));
+}
+
+}  // namespace
+}  // namespace ombrix

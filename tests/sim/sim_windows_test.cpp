@@ -1,0 +1,317 @@
+// The program's own windows on the simulated Mac: how the window server lists them, key status, and
+// where the person's pointer and keys go.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/application.h"
+#include "platform/windows.h"
+#include "runtime/user_defaults.h"
+#include "sim/compositor.h"
+#include "sim/sim_world.h"
+#include "support/world_builder.h"
+
+namespace ombrix {
+namespace {
+
+using testing::AppBuilder;
+using testing::ItemBuilder;
+using testing::WorldBuilder;
+
+constexpr double kScreenHeight = 900;
+
+// A window-server rectangle as Cocoa sees it on a 900-point-high first screen.
+Rect cocoa(double x, double y, double width, double height) {
+    return Rect(x, kScreenHeight - y - height, width, height);
+}
+
+class SimWindowsTest : public testing::WorldTest {
+protected:
+    void SetUp() override {
+        world = build(WorldBuilder()
+                          .version(26, 1)
+                          .display(1440, kScreenHeight)
+                          .app(AppBuilder("com.example.notes", "Notes")
+                                   .regular({"File"})
+                                   .item(ItemBuilder().autosaveName("main"))));
+        platform = world->platform();
+        runUntilIdle();
+    }
+
+    // A shown window that records every event it gets.
+    std::shared_ptr<Window> recording(const Rect& globalFrame, uint64_t style, std::vector<Event>& into) {
+        auto window = platform.windows->makeWindow(
+            cocoa(globalFrame.minX(), globalFrame.minY(), globalFrame.width(), globalFrame.height()), style);
+        window->setEventHandler([&into](const Event& event) { into.push_back(event); });
+        window->orderFront();
+        runUntilIdle();
+        return window;
+    }
+
+    std::vector<EventType> types(const std::vector<Event>& events) {
+        std::vector<EventType> result;
+        for (const Event& event : events) {
+            result.push_back(event.type);
+        }
+        return result;
+    }
+
+    const SimWindowView* listed(WindowNumber number) {
+        screen = world->screen();
+        for (const SimWindowView& window : screen.windows) {
+            if (window.number == number) {
+                return &window;
+            }
+        }
+        return nullptr;
+    }
+
+    std::shared_ptr<SimWorld> world;
+    Platform platform;
+    SimScreenState screen;
+};
+
+TEST_F(SimWindowsTest, AShownWindowIsListedWithTheOwnPidLevelBoundsAndAlpha) {
+    auto window = platform.windows->makeWindow(cocoa(100, 200, 300, 150), WindowStyleMask::titled);
+    EXPECT_EQ(window->windowNumber(), 0u);
+    window->setLevel(WindowLevel::status);
+    window->setAlphaValue(0.5);
+    window->setTitle("Settings");
+    window->orderFront();
+    const WindowNumber number = window->windowNumber();
+    ASSERT_GT(number, 0u);
+
+    const SimWindowView* view = listed(number);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->ownerPID, world->ownPID());
+    EXPECT_EQ(view->layer, WindowLevel::status);
+    EXPECT_EQ(view->bounds, Rect(100, 200, 300, 150));
+    EXPECT_DOUBLE_EQ(view->alpha, 0.5);
+    EXPECT_EQ(view->name, "Settings");
+    EXPECT_EQ(window->frame(), cocoa(100, 200, 300, 150));
+
+    // The number stays the window's own across hiding and showing again.
+    window->orderOut();
+    EXPECT_EQ(listed(number), nullptr);
+    window->orderFront();
+    EXPECT_EQ(window->windowNumber(), number);
+    EXPECT_NE(listed(number), nullptr);
+
+    // Letting go of the window takes it away for good.
+    window.reset();
+    EXPECT_EQ(listed(number), nullptr);
+}
+
+TEST_F(SimWindowsTest, KeyStatusMovesBetweenWindowsWithNotificationsInOrder) {
+    std::vector<std::string> posted;
+    auto first = platform.windows->makeWindow(cocoa(100, 100, 200, 200), WindowStyleMask::titled);
+    auto second = platform.windows->makeWindow(cocoa(400, 100, 200, 200), WindowStyleMask::titled);
+    auto borderless = platform.windows->makeWindow(cocoa(700, 100, 200, 200), WindowStyleMask::borderless);
+    std::vector<Subscription> subscriptions;
+    for (auto [name, window] : {std::pair{"first", first}, std::pair{"second", second}}) {
+        subscriptions.push_back(window->observe(WindowNotification::didBecomeKey, [&posted, name] {
+            posted.push_back(std::string(name) + " key");
+        }));
+        subscriptions.push_back(window->observe(WindowNotification::didResignKey, [&posted, name] {
+            posted.push_back(std::string(name) + " resigned");
+        }));
+    }
+    first->makeKeyAndOrderFront();
+    second->makeKeyAndOrderFront();
+    runUntilIdle();
+    EXPECT_EQ(posted, (std::vector<std::string>{"first key", "first resigned", "second key"}));
+    EXPECT_TRUE(second->isKeyWindow());
+    EXPECT_FALSE(first->isKeyWindow());
+    EXPECT_EQ(platform.windows->keyWindow(), second);
+
+    // A borderless window cannot become key unless its class says it can.
+    borderless->makeKeyAndOrderFront();
+    EXPECT_TRUE(second->isKeyWindow());
+    borderless->setCanBecomeKey(true);
+    borderless->makeKeyAndOrderFront();
+    EXPECT_TRUE(borderless->isKeyWindow());
+
+    // Hiding the key window leaves the program without one.
+    borderless->orderOut();
+    EXPECT_EQ(platform.windows->keyWindow(), nullptr);
+}
+
+TEST_F(SimWindowsTest, ANonActivatingPanelBecomesKeyWithoutActivatingTheProgram) {
+    const pid_t front = *world->screen().frontApp;
+    auto panel =
+        platform.windows->makeWindow(cocoa(100, 100, 200, 200), WindowStyleMask::nonactivatingPanel |
+                                                                    WindowStyleMask::fullSizeContentView);
+    panel->setCanBecomeKey(true);
+    panel->makeKeyAndOrderFront();
+    runUntilIdle();
+    EXPECT_TRUE(panel->isKeyWindow());
+    EXPECT_EQ(world->screen().frontApp, front);
+    EXPECT_FALSE(platform.workspace->runningApplication(world->ownPID())->isActive());
+
+    auto settings = platform.windows->makeWindow(cocoa(400, 100, 200, 200), WindowStyleMask::titled);
+    settings->makeKeyAndOrderFront();
+    runUntilIdle();
+    EXPECT_TRUE(platform.workspace->runningApplication(world->ownPID())->isActive());
+}
+
+TEST_F(SimWindowsTest, PressesDragsAndReleasesGoToTheWindowThatGotThePressWhereverThePointerIs) {
+    std::vector<Event> events;
+    auto window = recording(Rect(100, 100, 200, 100), WindowStyleMask::borderless, events);
+    world->movePointer(Point{150, 120});
+    world->mouseDown();
+    world->movePointer(Point{900, 600});  // far outside the window
+    world->mouseUp();
+    runUntilIdle();
+
+    std::vector<Event> pressed;
+    for (const Event& event : events) {
+        if (event.type != EventType::mouseEntered && event.type != EventType::mouseExited &&
+            event.type != EventType::mouseMoved) {
+            pressed.push_back(event);
+        }
+    }
+    ASSERT_EQ(types(pressed), (std::vector<EventType>{EventType::leftMouseDown, EventType::leftMouseDragged,
+                                                      EventType::leftMouseUp}));
+    // Window points count from the window's bottom-left; the screen's from the first screen's.
+    EXPECT_EQ(pressed[0].locationInWindow, (Point{50, 80}));
+    EXPECT_EQ(pressed[0].locationOnScreen, (Point{150, kScreenHeight - 120}));
+    EXPECT_EQ(pressed[0].clickCount, 1);
+    EXPECT_EQ(pressed[0].windowNumber, window->windowNumber());
+    EXPECT_EQ(pressed[2].locationInWindow, (Point{800, -400}));
+}
+
+TEST_F(SimWindowsTest, TheFirstClickIntoAnInactivePanelCountsAndMakesItKey) {
+    std::vector<Event> events;
+    auto panel = recording(Rect(100, 100, 200, 100), WindowStyleMask::nonactivatingPanel, events);
+    panel->setCanBecomeKey(true);
+    EXPECT_FALSE(panel->isKeyWindow());
+    world->click(Point{150, 150});
+    runUntilIdle();
+    EXPECT_TRUE(panel->isKeyWindow());
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const Event& e) { return e.type == EventType::leftMouseDown; }),
+              1);
+}
+
+TEST_F(SimWindowsTest, WindowsOverTheBarTakePressesBeforeStatusItemsAndThoseIgnoringTheMouseLetThemThrough) {
+    const SimStatusItemView item = [&] {
+        for (const SimStatusItemView& i : world->screen().items) {
+            if (i.autosaveName == "main") {
+                return i;
+            }
+        }
+        return SimStatusItemView{};
+    }();
+    ASSERT_GT(item.frame.width(), 0);
+    const Point centre{item.frame.midX(), item.frame.midY()};
+    std::vector<Event> events;
+    auto shield = recording(item.frame, WindowStyleMask::nonactivatingPanel, events);
+    shield->setLevel(WindowLevel::status + 1);
+
+    world->click(centre);
+    runUntilIdle();
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const Event& e) { return e.isMouseDown(); }), 1);
+    EXPECT_FALSE(world->screen().windows.front().kind == SimWindowKind::menu);
+
+    shield->setIgnoresMouseEvents(true);
+    events.clear();
+    world->click(centre);
+    runUntilIdle();
+    EXPECT_TRUE(std::none_of(events.begin(), events.end(), [](const Event& e) { return e.isMouseDown(); }));
+    EXPECT_EQ(world->screen().windows.front().kind, SimWindowKind::menu);
+}
+
+TEST_F(SimWindowsTest, HoverIsSeenWhileAnotherAppIsActiveWithEnteredAndExitedAtTheEdges) {
+    ASSERT_TRUE(world->activate(*world->pidOf("Notes")));
+    std::vector<Event> events;
+    auto panel = recording(Rect(100, 100, 200, 100), WindowStyleMask::nonactivatingPanel, events);
+    world->movePointer(Point{150, 150});
+    world->movePointer(Point{160, 150});
+    world->movePointer(Point{600, 600});
+    runUntilIdle();
+    EXPECT_EQ(types(events), (std::vector<EventType>{EventType::mouseEntered, EventType::mouseMoved,
+                                                     EventType::mouseMoved, EventType::mouseExited}));
+}
+
+TEST_F(SimWindowsTest, KeysGoToTheKeyWindowWithTheCharactersTheyType) {
+    std::vector<Event> events;
+    auto panel = recording(Rect(100, 100, 200, 100), WindowStyleMask::nonactivatingPanel, events);
+    world->keyDown(0);  // no key window yet: the key goes elsewhere
+    panel->setCanBecomeKey(true);
+    panel->makeKeyAndOrderFront();
+    world->keyDown(0, ModifierFlag::shift);
+    world->keyDown(8, ModifierFlag::command);
+    runUntilIdle();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].characters, "A");
+    EXPECT_EQ(events[0].keyCode, 0);
+    EXPECT_EQ(events[1].charactersIgnoringModifiers, "c");
+    EXPECT_EQ(events[1].modifierFlags & ModifierFlag::command, ModifierFlag::command);
+}
+
+TEST_F(SimWindowsTest, ChildWindowsMoveAndLeaveWithTheirParent) {
+    auto parent = platform.windows->makeWindow(cocoa(100, 100, 200, 200), WindowStyleMask::titled);
+    auto child = platform.windows->makeWindow(cocoa(120, 120, 50, 50), WindowStyleMask::borderless);
+    parent->orderFront();
+    parent->addChildWindow(child);
+    EXPECT_TRUE(child->isVisible());
+    parent->setFrame(cocoa(300, 150, 200, 200));
+    EXPECT_EQ(child->frame(), cocoa(320, 170, 50, 50));
+    // The child lies in front of its parent.
+    screen = world->screen();
+    auto indexOf = [&](WindowNumber number) {
+        for (size_t i = 0; i < screen.windows.size(); ++i) {
+            if (screen.windows[i].number == number) {
+                return i;
+            }
+        }
+        return screen.windows.size();
+    };
+    EXPECT_LT(indexOf(child->windowNumber()), indexOf(parent->windowNumber()));
+    parent->orderOut();
+    EXPECT_FALSE(child->isVisible());
+}
+
+TEST_F(SimWindowsTest, CloseAnnouncesItselfAndAnAutosavedFrameComesBack) {
+    int closes = 0;
+    auto window = platform.windows->makeWindow(cocoa(100, 100, 300, 200), WindowStyleMask::titled);
+    Subscription closing = window->observe(WindowNotification::willClose, [&] { ++closes; });
+    EXPECT_FALSE(window->setFrameAutosaveName("Settings"));
+    window->setFrame(cocoa(250, 300, 300, 200));
+    window->orderFront();
+    window->close();
+    runUntilIdle();
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(window->isVisible());
+
+    auto again = platform.windows->makeWindow(cocoa(0, 0, 300, 200), WindowStyleMask::titled);
+    EXPECT_TRUE(again->setFrameAutosaveName("Settings"));
+    EXPECT_EQ(again->frame(), cocoa(250, 300, 300, 200));
+
+    // Without a stored frame a window centres on the first screen, a little above the middle.
+    auto centred = platform.windows->makeWindow(cocoa(0, 0, 400, 300), WindowStyleMask::titled);
+    centred->center();
+    const Rect frame = centred->frame();
+    EXPECT_DOUBLE_EQ(frame.midX(), 720);
+    EXPECT_GT(frame.midY(), (kScreenHeight - 24) / 2);
+}
+
+TEST_F(SimWindowsTest, TheCompositorShowsWhatTheWindowDrew) {
+    auto window = platform.windows->makeWindow(cocoa(100, 100, 40, 30), WindowStyleMask::borderless);
+    window->setLevel(WindowLevel::status);
+    ImageResult picture = Image::create(80, 60, 2);
+    ASSERT_TRUE(picture.ok());
+    picture.image->fill(Rgba8{255, 0, 0, 255});
+    window->setPicture(*picture.image);
+    Compositor compositor;
+    const Image before = compositor.drawScreen(world->screen(), 1);
+    EXPECT_NE(before.pixel(120, 115), (Rgba8{255, 0, 0, 255}));
+    window->orderFront();
+    const Image after = compositor.drawScreen(world->screen(), 1);
+    EXPECT_EQ(after.pixel(120, 115), (Rgba8{255, 0, 0, 255}));
+}
+
+}  // namespace
+}  // namespace ombrix
