@@ -1,6 +1,15 @@
 #include "app/app_environment.h"
 
 #include "app/app_process.h"
+#include "app/permission_center.h"
+#include "app/privacy_guard.h"
+#include "catalog/known_owners_store.h"
+#include "catalog/running_apps_monitor.h"
+#include "catalog/system_item_ledger_store.h"
+#include "config/bar_order_memory.h"
+#include "config/preferences.h"
+#include "menubar/running_application_list.h"
+#include "menubar/system_item_units.h"
 #include "runtime/main_thread.h"
 
 namespace ombrix {
@@ -22,15 +31,30 @@ AppEnvironment::AppEnvironment(std::weak_ptr<AppProcess> process)
     : process_(std::move(process)), log_("com.velmorn.ombrix", "updates") {
     // The controllers, in exactly this order, each handed the ones it needs. Places of controllers
     // whose subsystems are not built yet are kept in order.
+    const std::shared_ptr<AppProcess> owner = process_.lock();
+    const Platform& platform = owner->platform;
+    const std::shared_ptr<UserDefaults>& defaults = platform.standardDefaults;
     // 1. barOrder: BarOrderMemory on the standard defaults.
+    barOrder_ = std::make_shared<BarOrderMemory>(defaults);
     // 2. The update suspension starts off and the log is made (the members above).
-    // 3. preferences: the shared Preferences.
+    // 3. preferences: the one Preferences, for the running macOS version.
+    preferences_ = std::make_shared<Preferences>(defaults, SystemItemUnits::currentVersion());
     // 4. running: RunningAppsMonitor.
+    running_ =
+        RunningAppsMonitor::make(platform.workspace, RunningAppsMonitor::sourceOf(owner->runningApplications),
+                                 RunningAppsMonitor::OwnProcess{platform.processes->currentPID(),
+                                                                platform.bundles->mainBundle().identifier()});
     // 5. known: KnownOwnersStore on the standard defaults.
+    known_ = KnownOwnersStore::make(defaults, platform.application);
     // 6. catalog: MenuBarCatalog(running, known).
     // 7. permissions: PermissionCenter on the standard defaults.
+    permissions_ = PermissionCenter::make(
+        PermissionCenter::Services{platform.accessibility, platform.permissions, platform.workspace},
+        defaults);
     // 8. privacyGuard: PrivacyGuard.
+    privacyGuard_ = PrivacyGuard::make(platform.audioObjects, platform.mediaIOObjects);
     // 9. systemItems: SystemItemLedgerStore on the standard defaults.
+    systemItems_ = std::make_shared<SystemItemLedgerStore>(defaults);
     // 10. hiding: HidingController with catalog, preferences, known, running, permissions, privacyGuard,
     //     systemItems, the process's shared mechanism, the own bundle identifier ("com.velmorn.ombrix"
     //     when the main bundle has none) and the own pid; inactive and unstarted.
@@ -80,11 +104,14 @@ void AppEnvironment::wire() {
 void AppEnvironment::startControllers(bool safe) {
     startedSafe_ = safe;
     // 2. RunningAppsMonitor.start().
+    running_->start();
     // 3. MenuBarCatalog.start().
     // 4. SystemItemLearner.start().
     // 5. The bar order recorder's observation loop, then one record of the current snapshot.
     // 6. PermissionCenter: when not yet polling, restartPolling(readNow: true).
+    permissions_->startPolling();
     // 7. PrivacyGuard: when the preferences' privacyGuardEnabled holds, setClient(hiding, active: true).
+    //    Its client is the hiding controller, which comes with that subsystem.
     // 8. HidingController.start(safe) with the flag.
     // 9. MenuSessionMonitor.start().
     // 10. CaptureCoordinator.start.

@@ -30,6 +30,13 @@
 namespace ombrix {
 
 struct AppProcess;
+class BarOrderMemory;
+class KnownOwnersStore;
+class PermissionCenter;
+class Preferences;
+class PrivacyGuard;
+class RunningAppsMonitor;
+class SystemItemLedgerStore;
 
 class AppEnvironment : public std::enable_shared_from_this<AppEnvironment> {
 public:
@@ -49,6 +56,15 @@ public:
     // Whether the controllers were started safe (hiding paused from the start).
     bool startedSafe() const { return startedSafe_; }
 
+    // The controllers built so far, for the ones built after them and for tests.
+    const std::shared_ptr<BarOrderMemory>& barOrder() const { return barOrder_; }
+    const std::shared_ptr<Preferences>& preferences() const { return preferences_; }
+    const std::shared_ptr<RunningAppsMonitor>& running() const { return running_; }
+    const std::shared_ptr<KnownOwnersStore>& known() const { return known_; }
+    const std::shared_ptr<PermissionCenter>& permissions() const { return permissions_; }
+    const std::shared_ptr<PrivacyGuard>& privacyGuard() const { return privacyGuard_; }
+    const std::shared_ptr<SystemItemLedgerStore>& systemItems() const { return systemItems_; }
+
 private:
     explicit AppEnvironment(std::weak_ptr<AppProcess> process);
     void wire();
@@ -57,6 +73,13 @@ private:
 
     std::weak_ptr<AppProcess> process_;
     // The controllers, in the order they are built (see the constructor).
+    std::shared_ptr<BarOrderMemory> barOrder_;
+    std::shared_ptr<Preferences> preferences_;
+    std::shared_ptr<RunningAppsMonitor> running_;
+    std::shared_ptr<KnownOwnersStore> known_;
+    std::shared_ptr<PermissionCenter> permissions_;
+    std::shared_ptr<PrivacyGuard> privacyGuard_;
+    std::shared_ptr<SystemItemLedgerStore> systemItems_;
     bool isPreparedForUpdate_ = false;
     std::optional<TaskHandle> updateDeadline_;
     Logger log_;

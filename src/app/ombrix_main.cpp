@@ -3,14 +3,19 @@
 #include "app/app_delegate.h"
 #include "app/app_environment.h"
 #include "app/app_process.h"
+#include "hiding/hiding_controller.h"
 #include "menubar/os_version_flags.h"
 
 namespace ombrix::OmbrixMain {
 
 std::shared_ptr<AppDelegate> start(Platform platform) {
-    // HidingController::sharedMechanism, the one mechanism of the process, is handed over here once it
-    // exists; until then nothing hides and every release has nothing to do.
-    return start(std::move(platform), nullptr);
+    // The one mechanism of the process: the restriction service from macOS 27. Below 27 it is the
+    // divider, which comes with the separator; until then nothing hides there and every release has
+    // nothing to do.
+    // Choosing it reads the macOS version, which launch installs first.
+    OSVersionFlags::install(platform.operatingSystem->operatingSystemVersion());
+    std::shared_ptr<HidingMechanism> mechanism = HidingController::sharedMechanism(platform);
+    return start(std::move(platform), std::move(mechanism));
 }
 
 std::shared_ptr<AppDelegate> start(Platform platform, std::shared_ptr<HidingMechanism> sharedMechanism) {

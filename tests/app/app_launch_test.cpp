@@ -7,8 +7,10 @@
 #include "app/app_environment.h"
 #include "app/app_process.h"
 #include "app/ombrix_main.h"
+#include "app/permission_center.h"
 #include "app/termination_signal_sources.h"
 #include "app/unclean_exit_ledger.h"
+#include "catalog/running_apps_monitor.h"
 #include "menubar/os_version_flags.h"
 #include "recording_mechanism.h"
 #include "runtime/user_defaults.h"
@@ -76,6 +78,13 @@ TEST_F(AppLaunchTest, ANormalLaunchIsAnAgentAndAQuitRecordsACleanExit) {
     EXPECT_TRUE(run.process().settings.updater->started());
     EXPECT_EQ(run.process().settings.launchAtLogin->resumeCalls(), 1);
     EXPECT_FALSE(run.delegate->applicationShouldTerminateAfterLastWindowClosed());
+    // The controllers built so far are built and started: the running apps are known and the
+    // permissions are polled.
+    const AppEnvironment& environment = *run.process().environment;
+    EXPECT_TRUE(environment.running()->pid("com.apple.finder").has_value());
+    EXPECT_TRUE(environment.permissions()->isPolling());
+    EXPECT_TRUE(environment.preferences() && environment.barOrder() && environment.known() &&
+                environment.privacyGuard() && environment.systemItems());
 
     run.world->platform().application->terminate();
     EXPECT_TRUE(run.process().quitRequested.load());
