@@ -134,6 +134,9 @@ public:
     }
 
     // In a task: `auto value = co_await queue.run([&] { return read(); });`
+    // GCC 12 destroys a lambda temporary written inside a `co_await` expression once too often, so a
+    // lambda that owns something (a `shared_ptr` captured by value) is freed twice. Capture by reference
+    // there, or make the lambda a named local first and pass it moved.
     template <class Fn>
     QueueHop<Fn> run(Fn fn) {
         return QueueHop<Fn>(*port_, std::move(fn));
