@@ -5,6 +5,7 @@
 #include "app/edit_key_equivalent.h"
 #include "app/termination_signal_sources.h"
 #include "app/unclean_exit_ledger.h"
+#include "app/watchdog.h"
 #include "hiding/hiding_mechanism.h"
 #include "menubar/os_version_flags.h"
 #include "menubar/running_application_list.h"
@@ -32,7 +33,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     process.signals->install();
     process.signals->installExitHook();
 
-    // 2. The watchdog starts here.
+    // 2. The watchdog: a stall releases the process's mechanism. No divider exists yet whose expanded
+    //    state could call for the exit.
+    if (process.watchdog) {
+        process.watchdog->setMechanism(process.sharedMechanism, nullptr);
+        process.watchdog->start();
+    }
 
     // 3. A timeout on the system-wide element is the default of every Accessibility call without one.
     platform.accessibility->setMessagingTimeout(platform.accessibility->createSystemWide(),

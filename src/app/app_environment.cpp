@@ -3,6 +3,7 @@
 #include "app/app_process.h"
 #include "app/permission_center.h"
 #include "app/privacy_guard.h"
+#include "app/watchdog.h"
 #include "catalog/known_owners_store.h"
 #include "catalog/running_apps_monitor.h"
 #include "catalog/system_item_ledger_store.h"
@@ -130,7 +131,9 @@ void AppEnvironment::prepareForUpdate() {
         return;
     }
     isPreparedForUpdate_ = true;
-    // The watchdog's installingUpdate flag is set here.
+    if (auto process = process_.lock(); process && process->watchdog) {
+        process->watchdog->installingUpdate = true;
+    }
     // ItemOpener.cancel(); HidingController.beginUpdateSuspension(); MenuBarCatalog.stop();
     // CaptureCoordinator.stop.
     log_.notice("an update is being installed: hiding, the catalog and the captures stopped");
@@ -165,7 +168,9 @@ void AppEnvironment::updateEnded() {
         updateDeadline_->cancel();
         updateDeadline_.reset();
     }
-    // The watchdog's installingUpdate flag is cleared here.
+    if (auto process = process_.lock(); process && process->watchdog) {
+        process->watchdog->installingUpdate = false;
+    }
     // MenuBarCatalog.start(); CaptureCoordinator.start; when the hiding controller's isUpdating still
     // holds: clear it, noteEvent("the update did not quit Ombrix: hiding resumes") and
     // requestReconcile("update ended").

@@ -23,6 +23,7 @@ class HidingMechanism;
 class HotKeyCenter;
 class RunningApplicationList;
 class TerminationSignalSources;
+class Watchdog;
 
 struct AppProcess {
     Platform platform;
@@ -35,6 +36,9 @@ struct AppProcess {
     AppVersion version;
     std::atomic<bool> quitRequested{false};
     std::shared_ptr<AppEnvironment> environment;
+    // The watch of the main thread; none in runs on virtual time, where a real-time watch of the main
+    // thread would measure nothing the person waits for.
+    std::shared_ptr<Watchdog> watchdog;
 
     // Builds every process-wide object over the platform.
     static std::shared_ptr<AppProcess> make(Platform platform, std::shared_ptr<HidingMechanism> mechanism);

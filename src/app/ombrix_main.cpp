@@ -3,24 +3,29 @@
 #include "app/app_delegate.h"
 #include "app/app_environment.h"
 #include "app/app_process.h"
+#include "app/watchdog.h"
 #include "hiding/hiding_controller.h"
 #include "menubar/os_version_flags.h"
 
 namespace ombrix::OmbrixMain {
 
-std::shared_ptr<AppDelegate> start(Platform platform) {
+std::shared_ptr<AppDelegate> start(Platform platform, MainThreadWatch watch) {
     // The one mechanism of the process: the restriction service from macOS 27. Below 27 it is the
     // divider, which comes with the separator; until then nothing hides there and every release has
     // nothing to do.
     // Choosing it reads the macOS version, which launch installs first.
     OSVersionFlags::install(platform.operatingSystem->operatingSystemVersion());
     std::shared_ptr<HidingMechanism> mechanism = HidingController::sharedMechanism(platform);
-    return start(std::move(platform), std::move(mechanism));
+    std::shared_ptr<Watchdog> watchdog =
+        watch == MainThreadWatch::live ? Watchdog::make(Watchdog::liveSeams(platform)) : nullptr;
+    return start(std::move(platform), std::move(mechanism), std::move(watchdog));
 }
 
-std::shared_ptr<AppDelegate> start(Platform platform, std::shared_ptr<HidingMechanism> sharedMechanism) {
+std::shared_ptr<AppDelegate> start(Platform platform, std::shared_ptr<HidingMechanism> sharedMechanism,
+                                   std::shared_ptr<Watchdog> watchdog) {
     OSVersionFlags::install(platform.operatingSystem->operatingSystemVersion());
     std::shared_ptr<AppProcess> process = AppProcess::make(platform, std::move(sharedMechanism));
+    process->watchdog = std::move(watchdog);
     // The updater's callbacks reach the object graph once it exists.
     std::weak_ptr<AppProcess> weak = process;
     process->settings.updater->onPrepareForUpdate = [weak] {

@@ -16,13 +16,18 @@ namespace ombrix {
 
 class AppDelegate;
 class HidingMechanism;
+class Watchdog;
 
 namespace OmbrixMain {
 
+// Whether a watchdog watches the main thread: the live program's does; a run on virtual time has none.
+enum class MainThreadWatch { none, live };
+
 // With the process's shared hiding mechanism.
-std::shared_ptr<AppDelegate> start(Platform platform);
+std::shared_ptr<AppDelegate> start(Platform platform, MainThreadWatch watch = MainThreadWatch::none);
 // With the given mechanism in its place (tests).
-std::shared_ptr<AppDelegate> start(Platform platform, std::shared_ptr<HidingMechanism> sharedMechanism);
+std::shared_ptr<AppDelegate> start(Platform platform, std::shared_ptr<HidingMechanism> sharedMechanism,
+                                   std::shared_ptr<Watchdog> watchdog = nullptr);
 
 }  // namespace OmbrixMain
 }  // namespace ombrix

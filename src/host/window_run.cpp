@@ -181,7 +181,8 @@ Outcome run(const HostOptions& options, int& argc, char** argv) {
             });
         // The system starts as macOS starts an agent app: the entry makes the application an accessory
         // with its delegate, and the launch runs the delegate's launch sequence once the loop runs.
-        std::shared_ptr<AppDelegate> program = OmbrixMain::start(world->platform());
+        std::shared_ptr<AppDelegate> program =
+            OmbrixMain::start(world->platform(), OmbrixMain::MainThreadWatch::live);
         QMetaObject::invokeMethod(
             &pumpContext, [&world] { world->launchOwnApplication(); }, Qt::QueuedConnection);
         QTimer clockTimer;

@@ -10,6 +10,7 @@
 #include "app/permission_center.h"
 #include "app/termination_signal_sources.h"
 #include "app/unclean_exit_ledger.h"
+#include "app/watchdog.h"
 #include "catalog/running_apps_monitor.h"
 #include "menubar/os_version_flags.h"
 #include "recording_mechanism.h"
@@ -104,6 +105,44 @@ TEST_F(AppLaunchTest, ANormalLaunchIsAnAgentAndAQuitRecordsACleanExit) {
     Run next = launch();
     EXPECT_FALSE(next.process().environment->startedSafe());
     EXPECT_EQ(next.defaults().array(UncleanExitLedger::kUncleanExitsKey), PropertyListArray{});
+}
+
+TEST_F(AppLaunchTest, TheLaunchStartsTheWatchdogOnTheProcessMechanism) {
+    int heartbeats = 0;
+    std::function<bool()> installedCheck;
+    Watchdog::Seams seams;
+    seams.uptimeNanos = [this] { return static_cast<uint64_t>(now().sinceOrigin.count()); };
+    seams.wallMillis = [] { return int64_t{1'700'000'000'000}; };
+    seams.installHeartbeat = [&](std::function<void()>) { ++heartbeats; };
+    seams.installCheck = [&](std::function<bool()> check) { installedCheck = std::move(check); };
+    seams.captureContext = []() -> std::optional<TraceContext> { return std::nullopt; };
+    seams.startTraceThread = [](TraceContext, int64_t, int64_t, Watchdog::TraceReason,
+                                std::shared_ptr<TraceSignals>) { return false; };
+    seams.exitNow = [](int) { FAIL() << "no divider is expanded, so nothing may exit"; };
+    std::shared_ptr<Watchdog> watchdog = Watchdog::make(std::move(seams));
+    advance(seconds(60));
+
+    std::shared_ptr<SimWorld> world = testing::WorldBuilder().build(runtime().home());
+    auto mechanism = std::make_shared<RecordingMechanism>();
+    std::shared_ptr<AppDelegate> delegate = OmbrixMain::start(world->platform(), mechanism, watchdog);
+    world->launchOwnApplication();
+    runUntilIdle();
+    EXPECT_EQ(heartbeats, 1);
+    ASSERT_TRUE(installedCheck);
+
+    // The main thread stays silent past the limit while hiding is held: the stall releases the
+    // process's mechanism.
+    mechanism->engaged = true;
+    advance(milliseconds(2500));
+    installedCheck();
+    EXPECT_EQ(mechanism->releases(), (Releases{ReleaseReason::watchdog}));
+
+    // An update in progress marks the watchdog, and its end clears the mark.
+    delegate->process()->environment->prepareForUpdate();
+    EXPECT_TRUE(watchdog->installingUpdate.load());
+    delegate->process()->environment->updateEnded();
+    EXPECT_FALSE(watchdog->installingUpdate.load());
+    world->platform().application->terminate();
 }
 
 TEST_F(AppLaunchTest, TwoUncleanExitsWithin600SecondsStartSafe) {
