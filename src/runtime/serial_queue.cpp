@@ -1,5 +1,9 @@
 #include "runtime/serial_queue.h"
 
+#include <thread>
+
+#include "runtime/main_loop.h"
+
 namespace ombrix {
 
 namespace detail {
@@ -26,6 +30,20 @@ SerialQueue::~SerialQueue() {
     // Waits for the running job and drops the waiting ones, without holding the port: a running job may
     // still hand work to this queue, which is then dropped.
     port_->close().reset();
+}
+
+void SerialQueue::asyncAfter(Duration delay, std::function<void()> job) {
+    std::shared_ptr<detail::QueuePort> port = port_;
+    Runtime& runtime = Runtime::current();
+    if (runtime.runsQueuesOnMainThread()) {
+        runtime.mainLoop().schedule(delay,
+                                    [port, job = std::move(job)]() mutable { port->submit(std::move(job)); });
+        return;
+    }
+    std::thread([port, delay, job = std::move(job)]() mutable {
+        std::this_thread::sleep_for(delay);
+        port->submit(std::move(job));
+    }).detach();
 }
 
 Executor SerialQueue::executor() const {

@@ -133,6 +133,12 @@ public:
         port_->submit([shared] { (*shared)(); });
     }
 
+    // Thread-safe. Runs `job` on the queue once `delay` has passed, whatever the main thread is doing:
+    // live, a thread of its own waits out the delay, so a stuck main thread cannot hold the job back;
+    // under test, where queue jobs run on the main thread, the delay is a main-loop timer on virtual
+    // time. Nothing cancels it; a queue gone by then drops the job.
+    void asyncAfter(Duration delay, std::function<void()> job);
+
     // In a task: `auto value = co_await queue.run([&] { return read(); });`
     // GCC 12 destroys a lambda temporary written inside a `co_await` expression once too often, so a
     // lambda that owns something (a `shared_ptr` captured by value) is freed twice. Capture by reference

@@ -80,6 +80,20 @@ TEST_F(SerialQueueTest, DestroyedQueueDropsJobsThatHaveNotStarted) {
     EXPECT_TRUE(log_.empty());
 }
 
+TEST_F(SerialQueueTest, ADelayedJobRunsOnceItsDelayHasPassedUnlessTheQueueIsGone) {
+    auto queue = std::make_unique<SerialQueue>("com.velmorn.ombrix.signals");
+    queue->asyncAfter(seconds(2), [&] { log_.push_back("after 2 s"); });
+    advance(milliseconds(1999));
+    EXPECT_TRUE(log_.empty());
+    advance(milliseconds(1));
+    EXPECT_EQ(log_, std::vector<std::string>{"after 2 s"});
+
+    queue->asyncAfter(seconds(2), [&] { log_.push_back("dropped with the queue"); });
+    queue.reset();
+    advance(seconds(3));
+    EXPECT_EQ(log_.size(), 1u);
+}
+
 TEST_F(SerialQueueTest, ItsExecutorRunsJobsInQueueOrderAndOutlivesTheQueue) {
     auto queue = std::make_unique<SerialQueue>("com.velmorn.ombrix.permissions");
     Executor executor = queue->executor();
