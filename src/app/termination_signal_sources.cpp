@@ -77,23 +77,18 @@ void TerminationSignalSources::handleTerminationSignal(int signal) {
     if (mechanism_) {
         mechanism_->release(ReleaseReason::signal);
     }
-    MainLoop& loop = Runtime::current().mainLoop();
-    // Only the termination goes to the main thread; the orderly path records the clean exit.
-    loop.post([weak = weak_from_this(), signal] {
-        auto self = weak.lock();
-        if (!self) {
-            return;
+    // The forced exit waits on this queue, not on the main thread, which may be the one that is stuck.
+    std::weak_ptr<TerminationSignalSources> weak = weak_from_this();
+    queue_->asyncAfter(kForcedExitDelay, [weak, signal] {
+        if (auto exiting = weak.lock()) {
+            exiting->forceExit(signal);
         }
-        Runtime::current().mainLoop().schedule(kForcedExitDelay, [weak, signal] {
-            if (auto later = weak.lock()) {
-                later->queue_->async([weak, signal] {
-                    if (auto exiting = weak.lock()) {
-                        exiting->forceExit(signal);
-                    }
-                });
-            }
-        });
-        self->application_->terminate();
+    });
+    // Only the termination goes to the main thread; the orderly path records the clean exit.
+    Runtime::current().mainLoop().post([weak] {
+        if (auto self = weak.lock()) {
+            self->application_->terminate();
+        }
     });
 }
 
