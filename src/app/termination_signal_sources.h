@@ -11,7 +11,8 @@
 //   That forced end must not run the exit hooks and static destructors under a main thread that may
 //   still be running, so it does what the exit hook would (release, with the signal's reason), flushes
 //   the log, and ends the process at once with status 0 (`_exit`). Repeated signals repeat all three;
-//   the first end wins. The 2 s are kept by the main loop's timer, the runtime's only clock for delays.
+//   the first end wins. The 2 s are waited out by the signal queue itself (`SerialQueue::asyncAfter`),
+//   so a stuck main thread cannot hold the forced end back.
 // - `installExitHook` registers `releaseAtExit` with the process's exit hooks: a release with
 //   `termination` on whatever thread exits, the application's own exit after terminating included.
 //
