@@ -1,0 +1,27 @@
+#include <gtest/gtest.h>
+
+#include "separator/peek_tier.h"
+
+namespace ombrix {
+namespace {
+
+TEST(PeekTierTest, RawTextsRoundTrip) {
+    const struct {
+        PeekTier tier;
+        std::string_view raw;
+    } cases[] = {
+        {PeekTier::narrowing, "narrowing"},
+        {PeekTier::direct, "direct move"},
+        {PeekTier::collapse, "brief collapse"},
+        {PeekTier::alreadyShown, "already beside the chevron"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(rawValue(c.tier), c.raw);
+        EXPECT_EQ(parsePeekTier(c.raw), c.tier) << c.raw;
+    }
+    EXPECT_EQ(parsePeekTier("direct"), std::nullopt);
+    EXPECT_EQ(parsePeekTier(""), std::nullopt);
+}
+
+}  // namespace
+}  // namespace ombrix
