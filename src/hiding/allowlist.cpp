@@ -108,6 +108,14 @@ std::optional<Allowlist> Allowlist::compute(const AllowlistInputs& inputs) {
     return allowlist;
 }
 
+bool Allowlist::admitsBundleID(const std::optional<Allowlist>& allowlist, std::string_view bundleID) {
+    if (!allowlist)
+        return true;
+    return std::any_of(
+        allowlist->bundleIdentifiers.begin(), allowlist->bundleIdentifiers.end(),
+        [&](const std::string& admitted) { return unicode::equalsIgnoringCase(admitted, bundleID); });
+}
+
 bool Allowlist::showsBeyond(const Allowlist& other) const {
     std::set<std::string> otherIDs;
     for (const std::string& id : other.bundleIdentifiers) {

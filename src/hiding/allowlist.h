@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "menubar/system_item_units.h"
@@ -51,6 +52,10 @@ struct Allowlist {
 
     // True when this allowlist shows something `other` hides (not symmetric).
     bool showsBeyond(const Allowlist& other) const;
+
+    // Whether an app may show: always without an allowlist (nothing is hidden), else when one of its
+    // identifiers equals `bundleID` ignoring letter case.
+    static bool admitsBundleID(const std::optional<Allowlist>& allowlist, std::string_view bundleID);
 
     // {"systemItems": [...], "bundleIdentifiers": [...]}; the program never stores it.
     Json toJSON() const;

@@ -137,6 +137,24 @@ TEST(AllowlistTest, ShowsBeyondIsNotSymmetric) {
     EXPECT_TRUE(Allowlist({{0, 5}, {}}).showsBeyond(Allowlist{{0}, {}}));
 }
 
+TEST(AllowlistTest, AdmitsBundleIDIgnoringCaseAndEverythingWithoutAnAllowlist) {
+    const Allowlist allowlist{{}, {"com.example.mail", "com.example.notes"}};
+    const struct {
+        std::optional<Allowlist> allowlist;
+        std::string_view bundleID;
+        bool admitted;
+    } cases[] = {
+        {std::nullopt, "com.example.anything", true},
+        {allowlist, "com.example.mail", true},
+        {allowlist, "COM.Example.Notes", true},
+        {allowlist, "com.example.mailer", false},
+        {allowlist, "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Allowlist::admitsBundleID(c.allowlist, c.bundleID), c.admitted) << c.bundleID;
+    }
+}
+
 TEST(AllowlistTest, JSONRoundTrip) {
     const Allowlist allowlist{{0, 2, 5}, {"com.a", "com.b"}};
     EXPECT_EQ(allowlist.toJSON().dump(), R"({"bundleIdentifiers":["com.a","com.b"],"systemItems":[0,2,5]})");
