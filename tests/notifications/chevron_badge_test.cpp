@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "notifications/chevron_badge.h"
+#include "notifications/chevron_badge_geometry.h"
+
+namespace ombrix {
+namespace {
+
+using CI = ChevronIndicator;
+
+struct ResolveCase {
+    const char* name;
+    CI indicator = CI::count;
+    CountSource source = CountSource::apps;
+    std::map<std::string, DockBadge> badges{};
+    std::set<std::string> counted{};
+    std::set<std::string> dotsOff{};
+    bool hidingInForce = true;
+    std::map<std::string, double> lastRise{};
+    bool iconWithheld = false;
+    std::set<std::string> shownInBar{};
+    ChevronBadge expected{};
+};
+
+TEST(ChevronBadgeTest, Resolve) {
+    const std::map<std::string, DockBadge> three{{"com.a", {3, false}}, {"com.b", {99, true}}, {"com.c", {}}};
+    const std::set<std::string> all{"com.a", "com.b", "com.c"};
+    const ResolveCase cases[] = {
+        {.name = "paused by the person",
+         .badges = three,
+         .counted = all,
+         .hidingInForce = false,
+         .expected = ChevronBadge::none()},
+        {.name = "indicator off",
+         .indicator = CI::off,
+         .badges = three,
+         .counted = all,
+         .expected = ChevronBadge::none()},
+        {.name = "nothing counted", .badges = three, .expected = ChevronBadge::none()},
+        {.name = "notifications",
+         .source = CountSource::notifications,
+         .badges = three,
+         .counted = all,
+         .expected = ChevronBadge::ofCount(103)},
+        {.name = "apps", .badges = three, .counted = all, .expected = ChevronBadge::ofCount(3)},
+        {.name = "template",
+         .indicator = CI::countTemplate,
+         .badges = three,
+         .counted = all,
+         .expected = ChevronBadge::ofTemplateCount(3)},
+        {.name = "counted ignoring case, dot off never counts",
+         .badges = three,
+         .counted = {"COM.A", "com.b"},
+         .dotsOff = {"Com.B"},
+         .expected = ChevronBadge::ofCount(1)},
+        {.name = "dot",
+         .indicator = CI::dot,
+         .badges = three,
+         .counted = all,
+         .expected = ChevronBadge::dot()},
+        {.name = "icon withheld while mirroring",
+         .indicator = CI::appIcon,
+         .badges = three,
+         .counted = all,
+         .lastRise = {{"com.a", 5}},
+         .iconWithheld = true,
+         .expected = ChevronBadge::dot()},
+        {.name = "every owner shows in the bar",
+         .indicator = CI::appIcon,
+         .badges = three,
+         .counted = all,
+         .shownInBar = {"COM.A", "com.b", "com.c"},
+         .expected = ChevronBadge::dot()},
+        {.name = "newest rise wins, in the badge's spelling",
+         .indicator = CI::appIcon,
+         .badges = {{"Com.A", {1, false}}, {"com.b", {1, false}}},
+         .counted = {"com.a", "com.b"},
+         .lastRise = {{"com.a", 9}, {"com.b", 4}},
+         .expected = ChevronBadge::appIcon("Com.A")},
+        {.name = "the later of two spellings' rises counts",
+         .indicator = CI::appIcon,
+         .badges = {{"com.a", {1, false}}, {"com.b", {1, false}}},
+         .counted = {"com.a", "com.b"},
+         .lastRise = {{"COM.A", 1}, {"com.a", 8}, {"com.b", 4}},
+         .expected = ChevronBadge::appIcon("com.a")},
+        {.name = "equal rises: the smaller identifier",
+         .indicator = CI::appIcon,
+         .badges = {{"com.z", {1, false}}, {"com.b", {1, false}}},
+         .counted = {"com.z", "com.b"},
+         .lastRise = {{"com.z", 4}, {"com.b", 4}},
+         .expected = ChevronBadge::appIcon("com.b")},
+        {.name = "a dot-off owner is never the icon",
+         .indicator = CI::appIcon,
+         .badges = {{"com.a", {1, false}}, {"com.b", {1, false}}},
+         .counted = {"com.a", "com.b"},
+         .dotsOff = {"com.a"},
+         .lastRise = {{"com.a", 9}},
+         .expected = ChevronBadge::appIcon("com.b")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ChevronBadge::resolve(c.indicator, c.source, c.badges, c.counted, c.dotsOff,
+                                        c.hidingInForce, c.lastRise, c.iconWithheld, c.shownInBar),
+                  c.expected)
+            << c.name;
+    }
+}
+
+TEST(ChevronBadgeTest, DotsOffAndWhetherToWatch) {
+    std::map<std::string, AppOverride> overrides;
+    BadgeSetting dotOff;
+    dotOff.showsDot = false;
+    overrides["Com.Off"].badge = dotOff;
+    BadgeSetting shows;
+    shows.reaction = ReactionChoice::showInMenuBar;
+    overrides["com.unset"].badge = shows;
+    overrides["com.label"].label = "Mail";
+    EXPECT_EQ(ownersWithDotsOff(overrides), (std::set<std::string>{"com.off"}));
+
+    NotificationSettings quiet;
+    quiet.indicator = CI::off;
+    quiet.showsCellDots = false;
+    EXPECT_FALSE(shouldWatch(quiet, overrides, true, 0));
+    EXPECT_TRUE(shouldWatch(quiet, {}, true, 1));
+    EXPECT_TRUE(shouldWatch(NotificationSettings{}, {}, false, 1));
+    EXPECT_TRUE(shouldWatch(quiet, overrides, false, 1));  // a reaction shows the app in the bar
+    EXPECT_FALSE(shouldWatch(quiet, {}, false, 1));
+}
+
+TEST(ChevronBadgeGeometryTest, CountLabelAndPill) {
+    EXPECT_EQ(chevronCountLabel(0), "0");
+    EXPECT_EQ(chevronCountLabel(99), "99");
+    EXPECT_EQ(chevronCountLabel(100), "99+");
+    EXPECT_EQ(chevronCountLabel(-5), "0");
+    const struct {
+        double symbol, text, width;
+    } pills[] = {{0, 10, 28}, {0, 14.3, 28}, {0, 15, 29}, {30, 10, 30}};
+    for (const auto& p : pills)
+        EXPECT_EQ(chevronCountPillSize(p.symbol, p.text), p.width) << p.text;
+}
+
+TEST(ChevronBadgeGeometryTest, LightColours) {
+    EXPECT_TRUE(isLightColour(1, 1, 1));
+    EXPECT_TRUE(isLightColour(1, 1, 0));  // yellow
+    EXPECT_FALSE(isLightColour(1, 0, 0));
+    EXPECT_FALSE(isLightColour(0, 0, 0));
+    EXPECT_FALSE(isLightColour(0.5, 0.5, 0.5));  // linear luminance 0.21
+}
+
+TEST(ChevronBadgeGeometryTest, DotPlacement) {
+    const Rect bounds(0, 0, 30, 22);
+    EXPECT_EQ(badgeDotRect(true, Rect(5, 5, 12, 12), bounds), Rect(14, 2, 6, 6));
+    EXPECT_EQ(badgeDotRect(false, Rect(5, 5, 12, 12), bounds), Rect(14, 14, 6, 6));
+    // A glyph at the right edge: the dot ends 0.5 pt inside the bounds; at the top likewise.
+    EXPECT_EQ(badgeDotRect(true, Rect(18, 0, 12, 12), bounds), Rect(23.5, 0.5, 6, 6));
+}
+
+TEST(ChevronBadgeGeometryTest, Segments) {
+    const auto frames = segmentFrames({10, 20}, 22);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0], Rect(20, 0, 10, 22));
+    EXPECT_EQ(frames[1], Rect(0, 0, 20, 22));
+    EXPECT_EQ(segmentIndex({10, 20}, 20), 0u);
+    EXPECT_EQ(segmentIndex({10, 20}, 19.9), 1u);
+    EXPECT_EQ(segmentIndex({10, 20}, 30), std::nullopt);
+    EXPECT_EQ(segmentIndex({}, 0), std::nullopt);
+}
+
+}  // namespace
+}  // namespace ombrix
