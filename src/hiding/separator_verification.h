@@ -17,6 +17,10 @@ struct SeparatorVerification {
     bool chevronHidden = false;
 
     bool operator==(const SeparatorVerification&) const = default;
+
+    // "verified" when nothing is out of place, else for example "still shown 2 items, not shown 0 items,
+    // chevron hidden"; the counts are of owners, and the word stays "items" for every count.
+    std::string summary() const;
 };
 
 }  // namespace ombrix
