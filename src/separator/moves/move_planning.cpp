@@ -78,7 +78,7 @@ bool crossingOrder(const SeparatorLayout::Item& a, const SeparatorLayout::Item& 
     if (da != db) {
         return da < db;
     }
-    return a.key < b.key;
+    return unicode::canonicalCompare(a.key, b.key) < 0;
 }
 
 std::vector<SeparatorLayout::Item> misplacedItems(const std::string& owner, SeparatorSide side,
@@ -99,14 +99,14 @@ std::optional<OwnerSide> nextOwner(const std::map<std::string, SeparatorSide>& w
                                    const SeparatorLayout& layout) {
     std::optional<OwnerSide> best;
     double bestDistance = std::numeric_limits<double>::infinity();
-    // The map runs in ascending identifier order, so a strict comparison keeps the first on a tie.
     for (const auto& [owner, side] : wanted) {
         const std::vector<SeparatorLayout::Item> misplaced = misplacedItems(owner, side, layout);
         if (misplaced.empty()) {
             continue;
         }
         const double distance = std::abs(misplaced.front().frame.midX() - layout.separator.midX());
-        if (!best || distance < bestDistance) {
+        if (!best || distance < bestDistance ||
+            (distance == bestDistance && unicode::canonicalCompare(owner, best->owner) < 0)) {
             best = OwnerSide{owner, side};
             bestDistance = distance;
         }

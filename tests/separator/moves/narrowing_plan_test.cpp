@@ -130,6 +130,12 @@ TEST(SeparatorNarrowing, ApplyPlanAndRefusalsInOrder) {
          Rect(0, 0, std::numeric_limits<double>::infinity(), 24),
          {},
          "the menus reach x inf, the drop point would be at 552"},
+        {"menus of no known width",
+         l,
+         moves,
+         Rect(0, 0, std::numeric_limits<double>::quiet_NaN(), 24),
+         {},
+         "the menus reach x nan, the drop point would be at 552"},
         {"room for the drop", l, moves, menusEndingAt(400), noNotch, NarrowingPlan{1200, 552, 1200}},
         {"exactly 20 pt of room", l, moves, menusEndingAt(532), {}, NarrowingPlan{1200, 552, 1200}},
     };
