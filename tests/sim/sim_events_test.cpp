@@ -14,25 +14,17 @@
 #include "platform/private_window_server.h"
 #include "platform/windows.h"
 #include "sim/sim_world.h"
-#include "support/world_builder.h"
+#include "support/status_item_world.h"
 
 namespace ombrix {
 namespace {
 
-using testing::AppBuilder;
-using testing::ItemBuilder;
-using testing::WorldBuilder;
-
-constexpr double kScreenHeight = 900;
+constexpr double kScreenHeight = testing::kStatusItemWorldHeight;
 
 class SimEventsTest : public testing::WorldTest {
 protected:
     void SetUp() override {
-        world = build(
-            WorldBuilder()
-                .version(15, 4)
-                .display(1440, kScreenHeight)
-                .app(AppBuilder("com.example.notes", "Notes").item(ItemBuilder().autosaveName("main"))));
+        world = build(testing::statusItemWorld());
         platform = world->platform();
         runUntilIdle();
     }
@@ -47,15 +39,7 @@ protected:
         return window;
     }
 
-    Point itemCenter() {
-        auto id = world->findItem(*world->pidOf("com.example.notes"), "main");
-        for (const SimStatusItemView& item : world->screen().items) {
-            if (item.id == *id) {
-                return item.frame.center();
-            }
-        }
-        return {};
-    }
+    Point itemCenter() { return testing::statusItemOf(*world)->frame.center(); }
 
     std::shared_ptr<SimWorld> world;
     Platform platform;
@@ -193,12 +177,7 @@ TEST_F(SimEventsTest, PrivateFunctionsAnswerOwnersAndCanBeMissing) {
     EXPECT_TRUE(server.hasFunction(PrivateWindowServerFunction::getWindowOwner));
     EXPECT_FALSE(server.hasFunction("CGSSomethingElse"));
 
-    SimWindowNumber itemWindow = 0;
-    for (const SimStatusItemView& item : world->screen().items) {
-        if (item.ownerName == "Notes") {
-            itemWindow = item.windowNumber;
-        }
-    }
+    const SimWindowNumber itemWindow = testing::statusItemOf(*world)->windowNumber;
     ASSERT_NE(itemWindow, 0u);
     WindowServerConnection owner = 0;
     EXPECT_EQ(server.getWindowOwner(server.mainConnectionID(), itemWindow, &owner), 0);
