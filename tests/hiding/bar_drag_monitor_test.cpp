@@ -86,6 +86,23 @@ TEST_F(BarDragMonitorTest, APersonsCommandDragInTheBarEndsWithItsStartKeptAndEve
     EXPECT_EQ(ended, 1);
 }
 
+TEST_F(BarDragMonitorTest, ADragOfTheProgramsOwnItemComesThroughTheLocalMonitor) {
+    testing::LogCapture log(true);
+    auto own = platform.statusBar->statusItem(30);
+    own->setAutosaveName("OwnItem");
+    runUntilIdle();
+    std::optional<Point> center;
+    for (const SimStatusItemView& view : world->screen().items) {
+        if (view.isOwn) {
+            center = view.frame.center();
+        }
+    }
+    ASSERT_TRUE(center);
+    personDrag(-40, *center);
+    EXPECT_TRUE(log.logged("a ⌘-drag in the menu bar began (local)"));
+    EXPECT_EQ(monitor->dragStarts(), std::vector<Point>{*center});
+}
+
 TEST_F(BarDragMonitorTest, ACommandClickLeavesNoTrace) {
     testing::LogCapture log(true);
     personDrag(3);
