@@ -5,9 +5,11 @@
 // event belongs to (y up), `locationOnScreen` from the bottom-left of the first screen. A key event
 // carries the key code, the characters it types with and without its modifiers, and whether it repeats;
 // a scroll carries its deltas (in points when `hasPreciseScrollingDeltas`, else in lines) and its phases.
+// An event that came through the window server also carries its Quartz event's fields (`quartz`).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/window_list.h"
@@ -38,6 +40,19 @@ constexpr EventMask eventMask(EventType type) {
 }
 constexpr EventMask kMouseDownEvents =
     eventMask(EventType::leftMouseDown) | eventMask(EventType::rightMouseDown);
+constexpr EventMask kLeftMouseDownUpEvents =
+    eventMask(EventType::leftMouseDown) | eventMask(EventType::leftMouseUp);
+
+// What the Quartz event behind an event carries (CGEventRef): its location in global coordinates
+// (origin at the first screen's top-left, y down), the source user data field (field 42), which the
+// program's own synthetic events set to its tag, and the time it was posted in nanoseconds of uptime.
+struct QuartzEventFields {
+    Point location;
+    int64_t sourceUserData = 0;
+    uint64_t timestamp = 0;
+
+    bool operator==(const QuartzEventFields&) const = default;
+};
 
 // The phase of a gesture's scroll events, and of the momentum after it.
 enum class EventPhase : uint32_t {
@@ -74,6 +89,9 @@ struct Event {
     bool hasPreciseScrollingDeltas = false;
     EventPhase phase = EventPhase::none;
     EventPhase momentumPhase = EventPhase::none;
+
+    // None for an event made inside the program that never passed through the window server.
+    std::optional<QuartzEventFields> quartz;
 
     bool isMouseDown() const { return type == EventType::leftMouseDown || type == EventType::rightMouseDown; }
     bool isMouseUp() const { return type == EventType::leftMouseUp || type == EventType::rightMouseUp; }

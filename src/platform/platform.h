@@ -15,13 +15,16 @@
 #include "platform/device_objects.h"
 #include "platform/displays.h"
 #include "platform/distributed_notifications.h"
+#include "platform/event_monitors.h"
 #include "platform/file_manager.h"
 #include "platform/file_system.h"
+#include "platform/hid_state.h"
 #include "platform/hot_keys.h"
 #include "platform/menus.h"
 #include "platform/os_version.h"
 #include "platform/permissions.h"
 #include "platform/preferences_domains.h"
+#include "platform/private_window_server.h"
 #include "platform/process_activities.h"
 #include "platform/processes.h"
 #include "platform/restriction_framework.h"
@@ -67,6 +70,10 @@ struct Platform {
     std::shared_ptr<FileManager> fileManager;
     std::shared_ptr<Windows> windows;
     std::shared_ptr<Menus> menus;
+    // Events received: event monitors, the HID system's state, and the window server's private functions.
+    std::shared_ptr<EventMonitors> eventMonitors;
+    std::shared_ptr<HIDState> hidState;
+    std::shared_ptr<PrivateWindowServer> privateWindowServer;
 };
 
 }  // namespace ombrix

@@ -25,7 +25,7 @@ void SimInputModel::movePointerLocked(Point to) {
     if (displays.empty() ||
         std::any_of(displays.begin(), displays.end(), [&](const auto& d) { return d.bounds.contains(p); })) {
         pointer = p;
-        model_.ownWindows.pointerMovedLocked();
+        pointerMovedLocked();
         return;
     }
     // The point is first brought within reach of the screens (a point 1e308 away leaves no distance to
@@ -54,17 +54,41 @@ void SimInputModel::movePointerLocked(Point to) {
         }
     }
     pointer = *nearest;
+    pointerMovedLocked();
+}
+
+void SimInputModel::pointerMovedLocked() {
+    const bool dragging = pressedButtons != 0;
+    const bool left = (pressedButtons & 1) != 0;
+    const EventType type = !dragging ? EventType::mouseMoved
+                           : left    ? EventType::leftMouseDragged
+                                     : EventType::rightMouseDragged;
+    model_.events.noteLocked(static_cast<uint32_t>(type));
+    // A drag of a press that went to another app is that app's, as is a move over no window of the
+    // program's.
+    if (dragging && !model_.events.pressToProgram) {
+        model_.events.dispatchGlobalLocked(model_.events.personEventLocked(type));
+    } else if (!dragging && !model_.ownWindows.windowAtLocked(pointer, INT_MIN)) {
+        model_.events.dispatchGlobalLocked(model_.events.personEventLocked(type));
+    }
     model_.ownWindows.pointerMovedLocked();
 }
 
 void SimInputModel::mouseDownLocked(SimMouseButton button) {
     pressedButtons |= button == SimMouseButton::left ? 1 : 2;
     Point p = pointer;
+    const EventType type =
+        button == SimMouseButton::left ? EventType::leftMouseDown : EventType::rightMouseDown;
+    model_.events.noteLocked(static_cast<uint32_t>(type));
+    model_.events.pressToProgram = true;
     // The program's open menu takes every press while it is open.
     if (model_.ownMenus.mouseDownLocked(p)) {
         return;
     }
     if (openMenu && openMenu->frame.contains(p)) {
+        // A press in another app's menu is that app's: the program's global monitors see it.
+        model_.events.pressToProgram = false;
+        model_.events.dispatchGlobalLocked(model_.events.personEventLocked(type));
         // Choosing an entry closes the menu.
         closeMenuLocked(false);
         return;
@@ -78,16 +102,29 @@ void SimInputModel::mouseDownLocked(SimMouseButton button) {
         return;
     }
     const SimStatusItemsModel::SimStatusItemsModel::Item* item = model_.items.statusItemAtLocked(p);
+    if (item && item->isOwn) {
+        // A press on the program's own status item is the program's: its local monitors see it, as an
+        // event of the item's window.
+        Event event = model_.events.personEventLocked(type);
+        event.windowNumber = item->window;
+        model_.events.dispatchLocalLocked(event);
+    }
     if (!item) {
         // A click elsewhere closes an open menu.
         if (openMenu) {
             closeMenuLocked(true);
         }
         // Lower windows are hidden where a menu bar covers them.
-        if (!inMenuBarLocked(p)) {
-            model_.ownWindows.mouseDownLocked(button, INT_MIN);
+        if (inMenuBarLocked(p) || !model_.ownWindows.mouseDownLocked(button, INT_MIN)) {
+            // Nothing of the program's lies there: the press is another app's.
+            model_.events.pressToProgram = false;
+            model_.events.dispatchGlobalLocked(model_.events.personEventLocked(type));
         }
         return;
+    }
+    if (!item->isOwn) {
+        model_.events.pressToProgram = false;
+        model_.events.dispatchGlobalLocked(model_.events.personEventLocked(type));
     }
     if (button == SimMouseButton::left && (modifierFlags & ModifierFlag::command) && !item->fixedRank) {
         // A Command-press on a status item starts moving it; Control Center and the clock never move.
@@ -117,8 +154,18 @@ void SimInputModel::mouseDownLocked(SimMouseButton button) {
 
 void SimInputModel::mouseUpLocked(SimMouseButton button) {
     pressedButtons &= ~static_cast<uint64_t>(button == SimMouseButton::left ? 1 : 2);
-    if (model_.ownWindows.mouseUpLocked(button)) {
+    const EventType type = button == SimMouseButton::left ? EventType::leftMouseUp : EventType::rightMouseUp;
+    model_.events.noteLocked(static_cast<uint32_t>(type));
+    if (model_.events.mouseUpsLost) {
+        // The release never reaches the program; the HID state still has the button up.
+        model_.ownWindows.pressTarget.reset();
+    } else if (model_.ownWindows.mouseUpLocked(button)) {
         return;
+    } else if (model_.events.pressToProgram) {
+        model_.events.dispatchLocalLocked(model_.events.personEventLocked(type));
+    } else {
+        // The release follows the press: another app's.
+        model_.events.dispatchGlobalLocked(model_.events.personEventLocked(type));
     }
     if (!drag) {
         return;
@@ -175,6 +222,7 @@ void SimInputModel::closeMenuLocked(bool /*cancelled*/) {
 }
 
 void SimInputModel::keyDownLocked(uint16_t keyCode, uint64_t modifiers) {
+    model_.events.noteLocked(static_cast<uint32_t>(EventType::keyDown));
     if (model_.ownMenus.keyDownLocked(keyCode)) {
         return;
     }
@@ -186,7 +234,31 @@ void SimInputModel::keyDownLocked(uint16_t keyCode, uint64_t modifiers) {
     // Otherwise the key goes to the program's key window, if it has one.
     const uint64_t flags = modifiers | modifierFlags;
     const SimKeyLayout::KeyCharacters typed = SimKeyLayout::characters(keyCode, flags);
-    model_.ownWindows.keyDownLocked(keyCode, flags, typed.characters, typed.charactersIgnoringModifiers);
+    if (!model_.ownWindows.keyDownLocked(keyCode, flags, typed.characters,
+                                         typed.charactersIgnoringModifiers)) {
+        // Without a key window of the program's the key is the front app's.
+        Event event = model_.events.personEventLocked(EventType::keyDown);
+        event.keyCode = keyCode;
+        event.modifierFlags = flags;
+        event.characters = typed.characters;
+        event.charactersIgnoringModifiers = typed.charactersIgnoringModifiers;
+        model_.events.dispatchGlobalLocked(event);
+    }
+}
+
+void SimInputModel::setModifierFlagsLocked(uint64_t flags) {
+    if (flags == modifierFlags) {
+        return;
+    }
+    modifierFlags = flags;
+    model_.events.noteLocked(static_cast<uint32_t>(EventType::flagsChanged));
+    Event event = model_.events.personEventLocked(EventType::flagsChanged);
+    // A change of the modifiers goes to the key window's app: the program's when it has a key window.
+    if (model_.ownWindows.key) {
+        model_.events.dispatchLocalLocked(event);
+    } else {
+        model_.events.dispatchGlobalLocked(event);
+    }
 }
 
 bool SimInputModel::inMenuBarLocked(Point p) const {

@@ -51,6 +51,10 @@ public:
 
     // Moves the pointer to `to`, kept on the screens; a coordinate that is not a number stays as it was.
     void movePointerLocked(Point to);
+    // The pointer moved (or was moved): moves or drags reach the monitors and the program's windows.
+    void pointerMovedLocked();
+    // The person holds other modifiers: a flags-changed event.
+    void setModifierFlagsLocked(uint64_t flags);
     void mouseDownLocked(SimMouseButton button);
     void mouseUpLocked(SimMouseButton button);
     // Escape closes an open menu; any other key goes to the program's key window.

@@ -54,7 +54,8 @@ SimModel::SimModel(SimScenario s, std::filesystem::path homeFolder)
       fileManager(*this),
       disk(*this),
       ownWindows(*this),
-      ownMenus(*this) {}
+      ownMenus(*this),
+      events(*this) {}
 
 SimModel::~SimModel() = default;
 

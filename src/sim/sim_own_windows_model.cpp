@@ -229,25 +229,32 @@ Event SimOwnWindowsModel::pointerEventLocked(EventType type, const OwnWindow& wi
                                  type == EventType::rightMouseDragged
                              ? 1
                              : 0;
+    event.quartz = QuartzEventFields{model_.input.pointer, 0, model_.events.uptimeNanosecondsLocked()};
     return event;
 }
 
 void SimOwnWindowsModel::deliverLocked(const OwnWindow& window, Event event) {
     std::shared_ptr<EventHandler> handler = window.handler;
-    if (!handler) {
+    // The program's local event monitors see the event before its window does, and may swallow it.
+    SimEventsModel::LocalHandlers monitors = model_.events.localHandlersLocked(event.type);
+    if (!handler && monitors.empty()) {
         return;
     }
     std::weak_ptr<SimModel> weak = model_.weak_from_this();
-    model_.postLocked([weak, handler, event = std::move(event)] {
+    model_.postLocked([weak, handler, monitors = std::move(monitors), event = std::move(event)] {
         auto model = weak.lock();
-        if (!model || !handler->active || !handler->fn) {
+        if (!model) {
+            return;
+        }
+        std::optional<Event> passed = SimEventsModel::runLocalMonitors(monitors, event);
+        if (!passed || !handler || !handler->active || !handler->fn) {
             return;
         }
         {
             SimModel::Transaction tx(*model);
-            model->ownWindows.currentEvent = event;
+            model->ownWindows.currentEvent = *passed;
         }
-        handler->fn(event);
+        handler->fn(*passed);
         SimModel::Transaction tx(*model);
         model->ownWindows.currentEvent.reset();
     });

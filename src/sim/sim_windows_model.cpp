@@ -9,7 +9,7 @@
 namespace ombrix {
 
 std::vector<SimWindowView> SimWindowsModel::windowsLocked() const {
-    std::vector<SimWindowView> windows;
+    std::vector<SimWindowView> windows = placedWindows;
     auto ownerName = [&](pid_t pid) {
         const SimProcessesModel::Process* p = model_.processes.processLocked(pid);
         return p ? p->name : std::string();

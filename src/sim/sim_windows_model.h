@@ -51,6 +51,8 @@ public:
     Duration newItemSettleDelay{0};
     // Every status item keeps moving, so no two readings of the bar agree.
     bool barNeverSettles = false;
+    // Windows of other processes placed in front of every other window, front to back.
+    std::vector<SimWindowView> placedWindows;
 
     // How far the window server and the menu bar agent report a status item left of its place at this
     // moment, in points: a new item slides in over `newItemSettleDelay`, and a bar that never settles

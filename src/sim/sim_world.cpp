@@ -12,14 +12,17 @@
 #include "sim/sim_device_objects.h"
 #include "sim/sim_displays.h"
 #include "sim/sim_distributed_notifications.h"
+#include "sim/sim_event_monitors.h"
 #include "sim/sim_file_manager.h"
 #include "sim/sim_file_system.h"
+#include "sim/sim_hid_state.h"
 #include "sim/sim_hot_keys.h"
 #include "sim/sim_menus.h"
 #include "sim/sim_model.h"
 #include "sim/sim_operating_system.h"
 #include "sim/sim_permissions.h"
 #include "sim/sim_preferences_domains.h"
+#include "sim/sim_private_window_server.h"
 #include "sim/sim_process_activities.h"
 #include "sim/sim_processes.h"
 #include "sim/sim_restriction_framework.h"
@@ -71,6 +74,9 @@ Platform SimWorld::platform() {
         platform_.fileManager = std::make_shared<SimFileManager>(model_);
         platform_.windows = std::make_shared<SimWindows>(model_);
         platform_.menus = std::make_shared<SimMenus>(model_);
+        platform_.eventMonitors = std::make_shared<SimEventMonitors>(model_);
+        platform_.hidState = std::make_shared<SimHIDState>(model_);
+        platform_.privateWindowServer = std::make_shared<SimPrivateWindowServer>(model_);
     });
     return platform_;
 }
@@ -274,7 +280,7 @@ void SimWorld::commandDrag(Point from, Point to) {
 
 void SimWorld::setModifierFlags(uint64_t flags) {
     SimModel::Transaction tx(*model_);
-    model_->input.modifierFlags = flags;
+    model_->input.setModifierFlagsLocked(flags);
 }
 
 void SimWorld::keyDown(uint16_t keyCode, uint64_t modifiers) {

@@ -146,6 +146,13 @@ enum class SimWindowKeyFault {
 // Which call of the active display list fails.
 enum class SimDisplayListFault { none, countFails, listFails };
 
+// How a press posted at the session tap reaches the program's window it lands on.
+enum class SimSessionTapDelivery {
+    prompt,  // at once
+    late,    // after a delay
+    never,   // it is lost
+};
+
 struct SimWindowView {
     SimWindowNumber number = 0;
     pid_t ownerPID = 0;
@@ -407,6 +414,32 @@ public:
     // Switches: listing the folder fails; the entry's properties cannot be read (paths as resolved).
     void setFolderListingFails(const std::string& path, bool fails);
     void setEntryPropertiesUnreadable(const std::string& path, bool unreadable);
+
+    // -- Events received, the HID state and the window server's private functions --
+    // Global event monitors are refused from now on (false: they can be added again).
+    void setGlobalMonitorsRefused(bool refused);
+    // How many event monitors the program holds.
+    size_t eventMonitorCount() const;
+    // Every "seconds since the last event" of the HID state answers this (negative or not a number);
+    // none answers the true age again.
+    void setHIDAgeFault(std::optional<double> seconds);
+    // Releases of the mouse are lost to the program from now on; the HID state still has the button up.
+    void setMouseUpsLost(bool lost);
+    // How presses posted at the session tap reach the program's windows from now on.
+    void setSessionTapDelivery(SimSessionTapDelivery delivery, Duration delay = Duration{0});
+    // A left-down posted at the session tap at `global`, carrying `timestamp` (uptime nanoseconds) and
+    // `sourceUserData` (field 42). True when it landed on one of the program's windows.
+    bool postSessionTapPress(Point global, uint64_t timestamp, int64_t sourceUserData);
+    // A private window-server function ("CGSGetWindowOwner", ...) is not found by name, or is again.
+    void setPrivateFunctionMissing(const std::string& name, bool missing);
+    // How often the program called any private window-server function.
+    int privateFunctionCalls() const;
+    // Whether the program set "SetsCursorInBackground" on its connection.
+    bool setsCursorInBackground() const;
+    // A window of another process in front of every other window (a menu at layer 101, a window over
+    // the program's, a cursor window); answers its number.
+    SimWindowNumber placeWindow(pid_t owner, int layer, Rect bounds, double alpha = 1);
+    bool removePlacedWindow(SimWindowNumber number);
 
     // -- Time --
 
