@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the program need.
+# Installs every Debian package the build, the tests and the program need (and clang when OMBRIX_FUZZ=ON
+# is set in the environment).
 # Idempotent: when everything is present it installs nothing and does not touch apt's lists.
 set -euo pipefail
 
@@ -11,6 +12,12 @@ packages=(
   fonts-dejavu-core fontconfig
   xvfb xauth
 )
+
+# The fuzz build (OMBRIX_FUZZ=ON, the fuzz preset) needs clang with its libFuzzer runtime; nothing else
+# does, so it is installed only when asked for.
+if [ "${OMBRIX_FUZZ:-OFF}" = "ON" ]; then
+  packages+=(clang)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -11,6 +11,14 @@ namespace {
 
 constexpr std::string_view kSpace = " ";
 
+// Whitespace only when every scalar is: a space carrying a combining mark is how a mark is shown on its
+// own, and the space a collapse puts before a mark becomes such a character, so it has to stay visible
+// text for a cleaned name to clean to itself.
+bool isWhitespaceOnly(std::string_view character) {
+    const std::vector<char32_t> scalars = unicode::scalars(character);
+    return !scalars.empty() && std::all_of(scalars.begin(), scalars.end(), unicode::isWhitespace);
+}
+
 }  // namespace
 
 bool hasVisibleText(std::string_view character) {
@@ -23,9 +31,7 @@ std::string collapseWhitespace(std::string_view text) {
     result.reserve(text.size());
     bool pendingSpace = false;
     for (std::string_view character : unicode::characters(text)) {
-        // A character is whitespace when its first scalar is: a space carrying a combining mark goes
-        // with its mark.
-        if (unicode::isWhitespaceCharacter(character)) {
+        if (isWhitespaceOnly(character)) {
             // Leading whitespace never produces a space.
             pendingSpace = !result.empty();
         } else if (hasVisibleText(character)) {

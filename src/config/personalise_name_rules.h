@@ -24,7 +24,11 @@ inline constexpr std::size_t maxCharacters = 40;
 bool hasVisibleText(std::string_view character);
 
 // The visible characters in order, with exactly one space wherever the text held whitespace between two
-// of them and none at the ends. Control characters vanish without separating anything.
+// of them and none at the ends. Control characters vanish without separating anything. A character made
+// only of whitespace is whitespace; one with anything else (a space carrying a combining mark) is
+// visible. So a mark that followed whitespace ends up on the one space the whitespace became ("a", tab,
+// U+0301 gives "a", space, U+0301): the mark is kept, shown on its own as a mark on a space is, and
+// collapsing again changes nothing.
 std::string collapseWhitespace(std::string_view text);
 
 // The stored form of a name: collapsed, cut to its first `maxCharacters` characters, a space left at the

@@ -17,7 +17,8 @@ struct Parts {
 };
 
 Parts split(Duration sinceEpoch) {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count();
+    // Floored, so a date before 1970 shows the millisecond it is in, not the one after.
+    auto ms = std::chrono::floor<std::chrono::milliseconds>(sinceEpoch).count();
     auto secs = ms / 1000;
     int millis = static_cast<int>(ms % 1000);
     if (millis < 0) {

@@ -27,13 +27,37 @@ namespace ombrix {
 
 using Duration = std::chrono::nanoseconds;
 
+// A count of nanoseconds as a duration, cut toward zero. Never overflows: a count beyond what a
+// duration holds gives the longest duration of its sign, and NaN gives zero. Code that reads a duration
+// from outside refuses what does not fit before it gets here (`fitsDuration`).
+constexpr Duration durationFromNanoseconds(double ns) {
+    // 2^63, exactly representable, the first count beyond the positive range.
+    constexpr double kBeyondRange = 9'223'372'036'854'775'808.0;
+    if (ns != ns) {
+        return Duration(0);
+    }
+    if (ns >= kBeyondRange) {
+        return Duration::max();
+    }
+    if (ns <= -kBeyondRange) {
+        return Duration::min();
+    }
+    return Duration(static_cast<int64_t>(ns));
+}
+
 // Durations written as people say them (`seconds(0.25)`, `milliseconds(50)`), so a delay reads at a glance
-// and no one counts zeros of nanoseconds.
+// and no one counts zeros of nanoseconds. Saturating, as `durationFromNanoseconds`.
 constexpr Duration seconds(double s) {
-    return Duration(static_cast<int64_t>(s * 1'000'000'000.0));
+    return durationFromNanoseconds(s * 1'000'000'000.0);
 }
 constexpr Duration milliseconds(double ms) {
-    return Duration(static_cast<int64_t>(ms * 1'000'000.0));
+    return durationFromNanoseconds(ms * 1'000'000.0);
+}
+// Whether `s` seconds is a finite number that a duration holds without saturating.
+constexpr bool fitsDuration(double s) {
+    constexpr double kBeyondRange = 9'223'372'036'854'775'808.0;
+    const double ns = s * 1'000'000'000.0;
+    return ns == ns && ns < kBeyondRange && ns > -kBeyondRange;
 }
 constexpr double toSeconds(Duration d) {
     return static_cast<double>(d.count()) / 1'000'000'000.0;
@@ -70,13 +94,21 @@ struct Date {
 
     Duration sinceEpoch{0};
 
+    // Saturating at the earliest and latest date a `Date` holds (1677 and 2262), as `seconds`.
     static constexpr Date fromTimeIntervalSince1970(double s) { return Date{seconds(s)}; }
     static constexpr Date fromTimeIntervalSinceReferenceDate(double s) {
-        return Date{seconds(s) + std::chrono::seconds(kReferenceDateOffsetSeconds)};
+        const Duration sinceReference = seconds(s);
+        if (sinceReference > Duration::max() - referenceOffset()) {
+            return Date{Duration::max()};
+        }
+        return Date{sinceReference + referenceOffset()};
     }
     constexpr double timeIntervalSince1970() const { return toSeconds(sinceEpoch); }
     constexpr double timeIntervalSinceReferenceDate() const {
-        return toSeconds(sinceEpoch - std::chrono::seconds(kReferenceDateOffsetSeconds));
+        if (sinceEpoch < Duration::min() + referenceOffset()) {
+            return toSeconds(sinceEpoch) - static_cast<double>(kReferenceDateOffsetSeconds);
+        }
+        return toSeconds(sinceEpoch - referenceOffset());
     }
     constexpr Duration operator-(Date other) const { return sinceEpoch - other.sinceEpoch; }
     constexpr Date operator+(Duration d) const { return Date{sinceEpoch + d}; }
@@ -88,6 +120,9 @@ struct Date {
     std::string iso8601() const;
     // "HH:mm:ss.SSS" in the given offset from UTC (POSIX formatting, as the engine events use).
     std::string timeOfDay(std::chrono::seconds utcOffset = std::chrono::seconds(0)) const;
+
+private:
+    static constexpr Duration referenceOffset() { return std::chrono::seconds(kReferenceDateOffsetSeconds); }
 };
 
 class Clock {

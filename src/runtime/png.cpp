@@ -13,8 +13,14 @@ namespace ombrix {
 namespace {
 
 constexpr std::size_t kSignatureSize = 8;
-// Signature, IHDR length and type, width and height.
-constexpr std::size_t kHeaderSizeThroughDimensions = kSignatureSize + 8 + 8;
+// A chunk: its length and type before the data, its checksum after.
+constexpr std::size_t kChunkHeadSize = 8;
+constexpr std::size_t kChunkCheckSize = 4;
+// The header chunk's data: width, height, bit depth, colour type, compression, filter, interlace.
+constexpr uint32_t kHeaderChunkLength = 13;
+// Deflate, the only compression PNG has, cannot expand one byte to more than 1032 (a 258-byte copy in
+// two bits), so image data shorter than its pixels over this ratio cannot fill them.
+constexpr uint64_t kMaxDeflateRatio = 1032;
 // Ancillary chunks (text, profiles) may not make libpng allocate more than this; the pixels are bounded
 // by the image limits instead.
 constexpr png_alloc_size_t kMaxAncillaryChunkBytes = 8u << 20;
@@ -102,6 +108,15 @@ bool runDecode(png_structp png, png_infop info, DecodeState* state) {
     // Within the user limits set above, so both fit in an int; `prepareImage` checks the byte cap.
     state->width = png_get_image_width(png, info);
     state->height = png_get_image_height(png, info);
+    // The pixels are reserved (and cleared) before they are read: a short file declaring a large image
+    // must not commit memory its data could never fill.
+    const uint64_t storedBits = uint64_t{state->width} * state->height * png_get_channels(png, info) *
+                                static_cast<uint64_t>(png_get_bit_depth(png, info));
+    if (storedBits / 8 > uint64_t{state->bytes.size()} * kMaxDeflateRatio) {
+        state->error = fmt::format("{} bytes are far too few for the {} x {} pixels the header declares",
+                                   state->bytes.size(), state->width, state->height);
+        return false;
+    }
 
     // Every colour type and depth to 8-bit RGBA, colour values as stored.
     const int colorType = png_get_color_type(png, info);
@@ -167,20 +182,41 @@ uint32_t readBigEndian32(const uint8_t* p) {
 }  // namespace
 
 std::optional<PngSize> pngSize(std::span<const uint8_t> bytes) {
-    if (bytes.size() < kHeaderSizeThroughDimensions || png_sig_cmp(bytes.data(), 0, kSignatureSize) != 0) {
+    if (bytes.size() < kSignatureSize || png_sig_cmp(bytes.data(), 0, kSignatureSize) != 0) {
         return std::nullopt;
     }
-    static constexpr uint8_t kHeaderChunkType[] = {'I', 'H', 'D', 'R'};
-    if (std::memcmp(bytes.data() + kSignatureSize + 4, kHeaderChunkType, 4) != 0) {
-        return std::nullopt;
+    // libpng reads past ancillary chunks that come before the header, so the size is read where it
+    // finds the header too; image data, a palette or the end before it mean there is none.
+    std::size_t offset = kSignatureSize;
+    while (bytes.size() - offset >= kChunkHeadSize) {
+        const uint32_t length = readBigEndian32(bytes.data() + offset);
+        const uint8_t* type = bytes.data() + offset + 4;
+        if (length > PNG_UINT_31_MAX) {
+            return std::nullopt;
+        }
+        if (std::memcmp(type, "IHDR", 4) == 0) {
+            if (length != kHeaderChunkLength || bytes.size() - offset - kChunkHeadSize < 8) {
+                return std::nullopt;
+            }
+            const uint32_t width = readBigEndian32(bytes.data() + offset + kChunkHeadSize);
+            const uint32_t height = readBigEndian32(bytes.data() + offset + kChunkHeadSize + 4);
+            // PNG dimensions are at most 2^31 - 1; anything else is not a PNG header.
+            if (width == 0 || height == 0 || width > PNG_UINT_31_MAX || height > PNG_UINT_31_MAX) {
+                return std::nullopt;
+            }
+            return PngSize{static_cast<int>(width), static_cast<int>(height)};
+        }
+        if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "PLTE", 4) == 0 ||
+            std::memcmp(type, "IEND", 4) == 0) {
+            return std::nullopt;
+        }
+        const uint64_t next = uint64_t{offset} + kChunkHeadSize + length + kChunkCheckSize;
+        if (next > bytes.size()) {
+            return std::nullopt;
+        }
+        offset = static_cast<std::size_t>(next);
     }
-    const uint32_t width = readBigEndian32(bytes.data() + kSignatureSize + 8);
-    const uint32_t height = readBigEndian32(bytes.data() + kSignatureSize + 12);
-    // PNG dimensions are at most 2^31 - 1; anything else is not a PNG header.
-    if (width == 0 || height == 0 || width > PNG_UINT_31_MAX || height > PNG_UINT_31_MAX) {
-        return std::nullopt;
-    }
-    return PngSize{static_cast<int>(width), static_cast<int>(height)};
+    return std::nullopt;
 }
 
 ImageResult decodePng(std::span<const uint8_t> bytes, double scale, const ImageLimits& limits) {

@@ -7,7 +7,8 @@
 //
 // Nothing a file says can crash the decoder or make it allocate without bound: a wrong signature,
 // truncated data, a bad checksum in an image chunk or dimensions over the limits give an error. The
-// dimensions are checked against the limits before any pixel memory is reserved.
+// dimensions are checked against the limits before any pixel memory is reserved, and a file too short to
+// fill the pixels it declares (even at deflate's highest ratio) is refused before they are reserved.
 //
 // PNG does not store a scale; the caller says what scale the pixels have. Encoding writes 8-bit RGBA,
 // so an image survives a round trip pixel for pixel, partial alpha included.
@@ -24,8 +25,9 @@
 
 namespace ombrix {
 
-// The pixel size a PNG declares, read from its header without decoding; none when the bytes do not
-// start like a PNG.
+// The pixel size a PNG declares, read from its header chunk without decoding, found as libpng finds it
+// (past ancillary chunks before it); none when the bytes do not start like a PNG or hold no header
+// before the image data.
 struct PngSize {
     int width = 0;
     int height = 0;

@@ -1,21 +1,27 @@
 // Property-list values: what user defaults hold, and their JSON form in the defaults files.
 //
 // A value is one of eight kinds; bool and integer stay distinct (a stored `true` is not the integer 1).
-// Values compare by kind and content, so an integer 1 differs from a real 1.0.
+// Values compare by kind and content as they are stored, so an integer 1 differs from a real 1.0, every
+// NaN equals every other (all are written "nan") and -0.0 differs from 0.0.
 //
 // JSON form (`toJson`, `propertyListFromJson`):
 //   bool -> true/false; integer -> a JSON integer; real -> a JSON number that always has a fraction or
 //   an exponent (1.0 is written "1.0", so it reads back as a real); string -> string; array -> array;
 //   dictionary -> object with its keys sorted.
 //   data -> {"$data": "<base64 of the bytes>"}
-//   date -> {"$date": <seconds since 2001-01-01 00:00:00 UTC, as a JSON number>}; read back to the
-//           microsecond, which keeps every millisecond a date had.
+//   date -> {"$date": <seconds since 2001-01-01 00:00:00 UTC, as a JSON number>}: the whole microseconds
+//           of the date, written as the double nearest them, so a stored date reads back exactly to what
+//           was written and writes again the same number. Stored dates run from 1715 to 2262; a date
+//           outside is written at the nearest end, and a number outside (or one that is not finite)
+//           reads as a malformed payload does.
 //   a real that JSON cannot hold (NaN, +-infinity) -> {"$real": "nan" | "inf" | "-inf"}
 //   a dictionary whose only key is one of "$data", "$date", "$real", "$dictionary" ->
 //           {"$dictionary": {...}}, so it is never read back as a tagged value.
 // Reading is lenient: JSON null gives none (inside an array or object the entry is dropped); an object
 // that looks tagged but whose payload is malformed (bad base64, a date that is not a number) reads as an
-// ordinary dictionary; an unsigned integer beyond the 64-bit signed range reads as a real.
+// ordinary dictionary; an unsigned integer beyond the 64-bit signed range reads as a real; arrays and
+// dictionaries nested deeper than 255 levels are dropped as null is, since writing can double the
+// nesting ("$dictionary") and what is read must read back once written.
 #pragma once
 
 #include <cstdint>
@@ -72,6 +78,10 @@ public:
 private:
     Storage storage_;
 };
+
+// The value as it reads back from its JSON form: dates on their stored microsecond, within the stored
+// range; everything else as it is.
+PropertyListValue storedForm(const PropertyListValue& value);
 
 nlohmann::json toJson(const PropertyListValue& value);
 std::optional<PropertyListValue> propertyListFromJson(const nlohmann::json& json);

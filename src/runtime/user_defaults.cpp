@@ -91,6 +91,8 @@ std::optional<std::vector<std::string>> UserDefaults::stringArray(const std::str
 }
 
 void UserDefaults::set(const std::string& key, PropertyListValue value) {
+    // Kept as it is stored, so a reload finds the same value and an equal set writes nothing.
+    value = storedForm(value);
     {
         std::lock_guard lock(mutex_);
         auto found = values_.find(key);

@@ -3,8 +3,9 @@
 // A domain ("com.velmorn.ombrix", "com.apple.controlcenter", ...) lives in `<folder>/<domain>.json`
 // (the folder is the home's `Library/Preferences`, created on the first save when missing). The file is
 // one JSON object from key to value in the JSON form of property lists (property_list.h), keys sorted.
-// Every change saves the whole domain atomically (temporary file, flush, rename); setting a value equal
-// to the stored one changes nothing and writes nothing. All members are thread-safe; a save happens
+// Every change saves the whole domain atomically (temporary file, flush, rename); a value is kept in its
+// stored form (`storedForm`: a date on its stored microsecond), and setting a value equal to the stored
+// one changes nothing and writes nothing. All members are thread-safe; a save happens
 // under the domain's lock, so saves reach the disk in the order of the changes.
 //
 // A typed read of a value of another kind gives none, as if the key were absent. A domain file that

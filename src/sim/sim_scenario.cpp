@@ -375,7 +375,9 @@ void readApp(const Json& j, const std::string& path, const std::filesystem::path
     readInfoList(r, app.infoList);
     std::optional<double> launched;
     r.optionalNumber("launchDate", launched);
-    if (launched) {
+    if (launched && !fitsDuration(*launched)) {
+        r.fail("launchDate", "seconds since 1970 of a date from 1677 to 2262");
+    } else if (launched) {
         app.launchDate = Date::fromTimeIntervalSince1970(*launched);
     }
     r.boolean("reportsLaunchDate", app.reportsLaunchDate);

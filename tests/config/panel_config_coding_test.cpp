@@ -161,6 +161,13 @@ TEST(PanelConfigCodingTest, DamagedKeysReadAsTheirDefaultsOneByOne) {
              b.label = "Mail";
              c.appOverrides["b"] = b;
          }},
+        {"a label is read cleaned: a mark after a tab stands on the space the tab becomes",
+         R"({"appOverrides": {"b": {"label": "a\t\u0301"}}})",
+         [](PanelConfig& c) {
+             AppOverride b;
+             b.label = "a \u0301";
+             c.appOverrides["b"] = b;
+         }},
         {"an unknown reaction and a fractional reveal time read as absent",
          R"({"appOverrides": {"a": {"badge": {"showsDot": false, "reaction": "shout", "revealSeconds": 1.5}}}})",
          [](PanelConfig& c) {
@@ -229,6 +236,7 @@ TEST(PanelConfigCodingTest, DamagedKeysReadAsTheirDefaultsOneByOne) {
         Decoded decoded = decodedText(c.stored);
         EXPECT_EQ(decoded.config, expected) << c.name;
         EXPECT_FALSE(decoded.isNewer) << c.name;
+        EXPECT_EQ(decode(encoded(decoded.config)), Loaded(decoded)) << c.name << ": read again";
     }
 }
 

@@ -36,6 +36,12 @@ TEST(PersonaliseNameRulesTest, CleanGivesTheStoredFormOfAName) {
         {"a cut that ends on a space drops it", std::string(39, 'x') + "  yz", std::string(39, 'x')},
         {"characters, not bytes, are counted", repeated(skinToneWave, 41), repeated(skinToneWave, 40)},
         {"a combining accent stays with its letter", repeated("e\u0301", 42), repeated("e\u0301", 40)},
+        {"a mark after whitespace stands on the space", "a\t\u0301", "a \u0301"},
+        {"a space carrying a mark is visible", " \u0301b  \u0301", " \u0301b  \u0301"},
+        {"a mark after a control character joins the letter", "a\u0007\u0301", "a\u0301"},
+        {"a prefixed number sign before whitespace", "\u0600\tb", "\u0600 b"},
+        {"a cut keeps a mark on a space", std::string(39, 'x') + "\t\u0301",
+         std::string(39, 'x') + " \u0301"},
         {"a flag counts once", repeated("\U0001F1F9\U0001F1F7", 40) + "!",
          repeated("\U0001F1F9\U0001F1F7", 40)},
     };

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include "runtime/png.h"
 
@@ -344,6 +345,79 @@ TEST(PngTest, SizeIsReadFromTheHeaderOnly) {
     EXPECT_EQ(pngSize(std::span<const uint8_t>(valid.data(), 23)), std::nullopt);
     EXPECT_EQ(pngSize(withDeclaredSize(valid, 0, 5)), std::nullopt);
     EXPECT_EQ(pngSize(std::vector<uint8_t>(40, 0)), std::nullopt);
+}
+
+// A file built chunk by chunk, with correct checksums, so libpng reads as far as the chunks go.
+std::vector<uint8_t> pngChunk(const char* type, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> chunk;
+    const auto put32 = [&chunk](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            chunk.push_back(static_cast<uint8_t>(v >> shift));
+        }
+    };
+    put32(static_cast<uint32_t>(data.size()));
+    chunk.insert(chunk.end(), type, type + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    put32(static_cast<uint32_t>(
+        crc32(crc32(0, nullptr, 0), chunk.data() + 4, static_cast<uInt>(data.size() + 4))));
+    return chunk;
+}
+
+// An 8-bit RGBA file declaring `side` x `side` pixels, an ancillary chunk before its header, and as image
+// data the deflated `dataBytes` zero bytes.
+std::vector<uint8_t> pngWithAncillaryChunkFirst(uint32_t side, std::size_t dataBytes) {
+    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const auto append = [&file](const std::vector<uint8_t>& chunk) {
+        file.insert(file.end(), chunk.begin(), chunk.end());
+    };
+    append(pngChunk("vpAg", {0, 0, 0, 1, 0, 0, 0, 1, 0}));
+    const std::vector<uint8_t> header = {static_cast<uint8_t>(side >> 24),
+                                         static_cast<uint8_t>(side >> 16),
+                                         static_cast<uint8_t>(side >> 8),
+                                         static_cast<uint8_t>(side),
+                                         static_cast<uint8_t>(side >> 24),
+                                         static_cast<uint8_t>(side >> 16),
+                                         static_cast<uint8_t>(side >> 8),
+                                         static_cast<uint8_t>(side),
+                                         8,
+                                         6,
+                                         0,
+                                         0,
+                                         0};
+    append(pngChunk("IHDR", header));
+    const std::vector<uint8_t> zeros(dataBytes, 0);
+    std::vector<uint8_t> deflated(compressBound(static_cast<uLong>(zeros.size())));
+    uLongf deflatedSize = static_cast<uLongf>(deflated.size());
+    EXPECT_EQ(compress(deflated.data(), &deflatedSize, zeros.data(), static_cast<uLong>(zeros.size())), Z_OK);
+    deflated.resize(deflatedSize);
+    append(pngChunk("IDAT", deflated));
+    append(pngChunk("IEND", {}));
+    return file;
+}
+
+TEST(PngTest, SizeIsFoundPastAncillaryChunksBeforeTheHeader) {
+    const std::vector<uint8_t> small = pngWithAncillaryChunkFirst(2, 2 * (1 + 2 * 4));
+    EXPECT_EQ(pngSize(small), (PngSize{2, 2}));
+    ImageResult decoded = decodePng(small);
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    EXPECT_EQ(decoded.image->width(), 2);
+
+    const std::vector<uint8_t> large = pngWithAncillaryChunkFirst(8192, 1000);
+    EXPECT_EQ(pngSize(large), (PngSize{8192, 8192}));
+    ImageResult refused = decodePng(large, 1, ImageLimits{100, 100, ImageLimits::kMaxBytes});
+    EXPECT_NE(refused.error.find("over the limit of 100 x 100"), std::string::npos) << refused.error;
+}
+
+TEST(PngTest, DataTooShortForTheDeclaredPixelsIsRefusedBeforeTheyAreReserved) {
+    const std::vector<uint8_t> file = pngWithAncillaryChunkFirst(8192, 2000);
+    ImageResult result = decodePng(file);
+    EXPECT_FALSE(result.ok());
+    EXPECT_NE(result.error.find("far too few for the 8192 x 8192 pixels"), std::string::npos) << result.error;
+
+    // The most compressible image there is still decodes.
+    const std::vector<uint8_t> zeros = pngWithAncillaryChunkFirst(1024, 1024 * (1 + 1024 * 4));
+    ImageResult decoded = decodePng(zeros);
+    EXPECT_TRUE(decoded.ok()) << decoded.error << " from " << zeros.size() << " bytes";
 }
 
 }  // namespace

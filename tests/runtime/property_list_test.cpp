@@ -114,6 +114,78 @@ TEST(PropertyListTest, DateKeepsMilliseconds) {
     EXPECT_EQ(*back, kDate);
 }
 
+// Dates are read from files anyone may write: each number is the date it names, written back as the same
+// number, or it is refused and stays an ordinary dictionary.
+TEST(PropertyListTest, StoredDatesAreReadExactlyOrRefused) {
+    struct Case {
+        std::string json;
+        std::optional<std::string> iso8601;  // none: refused
+    };
+    const std::vector<Case> cases = {
+        {R"({"$date":3000000002.371997})", "2096-01-25T05:20:02.371Z"},
+        {R"({"$date":8245064836.854775})", "2262-04-11T23:47:16.854Z"},
+        {R"({"$date":-9007199254.740992})", "1715-07-30T00:12:25.259Z"},
+        {R"({"$date":-8600000000.123457})", "1728-06-23T23:06:39.876Z"},
+        {R"({"$date":8300000000})", std::nullopt},
+        {R"({"$date":8245064836.854776})", std::nullopt},
+        {R"({"$date":-9007199254.740993})", std::nullopt},
+        {R"({"$date":-1e300})", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parseJson(c.json);
+        ASSERT_TRUE(parsed.has_value()) << c.json;
+        auto value = propertyListFromJson(*parsed);
+        ASSERT_TRUE(value.has_value()) << c.json;
+        if (!c.iso8601) {
+            EXPECT_FALSE(value->asDate().has_value()) << c.json;
+            EXPECT_TRUE(value->asDictionary().has_value()) << c.json;
+            continue;
+        }
+        ASSERT_TRUE(value->asDate().has_value()) << c.json;
+        EXPECT_EQ(value->asDate()->iso8601(), *c.iso8601) << c.json;
+        EXPECT_EQ(dumpCompactSorted(toJson(*value)), c.json);
+        EXPECT_EQ(roundTrip(*value), *value) << c.json;
+    }
+}
+
+TEST(PropertyListTest, DatesAreStoredOnTheirMicrosecond) {
+    const Date withNanoseconds = kDate + std::chrono::nanoseconds(1'499);
+    const PropertyListValue stored = storedForm(withNanoseconds);
+    EXPECT_EQ(stored, PropertyListValue(kDate + std::chrono::microseconds(1)));
+    EXPECT_EQ(roundTrip(withNanoseconds), stored);
+    EXPECT_EQ(storedForm(PropertyListArray{withNanoseconds}), PropertyListValue(PropertyListArray{stored}));
+    EXPECT_EQ(storedForm(Date{Duration::min()}).asDate(),
+              Date::fromTimeIntervalSinceReferenceDate(-9'007'199'254.740992));
+}
+
+// Reals compare as they are written: "nan" equals "nan", "-0.0" is not "0.0".
+TEST(PropertyListTest, RealsCompareAsStored) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(PropertyListValue(nan), PropertyListValue(-nan));
+    EXPECT_EQ(PropertyListValue(PropertyListDictionary{{"k", nan}}),
+              PropertyListValue(PropertyListDictionary{{"k", nan}}));
+    EXPECT_NE(PropertyListValue(nan), PropertyListValue(0.0));
+    EXPECT_NE(PropertyListValue(-0.0), PropertyListValue(0.0));
+    EXPECT_EQ(roundTrip(-0.0), PropertyListValue(-0.0));
+}
+
+// A dictionary with one tag-like key is written wrapped, one level deeper: nesting read from a file must
+// still fit a file when written.
+TEST(PropertyListTest, WhatIsReadCanBeWrittenAndReadBack) {
+    std::string nested;
+    for (int i = 0; i < 300; ++i) {
+        nested += R"({"$date":)";
+    }
+    nested += "1" + std::string(300, '}');
+    auto parsed = parseJson(nested);
+    ASSERT_TRUE(parsed.has_value());
+    auto value = propertyListFromJson(*parsed);
+    ASSERT_TRUE(value.has_value());
+    auto written = parseJson(dumpCompactSorted(toJson(*value)));
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(propertyListFromJson(*written), value);
+}
+
 TEST(PropertyListTest, LenientReading) {
     struct Case {
         std::string json;

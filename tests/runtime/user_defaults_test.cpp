@@ -1,6 +1,7 @@
 #include "runtime/user_defaults.h"
 
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <thread>
 
@@ -244,6 +245,28 @@ TEST_F(UserDefaultsTest, ReloadReadsAnotherWriterAndNotifiesChangedKeys) {
     EXPECT_EQ(changed, (std::vector<std::string>{"ox.added", "ox.changed", "ox.removed"}));
     EXPECT_EQ(defaults.integer("ox.changed"), 2);
     EXPECT_FALSE(defaults.object("ox.removed").has_value());
+}
+
+// Saving another key or reloading the same file must leave stored values as they are.
+TEST_F(UserDefaultsTest, StoredValuesSurviveOtherSavesAndReloadsUnchanged) {
+    const std::string stored = R"({"d":{"$date":3000000002.371997},"k":{"$real":"nan"}})";
+    writeText(file(), stored);
+    UserDefaults defaults(kDomain, folder());
+    std::vector<std::string> changed;
+    Subscription observing = defaults.addObserver([&](const std::string& key) { changed.push_back(key); });
+
+    defaults.reload();
+    defaults.set("k", std::numeric_limits<double>::quiet_NaN());
+    defaults.set("d", *defaults.date("d"));
+    EXPECT_EQ(fileText(file()), stored);
+
+    defaults.set("e", kDate + std::chrono::nanoseconds(1));
+    defaults.set("o", 1);
+    EXPECT_EQ(fileText(file()),
+              R"({"d":{"$date":3000000002.371997},"e":{"$date":790160400.123},"k":{"$real":"nan"},"o":1})");
+    defaults.reload();
+    runtime_.runUntilIdle();
+    EXPECT_EQ(changed, (std::vector<std::string>{"e", "o"}));
 }
 
 TEST_F(UserDefaultsTest, ConcurrentWritersLoseNothing) {

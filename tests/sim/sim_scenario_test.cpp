@@ -159,6 +159,10 @@ TEST_F(SimScenarioTest, MalformedScenariosGiveAReason) {
          "scenario.systemItems[0].reportedFrameOffset: expected [dx, dy] within ±100000 points"},
         {R"({"apps": [{"name": "A", "accessibility": {"latency": 1e308}}]})",
          "scenario.apps[0].accessibility.latency: expected a duration from 0 to 3600 s"},
+        {R"({"apps": [{"name": "A", "accessibility": {"attributeLatency": {"AXTitle": 1e10}}}]})",
+         "scenario.apps[0].accessibility.attributeLatency.AXTitle: expected a duration from 0 to 3600 s"},
+        {R"({"apps": [{"name": "A", "launchDate": 1e10}]})",
+         "scenario.apps[0].launchDate: expected seconds since 1970 of a date from 1677 to 2262"},
         // The front app must be one that can own the menu bar.
         {R"({"frontApp": "Nowhere"})",
          "scenario.frontApp: expected Finder or a running regular app of the scenario, by bundle identifier "
