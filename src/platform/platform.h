@@ -18,6 +18,7 @@
 #include "platform/file_manager.h"
 #include "platform/file_system.h"
 #include "platform/hot_keys.h"
+#include "platform/login_session.h"
 #include "platform/menus.h"
 #include "platform/os_version.h"
 #include "platform/permissions.h"
@@ -67,6 +68,7 @@ struct Platform {
     std::shared_ptr<FileManager> fileManager;
     std::shared_ptr<Windows> windows;
     std::shared_ptr<Menus> menus;
+    std::shared_ptr<LoginSession> loginSession;
 };
 
 }  // namespace ombrix

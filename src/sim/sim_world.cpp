@@ -15,6 +15,7 @@
 #include "sim/sim_file_manager.h"
 #include "sim/sim_file_system.h"
 #include "sim/sim_hot_keys.h"
+#include "sim/sim_login_session.h"
 #include "sim/sim_menus.h"
 #include "sim/sim_model.h"
 #include "sim/sim_operating_system.h"
@@ -71,6 +72,7 @@ Platform SimWorld::platform() {
         platform_.fileManager = std::make_shared<SimFileManager>(model_);
         platform_.windows = std::make_shared<SimWindows>(model_);
         platform_.menus = std::make_shared<SimMenus>(model_);
+        platform_.loginSession = std::make_shared<SimLoginSession>();
     });
     return platform_;
 }
