@@ -145,6 +145,30 @@ uint32_t SimStatusItem::windowNumber() const {
     });
 }
 
+uint64_t SimStatusItem::highlightMask() const {
+    return read(*model_, id_, uint64_t{0},
+                [](const SimStatusItemsModel::Item& i) { return i.highlightMask; });
+}
+
+void SimStatusItem::setHighlightMask(uint64_t mask) {
+    SimModel::Transaction tx(*model_);
+    if (SimStatusItemsModel::Item* i = model_->items.itemLocked(id_)) {
+        i->highlightMask = mask;
+    }
+}
+
+bool SimStatusItem::isAccessibilityElement() const {
+    return read(*model_, id_, false,
+                [](const SimStatusItemsModel::Item& i) { return i.isAccessibilityElement; });
+}
+
+void SimStatusItem::setAccessibilityElement(bool isElement) {
+    SimModel::Transaction tx(*model_);
+    if (SimStatusItemsModel::Item* i = model_->items.itemLocked(id_)) {
+        i->isAccessibilityElement = isElement;
+    }
+}
+
 double SimStatusBar::thickness() const {
     return SimStatusItemsModel::kStatusBarThickness;
 }
