@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "catalog/system_preference_lookups.h"
+#include "menubar/os_version_flags.h"
 #include "menubar/own_status_items.h"
 #include "runtime/main_loop.h"
 #include "runtime/main_thread.h"
@@ -71,6 +73,13 @@ SeparatorMechanism::Environment SeparatorMechanism::environment(const Platform& 
     env.windowList = platform.windowList;
     env.activities = platform.processActivities;
     env.geometry = std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
+    env.systemPreferenceValue =
+        [domains = platform.preferencesDomains](const SystemItemUnits::VisibilityDefault& value) {
+            return systemPreferenceValue(*domains, value);
+        };
+    env.systemItemOwnerPIDs = [workspace = platform.workspace](const std::string& unitID) {
+        return systemItemOwnerPIDs(*workspace, unitID, osMajorVersion());
+    };
     return env;
 }
 
@@ -156,6 +165,12 @@ void SeparatorMechanism::install() {
         }
     }
     auto bar = std::make_shared<SeparatorBar>(*env_.statusBar);
+    if (!bar->item()) {
+        // Without a status item there is nothing to place or expand: stay unavailable, so the apply
+        // reports it, and let a later install try again.
+        log_.error("the separator status item could not be created");
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         state_.bar = bar;
@@ -321,6 +336,34 @@ std::optional<Instant> SeparatorMechanism::collapse(uint64_t generation, Separat
         env_.activities->endActivity(*token);
     }
     return now();
+}
+
+void SeparatorMechanism::recordUnitMove(const std::string& key, const SeparatorLayout& layout,
+                                        const std::set<std::string>& hiddenUnitIDs) {
+    auto item = std::find_if(layout.items.begin(), layout.items.end(),
+                             [&](const SeparatorLayout::Item& candidate) { return candidate.key == key; });
+    if (item == layout.items.end() || !hiddenUnitIDs.contains(item->bundleID)) {
+        return;
+    }
+    const std::optional<SystemItemUnits::Unit> unit = SystemItemUnits::unit(item->bundleID);
+    if (!unit) {
+        return;
+    }
+    const auto visibility = SystemItemUnits::visibilityDefault(*unit, osMajorVersion());
+    if (!visibility || !env_.systemPreferenceValue || !env_.systemItemOwnerPIDs) {
+        return;
+    }
+    SystemItemUnits::Move move;
+    move.unitID = item->bundleID;
+    move.at = Runtime::current().clock().date();
+    move.toggleBefore = env_.systemPreferenceValue(*visibility);
+    move.ownerPIDs = env_.systemItemOwnerPIDs(item->bundleID);
+    std::lock_guard lock(mutex_);
+    state_.unitMoves.push_back(std::move(move));
+    if (state_.unitMoves.size() > kUnitMovesKept) {
+        state_.unitMoves.erase(state_.unitMoves.begin(),
+                               state_.unitMoves.end() - static_cast<std::ptrdiff_t>(kUnitMovesKept));
+    }
 }
 
 Task<void> SeparatorMechanism::waitAfterOwnChange() {

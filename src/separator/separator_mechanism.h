@@ -68,7 +68,14 @@ public:
         std::function<void()> releasePendingPress;
         // Whether the panel is open; the panel counts as closed while this is empty.
         std::function<bool()> isPanelOpen;
+        // A system item's visibility default as text, and one pid per owner process of a unit: read
+        // just before a system item moves, so a later removal by macOS can be traced to the move.
+        std::function<std::string(const SystemItemUnits::VisibilityDefault&)> systemPreferenceValue;
+        std::function<std::vector<pid_t>(const std::string& unitID)> systemItemOwnerPIDs;
     };
+
+    // The newest system item moves kept for the hiding controller.
+    static constexpr size_t kUnitMovesKept = 32;
 
     // What an apply put off for a busy bar leaves for the next one.
     struct Postponed {
@@ -155,6 +162,10 @@ public:
     // Main thread. When the generation is current: collapsed, the divider's collapsed look when placed,
     // and the power activity ended; the time after the change. None otherwise.
     std::optional<Instant> collapse(uint64_t generation, SeparatorBar& bar);
+    // Before an item moves: when it is a system item the target hides and its unit has a visibility
+    // default on this macOS, records the move with the default's value now (the newest 32 are kept).
+    void recordUnitMove(const std::string& key, const SeparatorLayout& layout,
+                        const std::set<std::string>& hiddenUnitIDs);
     // Sleeps until `kUnstableAfterChange` after the own-change instant; at once before any stamp.
     static Task<void> waitAfterOwnChange();
 

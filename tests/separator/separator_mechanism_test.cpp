@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <thread>
 
 #include "runtime/task.h"
 #include "separator_world.h"
 #include "support/log_capture.h"
+#include "support/menubar/scoped_os_version.h"
 
 namespace ombrix {
 namespace {
@@ -34,6 +36,18 @@ TEST_F(SeparatorMechanismTest, InstallsTheDividerOnceAndPlacesItWithoutWaiting) 
     runUntilIdle();
     EXPECT_EQ(mechanism->state().bar->item(), item);
     EXPECT_EQ(OwnStatusItems::separatorItem(), item);
+}
+
+TEST_F(SeparatorMechanismTest, StaysUnavailableWhenTheStatusItemCannotBeMade) {
+    world->sendSignal(world->ownPID(), SIGTERM);
+    runUntilIdle();
+    ASSERT_TRUE(world->ownProcessEnded());
+    LogCapture log(true);
+    mechanism->install();
+    runUntilIdle();
+    EXPECT_EQ(mechanism->availabilityProblem(), "the separator status item was not created");
+    EXPECT_EQ(mechanism->state().bar, nullptr);
+    EXPECT_TRUE(log.logged("the separator status item could not be created"));
 }
 
 TEST_F(SeparatorMechanismTest, KeepsTestingForThePlaceAtGrowingIntervals) {
@@ -204,6 +218,37 @@ TEST_F(SeparatorMechanismTest, TellsWhetherTheChevronIsDrawnRightOfTheDivider) {
 
     chevron->setVisible(false);
     EXPECT_EQ(finish(mechanism->ownIconProblem())->first, OwnIconAnswer::missing());
+}
+
+TEST_F(SeparatorMechanismTest, RecordsTheNewestSystemItemMovesOfHiddenUnits) {
+    testing::ScopedOSVersion version(world->version());
+    world->setDomainValue("com.apple.controlcenter", "Sound", 18, true);
+    SeparatorLayout layout;
+    const std::vector<std::pair<std::string, std::string>> owners{
+        {"sound-key", "system:sound"}, {"wifi-key", "system:wifi"}, {"app-key", "com.example.weather"}};
+    for (const auto& [key, owner] : owners) {
+        SeparatorLayout::Item item;
+        item.key = key;
+        item.bundleID = owner;
+        layout.items.push_back(item);
+    }
+    const std::set<std::string> hidden{"system:sound", "system:wifi", "com.example.weather"};
+
+    mechanism->recordUnitMove("wifi-key", layout, hidden);
+    mechanism->recordUnitMove("app-key", layout, hidden);
+    mechanism->recordUnitMove("sound-key", layout, {"system:wifi"});
+    mechanism->recordUnitMove("missing-key", layout, hidden);
+    EXPECT_TRUE(mechanism->state().unitMoves.empty()) << "no default, no unit, not hidden, no item";
+
+    for (int i = 0; i < 33; ++i) {
+        mechanism->recordUnitMove("sound-key", layout, hidden);
+        advance(seconds(1));
+    }
+    const auto moves = mechanism->state().unitMoves;
+    ASSERT_EQ(moves.size(), 32u);
+    EXPECT_EQ(moves.front().at, runtime().clock().date() - seconds(32)) << "the oldest went";
+    EXPECT_EQ(moves.back().unitID, "system:sound");
+    EXPECT_EQ(moves.back().toggleBefore, "18");
 }
 
 TEST_F(SeparatorMechanismTest, WaitsHalfASecondAfterTheOwnChange) {
