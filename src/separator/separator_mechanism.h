@@ -57,6 +57,12 @@ public:
     static constexpr double kPlacedTolerance = 2;
     // The tallest a status window in the bar is.
     static constexpr double kStatusWindowMaxHeight = 50;
+    // Settle waits: the deadline after the change, the pause between readings, and how long the status
+    // windows must stay still.
+    static constexpr Duration kSettleDeadline = std::chrono::seconds(1);
+    static constexpr Duration kSettlePoll = std::chrono::milliseconds(20);
+    static constexpr Duration kSettleStillFor = std::chrono::milliseconds(150);
+
     // What the mechanism uses of the platform and of its neighbours.
     struct Environment {
         std::shared_ptr<StatusBar> statusBar;
@@ -127,6 +133,31 @@ public:
         std::optional<Instant> interruptedAt;
     };
 
+    // One re-reading of the bar.
+    struct Refresh {
+        SeparatorLayout layout;
+        std::vector<StatusWindow> windows;
+    };
+
+    // The result of a settle wait.
+    struct Settling {
+        Refresh last;
+        bool settled = false;
+        int64_t milliseconds = 0;  // from the change to the last reading
+    };
+
+    // What one settle wait waits for.
+    struct SettleRequest {
+        Instant base;  // when the change was made
+        Duration firstDelay{0};
+        bool expectsExpanded = false;
+        uint64_t generation = 0;
+        // Replaces the default test of the divider's frame.
+        std::function<bool(const SeparatorLayout&)> settleTest;
+        // Settles at once when it holds on a reading whose windows equal the previous one's.
+        std::function<bool(const SeparatorLayout&)> quickTest;
+    };
+
     // Always owned by a shared pointer: the placing task holds it weakly.
     explicit SeparatorMechanism(Environment environment);
     static Environment environment(const Platform& platform);
@@ -168,6 +199,11 @@ public:
                         const std::set<std::string>& hiddenUnitIDs);
     // Sleeps until `kUnstableAfterChange` after the own-change instant; at once before any stamp.
     static Task<void> waitAfterOwnChange();
+    // Main thread: one re-reading of the bar, stored as the latest layout.
+    Task<Refresh> refresh(BarLayoutRead read);
+    // Re-reads the bar every `kSettlePoll` until the change shows and the windows stand still, or until
+    // `kSettleDeadline` after the change; a release ends it at its next reading.
+    Task<Settling> settle(BarLayoutRead read, SettleRequest request);
 
     // Whether macOS shows a window at the divider's frame in a menu bar: the first display that a
     // window overlaps horizontally, with its top within 2 points, decides that window; it is the
@@ -187,6 +223,8 @@ public:
     static std::string windowText(const StatusWindow& window);
     static std::string windowText(std::optional<uint32_t> id, const std::vector<StatusWindow>& windows);
     static std::string barOutOfViewText(const BarLayoutRead& read, const std::vector<StatusWindow>& windows);
+    // "240 ms" when settled, "not after 1003 ms" when not.
+    static std::string settleText(const Settling& settling);
 
     // A copy of the state, and direct use of it under the lock (the hiding controller reads and clears
     // a few fields; the steps of the apply and the peek write theirs).

@@ -31,8 +31,13 @@ double SimStatusItem::length() const {
 }
 
 void SimStatusItem::setLength(double length) {
-    change(*model_, id_,
-           [&](SimStatusItemsModel::Item& i) { i.length = length < 0 ? kVariableLength : length; });
+    change(*model_, id_, [&](SimStatusItemsModel::Item& i) {
+        const double newLength = length < 0 ? kVariableLength : length;
+        if (i.length != newLength) {
+            model_->windows.lastOwnResizeAt = model_->notifications.clock().now();
+        }
+        i.length = newLength;
+    });
 }
 
 bool SimStatusItem::isVisible() const {

@@ -51,6 +51,10 @@ public:
     Duration newItemSettleDelay{0};
     // Every status item keeps moving, so no two readings of the bar agree.
     bool barNeverSettles = false;
+    // How long the bar keeps redrawing after the program changes the length of one of its own items:
+    // every status item passes through in-between places over this time, then holds; zero: at once.
+    Duration resizeSettleDelay{0};
+    std::optional<Instant> lastOwnResizeAt;
 
     // How far the window server and the menu bar agent report a status item left of its place at this
     // moment, in points: a new item slides in over `newItemSettleDelay`, and a bar that never settles

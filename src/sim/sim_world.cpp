@@ -426,6 +426,11 @@ void SimWorld::setBarNeverSettles(bool neverSettles) {
     model_->windows.barNeverSettles = neverSettles;
 }
 
+void SimWorld::setResizeSettleDelay(Duration delay) {
+    SimModel::Transaction tx(*model_);
+    model_->windows.resizeSettleDelay = delay;
+}
+
 void SimWorld::setAccessibilityTrusted(bool trusted) {
     SimModel::Transaction tx(*model_);
     model_->ax.trusted = trusted;
