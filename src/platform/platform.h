@@ -20,6 +20,7 @@
 #include "platform/file_system.h"
 #include "platform/hid_state.h"
 #include "platform/hot_keys.h"
+#include "platform/login_session.h"
 #include "platform/menus.h"
 #include "platform/os_version.h"
 #include "platform/permissions.h"
@@ -74,6 +75,7 @@ struct Platform {
     std::shared_ptr<EventMonitors> eventMonitors;
     std::shared_ptr<HIDState> hidState;
     std::shared_ptr<PrivateWindowServer> privateWindowServer;
+    std::shared_ptr<LoginSession> loginSession;
 };
 
 }  // namespace ombrix

@@ -35,6 +35,12 @@ public:
     virtual std::optional<Rect> windowFrame() const = 0;
     // The window's number in the window list; 0 while it has none.
     virtual uint32_t windowNumber() const = 0;
+    // What the button's cell shows while pressed (NSCell's highlight mask); 0 shows nothing.
+    virtual uint64_t highlightMask() const = 0;
+    virtual void setHighlightMask(uint64_t mask) = 0;
+    // Whether Accessibility lists the button as an element of its own.
+    virtual bool isAccessibilityElement() const = 0;
+    virtual void setAccessibilityElement(bool isElement) = 0;
 };
 
 class StatusItem {

@@ -31,8 +31,13 @@ double SimStatusItem::length() const {
 }
 
 void SimStatusItem::setLength(double length) {
-    change(*model_, id_,
-           [&](SimStatusItemsModel::Item& i) { i.length = length < 0 ? kVariableLength : length; });
+    change(*model_, id_, [&](SimStatusItemsModel::Item& i) {
+        const double newLength = length < 0 ? kVariableLength : length;
+        if (i.length != newLength) {
+            model_->windows.lastOwnResizeAt = model_->notifications.clock().now();
+        }
+        i.length = newLength;
+    });
 }
 
 bool SimStatusItem::isVisible() const {
@@ -143,6 +148,30 @@ uint32_t SimStatusItem::windowNumber() const {
     return read(*model_, id_, uint32_t{0}, [](const SimStatusItemsModel::Item& i) {
         return i.visible && i.isLaidOut ? i.window : uint32_t{0};
     });
+}
+
+uint64_t SimStatusItem::highlightMask() const {
+    return read(*model_, id_, uint64_t{0},
+                [](const SimStatusItemsModel::Item& i) { return i.highlightMask; });
+}
+
+void SimStatusItem::setHighlightMask(uint64_t mask) {
+    SimModel::Transaction tx(*model_);
+    if (SimStatusItemsModel::Item* i = model_->items.itemLocked(id_)) {
+        i->highlightMask = mask;
+    }
+}
+
+bool SimStatusItem::isAccessibilityElement() const {
+    return read(*model_, id_, false,
+                [](const SimStatusItemsModel::Item& i) { return i.isAccessibilityElement; });
+}
+
+void SimStatusItem::setAccessibilityElement(bool isElement) {
+    SimModel::Transaction tx(*model_);
+    if (SimStatusItemsModel::Item* i = model_->items.itemLocked(id_)) {
+        i->isAccessibilityElement = isElement;
+    }
 }
 
 double SimStatusBar::thickness() const {

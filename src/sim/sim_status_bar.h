@@ -37,6 +37,10 @@ private:
     void setHighlighted(bool highlighted) override;
     std::optional<Rect> windowFrame() const override;
     uint32_t windowNumber() const override;
+    uint64_t highlightMask() const override;
+    void setHighlightMask(uint64_t mask) override;
+    bool isAccessibilityElement() const override;
+    void setAccessibilityElement(bool isElement) override;
 
     std::shared_ptr<SimModel> model_;
     SimItemID id_;

@@ -77,6 +77,10 @@ public:
         bool isOnScreen = false;
         bool isLaidOut = false;
         std::optional<Instant> firstLaidOutAt;  // when it was first drawn
+        // A button's cell pushes in and lights up when pressed until told otherwise (NSPushInCellMask |
+        // NSChangeGrayCellMask).
+        uint64_t highlightMask = 0x3;
+        bool isAccessibilityElement = true;
     };
 
     explicit SimStatusItemsModel(SimModel& model) : model_(model) {}

@@ -102,6 +102,13 @@ double SimWindowsModel::unsettledOffsetLocked(const SimStatusItemsModel::Item& i
         double phase = std::fmod(toSeconds(now.sinceOrigin), 1.0);
         offset += kSlide * phase;
     }
+    if (resizeSettleDelay > Duration::zero() && lastOwnResizeAt) {
+        // macOS redraws the bar over some tens of milliseconds after a status item's length changes.
+        Duration age = now - *lastOwnResizeAt;
+        if (age < resizeSettleDelay) {
+            offset += kSlide * (1.0 - toSeconds(age) / toSeconds(resizeSettleDelay));
+        }
+    }
     if (newItemSettleDelay > Duration::zero() && item.firstLaidOutAt) {
         Duration age = now - *item.firstLaidOutAt;
         if (age < newItemSettleDelay) {

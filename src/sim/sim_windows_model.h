@@ -53,6 +53,10 @@ public:
     bool barNeverSettles = false;
     // Windows of other processes placed in front of every other window, front to back.
     std::vector<SimWindowView> placedWindows;
+    // How long the bar keeps redrawing after the program changes the length of one of its own items:
+    // every status item passes through in-between places over this time, then holds; zero: at once.
+    Duration resizeSettleDelay{0};
+    std::optional<Instant> lastOwnResizeAt;
 
     // How far the window server and the menu bar agent report a status item left of its place at this
     // moment, in points: a new item slides in over `newItemSettleDelay`, and a bar that never settles

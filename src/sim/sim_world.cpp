@@ -17,6 +17,7 @@
 #include "sim/sim_file_system.h"
 #include "sim/sim_hid_state.h"
 #include "sim/sim_hot_keys.h"
+#include "sim/sim_login_session.h"
 #include "sim/sim_menus.h"
 #include "sim/sim_model.h"
 #include "sim/sim_operating_system.h"
@@ -77,6 +78,7 @@ Platform SimWorld::platform() {
         platform_.eventMonitors = std::make_shared<SimEventMonitors>(model_);
         platform_.hidState = std::make_shared<SimHIDState>(model_);
         platform_.privateWindowServer = std::make_shared<SimPrivateWindowServer>(model_);
+        platform_.loginSession = std::make_shared<SimLoginSession>();
     });
     return platform_;
 }
@@ -428,6 +430,11 @@ void SimWorld::setNewItemSettleDelay(Duration delay) {
 void SimWorld::setBarNeverSettles(bool neverSettles) {
     SimModel::Transaction tx(*model_);
     model_->windows.barNeverSettles = neverSettles;
+}
+
+void SimWorld::setResizeSettleDelay(Duration delay) {
+    SimModel::Transaction tx(*model_);
+    model_->windows.resizeSettleDelay = delay;
 }
 
 void SimWorld::setAccessibilityTrusted(bool trusted) {

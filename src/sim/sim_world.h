@@ -346,6 +346,9 @@ public:
     void setNewItemSettleDelay(Duration delay);
     // Every status item keeps moving in the window list and the agent's reads: the bar never settles.
     void setBarNeverSettles(bool neverSettles);
+    // After the program changes the length of one of its own items, the bar redraws over `delay`: every
+    // status item passes through in-between places, then holds (zero: in place at once).
+    void setResizeSettleDelay(Duration delay);
 
     // -- Records for tests and reports --
     std::vector<std::string> openedURLs() const;

@@ -29,7 +29,7 @@ TEST_F(RestrictionErrorTest, UserTextsAreTranslatedAndLogTextsStayEnglish) {
          "The macOS menu bar service reported an error (NSInvalidArgumentException: bad).",
          "exception: NSInvalidArgumentException: bad"},
         {RestrictionError::misplaced(both),
-         "Hiding would also have hidden icons that should stay visible (Wi-Fi, com.a).",
+         "Hiding would also have hidden icons that should stay visible (Wi\u2011Fi, com.a).",
          "not as asked after expanding: still shown com.b, a system item, not shown com.a, a system item"},
         {RestrictionError::misplaced(stillShownOnly),
          "Some icons could not be hidden (Battery, com.b, com.z).",

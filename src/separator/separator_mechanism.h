@@ -1,0 +1,250 @@
+// SeparatorMechanism: the hiding mechanism below macOS 27. It owns the divider (`SeparatorBar`) and
+// hides icons by keeping them left of it and expanding it to 10000 points; a release collapses it and
+// every icon shows again.
+//
+// One generation number orders everything: each apply, peek and release raises it, and an apply or a
+// peek goes on only while its own number is current and the stop is not latched (`isCurrent`), asking
+// again after every wait and before every change. A release never waits for an older task: it raises
+// the number, collapses the divider and ends a pending synthetic press.
+//
+// Ownership: `shared()` is the program's one instance, created on first use and never released; tests
+// build their own over a simulated Mac. Threads: the whole state record lives behind one mutex. Every
+// write made for an apply or a peek happens in the same critical section as its currency test. No
+// critical section waits, touches the status item, posts events, logs or calls an observer; beginning
+// the power activity is the one outside call made inside one, and ending it always happens after the
+// lock is left. `release`, `clearStopLatch`, `addReleaseObserver`, `barMayHaveChanged` and the read-only
+// properties may be called from any thread; `release` never waits for the main thread: work that needs
+// the main thread (collapsing, the mark) runs at once on the main thread and is queued from any other.
+// Release leaves the state lock before it ends a pending synthetic press under the press slot's lock.
+// The divider, the placing task and the settle waits run on the main thread. The mechanism cancels
+// none of its tasks; a wait or loop whose task was cancelled anyway ends as if its generation had
+// moved on (a cancelled sleep ends at once, with no time passing).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "hiding/hiding_mechanism.h"
+#include "menubar/bar_context.h"
+#include "menubar/bar_layout_read.h"
+#include "menubar/screen_geometry.h"
+#include "menubar/separator_layout.h"
+#include "menubar/status_window.h"
+#include "menubar/system_item_units.h"
+#include "platform/platform.h"
+#include "runtime/clock.h"
+#include "runtime/log.h"
+#include "separator/peek_counts.h"
+#include "separator/separator_bar.h"
+
+namespace ombrix {
+
+class SeparatorMechanism final : public HidingMechanism,
+                                 public std::enable_shared_from_this<SeparatorMechanism> {
+public:
+    static constexpr const char* kActivityReason = "Ombrix is hiding menu bar items";
+    // The placing task tests at once, then after this delay, doubling up to `kPlacingDelayLimit`.
+    static constexpr Duration kFirstPlacingDelay = std::chrono::milliseconds(100);
+    static constexpr Duration kPlacingDelayLimit = std::chrono::seconds(5);
+    // How far a status window may be from the divider's frame and its display's top and still be it.
+    static constexpr double kPlacedTolerance = 2;
+    // The tallest a status window in the bar is.
+    static constexpr double kStatusWindowMaxHeight = 50;
+    // Settle waits: the deadline after the change, the pause between readings, and how long the status
+    // windows must stay still.
+    static constexpr Duration kSettleDeadline = std::chrono::seconds(1);
+    static constexpr Duration kSettlePoll = std::chrono::milliseconds(20);
+    static constexpr Duration kSettleStillFor = std::chrono::milliseconds(150);
+
+    // What the mechanism uses of the platform and of its neighbours.
+    struct Environment {
+        std::shared_ptr<StatusBar> statusBar;
+        std::shared_ptr<WindowList> windowList;
+        std::shared_ptr<ProcessActivities> activities;
+        std::shared_ptr<ScreenGeometry> geometry;
+        // Ends a synthetic press that has not been let go, under the press slot's own lock; empty until
+        // the synthetic moves exist. Called without the state lock held.
+        std::function<void()> releasePendingPress;
+        // Whether the panel is open; the panel counts as closed while this is empty.
+        std::function<bool()> isPanelOpen;
+        // A system item's visibility default as text, and one pid per owner process of a unit: read
+        // just before a system item moves, so a later removal by macOS can be traced to the move.
+        std::function<std::string(const SystemItemUnits::VisibilityDefault&)> systemPreferenceValue;
+        std::function<std::vector<pid_t>(const std::string& unitID)> systemItemOwnerPIDs;
+    };
+
+    // The newest system item moves kept for the hiding controller.
+    static constexpr size_t kUnitMovesKept = 32;
+
+    // What an apply put off for a busy bar leaves for the next one.
+    struct Postponed {
+        std::set<std::string> hiddenKeys;  // lower-cased
+        bool movesNeeded = false;
+
+        bool operator==(const Postponed&) const = default;
+    };
+
+    // The mechanism's whole state, behind one mutex.
+    struct State {
+        std::shared_ptr<SeparatorBar> bar;
+        uint64_t generation = 0;
+        bool stopLatched = false;
+        bool isExpanded = false;  // expanded or narrowed
+        std::optional<Instant> expandedAt;
+        bool applyInFlight = false;  // an apply or a peek runs
+        std::optional<HidingTarget> held;
+        std::optional<Postponed> postponed;
+        std::optional<BarLayoutRead> lastRead;
+        std::optional<Instant> lastReadAt;
+        std::optional<Instant> barChangedAt;
+        std::optional<Date> sessionReturnedAt;
+        std::set<std::string> pinned;
+        std::map<std::string, Instant> pinCandidates;
+        int interruptions = 0;
+        std::optional<Instant> interruptedAt;
+        std::map<uint32_t, Instant> popoversSeen;
+        std::optional<std::string> narrowingOff;
+        std::optional<std::string> peekNarrowingOff;
+        PeekCounts peeks;
+        std::optional<SeparatorLayout> lastLayout;
+        std::optional<ProcessActivityToken> activity;
+        std::map<UUID, ReleaseObserver> releaseObservers;
+        std::vector<SystemItemUnits::Move> unitMoves;
+    };
+
+    // What an apply takes when it begins.
+    struct Start {
+        uint64_t generation = 0;
+        std::optional<HidingTarget> previous;
+        bool wasExpanded = false;
+        std::shared_ptr<SeparatorBar> bar;
+        std::optional<Postponed> postponed;
+        std::optional<BarLayoutRead> lastRead;
+        std::optional<Instant> lastReadAt;
+        bool barChanged = false;
+        int interruptions = 0;
+        std::optional<Instant> interruptedAt;
+    };
+
+    // One re-reading of the bar.
+    struct Refresh {
+        SeparatorLayout layout;
+        std::vector<StatusWindow> windows;
+    };
+
+    // The result of a settle wait.
+    struct Settling {
+        Refresh last;
+        bool settled = false;
+        int64_t milliseconds = 0;  // from the change to the last reading
+    };
+
+    // What one settle wait waits for.
+    struct SettleRequest {
+        Instant base;  // when the change was made
+        Duration firstDelay{0};
+        bool expectsExpanded = false;
+        uint64_t generation = 0;
+        // Replaces the default test of the divider's frame.
+        std::function<bool(const SeparatorLayout&)> settleTest;
+        // Settles at once when it holds on a reading whose windows equal the previous one's.
+        std::function<bool(const SeparatorLayout&)> quickTest;
+    };
+
+    // Always owned by a shared pointer: the placing task holds it weakly.
+    explicit SeparatorMechanism(Environment environment);
+    static Environment environment(const Platform& platform);
+    // The program's one instance, built over `platform` on first use; later calls return it whatever
+    // they pass.
+    static std::shared_ptr<SeparatorMechanism> shared(const Platform& platform);
+
+    // HidingMechanism.
+    std::string name() const override;
+    std::optional<std::string> availabilityProblem() const override;
+    bool isEngaged() const override;
+    bool isStopLatched() const override;
+    Task<ApplyOutcome> apply(HidingTarget target) override;
+    bool holds(const HidingTarget& target) const override;
+    void release(ReleaseReason reason) override;
+    void clearStopLatch() override;
+    UUID addReleaseObserver(ReleaseObserver observer) override;
+    // Main thread: creates the divider once and starts the task that waits for macOS to place it.
+    void install() override;
+    Task<OwnIconAnswer> ownIconProblem() override;
+    std::vector<std::string> diagnosticLines() const override;
+    void barMayHaveChanged(BarChange change) override;
+
+    // Steps the apply and the peek build on.
+    // Inside the caller's own use of the state: none while the stop is latched, else a new generation
+    // with the apply in flight.
+    std::optional<Start> beginApply();
+    bool isCurrent(uint64_t generation) const;
+    bool isExpanded() const;
+    // Main thread. When the generation is current: expanded (and the power activity begun when none is
+    // held), the divider made 10000 points long when placed; the time after the change. None otherwise.
+    std::optional<Instant> expand(uint64_t generation, SeparatorBar& bar);
+    // Main thread. When the generation is current: collapsed, the divider's collapsed look when placed,
+    // and the power activity ended; the time after the change. None otherwise.
+    std::optional<Instant> collapse(uint64_t generation, SeparatorBar& bar);
+    // Before an item moves: when it is a system item the target hides and its unit has a visibility
+    // default on this macOS, records the move with the default's value now (the newest 32 are kept).
+    void recordUnitMove(const std::string& key, const SeparatorLayout& layout,
+                        const std::set<std::string>& hiddenUnitIDs);
+    // Sleeps until `kUnstableAfterChange` after the own-change instant; at once before any stamp.
+    static Task<void> waitAfterOwnChange();
+    // Main thread: one re-reading of the bar, stored as the latest layout.
+    Task<Refresh> refresh(BarLayoutRead read);
+    // Re-reads the bar every `kSettlePoll` until the change shows and the windows stand still, or until
+    // `kSettleDeadline` after the change; a release ends it at its next reading.
+    Task<Settling> settle(BarLayoutRead read, SettleRequest request);
+
+    // Whether macOS shows a window at the divider's frame in a menu bar: the first display that a
+    // window overlaps horizontally, with its top within 2 points, decides that window; it is the
+    // divider when its minX and width are each within 2 points of the frame's.
+    static bool isBarPlaced(const std::optional<Rect>& divider, const std::vector<StatusWindow>& windows,
+                            const std::vector<Rect>& displays);
+    // None when the read knows neither own window; else whether one of them (the chevron's first) is
+    // listed and lies in a menu bar. False means the menu bar is hidden.
+    static std::optional<bool> ownWindowsInBar(const BarLayoutRead& read,
+                                               const std::vector<StatusWindow>& windows,
+                                               const std::vector<Rect>& bars);
+    // The first display holding the point one point left of the rect's right edge, at its middle.
+    static std::optional<Rect> displayUnderRightEnd(const Rect& rect, const std::vector<Rect>& displays);
+
+    // Texts of the evidence and log lines.
+    static std::string frameText(const std::optional<Rect>& frame);
+    static std::string windowText(const StatusWindow& window);
+    static std::string windowText(std::optional<uint32_t> id, const std::vector<StatusWindow>& windows);
+    static std::string barOutOfViewText(const BarLayoutRead& read, const std::vector<StatusWindow>& windows);
+    // "240 ms" when settled, "not after 1003 ms" when not.
+    static std::string settleText(const Settling& settling);
+
+    // A copy of the state, and direct use of it under the lock (the hiding controller reads and clears
+    // a few fields; the steps of the apply and the peek write theirs).
+    State state() const;
+    template <typename Fn>
+    auto withState(Fn fn) {
+        std::lock_guard lock(mutex_);
+        return fn(state_);
+    }
+
+private:
+    static Task<void> placeBar(std::weak_ptr<SeparatorMechanism> self, std::shared_ptr<SeparatorBar> bar);
+    bool placedTest(const std::optional<Rect>& divider) const;
+    // Runs `step` on the main thread: at once when called there, else queued.
+    static void onMainThread(std::function<void()> step);
+
+    Environment env_;
+    Logger log_;
+    mutable std::mutex mutex_;
+    State state_;
+};
+
+}  // namespace ombrix

@@ -1,0 +1,50 @@
+#include <fmt/format.h>
+#include <cmath>
+
+#include "separator/separator_mechanism.h"
+
+namespace ombrix {
+
+namespace {
+
+// Whole points: the fraction cut off toward zero, plain decimal, no minus sign on a zero.
+std::string points(double value) {
+    return fmt::format("{:.0f}", std::trunc(value) + 0.0);
+}
+
+}  // namespace
+
+std::string SeparatorMechanism::frameText(const std::optional<Rect>& frame) {
+    if (!frame || !frame->isFinite() || !(frame->width() > 0) || !(frame->height() > 0)) {
+        return "no frame";
+    }
+    return "x " + points(frame->minX()) + " w " + points(frame->width());
+}
+
+std::string SeparatorMechanism::windowText(const StatusWindow& window) {
+    const Rect& frame = window.frame;
+    return fmt::format("on screen {}, x {} y {} w {} h {}", window.isOnScreen ? "true" : "false",
+                       points(frame.minX()), points(frame.minY()), points(frame.width()),
+                       points(frame.height()));
+}
+
+std::string SeparatorMechanism::windowText(std::optional<uint32_t> id,
+                                           const std::vector<StatusWindow>& windows) {
+    if (!id) {
+        return "not found by the last read";
+    }
+    for (const StatusWindow& window : windows) {
+        if (window.id == *id) {
+            return windowText(window);
+        }
+    }
+    return "gone";
+}
+
+std::string SeparatorMechanism::barOutOfViewText(const BarLayoutRead& read,
+                                                 const std::vector<StatusWindow>& windows) {
+    return "bar out of view: chevron's window " + windowText(read.chevronWindowID, windows) +
+           "; separator's window " + windowText(read.separatorWindowID, windows);
+}
+
+}  // namespace ombrix

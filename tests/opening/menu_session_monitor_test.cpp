@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "opening/menu_session_monitor.h"
+#include "runtime/handler_list.h"
+#include "support/test_runtime.h"
+#include "support/world_builder.h"
+
+namespace ombrix {
+namespace {
+
+using testing::AppBuilder;
+using testing::ItemBuilder;
+using testing::WorldBuilder;
+using Kind = MenuSessionMonitor::TrackingKind;
+
+// The program's own menus, opened and closed by the test.
+class FakeMenus final : public Menus {
+public:
+    bool popUp(std::shared_ptr<Menu>, Point, Completion) override { return false; }
+    bool popUpContextMenu(std::shared_ptr<Menu>, const Event&, Completion) override { return false; }
+    bool isMenuOpen() const override { return false; }
+    void cancelTracking() override {}
+    Subscription observe(MenuTrackingNotification notification, std::function<void()> handler) override {
+        return handlers_.add([notification, handler = std::move(handler)](MenuTrackingNotification posted) {
+            if (posted == notification) {
+                handler();
+            }
+        });
+    }
+    void post(MenuTrackingNotification notification) { handlers_.notify(notification); }
+
+private:
+    HandlerList<void(MenuTrackingNotification)> handlers_;
+};
+
+class MenuSessionMonitorTest : public testing::RuntimeTest {
+protected:
+    MenuSessionMonitorTest()
+        : world_(WorldBuilder()
+                     .app(AppBuilder("com.example.weather", "Weather").item(ItemBuilder().menu({"Forecast"})))
+                     .build(runtime().home())),
+          menus_(std::make_shared<FakeMenus>()),
+          monitor_({world_->platform().distributedNotifications, menus_}) {
+        monitor_.start();
+    }
+
+    void ownMenu(MenuTrackingNotification notification) {
+        menus_->post(notification);
+        runUntilIdle();
+    }
+
+    std::shared_ptr<SimWorld> world_;
+    std::shared_ptr<FakeMenus> menus_;
+    MenuSessionMonitor monitor_;
+};
+
+TEST_F(MenuSessionMonitorTest, AnotherAppsOpenMenuCountsUntilItEnds) {
+    const Instant before = now();
+    advance(milliseconds(10));
+    world_->postDistributedNotification(MenuSessionMonitor::notificationName(Kind::begin));
+    runUntilIdle();
+    const Instant began = now();
+    EXPECT_EQ(monitor_.foreignMenuBegan(before), began);
+    EXPECT_EQ(monitor_.foreignMenuBegan(began), std::nullopt) << "a begin not later than the instant";
+
+    advance(milliseconds(10));
+    world_->postDistributedNotification(MenuSessionMonitor::notificationName(Kind::cancel));
+    runUntilIdle();
+    EXPECT_EQ(monitor_.foreignMenuBegan(before), std::nullopt) << "a cancel ends it";
+    EXPECT_FALSE(monitor_.isOwnMenuTracking());
+}
+
+TEST_F(MenuSessionMonitorTest, TheProgramsOwnMenuIsToldApartFromAnotherApps) {
+    std::vector<bool> begins;
+    monitor_.onMenuTrackingBegan = [&](bool isOwn) { begins.push_back(isOwn); };
+    const Instant before = now();
+    advance(milliseconds(10));
+
+    ownMenu(MenuTrackingNotification::didBeginTracking);
+    EXPECT_TRUE(monitor_.isOwnMenuTracking());
+    monitor_.handleMenuTracking(Kind::begin, now());
+    EXPECT_EQ(monitor_.foreignMenuBegan(before), std::nullopt);
+
+    // The pending flag is spent: a second begin is another app's.
+    advance(milliseconds(10));
+    monitor_.handleMenuTracking(Kind::begin, now());
+    const Instant foreign = now();
+    EXPECT_EQ(monitor_.foreignMenuBegan(before), foreign);
+
+    // The own end, announced within 250 ms, is the own menu's and leaves the foreign begin open.
+    ownMenu(MenuTrackingNotification::didEndTracking);
+    EXPECT_FALSE(monitor_.isOwnMenuTracking());
+    advance(milliseconds(249));
+    monitor_.handleMenuTracking(Kind::end, now());
+    EXPECT_EQ(monitor_.foreignMenuBegan(before), foreign);
+    EXPECT_EQ(begins, (std::vector<bool>{true, false}));
+}
+
+TEST_F(MenuSessionMonitorTest, AnOwnEndAnnouncedLateCountsAsAnotherApps) {
+    const Instant before = now();
+    advance(milliseconds(10));
+    monitor_.handleMenuTracking(Kind::begin, now());
+    ownMenu(MenuTrackingNotification::didBeginTracking);
+    ownMenu(MenuTrackingNotification::didEndTracking);
+    advance(milliseconds(300));
+    monitor_.handleMenuTracking(Kind::end, now());
+    EXPECT_EQ(monitor_.foreignMenuBegan(before), std::nullopt);
+}
+
+TEST_F(MenuSessionMonitorTest, AnnouncementsBeforeStartAreIgnored) {
+    MenuSessionMonitor idle({world_->platform().distributedNotifications, menus_});
+    const Instant before = now();
+    advance(milliseconds(10));
+    idle.handleMenuTracking(Kind::begin, now());
+    EXPECT_EQ(idle.foreignMenuBegan(before), std::nullopt);
+}
+
+TEST_F(MenuSessionMonitorTest, ListsOnScreenWindowsFrontToBackWithoutDesktopPictures) {
+    const auto windows = MenuSessionMonitor::onScreenWindows(*world_->platform().windowList);
+    ASSERT_FALSE(windows.empty());
+    const int statusLevel = world_->platform().windowList->windowLevel(WindowLevelKey::status);
+    bool sawStatusWindow = false;
+    for (const auto& window : windows) {
+        EXPECT_GE(window.layer, 0) << "desktop elements are left out";
+        sawStatusWindow = sawStatusWindow || window.layer == statusLevel;
+    }
+    EXPECT_TRUE(sawStatusWindow);
+
+    world_->setWindowListFault(SimWindowListFault::noList);
+    EXPECT_TRUE(MenuSessionMonitor::onScreenWindows(*world_->platform().windowList).empty());
+}
+
+TEST(WindowRecordTest, SkipsEntriesWithoutNumberOwnerOrBoundsAndDefaultsTheRest) {
+    WindowInfo full;
+    full.number = 7;
+    full.ownerPID = 42;
+    full.bounds = Rect{10, 0, 30, 24};
+    auto record = MenuSessionMonitor::WindowRecord::make(full);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->layer, 0);
+    EXPECT_EQ(record->alpha, 1);
+    EXPECT_EQ(record->ownerName, std::nullopt);
+
+    WindowInfo noNumber = full;
+    noNumber.number.reset();
+    EXPECT_FALSE(MenuSessionMonitor::WindowRecord::make(noNumber));
+    WindowInfo noOwner = full;
+    noOwner.ownerPID.reset();
+    EXPECT_FALSE(MenuSessionMonitor::WindowRecord::make(noOwner));
+    WindowInfo noBounds = full;
+    noBounds.bounds.reset();
+    EXPECT_FALSE(MenuSessionMonitor::WindowRecord::make(noBounds));
+}
+
+}  // namespace
+}  // namespace ombrix

@@ -1,0 +1,95 @@
+// A simulated Mac with the program's own chevron and a divider mechanism of the test's own, for the
+// divider's tests. The own-change instant and the own status item slots are process-wide: the fixture
+// clears them before and after each test.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "menubar/own_status_items.h"
+#include "runtime/runtime.h"
+#include "runtime/task.h"
+#include "separator/separator_mechanism.h"
+#include "support/test_runtime.h"
+#include "support/world_builder.h"
+
+namespace ombrix::testing {
+
+class SeparatorWorldTest : public RuntimeTest {
+    template <typename T>
+    static Task<void> deliver(Task<T> task, std::shared_ptr<std::optional<std::pair<T, Instant>>> slot) {
+        T value = co_await std::move(task);
+        *slot = std::make_pair(std::move(value), Runtime::current().clock().now());
+    }
+    static Task<bool> markDone(Task<void> task) {
+        co_await std::move(task);
+        co_return true;
+    }
+
+protected:
+    SeparatorWorldTest() { SeparatorBar::resetLengthChange(); }
+    ~SeparatorWorldTest() override {
+        mechanism.reset();
+        OwnStatusItems::setSeparatorItem(nullptr);
+        OwnStatusItems::setChevronItem(nullptr);
+        SeparatorBar::resetLengthChange();
+    }
+
+    // Builds the world, with the program's chevron, and a mechanism over it (not installed).
+    void build(WorldBuilder builder = WorldBuilder().version(15, 4)) {
+        world = builder.build(runtime().home());
+        platform = world->platform();
+        chevron = platform.statusBar->statusItem(24);
+        chevron->setAutosaveName("OmbrixChevron");
+        OwnStatusItems::setChevronItem(chevron);
+        mechanism = std::make_shared<SeparatorMechanism>(SeparatorMechanism::environment(platform));
+        runUntilIdle();
+    }
+
+    // Installs the divider and lets the placing task run its first test.
+    SeparatorBar& install() {
+        mechanism->install();
+        runUntilIdle();
+        return *mechanism->state().bar;
+    }
+
+    // A read that knows the program's own windows, as the apply's read would.
+    BarLayoutRead ownRead() const {
+        BarLayoutRead read;
+        if (auto bar = mechanism->state().bar) {
+            if (StatusBarButton* button = bar->item()->button()) {
+                read.separatorWindowID = button->windowNumber();
+            }
+        }
+        read.chevronWindowID = chevron->button()->windowNumber();
+        return read;
+    }
+
+    // Runs a task for `within` of virtual time (only what is due now when zero): its value and the
+    // instant it finished, or none when it did not finish.
+    template <typename T>
+    std::optional<std::pair<T, Instant>> finish(Task<T> task, Duration within = Duration(0)) {
+        auto slot = std::make_shared<std::optional<std::pair<T, Instant>>>();
+        spawn(deliver(std::move(task), slot));
+        if (within > Duration(0)) {
+            advance(within);
+        } else {
+            runUntilIdle();
+        }
+        return *slot;
+    }
+    std::optional<Instant> finish(Task<void> task, Duration within = Duration(0)) {
+        auto done = finish(markDone(std::move(task)), within);
+        return done ? std::optional<Instant>(done->second) : std::nullopt;
+    }
+
+    std::shared_ptr<SimWorld> world;
+    Platform platform;
+    std::shared_ptr<StatusItem> chevron;
+    std::shared_ptr<SeparatorMechanism> mechanism;
+};
+
+}  // namespace ombrix::testing
