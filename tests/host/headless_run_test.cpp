@@ -251,3 +251,26 @@ TEST_F(HeadlessProgramTest, OptionHeldAtLaunchStartsSafe) {
 
 }  // namespace
 }  // namespace ombrix
+
+namespace ombrix {
+namespace {
+
+TEST(HeadlessCatalogTest, TheFirstScanIsLoggedAndTheOwnersAndTheirOrderAreStored) {
+    testing::TempDir folder;
+    HostOptions options;
+    options.mode = HostOptions::Mode::headless;
+    options.scenario = SimScenario::defaultScenarioPath();
+    options.script = folder.path() / "script.json";
+    std::ofstream(*options.script) << R"({"actions": [{"do": "advance", "seconds": 3}]})";
+    const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.failure;
+    const Json& report = outcome.report;
+    EXPECT_TRUE(logHas(report, "scan 1 (start): ")) << report["log"].dump();
+    EXPECT_TRUE(logHas(report, "installed apps: "));
+    EXPECT_TRUE(report["defaults"].contains("ox.knownOwners")) << report["defaults"].dump();
+    ASSERT_TRUE(report["defaults"].contains("ox.menuBar.order")) << report["defaults"].dump();
+    EXPECT_FALSE(report["defaults"]["ox.menuBar.order"].empty());
+}
+
+}  // namespace
+}  // namespace ombrix
