@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/observation.h"
+#include "sim/sim_scenario_presets.h"
 #include "support/catalog/catalog_fixture.h"
 
 namespace ombrix {
@@ -313,21 +314,24 @@ TEST_F(MenuBarCatalogScanTest, LaunchesScanAtOnceAndFollowUpTogetherWhenTheyFall
 }
 
 TEST_F(MenuBarCatalogScanTest, LaunchesOfTheOwnProcessExtensionsAndServicesScanNothing) {
-    build(WorldBuilder()
-              .app(AppBuilder("com.example.widget", "Widget")
-                       .path("/Applications/A.app/Contents/PlugIns/W.APPEX")
-                       .notRunning())
-              .app(AppBuilder("com.example.service", "Service")
-                       .path("/Applications/A.app/Contents/XPCServices/S.xpc")
-                       .notRunning()));
+    build(WorldBuilder());
     startAndSettle();
     std::vector<std::string> launched;
     catalog->launchObservers.push_back(
         [&](const RunningAppsMonitor::RunningApp& app) { launched.push_back(app.name.value_or("?")); });
-    world->launch("com.example.widget");
-    world->launch("com.example.service");
+    // Letter case does not matter.
+    world->launch(
+        SimScenarioPresets::bundledHelper("/Applications/A.app", "com.example.widget", "Widget", "APPEX"));
+    world->launch(
+        SimScenarioPresets::bundledHelper("/Applications/A.app", "com.example.service", "Service", "xpc"));
+    // The program's own process launching again is told but not scanned either.
+    RunningAppsMonitor::RunningApp own;
+    own.pid = world->ownPID();
+    own.name = "Ombrix";
+    running->onLaunch(own);
     advance(seconds(10));
-    EXPECT_EQ(launched, (std::vector<std::string>{"Widget", "Service"}));
+    // The monitor reports the world's launches after its read; the own launch was handed over at once.
+    EXPECT_EQ(launched, (std::vector<std::string>{"Ombrix", "Widget", "Service"}));
     EXPECT_EQ(readings->reads, 0);
     EXPECT_TRUE(catalog->followUps().empty());
 }
