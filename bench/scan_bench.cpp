@@ -12,42 +12,14 @@
 #include "menubar/running_application_list.h"
 #include "runtime/files.h"
 #include "runtime/virtual_runtime.h"
-#include "sim/sim_answer_time_model.h"
 #include "sim/sim_scenario.h"
+#include "sim/sim_scenario_presets.h"
 #include "sim/sim_world.h"
 
 namespace {
 
 using ombrix::Duration;
 using ombrix::MenuBarScanner;
-
-constexpr int kApps = 115;
-constexpr int kAppsWithItems = 16;
-constexpr uint64_t kAnswerTimeSeed = 1;
-
-// A crowded Mac: `kApps` running apps, every seventh of the first 112 with one to three status items,
-// each answering Accessibility as the answer-time model assigns.
-ombrix::SimScenario crowdedMac() {
-    ombrix::SimScenario scenario;
-    scenario.version = ombrix::OSVersion{15, 4, 0};
-    for (int i = 0; i < kApps; ++i) {
-        ombrix::SimAppSpec app;
-        app.bundleIdentifier = fmt::format("com.example.app{}", i);
-        app.name = fmt::format("App{}", i);
-        if (i % 7 == 0 && i / 7 < kAppsWithItems) {
-            app.kind = ombrix::SimAppKind::agent;
-            for (int item = 0; item <= i % 3; ++item) {
-                ombrix::SimItemSpec spec;
-                spec.picture.symbol = "circle";
-                spec.title = fmt::format("{} {}", app.name, item);
-                app.items.push_back(spec);
-            }
-        }
-        scenario.apps.push_back(std::move(app));
-    }
-    ombrix::SimAnswerTimeModel::assign(scenario, kAnswerTimeSeed);
-    return scenario;
-}
 
 double inMilliseconds(Duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -69,7 +41,8 @@ Duration floorOf(const std::vector<Duration>& reads, int lanes) {
 void BM_ScanAppsCrowdedMac(benchmark::State& state) {
     ombrix::VirtualRuntime runtime;
     ombrix::TemporaryFolder home("ombrix-bench");
-    auto world = ombrix::SimWorld::make(crowdedMac(), home.path());
+    auto world = ombrix::SimWorld::make(ombrix::SimScenarioPresets::crowdedMac(ombrix::OSVersion{15, 4, 0}),
+                                        home.path());
     ombrix::Platform platform = world->platform();
     auto list = ombrix::RunningApplicationList::make(platform.workspace);
     list->startObserving();

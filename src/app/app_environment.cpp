@@ -4,16 +4,35 @@
 #include "app/permission_center.h"
 #include "app/privacy_guard.h"
 #include "app/watchdog.h"
+#include "catalog/installed_apps_index.h"
 #include "catalog/known_owners_store.h"
+#include "catalog/menu_bar_catalog.h"
 #include "catalog/running_apps_monitor.h"
+#include "catalog/scanner_readings.h"
 #include "catalog/system_item_ledger_store.h"
+#include "catalog/system_preference_lookups.h"
 #include "config/bar_order_memory.h"
 #include "config/preferences.h"
+#include "hiding/controller/bar_order_recorder.h"
+#include "hiding/hiding_mechanism.h"
+#include "menubar/app_identity_cache.h"
+#include "menubar/menu_bar_change_observer.h"
+#include "menubar/menu_bar_scanner.h"
+#include "menubar/os_version_flags.h"
 #include "menubar/running_application_list.h"
+#include "menubar/screen_geometry.h"
 #include "menubar/system_item_units.h"
 #include "runtime/main_thread.h"
+#include "separator/separator_bar.h"
 
 namespace ombrix {
+
+namespace {
+
+// The program's own bundle identifier when its main bundle names none.
+constexpr const char* kDefaultOwnBundleID = "com.velmorn.ombrix";
+
+}  // namespace
 
 std::shared_ptr<AppEnvironment> AppEnvironment::start(const std::shared_ptr<AppProcess>& process, bool safe) {
     OMBRIX_ASSERT_MAIN_THREAD();
@@ -47,7 +66,43 @@ AppEnvironment::AppEnvironment(std::weak_ptr<AppProcess> process)
                                                                 platform.bundles->mainBundle().identifier()});
     // 5. known: KnownOwnersStore on the standard defaults.
     known_ = KnownOwnersStore::make(defaults, platform.application);
-    // 6. catalog: MenuBarCatalog(running, known).
+    // 6. catalog: MenuBarCatalog(running, known), reading through the one scanner.
+    const pid_t ownPID = platform.processes->currentPID();
+    auto geometry = std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
+    MenuBarScanner::BarSources sources;
+    sources.windowList = platform.windowList;
+    sources.workspace = platform.workspace;
+    sources.displays = platform.displays;
+    sources.geometry = geometry;
+    sources.identities = std::make_shared<AppIdentityCache>(platform.workspace, platform.processes,
+                                                            platform.bundles, platform.fileSystem);
+    sources.bundles = platform.bundles;
+    sources.fileSystem = platform.fileSystem;
+    sources.ownPID = ownPID;
+    sources.ownChangeInstant = [] { return SeparatorBar::lastLengthChange(); };
+    sources.systemPreferenceValue =
+        [domains = platform.preferencesDomains](const SystemItemUnits::VisibilityDefault& value) {
+            return systemPreferenceValue(*domains, value);
+        };
+    scanner_ = std::make_shared<MenuBarScanner>(platform.accessibility, owner->runningApplications, sources);
+    installedApps_ = std::make_shared<InstalledAppsIndex>(platform.fileSystem);
+    MenuBarCatalog::Services catalogServices;
+    catalogServices.readings = std::make_shared<ScannerReadings>(
+        ScannerReadings::Services{scanner_, geometry, platform.windowList, platform.accessibility,
+                                  platform.workspace, platform.displays});
+    catalogServices.workspace = platform.workspace;
+    catalogServices.makeChangeObserver = [services = MenuBarChangeObserver::Services{
+                                              platform.accessibility, platform.workspace, platform.windowList,
+                                              geometry}](std::function<void()> onChange) {
+        return MenuBarChangeObserver::make(services, std::move(onChange));
+    };
+    catalogServices.installedApps = installedApps_;
+    catalogServices.isHidingEngaged = [mechanism = std::weak_ptr<HidingMechanism>(owner->sharedMechanism)] {
+        auto held = mechanism.lock();
+        return held && held->isEngaged();
+    };
+    catalogServices.ownPID = ownPID;
+    catalog_ = MenuBarCatalog::make(running_, known_, std::move(catalogServices));
     // 7. permissions: PermissionCenter on the standard defaults.
     permissions_ = PermissionCenter::make(
         PermissionCenter::Services{platform.accessibility, platform.permissions, platform.workspace},
@@ -72,6 +127,9 @@ AppEnvironment::AppEnvironment(std::weak_ptr<AppProcess> process)
     // 18. captures: CaptureCoordinator with catalog, permissions, hiding, known, sessions, opener,
     //     imageCache, images, a MenuBarCapturer, the own pid and the current capture source.
     // 19. barOrderRecorder: BarOrderRecorder with catalog and barOrder.
+    barOrderRecorder_ = BarOrderRecorder::make(
+        catalog_, barOrder_, platform.displays,
+        {ownPID, platform.bundles->mainBundle().identifier().value_or(kDefaultOwnBundleID)});
     // 20. panel: PanelCoordinator with catalog, hiding, preferences, opener, sessions, barOrder, images.
     // 21. notifications: NotificationMonitor with preferences, catalog, running, permissions, hiding and a
     //     BannerWatcher.
@@ -91,6 +149,19 @@ AppEnvironment::~AppEnvironment() {
 }
 
 void AppEnvironment::wire() {
+    // A reading without Accessibility asks the permission center for a fresh reading.
+    catalog_->requestPermissionRead = [permissions = std::weak_ptr<PermissionCenter>(permissions_)] {
+        if (auto center = permissions.lock()) {
+            center->requestRead();
+        }
+    };
+    // From macOS 27 the system items stand in the remembered order in place of their campo entries.
+    if (!usesSeparatorMechanism()) {
+        barOrderRecorder_->unitOrder = [ledger = std::weak_ptr<SystemItemLedgerStore>(systemItems_)] {
+            auto store = ledger.lock();
+            return store ? store->ledger().orderedKeys() : std::vector<std::string>();
+        };
+    }
     // The callbacks between the controllers, in this order, each holding its target weakly:
     // hiding.onUpdateSuspensionEnded -> this environment's updateEnded();
     // images.bundleGlyphs; images.screenRecordingAllowed -> permissions; bundleGlyphs.onChange -> images'
@@ -107,8 +178,10 @@ void AppEnvironment::startControllers(bool safe) {
     // 2. RunningAppsMonitor.start().
     running_->start();
     // 3. MenuBarCatalog.start().
+    catalog_->start();
     // 4. SystemItemLearner.start().
     // 5. The bar order recorder's observation loop, then one record of the current snapshot.
+    barOrderRecorder_->start();
     // 6. PermissionCenter: when not yet polling, restartPolling(readNow: true).
     permissions_->startPolling();
     // 7. PrivacyGuard: when the preferences' privacyGuardEnabled holds, setClient(hiding, active: true).
@@ -134,7 +207,8 @@ void AppEnvironment::prepareForUpdate() {
     if (auto process = process_.lock(); process && process->watchdog) {
         process->watchdog->installingUpdate = true;
     }
-    // ItemOpener.cancel(); HidingController.beginUpdateSuspension(); MenuBarCatalog.stop();
+    // ItemOpener.cancel(); HidingController.beginUpdateSuspension().
+    catalog_->stop();
     // CaptureCoordinator.stop.
     log_.notice("an update is being installed: hiding, the catalog and the captures stopped");
     updateDeadline_ = spawn(runUpdateDeadline(weak_from_this()));
@@ -171,7 +245,8 @@ void AppEnvironment::updateEnded() {
     if (auto process = process_.lock(); process && process->watchdog) {
         process->watchdog->installingUpdate = false;
     }
-    // MenuBarCatalog.start(); CaptureCoordinator.start; when the hiding controller's isUpdating still
+    catalog_->start();
+    // CaptureCoordinator.start; when the hiding controller's isUpdating still
     // holds: clear it, noteEvent("the update did not quit Ombrix: hiding resumes") and
     // requestReconcile("update ended").
     log_.notice("the update ended without quitting Ombrix: hiding, the catalog and the captures start again");

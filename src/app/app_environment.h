@@ -31,7 +31,11 @@ namespace ombrix {
 
 struct AppProcess;
 class BarOrderMemory;
+class BarOrderRecorder;
+class InstalledAppsIndex;
 class KnownOwnersStore;
+class MenuBarCatalog;
+class MenuBarScanner;
 class PermissionCenter;
 class Preferences;
 class PrivacyGuard;
@@ -61,9 +65,11 @@ public:
     const std::shared_ptr<Preferences>& preferences() const { return preferences_; }
     const std::shared_ptr<RunningAppsMonitor>& running() const { return running_; }
     const std::shared_ptr<KnownOwnersStore>& known() const { return known_; }
+    const std::shared_ptr<MenuBarCatalog>& catalog() const { return catalog_; }
     const std::shared_ptr<PermissionCenter>& permissions() const { return permissions_; }
     const std::shared_ptr<PrivacyGuard>& privacyGuard() const { return privacyGuard_; }
     const std::shared_ptr<SystemItemLedgerStore>& systemItems() const { return systemItems_; }
+    const std::shared_ptr<BarOrderRecorder>& barOrderRecorder() const { return barOrderRecorder_; }
 
 private:
     explicit AppEnvironment(std::weak_ptr<AppProcess> process);
@@ -77,9 +83,14 @@ private:
     std::shared_ptr<Preferences> preferences_;
     std::shared_ptr<RunningAppsMonitor> running_;
     std::shared_ptr<KnownOwnersStore> known_;
+    // The catalog reads through the one scanner and refreshes the one installed-apps index.
+    std::shared_ptr<MenuBarScanner> scanner_;
+    std::shared_ptr<InstalledAppsIndex> installedApps_;
+    std::shared_ptr<MenuBarCatalog> catalog_;
     std::shared_ptr<PermissionCenter> permissions_;
     std::shared_ptr<PrivacyGuard> privacyGuard_;
     std::shared_ptr<SystemItemLedgerStore> systemItems_;
+    std::shared_ptr<BarOrderRecorder> barOrderRecorder_;
     bool isPreparedForUpdate_ = false;
     std::optional<TaskHandle> updateDeadline_;
     Logger log_;

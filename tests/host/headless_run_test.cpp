@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 
 #include <gtest/gtest.h>
 
+#include "runtime/base64.h"
 #include "runtime/files.h"
 #include "runtime/png.h"
 #include "sim/sim_scenario.h"
@@ -38,6 +40,21 @@ Image readPng(const std::filesystem::path& file, double scale) {
 
 int difference(Rgba8 a, Rgba8 b) {
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+// The report with the known owners document decoded and each run's own temporary home folder in its
+// paths (apps installed in the home folder) written as "~", so that two runs compare equal.
+Json withoutRunHome(Json report) {
+    Json& stored = report["defaults"]["ox.knownOwners"];
+    if (!stored.is_object() || !stored.contains("$data")) {
+        return report;
+    }
+    const auto bytes = base64Decode(stored["$data"].get<std::string>());
+    EXPECT_TRUE(bytes.has_value());
+    const std::vector<uint8_t> data = bytes.value_or(std::vector<uint8_t>());
+    const std::string document(data.begin(), data.end());
+    stored = std::regex_replace(document, std::regex("/[^\"]*/ombrix-home-[^/\"]*"), "~");
+    return report;
 }
 
 class HeadlessRunTest : public ::testing::Test {
@@ -141,7 +158,7 @@ TEST_F(HeadlessRunTest, AScriptActsAsThePersonAndTheSameScriptGivesTheSameReport
     EXPECT_EQ(report["screenshots"], Json::array({menuShot.string(), options.screenshot->string()}));
 
     const HeadlessRun::Outcome again = HeadlessRun::run(options);
-    EXPECT_EQ(again.report.dump(), outcome.report.dump());
+    EXPECT_EQ(withoutRunHome(again.report).dump(), withoutRunHome(outcome.report).dump());
 }
 
 TEST_F(HeadlessRunTest, AFailingActionEndsTheRunButStillWritesTheReport) {
@@ -247,6 +264,29 @@ TEST_F(HeadlessProgramTest, OptionHeldAtLaunchStartsSafe) {
     EXPECT_TRUE(logHas(report, "starting safe: Option is held"));
     EXPECT_TRUE(logHas(report, "launched as an agent app: safe start"));
     EXPECT_EQ(report["defaults"]["ox.session.cleanExit"], false);
+}
+
+}  // namespace
+}  // namespace ombrix
+
+namespace ombrix {
+namespace {
+
+TEST(HeadlessCatalogTest, TheFirstScanIsLoggedAndTheOwnersAndTheirOrderAreStored) {
+    testing::TempDir folder;
+    HostOptions options;
+    options.mode = HostOptions::Mode::headless;
+    options.scenario = SimScenario::defaultScenarioPath();
+    options.script = folder.path() / "script.json";
+    std::ofstream(*options.script) << R"({"actions": [{"do": "advance", "seconds": 3}]})";
+    const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.failure;
+    const Json& report = outcome.report;
+    EXPECT_TRUE(logHas(report, "scan 1 (start): ")) << report["log"].dump();
+    EXPECT_TRUE(logHas(report, "installed apps: "));
+    EXPECT_TRUE(report["defaults"].contains("ox.knownOwners")) << report["defaults"].dump();
+    ASSERT_TRUE(report["defaults"].contains("ox.menuBar.order")) << report["defaults"].dump();
+    EXPECT_FALSE(report["defaults"]["ox.menuBar.order"].empty());
 }
 
 }  // namespace
