@@ -18,8 +18,10 @@
 #include "platform/file_manager.h"
 #include "platform/file_system.h"
 #include "platform/hot_keys.h"
+#include "platform/input_method.h"
 #include "platform/menus.h"
 #include "platform/os_version.h"
+#include "platform/pasteboard.h"
 #include "platform/permissions.h"
 #include "platform/preferences_domains.h"
 #include "platform/process_activities.h"
@@ -67,6 +69,9 @@ struct Platform {
     std::shared_ptr<FileManager> fileManager;
     std::shared_ptr<Windows> windows;
     std::shared_ptr<Menus> menus;
+    // The general pasteboard, and the input method text fields offer their keys to first.
+    std::shared_ptr<Pasteboard> pasteboard;
+    std::shared_ptr<InputMethod> inputMethod;
 };
 
 }  // namespace ombrix

@@ -17,6 +17,7 @@
 //   disk           folders, files, bundles and links, for the file manager's listings
 //   ownWindows     the program's own windows and the pointer and keys bound for them
 //   ownMenus       the program's own open menu
+//   pasteboard     the general pasteboard
 // A part reaches another through the model (`model_.items.relayoutLocked()`); none keeps state of
 // another.
 //
@@ -43,6 +44,7 @@
 #include "sim/sim_notifications_model.h"
 #include "sim/sim_own_menus_model.h"
 #include "sim/sim_own_windows_model.h"
+#include "sim/sim_pasteboard_model.h"
 #include "sim/sim_processes_model.h"
 #include "sim/sim_restriction_model.h"
 #include "sim/sim_scenario.h"
@@ -101,6 +103,7 @@ public:
     SimDiskModel disk;
     SimOwnWindowsModel ownWindows;
     SimOwnMenusModel ownMenus;
+    SimPasteboardModel pasteboard;
 
 private:
     // Hand-overs in the order they were made: posts to the main loop and notifications of handler

@@ -15,9 +15,11 @@
 #include "sim/sim_file_manager.h"
 #include "sim/sim_file_system.h"
 #include "sim/sim_hot_keys.h"
+#include "sim/sim_input_method.h"
 #include "sim/sim_menus.h"
 #include "sim/sim_model.h"
 #include "sim/sim_operating_system.h"
+#include "sim/sim_pasteboard.h"
 #include "sim/sim_permissions.h"
 #include "sim/sim_preferences_domains.h"
 #include "sim/sim_process_activities.h"
@@ -71,6 +73,8 @@ Platform SimWorld::platform() {
         platform_.fileManager = std::make_shared<SimFileManager>(model_);
         platform_.windows = std::make_shared<SimWindows>(model_);
         platform_.menus = std::make_shared<SimMenus>(model_);
+        platform_.pasteboard = std::make_shared<SimPasteboard>(model_);
+        platform_.inputMethod = std::make_shared<SimInputMethod>();
     });
     return platform_;
 }
@@ -666,6 +670,19 @@ void SimWorld::setFolderListingFails(const std::string& path, bool fails) {
 void SimWorld::setEntryPropertiesUnreadable(const std::string& path, bool unreadable) {
     SimModel::Transaction tx(*model_);
     model_->disk.setSwitchLocked(model_->disk.unreadableEntries, path, unreadable);
+}
+
+// ---- The general pasteboard
+
+std::optional<std::string> SimWorld::pasteboardString() const {
+    SimModel::Transaction tx(*model_);
+    return model_->pasteboard.string;
+}
+
+void SimWorld::copyToPasteboard(std::string text) {
+    SimModel::Transaction tx(*model_);
+    ++model_->pasteboard.changeCount;
+    model_->pasteboard.string = std::move(text);
 }
 
 }  // namespace ombrix

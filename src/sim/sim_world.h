@@ -408,6 +408,11 @@ public:
     void setFolderListingFails(const std::string& path, bool fails);
     void setEntryPropertiesUnreadable(const std::string& path, bool unreadable);
 
+    // -- The general pasteboard, as other apps read and write it --
+    std::optional<std::string> pasteboardString() const;
+    // Another app copies `text`: a new generation of the pasteboard.
+    void copyToPasteboard(std::string text);
+
     // -- Time --
 
     // The model, for the platform adaptors in src/sim/.
