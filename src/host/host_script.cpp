@@ -278,6 +278,10 @@ Parsed<HostScript::Action> actionFrom(const Json& object, const std::filesystem:
         }
         return HostScript::Choose{stringField(object, "item")};
     }
+    if (k == "type") {
+        return with(requiredString(object, "text"),
+                    [](std::string text) -> HostScript::Action { return HostScript::Type{std::move(text)}; });
+    }
     return Fault{"unknown action \"" + k + "\""};
 }
 

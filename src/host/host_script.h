@@ -93,8 +93,14 @@ struct HostScript {
         bool operator==(const Choose&) const = default;
     };
 
+    // The person types text into the program's key window.
+    struct Type {
+        std::string text;
+        bool operator==(const Type&) const = default;
+    };
+
     using Action = std::variant<Advance, Launch, Quit, Activate, Move, Click, CommandDrag, Key, HoldAtLaunch,
-                                SetDefault, Signal, Screenshot, Choose>;
+                                SetDefault, Signal, Screenshot, Choose, Type>;
 
     struct Error {
         std::optional<std::size_t> actionIndex;  // from 0; none for a fault of the whole file

@@ -182,6 +182,12 @@ std::optional<std::string> ScriptPlayer::perform(const HostScript::Action& actio
                 }
                 return std::nullopt;
             },
+            [&](const HostScript::Type& a) -> std::optional<std::string> {
+                if (!world_.typeText(a.text)) {
+                    return "the program has no key window to type into";
+                }
+                return std::nullopt;
+            },
         },
         action);
 }

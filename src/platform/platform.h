@@ -21,8 +21,10 @@
 #include "platform/hid_state.h"
 #include "platform/hot_keys.h"
 #include "platform/login_session.h"
+#include "platform/input_method.h"
 #include "platform/menus.h"
 #include "platform/os_version.h"
+#include "platform/pasteboard.h"
 #include "platform/permissions.h"
 #include "platform/preferences_domains.h"
 #include "platform/private_window_server.h"
@@ -76,6 +78,9 @@ struct Platform {
     std::shared_ptr<HIDState> hidState;
     std::shared_ptr<PrivateWindowServer> privateWindowServer;
     std::shared_ptr<LoginSession> loginSession;
+    // The general pasteboard, and the input method text fields offer their keys to first.
+    std::shared_ptr<Pasteboard> pasteboard;
+    std::shared_ptr<InputMethod> inputMethod;
 };
 
 }  // namespace ombrix

@@ -18,6 +18,7 @@
 //   ownWindows     the program's own windows and the pointer and keys bound for them
 //   ownMenus       the program's own open menu
 //   events         event monitors, the HID state, the session tap, the private window-server functions
+//   pasteboard     the general pasteboard
 // A part reaches another through the model (`model_.items.relayoutLocked()`); none keeps state of
 // another.
 //
@@ -45,6 +46,7 @@
 #include "sim/sim_notifications_model.h"
 #include "sim/sim_own_menus_model.h"
 #include "sim/sim_own_windows_model.h"
+#include "sim/sim_pasteboard_model.h"
 #include "sim/sim_processes_model.h"
 #include "sim/sim_restriction_model.h"
 #include "sim/sim_scenario.h"
@@ -104,6 +106,7 @@ public:
     SimOwnWindowsModel ownWindows;
     SimOwnMenusModel ownMenus;
     SimEventsModel events;
+    SimPasteboardModel pasteboard;
 
 private:
     // Hand-overs in the order they were made: posts to the main loop and notifications of handler

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <csignal>
+#include <string_view>
 #include <vector>
 
+#include "runtime/unicode.h"
 #include "sim/sim_accessibility.h"
 #include "sim/sim_appearance.h"
 #include "sim/sim_application.h"
@@ -18,9 +20,12 @@
 #include "sim/sim_hid_state.h"
 #include "sim/sim_hot_keys.h"
 #include "sim/sim_login_session.h"
+#include "sim/sim_input_method.h"
+#include "sim/sim_key_layout.h"
 #include "sim/sim_menus.h"
 #include "sim/sim_model.h"
 #include "sim/sim_operating_system.h"
+#include "sim/sim_pasteboard.h"
 #include "sim/sim_permissions.h"
 #include "sim/sim_preferences_domains.h"
 #include "sim/sim_private_window_server.h"
@@ -79,6 +84,8 @@ Platform SimWorld::platform() {
         platform_.hidState = std::make_shared<SimHIDState>(model_);
         platform_.privateWindowServer = std::make_shared<SimPrivateWindowServer>(model_);
         platform_.loginSession = std::make_shared<SimLoginSession>();
+        platform_.pasteboard = std::make_shared<SimPasteboard>(model_);
+        platform_.inputMethod = std::make_shared<SimInputMethod>();
     });
     return platform_;
 }
@@ -292,6 +299,39 @@ void SimWorld::keyDown(uint16_t keyCode, uint64_t modifiers) {
         return;
     }
     model_->input.keyDownLocked(keyCode, modifiers);
+}
+
+bool SimWorld::typeText(const std::string& text) {
+    {
+        SimModel::Transaction tx(*model_);
+        if (!model_->ownWindows.key) {
+            return false;
+        }
+    }
+    for (std::string_view character : unicode::characters(text)) {
+        // A line feed is typed with Return, as a person would.
+        const std::string typed = character == "\n" ? std::string("\r") : std::string(character);
+        if (const auto key = SimKeyLayout::keyFor(typed)) {
+            keyDown(key->first, key->second ? SimModifier::shift : 0);
+            continue;
+        }
+        // A letter with one accent a dead key makes: the dead key, then the letter.
+        const std::string decomposed = unicode::nfd(typed);
+        const std::vector<char32_t> parts = unicode::scalars(decomposed);
+        if (parts.size() == 2) {
+            const auto deadKey = SimInputMethod::deadKeyFor(parts[1]);
+            const std::size_t markLength = parts[1] < 0x800 ? 2 : 3;
+            const auto base = SimKeyLayout::keyFor(decomposed.substr(0, decomposed.size() - markLength));
+            if (deadKey && base) {
+                keyDown(*deadKey, SimModifier::option);
+                keyDown(base->first, base->second ? SimModifier::shift : 0);
+                continue;
+            }
+        }
+        SimModel::Transaction tx(*model_);
+        model_->ownWindows.keyDownLocked(0, model_->input.modifierFlags, typed, typed);
+    }
+    return true;
 }
 
 // ---- The program's own menus
@@ -679,6 +719,19 @@ void SimWorld::setFolderListingFails(const std::string& path, bool fails) {
 void SimWorld::setEntryPropertiesUnreadable(const std::string& path, bool unreadable) {
     SimModel::Transaction tx(*model_);
     model_->disk.setSwitchLocked(model_->disk.unreadableEntries, path, unreadable);
+}
+
+// ---- The general pasteboard
+
+std::optional<std::string> SimWorld::pasteboardString() const {
+    SimModel::Transaction tx(*model_);
+    return model_->pasteboard.string;
+}
+
+void SimWorld::copyToPasteboard(std::string text) {
+    SimModel::Transaction tx(*model_);
+    ++model_->pasteboard.changeCount;
+    model_->pasteboard.string = std::move(text);
 }
 
 }  // namespace ombrix

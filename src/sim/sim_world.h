@@ -251,6 +251,12 @@ public:
     // Escape closes an open menu; any other key goes to the program's key window, typing what the US
     // layout types with these modifiers and those held.
     void keyDown(uint16_t keyCode, uint64_t modifiers = 0);
+    // Types `text` into the program's key window one character at a time: a character of the layout as
+    // its key (with Shift when it needs it), an accented one a dead key composes ("é", "ü", "ñ") as the
+    // dead key with Option and then the letter's key, through the input method as a person types it,
+    // and anything else (an emoji, a character of another script) as a key typing the committed
+    // character, as the character palette inserts it. False when the program has no key window.
+    bool typeText(const std::string& text);
 
     // -- The program's own menus: the person's choice or dismissal --
     // Chooses the enabled item titled `title` in the program's open menu (or one of its submenus); false
@@ -443,6 +449,10 @@ public:
     // the program's, a cursor window); answers its number.
     SimWindowNumber placeWindow(pid_t owner, int layer, Rect bounds, double alpha = 1);
     bool removePlacedWindow(SimWindowNumber number);
+    // -- The general pasteboard, as other apps read and write it --
+    std::optional<std::string> pasteboardString() const;
+    // Another app copies `text`: a new generation of the pasteboard.
+    void copyToPasteboard(std::string text);
 
     // -- Time --
 

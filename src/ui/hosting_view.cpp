@@ -28,6 +28,12 @@ HostingView::HostingView(View root, std::shared_ptr<Window> window, Options opti
     if (options.menus) {
         options.environment.set(menusKey, options.menus);
     }
+    if (options.pasteboard) {
+        options.environment.set(pasteboardKey, options.pasteboard);
+    }
+    if (options.inputMethod) {
+        options.environment.set(inputMethodKey, options.inputMethod);
+    }
     graph_ = std::make_unique<ViewGraph>(
         std::move(root),
         ViewGraph::Options{window_->frame().size, window_->backingScaleFactor(), options.measurer,

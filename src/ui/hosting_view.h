@@ -15,7 +15,9 @@
 
 #include <memory>
 
+#include "platform/input_method.h"
 #include "platform/menus.h"
+#include "platform/pasteboard.h"
 #include "platform/window.h"
 #include "render/text_measurer.h"
 #include "runtime/subscription.h"
@@ -36,6 +38,9 @@ public:
         EnvironmentValues environment{};
         // Put into the environment for the views that show menus (platform_environment.h).
         std::shared_ptr<Menus> menus;
+        // Put there for text fields.
+        std::shared_ptr<Pasteboard> pasteboard{};
+        std::shared_ptr<InputMethod> inputMethod{};
     };
 
     HostingView(View root, std::shared_ptr<Window> window);

@@ -30,6 +30,16 @@ namespace KeyCode {
 inline constexpr uint16_t returnKey = 36;
 inline constexpr uint16_t tab = 48;
 inline constexpr uint16_t escape = 53;
+// The keys a text field edits and moves with.
+inline constexpr uint16_t keypadEnter = 76;
+inline constexpr uint16_t deleteKey = 51;
+inline constexpr uint16_t forwardDelete = 117;
+inline constexpr uint16_t home = 115;
+inline constexpr uint16_t end = 119;
+inline constexpr uint16_t leftArrow = 123;
+inline constexpr uint16_t rightArrow = 124;
+inline constexpr uint16_t downArrow = 125;
+inline constexpr uint16_t upArrow = 126;
 }  // namespace KeyCode
 
 struct KeyboardShortcut {

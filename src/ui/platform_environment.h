@@ -1,16 +1,21 @@
 // Platform services the views reach through the environment, put there by the hosting view.
 //
 // A view that shows a menu (a context menu, a pop-up button) reads the menus service here; outside a
-// hosting view it is none and such views show no menu.
+// hosting view it is none and such views show no menu. Text fields read the pasteboard (none: cut,
+// copy and paste do nothing) and the input method (none: keys are not composed).
 #pragma once
 
 #include <memory>
 
+#include "platform/input_method.h"
 #include "platform/menus.h"
+#include "platform/pasteboard.h"
 #include "ui/environment_values.h"
 
 namespace ombrix::ui {
 
 inline const EnvironmentKey<std::shared_ptr<Menus>> menusKey{nullptr};
+inline const EnvironmentKey<std::shared_ptr<Pasteboard>> pasteboardKey{nullptr};
+inline const EnvironmentKey<std::shared_ptr<InputMethod>> inputMethodKey{nullptr};
 
 }  // namespace ombrix::ui

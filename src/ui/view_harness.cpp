@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "render/fixed_advance_text_measurer.h"
+#include "runtime/unicode.h"
 
 namespace ombrix::ui {
 
@@ -123,6 +124,22 @@ bool ViewHarness::key(const KeyPress& press) {
     graph_->update();
     const bool handled = graph_->keyDown(press);
     graph_->update();
+    return handled;
+}
+
+bool ViewHarness::type(std::string_view text) {
+    bool handled = true;
+    for (std::string_view character : unicode::characters(text)) {
+        uint16_t keyCode = 0;
+        if (character == "\r" || character == "\n") {
+            keyCode = KeyCode::returnKey;
+        } else if (character == "\t") {
+            keyCode = KeyCode::tab;
+        } else if (character == "\x1B") {
+            keyCode = KeyCode::escape;
+        }
+        handled = key(keyCode, std::string(character)) && handled;
+    }
     return handled;
 }
 

@@ -37,7 +37,8 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         {"do": "signal", "signal": "SIGHUP", "app": "Notepad"},
         {"do": "screenshot", "file": "shots/one.png"},
         {"do": "choose", "item": "Rename"},
-        {"do": "choose"}
+        {"do": "choose"},
+        {"do": "type", "text": "Caf\u00e9"}
     ]})",
                                        "/scripts");
 
@@ -61,6 +62,7 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         HostScript::Screenshot{"/scripts/shots/one.png"},
         HostScript::Choose{"Rename"},
         HostScript::Choose{},
+        HostScript::Type{"Caf\xC3\xA9"},
     };
     ASSERT_EQ(script.actions.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -102,6 +104,7 @@ TEST(HostScriptTest, MalformedScriptsNameTheActionAtFault) {
          "\"currentHost\""},
         {R"({"actions": [{"do": "signal", "signal": "SIGSEGV"}]})", 0, "\"signal\""},
         {R"({"actions": [{"do": "screenshot"}]})", 0, "needs \"file\""},
+        {R"({"actions": [{"do": "type", "text": 3}]})", 0, "needs \"text\""},
     };
     for (const auto& c : cases) {
         auto parsed = HostScript::parse(c.json);

@@ -31,6 +31,7 @@ TEST_F(ScriptPlayerTest, QuittingOrActivatingSaysWhyNot) {
         {HostScript::Activate{"Nowhere"}, "no app \"Nowhere\" runs"},
         {HostScript::Choose{"Rename"}, "no open menu of the program has an item \"Rename\""},
         {HostScript::Choose{}, "no menu of the program is open"},
+        {HostScript::Type{"hello"}, "the program has no key window to type into"},
     };
     for (const auto& c : cases) {
         const auto error = player.play(HostScript{{c.action}});

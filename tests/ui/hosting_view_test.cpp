@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/application.h"
 #include "platform/menus.h"
 #include "platform/popover.h"
 #include "platform/windows.h"
@@ -17,6 +18,7 @@
 #include "ui/key_press.h"
 #include "ui/primitives.h"
 #include "ui/state.h"
+#include "ui/text_field.h"
 
 namespace ombrix::ui {
 namespace {
@@ -43,6 +45,12 @@ protected:
     Point onScreen(const ViewNode& node) const {
         const Rect frame = node.frame();
         return Point{kPanel.minX() + frame.midX(), kPanel.minY() + frame.midY()};
+    }
+
+    // A key the person presses, and what it set off.
+    void pressKey(uint16_t keyCode, uint64_t modifiers = 0) {
+        world->keyDown(keyCode, modifiers);
+        runUntilIdle();
     }
 
     std::shared_ptr<SimWorld> world;
@@ -225,6 +233,58 @@ TEST_F(HostingViewTest, APressInAPopoversAnchorWindowClosesThePopoverBeforeTheBu
     world->click(onScreen(*host.graph().root().findText("Done")));
     runUntilIdle();
     EXPECT_EQ(log, (std::vector<std::string>{"will close", "did close", "action"}));
+}
+
+// US layout key codes.
+constexpr uint16_t kKeyA = 0;
+constexpr uint16_t kKeyC = 8;
+constexpr uint16_t kKeyV = 9;
+constexpr uint16_t kKeyE = 14;
+
+TEST_F(HostingViewTest, AClickedFieldTakesComposedTextAndRoundTripsThePasteboard) {
+    State<std::string> value{std::string()};
+    HostingView::Options options;
+    options.pasteboard = platform.pasteboard;
+    options.inputMethod = platform.inputMethod;
+    HostingView host(textField("Name", value.binding()).padding(), window, options);
+    window->orderFront();
+    runUntilIdle();
+    std::optional<ViewNode> field = host.graph().root().findKind("TextField");
+    ASSERT_TRUE(field);
+    EXPECT_FALSE(world->typeText("lost")) << "no key window yet";
+
+    const Rect frame = field->frame();
+    world->click(Point{kPanel.minX() + frame.midX(), kPanel.minY() + frame.midY()});
+    runUntilIdle();
+    EXPECT_TRUE(window->isKeyWindow());
+    EXPECT_EQ(host.graph().focusedView(), field);
+
+    // ⌥E marks the accent; the value holds committed text only, until E composes "é".
+    pressKey(kKeyE, ModifierFlag::option);
+    EXPECT_EQ(field->property("marked"), "\xC2\xB4");
+    EXPECT_EQ(value.get(), "");
+    pressKey(kKeyE);
+    EXPECT_EQ(value.get(), "\xC3\xA9");
+
+    // Typed text: plain keys, a dead key for "é", and a flag committed as it stands.
+    ASSERT_TRUE(world->typeText(" Caf\xC3\xA9 \xF0\x9F\x87\xB9\xF0\x9F\x87\xB7"));
+    runUntilIdle();
+    const std::string typed = "\xC3\xA9 Caf\xC3\xA9 \xF0\x9F\x87\xB9\xF0\x9F\x87\xB7";
+    EXPECT_EQ(value.get(), typed);
+
+    pressKey(kKeyA, ModifierFlag::command);
+    pressKey(kKeyC, ModifierFlag::command);
+    EXPECT_EQ(world->pasteboardString(), typed);
+    pressKey(KeyCode::rightArrow, ModifierFlag::command);
+    pressKey(kKeyV, ModifierFlag::command);
+    EXPECT_EQ(value.get(), typed + typed);
+
+    // What another app copied pastes over the selection; Delete then takes the flag back whole.
+    world->copyToPasteboard("Wi-Fi \xF0\x9F\x87\xB9\xF0\x9F\x87\xB7");
+    pressKey(kKeyA, ModifierFlag::command);
+    pressKey(kKeyV, ModifierFlag::command);
+    pressKey(KeyCode::deleteKey);
+    EXPECT_EQ(value.get(), "Wi-Fi ");
 }
 
 }  // namespace

@@ -161,6 +161,9 @@ public:
     virtual void focusChanged(Node& node, bool focused) const;
     // A key press bubbling up from the focused view; `handled` stops it.
     virtual KeyPressResult keyPressed(Node& node, const KeyPress& press) const;
+    // Whether the view holds marked text (a composition under way): it then gets every key first,
+    // before keyboard shortcuts, so that the input method can finish or cancel the composition.
+    virtual bool hasMarkedText(const Node&) const { return false; }
 
     // A node that wants to know whether the pointer is over it.
     virtual bool handlesHover() const { return false; }

@@ -79,6 +79,13 @@ void InputRouter::pointerMoved(const PointerEvent& event) {
 }
 
 bool InputRouter::keyDown(const KeyPress& press) {
+    // While text is marked the input method sees the key first: Escape cancels the composition rather
+    // than pressing the cancel button.
+    if (Node* focused = core_.focusedNode();
+        focused != nullptr && focused->element->hasMarkedText(*focused) &&
+        focused->element->keyPressed(*focused, press) == KeyPressResult::handled) {
+        return true;
+    }
     // Key equivalents come before the key reaches any view, as performKeyEquivalent precedes keyDown.
     if (performShortcut(core_.root(), press)) {
         return true;

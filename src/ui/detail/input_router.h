@@ -36,8 +36,9 @@ public:
     void pointerMoved(const PointerEvent& event);
     void pointerExited();
 
-    // Keyboard shortcuts first, then the focused view and the views around it, innermost first; an
-    // unhandled Tab moves the focus along the key-view loop. True when something handled the key.
+    // A focused view holding marked text first, then keyboard shortcuts, then the focused view and the views
+    // around it, innermost first; an unhandled Tab moves the focus along the key-view loop. True when
+    // something handled the key.
     bool keyDown(const KeyPress& press);
     // Focus moves to the next (or previous) focusable view in the order the views stand in the graph,
     // round the end; none focused: the first (or last).

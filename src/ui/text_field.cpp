@@ -1,0 +1,357 @@
+#include "ui/text_field.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "runtime/unicode.h"
+#include "ui/detail/draw_context.h"
+#include "ui/detail/element.h"
+#include "ui/detail/graph_core.h"
+#include "ui/detail/layout_engine.h"
+#include "ui/detail/node.h"
+#include "ui/field_editor.h"
+#include "ui/key_press.h"
+#include "ui/platform_environment.h"
+#include "ui/pointer_event.h"
+#include "ui/shape.h"
+
+namespace ombrix::ui {
+
+namespace {
+
+using detail::Node;
+
+// The width a field takes when offered none.
+constexpr double kIdealWidth = 120;
+// Room between the bezel and the text, across and along.
+constexpr double kVerticalInset = 3;
+constexpr double kHorizontalInset = 5;
+// The search field's magnifying glass: the room it takes before the text, its lens and handle.
+constexpr double kSearchGlassRoom = 20;
+constexpr double kSearchLensDiameter = 8;
+constexpr double kSearchHandleLength = 3;
+constexpr double kBezelCornerRadius = 5;
+constexpr double kBezelEdgeWidth = 0.5;
+constexpr double kCaretWidth = 1;
+constexpr double kMarkedUnderlineWidth = 1;
+// The focus ring, as focusable views draw it.
+constexpr double kFocusRingWidth = 3;
+constexpr double kFocusRingOutset = 2;
+constexpr double kFocusRingOpacity = 0.5;
+// The selection: the accent, light, while the field has the focus; grey otherwise.
+constexpr double kSelectionOpacity = 0.3;
+constexpr double kInactiveSelectionGrey = 0.85;
+constexpr double kDisabledTextOpacity = 0.4;
+// How far past the insertion point a scrolled field shows, so the point is not on the very edge.
+constexpr double kRevealMargin = 2;
+// A line's height is measured on text with an ascender and a descender.
+constexpr const char* kLineSample = "Xg";
+
+struct FieldState final : detail::ElementState {
+    FieldEditor editor;
+    // How far the text is scrolled to the left, in points.
+    double scroll = 0;
+};
+
+class TextFieldElement final : public detail::Element {
+public:
+    TextFieldElement(TextField field, std::string value)
+        : field_(std::move(field)), value_(std::move(value)) {}
+
+    std::string name() const override { return "TextField"; }
+    bool drawsSameAs(const Element&) const override { return false; }
+
+    void inserted(Node& node, detail::Reconciler&) const override {
+        FieldState& state = node.stateAs<FieldState>();
+        configure(node, state);
+        state.editor.setText(value_);
+    }
+    void changed(Node& node, const Element&, detail::Reconciler&) const override {
+        FieldState& state = node.stateAs<FieldState>();
+        configure(node, state);
+        // A value set from outside replaces what the field shows; the field's own edits come back equal.
+        if (state.editor.committedText() != value_) {
+            state.editor.setText(value_);
+            state.scroll = 0;
+        }
+    }
+
+    Size sizeThatFits(Node& node, ProposedSize proposal, detail::LayoutEngine& engine) const override {
+        const double width = proposal.width && std::isfinite(*proposal.width) ? *proposal.width : kIdealWidth;
+        return Size{std::max(0.0, width), bezelHeight(node, engine.measurer())};
+    }
+    void placeChildren(Node&, const Rect&, ProposedSize, detail::LayoutEngine&) const override {}
+    std::optional<double> baseline(Node& node, Size size, bool, detail::LayoutEngine& engine) const override {
+        const render::TextMetrics line = lineMetrics(node, engine.measurer());
+        return (size.height - line.height()) / 2 + line.ascent;
+    }
+    double paintOutset() const override { return kFocusRingOutset + kFocusRingWidth; }
+
+    bool contentContains(const Node& node, Point point) const override { return node.frame.contains(point); }
+    bool handlesPress(const Node&, const PointerEvent& event) const override {
+        return event.button == PointerButton::primary;
+    }
+    void pressBegan(Node& node, const PointerEvent& event) const override {
+        FieldEditor& editor = node.stateAs<FieldState>().editor;
+        const std::size_t offset = offsetAt(node, event.location.x);
+        if (event.clickCount >= 2) {
+            editor.selectWordAt(offset);
+        } else {
+            editor.pressAt(offset, (event.modifiers & ModifierFlag::shift) != 0);
+        }
+        edited(node);
+    }
+    void pressMoved(Node& node, const PointerEvent& event) const override {
+        node.stateAs<FieldState>().editor.dragTo(offsetAt(node, event.location.x));
+        edited(node);
+    }
+
+    bool isFocusable(const Node& node) const override { return node.environment->isEnabled; }
+    void focusChanged(Node& node, bool focused) const override {
+        FieldEditor& editor = node.stateAs<FieldState>().editor;
+        if (focused) {
+            // Coming in by Tab selects the text; a click then places the insertion point.
+            editor.setSelectedRange(TextRange{0, editor.text().size()});
+        } else {
+            editor.endEditing();
+        }
+        edited(node);
+    }
+    KeyPressResult keyPressed(Node& node, const KeyPress& press) const override {
+        if (!node.environment->isEnabled) {
+            return KeyPressResult::ignored;
+        }
+        const bool handled = node.stateAs<FieldState>().editor.keyDown(press);
+        edited(node);
+        return handled ? KeyPressResult::handled : KeyPressResult::ignored;
+    }
+    bool hasMarkedText(const Node& node) const override {
+        const FieldState* state = node.stateIf<FieldState>();
+        return state != nullptr && state->editor.markedRange().has_value();
+    }
+
+    void draw(const Node& node, detail::DrawContext& context) const override {
+        const FieldState* state = node.stateIf<FieldState>();
+        if (state == nullptr || node.frame.isNull()) {
+            return;
+        }
+        const EnvironmentValues& environment = *node.environment;
+        const TextFieldStyle style = environment[textFieldStyleKey];
+        render::Canvas& canvas = context.canvas();
+        const bool focused = node.core.focusedNode() == &node;
+        const bool showsActivity = focused && node.core.showsFocusRing();
+        drawBezel(node, style, showsActivity, canvas);
+
+        const FieldEditor& editor = state->editor;
+        const render::Font font = environment.font.resolved();
+        const render::TextMeasurer& measurer = node.core.measurer();
+        const render::TextMetrics line = measurer.measure(kLineSample, font);
+        const Rect area = textArea(node);
+        const double top = area.minY() + (area.height() - line.height()) / 2;
+        const double baselineY = top + line.ascent;
+        auto xOf = [&](std::size_t offset) {
+            return area.minX() - state->scroll +
+                   measurer.measure(editor.text().substr(0, offset), font).width;
+        };
+
+        canvas.save();
+        canvas.clipToRect(area);
+        const TextRange selection = editor.selectedRange();
+        if (!selection.isEmpty()) {
+            const render::Color highlight =
+                focused ? environment.resolvedAccentColor().withAlpha(kSelectionOpacity)
+                        : render::Color{kInactiveSelectionGrey, kInactiveSelectionGrey,
+                                        kInactiveSelectionGrey, 1};
+            const double from = xOf(selection.location);
+            canvas.fillRect(Rect(from, top, xOf(selection.end()) - from, line.height()), highlight);
+        }
+        render::Color color = environment.foregroundStyle.resolveColor(environment);
+        if (!environment.isEnabled) {
+            color = color.withAlpha(color.a * kDisabledTextOpacity);
+        }
+        if (editor.text().empty()) {
+            canvas.drawText(field_.placeholder, Point{area.minX(), baselineY}, font,
+                            ShapeStyle::tertiary().resolveColor(environment));
+        } else {
+            canvas.drawText(editor.text(), Point{area.minX() - state->scroll, baselineY}, font, color);
+        }
+        if (const std::optional<TextRange> marked = editor.markedRange()) {
+            const double from = xOf(marked->location);
+            canvas.fillRect(Rect(from, baselineY + 1, xOf(marked->end()) - from, kMarkedUnderlineWidth),
+                            color);
+        }
+        if (showsActivity && selection.isEmpty()) {
+            canvas.fillRect(Rect(xOf(selection.location), top, kCaretWidth, line.height()), color);
+        }
+        canvas.restore();
+        context.countPrimitive();
+    }
+
+    void accessibility(const Node& node, std::vector<AccessibilityNode>& out) const override {
+        AccessibilityNode element;
+        element.label = field_.placeholder;
+        const FieldState* state = node.stateIf<FieldState>();
+        element.value = state != nullptr ? state->editor.committedText() : value_;
+        element.frame = node.frame;
+        element.source = &node;
+        out.push_back(std::move(element));
+    }
+
+    void describe(const Node& node, detail::PropertyList& out) const override {
+        out.add("placeholder", field_.placeholder);
+        const FieldState* state = node.stateIf<FieldState>();
+        if (state == nullptr) {
+            return;
+        }
+        const TextRange selection = state->editor.selectedRange();
+        out.add("text", state->editor.text());
+        out.add("selection", std::to_string(selection.location) + "," + std::to_string(selection.length));
+        if (const std::optional<std::string> marked = state->editor.markedText()) {
+            out.add("marked", *marked);
+        }
+    }
+
+private:
+    void configure(Node& node, FieldState& state) const {
+        const Binding<std::string> binding = field_.text;
+        state.editor.setDelegate(FieldEditor::Delegate{
+            .onCommand = field_.onCommand,
+            .onSubmit = field_.onSubmit,
+            .onTextChange = [binding](const std::string& text) { binding.set(text); },
+        });
+        state.editor.setPasteboard((*node.environment)[pasteboardKey]);
+        state.editor.setInputMethod((*node.environment)[inputMethodKey]);
+    }
+
+    static render::TextMetrics lineMetrics(const Node& node, const render::TextMeasurer& measurer) {
+        return measurer.measure(kLineSample, node.environment->font.resolved());
+    }
+
+    static double bezelHeight(const Node& node, const render::TextMeasurer& measurer) {
+        return std::ceil(lineMetrics(node, measurer).height()) + 2 * kVerticalInset;
+    }
+
+    static Rect textArea(const Node& node) {
+        double leading = kHorizontalInset;
+        double trailing = kHorizontalInset;
+        switch ((*node.environment)[textFieldStyleKey]) {
+            case TextFieldStyle::plain:
+                leading = 0;
+                trailing = 0;
+                break;
+            case TextFieldStyle::search:
+                leading = kSearchGlassRoom;
+                break;
+            case TextFieldStyle::rounded:
+                break;
+        }
+        const Rect frame = node.frame;
+        return Rect(frame.minX() + leading, frame.minY(), std::max(0.0, frame.width() - leading - trailing),
+                    frame.height());
+    }
+
+    // The character boundary nearest to `x` (graph points).
+    static std::size_t offsetAt(const Node& node, double x) {
+        const FieldState& state = *node.stateIf<FieldState>();
+        const std::string& text = state.editor.text();
+        const render::Font font = node.environment->font.resolved();
+        const render::TextMeasurer& measurer = node.core.measurer();
+        const double target = x - textArea(node).minX() + state.scroll;
+        std::size_t best = 0;
+        double bestDistance = std::abs(target);
+        for (std::string_view character : unicode::characters(text)) {
+            const std::size_t end =
+                static_cast<std::size_t>(character.data() - text.data()) + character.size();
+            const double distance =
+                std::abs(measurer.measure(std::string_view(text).substr(0, end), font).width - target);
+            if (distance < bestDistance) {
+                best = end;
+                bestDistance = distance;
+            }
+        }
+        return best;
+    }
+
+    // After an edit or a move: scrolls the insertion point into view and repaints.
+    static void edited(Node& node) {
+        FieldState& state = node.stateAs<FieldState>();
+        const FieldEditor& editor = state.editor;
+        const render::Font font = node.environment->font.resolved();
+        const render::TextMeasurer& measurer = node.core.measurer();
+        const double visible = textArea(node).width();
+        const double textWidth = measurer.measure(editor.text(), font).width;
+        const TextRange selection = editor.selectedRange();
+        const std::size_t caret = selection.location == 0 && selection.length > 0 ? 0 : selection.end();
+        const double caretX = measurer.measure(std::string_view(editor.text()).substr(0, caret), font).width;
+        if (textWidth <= visible) {
+            state.scroll = 0;
+        } else if (caretX - state.scroll > visible - kRevealMargin) {
+            state.scroll = caretX - visible + kRevealMargin;
+        } else if (caretX - state.scroll < 0) {
+            state.scroll = caretX;
+        }
+        state.scroll = std::clamp(state.scroll, 0.0, std::max(0.0, textWidth - visible + kRevealMargin));
+        node.paintDirty = true;
+        node.core.requestLayout();
+    }
+
+    void drawBezel(const Node& node, TextFieldStyle style, bool ringShown, render::Canvas& canvas) const {
+        const EnvironmentValues& environment = *node.environment;
+        const Rect frame = node.frame;
+        const bool dark = environment.colorScheme == ColorScheme::dark;
+        const render::Color fill = dark ? render::Color{1, 1, 1, 0.1} : render::Color::white();
+        const render::Color edge = ShapeStyle::separator().resolveColor(environment);
+        double radius = kBezelCornerRadius;
+        switch (style) {
+            case TextFieldStyle::plain:
+                break;
+            case TextFieldStyle::search:
+                radius = frame.height() / 2;
+                [[fallthrough]];
+            case TextFieldStyle::rounded:
+                canvas.fillRoundedRect(frame, radius, fill);
+                canvas.strokeRoundedRect(frame.insetBy(kBezelEdgeWidth / 2, kBezelEdgeWidth / 2), radius,
+                                         edge, kBezelEdgeWidth);
+                break;
+        }
+        if (style == TextFieldStyle::search) {
+            const render::Color glass = ShapeStyle::secondary().resolveColor(environment);
+            const double lensX = frame.minX() + (kSearchGlassRoom - kSearchLensDiameter) / 2 - 1;
+            const double lensY = frame.midY() - kSearchLensDiameter / 2 - 1;
+            canvas.strokeEllipse(Rect(lensX, lensY, kSearchLensDiameter, kSearchLensDiameter), glass, 1.5);
+            render::Path handle;
+            const Point from{lensX + kSearchLensDiameter * 0.85, lensY + kSearchLensDiameter * 0.85};
+            handle.moveTo(from);
+            handle.lineTo(Point{from.x + kSearchHandleLength, from.y + kSearchHandleLength});
+            canvas.strokePath(handle, glass, 1.5);
+        }
+        if (ringShown) {
+            render::StrokeStyle ring;
+            ring.lineWidth = kFocusRingWidth;
+            const Rect outline = frame.insetBy(-kFocusRingOutset, -kFocusRingOutset);
+            canvas.strokePath(Shape::roundedRectangle(radius + kFocusRingOutset).path(outline),
+                              environment.resolvedAccentColor().withAlpha(kFocusRingOpacity), ring);
+        }
+    }
+
+    TextField field_;
+    std::string value_;
+};
+
+}  // namespace
+
+View TextField::body() const {
+    // Read here, so that a new value from outside renders the field again.
+    std::string value = text.get();
+    return View(std::make_shared<const TextFieldElement>(*this, std::move(value)));
+}
+
+View textField(std::string placeholder, Binding<std::string> text) {
+    return TextField{.placeholder = std::move(placeholder), .text = std::move(text)};
+}
+
+}  // namespace ombrix::ui
