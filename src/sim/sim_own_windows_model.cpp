@@ -344,6 +344,28 @@ void SimOwnWindowsModel::pointerMovedLocked() {
     }
 }
 
+bool SimOwnWindowsModel::scrollWheelLocked(double deltaX, double deltaY, EventPhase phase,
+                                           EventPhase momentumPhase, bool precise) {
+    // A scroll goes to the window under the pointer, key or not, as hover does; a menu bar covers the
+    // lower windows beneath it.
+    const Point p = model_.input.pointer;
+    const OwnWindow* under = windowAtLocked(p, SimWindowsModel::kMainMenuLevel);
+    if (!under && !model_.input.inMenuBarLocked(p)) {
+        under = windowAtLocked(p, INT_MIN);
+    }
+    if (!under) {
+        return false;
+    }
+    Event event = pointerEventLocked(EventType::scrollWheel, *under);
+    event.scrollingDeltaX = deltaX;
+    event.scrollingDeltaY = deltaY;
+    event.hasPreciseScrollingDeltas = precise;
+    event.phase = phase;
+    event.momentumPhase = momentumPhase;
+    deliverLocked(*under, std::move(event));
+    return true;
+}
+
 bool SimOwnWindowsModel::keyDownLocked(uint16_t keyCode, uint64_t modifiers, const std::string& characters,
                                        const std::string& charactersIgnoringModifiers) {
     if (!key) {

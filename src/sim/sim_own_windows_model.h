@@ -100,6 +100,8 @@ public:
     bool mouseDownLocked(SimMouseButton button, int minimumLevel);
     bool mouseUpLocked(SimMouseButton button);
     void pointerMovedLocked();
+    bool scrollWheelLocked(double deltaX, double deltaY, EventPhase phase, EventPhase momentumPhase,
+                           bool precise);
     bool keyDownLocked(uint16_t keyCode, uint64_t modifiers, const std::string& characters,
                        const std::string& charactersIgnoringModifiers);
 

@@ -286,6 +286,12 @@ void SimWorld::keyDown(uint16_t keyCode, uint64_t modifiers) {
     model_->input.keyDownLocked(keyCode, modifiers);
 }
 
+void SimWorld::scrollWheel(double deltaX, double deltaY, EventPhase phase, EventPhase momentumPhase,
+                           bool precise) {
+    SimModel::Transaction tx(*model_);
+    model_->ownWindows.scrollWheelLocked(deltaX, deltaY, phase, momentumPhase, precise);
+}
+
 // ---- The program's own menus
 
 bool SimWorld::chooseMenuItem(const std::string& title) {

@@ -244,6 +244,11 @@ public:
     // Escape closes an open menu; any other key goes to the program's key window, typing what the US
     // layout types with these modifiers and those held.
     void keyDown(uint16_t keyCode, uint64_t modifiers = 0);
+    // A scroll of the wheel or trackpad at the pointer, bound for the window under it whether or not the
+    // program is active: deltas in points when precise, else in lines; positive moves the content down
+    // (y) or right (x). Phases as a trackpad gesture and its momentum have them.
+    void scrollWheel(double deltaX, double deltaY, EventPhase phase = EventPhase::none,
+                     EventPhase momentumPhase = EventPhase::none, bool precise = true);
 
     // -- The program's own menus: the person's choice or dismissal --
     // Chooses the enabled item titled `title` in the program's open menu (or one of its submenus); false

@@ -95,9 +95,13 @@ void HostingView::handle(const Event& event) {
                                      event.modifierFlags & ModifierFlag::deviceIndependentMask,
                                      event.isARepeat});
             break;
+        case EventType::scrollWheel:
+            graph_->scrollWheel(ScrollWheelEvent{
+                pointer.location, pointer.screenLocation, event.scrollingDeltaX, event.scrollingDeltaY,
+                event.hasPreciseScrollingDeltas, event.phase, event.momentumPhase, pointer.modifiers});
+            break;
         case EventType::keyUp:
         case EventType::flagsChanged:
-        case EventType::scrollWheel:
             break;
     }
 }

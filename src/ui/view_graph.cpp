@@ -6,6 +6,7 @@
 #include "ui/detail/graph_core.h"
 #include "ui/detail/input_router.h"
 #include "ui/detail/node.h"
+#include "ui/detail/scroll_wheel_router.h"
 
 namespace ombrix::ui {
 
@@ -99,6 +100,10 @@ void ViewGraph::pointerMoved(const PointerEvent& event) {
 
 void ViewGraph::pointerExited() {
     input_->pointerExited();
+}
+
+bool ViewGraph::scrollWheel(const ScrollWheelEvent& event) {
+    return detail::routeScrollWheel(*core_, event);
 }
 
 bool ViewGraph::keyDown(const KeyPress& press) {

@@ -34,6 +34,7 @@
 #include "ui/environment_values.h"
 #include "ui/key_press.h"
 #include "ui/pointer_event.h"
+#include "ui/scroll_wheel_event.h"
 #include "ui/view.h"
 #include "ui/view_node.h"
 
@@ -94,6 +95,8 @@ public:
     void pointerUp(const PointerEvent& event);
     void pointerMoved(const PointerEvent& event);
     void pointerExited();
+    // A scroll of the wheel or trackpad (see detail/scroll_wheel_router.h); true when a scroll view took it.
+    bool scrollWheel(const ScrollWheelEvent& event);
 
     // ---- the keyboard (see key_press.h): true when a view handled the key
     bool keyDown(const KeyPress& press);

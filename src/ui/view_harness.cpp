@@ -136,6 +136,13 @@ void ViewHarness::hover(Point point) {
     graph_->update();
 }
 
+bool ViewHarness::scroll(Point point, double deltaX, double deltaY, EventPhase phase) {
+    graph_->update();
+    const bool handled = graph_->scrollWheel(ScrollWheelEvent{point, point, deltaX, deltaY, true, phase});
+    graph_->update();
+    return handled;
+}
+
 void ViewHarness::hoverOut() {
     graph_->update();
     graph_->pointerExited();

@@ -81,6 +81,9 @@ public:
     void drag(Point from, Point to, int steps = 4);
     void hover(Point at);
     void hoverOut();
+    // A scroll of the wheel at `at` by precise deltas (points; positive moves the content down or right);
+    // true when a scroll view took it.
+    bool scroll(Point at, double deltaX, double deltaY, EventPhase phase = EventPhase::none);
 
     // ---- the keyboard; pending changes are applied before and after, as for the pointer
     // A key typing `characters` (the same ignoring modifiers); true when a view handled it.
