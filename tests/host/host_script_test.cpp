@@ -37,7 +37,9 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         {"do": "signal", "signal": "SIGHUP", "app": "Notepad"},
         {"do": "screenshot", "file": "shots/one.png"},
         {"do": "choose", "item": "Rename"},
-        {"do": "choose"}
+        {"do": "choose"},
+        {"do": "scroll", "at": [420, 300], "dy": -60},
+        {"do": "scroll", "dx": 12.5}
     ]})",
                                        "/scripts");
 
@@ -61,6 +63,8 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         HostScript::Screenshot{"/scripts/shots/one.png"},
         HostScript::Choose{"Rename"},
         HostScript::Choose{},
+        HostScript::Scroll{HostScript::Target{Point{420, 300}, std::nullopt}, 0, -60},
+        HostScript::Scroll{std::nullopt, 12.5, 0},
     };
     ASSERT_EQ(script.actions.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -102,6 +106,8 @@ TEST(HostScriptTest, MalformedScriptsNameTheActionAtFault) {
          "\"currentHost\""},
         {R"({"actions": [{"do": "signal", "signal": "SIGSEGV"}]})", 0, "\"signal\""},
         {R"({"actions": [{"do": "screenshot"}]})", 0, "needs \"file\""},
+        {R"({"actions": [{"do": "scroll", "dy": "down"}]})", 0, "\"dy\" must be a number"},
+        {R"({"actions": [{"do": "scroll", "dx": 1e9}]})", 0, "\"dx\" must be a number"},
     };
     for (const auto& c : cases) {
         auto parsed = HostScript::parse(c.json);
