@@ -74,6 +74,8 @@ struct Event {
     bool hasPreciseScrollingDeltas = false;
     EventPhase phase = EventPhase::none;
     EventPhase momentumPhase = EventPhase::none;
+    // A mouse-down that made its window key: AppKit delivers it only to views that accept the first mouse.
+    bool isFirstMouse = false;
 
     bool isMouseDown() const { return type == EventType::leftMouseDown || type == EventType::rightMouseDown; }
     bool isMouseUp() const { return type == EventType::leftMouseUp || type == EventType::rightMouseUp; }

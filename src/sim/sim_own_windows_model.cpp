@@ -261,12 +261,14 @@ bool SimOwnWindowsModel::mouseDownLocked(SimMouseButton button, int minimumLevel
     const uint64_t id = found->id;
     closePopoversForPressLocked(id);
     // A press into a window that can become key makes it key; the press itself still counts.
+    const bool wasKey = key == id;
     makeKeyLocked(id);
     OwnWindow& window = *windowLocked(id);
     pressTarget = id;
     Event event = pointerEventLocked(
         button == SimMouseButton::left ? EventType::leftMouseDown : EventType::rightMouseDown, window);
     event.clickCount = 1;
+    event.isFirstMouse = !wasKey && key == id;
     if (lastPress && lastPressWindow == id && lastPress->type == event.type &&
         event.timestamp - lastPress->timestamp <= kDoubleClickSeconds &&
         std::hypot(event.locationOnScreen.x - lastPress->locationOnScreen.x,

@@ -15,6 +15,7 @@ PointerEvent pointerEvent(const Event& event, double windowHeight) {
     pointer.button = event.buttonNumber == 0 ? PointerButton::primary : PointerButton::secondary;
     pointer.modifiers = event.modifierFlags & ModifierFlag::deviceIndependentMask;
     pointer.clickCount = std::max(1, event.clickCount);
+    pointer.isFirstMouse = event.isFirstMouse;
     return pointer;
 }
 
