@@ -2,6 +2,7 @@
 
 #include "platform/application.h"
 #include "ui/platform_environment.h"
+#include "ui/tooltip_window.h"
 
 namespace ombrix::ui {
 
@@ -28,6 +29,10 @@ HostingView::HostingView(View root, std::shared_ptr<Window> window, Options opti
     : window_(std::move(window)), alive_(std::make_shared<HostingView*>(this)) {
     if (options.menus) {
         options.environment.set(menusKey, options.menus);
+    }
+    if (options.windows && !options.environment[tooltipPresenterKey]) {
+        tooltips_ = std::make_shared<TooltipWindow>(options.windows, window_, options.measurer);
+        options.environment.set(tooltipPresenterKey, tooltips_);
     }
     graph_ = std::make_unique<ViewGraph>(
         std::move(root),

@@ -17,6 +17,7 @@
 
 #include "platform/menus.h"
 #include "platform/window.h"
+#include "platform/windows.h"
 #include "render/text_measurer.h"
 #include "runtime/subscription.h"
 #include "ui/environment_values.h"
@@ -26,6 +27,7 @@
 namespace ombrix::ui {
 
 class SymbolSource;
+class TooltipPresenter;
 
 class HostingView {
 public:
@@ -36,6 +38,8 @@ public:
         EnvironmentValues environment{};
         // Put into the environment for the views that show menus (platform_environment.h).
         std::shared_ptr<Menus> menus;
+        // Tooltips show in windows made here (tooltip_window.h); none shows no tooltips.
+        std::shared_ptr<Windows> windows;
     };
 
     HostingView(View root, std::shared_ptr<Window> window);
@@ -55,6 +59,7 @@ private:
     void showPicture();
 
     std::shared_ptr<Window> window_;
+    std::shared_ptr<TooltipPresenter> tooltips_;
     std::unique_ptr<ViewGraph> graph_;
     Subscription resized_;
     Subscription becameKey_;

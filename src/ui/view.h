@@ -199,6 +199,8 @@ public:
     View onTapGesture(int count, std::function<void()> action) const;
     // Calls `action(true)` when the pointer comes over the view's frame and `action(false)` when it leaves.
     View onHover(std::function<void(bool)> action) const;
+    // A tooltip: `text` shows beside the view once the pointer has rested over it (tooltip_presenter.h).
+    View help(std::string text) const;
     View gesture(DragGesture gesture) const;
     // The view is hit inside `shape` (fitted to its frame) and nowhere else.
     View contentShape(const Shape& shape) const;

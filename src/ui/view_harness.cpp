@@ -3,8 +3,18 @@
 #include <algorithm>
 
 #include "render/fixed_advance_text_measurer.h"
+#include "ui/tooltip_presenter.h"
 
 namespace ombrix::ui {
+
+// Keeps the tooltip the graph's views show, for tests to read.
+class RecordedTooltips final : public TooltipPresenter {
+public:
+    void show(const std::string& text, const Rect&) override { shown = text; }
+    void hide() override { shown.reset(); }
+
+    std::optional<std::string> shown;
+};
 
 ViewHarness::ViewHarness(View root) : ViewHarness(std::move(root), Options{}) {}
 
@@ -14,12 +24,20 @@ ViewHarness::ViewHarness(View root, Options options) {
         ownMeasurer_ = std::make_unique<render::FixedAdvanceTextMeasurer>();
         measurer = ownMeasurer_.get();
     }
+    if (!options.environment[tooltipPresenterKey]) {
+        tooltips_ = std::make_shared<RecordedTooltips>();
+        options.environment.set(tooltipPresenterKey, std::shared_ptr<TooltipPresenter>(tooltips_));
+    }
     graph_ = std::make_unique<ViewGraph>(
         std::move(root), ViewGraph::Options{options.size, options.scale, measurer, options.symbols,
                                             std::move(options.environment)});
 }
 
 ViewHarness::~ViewHarness() = default;
+
+std::optional<std::string> ViewHarness::tooltip() const {
+    return tooltips_ ? tooltips_->shown : std::nullopt;
+}
 
 void ViewHarness::update() {
     graph_->update();

@@ -25,6 +25,8 @@
 
 namespace ombrix::ui {
 
+class RecordedTooltips;
+
 class ViewHarness {
 public:
     struct Options {
@@ -92,7 +94,12 @@ public:
     void tab(bool backwards = false);
     std::optional<ViewNode> focused() const { return graph_->focusedView(); }
 
+    // The tooltip showing now (see tooltip_presenter.h), unless the environment given brought its own
+    // presenter.
+    std::optional<std::string> tooltip() const;
+
 private:
+    std::shared_ptr<RecordedTooltips> tooltips_;
     std::unique_ptr<render::TextMeasurer> ownMeasurer_;
     std::unique_ptr<ViewGraph> graph_;
 };
