@@ -346,15 +346,70 @@ void SimOwnWindowsModel::pointerMovedLocked() {
     }
 }
 
-bool SimOwnWindowsModel::scrollWheelLocked(double deltaX, double deltaY, EventPhase phase,
-                                           EventPhase momentumPhase, bool precise) {
-    // A scroll goes to the window under the pointer, key or not, as hover does; a menu bar covers the
-    // lower windows beneath it.
+const SimOwnWindowsModel::OwnWindow* SimOwnWindowsModel::windowUnderPointerLocked() const {
     const Point p = model_.input.pointer;
     const OwnWindow* under = windowAtLocked(p, SimWindowsModel::kMainMenuLevel);
     if (!under && !model_.input.inMenuBarLocked(p)) {
         under = windowAtLocked(p, INT_MIN);
     }
+    return under;
+}
+
+void SimOwnWindowsModel::dragFilesLocked(std::vector<std::string> fileURLs, Point to) {
+    // A drag session moves the pointer without mouse-moved events to the windows it crosses.
+    model_.input.pointer = to;
+    if (!fileDrag) {
+        fileDrag = FileDrag{std::move(fileURLs), std::nullopt};
+    }
+    const OwnWindow* under = windowUnderPointerLocked();
+    const std::optional<uint64_t> now = under ? std::optional<uint64_t>(under->id) : std::nullopt;
+    if (now != fileDrag->over) {
+        if (fileDrag->over) {
+            if (const OwnWindow* left = windowLocked(*fileDrag->over)) {
+                deliverDraggingLocked(*left, DraggingPhase::exited);
+            }
+        }
+        fileDrag->over = now;
+        if (under) {
+            deliverDraggingLocked(*under, DraggingPhase::entered);
+        }
+    }
+    if (under) {
+        deliverDraggingLocked(*under, DraggingPhase::updated);
+    }
+}
+
+void SimOwnWindowsModel::endFileDragLocked(bool drop) {
+    if (!fileDrag) {
+        return;
+    }
+    if (fileDrag->over) {
+        if (const OwnWindow* window = windowLocked(*fileDrag->over)) {
+            deliverDraggingLocked(*window, drop ? DraggingPhase::perform : DraggingPhase::exited);
+        }
+    }
+    fileDrag.reset();
+}
+
+void SimOwnWindowsModel::deliverDraggingLocked(const OwnWindow& window, DraggingPhase phase) {
+    std::shared_ptr<DraggingHandler> handler = window.draggingHandler;
+    if (!handler || !fileDrag) {
+        return;
+    }
+    const Event at = pointerEventLocked(EventType::mouseMoved, window);
+    DraggingInfo info{phase, window.number, at.locationInWindow, at.locationOnScreen, fileDrag->fileURLs};
+    model_.postLocked([handler, info = std::move(info)] {
+        if (handler->active && handler->fn) {
+            handler->fn(info);
+        }
+    });
+}
+
+bool SimOwnWindowsModel::scrollWheelLocked(double deltaX, double deltaY, EventPhase phase,
+                                           EventPhase momentumPhase, bool precise) {
+    // A scroll goes to the window under the pointer, key or not, as hover does; a menu bar covers the
+    // lower windows beneath it.
+    const OwnWindow* under = windowUnderPointerLocked();
     if (!under) {
         return false;
     }

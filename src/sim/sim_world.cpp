@@ -292,6 +292,17 @@ void SimWorld::scrollWheel(double deltaX, double deltaY, EventPhase phase, Event
     model_->ownWindows.scrollWheelLocked(deltaX, deltaY, phase, momentumPhase, precise);
 }
 
+void SimWorld::dragFiles(std::vector<std::string> fileURLs, Point to) {
+    SimModel::Transaction tx(*model_);
+    model_->ownWindows.dragFilesLocked(std::move(fileURLs), to);
+    model_->notifications.changedLocked();
+}
+
+void SimWorld::endFileDrag(bool drop) {
+    SimModel::Transaction tx(*model_);
+    model_->ownWindows.endFileDragLocked(drop);
+}
+
 // ---- The program's own menus
 
 bool SimWorld::chooseMenuItem(const std::string& title) {

@@ -49,6 +49,10 @@ HostingView::HostingView(View root, std::shared_ptr<Window> window, Options opti
             (*alive)->handle(event);
         }
     });
+    window_->setDraggingHandler([weak](const DraggingInfo& info) {
+        auto alive = weak.lock();
+        return alive && (*alive)->handleDragging(info);
+    });
     resized_ = window_->observe(WindowNotification::didResize, [weak] {
         if (auto alive = weak.lock()) {
             (*alive)->graph_->setSize((*alive)->window_->frame().size);
@@ -68,6 +72,27 @@ HostingView::HostingView(View root, std::shared_ptr<Window> window, Options opti
 HostingView::~HostingView() {
     alive_.reset();
     window_->setEventHandler(nullptr);
+    window_->setDraggingHandler(nullptr);
+}
+
+bool HostingView::handleDragging(const DraggingInfo& info) {
+    // Windows count from their bottom-left, views from their top-left.
+    const FileDrag drag{Point{info.locationInWindow.x, graph_->size().height - info.locationInWindow.y},
+                        info.fileURLs};
+    switch (info.phase) {
+        case DraggingPhase::entered:
+        case DraggingPhase::updated:
+            return graph_->fileDragMoved(drag);
+        case DraggingPhase::exited:
+            graph_->fileDragExited();
+            return false;
+        case DraggingPhase::perform: {
+            const bool taken = graph_->filesDropped(drag);
+            graph_->update();
+            return taken;
+        }
+    }
+    return false;
 }
 
 void HostingView::showPicture() {

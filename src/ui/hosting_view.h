@@ -54,6 +54,8 @@ public:
 
     // A platform event bound for the window, as the window's handler receives it.
     void handle(const Event& event);
+    // Files dragged over the window, as its dragging handler receives them; true when a view takes them.
+    bool handleDragging(const DraggingInfo& info);
 
 private:
     void showPicture();

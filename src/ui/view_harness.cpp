@@ -161,6 +161,26 @@ bool ViewHarness::scroll(Point point, double deltaX, double deltaY, EventPhase p
     return handled;
 }
 
+bool ViewHarness::dragFiles(std::vector<std::string> fileURLs, Point point) {
+    graph_->update();
+    const bool takes = graph_->fileDragMoved(FileDrag{point, std::move(fileURLs)});
+    graph_->update();
+    return takes;
+}
+
+bool ViewHarness::dropFiles(std::vector<std::string> fileURLs, Point point) {
+    graph_->update();
+    const bool taken = graph_->filesDropped(FileDrag{point, std::move(fileURLs)});
+    graph_->update();
+    return taken;
+}
+
+void ViewHarness::cancelFileDrag() {
+    graph_->update();
+    graph_->fileDragExited();
+    graph_->update();
+}
+
 void ViewHarness::hoverOut() {
     graph_->update();
     graph_->pointerExited();

@@ -86,6 +86,11 @@ public:
     // A scroll of the wheel at `at` by precise deltas (points; positive moves the content down or right);
     // true when a scroll view took it.
     bool scroll(Point at, double deltaX, double deltaY, EventPhase phase = EventPhase::none);
+    // Files (their URLs) dragged to `at`, then dropped there or taken away; true when a view would take
+    // them (or, for the drop, took them).
+    bool dragFiles(std::vector<std::string> fileURLs, Point at);
+    bool dropFiles(std::vector<std::string> fileURLs, Point at);
+    void cancelFileDrag();
 
     // ---- the keyboard; pending changes are applied before and after, as for the pointer
     // A key typing `characters` (the same ignoring modifiers); true when a view handled it.

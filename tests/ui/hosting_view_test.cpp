@@ -322,5 +322,31 @@ TEST_F(HostingViewTest, TheFirstClickIntoAnInactivePanelReachesOnlyViewsThatAcce
     }
 }
 
+TEST_F(HostingViewTest, FilesDraggedFromTheFinderAndDroppedOnAHostedViewReachIt) {
+    std::vector<std::string> dropped;
+    State<bool> targeted{false};
+    HostingView host(color(render::Color::white())
+                         .onDrop(
+                             [&](const std::vector<std::string>& urls, Point) {
+                                 dropped = urls;
+                                 return true;
+                             },
+                             targeted.binding()),
+                     window);
+    window->orderFront();
+    runUntilIdle();
+    world->dragFiles({"file:///Users/ada/icon.png"}, Point{kPanel.midX(), kPanel.midY()});
+    runUntilIdle();
+    EXPECT_TRUE(targeted.get());
+    world->dragFiles({"file:///Users/ada/icon.png"}, Point{1000, 700});
+    runUntilIdle();
+    EXPECT_FALSE(targeted.get());
+    world->dragFiles({"file:///Users/ada/icon.png"}, Point{kPanel.midX(), kPanel.midY()});
+    world->endFileDrag();
+    runUntilIdle();
+    EXPECT_FALSE(targeted.get());
+    EXPECT_EQ(dropped, (std::vector<std::string>{"file:///Users/ada/icon.png"}));
+}
+
 }  // namespace
 }  // namespace ombrix::ui
