@@ -16,6 +16,8 @@ namespace {
 constexpr std::size_t kMaxScriptBytes = 4 << 20;
 // Longer than any run a script means: a typo of a unit should fail, not hang a test for years.
 constexpr double kMaxAdvanceSeconds = 7 * 24 * 3600;
+// A scroll further than this in one step is no person's gesture.
+constexpr double kMaxScrollDelta = 100000;
 
 // One action's fault, thrown nowhere: carried back as a value.
 struct Fault {
@@ -281,6 +283,24 @@ Parsed<HostScript::Action> actionFrom(const Json& object, const std::filesystem:
     if (k == "type") {
         return with(requiredString(object, "text"),
                     [](std::string text) -> HostScript::Action { return HostScript::Type{std::move(text)}; });
+    }
+    if (k == "scroll") {
+        HostScript::Scroll scroll;
+        auto at = targetFrom(object, "at", "item");
+        if (auto* fault = std::get_if<Fault>(&at)) {
+            return *fault;
+        }
+        scroll.at = std::get<std::optional<HostScript::Target>>(at);
+        for (const auto& [name, delta] : {std::pair{"dx", &scroll.dx}, std::pair{"dy", &scroll.dy}}) {
+            if (auto it = object.find(name); it != object.end()) {
+                if (!it->is_number() || !std::isfinite(it->get<double>()) ||
+                    std::abs(it->get<double>()) > kMaxScrollDelta) {
+                    return Fault{std::string("\"") + name + "\" must be a number of points within 100000"};
+                }
+                *delta = it->get<double>();
+            }
+        }
+        return scroll;
     }
     return Fault{"unknown action \"" + k + "\""};
 }

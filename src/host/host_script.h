@@ -99,8 +99,17 @@ struct HostScript {
         bool operator==(const Type&) const = default;
     };
 
+    // A scroll of the trackpad at a point (none: where the pointer is), by precise deltas in points;
+    // positive moves the content down (dy) or right (dx), as the platform's scroll events count.
+    struct Scroll {
+        std::optional<Target> at;
+        double dx = 0;
+        double dy = 0;
+        bool operator==(const Scroll&) const = default;
+    };
+
     using Action = std::variant<Advance, Launch, Quit, Activate, Move, Click, CommandDrag, Key, HoldAtLaunch,
-                                SetDefault, Signal, Screenshot, Choose, Type>;
+                                SetDefault, Signal, Screenshot, Choose, Type, Scroll>;
 
     struct Error {
         std::optional<std::size_t> actionIndex;  // from 0; none for a fault of the whole file

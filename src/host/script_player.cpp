@@ -172,6 +172,17 @@ std::optional<std::string> ScriptPlayer::perform(const HostScript::Action& actio
             [&](const HostScript::Screenshot& a) -> std::optional<std::string> {
                 return writeScreenshot(a.file);
             },
+            [&](const HostScript::Scroll& a) -> std::optional<std::string> {
+                if (a.at) {
+                    const auto at = resolve(*a.at, failure);
+                    if (!at) {
+                        return failure;
+                    }
+                    world_.movePointer(*at);
+                }
+                world_.scrollWheel(a.dx, a.dy);
+                return std::nullopt;
+            },
             [&](const HostScript::Choose& a) -> std::optional<std::string> {
                 if (a.item) {
                     if (!world_.chooseMenuItem(*a.item)) {

@@ -89,6 +89,8 @@ struct Event {
     bool hasPreciseScrollingDeltas = false;
     EventPhase phase = EventPhase::none;
     EventPhase momentumPhase = EventPhase::none;
+    // A mouse-down that made its window key: AppKit delivers it only to views that accept the first mouse.
+    bool isFirstMouse = false;
 
     // None for an event made inside the program that never passed through the window server.
     std::optional<QuartzEventFields> quartz;

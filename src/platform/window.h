@@ -24,6 +24,7 @@
 
 #include "platform/appearance.h"
 #include "platform/displays.h"
+#include "platform/dragging_info.h"
 #include "platform/event.h"
 #include "platform/window_list.h"
 #include "runtime/geometry.h"
@@ -115,6 +116,9 @@ public:
     virtual void setPicture(Image picture) = 0;
     // Events bound for this window (none: they are dropped).
     virtual void setEventHandler(std::function<void(const Event&)> handler) = 0;
+    // File drags over the window (a dragging destination); the handler answers whether it takes the
+    // drag, or for a drop whether it took it. None: the window takes no drops. Delivered on the main loop.
+    virtual void setDraggingHandler(std::function<bool(const DraggingInfo&)> /*handler*/) {}
 
     [[nodiscard]] virtual Subscription observe(WindowNotification notification,
                                                std::function<void()> handler) = 0;

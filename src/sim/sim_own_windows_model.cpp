@@ -268,12 +268,14 @@ bool SimOwnWindowsModel::mouseDownLocked(SimMouseButton button, int minimumLevel
     const uint64_t id = found->id;
     closePopoversForPressLocked(id);
     // A press into a window that can become key makes it key; the press itself still counts.
+    const bool wasKey = key == id;
     makeKeyLocked(id);
     OwnWindow& window = *windowLocked(id);
     pressTarget = id;
     Event event = pointerEventLocked(
         button == SimMouseButton::left ? EventType::leftMouseDown : EventType::rightMouseDown, window);
     event.clickCount = 1;
+    event.isFirstMouse = !wasKey && key == id;
     if (lastPress && lastPressWindow == id && lastPress->type == event.type &&
         event.timestamp - lastPress->timestamp <= kDoubleClickSeconds &&
         std::hypot(event.locationOnScreen.x - lastPress->locationOnScreen.x,
@@ -349,6 +351,83 @@ void SimOwnWindowsModel::pointerMovedLocked() {
     if (under && !(pressTarget && model_.input.pressedButtons != 0)) {
         deliverLocked(*under, pointerEventLocked(EventType::mouseMoved, *under));
     }
+}
+
+const SimOwnWindowsModel::OwnWindow* SimOwnWindowsModel::windowUnderPointerLocked() const {
+    const Point p = model_.input.pointer;
+    const OwnWindow* under = windowAtLocked(p, SimWindowsModel::kMainMenuLevel);
+    if (!under && !model_.input.inMenuBarLocked(p)) {
+        under = windowAtLocked(p, INT_MIN);
+    }
+    return under;
+}
+
+void SimOwnWindowsModel::dragFilesLocked(std::vector<std::string> fileURLs, Point to) {
+    // A drag session moves the pointer without mouse-moved events to the windows it crosses.
+    model_.input.pointer = to;
+    if (!fileDrag) {
+        fileDrag = FileDrag{std::move(fileURLs), std::nullopt};
+    }
+    const OwnWindow* under = windowUnderPointerLocked();
+    const std::optional<uint64_t> now = under ? std::optional<uint64_t>(under->id) : std::nullopt;
+    if (now != fileDrag->over) {
+        if (fileDrag->over) {
+            if (const OwnWindow* left = windowLocked(*fileDrag->over)) {
+                deliverDraggingLocked(*left, DraggingPhase::exited);
+            }
+        }
+        fileDrag->over = now;
+        if (under) {
+            deliverDraggingLocked(*under, DraggingPhase::entered);
+        }
+    }
+    if (under) {
+        deliverDraggingLocked(*under, DraggingPhase::updated);
+    }
+}
+
+void SimOwnWindowsModel::endFileDragLocked(bool drop) {
+    if (!fileDrag) {
+        return;
+    }
+    if (fileDrag->over) {
+        if (const OwnWindow* window = windowLocked(*fileDrag->over)) {
+            deliverDraggingLocked(*window, drop ? DraggingPhase::perform : DraggingPhase::exited);
+        }
+    }
+    fileDrag.reset();
+}
+
+void SimOwnWindowsModel::deliverDraggingLocked(const OwnWindow& window, DraggingPhase phase) {
+    std::shared_ptr<DraggingHandler> handler = window.draggingHandler;
+    if (!handler || !fileDrag) {
+        return;
+    }
+    const Event at = pointerEventLocked(EventType::mouseMoved, window);
+    DraggingInfo info{phase, window.number, at.locationInWindow, at.locationOnScreen, fileDrag->fileURLs};
+    model_.postLocked([handler, info = std::move(info)] {
+        if (handler->active && handler->fn) {
+            handler->fn(info);
+        }
+    });
+}
+
+bool SimOwnWindowsModel::scrollWheelLocked(double deltaX, double deltaY, EventPhase phase,
+                                           EventPhase momentumPhase, bool precise) {
+    // A scroll goes to the window under the pointer, key or not, as hover does; a menu bar covers the
+    // lower windows beneath it.
+    const OwnWindow* under = windowUnderPointerLocked();
+    if (!under) {
+        return false;
+    }
+    Event event = pointerEventLocked(EventType::scrollWheel, *under);
+    event.scrollingDeltaX = deltaX;
+    event.scrollingDeltaY = deltaY;
+    event.hasPreciseScrollingDeltas = precise;
+    event.phase = phase;
+    event.momentumPhase = momentumPhase;
+    deliverLocked(*under, std::move(event));
+    return true;
 }
 
 bool SimOwnWindowsModel::keyDownLocked(uint16_t keyCode, uint64_t modifiers, const std::string& characters,

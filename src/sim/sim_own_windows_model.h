@@ -38,6 +38,7 @@ class SimModel;
 class SimOwnWindowsModel {
 public:
     using EventHandler = SimHandler<std::function<void(const Event&)>>;
+    using DraggingHandler = SimHandler<std::function<bool(const DraggingInfo&)>>;
 
     // Two presses this close in time and place make a double click.
     static constexpr double kDoubleClickSeconds = 0.5;
@@ -70,6 +71,7 @@ public:
         std::optional<uint64_t> popoverAnchor;
         PopoverBehavior popoverBehavior = PopoverBehavior::applicationDefined;
         std::shared_ptr<SimHandler<std::function<void()>>> closeRequest;
+        std::shared_ptr<DraggingHandler> draggingHandler;
     };
 
     explicit SimOwnWindowsModel(SimModel& model) : model_(model) {}
@@ -100,6 +102,15 @@ public:
     bool mouseDownLocked(SimMouseButton button, int minimumLevel);
     bool mouseUpLocked(SimMouseButton button);
     void pointerMovedLocked();
+    bool scrollWheelLocked(double deltaX, double deltaY, EventPhase phase, EventPhase momentumPhase,
+                           bool precise);
+    // The window a scroll or a drag at the pointer is for: the front-most under it, the menu bar covering
+    // the lower windows beneath it.
+    const OwnWindow* windowUnderPointerLocked() const;
+    // A file drag moves to `to` (starting when none is under way), telling the windows it leaves and
+    // enters; `endFileDragLocked` drops it on the window under it, or (`drop` false) takes it away.
+    void dragFilesLocked(std::vector<std::string> fileURLs, Point to);
+    void endFileDragLocked(bool drop);
     bool keyDownLocked(uint16_t keyCode, uint64_t modifiers, const std::string& characters,
                        const std::string& charactersIgnoringModifiers);
 
@@ -108,6 +119,8 @@ public:
 
     // Asks the popovers that a press in window `pressed` closes to close, before the press is delivered.
     void closePopoversForPressLocked(uint64_t pressed);
+    // Hands the file drag under way, at the pointer, to the window's dragging handler on the main loop.
+    void deliverDraggingLocked(const OwnWindow& window, DraggingPhase phase);
     // Hands `event` to the window's handler on the main loop.
     void deliverLocked(const OwnWindow& window, Event event);
     // An event at the pointer for `window`, located in it.
@@ -126,6 +139,12 @@ public:
     // The last press, for counting clicks.
     std::optional<Event> lastPress;
     uint64_t lastPressWindow = 0;
+    // A file drag under way: what it carries and the window it is over.
+    struct FileDrag {
+        std::vector<std::string> fileURLs;
+        std::optional<uint64_t> over;
+    };
+    std::optional<FileDrag> fileDrag;
 
 private:
     SimModel& model_;

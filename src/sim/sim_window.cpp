@@ -272,6 +272,19 @@ void SimWindow::setEventHandler(std::function<void(const Event&)> handler) {
     w->handler = handler ? std::make_shared<SimOwnWindowsModel::EventHandler>(std::move(handler)) : nullptr;
 }
 
+void SimWindow::setDraggingHandler(std::function<bool(const DraggingInfo&)> handler) {
+    SimModel::Transaction tx(*model_);
+    OwnWindow* w = model_->ownWindows.windowLocked(id_);
+    if (!w) {
+        return;
+    }
+    if (w->draggingHandler) {
+        w->draggingHandler->active = false;
+    }
+    w->draggingHandler =
+        handler ? std::make_shared<SimOwnWindowsModel::DraggingHandler>(std::move(handler)) : nullptr;
+}
+
 Subscription SimWindow::observe(WindowNotification notification, std::function<void()> handler) {
     std::shared_ptr<HandlerList<void(WindowNotification)>> list;
     {

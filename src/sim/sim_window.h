@@ -57,6 +57,7 @@ public:
     void removeChildWindow(const std::shared_ptr<Window>& child) override;
     void setPicture(Image picture) override;
     void setEventHandler(std::function<void(const Event&)> handler) override;
+    void setDraggingHandler(std::function<bool(const DraggingInfo&)> handler) override;
     Subscription observe(WindowNotification notification, std::function<void()> handler) override;
 
 private:

@@ -332,6 +332,21 @@ bool SimWorld::typeText(const std::string& text) {
         model_->ownWindows.keyDownLocked(0, model_->input.modifierFlags, typed, typed);
     }
     return true;
+void SimWorld::scrollWheel(double deltaX, double deltaY, EventPhase phase, EventPhase momentumPhase,
+                           bool precise) {
+    SimModel::Transaction tx(*model_);
+    model_->ownWindows.scrollWheelLocked(deltaX, deltaY, phase, momentumPhase, precise);
+}
+
+void SimWorld::dragFiles(std::vector<std::string> fileURLs, Point to) {
+    SimModel::Transaction tx(*model_);
+    model_->ownWindows.dragFilesLocked(std::move(fileURLs), to);
+    model_->notifications.changedLocked();
+}
+
+void SimWorld::endFileDrag(bool drop) {
+    SimModel::Transaction tx(*model_);
+    model_->ownWindows.endFileDragLocked(drop);
 }
 
 // ---- The program's own menus

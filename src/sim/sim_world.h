@@ -257,6 +257,16 @@ public:
     // and anything else (an emoji, a character of another script) as a key typing the committed
     // character, as the character palette inserts it. False when the program has no key window.
     bool typeText(const std::string& text);
+    // A scroll of the wheel or trackpad at the pointer, bound for the window under it whether or not the
+    // program is active: deltas in points when precise, else in lines; positive moves the content down
+    // (y) or right (x). Phases as a trackpad gesture and its momentum have them.
+    void scrollWheel(double deltaX, double deltaY, EventPhase phase = EventPhase::none,
+                     EventPhase momentumPhase = EventPhase::none, bool precise = true);
+    // The person drags files (their file URLs) from the Finder to `to`: the program's window under it
+    // hears the drag come in and move, a window it left hears it leave. `endFileDrag` drops the files
+    // where the drag is, or (`drop` false) takes them away.
+    void dragFiles(std::vector<std::string> fileURLs, Point to);
+    void endFileDrag(bool drop = true);
 
     // -- The program's own menus: the person's choice or dismissal --
     // Chooses the enabled item titled `title` in the program's open menu (or one of its submenus); false

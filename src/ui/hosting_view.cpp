@@ -2,6 +2,7 @@
 
 #include "platform/application.h"
 #include "ui/platform_environment.h"
+#include "ui/tooltip_window.h"
 
 namespace ombrix::ui {
 
@@ -15,6 +16,7 @@ PointerEvent pointerEvent(const Event& event, double windowHeight) {
     pointer.button = event.buttonNumber == 0 ? PointerButton::primary : PointerButton::secondary;
     pointer.modifiers = event.modifierFlags & ModifierFlag::deviceIndependentMask;
     pointer.clickCount = std::max(1, event.clickCount);
+    pointer.isFirstMouse = event.isFirstMouse;
     return pointer;
 }
 
@@ -33,6 +35,9 @@ HostingView::HostingView(View root, std::shared_ptr<Window> window, Options opti
     }
     if (options.inputMethod) {
         options.environment.set(inputMethodKey, options.inputMethod);
+    if (options.windows && !options.environment[tooltipPresenterKey]) {
+        tooltips_ = std::make_shared<TooltipWindow>(options.windows, window_, options.measurer);
+        options.environment.set(tooltipPresenterKey, tooltips_);
     }
     graph_ = std::make_unique<ViewGraph>(
         std::move(root),
@@ -48,6 +53,10 @@ HostingView::HostingView(View root, std::shared_ptr<Window> window, Options opti
         if (auto alive = weak.lock()) {
             (*alive)->handle(event);
         }
+    });
+    window_->setDraggingHandler([weak](const DraggingInfo& info) {
+        auto alive = weak.lock();
+        return alive && (*alive)->handleDragging(info);
     });
     resized_ = window_->observe(WindowNotification::didResize, [weak] {
         if (auto alive = weak.lock()) {
@@ -68,6 +77,27 @@ HostingView::HostingView(View root, std::shared_ptr<Window> window, Options opti
 HostingView::~HostingView() {
     alive_.reset();
     window_->setEventHandler(nullptr);
+    window_->setDraggingHandler(nullptr);
+}
+
+bool HostingView::handleDragging(const DraggingInfo& info) {
+    // Windows count from their bottom-left, views from their top-left.
+    const FileDrag drag{Point{info.locationInWindow.x, graph_->size().height - info.locationInWindow.y},
+                        info.fileURLs};
+    switch (info.phase) {
+        case DraggingPhase::entered:
+        case DraggingPhase::updated:
+            return graph_->fileDragMoved(drag);
+        case DraggingPhase::exited:
+            graph_->fileDragExited();
+            return false;
+        case DraggingPhase::perform: {
+            const bool taken = graph_->filesDropped(drag);
+            graph_->update();
+            return taken;
+        }
+    }
+    return false;
 }
 
 void HostingView::showPicture() {
@@ -101,9 +131,13 @@ void HostingView::handle(const Event& event) {
                                      event.modifierFlags & ModifierFlag::deviceIndependentMask,
                                      event.isARepeat});
             break;
+        case EventType::scrollWheel:
+            graph_->scrollWheel(ScrollWheelEvent{
+                pointer.location, pointer.screenLocation, event.scrollingDeltaX, event.scrollingDeltaY,
+                event.hasPreciseScrollingDeltas, event.phase, event.momentumPhase, pointer.modifiers});
+            break;
         case EventType::keyUp:
         case EventType::flagsChanged:
-        case EventType::scrollWheel:
             break;
     }
 }

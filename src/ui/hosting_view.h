@@ -19,6 +19,7 @@
 #include "platform/menus.h"
 #include "platform/pasteboard.h"
 #include "platform/window.h"
+#include "platform/windows.h"
 #include "render/text_measurer.h"
 #include "runtime/subscription.h"
 #include "ui/environment_values.h"
@@ -28,6 +29,7 @@
 namespace ombrix::ui {
 
 class SymbolSource;
+class TooltipPresenter;
 
 class HostingView {
 public:
@@ -41,6 +43,8 @@ public:
         // Put there for text fields.
         std::shared_ptr<Pasteboard> pasteboard{};
         std::shared_ptr<InputMethod> inputMethod{};
+        // Tooltips show in windows made here (tooltip_window.h); none shows no tooltips.
+        std::shared_ptr<Windows> windows;
     };
 
     HostingView(View root, std::shared_ptr<Window> window);
@@ -55,11 +59,14 @@ public:
 
     // A platform event bound for the window, as the window's handler receives it.
     void handle(const Event& event);
+    // Files dragged over the window, as its dragging handler receives them; true when a view takes them.
+    bool handleDragging(const DraggingInfo& info);
 
 private:
     void showPicture();
 
     std::shared_ptr<Window> window_;
+    std::shared_ptr<TooltipPresenter> tooltips_;
     std::unique_ptr<ViewGraph> graph_;
     Subscription resized_;
     Subscription becameKey_;

@@ -24,6 +24,8 @@ struct PointerEvent {
     uint64_t modifiers = 0;
     // 1 for a single click, 2 for the second press of a double click, ...
     int clickCount = 1;
+    // The press made its window key (the first click into an inactive window).
+    bool isFirstMouse = false;
 
     bool operator==(const PointerEvent&) const = default;
 };

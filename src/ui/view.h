@@ -199,6 +199,13 @@ public:
     View onTapGesture(int count, std::function<void()> action) const;
     // Calls `action(true)` when the pointer comes over the view's frame and `action(false)` when it leaves.
     View onHover(std::function<void(bool)> action) const;
+    // A tooltip: `text` shows beside the view once the pointer has rested over it (tooltip_presenter.h).
+    View help(std::string text) const;
+    // Files dropped on the view: `action(fileURLs, location)` with the dragged file URLs (other items
+    // left out) and the drop point in the view's own coordinates, answering whether it took them;
+    // `isTargeted` is true while a drag of files lies over the view (see detail/drop_router.h).
+    View onDrop(std::function<bool(const std::vector<std::string>& fileURLs, Point location)> action,
+                std::optional<Binding<bool>> isTargeted = std::nullopt) const;
     View gesture(DragGesture gesture) const;
     // The view is hit inside `shape` (fitted to its frame) and nowhere else.
     View contentShape(const Shape& shape) const;

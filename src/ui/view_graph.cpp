@@ -3,9 +3,11 @@
 #include <functional>
 
 #include "render/qt_text_measurer.h"
+#include "ui/detail/drop_router.h"
 #include "ui/detail/graph_core.h"
 #include "ui/detail/input_router.h"
 #include "ui/detail/node.h"
+#include "ui/detail/scroll_wheel_router.h"
 
 namespace ombrix::ui {
 
@@ -14,7 +16,8 @@ ViewGraph::ViewGraph(View root, Options options)
           std::move(root), options.size, options.scale,
           options.measurer != nullptr ? *options.measurer : render::QtTextMeasurer::shared(), options.symbols,
           std::move(options.environment))),
-      input_(std::make_unique<detail::InputRouter>(*core_)) {}
+      input_(std::make_unique<detail::InputRouter>(*core_)),
+      drops_(std::make_unique<detail::DropRouter>(*core_)) {}
 
 ViewGraph::~ViewGraph() = default;
 
@@ -99,6 +102,22 @@ void ViewGraph::pointerMoved(const PointerEvent& event) {
 
 void ViewGraph::pointerExited() {
     input_->pointerExited();
+}
+
+bool ViewGraph::scrollWheel(const ScrollWheelEvent& event) {
+    return detail::routeScrollWheel(*core_, event);
+}
+
+bool ViewGraph::fileDragMoved(const FileDrag& drag) {
+    return drops_->moved(drag);
+}
+
+void ViewGraph::fileDragExited() {
+    drops_->exited();
+}
+
+bool ViewGraph::filesDropped(const FileDrag& drag) {
+    return drops_->dropped(drag);
 }
 
 bool ViewGraph::keyDown(const KeyPress& press) {

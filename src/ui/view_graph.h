@@ -32,8 +32,10 @@
 #include "runtime/image.h"
 #include "ui/accessibility_node.h"
 #include "ui/environment_values.h"
+#include "ui/file_drag.h"
 #include "ui/key_press.h"
 #include "ui/pointer_event.h"
+#include "ui/scroll_wheel_event.h"
 #include "ui/view.h"
 #include "ui/view_node.h"
 
@@ -44,6 +46,7 @@ class SymbolSource;
 namespace detail {
 class GraphCore;
 class InputRouter;
+class DropRouter;
 }  // namespace detail
 
 class ViewGraph {
@@ -94,6 +97,14 @@ public:
     void pointerUp(const PointerEvent& event);
     void pointerMoved(const PointerEvent& event);
     void pointerExited();
+    // A scroll of the wheel or trackpad (see detail/scroll_wheel_router.h); true when a scroll view took it.
+    bool scrollWheel(const ScrollWheelEvent& event);
+    // ---- files dragged over the graph (see detail/drop_router.h)
+    // True when a view under the drag would take it.
+    bool fileDragMoved(const FileDrag& drag);
+    void fileDragExited();
+    // True when the view under the drag took the files.
+    bool filesDropped(const FileDrag& drag);
 
     // ---- the keyboard (see key_press.h): true when a view handled the key
     bool keyDown(const KeyPress& press);
@@ -112,6 +123,7 @@ public:
 private:
     std::unique_ptr<detail::GraphCore> core_;
     std::unique_ptr<detail::InputRouter> input_;
+    std::unique_ptr<detail::DropRouter> drops_;
 };
 
 }  // namespace ombrix::ui

@@ -4,8 +4,18 @@
 
 #include "render/fixed_advance_text_measurer.h"
 #include "runtime/unicode.h"
+#include "ui/tooltip_presenter.h"
 
 namespace ombrix::ui {
+
+// Keeps the tooltip the graph's views show, for tests to read.
+class RecordedTooltips final : public TooltipPresenter {
+public:
+    void show(const std::string& text, const Rect&) override { shown = text; }
+    void hide() override { shown.reset(); }
+
+    std::optional<std::string> shown;
+};
 
 ViewHarness::ViewHarness(View root) : ViewHarness(std::move(root), Options{}) {}
 
@@ -15,12 +25,20 @@ ViewHarness::ViewHarness(View root, Options options) {
         ownMeasurer_ = std::make_unique<render::FixedAdvanceTextMeasurer>();
         measurer = ownMeasurer_.get();
     }
+    if (!options.environment[tooltipPresenterKey]) {
+        tooltips_ = std::make_shared<RecordedTooltips>();
+        options.environment.set(tooltipPresenterKey, std::shared_ptr<TooltipPresenter>(tooltips_));
+    }
     graph_ = std::make_unique<ViewGraph>(
         std::move(root), ViewGraph::Options{options.size, options.scale, measurer, options.symbols,
                                             std::move(options.environment)});
 }
 
 ViewHarness::~ViewHarness() = default;
+
+std::optional<std::string> ViewHarness::tooltip() const {
+    return tooltips_ ? tooltips_->shown : std::nullopt;
+}
 
 void ViewHarness::update() {
     graph_->update();
@@ -150,6 +168,33 @@ void ViewHarness::tab(bool backwards) {
 void ViewHarness::hover(Point point) {
     graph_->update();
     graph_->pointerMoved(at(point));
+    graph_->update();
+}
+
+bool ViewHarness::scroll(Point point, double deltaX, double deltaY, EventPhase phase) {
+    graph_->update();
+    const bool handled = graph_->scrollWheel(ScrollWheelEvent{point, point, deltaX, deltaY, true, phase});
+    graph_->update();
+    return handled;
+}
+
+bool ViewHarness::dragFiles(std::vector<std::string> fileURLs, Point point) {
+    graph_->update();
+    const bool takes = graph_->fileDragMoved(FileDrag{point, std::move(fileURLs)});
+    graph_->update();
+    return takes;
+}
+
+bool ViewHarness::dropFiles(std::vector<std::string> fileURLs, Point point) {
+    graph_->update();
+    const bool taken = graph_->filesDropped(FileDrag{point, std::move(fileURLs)});
+    graph_->update();
+    return taken;
+}
+
+void ViewHarness::cancelFileDrag() {
+    graph_->update();
+    graph_->fileDragExited();
     graph_->update();
 }
 

@@ -25,6 +25,8 @@
 
 namespace ombrix::ui {
 
+class RecordedTooltips;
+
 class ViewHarness {
 public:
     struct Options {
@@ -81,6 +83,14 @@ public:
     void drag(Point from, Point to, int steps = 4);
     void hover(Point at);
     void hoverOut();
+    // A scroll of the wheel at `at` by precise deltas (points; positive moves the content down or right);
+    // true when a scroll view took it.
+    bool scroll(Point at, double deltaX, double deltaY, EventPhase phase = EventPhase::none);
+    // Files (their URLs) dragged to `at`, then dropped there or taken away; true when a view would take
+    // them (or, for the drop, took them).
+    bool dragFiles(std::vector<std::string> fileURLs, Point at);
+    bool dropFiles(std::vector<std::string> fileURLs, Point at);
+    void cancelFileDrag();
 
     // ---- the keyboard; pending changes are applied before and after, as for the pointer
     // A key typing `characters` (the same ignoring modifiers); true when a view handled it.
@@ -92,7 +102,12 @@ public:
     bool type(std::string_view text);
     std::optional<ViewNode> focused() const { return graph_->focusedView(); }
 
+    // The tooltip showing now (see tooltip_presenter.h), unless the environment given brought its own
+    // presenter.
+    std::optional<std::string> tooltip() const;
+
 private:
+    std::shared_ptr<RecordedTooltips> tooltips_;
     std::unique_ptr<render::TextMeasurer> ownMeasurer_;
     std::unique_ptr<ViewGraph> graph_;
 };

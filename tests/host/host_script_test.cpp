@@ -39,6 +39,8 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         {"do": "choose", "item": "Rename"},
         {"do": "choose"},
         {"do": "type", "text": "Caf\u00e9"}
+        {"do": "scroll", "at": [420, 300], "dy": -60},
+        {"do": "scroll", "dx": 12.5}
     ]})",
                                        "/scripts");
 
@@ -63,6 +65,8 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         HostScript::Choose{"Rename"},
         HostScript::Choose{},
         HostScript::Type{"Caf\xC3\xA9"},
+        HostScript::Scroll{HostScript::Target{Point{420, 300}, std::nullopt}, 0, -60},
+        HostScript::Scroll{std::nullopt, 12.5, 0},
     };
     ASSERT_EQ(script.actions.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -105,6 +109,8 @@ TEST(HostScriptTest, MalformedScriptsNameTheActionAtFault) {
         {R"({"actions": [{"do": "signal", "signal": "SIGSEGV"}]})", 0, "\"signal\""},
         {R"({"actions": [{"do": "screenshot"}]})", 0, "needs \"file\""},
         {R"({"actions": [{"do": "type", "text": 3}]})", 0, "needs \"text\""},
+        {R"({"actions": [{"do": "scroll", "dy": "down"}]})", 0, "\"dy\" must be a number"},
+        {R"({"actions": [{"do": "scroll", "dx": 1e9}]})", 0, "\"dx\" must be a number"},
     };
     for (const auto& c : cases) {
         auto parsed = HostScript::parse(c.json);

@@ -14,11 +14,16 @@
 #include "support/world_builder.h"
 #include "ui/button.h"
 #include "ui/containers.h"
+#include "ui/custom_view.h"
 #include "ui/hosting_view.h"
 #include "ui/key_press.h"
 #include "ui/primitives.h"
 #include "ui/state.h"
 #include "ui/text_field.h"
+#include "ui/toggle.h"
+#include "ui/tooltip_presenter.h"
+#include "ui/tooltip_window.h"
+#include "ui/view_representable.h"
 
 namespace ombrix::ui {
 namespace {
@@ -285,6 +290,120 @@ TEST_F(HostingViewTest, AClickedFieldTakesComposedTextAndRoundTripsThePasteboard
     pressKey(kKeyV, ModifierFlag::command);
     pressKey(KeyCode::deleteKey);
     EXPECT_EQ(value.get(), "Wi-Fi ");
+TEST_F(HostingViewTest, AHostedToggleClickedInItsWindowFlipsItsBinding) {
+    State<bool> on{false};
+    HostingView host(toggle("Wi-Fi", on.binding()), window);
+    window->orderFront();
+    runUntilIdle();
+    world->click(onScreen(*host.graph().root().findText("Wi-Fi")));
+    runUntilIdle();
+    EXPECT_TRUE(on.get());
+}
+
+TEST_F(HostingViewTest, AScrollOverAHostedListScrollsIt) {
+    std::vector<View> rows;
+    for (int i = 0; i < 30; ++i) {
+        rows.push_back(text("Row " + std::to_string(i)).frame(180, 20));
+    }
+    HostingView host(scrollView(Axes::vertical, vstack(HorizontalAlignment::leading, 0.0, std::move(rows))),
+                     window);
+    window->orderFront();
+    runUntilIdle();
+    // A trackpad gesture over the list, in its phases, moves it on by 60 points.
+    world->movePointer(Point{kPanel.minX() + 100, kPanel.minY() + 50});
+    world->scrollWheel(0, -20, EventPhase::began);
+    world->scrollWheel(0, -40, EventPhase::changed);
+    world->scrollWheel(0, 0, EventPhase::ended);
+    runUntilIdle();
+    const std::optional<ViewNode> list = host.graph().root().findKind("ScrollView");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->property("offsetY"), "60");
+    // Away from the window the scroll reaches nothing of it.
+    world->movePointer(Point{1000, 700});
+    world->scrollWheel(0, -40);
+    runUntilIdle();
+    EXPECT_EQ(list->property("offsetY"), "60");
+}
+
+TEST_F(HostingViewTest, AHelpTextShowsAsATooltipWindowAfterTheDelayAndLeavesWithThePointer) {
+    HostingView::Options options;
+    options.windows = platform.windows;
+    HostingView host(color(render::Color::white()).frame(60, 20).help("Hidden items"), window, options);
+    window->orderFront();
+    runUntilIdle();
+    auto tooltips = [&] {
+        int count = 0;
+        for (const SimWindowView& shown : world->screen().windows) {
+            count += shown.kind == SimWindowKind::own && shown.layer == TooltipWindow::kLevel;
+        }
+        return count;
+    };
+    world->movePointer(Point{kPanel.midX(), kPanel.midY()});
+    runUntilIdle();
+    EXPECT_EQ(tooltips(), 0);
+    advance(kTooltipDelay);
+    EXPECT_EQ(tooltips(), 1);
+    world->movePointer(Point{1000, 700});
+    runUntilIdle();
+    EXPECT_EQ(tooltips(), 0);
+}
+
+// Logs the presses a hosted AppKit-style view receives.
+class PressLog final : public CustomView {
+public:
+    explicit PressLog(bool acceptsFirst) : acceptsFirst_(acceptsFirst) {}
+    bool acceptsFirstMouse(const MouseEvent&) const override { return acceptsFirst_; }
+    void mouseDown(const MouseEvent& event) override { presses.push_back(event.isFirstMouse); }
+    std::vector<bool> presses;
+
+private:
+    bool acceptsFirst_;
+};
+
+TEST_F(HostingViewTest, TheFirstClickIntoAnInactivePanelReachesOnlyViewsThatAcceptIt) {
+    for (const bool accepts : {false, true}) {
+        auto view = std::make_shared<PressLog>(accepts);
+        HostingView host(customView(view), window);
+        window->orderOut();
+        window->orderFront();
+        runUntilIdle();
+        ASSERT_FALSE(window->isKeyWindow());
+        world->click(Point{kPanel.midX(), kPanel.midY()});
+        world->click(Point{kPanel.midX(), kPanel.midY() + 1});
+        runUntilIdle();
+        EXPECT_EQ(view->presses, accepts ? (std::vector<bool>{true, false}) : (std::vector<bool>{false}))
+            << "accepts " << accepts;
+        // Another window takes the key status back for the next round.
+        auto other = platform.windows->makeWindow(Rect(0, 0, 50, 50), WindowStyleMask::titled);
+        other->makeKeyAndOrderFront();
+        runUntilIdle();
+    }
+}
+
+TEST_F(HostingViewTest, FilesDraggedFromTheFinderAndDroppedOnAHostedViewReachIt) {
+    std::vector<std::string> dropped;
+    State<bool> targeted{false};
+    HostingView host(color(render::Color::white())
+                         .onDrop(
+                             [&](const std::vector<std::string>& urls, Point) {
+                                 dropped = urls;
+                                 return true;
+                             },
+                             targeted.binding()),
+                     window);
+    window->orderFront();
+    runUntilIdle();
+    world->dragFiles({"file:///Users/ada/icon.png"}, Point{kPanel.midX(), kPanel.midY()});
+    runUntilIdle();
+    EXPECT_TRUE(targeted.get());
+    world->dragFiles({"file:///Users/ada/icon.png"}, Point{1000, 700});
+    runUntilIdle();
+    EXPECT_FALSE(targeted.get());
+    world->dragFiles({"file:///Users/ada/icon.png"}, Point{kPanel.midX(), kPanel.midY()});
+    world->endFileDrag();
+    runUntilIdle();
+    EXPECT_FALSE(targeted.get());
+    EXPECT_EQ(dropped, (std::vector<std::string>{"file:///Users/ada/icon.png"}));
 }
 
 }  // namespace

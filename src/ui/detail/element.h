@@ -168,6 +168,8 @@ public:
     // A node that wants to know whether the pointer is over it.
     virtual bool handlesHover() const { return false; }
     virtual void hoverChanged(Node& node, bool isHovering) const;
+    // The pointer moved while over a node that watches hover (after `hoverChanged(true)`).
+    virtual void hoverMoved(Node& /*node*/, const PointerEvent& /*event*/) const {}
 
     // ---- drawing, accessibility, inspection
     virtual void draw(const Node& node, DrawContext& context) const;

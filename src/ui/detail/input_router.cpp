@@ -76,6 +76,13 @@ void InputRouter::pointerMoved(const PointerEvent& event) {
     // Outer views first, as the pointer reaches them first.
     std::reverse(path.begin(), path.end());
     updateHover(std::move(path));
+    const std::vector<std::weak_ptr<NodeHandle>> hovered = hovered_;
+    for (const auto& weak : hovered) {
+        auto handle = weak.lock();
+        if (handle && handle->node != nullptr && !handle->node->retired) {
+            handle->node->element->hoverMoved(*handle->node, event);
+        }
+    }
 }
 
 bool InputRouter::keyDown(const KeyPress& press) {

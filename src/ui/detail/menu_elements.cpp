@@ -1,9 +1,11 @@
-// Context menus: a right-click or Control-click opens the view's menu through the platform's menus.
+// Context menus and pop-up buttons: a right-click or Control-click, or a press on a pop-up, opens the
+// view's menu through the platform's menus.
 #include "platform/application.h"
 #include "platform/menus.h"
 #include "ui/detail/elements.h"
 #include "ui/detail/modifier_element.h"
 #include "ui/detail/node.h"
+#include "ui/detail/pop_up_element.h"
 #include "ui/platform_environment.h"
 
 namespace ombrix::ui::detail {
@@ -68,12 +70,48 @@ private:
     std::function<void(bool)> onOpenChange_;
 };
 
+// A pop-up button's press: the menu opens on mouse-down, its top-left at the view's top-left.
+class PopUpElement final : public ModifierElement {
+public:
+    PopUpElement(View content, std::function<std::shared_ptr<Menu>()> makeMenu)
+        : ModifierElement(std::move(content)), makeMenu_(std::move(makeMenu)) {}
+
+    std::string name() const override { return "PopUp"; }
+    bool drawsSameAs(const Element&) const override { return true; }
+    bool contentContains(const Node& node, Point point) const override { return node.frame.contains(point); }
+    bool handlesPress(const Node&, const PointerEvent& event) const override {
+        return event.button == PointerButton::primary;
+    }
+    void pressBegan(Node& node, const PointerEvent& event) const override {
+        std::shared_ptr<bool> showing = node.stateAs<MenuState>().isShowing;
+        const std::shared_ptr<Menus>& menus = (*node.environment)[menusKey];
+        std::shared_ptr<Menu> menu = *showing || !menus || !makeMenu_ ? nullptr : makeMenu_();
+        if (!menu) {
+            return;
+        }
+        // Graph points grow down, screen points up: the view's top-left on the screen.
+        const Point corner{event.screenLocation.x - (event.location.x - node.frame.minX()),
+                           event.screenLocation.y + (event.location.y - node.frame.minY())};
+        *showing = true;
+        if (!menus->popUp(menu, corner, [showing](auto) { *showing = false; })) {
+            *showing = false;
+        }
+    }
+
+private:
+    std::function<std::shared_ptr<Menu>()> makeMenu_;
+};
+
 }  // namespace
 
 ElementPointer makeContextMenu(View content, std::function<std::shared_ptr<Menu>()> makeMenu,
                                std::function<void(bool)> onOpenChange) {
     return std::make_shared<const ContextMenuElement>(std::move(content), std::move(makeMenu),
                                                       std::move(onOpenChange));
+}
+
+ElementPointer makePopUp(View content, std::function<std::shared_ptr<Menu>()> makeMenu) {
+    return std::make_shared<const PopUpElement>(std::move(content), std::move(makeMenu));
 }
 
 }  // namespace ombrix::ui::detail

@@ -317,9 +317,22 @@ private:
     }
 
     Axes axes_;
+
+public:
+    Axes axes() const { return axes_; }
 };
 
 }  // namespace
+
+std::optional<ScrollTarget> scrollTarget(const Node& node) {
+    const auto* scroll = dynamic_cast<const ScrollElement*>(node.element.get());
+    if (scroll == nullptr) {
+        return std::nullopt;
+    }
+    const ScrollState* state = node.stateIf<ScrollState>();
+    const Point offset = state == nullptr ? Point{} : state->personOffset.value_or(state->offset);
+    return ScrollTarget{offset, scroll->axes()};
+}
 
 bool scrollByPerson(Node& node, Point offset) {
     if (dynamic_cast<const ScrollElement*>(node.element.get()) == nullptr) {

@@ -1,7 +1,10 @@
 // Internal to the view layer: what the graph needs of scroll views beyond their element.
 #pragma once
 
+#include <optional>
+
 #include "runtime/geometry.h"
+#include "ui/axis.h"
 
 namespace ombrix::ui::detail {
 
@@ -10,5 +13,13 @@ class Node;
 // Scrolls the scroll view at `node` as the person would (a paging view comes to rest on a page); false
 // when the node is no scroll view.
 bool scrollByPerson(Node& node, Point offset);
+
+// Where the scroll view at `node` is scrolled to, or will be once a scroll the person made is laid out,
+// and the axes it scrolls along; none when the node is no scroll view.
+struct ScrollTarget {
+    Point offset;
+    Axes axes = Axes::vertical;
+};
+std::optional<ScrollTarget> scrollTarget(const Node& node);
 
 }  // namespace ombrix::ui::detail

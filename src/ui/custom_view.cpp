@@ -1,0 +1,80 @@
+#include "ui/custom_view.h"
+
+#include "ui/detail/graph_core.h"
+#include "ui/detail/node.h"
+
+namespace ombrix::ui {
+
+bool CustomView::hitTest(Point point) const {
+    return bounds().contains(point);
+}
+
+void CustomView::setNeedsDisplay() {
+    auto handle = node_.lock();
+    if (!handle || handle->node == nullptr || handle->node->retired) {
+        return;
+    }
+    handle->node->paintDirty = true;
+    handle->node->core.requestLayout();
+}
+
+void CustomView::addTrackingArea(TrackingArea area) {
+    areas_.push_back(area);
+    inside_.push_back(false);
+}
+
+void CustomView::removeAllTrackingAreas() {
+    areas_.clear();
+    inside_.clear();
+}
+
+bool CustomView::isHosted() const {
+    auto handle = node_.lock();
+    return handle && handle->node != nullptr && !handle->node->retired;
+}
+
+void CustomView::attach(std::weak_ptr<detail::NodeHandle> node) {
+    node_ = std::move(node);
+}
+
+void CustomView::detach() {
+    node_.reset();
+    inside_.assign(areas_.size(), false);
+}
+
+Point CustomView::convertFromGraph(Point point, const Rect& frame) const {
+    const double x = point.x - frame.minX();
+    const double y = point.y - frame.minY();
+    // The graph counts down from the top; an unflipped view counts up from its bottom.
+    return Point{x, isFlipped() ? y : frame.height() - y};
+}
+
+MouseEvent CustomView::mouseEvent(const PointerEvent& event, const Rect& frame) const {
+    return MouseEvent{convertFromGraph(event.location, frame), event.screenLocation, event.modifiers,
+                      event.clickCount, event.isFirstMouse};
+}
+
+void CustomView::pointerMoved(const std::optional<PointerEvent>& event, const Rect& frame) {
+    inside_.resize(areas_.size(), false);
+    const std::optional<MouseEvent> mouse =
+        event ? std::optional<MouseEvent>(mouseEvent(*event, frame)) : std::nullopt;
+    // Areas may change inside the calls below: walk a copy.
+    const std::vector<TrackingArea> areas = areas_;
+    for (std::size_t i = 0; i < areas.size() && i < inside_.size(); ++i) {
+        const Rect rect = areas[i].inVisibleRect ? bounds() : areas[i].rect;
+        const bool now = mouse && rect.contains(mouse->location);
+        const MouseEvent at = mouse.value_or(MouseEvent{});
+        if (now != inside_[i]) {
+            inside_[i] = now;
+            if (now) {
+                mouseEntered(at);
+            } else {
+                mouseExited(at);
+            }
+        } else if (now && areas[i].reportsMoves) {
+            mouseMoved(at);
+        }
+    }
+}
+
+}  // namespace ombrix::ui

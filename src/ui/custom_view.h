@@ -1,0 +1,111 @@
+// AppKit-style views: an object that draws itself into a canvas and takes the mouse itself, hosted in
+// the view graph like any view.
+//
+// A `CustomView` lives as long as someone holds it; the graph holds the one it hosts while the hosting
+// view stays at its identity. Its coordinates are its own: the origin at its bottom-left with y up, as
+// AppKit's views have them, or at its top-left with y down when `isFlipped` answers true. `draw` paints
+// into a canvas already in those coordinates and clipped to the view's bounds (text drawn into an
+// unflipped view comes out upside down; flipped views are the ones that draw text). Call
+// `setNeedsDisplay` after a change that alters the drawing: the view is drawn again at the next turn of
+// the main loop.
+//
+// The mouse: a press the view's `hitTest` accepts goes to `mouseDown` (primary) or `rightMouseDown`; the
+// drags and the release of a primary press reach `mouseDragged` and `mouseUp` wherever the pointer goes.
+// A press that made its window key (the first click into an inactive window) is ignored, with its drags
+// and release, unless `acceptsFirstMouse` answers true. Tracking areas, in the view's coordinates, tell
+// the view as the pointer comes into one (`mouseEntered`), leaves it (`mouseExited`) and moves within it
+// (`mouseMoved`, when the area asks for moves), whether or not the program is active.
+//
+// Main thread only. Subclass it and override what the view needs; `ViewRepresentable`
+// (view_representable.h) makes and updates one from a view value.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "render/canvas.h"
+#include "runtime/geometry.h"
+#include "ui/pointer_event.h"
+#include "ui/view.h"
+
+namespace ombrix::ui {
+
+namespace detail {
+struct NodeHandle;
+}
+
+// A mouse event in a custom view's coordinates.
+struct MouseEvent {
+    Point location;
+    Point screenLocation;
+    uint64_t modifiers = 0;
+    int clickCount = 1;
+    bool isFirstMouse = false;
+
+    bool operator==(const MouseEvent&) const = default;
+};
+
+struct TrackingArea {
+    Rect rect;
+    // Also `mouseMoved` while the pointer moves within the area.
+    bool reportsMoves = false;
+    // The area follows the view's bounds whatever its size (`rect` is then ignored).
+    bool inVisibleRect = false;
+
+    bool operator==(const TrackingArea&) const = default;
+};
+
+class CustomView {
+public:
+    CustomView() = default;
+    virtual ~CustomView() = default;
+    CustomView(const CustomView&) = delete;
+    CustomView& operator=(const CustomView&) = delete;
+
+    // ---- what a subclass overrides
+    virtual void draw(render::Canvas& /*canvas*/, const Rect& /*bounds*/) {}
+    virtual bool isFlipped() const { return false; }
+    // The size the view wants along each axis; none takes the size offered.
+    virtual std::optional<Size> intrinsicContentSize() const { return std::nullopt; }
+    // Whether a press at `point` (the view's coordinates) lands on the view; by default anywhere inside.
+    virtual bool hitTest(Point point) const;
+    virtual bool acceptsFirstMouse(const MouseEvent& /*event*/) const { return false; }
+    virtual void mouseDown(const MouseEvent& /*event*/) {}
+    virtual void mouseDragged(const MouseEvent& /*event*/) {}
+    virtual void mouseUp(const MouseEvent& /*event*/) {}
+    virtual void rightMouseDown(const MouseEvent& /*event*/) {}
+    virtual void mouseEntered(const MouseEvent& /*event*/) {}
+    virtual void mouseExited(const MouseEvent& /*event*/) {}
+    virtual void mouseMoved(const MouseEvent& /*event*/) {}
+
+    // ---- what the view calls
+    // The view's own rectangle: at the origin, as large as the graph made it.
+    Rect bounds() const { return Rect(Point{}, size_); }
+    void setNeedsDisplay();
+    void addTrackingArea(TrackingArea area);
+    void removeAllTrackingAreas();
+    const std::vector<TrackingArea>& trackingAreas() const { return areas_; }
+    // Whether the view is hosted in a graph now.
+    bool isHosted() const;
+
+    // ---- for the view graph
+    void attach(std::weak_ptr<detail::NodeHandle> node);
+    void detach();
+    void setSize(Size size) { size_ = size; }
+    // A point of the graph in the view's coordinates, the view's frame in the graph being `frame`.
+    Point convertFromGraph(Point point, const Rect& frame) const;
+    MouseEvent mouseEvent(const PointerEvent& event, const Rect& frame) const;
+    // The pointer moved to `event` over the view (or left it: none); tells the tracking areas.
+    void pointerMoved(const std::optional<PointerEvent>& event, const Rect& frame);
+
+private:
+    Size size_;
+    std::weak_ptr<detail::NodeHandle> node_;
+    std::vector<TrackingArea> areas_;
+    // Which areas the pointer is in, by index.
+    std::vector<bool> inside_;
+};
+
+}  // namespace ombrix::ui

@@ -1,0 +1,142 @@
+#include "ui/picker.h"
+
+#include "platform/menu.h"
+#include "ui/containers.h"
+#include "ui/control_look.h"
+#include "ui/detail/elements.h"
+#include "ui/detail/pop_up_element.h"
+#include "ui/primitives.h"
+#include "ui/shape.h"
+
+namespace ombrix::ui {
+
+namespace {
+
+constexpr double kCornerRadius = 5;
+constexpr double kHorizontalPadding = 8;
+constexpr double kVerticalPadding = 3;
+constexpr double kMinHeight = 22;
+constexpr double kChevronSpacing = 6;
+// A radio button: its circle and the dot of the chosen one.
+constexpr double kRadioSide = 14;
+constexpr double kRadioDot = 6;
+constexpr double kRadioSpacing = 6;
+constexpr double kRowSpacing = 6;
+
+render::StrokeStyle hairline() {
+    render::StrokeStyle edge;
+    edge.lineWidth = control_look::kEdgeWidth;
+    return edge;
+}
+
+View bezeled(View content, ShapeStyle fill) {
+    const Shape shape = Shape::roundedRectangle(kCornerRadius);
+    return content
+        .padding(EdgeInsets{kVerticalPadding, kHorizontalPadding, kVerticalPadding, kHorizontalPadding})
+        .frame(FrameLimits{.minHeight = kMinHeight})
+        .background(shape.fill(std::move(fill)))
+        .overlay(shape.strokeBorder(ShapeStyle::separator(), hairline()));
+}
+
+// A button of the picker labelled with an option, chosen or not.
+View optionButton(View content, const std::string& option, bool chosen, std::function<void()> choose) {
+    View button(detail::makePressable(std::move(content), {{}, std::move(choose)}));
+    View element = button.accessibilityElement(AccessibilityChildBehavior::combine)
+                       .accessibilityLabel(option)
+                       .accessibilityAddTraits(AccessibilityTrait::button);
+    return chosen ? element.accessibilityAddTraits(AccessibilityTrait::selected) : element;
+}
+
+View radioCircle(bool chosen, const EnvironmentValues& environment) {
+    if (chosen) {
+        return Shape::circle()
+            .fill(ShapeStyle::accent())
+            .overlay(Shape::circle().fill(render::Color::white()).frame(kRadioDot, kRadioDot))
+            .frame(kRadioSide, kRadioSide);
+    }
+    return Shape::circle()
+        .fill(control_look::bezelColor(environment, false))
+        .overlay(Shape::circle().strokeBorder(ShapeStyle::separator(), hairline()))
+        .frame(kRadioSide, kRadioSide);
+}
+
+}  // namespace
+
+View Picker::body() const {
+    const EnvironmentValues& current = environment();
+    const std::size_t chosen = selection.get();
+    const Binding<std::size_t> bound = selection;
+    auto choose = [bound](std::size_t index) {
+        return [bound, index] {
+            if (bound.get() != index) {
+                bound.set(index);
+            }
+        };
+    };
+    View content;
+    switch (current[pickerStyleKey]) {
+        case PickerStyle::segmented: {
+            std::vector<View> segments;
+            for (std::size_t i = 0; i < options.size(); ++i) {
+                const bool isChosen = i == chosen;
+                View segment = text(options[i])
+                                   .padding(EdgeInsets{kVerticalPadding, kHorizontalPadding, kVerticalPadding,
+                                                       kHorizontalPadding})
+                                   .foregroundStyle(isChosen ? ShapeStyle(render::Color::white())
+                                                             : ShapeStyle::primary())
+                                   .background(isChosen ? ShapeStyle::accent() : ShapeStyle::clear());
+                segments.push_back(optionButton(std::move(segment), options[i], isChosen, choose(i)));
+            }
+            const Shape shape = Shape::roundedRectangle(kCornerRadius);
+            content =
+                hstack(VerticalAlignment::center, 0, std::move(segments))
+                    .frame(FrameLimits{.minHeight = kMinHeight})
+                    .background(shape.fill(control_look::bezelColor(current, false)))
+                    .clipShape(shape)
+                    .overlay(shape.strokeBorder(ShapeStyle::separator(), hairline()).allowsHitTesting(false))
+                    .accessibilityElement(AccessibilityChildBehavior::contain)
+                    .accessibilityLabel(title);
+            break;
+        }
+        case PickerStyle::radioGroup: {
+            std::vector<View> rows;
+            for (std::size_t i = 0; i < options.size(); ++i) {
+                const bool isChosen = i == chosen;
+                View row = hstack(VerticalAlignment::center, kRadioSpacing,
+                                  {radioCircle(isChosen, current), text(options[i])});
+                rows.push_back(optionButton(std::move(row), options[i], isChosen, choose(i)));
+            }
+            content = vstack(HorizontalAlignment::leading, kRowSpacing, std::move(rows))
+                          .accessibilityElement(AccessibilityChildBehavior::contain)
+                          .accessibilityLabel(title);
+            break;
+        }
+        case PickerStyle::automatic:
+        case PickerStyle::menu: {
+            const std::string shown = chosen < options.size() ? options[chosen] : std::string();
+            const std::vector<std::string> titles = options;
+            auto makeMenu = [titles, chosen, choose]() {
+                std::shared_ptr<Menu> menu = Menu::make();
+                for (std::size_t i = 0; i < titles.size(); ++i) {
+                    std::shared_ptr<MenuItem> item = MenuItem::make(titles[i], choose(i));
+                    item->state = i == chosen ? ControlState::on : ControlState::off;
+                    menu->addItem(std::move(item));
+                }
+                return menu;
+            };
+            View label = hstack(VerticalAlignment::center, kChevronSpacing,
+                                {text(shown), spacer(0), symbol("chevron.up.chevron.down")});
+            content =
+                View(detail::makePopUp(bezeled(std::move(label), control_look::bezelColor(current, false)),
+                                       std::move(makeMenu)))
+                    .accessibilityElement()
+                    .accessibilityLabel(title)
+                    .accessibilityValue(shown)
+                    .accessibilityAddTraits(AccessibilityTrait::button);
+            break;
+        }
+    }
+    return control_look::dimmedWhenDisabled(std::move(content), current);
+}
+
+}  // namespace ombrix::ui

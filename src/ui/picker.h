@@ -1,0 +1,68 @@
+// Pickers: one choice among several titled options, bound to the chosen option.
+//
+// The look comes from the `pickerStyleKey` environment value:
+//   automatic, menu   a pop-up button showing the chosen title; a press opens a menu of the options (the
+//                     chosen one ticked) through the environment's menus service, and choosing an item
+//                     sets the selection once the menu has closed; a dismissed menu changes nothing
+//   segmented         a row of segments; a click on one chooses it, the chosen one filled with the accent
+//   radioGroup        a column of round buttons with their titles; a click on a row chooses it
+// Choosing the option already chosen writes nothing. A selection that is no option shows none chosen.
+// Inside a disabled view nothing opens or changes and the picker draws dimmed. To accessibility a pop-up
+// is one button labelled with the title and valued with the chosen option; segments and radio buttons
+// are buttons labelled with their options, the chosen one with the selected trait.
+//
+//   ui::picker("Spacing", model->spacing(), {{Spacing::small, "Small"}, {Spacing::large, "Large"}})
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/binding.h"
+#include "ui/environment_values.h"
+#include "ui/view.h"
+
+namespace ombrix::ui {
+
+enum class PickerStyle { automatic, menu, segmented, radioGroup };
+
+inline const EnvironmentKey<PickerStyle> pickerStyleKey{PickerStyle::automatic};
+
+struct Picker {
+    static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+    std::string title;
+    std::vector<std::string> options;
+    // The index of the chosen option; `kNone` for none.
+    Binding<std::size_t> selection;
+
+    View body() const;
+};
+
+template <class T>
+View picker(std::string title, Binding<T> selection, std::vector<std::pair<T, std::string>> options) {
+    std::vector<std::string> titles;
+    for (const auto& option : options) {
+        titles.push_back(option.second);
+    }
+    Binding<std::size_t> index(
+        [selection, options] {
+            const T chosen = selection.get();
+            for (std::size_t i = 0; i < options.size(); ++i) {
+                if (options[i].first == chosen) {
+                    return i;
+                }
+            }
+            return Picker::kNone;
+        },
+        [selection, options](std::size_t i) {
+            if (i < options.size()) {
+                selection.set(options[i].first);
+            }
+        });
+    return Picker{std::move(title), std::move(titles), std::move(index)};
+}
+
+}  // namespace ombrix::ui

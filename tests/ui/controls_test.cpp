@@ -1,0 +1,381 @@
+// Controls through the person's pointer: toggles, sliders, steppers, pickers, colour wells and
+// disclosure groups.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/menus.h"
+#include "sized_harness.h"
+#include "support/test_runtime.h"
+#include "ui/color_well.h"
+#include "ui/containers.h"
+#include "ui/disclosure_group.h"
+#include "ui/picker.h"
+#include "ui/platform_environment.h"
+#include "ui/primitives.h"
+#include "ui/slider.h"
+#include "ui/state.h"
+#include "ui/stepper.h"
+#include "ui/toggle.h"
+#include "ui/view_harness.h"
+
+namespace ombrix::ui {
+namespace {
+
+// A binding over a state that counts its writes, so a test can tell "set to the same" from "not set".
+template <class T>
+struct Counted {
+    explicit Counted(T initial) : state(std::move(initial)), writes(std::make_shared<int>(0)) {}
+    Binding<T> binding() const {
+        auto s = state;
+        auto w = writes;
+        return Binding<T>([s] { return s.get(); },
+                          [s, w](T next) {
+                              s.set(std::move(next));
+                              ++*w;
+                          });
+    }
+    const T& value() const { return state.get(); }
+    State<T> state;
+    std::shared_ptr<int> writes;
+};
+
+// A menus service that keeps the menu it was asked to show, for the test to choose from.
+class RecordingMenus final : public Menus {
+public:
+    bool popUp(std::shared_ptr<Menu> menu, Point location, Completion completion) override {
+        if (open) {
+            return false;
+        }
+        open = std::move(menu);
+        at = location;
+        completion_ = std::move(completion);
+        ++popUps;
+        return true;
+    }
+    bool popUpContextMenu(std::shared_ptr<Menu> menu, const Event& event, Completion completion) override {
+        return popUp(std::move(menu), event.locationOnScreen, std::move(completion));
+    }
+    bool isMenuOpen() const override { return open != nullptr; }
+    void cancelTracking() override { choose(std::nullopt); }
+    Subscription observe(MenuTrackingNotification, std::function<void()>) override { return {}; }
+
+    // Closes the menu with the item titled `title` chosen (none: dismissed), as the service does.
+    void choose(const std::optional<std::string>& title) {
+        std::shared_ptr<Menu> menu = std::move(open);
+        open.reset();
+        std::shared_ptr<MenuItem> item = title && menu ? menu->itemTitled(*title) : nullptr;
+        if (item && item->action) {
+            item->action();
+        }
+        if (completion_) {
+            completion_(item);
+        }
+    }
+
+    std::shared_ptr<Menu> open;
+    Point at;
+    int popUps = 0;
+
+private:
+    Completion completion_;
+};
+
+class ControlsTest : public testing::RuntimeTest {};
+
+Point centre(const ViewNode& node) {
+    return node.frame().center();
+}
+
+// ---- toggles
+
+struct ToggleCase {
+    std::string name;
+    ToggleStyle style;
+    bool disabled;
+    // Where the press begins and ends: on the label, or dragged off the toggle before the release.
+    bool releaseOutside;
+    bool expectedOn;
+};
+
+class ToggleTest : public ControlsTest, public ::testing::WithParamInterface<ToggleCase> {};
+
+TEST_P(ToggleTest, AClickOnTheToggleFlipsItsBinding) {
+    const ToggleCase& c = GetParam();
+    State<bool> on{false};
+    EnvironmentValues environment;
+    environment.set(toggleStyleKey, c.style);
+    ViewHarness harness(toggle("Wi-Fi", on.binding()).disabled(c.disabled).frame(120, 20),
+                        sizedHarness({200, 60}, environment));
+    const Point label = centre(*harness.findText("Wi-Fi"));
+    if (c.releaseOutside) {
+        harness.pointerDown(label);
+        harness.pointerDragged({label.x, 55});
+        harness.pointerUp({label.x, 55});
+    } else {
+        harness.click(label);
+    }
+    runUntilIdle();
+    EXPECT_EQ(on.get(), c.expectedOn);
+    const std::optional<ViewNode> element = harness.find("Wi-Fi");
+    ASSERT_TRUE(element);
+    EXPECT_EQ(harness.accessibility().find("Wi-Fi")->value, c.expectedOn ? "1" : "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Toggles, ToggleTest,
+    ::testing::Values(ToggleCase{"checkbox", ToggleStyle::checkbox, false, false, true},
+                      ToggleCase{"switch", ToggleStyle::switchStyle, false, false, true},
+                      ToggleCase{"disabled", ToggleStyle::switchStyle, true, false, false},
+                      ToggleCase{"draggedOff", ToggleStyle::checkbox, false, true, false}),
+    [](const auto& p) { return p.param.name; });
+
+TEST_F(ControlsTest, ASecondClickTurnsTheToggleOffAgain) {
+    State<bool> on{false};
+    ViewHarness harness(toggle("Sound", on.binding()), sizedHarness({200, 60}));
+    harness.click("Sound");
+    runUntilIdle();
+    harness.click("Sound");
+    runUntilIdle();
+    EXPECT_FALSE(on.get());
+}
+
+// ---- sliders
+
+struct SliderCase {
+    std::string name;
+    double pressAt;  // fraction of the track's width
+    std::optional<double> dragTo;
+    std::optional<double> step;
+    double expected;
+};
+
+class SliderTest : public ControlsTest, public ::testing::WithParamInterface<SliderCase> {};
+
+TEST_P(SliderTest, ThePointerSetsTheValueAlongTheTrack) {
+    const SliderCase& c = GetParam();
+    Counted<double> value(50);
+    std::vector<std::string> log;
+    Slider::Options options;
+    options.step = c.step;
+    options.onEditingChanged = [&log, value](bool editing) {
+        log.push_back((editing ? "began at " : "ended at ") +
+                      std::to_string(static_cast<int>(value.value())));
+    };
+    // A 116-point track: the knob's centre travels 100 points, from 8 to 108.
+    ViewHarness harness(slider(value.binding(), 0, 100, options).frame(116, 16), sizedHarness({116, 16}));
+    const Rect track = harness.findKind("Tracking")->frame();
+    ASSERT_EQ(track.width(), 116);
+    auto at = [&](double fraction) { return Point{track.minX() + 8 + 100 * fraction, track.midY()}; };
+    harness.pointerDown(at(c.pressAt));
+    Point last = at(c.pressAt);
+    if (c.dragTo) {
+        last = at(*c.dragTo);
+        harness.pointerDragged(last);
+    }
+    harness.pointerUp(last);
+    EXPECT_DOUBLE_EQ(value.value(), c.expected);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0], "began at 50");
+    EXPECT_EQ(log[1], "ended at " + std::to_string(static_cast<int>(c.expected)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sliders, SliderTest,
+                         ::testing::Values(SliderCase{"pressSetsAtOnce", 0.25, std::nullopt, std::nullopt,
+                                                      25},
+                                           SliderCase{"dragFollows", 0.25, 0.8, std::nullopt, 80},
+                                           SliderCase{"pastTheEndsClamps", 0.5, 1.6, std::nullopt, 100},
+                                           SliderCase{"beforeTheStartClamps", 0.5, -0.7, std::nullopt, 0},
+                                           SliderCase{"roundsToTheStep", 0.33, std::nullopt, 10, 30},
+                                           SliderCase{"roundsUpToTheStep", 0.36, std::nullopt, 10, 40}),
+                         [](const auto& p) { return p.param.name; });
+
+TEST_F(ControlsTest, ASliderConstrainsValuesToItsBoundsAndSteps) {
+    const Slider stepped{Binding<double>::constant(0), 0, 25, {.step = 10}};
+    EXPECT_DOUBLE_EQ(stepped.constrained(24), 20);
+    // The last step would overshoot the bound: the bound holds.
+    EXPECT_DOUBLE_EQ(stepped.constrained(25), 25);
+    EXPECT_DOUBLE_EQ(stepped.constrained(std::nan("")), 0);
+    const Slider reversed{Binding<double>::constant(0), 10, 0, {}};
+    EXPECT_DOUBLE_EQ(reversed.constrained(-3), 0);
+    EXPECT_DOUBLE_EQ(reversed.constrained(12), 10);
+}
+
+TEST_F(ControlsTest, ADisabledSliderNeitherMovesNorReportsEditing) {
+    Counted<double> value(0.5);
+    bool edited = false;
+    ViewHarness harness(slider(value.binding(), 0, 1, {.onEditingChanged = [&](bool) { edited = true; }})
+                            .frame(116, 16)
+                            .disabled(),
+                        sizedHarness({116, 16}));
+    harness.drag({20, 8}, {100, 8});
+    EXPECT_EQ(*value.writes, 0);
+    EXPECT_FALSE(edited);
+}
+
+TEST_F(ControlsTest, ASliderWritesOnlyValuesThatChange) {
+    Counted<double> value(0);
+    ViewHarness harness(slider(value.binding(), 0, 100, {.step = 50}).frame(116, 16),
+                        sizedHarness({116, 16}));
+    // Every point of this drag rounds to 0.
+    harness.drag({8, 8}, {30, 8});
+    EXPECT_EQ(*value.writes, 0);
+}
+
+// ---- steppers
+
+struct StepperCase {
+    std::string name;
+    double start;
+    std::string arrow;
+    double expected;
+};
+
+class StepperTest : public ControlsTest, public ::testing::WithParamInterface<StepperCase> {};
+
+TEST_P(StepperTest, TheArrowsStepTheValueWithinItsBounds) {
+    const StepperCase& c = GetParam();
+    State<double> value{c.start};
+    struct Form {
+        Binding<double> value;
+        View body() const { return stepper("Gap", value, 0, 10, 4); }
+    };
+    ViewHarness harness(Form{value.binding()}, sizedHarness({200, 60}));
+    ASSERT_TRUE(harness.click(c.arrow));
+    runUntilIdle();
+    EXPECT_DOUBLE_EQ(value.get(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steppers, StepperTest,
+                         ::testing::Values(StepperCase{"up", 2, "Increment", 6},
+                                           StepperCase{"down", 6, "Decrement", 2},
+                                           StepperCase{"upStopsAtTheBound", 8, "Increment", 10},
+                                           StepperCase{"downStopsAtTheBound", 3, "Decrement", 0},
+                                           StepperCase{"atTheTopCannotRise", 10, "Increment", 10},
+                                           StepperCase{"atTheBottomCannotFall", 0, "Decrement", 0}),
+                         [](const auto& p) { return p.param.name; });
+
+// ---- pickers
+
+enum class Size3 { small, medium, large };
+
+struct PickerCase {
+    std::string name;
+    PickerStyle style;
+    std::string click;  // an option's label
+    Size3 expected;
+    int expectedWrites;
+};
+
+class PickerTest : public ControlsTest, public ::testing::WithParamInterface<PickerCase> {};
+
+TEST_P(PickerTest, AClickOnAnOptionChoosesIt) {
+    const PickerCase& c = GetParam();
+    Counted<Size3> chosen(Size3::medium);
+    EnvironmentValues environment;
+    environment.set(pickerStyleKey, c.style);
+    ViewHarness harness(picker("Size", chosen.binding(),
+                               {{Size3::small, "Small"}, {Size3::medium, "Medium"}, {Size3::large, "Large"}}),
+                        sizedHarness({300, 120}, environment));
+    const AccessibilityNode tree = harness.accessibility();
+    EXPECT_TRUE(tree.find("Medium")->traits.contains(AccessibilityTrait::selected));
+    EXPECT_FALSE(tree.find("Small")->traits.contains(AccessibilityTrait::selected));
+    ASSERT_TRUE(harness.click(c.click));
+    EXPECT_EQ(chosen.value(), c.expected);
+    EXPECT_EQ(*chosen.writes, c.expectedWrites);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pickers, PickerTest,
+    ::testing::Values(PickerCase{"segmented", PickerStyle::segmented, "Large", Size3::large, 1},
+                      PickerCase{"radio", PickerStyle::radioGroup, "Small", Size3::small, 1},
+                      PickerCase{"segmentedChosenAgain", PickerStyle::segmented, "Medium", Size3::medium, 0},
+                      PickerCase{"radioChosenAgain", PickerStyle::radioGroup, "Medium", Size3::medium, 0}),
+    [](const auto& p) { return p.param.name; });
+
+TEST_F(ControlsTest, APopUpPickerOpensAMenuOfItsOptionsAndChoosesWhenTheMenuCloses) {
+    Counted<Size3> chosen(Size3::medium);
+    auto menus = std::make_shared<RecordingMenus>();
+    EnvironmentValues environment;
+    environment.set(menusKey, std::shared_ptr<Menus>(menus));
+    ViewHarness harness(picker("Size", chosen.binding(),
+                               {{Size3::small, "Small"}, {Size3::large, "Large"}, {Size3::medium, "Medium"}}),
+                        sizedHarness({200, 60}, environment));
+    EXPECT_EQ(harness.accessibility().find("Size")->value, "Medium");
+    ASSERT_TRUE(harness.click("Size"));
+    ASSERT_TRUE(menus->open);
+    std::vector<std::string> shown;
+    for (const auto& item : menus->open->items) {
+        shown.push_back(item->title + (item->state == ControlState::on ? " ✓" : ""));
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"Small", "Large", "Medium ✓"}));
+    // A second press while the menu is open opens nothing more.
+    harness.click("Size");
+    EXPECT_EQ(menus->popUps, 1);
+    EXPECT_EQ(*chosen.writes, 0);
+
+    menus->choose("Large");
+    runUntilIdle();
+    EXPECT_EQ(chosen.value(), Size3::large);
+    EXPECT_EQ(harness.accessibility().find("Size")->value, "Large");
+
+    // Dismissed: nothing changes.
+    harness.click("Size");
+    menus->choose(std::nullopt);
+    EXPECT_EQ(*chosen.writes, 1);
+}
+
+TEST_F(ControlsTest, ADisabledPopUpPickerOpensNoMenu) {
+    Counted<Size3> chosen(Size3::small);
+    auto menus = std::make_shared<RecordingMenus>();
+    EnvironmentValues environment;
+    environment.set(menusKey, std::shared_ptr<Menus>(menus));
+    ViewHarness harness(picker("Size", chosen.binding(), {{Size3::small, "Small"}}).disabled(),
+                        sizedHarness({200, 60}, environment));
+    harness.click("Size");
+    EXPECT_EQ(menus->popUps, 0);
+}
+
+// ---- colour wells and disclosure groups
+
+TEST_F(ControlsTest, AColourWellAsksToChangeItsColourAndShowsTheBoundOne) {
+    State<render::Color> colour{render::Color{1, 0.5, 0, 1}};
+    int activations = 0;
+    ViewHarness harness(colorWell(colour.binding(), [&] { ++activations; }).accessibilityLabel("Tint"),
+                        sizedHarness({100, 40}));
+    EXPECT_EQ(harness.accessibility().find("Tint")->value, "#FF8000FF");
+    harness.click("Tint");
+    EXPECT_EQ(activations, 1);
+    colour.set(render::Color{0, 0, 1, 0.5});
+    runUntilIdle();
+    EXPECT_EQ(harness.accessibility().find("Tint")->value, "#0000FF80");
+    const Rect well = harness.find("Tint")->frame();
+    const Image picture = harness.render();
+    const Rgba8 middle = picture.pixel(static_cast<int>(well.midX()), static_cast<int>(well.midY()));
+    EXPECT_GT(middle.b, middle.r);
+}
+
+TEST_F(ControlsTest, ADisclosureGroupShowsItsContentOnlyWhileExpanded) {
+    State<bool> expanded{false};
+    ViewHarness harness(disclosureGroup("Advanced", expanded.binding(), text("Hidden items")),
+                        sizedHarness({200, 100}));
+    EXPECT_FALSE(harness.findText("Hidden items"));
+    EXPECT_EQ(harness.accessibility().find("Advanced")->value, "collapsed");
+    harness.click("Advanced");
+    runUntilIdle();
+    EXPECT_TRUE(expanded.get());
+    const std::optional<ViewNode> content = harness.findText("Hidden items");
+    ASSERT_TRUE(content);
+    // Indented under the row.
+    EXPECT_GE(content->frame().minX(), harness.find("Advanced")->frame().minX() + DisclosureGroup::kIndent);
+    harness.click("Advanced");
+    runUntilIdle();
+    EXPECT_FALSE(harness.findText("Hidden items"));
+}
+
+}  // namespace
+}  // namespace ombrix::ui
