@@ -89,6 +89,14 @@ public:
     void tab(bool backwards = false);
     std::optional<ViewNode> focused() const { return graph_->focusedView(); }
 
+    // ---- assistive apps, on the element labelled (or identified) `label`; pending changes are applied
+    // before and after. False when there is no such element or action, or the view could not act.
+    bool performAction(std::string_view label, std::string_view action = kAccessibilityPressAction);
+    bool increment(std::string_view label) { return performAction(label, kAccessibilityIncrementAction); }
+    bool decrement(std::string_view label) { return performAction(label, kAccessibilityDecrementAction); }
+    // Moves the accessibility cursor to the element; false when it follows no cursor binding.
+    bool moveAccessibilityFocus(std::string_view label);
+
 private:
     std::unique_ptr<render::TextMeasurer> ownMeasurer_;
     std::unique_ptr<ViewGraph> graph_;
