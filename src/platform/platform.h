@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/accessibility.h"
+#include "platform/announcements.h"
 #include "platform/appearance.h"
 #include "platform/application.h"
 #include "platform/bundle.h"
@@ -17,6 +18,7 @@
 #include "platform/distributed_notifications.h"
 #include "platform/file_manager.h"
 #include "platform/file_system.h"
+#include "platform/haptic_feedback.h"
 #include "platform/hot_keys.h"
 #include "platform/menus.h"
 #include "platform/os_version.h"
@@ -67,6 +69,9 @@ struct Platform {
     std::shared_ptr<FileManager> fileManager;
     std::shared_ptr<Windows> windows;
     std::shared_ptr<Menus> menus;
+    // VoiceOver announcements and trackpad haptics.
+    std::shared_ptr<Announcements> announcements;
+    std::shared_ptr<HapticFeedbackPerformer> haptics;
 };
 
 }  // namespace ombrix

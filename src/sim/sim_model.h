@@ -17,6 +17,7 @@
 //   disk           folders, files, bundles and links, for the file manager's listings
 //   ownWindows     the program's own windows and the pointer and keys bound for them
 //   ownMenus       the program's own open menu
+//   feedback       the announcements and haptic taps the program made
 // A part reaches another through the model (`model_.items.relayoutLocked()`); none keeps state of
 // another.
 //
@@ -37,6 +38,7 @@
 #include "sim/sim_devices_model.h"
 #include "sim/sim_disk_model.h"
 #include "sim/sim_displays_model.h"
+#include "sim/sim_feedback_model.h"
 #include "sim/sim_file_manager_model.h"
 #include "sim/sim_hot_keys_model.h"
 #include "sim/sim_input_model.h"
@@ -101,6 +103,7 @@ public:
     SimDiskModel disk;
     SimOwnWindowsModel ownWindows;
     SimOwnMenusModel ownMenus;
+    SimFeedbackModel feedback;
 
 private:
     // Hand-overs in the order they were made: posts to the main loop and notifications of handler

@@ -58,6 +58,9 @@ public:
     void setPicture(Image picture) override;
     void setEventHandler(std::function<void(const Event&)> handler) override;
     Subscription observe(WindowNotification notification, std::function<void()> handler) override;
+    void setAccessibilityContent(std::optional<WindowAccessibilityElement> root,
+                                 WindowAccessibilityPerformer perform) override;
+    std::optional<WindowAccessibilityElement> accessibilityContent() const override;
 
 private:
     void storeAutosavedFrameLocked();

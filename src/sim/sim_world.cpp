@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sim/sim_accessibility.h"
+#include "sim/sim_announcements.h"
 #include "sim/sim_appearance.h"
 #include "sim/sim_application.h"
 #include "sim/sim_bundles.h"
@@ -14,6 +15,7 @@
 #include "sim/sim_distributed_notifications.h"
 #include "sim/sim_file_manager.h"
 #include "sim/sim_file_system.h"
+#include "sim/sim_haptic_feedback_performer.h"
 #include "sim/sim_hot_keys.h"
 #include "sim/sim_menus.h"
 #include "sim/sim_model.h"
@@ -71,6 +73,8 @@ Platform SimWorld::platform() {
         platform_.fileManager = std::make_shared<SimFileManager>(model_);
         platform_.windows = std::make_shared<SimWindows>(model_);
         platform_.menus = std::make_shared<SimMenus>(model_);
+        platform_.announcements = std::make_shared<SimAnnouncements>(model_);
+        platform_.haptics = std::make_shared<SimHapticFeedbackPerformer>(model_);
     });
     return platform_;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/application.h"
 #include "ui/platform_environment.h"
+#include "ui/window_accessibility_content.h"
 
 namespace ombrix::ui {
 
@@ -62,10 +63,22 @@ HostingView::HostingView(View root, std::shared_ptr<Window> window, Options opti
 HostingView::~HostingView() {
     alive_.reset();
     window_->setEventHandler(nullptr);
+    window_->setAccessibilityContent(std::nullopt, nullptr);
 }
 
 void HostingView::showPicture() {
     window_->setPicture(graph_->image());
+    publishAccessibility();
+}
+
+void HostingView::publishAccessibility() {
+    std::weak_ptr<HostingView*> weak = alive_;
+    window_->setAccessibilityContent(windowAccessibilityElement(graph_->accessibilityTree()),
+                                     [weak](const std::vector<std::size_t>& path, const std::string& action) {
+                                         auto alive = weak.lock();
+                                         return alive &&
+                                                (*alive)->graph_->performAccessibilityAction(path, action);
+                                     });
 }
 
 void HostingView::handle(const Event& event) {
