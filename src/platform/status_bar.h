@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/status_bar_button_overlay.h"
 #include "runtime/geometry.h"
 #include "runtime/image.h"
 
@@ -35,6 +36,8 @@ public:
     virtual std::optional<Rect> windowFrame() const = 0;
     // The window's number in the window list; 0 while it has none.
     virtual uint32_t windowNumber() const = 0;
+    // A surface over the button for views of the program's own (see status_bar_button_overlay.h).
+    virtual std::shared_ptr<StatusBarButtonOverlay> makeOverlay() = 0;
 };
 
 class StatusItem {

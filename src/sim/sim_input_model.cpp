@@ -101,6 +101,9 @@ void SimInputModel::mouseDownLocked(SimMouseButton button) {
     if (openMenu) {
         closeMenuLocked(true);
     }
+    if (item->isOwn && button == SimMouseButton::left && model_.items.overlayMouseDownLocked(*item, p)) {
+        return;
+    }
     if (item->isOwn) {
         // The program's own button acts on mouse-down.
         if (auto action = item->action) {
@@ -117,6 +120,9 @@ void SimInputModel::mouseDownLocked(SimMouseButton button) {
 
 void SimInputModel::mouseUpLocked(SimMouseButton button) {
     pressedButtons &= ~static_cast<uint64_t>(button == SimMouseButton::left ? 1 : 2);
+    if (button == SimMouseButton::left && model_.items.overlayMouseUpLocked(pointer)) {
+        return;
+    }
     if (model_.ownWindows.mouseUpLocked(button)) {
         return;
     }

@@ -1,6 +1,7 @@
 #include "sim/sim_status_bar.h"
 
 #include "sim/sim_model.h"
+#include "sim/sim_status_bar_button_overlay.h"
 
 namespace ombrix {
 
@@ -143,6 +144,10 @@ uint32_t SimStatusItem::windowNumber() const {
     return read(*model_, id_, uint32_t{0}, [](const SimStatusItemsModel::Item& i) {
         return i.visible && i.isLaidOut ? i.window : uint32_t{0};
     });
+}
+
+std::shared_ptr<StatusBarButtonOverlay> SimStatusItem::makeOverlay() {
+    return std::make_shared<SimStatusBarButtonOverlay>(model_, id_);
 }
 
 double SimStatusBar::thickness() const {

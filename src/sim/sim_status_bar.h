@@ -37,6 +37,7 @@ private:
     void setHighlighted(bool highlighted) override;
     std::optional<Rect> windowFrame() const override;
     uint32_t windowNumber() const override;
+    std::shared_ptr<StatusBarButtonOverlay> makeOverlay() override;
 
     std::shared_ptr<SimModel> model_;
     SimItemID id_;

@@ -546,6 +546,11 @@ SimScreenState SimWorld::screen() const {
         v.windowOwnerPID = m.items.windowOwnerLocked(item);
         v.isHighlighted = item.highlighted;
         v.preferredPosition = item.preferredPosition;
+        for (const auto& overlay : item.overlays) {
+            if (overlay->picture) {
+                v.overlays.push_back(overlay->picture);
+            }
+        }
         s.items.push_back(std::move(v));
     }
     std::stable_sort(s.items.begin(), s.items.end(),

@@ -125,6 +125,8 @@ struct SimStatusItemView {
     pid_t windowOwnerPID = 0;
     bool isHighlighted = false;  // its menu is open
     std::optional<double> preferredPosition;
+    // Own items: what the program drew over the button, back to front, covering its frame.
+    std::vector<std::shared_ptr<const Image>> overlays;
 };
 
 enum class SimWindowKind { desktop, menuBar, statusItem, menu, app, own };
