@@ -92,6 +92,59 @@ Json itemsJson(const SimScreenState& screen) {
     return items;
 }
 
+Json accessibilityJson(const WindowAccessibilityElement& element) {
+    Json children = Json::array();
+    for (const WindowAccessibilityElement& child : element.children) {
+        children.push_back(accessibilityJson(child));
+    }
+    Json json{{"role", element.role},
+              {"label", element.label},
+              {"value", element.value},
+              {"frame", rectJson(element.frame)}};
+    if (!element.identifier.empty()) {
+        json["identifier"] = element.identifier;
+    }
+    if (!element.actions.empty()) {
+        json["actions"] = element.actions;
+    }
+    if (!children.empty()) {
+        json["children"] = std::move(children);
+    }
+    return json;
+}
+
+std::string hapticPatternName(HapticFeedbackPattern pattern) {
+    switch (pattern) {
+        case HapticFeedbackPattern::generic:
+            return "generic";
+        case HapticFeedbackPattern::alignment:
+            return "alignment";
+        case HapticFeedbackPattern::levelChange:
+            return "levelChange";
+    }
+    return "unknown";
+}
+
+// What the program made the Mac say and feel, each with the uptime in seconds when it did.
+Json announcementsJson(const SimWorld& world) {
+    Json list = Json::array();
+    for (const SimAnnouncementRecord& announcement : world.announcements()) {
+        list.push_back(Json{{"text", announcement.text},
+                            {"priority", static_cast<int>(announcement.priority)},
+                            {"time", toSeconds(announcement.at.sinceOrigin)}});
+    }
+    return list;
+}
+
+Json hapticsJson(const SimWorld& world) {
+    Json list = Json::array();
+    for (const SimHapticRecord& tap : world.haptics()) {
+        list.push_back(
+            Json{{"pattern", hapticPatternName(tap.pattern)}, {"time", toSeconds(tap.at.sinceOrigin)}});
+    }
+    return list;
+}
+
 Json windowsJson(const SimScreenState& screen) {
     Json windows = Json::array();
     for (const SimWindowView& w : screen.windows) {
@@ -106,6 +159,9 @@ Json windowsJson(const SimScreenState& screen) {
                     {"kind", windowKindName(w.kind)}};
         if (!w.menuEntries.empty()) {
             window["menuEntries"] = w.menuEntries;
+        }
+        if (w.accessibility) {
+            window["accessibility"] = accessibilityJson(*w.accessibility);
         }
         windows.push_back(std::move(window));
     }
@@ -192,7 +248,9 @@ Json make(SimWorld& world, const std::vector<LogEntry>& log,
                 {"defaults", defaults},
                 {"restriction", restrictionJson(world)},
                 {"log", logJson(log)},
-                {"screenshots", shots}};
+                {"screenshots", shots},
+                {"announcements", announcementsJson(world)},
+                {"haptics", hapticsJson(world)}};
 }
 
 std::string text(const Json& report) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/accessibility.h"
+#include "platform/announcements.h"
 #include "platform/appearance.h"
 #include "platform/application.h"
 #include "platform/bundle.h"
@@ -18,10 +19,11 @@
 #include "platform/event_monitors.h"
 #include "platform/file_manager.h"
 #include "platform/file_system.h"
+#include "platform/haptic_feedback.h"
 #include "platform/hid_state.h"
 #include "platform/hot_keys.h"
-#include "platform/login_session.h"
 #include "platform/input_method.h"
+#include "platform/login_session.h"
 #include "platform/menus.h"
 #include "platform/os_version.h"
 #include "platform/pasteboard.h"
@@ -81,6 +83,9 @@ struct Platform {
     // The general pasteboard, and the input method text fields offer their keys to first.
     std::shared_ptr<Pasteboard> pasteboard;
     std::shared_ptr<InputMethod> inputMethod;
+    // VoiceOver announcements and trackpad haptics.
+    std::shared_ptr<Announcements> announcements;
+    std::shared_ptr<HapticFeedbackPerformer> haptics;
 };
 
 }  // namespace ombrix

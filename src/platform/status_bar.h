@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/status_bar_button_overlay.h"
 #include "runtime/geometry.h"
 #include "runtime/image.h"
 
@@ -41,6 +42,8 @@ public:
     // Whether Accessibility lists the button as an element of its own.
     virtual bool isAccessibilityElement() const = 0;
     virtual void setAccessibilityElement(bool isElement) = 0;
+    // A surface over the button for views of the program's own (see status_bar_button_overlay.h).
+    virtual std::shared_ptr<StatusBarButtonOverlay> makeOverlay() = 0;
 };
 
 class StatusItem {

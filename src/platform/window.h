@@ -26,6 +26,7 @@
 #include "platform/displays.h"
 #include "platform/dragging_info.h"
 #include "platform/event.h"
+#include "platform/window_accessibility.h"
 #include "platform/window_list.h"
 #include "runtime/geometry.h"
 #include "runtime/image.h"
@@ -122,6 +123,12 @@ public:
 
     [[nodiscard]] virtual Subscription observe(WindowNotification notification,
                                                std::function<void()> handler) = 0;
+
+    // ---- accessibility (see window_accessibility.h): the content's elements, replaced whole, and how
+    // to act on them; none: the window offers nothing. An action is performed on the main loop.
+    virtual void setAccessibilityContent(std::optional<WindowAccessibilityElement> root,
+                                         WindowAccessibilityPerformer perform) = 0;
+    virtual std::optional<WindowAccessibilityElement> accessibilityContent() const = 0;
 };
 
 }  // namespace ombrix

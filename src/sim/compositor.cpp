@@ -387,6 +387,12 @@ void Compositor::drawStatusItem(Canvas& canvas, const SimScreenState& screen, co
     } else if (!title.empty()) {
         canvas.drawText(title, frame, font, kBarText, HorizontalAlignment::center, VerticalAlignment::center);
     }
+    // What the program laid over its button covers the button, in front of its own drawing.
+    for (const auto& overlay : item.overlays) {
+        if (!overlay->isEmpty()) {
+            canvas.drawImage(*overlay, frame);
+        }
+    }
     canvas.restore();
 }
 

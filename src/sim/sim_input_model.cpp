@@ -138,6 +138,9 @@ void SimInputModel::mouseDownLocked(SimMouseButton button) {
     if (openMenu) {
         closeMenuLocked(true);
     }
+    if (item->isOwn && button == SimMouseButton::left && model_.items.overlayMouseDownLocked(*item, p)) {
+        return;
+    }
     if (item->isOwn) {
         // The program's own button acts on mouse-down.
         if (auto action = item->action) {
@@ -159,6 +162,8 @@ void SimInputModel::mouseUpLocked(SimMouseButton button) {
     if (model_.events.mouseUpsLost) {
         // The release never reaches the program; the HID state still has the button up.
         model_.ownWindows.pressTarget.reset();
+    } else if (button == SimMouseButton::left && model_.items.overlayMouseUpLocked(pointer)) {
+        return;
     } else if (model_.ownWindows.mouseUpLocked(button)) {
         return;
     } else if (model_.events.pressToProgram) {

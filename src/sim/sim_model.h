@@ -19,6 +19,7 @@
 //   ownMenus       the program's own open menu
 //   events         event monitors, the HID state, the session tap, the private window-server functions
 //   pasteboard     the general pasteboard
+//   feedback       the announcements and haptic taps the program made
 // A part reaches another through the model (`model_.items.relayoutLocked()`); none keeps state of
 // another.
 //
@@ -40,6 +41,7 @@
 #include "sim/sim_disk_model.h"
 #include "sim/sim_displays_model.h"
 #include "sim/sim_events_model.h"
+#include "sim/sim_feedback_model.h"
 #include "sim/sim_file_manager_model.h"
 #include "sim/sim_hot_keys_model.h"
 #include "sim/sim_input_model.h"
@@ -107,6 +109,7 @@ public:
     SimOwnMenusModel ownMenus;
     SimEventsModel events;
     SimPasteboardModel pasteboard;
+    SimFeedbackModel feedback;
 
 private:
     // Hand-overs in the order they were made: posts to the main loop and notifications of handler

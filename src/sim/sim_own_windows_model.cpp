@@ -470,8 +470,83 @@ void SimOwnWindowsModel::appendWindowsLocked(std::vector<SimWindowView>& out) co
         view.name = window->title;
         view.kind = SimWindowKind::own;
         view.picture = window->picture;
+        view.accessibility = accessibilityOnScreenLocked(*window);
         out.push_back(std::move(view));
     }
+}
+
+namespace {
+
+void moveFrames(WindowAccessibilityElement& element, double dx, double dy) {
+    element.frame = element.frame.offsetBy(dx, dy);
+    for (WindowAccessibilityElement& child : element.children) {
+        moveFrames(child, dx, dy);
+    }
+}
+
+bool pathOf(const WindowAccessibilityElement& element, const std::string& label, bool byIdentifier,
+            std::vector<std::size_t>& path) {
+    if (byIdentifier ? (!element.identifier.empty() && element.identifier == label)
+                     : element.label == label) {
+        return true;
+    }
+    for (std::size_t index = 0; index < element.children.size(); ++index) {
+        path.push_back(index);
+        if (pathOf(element.children[index], label, byIdentifier, path)) {
+            return true;
+        }
+        path.pop_back();
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<WindowAccessibilityElement> SimOwnWindowsModel::accessibilityOnScreenLocked(
+    const OwnWindow& window) const {
+    if (!window.accessibility) {
+        return std::nullopt;
+    }
+    WindowAccessibilityElement root = *window.accessibility;
+    moveFrames(root, window.frame.minX(), window.frame.minY());
+    return root;
+}
+
+bool SimOwnWindowsModel::performAccessibilityActionLocked(const std::string& label,
+                                                          const std::string& action) {
+    std::vector<const OwnWindow*> shown;
+    for (const auto& [id, window] : windows) {
+        if (window.visible && window.accessibility && window.accessibilityPerformer) {
+            shown.push_back(&window);
+        }
+    }
+    std::sort(shown.begin(), shown.end(),
+              [](const OwnWindow* a, const OwnWindow* b) { return a->order > b->order; });
+    for (const OwnWindow* window : shown) {
+        std::vector<std::size_t> path;
+        if (!pathOf(*window->accessibility, label, false, path)) {
+            path.clear();
+            if (!pathOf(*window->accessibility, label, true, path)) {
+                continue;
+            }
+        }
+        const WindowAccessibilityElement* element = &*window->accessibility;
+        for (std::size_t index : path) {
+            element = &element->children[index];
+        }
+        if (std::find(element->actions.begin(), element->actions.end(), action) == element->actions.end()) {
+            return false;
+        }
+        // An assistive app's action reaches the app as a message on its main run loop, after the call.
+        std::shared_ptr<SimHandler<WindowAccessibilityPerformer>> performer = window->accessibilityPerformer;
+        model_.postLocked([performer, path, action] {
+            if (performer->active && performer->fn) {
+                performer->fn(path, action);
+            }
+        });
+        return true;
+    }
+    return false;
 }
 
 }  // namespace ombrix

@@ -72,6 +72,9 @@ public:
         PopoverBehavior popoverBehavior = PopoverBehavior::applicationDefined;
         std::shared_ptr<SimHandler<std::function<void()>>> closeRequest;
         std::shared_ptr<DraggingHandler> draggingHandler;
+        // What the content offers assistive apps, frames in the window's points from its top-left.
+        std::optional<WindowAccessibilityElement> accessibility;
+        std::shared_ptr<SimHandler<WindowAccessibilityPerformer>> accessibilityPerformer;
     };
 
     explicit SimOwnWindowsModel(SimModel& model) : model_(model) {}
@@ -128,6 +131,11 @@ public:
     // The Cocoa point of a window-server point.
     Point cocoaPointLocked(Point global) const;
     double firstScreenHeightLocked() const;
+    // The window's accessibility tree with its frames on the screen (window-server points).
+    std::optional<WindowAccessibilityElement> accessibilityOnScreenLocked(const OwnWindow& window) const;
+    // Posts `action` on the element labelled (or identified) `label` in the front-most shown window that
+    // has it; false when no shown window has such an element offering that action.
+    bool performAccessibilityActionLocked(const std::string& label, const std::string& action);
 
     // ======== State (guarded by the model's lock) ========
     std::map<uint64_t, OwnWindow> windows;

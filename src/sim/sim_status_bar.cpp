@@ -1,6 +1,7 @@
 #include "sim/sim_status_bar.h"
 
 #include "sim/sim_model.h"
+#include "sim/sim_status_bar_button_overlay.h"
 
 namespace ombrix {
 
@@ -172,6 +173,10 @@ void SimStatusItem::setAccessibilityElement(bool isElement) {
     if (SimStatusItemsModel::Item* i = model_->items.itemLocked(id_)) {
         i->isAccessibilityElement = isElement;
     }
+}
+
+std::shared_ptr<StatusBarButtonOverlay> SimStatusItem::makeOverlay() {
+    return std::make_shared<SimStatusBarButtonOverlay>(model_, id_);
 }
 
 double SimStatusBar::thickness() const {

@@ -41,6 +41,7 @@ private:
     void setHighlightMask(uint64_t mask) override;
     bool isAccessibilityElement() const override;
     void setAccessibilityElement(bool isElement) override;
+    std::shared_ptr<StatusBarButtonOverlay> makeOverlay() override;
 
     std::shared_ptr<SimModel> model_;
     SimItemID id_;

@@ -434,4 +434,60 @@ void SimStatusItemsModel::moveItemLocked(SimItemID id, double dropX) {
     model_.notifications.changedLocked();
 }
 
+namespace {
+
+// A press or release for an overlay: located from the button's bottom-left, and on the screen in Cocoa
+// points.
+Event overlayEvent(EventType type, const Rect& button, Point point, double firstScreenHeight, double now) {
+    Event event;
+    event.type = type;
+    event.timestamp = now;
+    event.locationInWindow = Point{point.x - button.minX(), button.maxY() - point.y};
+    event.locationOnScreen = Point{point.x, firstScreenHeight - point.y};
+    event.clickCount = 1;
+    return event;
+}
+
+}  // namespace
+
+void SimStatusItemsModel::deliverToOverlayLocked(const SimButtonOverlay& overlay, EventType type,
+                                                 const Rect& button, Point point) {
+    const double height = model_.displays.list.empty() ? 0 : model_.displays.list.front().bounds.height();
+    Event event =
+        overlayEvent(type, button, point, height, toSeconds(model_.notifications.clock().now().sinceOrigin));
+    model_.postLocked([handler = overlay.handler, event] {
+        if (handler->active && handler->fn) {
+            handler->fn(event);
+        }
+    });
+}
+
+bool SimStatusItemsModel::overlayMouseDownLocked(const Item& item, Point point) {
+    for (auto it = item.overlays.rbegin(); it != item.overlays.rend(); ++it) {
+        const std::shared_ptr<SimButtonOverlay>& overlay = *it;
+        if (!overlay->takesPresses || !overlay->handler) {
+            continue;
+        }
+        // A view laid over the button that takes presses gets them before the button's action.
+        pressedOverlay = overlay;
+        deliverToOverlayLocked(*overlay, EventType::leftMouseDown, item.frame, point);
+        return true;
+    }
+    return false;
+}
+
+bool SimStatusItemsModel::overlayMouseUpLocked(Point point) {
+    std::shared_ptr<SimButtonOverlay> overlay = std::move(pressedOverlay);
+    pressedOverlay.reset();
+    if (!overlay) {
+        return false;
+    }
+    const Item* item = itemLocked(overlay->item);
+    if (item == nullptr || !overlay->handler) {
+        return true;
+    }
+    deliverToOverlayLocked(*overlay, EventType::leftMouseUp, item->frame, point);
+    return true;
+}
+
 }  // namespace ombrix

@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/event.h"
 #include "runtime/clock.h"
 #include "runtime/geometry.h"
 #include "runtime/user_defaults.h"
@@ -33,6 +34,15 @@
 namespace ombrix {
 
 class SimModel;
+
+// A surface the program laid over one of its status item buttons (see
+// platform/status_bar_button_overlay.h).
+struct SimButtonOverlay {
+    SimItemID item = 0;
+    std::shared_ptr<const Image> picture;
+    bool takesPresses = false;
+    std::shared_ptr<SimHandler<std::function<void(const Event&)>>> handler;
+};
 
 class SimStatusItemsModel {
 public:
@@ -81,6 +91,8 @@ public:
         // NSChangeGrayCellMask).
         uint64_t highlightMask = 0x3;
         bool isAccessibilityElement = true;
+        // Own items: the surfaces the program laid over the button, back to front.
+        std::vector<std::shared_ptr<struct SimButtonOverlay>> overlays;
     };
 
     explicit SimStatusItemsModel(SimModel& model) : model_(model) {}
@@ -125,6 +137,19 @@ public:
     std::unordered_map<pid_t, std::set<SimItemID>> byOwner;
     SimItemID nextItemID = 1;
     int nextOwnItemIndex = 0;
+    // The overlay that took the press under way; it gets the release.
+    std::shared_ptr<SimButtonOverlay> pressedOverlay;
+
+    // ---- overlays of the program's buttons
+    // A left press at `point` inside own item `item`: the front-most overlay that takes presses gets it;
+    // false when none does (the button acts).
+    bool overlayMouseDownLocked(const Item& item, Point point);
+    // The release of a press an overlay took; false when none took the press.
+    bool overlayMouseUpLocked(Point point);
+    // Posts a press or release at `point` to the overlay of the button at `button` (window-server
+    // points).
+    void deliverToOverlayLocked(const SimButtonOverlay& overlay, EventType type, const Rect& button,
+                                Point point);
 
 private:
     // The window's frame as the app last caught up with it (no offset).

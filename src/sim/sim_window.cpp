@@ -303,4 +303,28 @@ Subscription SimWindow::observe(WindowNotification notification, std::function<v
     });
 }
 
+void SimWindow::setAccessibilityContent(std::optional<WindowAccessibilityElement> root,
+                                        WindowAccessibilityPerformer perform) {
+    SimModel::Transaction tx(*model_);
+    OwnWindow* w = model_->ownWindows.windowLocked(id_);
+    if (!w) {
+        return;
+    }
+    if (w->accessibilityPerformer) {
+        w->accessibilityPerformer->active = false;
+    }
+    w->accessibility = std::move(root);
+    w->accessibilityPerformer =
+        perform ? std::make_shared<SimHandler<WindowAccessibilityPerformer>>(std::move(perform)) : nullptr;
+    if (w->visible) {
+        model_->notifications.changedLocked();
+    }
+}
+
+std::optional<WindowAccessibilityElement> SimWindow::accessibilityContent() const {
+    SimModel::Transaction tx(*model_);
+    const OwnWindow* w = model_->ownWindows.windowLocked(id_);
+    return w ? w->accessibility : std::nullopt;
+}
+
 }  // namespace ombrix

@@ -59,6 +59,9 @@ public:
     void setEventHandler(std::function<void(const Event&)> handler) override;
     void setDraggingHandler(std::function<bool(const DraggingInfo&)> handler) override;
     Subscription observe(WindowNotification notification, std::function<void()> handler) override;
+    void setAccessibilityContent(std::optional<WindowAccessibilityElement> root,
+                                 WindowAccessibilityPerformer perform) override;
+    std::optional<WindowAccessibilityElement> accessibilityContent() const override;
 
 private:
     void storeAutosavedFrameLocked();

@@ -7,6 +7,7 @@
 
 #include "runtime/unicode.h"
 #include "sim/sim_accessibility.h"
+#include "sim/sim_announcements.h"
 #include "sim/sim_appearance.h"
 #include "sim/sim_application.h"
 #include "sim/sim_bundles.h"
@@ -17,11 +18,12 @@
 #include "sim/sim_event_monitors.h"
 #include "sim/sim_file_manager.h"
 #include "sim/sim_file_system.h"
+#include "sim/sim_haptic_feedback_performer.h"
 #include "sim/sim_hid_state.h"
 #include "sim/sim_hot_keys.h"
-#include "sim/sim_login_session.h"
 #include "sim/sim_input_method.h"
 #include "sim/sim_key_layout.h"
+#include "sim/sim_login_session.h"
 #include "sim/sim_menus.h"
 #include "sim/sim_model.h"
 #include "sim/sim_operating_system.h"
@@ -86,6 +88,8 @@ Platform SimWorld::platform() {
         platform_.loginSession = std::make_shared<SimLoginSession>();
         platform_.pasteboard = std::make_shared<SimPasteboard>(model_);
         platform_.inputMethod = std::make_shared<SimInputMethod>();
+        platform_.announcements = std::make_shared<SimAnnouncements>(model_);
+        platform_.haptics = std::make_shared<SimHapticFeedbackPerformer>(model_);
     });
     return platform_;
 }
@@ -332,6 +336,8 @@ bool SimWorld::typeText(const std::string& text) {
         model_->ownWindows.keyDownLocked(0, model_->input.modifierFlags, typed, typed);
     }
     return true;
+}
+
 void SimWorld::scrollWheel(double deltaX, double deltaY, EventPhase phase, EventPhase momentumPhase,
                            bool precise) {
     SimModel::Transaction tx(*model_);
@@ -610,6 +616,11 @@ SimScreenState SimWorld::screen() const {
         v.windowOwnerPID = m.items.windowOwnerLocked(item);
         v.isHighlighted = item.highlighted;
         v.preferredPosition = item.preferredPosition;
+        for (const auto& overlay : item.overlays) {
+            if (overlay->picture) {
+                v.overlays.push_back(overlay->picture);
+            }
+        }
         s.items.push_back(std::move(v));
     }
     std::stable_sort(s.items.begin(), s.items.end(),

@@ -37,11 +37,13 @@
 #include "platform/appearance.h"
 #include "platform/os_version.h"
 #include "platform/platform.h"
+#include "platform/window_accessibility.h"
 #include "runtime/clock.h"
 #include "runtime/geometry.h"
 #include "runtime/image.h"
 #include "runtime/property_list.h"
 #include "runtime/subscription.h"
+#include "sim/sim_feedback_model.h"
 #include "sim/sim_restriction_switches.h"
 #include "sim/sim_scenario.h"
 
@@ -123,6 +125,8 @@ struct SimStatusItemView {
     pid_t windowOwnerPID = 0;
     bool isHighlighted = false;  // its menu is open
     std::optional<double> preferredPosition;
+    // Own items: what the program drew over the button, back to front, covering its frame.
+    std::vector<std::shared_ptr<const Image>> overlays;
 };
 
 enum class SimWindowKind { desktop, menuBar, statusItem, menu, app, own };
@@ -166,6 +170,9 @@ struct SimWindowView {
     std::optional<SimItemID> statusItem;   // for status windows and the menus they opened
     std::vector<std::string> menuEntries;  // for menus
     std::shared_ptr<const Image> picture;  // for the program's own windows: what they show
+    // For the program's own windows: what their content offers assistive apps, frames in window-server
+    // coordinates.
+    std::optional<WindowAccessibilityElement> accessibility;
 };
 
 struct SimProcessView {
@@ -369,6 +376,15 @@ public:
     // -- Records for tests and reports --
     std::vector<std::string> openedURLs() const;
     int beepCount() const;
+    // VoiceOver announcements and haptic taps the program made, oldest first.
+    std::vector<SimAnnouncementRecord> announcements() const;
+    std::vector<SimHapticRecord> haptics() const;
+
+    // -- Assistive apps acting on the program's own windows --
+    // Performs `action` ("AXPress", "AXIncrement", "AXDecrement" or a view's own name) on the element
+    // labelled (or identified) `label` in the front-most shown own window that has one; the program gets
+    // it on the main loop. False when no such element offers that action.
+    bool performAccessibilityAction(const std::string& label, const std::string& action = "AXPress");
 
     // -- The macOS 27 restriction framework, process activities, the exam app's policy store --
     void setRestrictionSwitches(SimRestrictionSwitches switches);

@@ -3,6 +3,7 @@
 #include "platform/application.h"
 #include "ui/platform_environment.h"
 #include "ui/tooltip_window.h"
+#include "ui/window_accessibility_content.h"
 
 namespace ombrix::ui {
 
@@ -35,6 +36,7 @@ HostingView::HostingView(View root, std::shared_ptr<Window> window, Options opti
     }
     if (options.inputMethod) {
         options.environment.set(inputMethodKey, options.inputMethod);
+    }
     if (options.windows && !options.environment[tooltipPresenterKey]) {
         tooltips_ = std::make_shared<TooltipWindow>(options.windows, window_, options.measurer);
         options.environment.set(tooltipPresenterKey, tooltips_);
@@ -78,6 +80,7 @@ HostingView::~HostingView() {
     alive_.reset();
     window_->setEventHandler(nullptr);
     window_->setDraggingHandler(nullptr);
+    window_->setAccessibilityContent(std::nullopt, nullptr);
 }
 
 bool HostingView::handleDragging(const DraggingInfo& info) {
@@ -102,6 +105,17 @@ bool HostingView::handleDragging(const DraggingInfo& info) {
 
 void HostingView::showPicture() {
     window_->setPicture(graph_->image());
+    publishAccessibility();
+}
+
+void HostingView::publishAccessibility() {
+    std::weak_ptr<HostingView*> weak = alive_;
+    window_->setAccessibilityContent(windowAccessibilityElement(graph_->accessibilityTree()),
+                                     [weak](const std::vector<std::size_t>& path, const std::string& action) {
+                                         auto alive = weak.lock();
+                                         return alive &&
+                                                (*alive)->graph_->performAccessibilityAction(path, action);
+                                     });
 }
 
 void HostingView::handle(const Event& event) {

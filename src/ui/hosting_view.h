@@ -9,6 +9,9 @@
 // Only the device-independent modifier flags reach the views. Keys bound for
 // the window go to the graph's keyboard handling; focus rings show while the window is key.
 //
+// After every update the window also gets the graph's accessibility tree, and assistive apps' actions on
+// its elements reach the views.
+//
 // Main thread, with a runtime installed. The hosting view owns its graph and shares the window; it stops
 // listening to the window when it goes away, so events that arrive later are dropped.
 #pragma once
@@ -64,6 +67,7 @@ public:
 
 private:
     void showPicture();
+    void publishAccessibility();
 
     std::shared_ptr<Window> window_;
     std::shared_ptr<TooltipPresenter> tooltips_;

@@ -337,6 +337,37 @@ View View::accessibilityHidden(bool hidden) const {
     return accessible(*this, std::move(changes));
 }
 
+View View::accessibilityRole(std::string role) const {
+    detail::AccessibilityChanges changes;
+    changes.role = std::move(role);
+    return accessible(*this, std::move(changes));
+}
+
+View View::accessibilityAction(std::function<void()> action) const {
+    return accessibilityAction(std::string(kAccessibilityPressAction), std::move(action));
+}
+
+View View::accessibilityAction(std::string name, std::function<void()> action) const {
+    return View(detail::makeAccessibilityAction(*this, std::move(name), std::move(action)));
+}
+
+View View::accessibilityAdjustableAction(std::function<void(AccessibilityAdjustmentDirection)> action) const {
+    return View(detail::makeAccessibilityAdjustable(*this, std::move(action)));
+}
+
+View View::accessibilityRepresentation(View representation) const {
+    return View(detail::makeAccessibilityRepresentation(*this, std::move(representation)));
+}
+
+View View::accessibilityFocused(Binding<bool> isFocused) const {
+    return accessibilityFocusedErased([isFocused] { return isFocused.get(); },
+                                      [isFocused](bool focused) { isFocused.set(focused); });
+}
+
+View View::accessibilityFocusedErased(std::function<bool()> get, std::function<void(bool)> set) const {
+    return View(detail::makeAccessibilityFocus(*this, detail::FocusBinding{get(), std::move(set)}));
+}
+
 View View::animationErased(std::optional<Animation> animation,
                            std::shared_ptr<const detail::ChangeValue> value) const {
     return View(detail::makeAnimation(*this, animation, std::move(value)));

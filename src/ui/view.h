@@ -248,6 +248,23 @@ public:
     View accessibilityAddTraits(AccessibilityTraits traits) const;
     View accessibilityRemoveTraits(AccessibilityTraits traits) const;
     View accessibilityHidden(bool hidden = true) const;
+    // What the element says it is ("AXButton", ...), instead of what its traits make it.
+    View accessibilityRole(std::string role) const;
+    // The element's default action (what pressing it does), replacing a control's own press.
+    View accessibilityAction(std::function<void()> action) const;
+    // A named action of the element's own ("Remove", "Show in Finder").
+    View accessibilityAction(std::string name, std::function<void()> action) const;
+    // The element is adjustable: increment and decrement call `action` with their direction.
+    View accessibilityAdjustableAction(std::function<void(AccessibilityAdjustmentDirection)> action) const;
+    // `representation` stands for this view in the accessibility tree: this view shows and takes the
+    // pointer; the representation, laid out in its place but never drawn, is what assistive apps see and
+    // act on.
+    View accessibilityRepresentation(View representation) const;
+    // The accessibility cursor is on this element while `isFocused` holds; moving the cursor sets it.
+    View accessibilityFocused(Binding<bool> isFocused) const;
+    // The same for one value of an enumeration's binding.
+    template <class T>
+    View accessibilityFocused(Binding<std::optional<T>> focus, T value) const;
 
     // ---- animation
     // Changes inside this view that happen when `value` changes are animated with `animation` (none:
@@ -266,6 +283,7 @@ private:
     View onChangeErased(std::shared_ptr<const detail::ChangeValue> value) const;
     View taskErased(std::shared_ptr<const detail::ChangeValue> key, std::function<Task<void>()> start) const;
     View focusedErased(std::function<bool()> get, std::function<void(bool)> set) const;
+    View accessibilityFocusedErased(std::function<bool()> get, std::function<void(bool)> set) const;
     View animationErased(std::optional<Animation> animation,
                          std::shared_ptr<const detail::ChangeValue> value) const;
 

@@ -137,6 +137,19 @@ void ViewGraph::setShowsFocusRing(bool shows) {
     core_->setShowsFocusRing(shows);
 }
 
+bool ViewGraph::performAccessibilityAction(const std::vector<std::size_t>& path, std::string_view action) {
+    const AccessibilityNode tree = core_->accessibilityTree();
+    const AccessibilityNode* element = tree.at(path);
+    const AccessibilityAction* found = element != nullptr ? element->action(action) : nullptr;
+    return found != nullptr && found->perform && found->perform();
+}
+
+bool ViewGraph::moveAccessibilityFocus(const std::vector<std::size_t>& path) {
+    const AccessibilityNode tree = core_->accessibilityTree();
+    const AccessibilityNode* element = tree.at(path);
+    return element != nullptr && ui::moveAccessibilityFocus(tree, element);
+}
+
 void ViewGraph::setDidUpdate(std::function<void()> action) {
     core_->setDidFlush(std::move(action));
 }

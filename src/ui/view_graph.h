@@ -27,6 +27,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "render/text_measurer.h"
 #include "runtime/image.h"
@@ -113,6 +115,13 @@ public:
     void moveFocus(bool forward);
     // Focus rings show while the graph's window is key (the hosting view says so).
     void setShowsFocusRing(bool shows);
+
+    // ---- assistive apps, on the element at `path` (child indices from the root) in the tree as it is now
+    // Runs the element's action of that name; false when there is no such element or action, or the
+    // view could not act (a disabled control, a view that has gone).
+    bool performAccessibilityAction(const std::vector<std::size_t>& path, std::string_view action);
+    // Moves the accessibility cursor there; false when the element follows no cursor binding.
+    bool moveAccessibilityFocus(const std::vector<std::size_t>& path);
 
     // Called after every update (at the turn, or in `update()`), for a host that shows the picture.
     void setDidUpdate(std::function<void()> action);

@@ -165,6 +165,20 @@ void ViewHarness::tab(bool backwards) {
     key(KeyCode::tab, "\t", backwards ? ModifierFlag::shift : 0);
 }
 
+bool ViewHarness::performAction(std::string_view label, std::string_view action) {
+    const std::optional<std::vector<std::size_t>> path = accessibility().pathOf(label);
+    const bool acted = path && graph_->performAccessibilityAction(*path, action);
+    graph_->update();
+    return acted;
+}
+
+bool ViewHarness::moveAccessibilityFocus(std::string_view label) {
+    const std::optional<std::vector<std::size_t>> path = accessibility().pathOf(label);
+    const bool moved = path && graph_->moveAccessibilityFocus(*path);
+    graph_->update();
+    return moved;
+}
+
 void ViewHarness::hover(Point point) {
     graph_->update();
     graph_->pointerMoved(at(point));

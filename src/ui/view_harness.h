@@ -105,6 +105,13 @@ public:
     // The tooltip showing now (see tooltip_presenter.h), unless the environment given brought its own
     // presenter.
     std::optional<std::string> tooltip() const;
+    // ---- assistive apps, on the element labelled (or identified) `label`; pending changes are applied
+    // before and after. False when there is no such element or action, or the view could not act.
+    bool performAction(std::string_view label, std::string_view action = kAccessibilityPressAction);
+    bool increment(std::string_view label) { return performAction(label, kAccessibilityIncrementAction); }
+    bool decrement(std::string_view label) { return performAction(label, kAccessibilityDecrementAction); }
+    // Moves the accessibility cursor to the element; false when it follows no cursor binding.
+    bool moveAccessibilityFocus(std::string_view label);
 
 private:
     std::shared_ptr<RecordedTooltips> tooltips_;

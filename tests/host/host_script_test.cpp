@@ -38,7 +38,7 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         {"do": "screenshot", "file": "shots/one.png"},
         {"do": "choose", "item": "Rename"},
         {"do": "choose"},
-        {"do": "type", "text": "Caf\u00e9"}
+        {"do": "type", "text": "Caf\u00e9"},
         {"do": "scroll", "at": [420, 300], "dy": -60},
         {"do": "scroll", "dx": 12.5}
     ]})",

@@ -34,5 +34,46 @@ TEST_F(WorldReportTest, ListsTheRestrictionsInForceAndTheOpenActivities) {
               Json::array({Json{{"token", token.id}, {"options", 0xEFFFFF}, {"reason", "hiding"}}}));
 }
 
+TEST_F(WorldReportTest, GivesOwnWindowsTheirAccessibilityTreeAndListsAnnouncementsAndTaps) {
+    auto world = testing::WorldBuilder().version(26, 1).display(1440, 900, 1).build(runtime().home());
+    Platform platform = world->platform();
+    // A window 200 x 100 whose top-left lies at (300, 200) in window-server points.
+    auto window = platform.windows->makeWindow(Rect(300, 600, 200, 100), WindowStyleMask::titled);
+    WindowAccessibilityElement button{"AXButton",           "Show All",  "", "show",
+                                      Rect(10, 20, 80, 22), {"AXPress"}, {}};
+    window->setAccessibilityContent(
+        WindowAccessibilityElement{"AXGroup", "", "", "", Rect(0, 0, 200, 100), {}, {button}}, nullptr);
+    window->orderFront();
+    advance(std::chrono::seconds(1));
+    platform.announcements->announce("3 items shown", AnnouncementPriority::medium);
+    platform.haptics->perform(HapticFeedbackPattern::alignment, HapticPerformanceTime::now);
+    runUntilIdle();
+
+    const Json report = WorldReport::make(*world, {}, {});
+    Json tree;
+    for (const Json& shown : report["windows"]) {
+        if (shown["kind"] == "own") {
+            tree = shown["accessibility"];
+        }
+    }
+    ASSERT_TRUE(tree.is_object());
+    EXPECT_EQ(tree["role"], "AXGroup");
+    ASSERT_EQ(tree["children"].size(), 1u);
+    const Json& shownButton = tree["children"][0];
+    EXPECT_EQ(shownButton["role"], "AXButton");
+    EXPECT_EQ(shownButton["label"], "Show All");
+    EXPECT_EQ(shownButton["identifier"], "show");
+    EXPECT_EQ(shownButton["actions"], Json::array({"AXPress"}));
+    // Frames on the screen, in window-server points.
+    EXPECT_EQ(shownButton["frame"]["x"], 310);
+    EXPECT_EQ(shownButton["frame"]["y"], 220);
+
+    ASSERT_EQ(report["announcements"].size(), 1u);
+    EXPECT_EQ(report["announcements"][0]["text"], "3 items shown");
+    EXPECT_EQ(report["announcements"][0]["priority"], 50);
+    EXPECT_EQ(report["haptics"][0]["pattern"], "alignment");
+    EXPECT_EQ(report["announcements"][0]["time"], report["haptics"][0]["time"]);
+}
+
 }  // namespace
 }  // namespace ombrix

@@ -1,4 +1,5 @@
-// Views hosted in a window of the simulated Mac: drawn where the window is, clicked where they show.
+// Views hosted in a window of the simulated Mac: drawn where the window is, clicked where they show,
+// and reached by assistive apps through the window's accessibility tree.
 #include <memory>
 #include <string>
 #include <vector>
@@ -290,6 +291,8 @@ TEST_F(HostingViewTest, AClickedFieldTakesComposedTextAndRoundTripsThePasteboard
     pressKey(kKeyV, ModifierFlag::command);
     pressKey(KeyCode::deleteKey);
     EXPECT_EQ(value.get(), "Wi-Fi ");
+}
+
 TEST_F(HostingViewTest, AHostedToggleClickedInItsWindowFlipsItsBinding) {
     State<bool> on{false};
     HostingView host(toggle("Wi-Fi", on.binding()), window);
@@ -404,6 +407,86 @@ TEST_F(HostingViewTest, FilesDraggedFromTheFinderAndDroppedOnAHostedViewReachIt)
     runUntilIdle();
     EXPECT_FALSE(targeted.get());
     EXPECT_EQ(dropped, (std::vector<std::string>{"file:///Users/ada/icon.png"}));
+}
+
+// The own window's tree as the world shows it.
+std::optional<WindowAccessibilityElement> shownTree(const SimWorld& world) {
+    for (const SimWindowView& shown : world.screen().windows) {
+        if (shown.kind == SimWindowKind::own && shown.accessibility) {
+            return shown.accessibility;
+        }
+    }
+    return std::nullopt;
+}
+
+const WindowAccessibilityElement* findLabel(const WindowAccessibilityElement& element,
+                                            const std::string& label) {
+    if (element.label == label) {
+        return &element;
+    }
+    for (const WindowAccessibilityElement& child : element.children) {
+        if (const WindowAccessibilityElement* found = findLabel(child, label)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(HostingViewTest, AnAssistivePressOnAHostedButtonRunsItsActionOnce) {
+    int presses = 0;
+    auto announcements = platform.announcements;
+    HostingView host(vstack({text("Hidden items"),
+                             button("Show All",
+                                    [&presses, announcements] {
+                                        ++presses;
+                                        announcements->announce("3 items shown", AnnouncementPriority::high);
+                                    })}),
+                     window);
+    window->orderFront();
+    runUntilIdle();
+
+    const std::optional<WindowAccessibilityElement> tree = shownTree(*world);
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->role, "AXGroup");
+    const WindowAccessibilityElement* showAll = findLabel(*tree, "Show All");
+    ASSERT_NE(showAll, nullptr);
+    EXPECT_EQ(showAll->role, "AXButton");
+    EXPECT_EQ(showAll->actions, std::vector<std::string>{"AXPress"});
+    // On the screen, inside the panel.
+    EXPECT_TRUE(kPanel.contains(Point{showAll->frame.midX(), showAll->frame.midY()}));
+    EXPECT_EQ(findLabel(*tree, "Hidden items")->role, "AXStaticText");
+
+    EXPECT_TRUE(world->performAccessibilityAction("Show All"));
+    EXPECT_EQ(presses, 0);  // it arrives on the main loop
+    runUntilIdle();
+    EXPECT_EQ(presses, 1);
+
+    EXPECT_FALSE(world->performAccessibilityAction("Show All", "AXIncrement"));
+    EXPECT_FALSE(world->performAccessibilityAction("Nothing here"));
+    runUntilIdle();
+    EXPECT_EQ(presses, 1);
+
+    const std::vector<SimAnnouncementRecord> said = world->announcements();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].text, "3 items shown");
+    EXPECT_EQ(said[0].priority, AnnouncementPriority::high);
+}
+
+TEST_F(HostingViewTest, AHiddenWindowOrAGoneHostingViewTakesNoActions) {
+    int presses = 0;
+    auto host = std::make_unique<HostingView>(button("Go", [&presses] { ++presses; }), window);
+    runUntilIdle();
+    // Not shown yet: assistive apps do not see it.
+    EXPECT_FALSE(world->performAccessibilityAction("Go"));
+
+    window->orderFront();
+    runUntilIdle();
+    ASSERT_TRUE(world->performAccessibilityAction("Go"));
+    // The view goes before the action arrives.
+    host.reset();
+    runUntilIdle();
+    EXPECT_EQ(presses, 0);
+    EXPECT_FALSE(world->performAccessibilityAction("Go"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Accessibility modifiers: elements that combine, ignore or contain their children, and the label,
 // value, hint, identifier, traits and hiding a view gives the element inside it.
+#include "ui/detail/accessibility_merge.h"
 #include "ui/detail/elements.h"
 #include "ui/detail/modifier_element.h"
 #include "ui/detail/node.h"
@@ -7,19 +8,6 @@
 namespace ombrix::ui::detail {
 
 namespace {
-
-constexpr std::string_view kJoiner = ", ";
-
-std::string joined(const std::vector<AccessibilityNode>& elements, std::string AccessibilityNode::*field) {
-    std::string text;
-    for (const AccessibilityNode& element : elements) {
-        const std::string& part = element.*field;
-        if (!part.empty()) {
-            text += (text.empty() ? "" : std::string(kJoiner)) + part;
-        }
-    }
-    return text;
-}
 
 class AccessibilityElement final : public ModifierElement {
 public:
@@ -36,12 +24,12 @@ public:
         std::vector<AccessibilityNode> inner;
         Element::accessibility(node, inner);
         if (changes_.children) {
-            AccessibilityNode element = made(node);
+            AccessibilityNode element = madeElement(node);
             switch (*changes_.children) {
                 case AccessibilityChildBehavior::ignore:
                     break;
                 case AccessibilityChildBehavior::combine:
-                    combine(element, inner);
+                    combineElements(element, inner);
                     break;
                 case AccessibilityChildBehavior::contain:
                     element.isContainer = true;
@@ -56,40 +44,15 @@ public:
             out.insert(out.end(), inner.begin(), inner.end());
             return;
         }
-        if (inner.size() == 1) {
-            apply(inner.front());
-            out.push_back(std::move(inner.front()));
-            return;
-        }
-        AccessibilityNode element = made(node);
-        combine(element, inner);
+        AccessibilityNode element = singleElement(node, std::move(inner));
         apply(element);
         out.push_back(std::move(element));
     }
 
 private:
     bool changesElement() const {
-        return changes_.label || changes_.value || changes_.hint || changes_.identifier ||
+        return changes_.label || changes_.value || changes_.hint || changes_.identifier || changes_.role ||
                !changes_.addTraits.isEmpty() || !changes_.removeTraits.isEmpty();
-    }
-
-    static AccessibilityNode made(const Node& node) {
-        AccessibilityNode element;
-        element.frame = node.frame;
-        element.source = &node;
-        return element;
-    }
-
-    static void combine(AccessibilityNode& element, const std::vector<AccessibilityNode>& inner) {
-        element.label = joined(inner, &AccessibilityNode::label);
-        element.value = joined(inner, &AccessibilityNode::value);
-        element.hint = joined(inner, &AccessibilityNode::hint);
-        for (const AccessibilityNode& child : inner) {
-            element.traits = element.traits | child.traits;
-            if (element.identifier.empty()) {
-                element.identifier = child.identifier;
-            }
-        }
     }
 
     void apply(AccessibilityNode& element) const {
@@ -104,6 +67,9 @@ private:
         }
         if (changes_.identifier) {
             element.identifier = *changes_.identifier;
+        }
+        if (changes_.role) {
+            element.role = *changes_.role;
         }
         element.traits = (element.traits | changes_.addTraits).removing(changes_.removeTraits);
     }

@@ -59,6 +59,7 @@ struct AccessibilityChanges {
     AccessibilityTraits addTraits;
     AccessibilityTraits removeTraits;
     bool hidden = false;
+    std::optional<std::string> role;
 
     bool operator==(const AccessibilityChanges&) const = default;
 };
@@ -148,5 +149,12 @@ ElementPointer makeContextMenu(View content, std::function<std::shared_ptr<Menu>
 // Scroll view settings and accessibility.
 ElementPointer makeScrollConfiguration(View content, ScrollConfiguration configuration);
 ElementPointer makeAccessibility(View content, AccessibilityChanges changes);
+// What can be done with an element: a named action (the press, or one of the view's own), increment
+// and decrement, the cursor's binding; and a view that stands for this one in the tree.
+ElementPointer makeAccessibilityAction(View content, std::string name, std::function<void()> action);
+ElementPointer makeAccessibilityAdjustable(View content,
+                                           std::function<void(AccessibilityAdjustmentDirection)> action);
+ElementPointer makeAccessibilityFocus(View content, FocusBinding binding);
+ElementPointer makeAccessibilityRepresentation(View content, View representation);
 
 }  // namespace ombrix::ui::detail

@@ -2,6 +2,7 @@
 // controls: modifiers that take the pointer and draw nothing of their own.
 #include <cmath>
 
+#include "ui/detail/accessibility_merge.h"
 #include "ui/detail/draw_context.h"
 #include "ui/detail/elements.h"
 #include "ui/detail/modifier_element.h"
@@ -207,6 +208,28 @@ public:
         }
         handlers_.action();
         return true;
+    }
+    // The control's press is its default action, as a click would run it; a disabled control offers
+    // none.
+    void accessibility(const Node& node, std::vector<AccessibilityNode>& out) const override {
+        std::vector<AccessibilityNode> inner;
+        Element::accessibility(node, inner);
+        if (!node.environment->isEnabled || !handlers_.action) {
+            out.insert(out.end(), inner.begin(), inner.end());
+            return;
+        }
+        AccessibilityNode element = singleElement(node, std::move(inner));
+        if (element.action(kAccessibilityPressAction) == nullptr) {
+            std::weak_ptr<NodeHandle> weak = node.handle;
+            element.actions.push_back(AccessibilityAction{std::string(kAccessibilityPressAction), [weak] {
+                                                              auto handle = weak.lock();
+                                                              Node* target = handle ? handle->node : nullptr;
+                                                              return target != nullptr && !target->retired &&
+                                                                     target->element->performShortcutAction(
+                                                                         *target);
+                                                          }});
+        }
+        out.push_back(std::move(element));
     }
 
 private:

@@ -96,16 +96,39 @@ View View::task(T value, std::function<Task<void>()> start) const {
                       std::move(start));
 }
 
+namespace detail {
+
+// A focus binding on one value of an enumeration's binding: focused while it holds the value; focusing
+// sets it, losing the focus clears it unless it moved on to another value.
+template <class T>
+struct ValueFocus {
+    Binding<std::optional<T>> focus;
+    T value;
+
+    bool get() const { return focus.get() == value; }
+    void set(bool focused) const {
+        if (focused) {
+            focus.set(value);
+        } else if (focus.get() == value) {
+            focus.set(std::nullopt);
+        }
+    }
+};
+
+}  // namespace detail
+
 template <class T>
 View View::focused(Binding<std::optional<T>> focus, T value) const {
-    return focusedErased([focus, value] { return focus.get() == value; },
-                         [focus, value](bool focused) {
-                             if (focused) {
-                                 focus.set(value);
-                             } else if (focus.get() == value) {
-                                 focus.set(std::nullopt);
-                             }
-                         });
+    const detail::ValueFocus<T> binding{std::move(focus), std::move(value)};
+    return focusedErased([binding] { return binding.get(); },
+                         [binding](bool focused) { binding.set(focused); });
+}
+
+template <class T>
+View View::accessibilityFocused(Binding<std::optional<T>> focus, T value) const {
+    const detail::ValueFocus<T> binding{std::move(focus), std::move(value)};
+    return accessibilityFocusedErased([binding] { return binding.get(); },
+                                      [binding](bool focused) { binding.set(focused); });
 }
 
 template <class T>
