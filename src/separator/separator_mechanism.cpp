@@ -12,6 +12,7 @@
 #include "runtime/runtime.h"
 #include "runtime/task.h"
 #include "runtime/unicode.h"
+#include "separator/moves/separator_policy.h"
 
 namespace ombrix {
 
@@ -24,32 +25,6 @@ constexpr const char* kNoChevronFrame = "our chevron has no frame";
 
 Instant now() {
     return Runtime::current().clock().now();
-}
-
-bool isUsable(const Rect& rect) {
-    return rect.isFinite() && rect.width() > 0 && rect.height() > 0;
-}
-
-bool hasHeight(const Rect& rect) {
-    return rect.isFinite() && rect.height() > 0;
-}
-
-// Whether the program's own chevron is drawn right of the divider on some display.
-std::optional<std::string> ownChevronProblem(const std::optional<Rect>& chevron,
-                                             const std::optional<Rect>& divider,
-                                             const std::vector<Rect>& displays) {
-    if (!chevron || !isUsable(*chevron)) {
-        return kNoChevronFrame;
-    }
-    if (divider && hasHeight(*divider) && chevron->midX() < divider->maxX()) {
-        return "our chevron is on the hidden side";
-    }
-    const bool onDisplay = std::any_of(displays.begin(), displays.end(),
-                                       [&](const Rect& display) { return display.intersects(*chevron); });
-    if (!onDisplay) {
-        return "our chevron is on no display";
-    }
-    return std::nullopt;
 }
 
 std::set<std::string> lowercasedKeys(const HidingTarget& target) {
@@ -240,7 +215,7 @@ Task<OwnIconAnswer> SeparatorMechanism::ownIconProblem() {
     const ScreenGeometry& geometry = *env_.geometry;
     const auto chevron = OwnStatusItems::buttonWindowFrame(OwnStatusItems::chevronItem(), geometry);
     const auto divider = OwnStatusItems::buttonWindowFrame(OwnStatusItems::separatorItem(), geometry);
-    const auto problem = ownChevronProblem(chevron, divider, geometry.displayBounds());
+    const auto problem = SeparatorPolicy::ownChevronProblem(chevron, divider, geometry.displayBounds());
     if (!problem) {
         co_return OwnIconAnswer::drawn();
     }
