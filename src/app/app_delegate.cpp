@@ -9,10 +9,12 @@
 #include "hiding/hiding_mechanism.h"
 #include "menubar/os_version_flags.h"
 #include "menubar/running_application_list.h"
+#include "panel/chevron/status_item_controller.h"
 #include "runtime/main_thread.h"
 #include "runtime/runtime.h"
 #include "runtime/user_defaults.h"
 #include "settings/onboarding_window_controller.h"
+#include "settings/settings_window_controller.h"
 #include "shortcuts/hot_key_center.h"
 
 namespace ombrix {
@@ -91,7 +93,20 @@ void AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::startServices(bool safe) {
     AppProcess& process = *process_;
-    // 1. The chevron's StatusItemController is created here and kept, so it exists before the divider.
+    // 1. The chevron, before the divider and the environment.
+    ChevronServices chevronServices;
+    std::weak_ptr<AppProcess> weakProcess = process_;
+    chevronServices.showSettings = [weakProcess](std::optional<std::string> tab) {
+        if (auto p = weakProcess.lock()) {
+            p->settings.settingsWindow->show(std::move(tab));
+        }
+    };
+    chevronServices.releaseSharedMechanism = [weakProcess] {
+        if (auto p = weakProcess.lock(); p && p->sharedMechanism) {
+            p->sharedMechanism->release(ReleaseReason::user);
+        }
+    };
+    statusItemController_ = StatusItemController::make(process.platform, std::move(chevronServices));
 
     // 2. Below macOS 27 this creates the divider and starts placing it; from 27 it does nothing.
     if (process.sharedMechanism) {
@@ -99,9 +114,18 @@ void AppDelegate::startServices(bool safe) {
     }
 
     // 3. The object graph, started.
-    [[maybe_unused]] std::shared_ptr<AppEnvironment> environment = AppEnvironment::start(process_, safe);
+    std::shared_ptr<AppEnvironment> environment = AppEnvironment::start(process_, safe);
 
-    // 4. The chevron's controller connects to the environment here.
+    // 4. The chevron connects to the environment. The panel coordinator, the notification monitor, the
+    //    opener and the revealer join the environment with their own work; until then the chevron takes
+    //    its paths for their absence.
+    ChevronEnvironment chevronEnvironment;
+    if (environment) {
+        chevronEnvironment.preferences = environment->preferences();
+    }
+    // HIDING-CONTROLLER SEAM: `chevronEnvironment.hiding` stays empty (the menu says "Hiding is not
+    // available") until the hiding controller exists and is adapted to `ChevronHiding` here.
+    statusItemController_->connect(std::move(chevronEnvironment));
 
     // 5.
     process.settings.launchAtLogin->resumeAfterMove();

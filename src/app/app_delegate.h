@@ -25,6 +25,7 @@ namespace ombrix {
 
 struct AppProcess;
 struct EditKeyEvent;
+class StatusItemController;
 
 class AppDelegate final : public ApplicationDelegate, public std::enable_shared_from_this<AppDelegate> {
 public:
@@ -53,6 +54,10 @@ public:
     bool recordsSession() const { return recordsSession_; }
     bool offersOnboarding() const { return offersOnboarding_; }
     const std::shared_ptr<AppProcess>& process() const { return process_; }
+    // The chevron; none until the services start.
+    const std::shared_ptr<StatusItemController>& statusItemController() const {
+        return statusItemController_;
+    }
 
 private:
     explicit AppDelegate(std::shared_ptr<AppProcess> process);
@@ -63,7 +68,8 @@ private:
 
     std::shared_ptr<AppProcess> process_;
     LaunchMode launchMode_ = LaunchMode::normal;
-    // The chevron's StatusItemController is kept here, created by startServices.
+    // The chevron, created by startServices before the environment and kept for the life of the process.
+    std::shared_ptr<StatusItemController> statusItemController_;
     bool recordsSession_ = false;
     bool offersOnboarding_ = false;
     Logger log_;

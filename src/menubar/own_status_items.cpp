@@ -11,6 +11,7 @@ struct Globals {
     std::weak_ptr<StatusItem> chevron;
     std::weak_ptr<StatusItem> separator;
     double proxyWidth = 0;
+    bool lengthPending = false;
 };
 
 Globals& globals() {
@@ -48,6 +49,16 @@ double chevronProxyWidth() {
 void setChevronProxyWidth(double width) {
     OMBRIX_ASSERT_MAIN_THREAD();
     globals().proxyWidth = width;
+}
+
+bool chevronLengthPending() {
+    OMBRIX_ASSERT_MAIN_THREAD();
+    return globals().lengthPending;
+}
+
+void setChevronLengthPending(bool pending) {
+    OMBRIX_ASSERT_MAIN_THREAD();
+    globals().lengthPending = pending;
 }
 
 std::optional<Rect> buttonWindowFrame(const std::shared_ptr<StatusItem>& item,

@@ -25,6 +25,9 @@ void setSeparatorItem(const std::shared_ptr<StatusItem>& item);
 // The total width of the proxy icons drawn at the chevron button's leading side; 0 without any.
 double chevronProxyWidth();
 void setChevronProxyWidth(double width);
+// Whether a change of the chevron's length waits for the hiding controller to finish applying.
+bool chevronLengthPending();
+void setChevronLengthPending(bool pending);
 
 // The item's button window frame in window-server coordinates, when the item is present and visible and
 // its button has a window higher than 0; none otherwise.

@@ -8,6 +8,7 @@
 #include <string>
 #include <variant>
 
+#include "runtime/image.h"
 #include "runtime/property_list.h"
 
 namespace ombrix {
@@ -38,11 +39,19 @@ enum class BundleError {
 
 using BundleLookup = std::variant<BundleInfo, BundleError>;
 
+// An image of the program's asset catalog, and whether it is a template (drawn in the text colour).
+struct BundleImage {
+    Image image;
+    bool isTemplate = false;
+};
+
 class Bundles {
 public:
     virtual ~Bundles() = default;
     virtual BundleInfo mainBundle() const = 0;
     virtual BundleLookup bundle(const std::string& path) const = 0;
+    // The main bundle's image asset `name`; none when the catalog has no such image or it cannot load.
+    virtual std::optional<BundleImage> imageAsset(const std::string& /*name*/) const { return std::nullopt; }
 };
 
 }  // namespace ombrix

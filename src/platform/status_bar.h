@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/appearance.h"
+#include "platform/menu.h"
 #include "platform/status_bar_button_overlay.h"
 #include "runtime/geometry.h"
 #include "runtime/image.h"
@@ -44,6 +46,41 @@ public:
     virtual void setAccessibilityElement(bool isElement) = 0;
     // A surface over the button for views of the program's own (see status_bar_button_overlay.h).
     virtual std::shared_ptr<StatusBarButtonOverlay> makeOverlay() = 0;
+    // Whether the image is a template, drawn in the bar's text colour.
+    virtual bool imageIsTemplate() const = 0;
+    virtual void setImageIsTemplate(bool isTemplate) = 0;
+    // The dimmed look of a button with nothing to offer.
+    virtual bool appearsDisabled() const = 0;
+    virtual void setAppearsDisabled(bool disabled) = 0;
+    // What VoiceOver reads: the label, the value (none: no value) and whether it shows as expanded.
+    virtual std::string accessibilityLabel() const = 0;
+    virtual void setAccessibilityLabel(std::string label) = 0;
+    virtual std::optional<std::string> accessibilityValue() const = 0;
+    virtual void setAccessibilityValue(std::optional<std::string> value) = 0;
+    virtual bool isAccessibilityExpanded() const = 0;
+    virtual void setAccessibilityExpanded(bool expanded) = 0;
+    // Where the cell draws its image within the button's bounds (origin bottom-left); empty without one.
+    virtual Rect imageRect() const = 0;
+    // The width the button needs for its title and image.
+    virtual double fittingWidth() const = 0;
+    // The appearance the button draws in: the menu bar's, which follows the wallpaper and the setting.
+    virtual AppearanceName effectiveAppearance() const = 0;
+};
+
+// One expanded-interface session of a status item (macOS 27): from the item's activation until the
+// program cancels it or macOS ends it.
+class ExpandedInterfaceSession {
+public:
+    virtual ~ExpandedInterfaceSession() = default;
+    virtual void cancel() = 0;
+};
+
+// Told of a status item's expanded-interface sessions (macOS 27), on the main loop.
+class ExpandedInterfaceDelegate {
+public:
+    virtual ~ExpandedInterfaceDelegate() = default;
+    virtual void didBeginExpandedInterfaceSession(std::shared_ptr<ExpandedInterfaceSession> session) = 0;
+    virtual void didEndExpandedInterfaceSession(bool animated) = 0;
 };
 
 class StatusItem {
@@ -61,6 +98,17 @@ public:
     virtual void setAutosaveName(std::string name) = 0;
     // Null once the item was removed.
     virtual StatusBarButton* button() = 0;
+    // The menu attached to the item: while one is, a click on the button (or `performClick`) opens it
+    // and tracks it instead of the action. Menus here are asynchronous (menus.h): the open returns at
+    // once and the delegate hears of the close later.
+    virtual std::shared_ptr<Menu> menu() const = 0;
+    virtual void setMenu(std::shared_ptr<Menu> menu) = 0;
+    // macOS 27: whether the item answers "setExpandedInterfaceDelegate:"; with a delegate set, an
+    // activation begins a session instead of running the button's action.
+    virtual bool respondsToExpandedInterface() const = 0;
+    virtual void setExpandedInterfaceDelegate(std::weak_ptr<ExpandedInterfaceDelegate> delegate) = 0;
+    // The session under way ("expandedInterfaceSession"), or none.
+    virtual std::shared_ptr<ExpandedInterfaceSession> expandedInterfaceSession() const = 0;
 };
 
 class StatusBar {

@@ -1,5 +1,6 @@
 #include "sim/sim_bundles.h"
 
+#include "sim/sim_asset_catalog.h"
 #include "sim/sim_model.h"
 
 namespace ombrix {
@@ -51,6 +52,16 @@ BundleLookup SimBundles::bundle(const std::string& path) const {
     }
     // The bundle opens under the path it was asked for, firmlink form included.
     return infoFor(path, b->bundleIdentifier, b->name);
+}
+
+std::optional<BundleImage> SimBundles::imageAsset(const std::string& name) const {
+    {
+        SimModel::Transaction tx(*model_);
+        if (model_->items.missingAssets.count(name)) {
+            return std::nullopt;
+        }
+    }
+    return SimAssetCatalog::image(name);
 }
 
 }  // namespace ombrix

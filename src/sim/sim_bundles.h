@@ -14,6 +14,7 @@ public:
     explicit SimBundles(std::shared_ptr<SimModel> model) : model_(std::move(model)) {}
     BundleInfo mainBundle() const override;
     BundleLookup bundle(const std::string& path) const override;
+    std::optional<BundleImage> imageAsset(const std::string& name) const override;
 
 private:
     std::shared_ptr<SimModel> model_;

@@ -8,6 +8,7 @@
 
 #include "sim/sim_key_layout.h"
 #include "sim/sim_model.h"
+#include "sim/sim_own_item_activation.h"
 #include "sim/status_bar_layout.h"
 
 namespace ombrix {
@@ -102,12 +103,12 @@ void SimInputModel::mouseDownLocked(SimMouseButton button) {
         return;
     }
     const SimStatusItemsModel::SimStatusItemsModel::Item* item = model_.items.statusItemAtLocked(p);
+    std::optional<Event> ownEvent;
     if (item && item->isOwn) {
         // A press on the program's own status item is the program's: its local monitors see it, as an
         // event of the item's window.
-        Event event = model_.events.personEventLocked(type);
-        event.windowNumber = item->window;
-        model_.events.dispatchLocalLocked(event);
+        ownEvent = model_.events.personEventLocked(type);
+        ownEvent->windowNumber = item->window;
     }
     if (!item) {
         // A click elsewhere closes an open menu.
@@ -128,6 +129,9 @@ void SimInputModel::mouseDownLocked(SimMouseButton button) {
     }
     if (button == SimMouseButton::left && (modifierFlags & ModifierFlag::command) && !item->fixedRank) {
         // A Command-press on a status item starts moving it; Control Center and the clock never move.
+        if (ownEvent) {
+            model_.events.dispatchLocalLocked(*ownEvent);
+        }
         drag = Drag{item->id, p};
         return;
     }
@@ -139,17 +143,22 @@ void SimInputModel::mouseDownLocked(SimMouseButton button) {
         closeMenuLocked(true);
     }
     if (item->isOwn && button == SimMouseButton::left && model_.items.overlayMouseDownLocked(*item, p)) {
+        model_.events.dispatchLocalLocked(*ownEvent);
         return;
     }
     if (item->isOwn) {
-        // The program's own button acts on mouse-down.
-        if (auto action = item->action) {
-            model_.postLocked([action] {
-                if (action->active && action->fn) {
-                    action->fn();
-                }
-            });
-        }
+        // The program's own button acts on a left mouse-down only, and only once the program's local
+        // monitors have passed the press on: a monitor that swallows it keeps the button from acting.
+        SimEventsModel::LocalHandlers handlers = model_.events.localHandlersLocked(type);
+        std::weak_ptr<SimModel> weak = model_.weak_from_this();
+        const bool acts = button == SimMouseButton::left;
+        model_.postLocked([weak, handlers = std::move(handlers), event = *ownEvent, id = item->id, acts] {
+            std::optional<Event> passed = SimEventsModel::runLocalMonitors(handlers, event);
+            auto model = weak.lock();
+            if (passed && acts && model) {
+                SimOwnItemActivation::activate(model, id, passed);
+            }
+        });
         return;
     }
     openMenuLocked(item->id);
@@ -159,6 +168,15 @@ void SimInputModel::mouseUpLocked(SimMouseButton button) {
     pressedButtons &= ~static_cast<uint64_t>(button == SimMouseButton::left ? 1 : 2);
     const EventType type = button == SimMouseButton::left ? EventType::leftMouseUp : EventType::rightMouseUp;
     model_.events.noteLocked(static_cast<uint32_t>(type));
+    // A status button drops its highlight when the mouse button goes up, unless its menu is tracking.
+    for (auto& [id, ownItem] : model_.items.all) {
+        const bool tracksMenu = model_.ownMenus.open && ownItem.attachedMenu &&
+                                model_.ownMenus.open->menu == ownItem.attachedMenu;
+        if (ownItem.isOwn && ownItem.highlighted && !tracksMenu) {
+            ownItem.highlighted = false;
+            model_.notifications.changedLocked();
+        }
+    }
     if (model_.events.mouseUpsLost) {
         // The release never reaches the program; the HID state still has the button up.
         model_.ownWindows.pressTarget.reset();

@@ -1,7 +1,9 @@
 #include "sim/sim_status_bar.h"
 
 #include "sim/sim_model.h"
+#include "sim/sim_own_item_activation.h"
 #include "sim/sim_status_bar_button_overlay.h"
+#include "sim/status_bar_layout.h"
 
 namespace ombrix {
 
@@ -67,7 +69,7 @@ void SimStatusItem::setAutosaveName(std::string name) {
 
 StatusBarButton* SimStatusItem::button() {
     SimModel::Transaction tx(*model_);
-    return model_->items.itemLocked(id_) ? static_cast<StatusBarButton*>(this) : nullptr;
+    return hasButton_ && model_->items.itemLocked(id_) ? static_cast<StatusBarButton*>(this) : nullptr;
 }
 
 std::string SimStatusItem::title() const {
@@ -112,16 +114,8 @@ void SimStatusItem::setAction(std::function<void()> action) {
 }
 
 void SimStatusItem::performClick() {
-    std::shared_ptr<SimHandler<std::function<void()>>> action;
-    {
-        SimModel::Transaction tx(*model_);
-        if (SimStatusItemsModel::Item* i = model_->items.itemLocked(id_)) {
-            action = i->action;
-        }
-    }
-    if (action && action->active && action->fn) {
-        action->fn();
-    }
+    // As a click: an attached menu opens and is tracked, a 27 session begins, else the action runs.
+    SimOwnItemActivation::activate(model_, id_, std::nullopt);
 }
 
 bool SimStatusItem::isHighlighted() const {
@@ -179,6 +173,114 @@ std::shared_ptr<StatusBarButtonOverlay> SimStatusItem::makeOverlay() {
     return std::make_shared<SimStatusBarButtonOverlay>(model_, id_);
 }
 
+std::shared_ptr<Menu> SimStatusItem::menu() const {
+    return read(*model_, id_, std::shared_ptr<Menu>(),
+                [](const SimStatusItemsModel::Item& i) { return i.attachedMenu; });
+}
+
+void SimStatusItem::setMenu(std::shared_ptr<Menu> menu) {
+    SimModel::Transaction tx(*model_);
+    if (SimStatusItemsModel::Item* i = model_->items.itemLocked(id_)) {
+        i->attachedMenu = std::move(menu);
+    }
+}
+
+bool SimStatusItem::respondsToExpandedInterface() const {
+    return model_->version.major >= 27;
+}
+
+void SimStatusItem::setExpandedInterfaceDelegate(std::weak_ptr<ExpandedInterfaceDelegate> delegate) {
+    SimModel::Transaction tx(*model_);
+    if (SimStatusItemsModel::Item* i = model_->items.itemLocked(id_)) {
+        i->expandedDelegate = std::move(delegate);
+    }
+}
+
+std::shared_ptr<ExpandedInterfaceSession> SimStatusItem::expandedInterfaceSession() const {
+    return read(*model_, id_, std::shared_ptr<ExpandedInterfaceSession>(),
+                [](const SimStatusItemsModel::Item& i) { return i.expandedSession; });
+}
+
+bool SimStatusItem::imageIsTemplate() const {
+    return read(*model_, id_, false, [](const SimStatusItemsModel::Item& i) { return i.picture.isTemplate; });
+}
+
+void SimStatusItem::setImageIsTemplate(bool isTemplate) {
+    change(*model_, id_, [&](SimStatusItemsModel::Item& i) { i.picture.isTemplate = isTemplate; });
+}
+
+bool SimStatusItem::appearsDisabled() const {
+    return read(*model_, id_, false, [](const SimStatusItemsModel::Item& i) { return i.appearsDisabled; });
+}
+
+void SimStatusItem::setAppearsDisabled(bool disabled) {
+    change(*model_, id_, [&](SimStatusItemsModel::Item& i) { i.appearsDisabled = disabled; });
+}
+
+std::string SimStatusItem::accessibilityLabel() const {
+    return read(*model_, id_, std::string(),
+                [](const SimStatusItemsModel::Item& i) { return i.accessibilityLabel; });
+}
+
+void SimStatusItem::setAccessibilityLabel(std::string label) {
+    SimModel::Transaction tx(*model_);
+    if (SimStatusItemsModel::Item* i = model_->items.itemLocked(id_)) {
+        i->accessibilityLabel = std::move(label);
+    }
+}
+
+std::optional<std::string> SimStatusItem::accessibilityValue() const {
+    return read(*model_, id_, std::optional<std::string>(),
+                [](const SimStatusItemsModel::Item& i) { return i.accessibilityValue; });
+}
+
+void SimStatusItem::setAccessibilityValue(std::optional<std::string> value) {
+    SimModel::Transaction tx(*model_);
+    if (SimStatusItemsModel::Item* i = model_->items.itemLocked(id_)) {
+        i->accessibilityValue = std::move(value);
+    }
+}
+
+bool SimStatusItem::isAccessibilityExpanded() const {
+    return read(*model_, id_, false,
+                [](const SimStatusItemsModel::Item& i) { return i.accessibilityExpanded; });
+}
+
+void SimStatusItem::setAccessibilityExpanded(bool expanded) {
+    SimModel::Transaction tx(*model_);
+    if (SimStatusItemsModel::Item* i = model_->items.itemLocked(id_)) {
+        i->accessibilityExpanded = expanded;
+    }
+}
+
+Rect SimStatusItem::imageRect() const {
+    SimModel::Transaction tx(*model_);
+    const SimStatusItemsModel::Item* i = model_->items.itemLocked(id_);
+    if (!i || !i->picture.image || i->picture.image->isEmpty()) {
+        return Rect();
+    }
+    // The cell centres its image in the button.
+    const double w = model_->items.pictureWidthLocked(*i);
+    const Image& img = *i->picture.image;
+    const double h = std::min(img.pointHeight(), SimStatusItemsModel::kMaxPictureHeight);
+    return Rect((i->frame.width() - w) / 2, (i->frame.height() - h) / 2, w, h);
+}
+
+double SimStatusItem::fittingWidth() const {
+    SimModel::Transaction tx(*model_);
+    const SimStatusItemsModel::Item* i = model_->items.itemLocked(id_);
+    if (!i) {
+        return 0;
+    }
+    return StatusBarLayout::windowWidth(SimItemSpec::kVariableLength, model_->items.pictureWidthLocked(*i),
+                                        i->title);
+}
+
+AppearanceName SimStatusItem::effectiveAppearance() const {
+    SimModel::Transaction tx(*model_);
+    return model_->items.barAppearance;
+}
+
 double SimStatusBar::thickness() const {
     return SimStatusItemsModel::kStatusBarThickness;
 }
@@ -196,7 +298,7 @@ std::shared_ptr<StatusItem> SimStatusBar::statusItem(double length) {
     SimItemID id = model_->items.addItemLocked(model_->processes.ownPID, spec, false, std::nullopt);
     model_->items.relayoutLocked();
     model_->notifications.changedLocked();
-    return std::make_shared<SimStatusItem>(model_, id);
+    return std::make_shared<SimStatusItem>(model_, id, !model_->items.ownItemsWithoutButton);
 }
 
 void SimStatusBar::removeStatusItem(const std::shared_ptr<StatusItem>& item) {

@@ -12,7 +12,8 @@ class SimModel;
 
 class SimStatusItem final : public StatusItem, private StatusBarButton {
 public:
-    SimStatusItem(std::shared_ptr<SimModel> model, SimItemID id) : model_(std::move(model)), id_(id) {}
+    SimStatusItem(std::shared_ptr<SimModel> model, SimItemID id, bool hasButton = true)
+        : model_(std::move(model)), id_(id), hasButton_(hasButton) {}
 
     SimItemID itemID() const { return id_; }
 
@@ -23,6 +24,11 @@ public:
     std::string autosaveName() const override;
     void setAutosaveName(std::string name) override;
     StatusBarButton* button() override;
+    std::shared_ptr<Menu> menu() const override;
+    void setMenu(std::shared_ptr<Menu> menu) override;
+    bool respondsToExpandedInterface() const override;
+    void setExpandedInterfaceDelegate(std::weak_ptr<ExpandedInterfaceDelegate> delegate) override;
+    std::shared_ptr<ExpandedInterfaceSession> expandedInterfaceSession() const override;
 
 private:
     std::string title() const override;
@@ -42,9 +48,23 @@ private:
     bool isAccessibilityElement() const override;
     void setAccessibilityElement(bool isElement) override;
     std::shared_ptr<StatusBarButtonOverlay> makeOverlay() override;
+    bool imageIsTemplate() const override;
+    void setImageIsTemplate(bool isTemplate) override;
+    bool appearsDisabled() const override;
+    void setAppearsDisabled(bool disabled) override;
+    std::string accessibilityLabel() const override;
+    void setAccessibilityLabel(std::string label) override;
+    std::optional<std::string> accessibilityValue() const override;
+    void setAccessibilityValue(std::optional<std::string> value) override;
+    bool isAccessibilityExpanded() const override;
+    void setAccessibilityExpanded(bool expanded) override;
+    Rect imageRect() const override;
+    double fittingWidth() const override;
+    AppearanceName effectiveAppearance() const override;
 
     std::shared_ptr<SimModel> model_;
     SimItemID id_;
+    bool hasButton_ = true;
 };
 
 class SimStatusBar final : public StatusBar {

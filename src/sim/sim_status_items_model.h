@@ -22,7 +22,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/appearance.h"
 #include "platform/event.h"
+#include "platform/menu.h"
+#include "platform/status_bar.h"
 #include "runtime/clock.h"
 #include "runtime/geometry.h"
 #include "runtime/user_defaults.h"
@@ -93,6 +96,15 @@ public:
         bool isAccessibilityElement = true;
         // Own items: the surfaces the program laid over the button, back to front.
         std::vector<std::shared_ptr<struct SimButtonOverlay>> overlays;
+        // Own items: the button's dimmed look and what VoiceOver reads of it.
+        bool appearsDisabled = false;
+        std::string accessibilityLabel;
+        std::optional<std::string> accessibilityValue;
+        bool accessibilityExpanded = false;
+        // Own items: the attached menu, and on 27 the expanded-interface delegate and session.
+        std::shared_ptr<Menu> attachedMenu;
+        std::weak_ptr<ExpandedInterfaceDelegate> expandedDelegate;
+        std::shared_ptr<ExpandedInterfaceSession> expandedSession;
     };
 
     explicit SimStatusItemsModel(SimModel& model) : model_(model) {}
@@ -139,6 +151,11 @@ public:
     int nextOwnItemIndex = 0;
     // The overlay that took the press under way; it gets the release.
     std::shared_ptr<SimButtonOverlay> pressedOverlay;
+    // The appearance the bar's buttons draw in.
+    AppearanceName barAppearance = AppearanceName::aqua;
+    // Switches: the program's new items come without a button; these image assets cannot be loaded.
+    bool ownItemsWithoutButton = false;
+    std::set<std::string> missingAssets;
 
     // ---- overlays of the program's buttons
     // A left press at `point` inside own item `item`: the front-most overlay that takes presses gets it;

@@ -402,6 +402,8 @@ std::vector<std::string> SimWorld::sentActions() const {
 
 void SimWorld::setEffectiveAppearance(AppearanceName appearance) {
     std::static_pointer_cast<SimAppearance>(platform().appearance)->setEffectiveAppearance(appearance);
+    SimModel::Transaction tx(*model_);
+    model_->items.barAppearance = appearance;
 }
 
 void SimWorld::setAccessibilityDisplayOptions(const AccessibilityDisplayOptions& options) {

@@ -242,6 +242,13 @@ public:
     bool setItemLength(SimItemID item, double length);
     bool setItemTitle(SimItemID item, std::string title);
     bool setItemVisible(SimItemID item, bool visible);
+    // The program's items made from now on come without a button, as AppKit may give none.
+    void setOwnStatusItemsWithoutButton(bool without);
+    // The program's image asset `name` cannot be loaded (or, `missing` false, loads again).
+    void setAssetMissing(const std::string& name, bool missing = true);
+    // On 27, macOS ends the expanded-interface session of the program's item named `autosaveName`; false
+    // when it has none.
+    bool endExpandedInterfaceSession(const std::string& autosaveName);
 
     // -- The person's pointer, mouse and keyboard (window-server coordinates) --
     // The pointer stays on the screens: a point off every display takes it to the nearest point of the

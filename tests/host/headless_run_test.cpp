@@ -291,3 +291,69 @@ TEST(HeadlessCatalogTest, TheFirstScanIsLoggedAndTheOwnersAndTheirOrderAreStored
 
 }  // namespace
 }  // namespace ombrix
+
+namespace ombrix {
+namespace {
+
+class HeadlessChevronTest : public ::testing::Test {
+protected:
+    HeadlessRun::Outcome run(const std::string& script) {
+        HostOptions options;
+        options.mode = HostOptions::Mode::headless;
+        options.scenario = SimScenario::defaultScenarioPath();
+        options.script = folder.path() / "script.json";
+        options.screenshot = folder.path() / "screen.png";
+        std::ofstream(*options.script) << script;
+        return HeadlessRun::run(options);
+    }
+
+    testing::TempDir folder;
+};
+
+const Json* chevronOf(const Json& report) {
+    for (const Json& item : report["statusItems"]) {
+        if (item["own"].get<bool>() && item["autosaveName"] == "OmbrixChevron") {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(HeadlessChevronTest, TheChevronIsInTheBarItsMenuOpensAndQuitEndsTheProgram) {
+    const HeadlessRun::Outcome shown = run(R"({"actions": [
+        {"do": "advance", "seconds": 1},
+        {"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron", "button": "right"},
+        {"do": "advance", "seconds": 0.1}
+    ]})");
+    ASSERT_EQ(shown.exitCode, 0) << shown.failure;
+    const Json* chevron = chevronOf(shown.report);
+    ASSERT_NE(chevron, nullptr) << shown.report["statusItems"].dump();
+    EXPECT_TRUE((*chevron)["onScreen"].get<bool>());
+    EXPECT_EQ((*chevron)["picture"]["image"], true);
+    EXPECT_EQ((*chevron)["preferredPosition"], 200.0);
+    EXPECT_EQ(shown.report["defaults"]["NSStatusItem Preferred Position OmbrixChevron"], 200.0);
+    std::vector<std::string> entries;
+    for (const Json& window : shown.report["windows"]) {
+        if (window.contains("menuEntries")) {
+            entries = window["menuEntries"].get<std::vector<std::string>>();
+        }
+    }
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.front(), "Hiding is not available");
+    EXPECT_NE(std::find(entries.begin(), entries.end(), "Quit Ombrix"), entries.end());
+    EXPECT_NE(std::find(entries.begin(), entries.end(), "Show All Icons"), entries.end());
+
+    const HeadlessRun::Outcome quit = run(R"({"actions": [
+        {"do": "advance", "seconds": 1},
+        {"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron", "button": "right"},
+        {"do": "advance", "seconds": 0.1},
+        {"do": "choose", "item": "Quit Ombrix"},
+        {"do": "advance", "seconds": 1}
+    ]})");
+    ASSERT_EQ(quit.exitCode, 0) << quit.failure;
+    EXPECT_TRUE(quit.report["ownProcessEnded"].get<bool>());
+    EXPECT_EQ(quit.report["ownExitStatus"], 0);
+}
+
+}  // namespace
+}  // namespace ombrix

@@ -1,0 +1,44 @@
+// ChevronOverlayHost: puts one of the chevron's AppKit-style views over the chevron's button: draws it
+// into the button's overlay after each change and hands it the presses the overlay takes.
+//
+// Main thread. The view's coordinates are the button's bounds (origin bottom-left unless the view is
+// flipped). A redraw is asked for with `setNeedsDisplay` and runs once at the next turn of the main
+// loop; `redrawNow` draws at once. A press the view's hit test refuses goes to `onPassedPress`, as the
+// button would have taken it.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/status_bar.h"
+#include "ui/custom_view.h"
+
+namespace ombrix {
+
+class ChevronOverlayHost : public std::enable_shared_from_this<ChevronOverlayHost> {
+public:
+    static std::shared_ptr<ChevronOverlayHost> make(std::shared_ptr<ui::CustomView> view,
+                                                    std::shared_ptr<StatusBarButtonOverlay> overlay);
+    ChevronOverlayHost(const ChevronOverlayHost&) = delete;
+    ChevronOverlayHost& operator=(const ChevronOverlayHost&) = delete;
+
+    void setNeedsDisplay();
+    void redrawNow();
+    void setTakesPresses(bool takes);
+    // The button's bounds, as the view sees them.
+    Rect bounds() const;
+    StatusBarButtonOverlay* overlay() const { return overlay_.get(); }
+
+    std::function<void()> onPassedPress;
+
+private:
+    ChevronOverlayHost(std::shared_ptr<ui::CustomView> view, std::shared_ptr<StatusBarButtonOverlay> overlay);
+    void handle(const Event& event);
+
+    std::shared_ptr<ui::CustomView> view_;
+    std::shared_ptr<StatusBarButtonOverlay> overlay_;
+    bool redrawPending_ = false;
+    bool pressInView_ = false;
+};
+
+}  // namespace ombrix
