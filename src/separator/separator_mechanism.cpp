@@ -259,6 +259,7 @@ std::optional<SeparatorMechanism::Start> SeparatorMechanism::beginApply() {
     start.lastReadAt = state_.lastReadAt;
     start.barChanged =
         state_.barChangedAt && (!state_.lastReadAt || !(*state_.barChangedAt < *state_.lastReadAt));
+    start.wait = state_.wait;
     start.interruptions = state_.interruptions;
     start.interruptedAt = state_.interruptedAt;
     return start;

@@ -29,6 +29,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "hiding/hiding_mechanism.h"
@@ -41,7 +42,10 @@
 #include "platform/platform.h"
 #include "runtime/clock.h"
 #include "runtime/log.h"
+#include "separator/moves/separator_move.h"
+#include "separator/moves/separator_wait.h"
 #include "separator/peek_counts.h"
+#include "separator/separator_apply_record.h"
 #include "separator/separator_bar.h"
 
 namespace ombrix {
@@ -91,6 +95,16 @@ public:
         bool operator==(const Postponed&) const = default;
     };
 
+    // What the remembered unreachable subjects were judged against: a change of either forgets them.
+    struct Reach {
+        std::set<std::string> keys;
+        std::vector<Rect> displays;
+
+        bool operator==(const Reach&) const = default;
+    };
+
+    using ApplyRecord = SeparatorApplyRecord;
+
     // The mechanism's whole state, behind one mutex.
     struct State {
         std::shared_ptr<SeparatorBar> bar;
@@ -105,8 +119,13 @@ public:
         std::optional<Instant> lastReadAt;
         std::optional<Instant> barChangedAt;
         std::optional<Date> sessionReturnedAt;
+        // The running wait for a quiet bar across put-off applies.
+        std::optional<SeparatorWait> wait;
         std::set<std::string> pinned;
         std::map<std::string, Instant> pinCandidates;
+        // Subjects the drags could not reach after a settled brief collapse, left out of later plans.
+        std::unordered_set<SeparatorMove::Subject> unreachable;
+        std::optional<Reach> unreachableFor;
         int interruptions = 0;
         std::optional<Instant> interruptedAt;
         std::map<uint32_t, Instant> popoversSeen;
@@ -114,6 +133,7 @@ public:
         std::optional<std::string> peekNarrowingOff;
         PeekCounts peeks;
         std::optional<SeparatorLayout> lastLayout;
+        std::optional<ApplyRecord> lastApply;
         std::optional<ProcessActivityToken> activity;
         std::map<UUID, ReleaseObserver> releaseObservers;
         std::vector<SystemItemUnits::Move> unitMoves;
@@ -129,6 +149,7 @@ public:
         std::optional<BarLayoutRead> lastRead;
         std::optional<Instant> lastReadAt;
         bool barChanged = false;
+        std::optional<SeparatorWait> wait;
         int interruptions = 0;
         std::optional<Instant> interruptedAt;
     };
@@ -223,6 +244,14 @@ public:
     static std::string windowText(const StatusWindow& window);
     static std::string windowText(std::optional<uint32_t> id, const std::vector<StatusWindow>& windows);
     static std::string barOutOfViewText(const BarLayoutRead& read, const std::vector<StatusWindow>& windows);
+    // "a system item" for a system item, "chevron x 1200 w 40", or the key and its frame text.
+    static std::string subjectText(const SeparatorMove::Subject& subject, const SeparatorLayout& layout);
+    // The subjects' texts, then the divider's frame and the displays, for the log line about subjects
+    // the drags could not reach.
+    static std::string unreachableText(const std::vector<SeparatorMove::Subject>& subjects,
+                                       const SeparatorLayout& layout);
+    // How the drags made room: "narrowing" or "collapse".
+    static std::string phaseText(bool narrowed);
     // "240 ms" when settled, "not after 1003 ms" when not.
     static std::string settleText(const Settling& settling);
 
