@@ -55,6 +55,18 @@ SeparatorMechanism::Environment SeparatorMechanism::environment(const Platform& 
     env.systemItemOwnerPIDs = [workspace = platform.workspace](const std::string& unitID) {
         return systemItemOwnerPIDs(*workspace, unitID, osMajorVersion());
     };
+    env.hidState = platform.hidState;
+    env.windows = platform.windows;
+    env.application = platform.application;
+    env.loginSession = platform.loginSession;
+    env.runningApplications = [workspace = platform.workspace] { return workspace->runningApplications(); };
+    env.pointerLocation = [windows = platform.windows, geometry = env.geometry]() -> std::optional<Point> {
+        const Point cocoa = windows->mouseLocation();
+        if (std::isnan(cocoa.x) || std::isnan(cocoa.y)) {
+            return std::nullopt;
+        }
+        return Point{cocoa.x, geometry->primaryHeight() - cocoa.y};
+    };
     return env;
 }
 
