@@ -280,6 +280,13 @@ public:
     // `kSettleDeadline` after the change; a release ends it at its next reading.
     Task<Settling> settle(BarLayoutRead read, SettleRequest request);
 
+    // Every ending of an apply: keeps the quiet-bar wait, records the apply as the last one, clears the
+    // apply in flight while it is current, and logs its one line (at debug while a wait repeats the same
+    // reason and nothing moved). Answers the outcome unchanged.
+    ApplyOutcome logStep(ApplyOutcome outcome, Instant start, uint64_t generation, Report& report,
+                         const std::set<std::string>& hiddenKeys, const HidingTarget& target);
+    static std::string resultText(const ApplyOutcome& outcome, bool quietNotes);
+
     // The quiet-bar sample; `lastRead` finds the own windows and the apps with icons.
     Task<Sample> sample(std::optional<BarLayoutRead> lastRead);
     // A sample, and when only a mouse-up of the last 0.3 s stands against a requested change with moves,
