@@ -280,6 +280,24 @@ public:
     // `kSettleDeadline` after the change; a release ends it at its next reading.
     Task<Settling> settle(BarLayoutRead read, SettleRequest request);
 
+    // What the drag phase hands over when the person took the mouse during its drags.
+    struct Interruption {
+        std::string reason;
+        uint64_t generation = 0;
+        std::set<std::string> hiddenKeys;
+        std::set<std::string> loweredKeys;
+        HidingTarget target;
+        Start start;
+        bool narrowed = false;  // the divider was narrowed for the drags and reached its length
+        BarLayoutRead read;
+        SeparatorLayout baseline;  // the drag phase's latest layout
+        Instant startedAt;         // when the apply began
+    };
+    // Counts the interruption and puts the apply off; puts the divider back the way the person had it
+    // (collapsed with nothing hidden before, expanded again over what was hidden when the bar allows);
+    // ends through the log step.
+    Task<ApplyOutcome> recoverFromInterruption(Interruption interruption, Report& report);
+
     // Every ending of an apply: keeps the quiet-bar wait, records the apply as the last one, clears the
     // apply in flight while it is current, and logs its one line (at debug while a wait repeats the same
     // reason and nothing moved). Answers the outcome unchanged.
