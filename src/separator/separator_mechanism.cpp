@@ -55,6 +55,18 @@ SeparatorMechanism::Environment SeparatorMechanism::environment(const Platform& 
     env.systemItemOwnerPIDs = [workspace = platform.workspace](const std::string& unitID) {
         return systemItemOwnerPIDs(*workspace, unitID, osMajorVersion());
     };
+    env.hidState = platform.hidState;
+    env.windows = platform.windows;
+    env.application = platform.application;
+    env.loginSession = platform.loginSession;
+    env.runningApplications = [workspace = platform.workspace] { return workspace->runningApplications(); };
+    env.pointerLocation = [windows = platform.windows, geometry = env.geometry]() -> std::optional<Point> {
+        const Point cocoa = windows->mouseLocation();
+        if (std::isnan(cocoa.x) || std::isnan(cocoa.y)) {
+            return std::nullopt;
+        }
+        return Point{cocoa.x, geometry->primaryHeight() - cocoa.y};
+    };
     return env;
 }
 
@@ -259,6 +271,7 @@ std::optional<SeparatorMechanism::Start> SeparatorMechanism::beginApply() {
     start.lastReadAt = state_.lastReadAt;
     start.barChanged =
         state_.barChangedAt && (!state_.lastReadAt || !(*state_.barChangedAt < *state_.lastReadAt));
+    start.wait = state_.wait;
     start.interruptions = state_.interruptions;
     start.interruptedAt = state_.interruptedAt;
     return start;

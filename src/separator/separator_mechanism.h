@@ -23,12 +23,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "hiding/hiding_mechanism.h"
@@ -39,9 +41,15 @@
 #include "menubar/status_window.h"
 #include "menubar/system_item_units.h"
 #include "platform/platform.h"
+#include "platform/workspace.h"
 #include "runtime/clock.h"
 #include "runtime/log.h"
+#include "separator/moves/menu_bar_activity.h"
+#include "separator/moves/separator_move.h"
+#include "separator/moves/separator_wait.h"
 #include "separator/peek_counts.h"
+#include "separator/separator_apply_record.h"
+#include "separator/separator_apply_report.h"
 #include "separator/separator_bar.h"
 
 namespace ombrix {
@@ -78,6 +86,19 @@ public:
         // just before a system item moves, so a later removal by macOS can be traced to the move.
         std::function<std::string(const SystemItemUnits::VisibilityDefault&)> systemPreferenceValue;
         std::function<std::vector<pid_t>(const std::string& unitID)> systemItemOwnerPIDs;
+        // What the quiet-bar sample reads of the person's input, the running apps and the session.
+        std::shared_ptr<HIDState> hidState;
+        std::shared_ptr<Windows> windows;          // the pointer and the pressed buttons
+        std::shared_ptr<Application> application;  // the modifier keys held
+        std::shared_ptr<LoginSession> loginSession;
+        std::function<std::vector<RunningApplicationRef>()> runningApplications;
+        // The pointer in top-left screen coordinates, as an event made without a source reads it; none
+        // when no such event can be made.
+        std::function<std::optional<Point>()> pointerLocation;
+        // The menu session monitor's answers; no own menu and no other app's menu while empty (the
+        // monitor belongs to the application environment, which comes later).
+        std::function<bool()> isOwnMenuTracking;
+        std::function<std::optional<Instant>(Instant after)> foreignMenuBegan;
     };
 
     // The newest system item moves kept for the hiding controller.
@@ -90,6 +111,53 @@ public:
 
         bool operator==(const Postponed&) const = default;
     };
+
+    // What the remembered unreachable subjects were judged against: a change of either forgets them.
+    struct Reach {
+        std::set<std::string> keys;
+        std::vector<Rect> displays;
+
+        bool operator==(const Reach&) const = default;
+    };
+
+    using ApplyRecord = SeparatorApplyRecord;
+    using Report = SeparatorApplyReport;
+
+    // The quiet-bar sample: the input half read on the main thread, then what the bar and the window
+    // server show.
+    struct MainSample {
+        MenuBarActivity activity;  // the bar shown and the session usable until the sample decides
+        BarContext context;
+        std::optional<Instant> foreignMenuBegan;  // another app's menu, begun within the last minute
+    };
+    struct ScreenSaverEngine {
+        pid_t pid = 0;
+        bool isActive = false;
+        std::optional<Date> launchDate;
+    };
+    struct WatchedProcesses {
+        std::optional<ScreenSaverEngine> screenSaver;
+        std::optional<pid_t> controlCenterPID;
+    };
+    struct Sample {
+        MenuBarActivity activity;
+        std::optional<StatusWindow> chevron;
+        std::optional<StatusWindow> separator;
+        std::optional<std::string> menu;     // why a menu counts as open
+        std::optional<std::string> session;  // what was seen of the session and the screen saver
+    };
+    static constexpr const char* kScreenSaverBundleID = "com.apple.ScreenSaver.Engine";
+    static constexpr const char* kControlCenterBundleID = "com.apple.controlcenter";
+    // Another app's menu tracking counts only when it began within this long.
+    static constexpr Duration kForeignMenuLookBack = std::chrono::seconds(60);
+    // A foreign menu with no menu window on screen yet counts this long after it began.
+    static constexpr Duration kForeignMenuWindowGrace = std::chrono::seconds(1);
+    // A popover hanging at an icon holds the bar this long after it was first seen.
+    static constexpr Duration kPopoverHolds = std::chrono::seconds(30);
+    // A window shows when its alpha is above this.
+    static constexpr double kVisibleAlpha = 0.01;
+    // How far the pointer may be from where the drags left it.
+    static constexpr double kPointerSlack = 2;
 
     // The mechanism's whole state, behind one mutex.
     struct State {
@@ -105,8 +173,13 @@ public:
         std::optional<Instant> lastReadAt;
         std::optional<Instant> barChangedAt;
         std::optional<Date> sessionReturnedAt;
+        // The running wait for a quiet bar across put-off applies.
+        std::optional<SeparatorWait> wait;
         std::set<std::string> pinned;
         std::map<std::string, Instant> pinCandidates;
+        // Subjects the drags could not reach after a settled brief collapse, left out of later plans.
+        std::unordered_set<SeparatorMove::Subject> unreachable;
+        std::optional<Reach> unreachableFor;
         int interruptions = 0;
         std::optional<Instant> interruptedAt;
         std::map<uint32_t, Instant> popoversSeen;
@@ -114,6 +187,7 @@ public:
         std::optional<std::string> peekNarrowingOff;
         PeekCounts peeks;
         std::optional<SeparatorLayout> lastLayout;
+        std::optional<ApplyRecord> lastApply;
         std::optional<ProcessActivityToken> activity;
         std::map<UUID, ReleaseObserver> releaseObservers;
         std::vector<SystemItemUnits::Move> unitMoves;
@@ -129,6 +203,7 @@ public:
         std::optional<BarLayoutRead> lastRead;
         std::optional<Instant> lastReadAt;
         bool barChanged = false;
+        std::optional<SeparatorWait> wait;
         int interruptions = 0;
         std::optional<Instant> interruptedAt;
     };
@@ -205,6 +280,56 @@ public:
     // `kSettleDeadline` after the change; a release ends it at its next reading.
     Task<Settling> settle(BarLayoutRead read, SettleRequest request);
 
+    // What the drag phase hands over when the person took the mouse during its drags.
+    struct Interruption {
+        std::string reason;
+        uint64_t generation = 0;
+        std::set<std::string> hiddenKeys;
+        std::set<std::string> loweredKeys;
+        HidingTarget target;
+        Start start;
+        bool narrowed = false;  // the divider was narrowed for the drags and reached its length
+        BarLayoutRead read;
+        SeparatorLayout baseline;  // the drag phase's latest layout
+        Instant startedAt;         // when the apply began
+    };
+    // Counts the interruption and puts the apply off; puts the divider back the way the person had it
+    // (collapsed with nothing hidden before, expanded again over what was hidden when the bar allows);
+    // ends through the log step.
+    Task<ApplyOutcome> recoverFromInterruption(Interruption interruption, Report& report);
+
+    // Every ending of an apply: keeps the quiet-bar wait, records the apply as the last one, clears the
+    // apply in flight while it is current, and logs its one line (at debug while a wait repeats the same
+    // reason and nothing moved). Answers the outcome unchanged.
+    ApplyOutcome logStep(ApplyOutcome outcome, Instant start, uint64_t generation, Report& report,
+                         const std::set<std::string>& hiddenKeys, const HidingTarget& target);
+    static std::string resultText(const ApplyOutcome& outcome, bool quietNotes);
+
+    // The quiet-bar sample; `lastRead` finds the own windows and the apps with icons.
+    Task<Sample> sample(std::optional<BarLayoutRead> lastRead);
+    // A sample, and when only a mouse-up of the last 0.3 s stands against a requested change with moves,
+    // a second one once it is that old.
+    Task<Sample> quietSample(bool needsMoves, std::optional<BarLayoutRead> lastRead, QuietRule rule);
+    // The verdict on the sample's activity; when busy, the sample's evidence goes into the report.
+    static MenuBarActivity::Verdict busyVerdict(const Sample& sample, bool needsMoves, QuietRule rule,
+                                                Report& report);
+    // The menu, a hidden bar's own windows and the session, joined by "; "; none when none applies.
+    static std::optional<std::string> sampleEvidence(const Sample& sample);
+    // When a hidden bar alone stands against the apply, whether to go ahead: judged by the age of the
+    // start's last read and the length of its ongoing wait.
+    static bool toleratesHiddenBar(const MenuBarActivity& activity, bool needsMoves, QuietRule rule,
+                                   const Start& start, Instant now);
+    // Between two drags: whether the person moved the pointer away from `home`, pressed the left button
+    // or a key since `since`; the reason, or none.
+    std::optional<std::string> betweenDrags(Instant since, Point home) const;
+    WatchedProcesses watchedProcesses() const;
+    // Main thread.
+    MainSample mainSample() const;
+    // Keeps the popovers seen now with the instant first seen; whether one was first seen within 30 s.
+    bool notePopovers(const std::set<uint32_t>& ids, Instant now);
+    // The youngest age among the HID state's event types; infinity when none answers a number.
+    double secondsSinceLastEvent(std::initializer_list<uint32_t> eventTypes) const;
+
     // Whether macOS shows a window at the divider's frame in a menu bar: the first display that a
     // window overlaps horizontally, with its top within 2 points, decides that window; it is the
     // divider when its minX and width are each within 2 points of the frame's.
@@ -223,6 +348,14 @@ public:
     static std::string windowText(const StatusWindow& window);
     static std::string windowText(std::optional<uint32_t> id, const std::vector<StatusWindow>& windows);
     static std::string barOutOfViewText(const BarLayoutRead& read, const std::vector<StatusWindow>& windows);
+    // "a system item" for a system item, "chevron x 1200 w 40", or the key and its frame text.
+    static std::string subjectText(const SeparatorMove::Subject& subject, const SeparatorLayout& layout);
+    // The subjects' texts, then the divider's frame and the displays, for the log line about subjects
+    // the drags could not reach.
+    static std::string unreachableText(const std::vector<SeparatorMove::Subject>& subjects,
+                                       const SeparatorLayout& layout);
+    // How the drags made room: "narrowing" or "collapse".
+    static std::string phaseText(bool narrowed);
     // "240 ms" when settled, "not after 1003 ms" when not.
     static std::string settleText(const Settling& settling);
 

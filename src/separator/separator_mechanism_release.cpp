@@ -25,6 +25,7 @@ void SeparatorMechanism::release(ReleaseReason reason) {
         state_.held.reset();
         state_.applyInFlight = false;
         state_.postponed.reset();
+        state_.wait.reset();
         bar = state_.bar;
         observers.reserve(state_.releaseObservers.size());
         for (const auto& [id, observer] : state_.releaseObservers) {

@@ -46,13 +46,14 @@ std::vector<SimWindowView> SimWindowsModel::windowsLocked() const {
         w.ownerName = ownerName(w.ownerPID);
         w.layer = kStatusLevel;
         w.bounds = item->frame.offsetBy(-unsettledOffsetLocked(*item), 0);
-        w.isOnScreen = item->isOnScreen;
+        // A hidden bar takes every status window off screen with it.
+        w.isOnScreen = item->isOnScreen && !menuBarHidden;
         w.kind = SimWindowKind::statusItem;
         w.statusItem = item->id;
         windows.push_back(std::move(w));
     }
     for (size_t i = 0; i < model_.displays.list.size(); ++i) {
-        if (!model_.displays.displayHasMenuBarLocked(i)) {
+        if (!model_.displays.displayHasMenuBarLocked(i) || menuBarHidden) {
             continue;
         }
         const SimDisplaysModel::Display& d = model_.displays.list[i];

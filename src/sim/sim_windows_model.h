@@ -57,6 +57,8 @@ public:
     // every status item passes through in-between places over this time, then holds; zero: at once.
     Duration resizeSettleDelay{0};
     std::optional<Instant> lastOwnResizeAt;
+    // The menu bar is hidden: no bar windows, every status window off screen.
+    bool menuBarHidden = false;
 
     // How far the window server and the menu bar agent report a status item left of its place at this
     // moment, in points: a new item slides in over `newItemSettleDelay`, and a bar that never settles

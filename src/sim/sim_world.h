@@ -380,6 +380,16 @@ public:
     // status item passes through in-between places, then holds (zero: in place at once).
     void setResizeSettleDelay(Duration delay);
 
+    // The menu bar hides (full screen, or hidden automatically): the bar windows go and every status
+    // window is off screen until it shows again; each change posts the menu bar hiding notification.
+    void setMenuBarHidden(bool hidden);
+    // The screen saver starts: its engine runs (launched now unless it runs already), active, with a
+    // window over every display; answers the engine's pid (none when no pid is free).
+    std::optional<pid_t> startScreenSaver();
+    // The screen saver ends: its windows go and "com.apple.screensaver.didstop" is posted; the engine
+    // keeps running, inactive, as macOS often leaves it.
+    void stopScreenSaver();
+
     // -- Records for tests and reports --
     std::vector<std::string> openedURLs() const;
     int beepCount() const;

@@ -105,6 +105,10 @@ TEST_F(SeparatorReleaseTest, AnApplyInFlightIsReleasedWithoutAnExpandedTime) {
         state.postponed = SeparatorMechanism::Postponed{{"com.example.weather"}, true};
         state.pinned = {"com.example.pinned"};
         state.narrowingOff = "a narrowed divider showed hidden icons";
+        state.wait = SeparatorWait{Instant{}, "a menu is open", Instant{}, Instant{}, 0};
+        state.unreachable = {SeparatorMove::Subject::chevron()};
+        state.unreachableFor = SeparatorMechanism::Reach{{"com.example.weather"}, {Rect{0, 0, 1440, 900}}};
+        state.lastApply = SeparatorMechanism::ApplyRecord{};
     });
     LogCapture log(true);
     mechanism->release(ReleaseReason::nothingToHide);
@@ -113,7 +117,11 @@ TEST_F(SeparatorReleaseTest, AnApplyInFlightIsReleasedWithoutAnExpandedTime) {
     const auto state = mechanism->state();
     EXPECT_EQ(state.held, std::nullopt);
     EXPECT_EQ(state.postponed, std::nullopt);
+    EXPECT_EQ(state.wait, std::nullopt) << "no quiet-bar wait after a release";
     EXPECT_FALSE(state.applyInFlight);
+    EXPECT_EQ(state.unreachable.size(), 1u) << "the unreachable memory stays";
+    EXPECT_TRUE(state.unreachableFor.has_value());
+    EXPECT_TRUE(state.lastApply.has_value()) << "the last apply's record stays";
     EXPECT_EQ(state.pinned, std::set<std::string>{"com.example.pinned"}) << "pins stay";
     EXPECT_EQ(state.narrowingOff, "a narrowed divider showed hidden icons");
 }

@@ -51,3 +51,55 @@ TEST(SeparatorGeometryTest, FindsTheDisplayUnderTheRightEnd) {
 
 }  // namespace
 }  // namespace ombrix
+
+namespace ombrix {
+namespace {
+
+TEST(SeparatorTextsTest, SubjectsReadWithoutNamingSystemItems) {
+    SeparatorLayout layout;
+    layout.separator = Rect{900.4, 0, 24, 24};
+    layout.chevron = Rect{1200, 0, 40, 24};
+    layout.displays = {Rect{0, 0, 1440, 900}, Rect{1440, 0, 1920, 1080}};
+    SeparatorLayout::Item app{"com.example.app/idx:0",
+                              "com.example.app",
+                              Rect{700.8, 0, 30, 24},
+                              false,
+                              false,
+                              false,
+                              std::nullopt};
+    SeparatorLayout::Item wifi{
+        "system:wifi/id:wifi", "system:wifi", Rect{650, 0, 30, 24}, false, false, false, std::nullopt};
+    SeparatorLayout::Item pending{"com.apple.controlcenter/idx:3",
+                                  "com.apple.controlcenter",
+                                  Rect{600, 0, 30, 24},
+                                  false,
+                                  false,
+                                  false,
+                                  std::nullopt};
+    pending.pendingUnit = "system:bluetooth";
+    layout.items = {app, wifi, pending};
+
+    struct Case {
+        SeparatorMove::Subject subject;
+        const char* text;
+    };
+    const Case cases[] = {
+        {SeparatorMove::Subject::chevron(), "chevron x 1200 w 40"},
+        {SeparatorMove::Subject::item(app.key), "com.example.app/idx:0 x 700 w 30"},
+        {SeparatorMove::Subject::item(wifi.key), "a system item"},
+        {SeparatorMove::Subject::item(pending.key), "a system item"},
+        {SeparatorMove::Subject::item("gone/idx:0"), "gone/idx:0 no frame"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SeparatorMechanism::subjectText(c.subject, layout), c.text);
+    }
+    EXPECT_EQ(SeparatorMechanism::unreachableText(
+                  {SeparatorMove::Subject::item(app.key), SeparatorMove::Subject::item(wifi.key)}, layout),
+              "com.example.app/idx:0 x 700 w 30; a system item; separator x 900 w 24; displays x 0 w 1440, "
+              "x 1440 w 1920");
+    EXPECT_EQ(SeparatorMechanism::phaseText(true), "narrowing");
+    EXPECT_EQ(SeparatorMechanism::phaseText(false), "collapse");
+}
+
+}  // namespace
+}  // namespace ombrix

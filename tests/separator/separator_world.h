@@ -3,12 +3,14 @@
 // clears them before and after each test.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "hiding/bar_drag_monitor.h"
 #include "menubar/own_status_items.h"
 #include "runtime/runtime.h"
 #include "runtime/task.h"
@@ -30,12 +32,16 @@ class SeparatorWorldTest : public RuntimeTest {
     }
 
 protected:
-    SeparatorWorldTest() { SeparatorBar::resetLengthChange(); }
+    SeparatorWorldTest() {
+        SeparatorBar::resetLengthChange();
+        BarDragMonitor::resetSharedState();
+    }
     ~SeparatorWorldTest() override {
         mechanism.reset();
         OwnStatusItems::setSeparatorItem(nullptr);
         OwnStatusItems::setChevronItem(nullptr);
         SeparatorBar::resetLengthChange();
+        BarDragMonitor::resetSharedState();
     }
 
     // Builds the world, with the program's chevron, and a mechanism over it (not installed).
@@ -47,6 +53,13 @@ protected:
         OwnStatusItems::setChevronItem(chevron);
         mechanism = std::make_shared<SeparatorMechanism>(SeparatorMechanism::environment(platform));
         runUntilIdle();
+    }
+
+    // A fresh mechanism over the same world whose neighbours the test chooses.
+    void rebuildMechanism(const std::function<void(SeparatorMechanism::Environment&)>& adjust) {
+        SeparatorMechanism::Environment env = SeparatorMechanism::environment(platform);
+        adjust(env);
+        mechanism = std::make_shared<SeparatorMechanism>(std::move(env));
     }
 
     // Installs the divider and lets the placing task run its first test.
