@@ -1,6 +1,8 @@
 #include "app/app_environment.h"
 
 #include "app/app_process.h"
+#include "app/bar_drag_hooks.h"
+#include "app/install_location_validator.h"
 #include "app/permission_center.h"
 #include "app/privacy_guard.h"
 #include "app/watchdog.h"
@@ -14,8 +16,11 @@
 #include "config/bar_order_memory.h"
 #include "config/preferences.h"
 #include "hiding/controller/bar_order_recorder.h"
+#include "hiding/controller/hiding_controller.h"
+#include "hiding/controller/separator_stand_in.h"
 #include "hiding/hiding_mechanism.h"
 #include "menubar/app_identity_cache.h"
+#include "menubar/install_location.h"
 #include "menubar/menu_bar_change_observer.h"
 #include "menubar/menu_bar_scanner.h"
 #include "menubar/os_version_flags.h"
@@ -114,6 +119,59 @@ AppEnvironment::AppEnvironment(std::weak_ptr<AppProcess> process)
     // 10. hiding: HidingController with catalog, preferences, known, running, permissions, privacyGuard,
     //     systemItems, the process's shared mechanism, the own bundle identifier ("com.velmorn.ombrix"
     //     when the main bundle has none) and the own pid; inactive and unstarted.
+    HidingController::Services hidingServices;
+    // A process started without a mechanism (tests of the launch alone) still gets one that hides
+    // nothing, so that the controller always has an answer.
+    hidingServices.mechanism =
+        owner->sharedMechanism ? owner->sharedMechanism : std::make_shared<SeparatorStandIn>();
+    hidingServices.ownBundleID = platform.bundles->mainBundle().identifier().value_or(kDefaultOwnBundleID);
+    hidingServices.ownPID = ownPID;
+    hidingServices.workspace = platform.workspace;
+    hidingServices.loginSession = platform.loginSession;
+    hidingServices.distributedNotifications = platform.distributedNotifications;
+    hidingServices.fileSystem = platform.fileSystem;
+    hidingServices.installedApps = installedApps_;
+    hidingServices.bundles = platform.bundles;
+    if (usesSeparatorMechanism()) {
+        hidingServices.barDrags = BarDragMonitor::make(
+            BarDragMonitor::Services{platform.eventMonitors, platform.hidState, platform.windows}, *geometry,
+            barDragHooks());
+    }
+    hidingServices.isAccessibilityTrusted = [permissions = std::weak_ptr<PermissionCenter>(permissions_)] {
+        auto center = permissions.lock();
+        return !center || center->isAccessibilityTrusted();
+    };
+    hidingServices.setOnAccessibilityChange =
+        [permissions = std::weak_ptr<PermissionCenter>(permissions_)](std::function<void(bool)> change) {
+            if (auto center = permissions.lock()) {
+                center->onAccessibilityChange = std::move(change);
+            }
+        };
+    hidingServices.isCaptureActive = [guard = std::weak_ptr<PrivacyGuard>(privacyGuard_)] {
+        auto held = guard.lock();
+        return held && held->isCaptureActive();
+    };
+    hidingServices.setOnCaptureChange =
+        [guard = std::weak_ptr<PrivacyGuard>(privacyGuard_)](std::function<void(bool)> change) {
+            if (auto held = guard.lock()) {
+                held->onChange = std::move(change);
+            }
+        };
+    hidingServices.setPrivacyClient = [guard = std::weak_ptr<PrivacyGuard>(privacyGuard_)](bool active) {
+        if (auto held = guard.lock()) {
+            held->setClient(PrivacyGuard::Client::hiding, active);
+        }
+    };
+    hidingServices.locationProblem = [platform]() -> std::optional<HidingController::LocationProblem> {
+        if (InstallLocationValidator::isAllowedLocation(platform)) {
+            return std::nullopt;
+        }
+        const InstallLocation location =
+            classifyInstallLocation(platform.bundles->mainBundle().bundlePath, *platform.fileSystem);
+        return HidingController::LocationProblem{location, InstallLocationValidator::problemText(location)};
+    };
+    hiding_ = HidingController::make(catalog_, preferences_, known_, running_, systemItems_,
+                                     std::move(hidingServices));
     // 11. systemItemLearner: SystemItemLearner with catalog, hiding, running, systemItems and the macOS
     //     version.
     // 12. strategies: OpenStrategyStore on the standard defaults, for the divider below macOS 27, else for
@@ -162,8 +220,17 @@ void AppEnvironment::wire() {
             return store ? store->ledger().orderedKeys() : std::vector<std::string>();
         };
     }
+    hiding_->onUpdateSuspensionEnded = [environment = weak_from_this()] {
+        if (auto self = environment.lock()) {
+            self->updateEnded();
+        }
+    };
+    barOrderRecorder_->skippedKeys = [hiding = std::weak_ptr<HidingController>(hiding_)] {
+        auto controller = hiding.lock();
+        return controller ? controller->peekKeysShown() : std::set<std::string>();
+    };
     // The callbacks between the controllers, in this order, each holding its target weakly:
-    // hiding.onUpdateSuspensionEnded -> this environment's updateEnded();
+    // hiding.onUpdateSuspensionEnded -> this environment's updateEnded() (above);
     // images.bundleGlyphs; images.screenRecordingAllowed -> permissions; bundleGlyphs.onChange -> images'
     // revision; hiding.captureCoordinator and opener.captureCoordinator -> captures;
     // barOrderRecorder.skippedKeys -> hiding's peek keys; barOrderRecorder.unitOrder -> the system item
@@ -185,8 +252,11 @@ void AppEnvironment::startControllers(bool safe) {
     // 6. PermissionCenter: when not yet polling, restartPolling(readNow: true).
     permissions_->startPolling();
     // 7. PrivacyGuard: when the preferences' privacyGuardEnabled holds, setClient(hiding, active: true).
-    //    Its client is the hiding controller, which comes with that subsystem.
+    if (preferences_->privacyGuardEnabled()) {
+        privacyGuard_->setClient(PrivacyGuard::Client::hiding, true);
+    }
     // 8. HidingController.start(safe) with the flag.
+    hiding_->start(safe);
     // 9. MenuSessionMonitor.start().
     // 10. CaptureCoordinator.start.
     // 11. BundleGlyphProvider: its observation loop and one refresh.
@@ -207,7 +277,8 @@ void AppEnvironment::prepareForUpdate() {
     if (auto process = process_.lock(); process && process->watchdog) {
         process->watchdog->installingUpdate = true;
     }
-    // ItemOpener.cancel(); HidingController.beginUpdateSuspension().
+    // ItemOpener.cancel().
+    hiding_->beginUpdateSuspension();
     catalog_->stop();
     // CaptureCoordinator.stop.
     log_.notice("an update is being installed: hiding, the catalog and the captures stopped");
@@ -246,9 +317,12 @@ void AppEnvironment::updateEnded() {
         process->watchdog->installingUpdate = false;
     }
     catalog_->start();
-    // CaptureCoordinator.start; when the hiding controller's isUpdating still
-    // holds: clear it, noteEvent("the update did not quit Ombrix: hiding resumes") and
-    // requestReconcile("update ended").
+    // CaptureCoordinator.start.
+    if (hiding_->isUpdating()) {
+        hiding_->setUpdating(false);
+        hiding_->noteEvent("the update did not quit Ombrix: hiding resumes");
+        hiding_->requestReconcile("update ended");
+    }
     log_.notice("the update ended without quitting Ombrix: hiding, the catalog and the captures start again");
 }
 

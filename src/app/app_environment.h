@@ -32,6 +32,7 @@ namespace ombrix {
 struct AppProcess;
 class BarOrderMemory;
 class BarOrderRecorder;
+class HidingController;
 class InstalledAppsIndex;
 class KnownOwnersStore;
 class MenuBarCatalog;
@@ -69,6 +70,7 @@ public:
     const std::shared_ptr<PermissionCenter>& permissions() const { return permissions_; }
     const std::shared_ptr<PrivacyGuard>& privacyGuard() const { return privacyGuard_; }
     const std::shared_ptr<SystemItemLedgerStore>& systemItems() const { return systemItems_; }
+    const std::shared_ptr<HidingController>& hiding() const { return hiding_; }
     const std::shared_ptr<BarOrderRecorder>& barOrderRecorder() const { return barOrderRecorder_; }
 
 private:
@@ -90,6 +92,7 @@ private:
     std::shared_ptr<PermissionCenter> permissions_;
     std::shared_ptr<PrivacyGuard> privacyGuard_;
     std::shared_ptr<SystemItemLedgerStore> systemItems_;
+    std::shared_ptr<HidingController> hiding_;
     std::shared_ptr<BarOrderRecorder> barOrderRecorder_;
     bool isPreparedForUpdate_ = false;
     std::optional<TaskHandle> updateDeadline_;

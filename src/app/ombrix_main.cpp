@@ -4,15 +4,14 @@
 #include "app/app_environment.h"
 #include "app/app_process.h"
 #include "app/watchdog.h"
-#include "hiding/hiding_controller.h"
+#include "hiding/controller/hiding_controller.h"
 #include "menubar/os_version_flags.h"
 
 namespace ombrix::OmbrixMain {
 
 std::shared_ptr<AppDelegate> start(Platform platform, MainThreadWatch watch) {
-    // The one mechanism of the process: the restriction service from macOS 27. Below 27 it is the
-    // divider, which comes with the separator; until then nothing hides there and every release has
-    // nothing to do.
+    // The one mechanism of the process: the restriction service from macOS 27. Below 27 it is a stand-in
+    // for the divider, whose missing status item keeps hiding paused; every release has nothing to do.
     // Choosing it reads the macOS version, which launch installs first.
     OSVersionFlags::install(platform.operatingSystem->operatingSystemVersion());
     std::shared_ptr<HidingMechanism> mechanism = HidingController::sharedMechanism(platform);

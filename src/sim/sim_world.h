@@ -418,6 +418,13 @@ public:
     void postDistributedNotification(const std::string& name);
     // Wake, session, Space and screen-parameter changes, as the workspace and application post them.
     void postWorkspaceNotification(WorkspaceNotification notification);
+    // Fast user switching: another user takes the console (the session dictionary's
+    // "kCGSessionOnConsoleKey" turns false) and the workspace posts session-did-resign-active; coming
+    // back turns it true and posts session-did-become-active.
+    void switchUserAway();
+    void switchUserBack();
+    // The Mac wakes from sleep: the workspace posts did-wake, then screens-did-wake.
+    void wakeFromSleep();
 
     // -- Global hot keys --
     // Another app holds a combination (a key code and Carbon modifier bits): exclusively, so that the

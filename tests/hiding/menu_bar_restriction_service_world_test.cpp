@@ -8,7 +8,6 @@
 #include <set>
 
 #include "fake_restriction_framework.h"
-#include "hiding/hiding_controller.h"
 #include "hiding/menu_bar_restriction_service.h"
 #include "menubar/drawn_items_reader.h"
 #include "sim/sim_world.h"
@@ -161,19 +160,6 @@ TEST_F(RestrictionWorldTest, FrameworkFaultsAsOutcomes) {
         EXPECT_FALSE(service->isEngaged()) << c.name;
     }
     EXPECT_TRUE(log.logged("activation completed after the timeout (error: none)"));
-}
-
-TEST(SharedMechanismTest, FromMacOS27TheRestrictionServiceForEveryCaller) {
-    testing::ScopedOSVersion version(OSVersion{27, 0, 0});
-    // The shared instance lives for the process: it is built over a platform of its own.
-    Platform platform;
-    platform.restrictionFramework = std::make_shared<testing::FakeRestrictionFramework>();
-    std::shared_ptr<HidingMechanism> mechanism = HidingController::sharedMechanism(platform);
-    ASSERT_TRUE(mechanism);
-    EXPECT_EQ(mechanism->name(), "MenuBarClientCore");
-    EXPECT_EQ(mechanism->availabilityProblem(), std::nullopt);
-    EXPECT_EQ(mechanism, HidingController::sharedMechanism(Platform{}));
-    EXPECT_EQ(mechanism, MenuBarRestrictionService::shared(Platform{}));
 }
 
 }  // namespace

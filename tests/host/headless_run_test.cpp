@@ -220,6 +220,23 @@ TEST_F(HeadlessRunTest, ABadScenarioOrScriptStopsBeforeTheWorldStarts) {
 namespace ombrix {
 namespace {
 
+// Whether the hiding log holds `first` and, after it, `then` (whole messages).
+bool hidingLogFollows(const Json& report, const std::string& first, const std::string& then) {
+    bool seenFirst = false;
+    for (const Json& line : report["log"]) {
+        if (line["category"] != "hiding") {
+            continue;
+        }
+        const std::string message = line["message"].get<std::string>();
+        if (!seenFirst) {
+            seenFirst = message == first;
+        } else if (message == then) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool logHas(const Json& report, const std::string& message) {
     for (const Json& line : report["log"]) {
         if (line.dump().find(message) != std::string::npos) {
@@ -231,10 +248,10 @@ bool logHas(const Json& report, const std::string& message) {
 
 class HeadlessProgramTest : public ::testing::Test {
 protected:
-    Json run(const std::string& script) {
+    Json run(const std::string& script, std::optional<std::filesystem::path> scenario = std::nullopt) {
         HostOptions options;
         options.mode = HostOptions::Mode::headless;
-        options.scenario = SimScenario::defaultScenarioPath();
+        options.scenario = scenario.value_or(SimScenario::defaultScenarioPath());
         options.script = folder.path() / "script.json";
         std::ofstream(*options.script) << script;
         const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
@@ -264,6 +281,16 @@ TEST_F(HeadlessProgramTest, OptionHeldAtLaunchStartsSafe) {
     EXPECT_TRUE(logHas(report, "starting safe: Option is held"));
     EXPECT_TRUE(logHas(report, "launched as an agent app: safe start"));
     EXPECT_EQ(report["defaults"]["ox.session.cleanExit"], false);
+    EXPECT_TRUE(hidingLogFollows(report, "started in safe mode", "state: inactive (safeMode)"));
+}
+
+TEST_F(HeadlessProgramTest, OnMacOS27WithoutAccessibilityHidingWaitsForThePermission) {
+    const std::filesystem::path scenario = folder.path() / "untrusted27.json";
+    std::ofstream(scenario) << R"({"version": "27.0", "permissions": {"accessibility": false},
+                                  "displays": [{"width": 1440, "height": 900, "scale": 2}]})";
+    const Json report = run(R"({"actions": [{"do": "advance", "seconds": 1}]})", scenario);
+    EXPECT_TRUE(hidingLogFollows(report, "started", "state: inactive (accessibilityMissing)"))
+        << report["log"].dump();
 }
 
 }  // namespace

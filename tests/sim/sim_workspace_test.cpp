@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/login_session.h"
 #include "sim/sim_world.h"
 #include "support/test_runtime.h"
 #include "support/world_builder.h"
@@ -76,6 +77,34 @@ TEST_F(SimWorkspaceTest, TheRunningListObservationFiresOnLaunchAndQuit) {
     list.cancel();
     runUntilIdle();
     EXPECT_EQ(changes, 2);
+}
+
+TEST_F(SimWorkspaceTest, SwitchingUsersAndWakingPostInOrderAndMoveTheConsole) {
+    auto world = build();
+    Platform platform = world->platform();
+    std::vector<std::pair<WorkspaceNotification, bool>> heard;
+    auto note = [&](WorkspaceNotification notification, RunningApplicationRef) {
+        const auto dictionary = platform.loginSession->copyCurrentDictionary()->asDictionary();
+        heard.emplace_back(notification, *dictionary->at(LoginSessionKey::onConsole).asBool());
+    };
+    std::vector<Subscription> tokens;
+    for (WorkspaceNotification n :
+         {WorkspaceNotification::sessionDidResignActive, WorkspaceNotification::sessionDidBecomeActive,
+          WorkspaceNotification::didWake, WorkspaceNotification::screensDidWake}) {
+        tokens.push_back(platform.workspace->observe(n, note));
+    }
+    world->switchUserAway();
+    runUntilIdle();
+    world->switchUserBack();
+    world->wakeFromSleep();
+    runUntilIdle();
+    const std::vector<std::pair<WorkspaceNotification, bool>> expected{
+        {WorkspaceNotification::sessionDidResignActive, false},
+        {WorkspaceNotification::sessionDidBecomeActive, true},
+        {WorkspaceNotification::didWake, true},
+        {WorkspaceNotification::screensDidWake, true},
+    };
+    EXPECT_EQ(heard, expected);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-#include "hiding/hiding_controller.h"
+#include "hiding/controller/hiding_controller.h"
 
+#include "hiding/controller/separator_stand_in.h"
 #include "hiding/menu_bar_restriction_service.h"
 #include "menubar/os_version_flags.h"
 #include "runtime/string_catalog.h"
@@ -87,7 +88,7 @@ std::shared_ptr<HidingMechanism> HidingController::sharedMechanism(const Platfor
     static const std::shared_ptr<HidingMechanism> chosen =
         chosenHidingMechanism() == HidingMechanismKind::restrictionService
             ? std::shared_ptr<HidingMechanism>(MenuBarRestrictionService::shared(platform))
-            : nullptr;
+            : std::shared_ptr<HidingMechanism>(std::make_shared<SeparatorStandIn>());
     return chosen;
 }
 

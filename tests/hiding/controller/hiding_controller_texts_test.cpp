@@ -1,4 +1,4 @@
-#include "hiding/hiding_controller.h"
+#include "hiding/controller/hiding_controller.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace {
 using PauseReason = HidingController::PauseReason;
 
 // Every test picks its language; English is restored afterwards.
-class HidingControllerTest : public ::testing::Test {
+class HidingControllerTextsTest : public ::testing::Test {
 protected:
     void TearDown() override { StringCatalog::setCurrentLanguage("en"); }
 };
@@ -33,7 +33,7 @@ std::vector<PauseReason> allPauseReasons() {
             PauseReason::updating()};
 }
 
-TEST_F(HidingControllerTest, PauseTextsInEnglish) {
+TEST_F(HidingControllerTextsTest, PauseTextsInEnglish) {
     testing::ScopedOSVersion world({26, 6});
     const std::vector<std::pair<std::string, std::optional<std::string>>> expected{
         {"Bartender 5 is running",
@@ -63,7 +63,7 @@ TEST_F(HidingControllerTest, PauseTextsInEnglish) {
     }
 }
 
-TEST_F(HidingControllerTest, EveryPauseTextIsTranslatedToTurkish) {
+TEST_F(HidingControllerTextsTest, EveryPauseTextIsTranslatedToTurkish) {
     testing::ScopedOSVersion world({15, 6});
     for (const PauseReason& reason : allPauseReasons()) {
         StringCatalog::setCurrentLanguage("en");
@@ -89,14 +89,14 @@ TEST_F(HidingControllerTest, EveryPauseTextIsTranslatedToTurkish) {
     }
 }
 
-TEST_F(HidingControllerTest, ConflictDetailDoesNotDependOnTheName) {
+TEST_F(HidingControllerTextsTest, ConflictDetailDoesNotDependOnTheName) {
     testing::ScopedOSVersion world({27, 2});
     EXPECT_EQ(HidingController::pauseText(PauseReason::conflict("Ice")), "Ice is running");
     EXPECT_EQ(HidingController::pauseDetail(PauseReason::conflict("Ice")),
               HidingController::pauseDetail(PauseReason::conflict("Bartender")));
 }
 
-TEST_F(HidingControllerTest, UserPausedDetailOnlyWhileTheDividerHides) {
+TEST_F(HidingControllerTextsTest, UserPausedDetailOnlyWhileTheDividerHides) {
     for (const SystemItemUnits::Version version :
          {SystemItemUnits::Version{15, 0}, SystemItemUnits::Version{26, 6}}) {
         testing::ScopedOSVersion world(version);

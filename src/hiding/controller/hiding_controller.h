@@ -1,0 +1,464 @@
+// HidingController: the state machine that decides whether hiding holds, and why not.
+//
+// It turns the person's choices (`Preferences`), what the bar holds (`MenuBarCatalog`), Accessibility,
+// the login session, exams, the privacy guard, other menu bar managers, updates and the watchdog into one
+// observable `State` and drives the one `HidingMechanism` chosen at start-up. Ten subsystems read that
+// state; its pause reasons carry the short and detail texts the chevron's menu and Settings show.
+//
+// Owner and thread. The application environment makes exactly one and keeps it for the life of the
+// process. Everything here runs on the main thread. The services above this library (the permission
+// center, the privacy guard, the install location, the drag monitor) reach it as `Services`, wired by
+// the environment. Two inputs arrive on other threads and hop to the main thread in a new task before
+// they touch anything: the mechanism's releases (the watchdog's queue, the signal queue, the framework's
+// threads) and the exam watcher's answers.
+//
+// Guarantees.
+// - Nothing happens before `start(safe:)`: no observer is installed and `requestReconcile` does nothing.
+//   `start` runs once; a second call does nothing.
+// - Reasons queue up to `kMaxPendingReasons` distinct texts; requests made in one turn of the main loop
+//   coalesce into one pass, which receives them joined with ", ". A request while an apply is in flight
+//   re-checks the pause reasons at once and leaves the pass to the running task.
+// - A release by termination or a signal stops the controller for good: later inputs, requests and
+//   releases do nothing.
+// - Observable properties notify only on a real change.
+// - Every callback and task holds the controller weakly and does nothing once it is gone; a cancelled
+//   task requests nothing (the Control Center settle task is the one exception: it always reconciles).
+//
+// The types here are plain values, compared case and payload; the texts are looked up in the string
+// catalog in the current language and may be built on any thread.
+#pragma once
+
+#include <sys/types.h>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "catalog/running_apps_monitor.h"
+#include "hiding/allowlist.h"
+#include "hiding/assessment_mode_watcher.h"
+#include "hiding/bar_change.h"
+#include "hiding/bar_drag_monitor.h"
+#include "hiding/group_member.h"
+#include "hiding/hiding_mechanism.h"
+#include "hiding/session_notification_relay.h"
+#include "menubar/app_identity.h"
+#include "menubar/install_location.h"
+#include "menubar/menu_bar_item.h"
+#include "runtime/clock.h"
+#include "runtime/log.h"
+#include "runtime/observation.h"
+#include "runtime/subscription.h"
+#include "runtime/task.h"
+#include "runtime/uuid.h"
+#include "separator/peek_landing.h"
+
+namespace ombrix {
+
+struct Platform;
+class Bundles;
+class DistributedNotificationCenter;
+class FileSystem;
+class InstalledAppsIndex;
+class KnownOwnersStore;
+class LoginSession;
+class MenuBarCatalog;
+class Preferences;
+class SystemItemLedgerStore;
+class Workspace;
+
+class HidingController : public std::enable_shared_from_this<HidingController> {
+public:
+    // Why hiding is off. The first four carry a text: the other manager's name, the mechanism's
+    // availability problem, the install-location problem, the failure text.
+    struct PauseReason {
+        enum class Kind {
+            conflict,
+            apiUnavailable,
+            wrongLocation,
+            failed,
+            nothingToHide,
+            userPaused,
+            safeMode,
+            accessibilityMissing,
+            sessionInactive,
+            assessment,
+            privacyGuard,
+            watchdog,
+            ownIconLost,
+            updating,
+        };
+
+        Kind kind = Kind::nothingToHide;
+        std::string payload;  // empty for the ten kinds without a text
+
+        static PauseReason conflict(std::string name) { return {Kind::conflict, std::move(name)}; }
+        static PauseReason apiUnavailable(std::string problem) {
+            return {Kind::apiUnavailable, std::move(problem)};
+        }
+        static PauseReason wrongLocation(std::string problem) {
+            return {Kind::wrongLocation, std::move(problem)};
+        }
+        static PauseReason failed(std::string text) { return {Kind::failed, std::move(text)}; }
+        static PauseReason nothingToHide() { return {Kind::nothingToHide, {}}; }
+        static PauseReason userPaused() { return {Kind::userPaused, {}}; }
+        static PauseReason safeMode() { return {Kind::safeMode, {}}; }
+        static PauseReason accessibilityMissing() { return {Kind::accessibilityMissing, {}}; }
+        static PauseReason sessionInactive() { return {Kind::sessionInactive, {}}; }
+        static PauseReason assessment() { return {Kind::assessment, {}}; }
+        static PauseReason privacyGuard() { return {Kind::privacyGuard, {}}; }
+        static PauseReason watchdog() { return {Kind::watchdog, {}}; }
+        static PauseReason ownIconLost() { return {Kind::ownIconLost, {}}; }
+        static PauseReason updating() { return {Kind::updating, {}}; }
+
+        bool operator==(const PauseReason&) const = default;
+    };
+
+    // What the controller is doing. A new controller starts inactive with `nothingToHide`.
+    struct State {
+        enum class Kind {
+            inactive,  // hiding is off for `reason`; every icon shows
+            active,    // hiding holds for the running apps in `hiddenBundleIDs` since `since`
+            applying,  // an apply is under way
+        };
+
+        Kind kind = Kind::inactive;
+        PauseReason reason;                     // inactive
+        std::set<std::string> hiddenBundleIDs;  // active
+        Date since;                             // active
+
+        static State inactive(PauseReason reason) { return {Kind::inactive, std::move(reason), {}, {}}; }
+        static State active(std::set<std::string> hiddenBundleIDs, Date since) {
+            return {Kind::active, {}, std::move(hiddenBundleIDs), since};
+        }
+        static State applying() { return {Kind::applying, {}, {}, {}}; }
+
+        bool operator==(const State&) const = default;
+    };
+
+    // One time-bounded permission to show hidden icons, kept by the controller under a UUID.
+    struct Lease {
+        std::set<std::string> bundleIDs;  // apps the lease lets show (macOS 27)
+        bool showsEverything = false;
+        bool isQuiet = false;                // serves the reveal of a notification
+        Instant expiry;                      // at most `kMaxLeaseDuration` after it was granted
+        std::optional<std::string> peekKey;  // the icon a peek shows beside the chevron (below 27)
+        bool takesNoPicture = false;         // hiding again after it takes no pictures first
+        std::set<int> systemItems;           // system item codes the lease lets show (macOS 27)
+
+        bool operator==(const Lease&) const = default;
+    };
+
+    // No lease lasts longer than this.
+    static constexpr Duration kMaxLeaseDuration = std::chrono::seconds(60);
+
+    // The localized short text of a pause reason.
+    static std::string pauseText(const PauseReason& reason);
+    // The localized detail text of a pause reason, none for the reasons without one. The person's pause
+    // has a detail only while the divider hides icons (it explains ⌘-dragging across it).
+    static std::optional<std::string> pauseDetail(const PauseReason& reason);
+
+    // The one hiding mechanism of the process, fixed on first use from the OS-version flags: from macOS
+    // 27 on the shared restriction service, built over `platform`. Below 27 a stand-in that reports the
+    // divider's status item as missing, so hiding pauses there until the divider can apply. Later calls
+    // return the first answer whatever they pass. Every caller without a controller at hand reaches the
+    // same object.
+    static std::shared_ptr<HidingMechanism> sharedMechanism(const Platform& platform);
+
+    // Why one peek was or was not shown beside the chevron.
+    struct PeekResult {
+        enum class Kind { landed, refused };
+
+        Kind kind = Kind::refused;
+        std::optional<PeekLanding> landing;  // landed
+        std::string reason;                  // refused
+
+        static PeekResult landedAt(PeekLanding landing) { return {Kind::landed, std::move(landing), {}}; }
+        static PeekResult refused(std::string reason) {
+            return {Kind::refused, std::nullopt, std::move(reason)};
+        }
+
+        bool operator==(const PeekResult&) const = default;
+    };
+
+    // The one hidden icon shown beside the chevron below macOS 27, held open by one or more leases.
+    struct Peek {
+        std::string key;                   // the item key
+        std::set<UUID> leases;             // the leases that hold it open
+        std::optional<PeekResult> result;  // none while pending
+        bool isQuiet = false;              // it serves a notification
+        bool reusesReturning = false;      // still beside the chevron from an earlier peek
+
+        bool operator==(const Peek&) const = default;
+    };
+
+    // Why the app cannot hide from where it runs (macOS 27 only).
+    struct LocationProblem {
+        InstallLocation location = InstallLocation::unknown;
+        std::optional<std::string> text;  // the validator's text; none gives the controller's own
+    };
+
+    // What the controller needs from above its library, wired by the application environment. Every
+    // function may be empty; an empty reader answers as stated.
+    struct Services {
+        std::shared_ptr<HidingMechanism> mechanism;  // required
+        std::string ownBundleID = "com.velmorn.ombrix";
+        pid_t ownPID = 0;
+        std::shared_ptr<Workspace> workspace;
+        std::shared_ptr<LoginSession> loginSession;
+        std::shared_ptr<DistributedNotificationCenter> distributedNotifications;
+        std::shared_ptr<FileSystem> fileSystem;             // the exam watcher's policy store
+        std::shared_ptr<InstalledAppsIndex> installedApps;  // may be none
+        std::shared_ptr<Bundles> bundles;                   // enclosing apps of helpers
+        // Below macOS 27: the ⌘-drag monitor, made with the divider's hooks; none from 27 on.
+        std::shared_ptr<BarDragMonitor> barDrags;
+        // The permission center: Accessibility trust (empty: trusted) and the one change callback.
+        std::function<bool()> isAccessibilityTrusted;
+        std::function<void(std::function<void(bool)>)> setOnAccessibilityChange;
+        // The privacy guard: capture in use (empty: not), its change callback, the `hiding` client.
+        std::function<bool()> isCaptureActive;
+        std::function<void(std::function<void(bool)>)> setOnCaptureChange;
+        std::function<void(bool active)> setPrivacyClient;
+        // The install location's problem, none when hiding may work from here (empty: none).
+        std::function<std::optional<LocationProblem>()> locationProblem;
+        // How often the exam watcher looks; the watcher's own interval unless a test shortens it.
+        Duration assessmentPollInterval = AssessmentModeWatcher::kPollInterval;
+    };
+
+    static constexpr size_t kMaxPendingReasons = 8;
+    static constexpr size_t kMaxEvents = 200;
+    // Control Center on macOS 26: hiding waits this long after it launched, or this long after it quit.
+    static constexpr Duration kControlCenterSettle = std::chrono::seconds(2);
+    static constexpr Duration kControlCenterGone = std::chrono::seconds(3600);
+    // A settle further away than this arms no task.
+    static constexpr Duration kControlCenterTaskLimit = std::chrono::seconds(60);
+    // The watchdog hand-off.
+    static constexpr Duration kWatchdogAgain = std::chrono::seconds(600);
+    static constexpr Duration kHealthyBeforeResume = std::chrono::seconds(5);
+    static constexpr Duration kHealthTick = std::chrono::milliseconds(250);
+    static constexpr Duration kStallTick = std::chrono::milliseconds(1000);
+    // The own-icon checks after an applied outcome.
+    static constexpr Duration kOwnIconCheckDelays[] = {std::chrono::milliseconds(400),
+                                                       std::chrono::milliseconds(1200)};
+    // A quiet pass stays quiet this long after it settled.
+    static constexpr Duration kQuietSettle = std::chrono::seconds(1);
+    // A change the person asked for counts as recent this long.
+    static constexpr Duration kRequestedRecent = std::chrono::seconds(15);
+
+    // Main thread, runtime installed. Starts inactive with `nothingToHide` and unstarted.
+    static std::shared_ptr<HidingController> make(std::shared_ptr<MenuBarCatalog> catalog,
+                                                  std::shared_ptr<Preferences> preferences,
+                                                  std::shared_ptr<KnownOwnersStore> known,
+                                                  std::shared_ptr<RunningAppsMonitor> running,
+                                                  std::shared_ptr<SystemItemLedgerStore> systemItems,
+                                                  Services services);
+    HidingController(const HidingController&) = delete;
+    HidingController& operator=(const HidingController&) = delete;
+    ~HidingController();
+
+    // ---- Object and inputs ----
+    // Once per process: wires every input and asks for the first reconcile.
+    void start(bool safe);
+    void requestReconcile(const std::string& reason);
+    // Logs the text and appends "HH:mm:ss.SSS", two spaces and the text to `events`.
+    void noteEvent(const std::string& text);
+    void barChanged(const std::string& reason, BarChange change);
+    void scheduleControlCenterSettle(Instant at);
+    bool isAssessmentActive() const;
+
+    void appLaunched(const RunningAppsMonitor::RunningApp& app);
+    void appQuit(const RunningAppsMonitor::RunningApp& app);
+    void newOwnersSeen(const std::vector<std::string>& ownerIDs);
+    void catalogChanged();
+    void accessibilityChanged(bool trusted);
+    void captureChanged(bool inUse);
+    void sessionResignedActive();
+    void sessionBecameActive();
+    void didWake();
+    void assessmentChanged(bool active);
+
+    // ---- Pause, resume and release ----
+    std::optional<PauseReason> pauseReason() const;
+    void pause(const PauseReason& reason);
+    bool pauseIfNeeded();
+    void pauseByUser();
+    void resume();
+    void beginUpdateSuspension();
+    bool offersResume() const;
+    void noteUserChange(const std::string& reason);
+    void mechanismReleased(ReleaseReason reason);
+    // What the mechanism is given when hiding pauses for `reason`.
+    static ReleaseReason releaseReason(const PauseReason& reason);
+
+    // ---- Hidden keys, status line and diagnostics ----
+    std::set<std::string> hiddenOwnerKeys();
+    std::set<std::string> hiddenKeys(const AppIdentity& app);
+    std::vector<GroupMember> refreshSessionGroupMembers();
+    int64_t hiddenRunningAppCount() const;
+    std::string statusLine(bool namingSystemItem) const;
+    std::string diagnosticSummary() const;
+    static std::vector<std::string> itemKeyTexts(const std::vector<MenuBarItem>& items);
+    std::string stateText(const State& state) const;
+
+    // ---- What the reconcile pass and the apply outcome share ----
+    void setState(State state);
+    AllowlistInputs allowlistInputs();
+    std::set<std::string> runningAppBundleIDs() const;
+    std::optional<std::string> enclosingAppBundleID(const std::string& bundlePath);
+    void scheduleVerification(std::vector<Duration> delays);
+    void settleQuietPass();
+    // The keys a peek shows beside the chevron now: the peek's key and the keys on their way back.
+    std::set<std::string> peekKeysShown() const;
+
+    // ---- Watchdog ----
+    void watchdogReleased();
+
+    // ---- Observable reads ----
+    State state() const { return state_.get(); }
+    std::vector<std::string> events() const { return events_.get(); }
+    bool isSafeMode() const { return isSafeMode_.get(); }
+    bool isUserPaused() const { return isUserPaused_.get(); }
+    bool isWatchdogPaused() const { return isWatchdogPaused_.get(); }
+    bool isOwnIconLost() const { return isOwnIconLost_.get(); }
+    bool isUpdating() const { return isUpdating_.get(); }
+    std::optional<std::string> failure() const { return failure_.get(); }
+    bool isShowingEverything() const { return isShowingEverything_.get(); }
+    bool isAssessmentOverruled() const { return isAssessmentOverruled_.get(); }
+    bool hasTemporaryLease() const { return hasTemporaryLease_.get(); }
+    bool hasQuietLease() const { return hasQuietLease_.get(); }
+    int64_t hiddenUnitCount() const { return hiddenUnitCount_.get(); }
+    // The update suspension ends from outside (the environment), notifying only on a change.
+    void setUpdating(bool updating);
+
+    // ---- Plain reads for other subsystems ----
+    const std::optional<HidingTarget>& heldTarget() const { return heldTarget_; }
+    bool isApplying() const { return isApplying_; }
+    std::optional<Instant> inactiveSince() const { return inactiveSince_; }
+    const std::optional<Peek>& peek() const { return peek_; }
+    const std::shared_ptr<HidingMechanism>& mechanism() const { return services_.mechanism; }
+    const std::shared_ptr<AssessmentModeWatcher>& assessmentWatcher() const { return assessmentWatcher_; }
+    const std::string& ownBundleID() const { return services_.ownBundleID; }
+    pid_t ownPID() const { return services_.ownPID; }
+    bool isStarted() const { return isStarted_; }
+    bool isSessionActive() const { return isSessionActive_; }
+    bool quietPassPending() const { return quietPassPending_; }
+    std::optional<Date> quietSettledAt() const { return quietSettledAt_; }
+    bool ownIconNeedsCheck() const { return ownIconNeedsCheck_; }
+    std::optional<Instant> controlCenterSettlesAt() const { return controlCenterSettlesAt_; }
+    bool hasControlCenterTask() const { return controlCenterTask_.has_value(); }
+    bool hasAutoResumeTask() const { return autoResumeTask_.has_value(); }
+
+    // Set by the environment; called when `resume()` ends an update suspension.
+    std::function<void()> onUpdateSuspensionEnded;
+    // Set by the environment once picture capture exists: ends an open wait for the pictures taken
+    // before hiding, because a hidden app launched.
+    std::function<void()> endPictureWaitBeforeHiding;
+
+private:
+    HidingController(std::shared_ptr<MenuBarCatalog> catalog, std::shared_ptr<Preferences> preferences,
+                     std::shared_ptr<KnownOwnersStore> known, std::shared_ptr<RunningAppsMonitor> running,
+                     std::shared_ptr<SystemItemLedgerStore> systemItems, Services services);
+
+    // The reconcile pass: pauses and the wait for Control Center.
+    Task<void> reconcile(std::string reasons);
+    static Task<void> reconcileLoop(std::weak_ptr<HidingController> weak);
+    static Task<void> controlCenterSettle(std::weak_ptr<HidingController> weak, Instant at);
+    static Task<void> autoResume(std::weak_ptr<HidingController> weak);
+    static Task<void> verifyOwnIcon(std::weak_ptr<HidingController> weak, std::vector<Duration> delays,
+                                    Instant from, std::shared_ptr<HidingMechanism> mechanism);
+    // One own-icon answer; false when the checks stop.
+    bool judgeOwnIcon(const OwnIconAnswer& answer);
+    void observeBarEnvironment();
+    void startDragMonitor();
+    void barDragEnded();
+    void observePreferences();
+    void updatePrivacyClient();
+    void dropHeldTarget();
+    bool isAccessibilityTrusted() const;
+    bool isCaptureActive() const;
+    bool readSessionOnConsole() const;
+    bool isExtensionOrService(const std::optional<std::string>& bundleURL) const;
+    bool isControlCenterOnMacOS26(const RunningAppsMonitor::RunningApp& app) const;
+    std::vector<GroupMember> snapshotMembers() const;
+    Instant now() const;
+    Date date() const;
+    template <class T>
+    static void update(Observable<T>& property, T value) {
+        if (property.peek() != value) {
+            property.set(std::move(value));
+        }
+    }
+
+    std::shared_ptr<MenuBarCatalog> catalog_;
+    std::shared_ptr<Preferences> preferences_;
+    std::shared_ptr<KnownOwnersStore> known_;
+    std::shared_ptr<RunningAppsMonitor> running_;
+    std::shared_ptr<SystemItemLedgerStore> systemItems_;
+    Services services_;
+
+    Observable<State> state_;
+    std::optional<Instant> inactiveSince_;
+    std::optional<UUID> releaseObserverID_;
+    Observable<std::vector<std::string>> events_;
+    Observable<bool> isSafeMode_{false};
+    Observable<bool> isUserPaused_{false};
+    Observable<bool> isWatchdogPaused_{false};
+    Observable<bool> isOwnIconLost_{false};
+    Observable<bool> isUpdating_{false};
+    Observable<std::optional<std::string>> failure_;
+    Observable<bool> isShowingEverything_{false};
+    Observable<bool> isAssessmentOverruled_{false};
+    bool quietPassPending_ = false;
+    std::optional<Date> quietSettledAt_;
+    std::set<std::string> quietEndedKeys_;
+    int64_t quietEnds_ = 0;
+    int64_t quietEndsSettled_ = 0;
+    Observable<bool> hasTemporaryLease_{false};
+    Observable<bool> hasQuietLease_{false};
+    bool isStarted_ = false;
+    bool isSessionActive_ = true;
+    std::optional<std::string> locationProblem_;
+    std::set<std::string> sessionUniverse_;
+    std::map<std::string, GroupMember> sessionGroupMembers_;
+    std::map<std::string, std::string> enclosingAppBundleIDs_;
+    std::map<UUID, Lease> leases_;
+    std::optional<Peek> peek_;
+    std::set<std::string> peeksReturning_;
+    std::set<std::string> quietReturning_;
+    bool needsReconcile_ = false;
+    std::vector<std::string> pendingReasons_;
+    std::optional<TaskHandle> reconcileTask_;
+    bool isApplying_ = false;
+    std::optional<AllowlistInputs> lastInputs_;
+    std::optional<HidingTarget> heldTarget_;
+    Observable<int64_t> hiddenUnitCount_{0};
+    std::optional<Instant> controlCenterSettlesAt_;
+    bool notedControlCenterRestart_ = false;
+    std::optional<TaskHandle> controlCenterTask_;
+    std::optional<TaskHandle> unitGraceTask_;
+    std::optional<TaskHandle> unitScanTask_;
+    std::set<std::string> appliedHidden_;
+    bool skipsPictureBeforeHiding_ = false;
+    std::set<std::string> launchedHiddenKeys_;
+    std::optional<Date> activeSince_;
+    int64_t failedAttempts_ = 0;
+    std::optional<TaskHandle> retryTask_;
+    std::optional<Instant> waitingForQuietSince_;
+    std::optional<TaskHandle> quietRetryTask_;
+    std::optional<Instant> requestedAt_;
+    std::shared_ptr<SessionNotificationRelay> sessionRelay_;
+    std::optional<TaskHandle> verifyTask_;
+    bool ownIconSeenDrawn_ = false;
+    bool ownIconNeedsCheck_ = false;
+    std::optional<Instant> lastWatchdogRelease_;
+    std::optional<TaskHandle> autoResumeTask_;
+    std::vector<Subscription> notificationTokens_;
+    std::shared_ptr<AssessmentModeWatcher> assessmentWatcher_;
+    ObservationLoop preferencesObservation_;
+    Logger log_;
+};
+
+}  // namespace ombrix

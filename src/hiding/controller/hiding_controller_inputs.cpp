@@ -1,0 +1,644 @@
+// The controller as an object: construction, start, the inputs that turn outside events into reconcile
+// requests, the request queue with its task, the engine events and the state setter.
+#include <algorithm>
+
+#include "catalog/installed_apps_index.h"
+#include "catalog/known_owners_store.h"
+#include "catalog/menu_bar_catalog.h"
+#include "config/preferences.h"
+#include "hiding/controller/hiding_controller.h"
+#include "menubar/os_version_flags.h"
+#include "platform/bundle.h"
+#include "platform/distributed_notifications.h"
+#include "platform/file_system.h"
+#include "platform/login_session.h"
+#include "platform/workspace.h"
+#include "runtime/main_thread.h"
+#include "runtime/runtime.h"
+#include "runtime/standardised_path.h"
+#include "runtime/string_catalog.h"
+#include "runtime/unicode.h"
+
+namespace ombrix {
+
+using unicode::lowercased;
+
+namespace {
+
+// Control Center restarts on macOS 26 redraw every system item; hiding waits for it there.
+constexpr int64_t kControlCenterWaitMajor = 26;
+constexpr const char* kControlCenterBundleID = "com.apple.controlcenter";
+constexpr const char* kReasonSeparator = ", ";
+
+bool hasPrefix(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+std::shared_ptr<HidingController> HidingController::make(std::shared_ptr<MenuBarCatalog> catalog,
+                                                         std::shared_ptr<Preferences> preferences,
+                                                         std::shared_ptr<KnownOwnersStore> known,
+                                                         std::shared_ptr<RunningAppsMonitor> running,
+                                                         std::shared_ptr<SystemItemLedgerStore> systemItems,
+                                                         Services services) {
+    OMBRIX_ASSERT_MAIN_THREAD();
+    return std::shared_ptr<HidingController>(
+        new HidingController(std::move(catalog), std::move(preferences), std::move(known), std::move(running),
+                             std::move(systemItems), std::move(services)));
+}
+
+HidingController::HidingController(std::shared_ptr<MenuBarCatalog> catalog,
+                                   std::shared_ptr<Preferences> preferences,
+                                   std::shared_ptr<KnownOwnersStore> known,
+                                   std::shared_ptr<RunningAppsMonitor> running,
+                                   std::shared_ptr<SystemItemLedgerStore> systemItems, Services services)
+    : catalog_(std::move(catalog)),
+      preferences_(std::move(preferences)),
+      known_(std::move(known)),
+      running_(std::move(running)),
+      systemItems_(std::move(systemItems)),
+      services_(std::move(services)),
+      state_(State::inactive(PauseReason::nothingToHide())),
+      log_(services_.ownBundleID.empty() ? "com.velmorn.ombrix" : services_.ownBundleID, "hiding") {
+    if (services_.ownBundleID.empty()) {
+        services_.ownBundleID = "com.velmorn.ombrix";
+    }
+}
+
+HidingController::~HidingController() {
+    for (std::optional<TaskHandle>* task :
+         {&reconcileTask_, &controlCenterTask_, &verifyTask_, &autoResumeTask_, &retryTask_, &quietRetryTask_,
+          &unitGraceTask_, &unitScanTask_}) {
+        if (*task) {
+            (*task)->cancel();
+        }
+    }
+}
+
+Instant HidingController::now() const {
+    return Runtime::current().clock().now();
+}
+
+Date HidingController::date() const {
+    return Runtime::current().clock().date();
+}
+
+// ---- Start
+
+void HidingController::start(bool safe) {
+    OMBRIX_ASSERT_MAIN_THREAD();
+    if (isStarted_) {
+        return;
+    }
+    isStarted_ = true;
+    update(isSafeMode_, safe);
+    preferences_->migrateSpotlightOwner();
+    isSessionActive_ = readSessionOnConsole();
+    std::optional<LocationProblem> location;
+    if (services_.locationProblem) {
+        location = services_.locationProblem();
+    }
+    if (location) {
+        locationProblem_ =
+            location->text.value_or(localized("Ombrix must run from the Applications folder to hide icons."));
+    }
+
+    std::weak_ptr<HidingController> weak = weak_from_this();
+    if (!releaseObserverID_) {
+        // Releases come from any thread (the watchdog's queue, the signal queue); the reaction runs on
+        // the main thread.
+        releaseObserverID_ = services_.mechanism->addReleaseObserver(
+            [weak, post = Runtime::current().mainLoop().poster()](ReleaseReason reason) {
+                post([weak, reason] {
+                    if (auto self = weak.lock()) {
+                        self->mechanismReleased(reason);
+                    }
+                });
+            });
+    }
+
+    catalog_->launchObservers.push_back([weak](const RunningAppsMonitor::RunningApp& app) {
+        if (auto self = weak.lock()) {
+            self->appLaunched(app);
+        }
+    });
+    catalog_->terminateObservers.push_back([weak](const RunningAppsMonitor::RunningApp& app) {
+        if (auto self = weak.lock()) {
+            self->appQuit(app);
+        }
+    });
+    catalog_->onNewOwners = [weak](const std::vector<std::string>& owners) {
+        if (auto self = weak.lock()) {
+            self->newOwnersSeen(owners);
+        }
+    };
+    catalog_->onUpdate = [weak] {
+        if (auto self = weak.lock()) {
+            self->catalogChanged();
+        }
+    };
+    if (services_.setOnAccessibilityChange) {
+        services_.setOnAccessibilityChange([weak](bool trusted) {
+            if (auto self = weak.lock()) {
+                self->accessibilityChanged(trusted);
+            }
+        });
+    }
+    if (services_.setOnCaptureChange) {
+        services_.setOnCaptureChange([weak](bool inUse) {
+            if (auto self = weak.lock()) {
+                self->captureChanged(inUse);
+            }
+        });
+    }
+
+    std::vector<Subscription> tokens;
+    if (services_.workspace) {
+        const std::pair<WorkspaceNotification, void (HidingController::*)()> observed[] = {
+            {WorkspaceNotification::sessionDidResignActive, &HidingController::sessionResignedActive},
+            {WorkspaceNotification::sessionDidBecomeActive, &HidingController::sessionBecameActive},
+            {WorkspaceNotification::didWake, &HidingController::didWake},
+        };
+        for (const auto& [notification, handler] : observed) {
+            tokens.push_back(services_.workspace->observe(
+                notification, [weak, handler = handler](WorkspaceNotification, RunningApplicationRef) {
+                    if (auto self = weak.lock()) {
+                        ((*self).*handler)();
+                    }
+                }));
+        }
+    }
+    notificationTokens_ = std::move(tokens);
+    if (usesSeparatorMechanism()) {
+        observeBarEnvironment();
+        startDragMonitor();
+    }
+    observePreferences();
+    updatePrivacyClient();
+
+    if (services_.fileSystem) {
+        auto post = Runtime::current().mainLoop().poster();
+        assessmentWatcher_ = std::make_shared<AssessmentModeWatcher>(
+            services_.fileSystem, AssessmentModeWatcher::defaultStorePath(*services_.fileSystem),
+            services_.assessmentPollInterval, [weak, post](bool active) {
+                // The watcher answers on its own queue.
+                post([weak, active] {
+                    if (auto self = weak.lock()) {
+                        self->assessmentChanged(active);
+                    }
+                });
+            });
+        assessmentWatcher_->start();
+    }
+
+    std::string started = "started";
+    if (safe) {
+        started += " in safe mode";
+    }
+    if (locationProblem_) {
+        started += "; cannot hide from here (" + std::string(rawValue(location->location)) +
+                   "): " + *locationProblem_;
+    }
+    noteEvent(started);
+    requestReconcile("start");
+}
+
+bool HidingController::readSessionOnConsole() const {
+    if (!services_.loginSession) {
+        return true;
+    }
+    const std::optional<PropertyListValue> dictionary = services_.loginSession->copyCurrentDictionary();
+    if (!dictionary) {
+        return true;
+    }
+    const std::optional<PropertyListDictionary> entries = dictionary->asDictionary();
+    if (!entries) {
+        return true;
+    }
+    const auto found = entries->find(LoginSessionKey::onConsole);
+    if (found == entries->end()) {
+        return true;
+    }
+    return found->second.asBool().value_or(true);
+}
+
+void HidingController::updatePrivacyClient() {
+    if (services_.setPrivacyClient) {
+        services_.setPrivacyClient(preferences_->privacyGuardEnabled());
+    }
+}
+
+bool HidingController::isAccessibilityTrusted() const {
+    return !services_.isAccessibilityTrusted || services_.isAccessibilityTrusted();
+}
+
+bool HidingController::isCaptureActive() const {
+    return services_.isCaptureActive && services_.isCaptureActive();
+}
+
+bool HidingController::isAssessmentActive() const {
+    return assessmentWatcher_ && assessmentWatcher_->lastActive() && !isAssessmentOverruled_.get();
+}
+
+// ---- Inputs
+
+bool HidingController::isExtensionOrService(const std::optional<std::string>& bundleURL) const {
+    if (!bundleURL) {
+        return false;
+    }
+    const std::string path = lowercased(droppingFinalSlash(*bundleURL));
+    return path.ends_with(".appex") || path.ends_with(".xpc");
+}
+
+bool HidingController::isControlCenterOnMacOS26(const RunningAppsMonitor::RunningApp& app) const {
+    return osMajorVersion() == kControlCenterWaitMajor && app.bundleID &&
+           lowercased(*app.bundleID) == kControlCenterBundleID;
+}
+
+void HidingController::appLaunched(const RunningAppsMonitor::RunningApp& app) {
+    if (!isStarted_ || isExtensionOrService(app.bundleURL) || app.pid == services_.ownPID) {
+        return;
+    }
+    if (isControlCenterOnMacOS26(app)) {
+        controlCenterSettlesAt_ = now() + kControlCenterSettle;
+    }
+    if (app.bundleID) {
+        const std::string launched = lowercased(*app.bundleID);
+        bool hidden = false;
+        for (const std::string& key : hiddenOwnerKeys()) {
+            if (lowercased(key) == launched) {
+                hidden = true;
+                break;
+            }
+        }
+        if (hidden) {
+            launchedHiddenKeys_.insert(launched);
+            if (endPictureWaitBeforeHiding) {
+                endPictureWaitBeforeHiding();
+            }
+            noteEvent("a hidden app launched");
+        } else if (heldTarget_ && heldTarget_->allowlist &&
+                   !Allowlist::admitsBundleID(heldTarget_->allowlist, *app.bundleID)) {
+            noteEvent("an app launched outside the allowlist: re-applying");
+        }
+    }
+    requestReconcile("launch");
+}
+
+void HidingController::appQuit(const RunningAppsMonitor::RunningApp& app) {
+    if (!isStarted_ || isExtensionOrService(app.bundleURL)) {
+        return;
+    }
+    if (isControlCenterOnMacOS26(app)) {
+        // Hiding waits until Control Center runs again; its launch brings the wait back to 2 s.
+        controlCenterSettlesAt_ = now() + kControlCenterGone;
+    }
+    requestReconcile("quit");
+}
+
+void HidingController::newOwnersSeen(const std::vector<std::string>& ownerIDs) {
+    if (!isStarted_ || preferences_->newAppPolicy() != NewAppPolicy::hide) {
+        return;
+    }
+    const bool onMacOS27 = !usesSeparatorMechanism();
+    std::vector<std::string> hidden;
+    for (const std::string& id : ownerIDs) {
+        const auto knownOwner = known_->owners().find(id);
+        if (knownOwner == known_->owners().end()) {
+            continue;
+        }
+        const InstallLocation location = knownOwner->second.location;
+        if (onMacOS27 && location != InstallLocation::applications &&
+            location != InstallLocation::applicationsSubfolder && location != InstallLocation::system) {
+            continue;
+        }
+        if (id.empty() || hasPrefix(id, "path:") || hasPrefix(id, SystemItemUnits::kUnitIDPrefix)) {
+            continue;
+        }
+        const std::string lower = lowercased(id);
+        if (lower == lowercased(services_.ownBundleID) || systemOwnerBundleIDs().contains(lower) ||
+            hasPrefix(lower, "com.apple.") || preferences_->hiddenOwnerIDs().contains(id)) {
+            continue;
+        }
+        preferences_->setHidden(id, true);
+        hidden.push_back(id);
+    }
+    if (hidden.empty()) {
+        return;
+    }
+    std::string joined;
+    for (const std::string& id : hidden) {
+        joined += (joined.empty() ? "" : kReasonSeparator) + id;
+    }
+    noteEvent("new-app policy hid " + joined);
+    updatePrivacyClient();
+    requestReconcile("preferences changed");
+}
+
+void HidingController::catalogChanged() {
+    if (!isStarted_) {
+        return;
+    }
+    const std::vector<pid_t> placements = catalog_->snapshot().drawnPlacements();
+    if (std::find(placements.begin(), placements.end(), services_.ownPID) != placements.end()) {
+        ownIconSeenDrawn_ = true;
+    }
+    if (ownIconNeedsCheck_ && !verifyTask_ && state_.peek().kind == State::Kind::active) {
+        scheduleVerification({Duration{0}});
+    }
+    // Below macOS 27 the bar check of ⌘-drags and the tracking of system item units come here.
+    AllowlistInputs inputs = allowlistInputs();
+    if (!lastInputs_ || *lastInputs_ != inputs) {
+        lastInputs_ = std::move(inputs);
+        requestReconcile("catalog changed");
+    }
+}
+
+void HidingController::accessibilityChanged(bool trusted) {
+    requestReconcile(trusted ? "Accessibility granted" : "Accessibility revoked");
+}
+
+void HidingController::captureChanged(bool inUse) {
+    if (!preferences_->privacyGuardEnabled()) {
+        return;
+    }
+    requestReconcile(inUse ? "capture started" : "capture ended");
+}
+
+void HidingController::sessionResignedActive() {
+    if (!isStarted_) {
+        return;
+    }
+    isSessionActive_ = false;
+    noteEvent("session resigned active");
+    pauseIfNeeded();
+    requestReconcile("session inactive");
+}
+
+void HidingController::sessionBecameActive() {
+    if (!isStarted_) {
+        return;
+    }
+    isSessionActive_ = true;
+    noteEvent("session became active");
+    requestReconcile("session active");
+}
+
+void HidingController::didWake() {
+    if (!isStarted_) {
+        return;
+    }
+    if (usesSeparatorMechanism()) {
+        barChanged("wake", BarChange::layout);
+    } else {
+        requestReconcile("wake");
+    }
+}
+
+void HidingController::assessmentChanged(bool active) {
+    if (active) {
+        noteEvent("an exam session began");
+        requestReconcile("an exam session began");
+        return;
+    }
+    update(isAssessmentOverruled_, false);
+    noteEvent("the exam session ended");
+    requestReconcile("the exam session ended");
+}
+
+void HidingController::barChanged(const std::string& reason, BarChange change) {
+    if (!isStarted_) {
+        return;
+    }
+    services_.mechanism->barMayHaveChanged(change);
+    if (waitingForQuietSince_) {
+        waitingForQuietSince_ = now();
+        log_.info("{} while changing the menu bar waits: asking again at once", reason);
+    }
+    requestReconcile(reason);
+}
+
+void HidingController::scheduleControlCenterSettle(Instant at) {
+    if (controlCenterTask_ || at >= now() + kControlCenterTaskLimit) {
+        return;
+    }
+    controlCenterTask_ = spawn(controlCenterSettle(weak_from_this(), at));
+}
+
+Task<void> HidingController::controlCenterSettle(std::weak_ptr<HidingController> weak, Instant at) {
+    // Cancelled or not, the pass looks again: the wait it ends may be over either way.
+    co_await sleepUntil(at);
+    auto self = weak.lock();
+    if (!self) {
+        co_return;
+    }
+    self->controlCenterTask_.reset();
+    self->requestReconcile("Control Center settled");
+}
+
+// ---- The request queue
+
+void HidingController::requestReconcile(const std::string& reason) {
+    OMBRIX_ASSERT_MAIN_THREAD();
+    if (!isStarted_) {
+        return;
+    }
+    needsReconcile_ = true;
+    if (pendingReasons_.size() < kMaxPendingReasons &&
+        std::find(pendingReasons_.begin(), pendingReasons_.end(), reason) == pendingReasons_.end()) {
+        pendingReasons_.push_back(reason);
+    }
+    if (isApplying_) {
+        pauseIfNeeded();
+        return;
+    }
+    if (reconcileTask_) {
+        return;
+    }
+    reconcileTask_ = spawn(reconcileLoop(weak_from_this()));
+}
+
+Task<void> HidingController::reconcileLoop(std::weak_ptr<HidingController> weak) {
+    while (true) {
+        {
+            auto self = weak.lock();
+            if (!self || !self->isStarted_ || !self->needsReconcile_) {
+                break;
+            }
+        }
+        // One turn of the main loop first, so that requests made in the same turn coalesce.
+        co_await sleepFor(Duration{0});
+        auto self = weak.lock();
+        if (!self) {
+            co_return;
+        }
+        if (!self->isStarted_) {
+            break;
+        }
+        self->needsReconcile_ = false;
+        std::string reasons;
+        for (const std::string& reason : self->pendingReasons_) {
+            reasons += (reasons.empty() ? "" : kReasonSeparator) + reason;
+        }
+        self->pendingReasons_.clear();
+        co_await self->reconcile(std::move(reasons));
+    }
+    if (auto self = weak.lock()) {
+        self->reconcileTask_.reset();
+        self->settleQuietPass();
+    }
+}
+
+Task<void> HidingController::reconcile(std::string reasons) {
+    log_.debug("reconcile ({})", reasons);
+    launchedHiddenKeys_.clear();
+    // Leases come with the next issue; until then none is ever granted, so none expires here.
+    update(isShowingEverything_, std::any_of(leases_.begin(), leases_.end(),
+                                             [](const auto& lease) { return lease.second.showsEverything; }));
+    if (pauseIfNeeded()) {
+        co_return;
+    }
+    if (controlCenterSettlesAt_) {
+        if (now() < *controlCenterSettlesAt_) {
+            if (!notedControlCenterRestart_) {
+                noteEvent("Control Center is restarting: applies wait");
+            }
+            notedControlCenterRestart_ = true;
+            scheduleControlCenterSettle(*controlCenterSettlesAt_);
+            co_return;
+        }
+        controlCenterSettlesAt_.reset();
+        notedControlCenterRestart_ = false;
+    }
+    // TODO(next issue): the pass goes on from here: the foreign release, the lease that shows
+    // everything, the allowlist inputs and the target, the peek, the own-icon wait, the pictures and
+    // the apply.
+    co_return;
+}
+
+// ---- Events and state
+
+void HidingController::noteEvent(const std::string& text) {
+    log_.info("{}", text);
+    const Date at = date();
+    const std::string line = at.timeOfDay(Runtime::current().clock().localUtcOffset()) + "  " + text;
+    events_.modify([&](std::vector<std::string>& events) {
+        events.push_back(line);
+        if (events.size() > kMaxEvents) {
+            events.erase(events.begin(), events.begin() + static_cast<long>(events.size() - kMaxEvents));
+        }
+    });
+}
+
+void HidingController::setState(State state) {
+    if (state == state_.peek()) {
+        return;
+    }
+    if (state.kind == State::Kind::inactive) {
+        if (!inactiveSince_) {
+            inactiveSince_ = now();
+        }
+    } else {
+        inactiveSince_.reset();
+    }
+    const std::string text = stateText(state);
+    state_.set(std::move(state));
+    noteEvent("state: " + text);
+}
+
+void HidingController::setUpdating(bool updating) {
+    update(isUpdating_, updating);
+}
+
+void HidingController::dropHeldTarget() {
+    heldTarget_.reset();
+    appliedHidden_.clear();
+    update(hiddenUnitCount_, int64_t{0});
+}
+
+// ---- What the pass reads
+
+std::set<std::string> HidingController::runningAppBundleIDs() const {
+    std::set<std::string> ids;
+    for (const auto& [pid, app] : running_->apps()) {
+        if (isExtensionOrService(app.bundleURL) || !app.bundleID) {
+            continue;
+        }
+        ids.insert(*app.bundleID);
+    }
+    return ids;
+}
+
+AllowlistInputs HidingController::allowlistInputs() {
+    AllowlistInputs inputs;
+    inputs.hiddenBundleIDs = hiddenOwnerKeys();
+    inputs.runningBundleIDs = runningAppBundleIDs();
+    std::set<std::string> universe = sessionUniverse_;
+    if (services_.installedApps) {
+        const std::set<std::string> installed = services_.installedApps->bundleIDs();
+        universe.insert(installed.begin(), installed.end());
+    }
+    universe.insert(inputs.runningBundleIDs.begin(), inputs.runningBundleIDs.end());
+    for (const auto& [id, owner] : known_->owners()) {
+        if (owner.bundleID) {
+            universe.insert(*owner.bundleID);
+        }
+        if (owner.parentBundleID) {
+            universe.insert(*owner.parentBundleID);
+        }
+        universe.insert(owner.ownerBundleIDs.begin(), owner.ownerBundleIDs.end());
+    }
+    universe.erase("");
+    sessionUniverse_ = universe;
+    inputs.allowedUniverse = std::move(universe);
+    for (const auto& [id, lease] : leases_) {
+        inputs.temporarilyAllowed.insert(lease.bundleIDs.begin(), lease.bundleIDs.end());
+        inputs.temporarilyAllowedSystemItems.insert(lease.systemItems.begin(), lease.systemItems.end());
+    }
+    const SystemItemOmissions omissions = systemItemOmissions(
+        preferences_->hiddenSystemItemIDs(), usesSeparatorMechanism(), preferences_->version());
+    inputs.omittedSystemItems = omissions.systemItems;
+    inputs.omittedBundleIDs = omissions.bundleIDs;
+    inputs.ownBundleID = services_.ownBundleID;
+    return inputs;
+}
+
+std::optional<std::string> HidingController::enclosingAppBundleID(const std::string& bundlePath) {
+    auto cached = enclosingAppBundleIDs_.find(bundlePath);
+    if (cached == enclosingAppBundleIDs_.end()) {
+        std::string identifier;
+        if (services_.bundles) {
+            const BundleLookup lookup = services_.bundles->bundle(bundlePath);
+            if (const BundleInfo* info = std::get_if<BundleInfo>(&lookup)) {
+                identifier = info->identifier().value_or("");
+            }
+        }
+        cached = enclosingAppBundleIDs_.emplace(bundlePath, identifier).first;
+    }
+    if (cached->second.empty()) {
+        return std::nullopt;
+    }
+    return cached->second;
+}
+
+std::set<std::string> HidingController::peekKeysShown() const {
+    std::set<std::string> keys = peeksReturning_;
+    if (peek_) {
+        keys.insert(peek_->key);
+    }
+    return keys;
+}
+
+// ---- Quiet passes
+
+void HidingController::settleQuietPass() {
+    if (!quietPassPending_ || quietEndsSettled_ != quietEnds_) {
+        return;
+    }
+    quietPassPending_ = false;
+    quietEndedKeys_.clear();
+    quietSettledAt_ = date() + kQuietSettle;
+}
+
+}  // namespace ombrix

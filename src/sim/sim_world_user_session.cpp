@@ -1,0 +1,28 @@
+// The simulated Mac's login session as the person switches users and the Mac sleeps and wakes.
+#include "sim/sim_login_session.h"
+#include "sim/sim_world.h"
+
+namespace ombrix {
+
+void SimWorld::switchUserAway() {
+    // macOS takes the console from the session before it tells the session's apps.
+    if (auto session = std::dynamic_pointer_cast<SimLoginSession>(platform().loginSession)) {
+        session->setOnConsole(false);
+    }
+    postWorkspaceNotification(WorkspaceNotification::sessionDidResignActive);
+}
+
+void SimWorld::switchUserBack() {
+    if (auto session = std::dynamic_pointer_cast<SimLoginSession>(platform().loginSession)) {
+        session->setOnConsole(true);
+    }
+    postWorkspaceNotification(WorkspaceNotification::sessionDidBecomeActive);
+}
+
+void SimWorld::wakeFromSleep() {
+    // The workspace's wake comes first; the displays' wake follows it.
+    postWorkspaceNotification(WorkspaceNotification::didWake);
+    postWorkspaceNotification(WorkspaceNotification::screensDidWake);
+}
+
+}  // namespace ombrix

@@ -1,0 +1,56 @@
+#include "hiding/controller/separator_stand_in.h"
+
+#include <gtest/gtest.h>
+
+#include "hiding/controller/hiding_controller.h"
+#include "hiding/menu_bar_restriction_service.h"
+#include "support/menubar/scoped_os_version.h"
+#include "support/test_runtime.h"
+
+namespace ombrix {
+namespace {
+
+class SeparatorStandInTest : public testing::RuntimeTest {
+protected:
+    ApplyOutcome applied(SeparatorStandIn& mechanism, HidingTarget target) {
+        std::optional<ApplyOutcome> outcome;
+        spawn(mechanism.apply(std::move(target)), [&](ApplyOutcome value) { outcome = value; });
+        runUntilIdle();
+        return outcome.value_or(ApplyOutcome::superseded());
+    }
+};
+
+TEST_F(SeparatorStandInTest, ReportsTheMissingDividerAndKeepsOnlyTheStopLatch) {
+    SeparatorStandIn mechanism;
+    EXPECT_EQ(mechanism.name(), "Separator");
+    EXPECT_EQ(mechanism.availabilityProblem(), "the separator status item was not created");
+    int observed = 0;
+    mechanism.addReleaseObserver([&](ReleaseReason) { ++observed; });
+    mechanism.release(ReleaseReason::watchdog);
+    EXPECT_FALSE(mechanism.isStopLatched());
+    mechanism.release(ReleaseReason::emergency);
+    EXPECT_TRUE(mechanism.isStopLatched());
+    EXPECT_FALSE(mechanism.isEngaged());
+    // Nothing was engaged, so no observer heard of either release.
+    EXPECT_EQ(observed, 0);
+    HidingTarget target;
+    target.hiddenBundleIDs = {"com.example.a"};
+    EXPECT_EQ(applied(mechanism, target), ApplyOutcome::failed(RestrictionError::stoppedByUser(), false));
+    mechanism.clearStopLatch();
+    EXPECT_FALSE(mechanism.isStopLatched());
+    EXPECT_EQ(applied(mechanism, target).kind, ApplyOutcome::Kind::failed);
+}
+
+TEST(SharedMechanismTest, FromMacOS27TheRestrictionServiceForEveryCaller) {
+    testing::ScopedOSVersion version(OSVersion{27, 0, 0});
+    // The shared instance lives for the process; it is built over an empty platform of its own and
+    // never asked to hide here.
+    std::shared_ptr<HidingMechanism> mechanism = HidingController::sharedMechanism(Platform{});
+    ASSERT_TRUE(mechanism);
+    EXPECT_EQ(mechanism->name(), "MenuBarClientCore");
+    EXPECT_EQ(mechanism, HidingController::sharedMechanism(Platform{}));
+    EXPECT_EQ(mechanism, MenuBarRestrictionService::shared(Platform{}));
+}
+
+}  // namespace
+}  // namespace ombrix
