@@ -11,6 +11,7 @@
 #include "catalog/menu_bar_catalog.h"
 #include "catalog/running_apps_monitor.h"
 #include "catalog/scanner_readings.h"
+#include "catalog/system_item_learner.h"
 #include "catalog/system_item_ledger_store.h"
 #include "catalog/system_preference_lookups.h"
 #include "config/bar_order_memory.h"
@@ -174,6 +175,18 @@ AppEnvironment::AppEnvironment(std::weak_ptr<AppProcess> process)
                                      std::move(hidingServices));
     // 11. systemItemLearner: SystemItemLearner with catalog, hiding, running, systemItems and the macOS
     //     version.
+    //     Until the hiding controller is built here, hiding counts as inactive whenever the shared
+    //     mechanism holds nothing, and no change of the controller's state is heard. Once it is: the
+    //     controller's state is inactive, its state's changes, and its mechanism's isEngaged.
+    SystemItemLearner::Hiding learnerHiding;
+    learnerHiding.isEngaged = [mechanism = std::weak_ptr<HidingMechanism>(owner->sharedMechanism)] {
+        auto held = mechanism.lock();
+        return held && held->isEngaged();
+    };
+    learnerHiding.isInactive = [isEngaged = learnerHiding.isEngaged] { return !isEngaged(); };
+    systemItemLearner_ = SystemItemLearner::make(catalog_, std::move(learnerHiding), running_, systemItems_,
+                                                 SystemItemUnits::currentVersion(),
+                                                 {platform.accessibility, platform.preferencesDomains});
     // 12. strategies: OpenStrategyStore on the standard defaults, for the divider below macOS 27, else for
     //     the menu bar agent.
     // 13. sessions: MenuSessionMonitor.
@@ -247,6 +260,7 @@ void AppEnvironment::startControllers(bool safe) {
     // 3. MenuBarCatalog.start().
     catalog_->start();
     // 4. SystemItemLearner.start().
+    systemItemLearner_->start();
     // 5. The bar order recorder's observation loop, then one record of the current snapshot.
     barOrderRecorder_->start();
     // 6. PermissionCenter: when not yet polling, restartPolling(readNow: true).

@@ -41,6 +41,7 @@ class PermissionCenter;
 class Preferences;
 class PrivacyGuard;
 class RunningAppsMonitor;
+class SystemItemLearner;
 class SystemItemLedgerStore;
 
 class AppEnvironment : public std::enable_shared_from_this<AppEnvironment> {
@@ -71,6 +72,7 @@ public:
     const std::shared_ptr<PrivacyGuard>& privacyGuard() const { return privacyGuard_; }
     const std::shared_ptr<SystemItemLedgerStore>& systemItems() const { return systemItems_; }
     const std::shared_ptr<HidingController>& hiding() const { return hiding_; }
+    const std::shared_ptr<SystemItemLearner>& systemItemLearner() const { return systemItemLearner_; }
     const std::shared_ptr<BarOrderRecorder>& barOrderRecorder() const { return barOrderRecorder_; }
 
 private:
@@ -93,6 +95,7 @@ private:
     std::shared_ptr<PrivacyGuard> privacyGuard_;
     std::shared_ptr<SystemItemLedgerStore> systemItems_;
     std::shared_ptr<HidingController> hiding_;
+    std::shared_ptr<SystemItemLearner> systemItemLearner_;
     std::shared_ptr<BarOrderRecorder> barOrderRecorder_;
     bool isPreparedForUpdate_ = false;
     std::optional<TaskHandle> updateDeadline_;

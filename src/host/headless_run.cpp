@@ -106,6 +106,19 @@ Outcome run(const HostOptions& options) {
         }
 
         ScriptPlayer player(*world, runtime, compositor);
+        // The person opens the program again: the old one's objects go first, as its process is gone,
+        // then a new process starts and launches as the first did.
+        player.relaunch = [&]() -> std::optional<std::string> {
+            program.reset();
+            runtime.runUntilIdle();
+            if (!world->relaunchOwnProcess()) {
+                return std::string("the program cannot be relaunched: no process id is free");
+            }
+            program = OmbrixMain::start(world->platform());
+            world->launchOwnApplication();
+            runtime.advance(kLaunchSettle);
+            return std::nullopt;
+        };
         if (auto error = player.play(script)) {
             outcome.exitCode = kExitRunFailed;
             outcome.failure = "the script " + options.script.value_or("").string() + ": " + error->text();

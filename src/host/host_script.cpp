@@ -165,6 +165,12 @@ Parsed<HostScript::Action> actionFrom(const Json& object, const std::filesystem:
         }
         return HostScript::Advance{seconds(it->get<double>())};
     }
+    if (k == "quit" && !object.contains("app")) {
+        return HostScript::Quit{};
+    }
+    if (k == "relaunch") {
+        return HostScript::Relaunch{};
+    }
     if (k == "launch" || k == "quit" || k == "activate") {
         return with(requiredString(object, "app"), [&](std::string app) -> HostScript::Action {
             if (k == "launch") {

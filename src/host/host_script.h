@@ -39,7 +39,8 @@ struct HostScript {
         bool operator==(const Launch&) const = default;
     };
     struct Quit {
-        std::string app;
+        // None: the program itself, through its application's terminate, as the person's Quit does.
+        std::optional<std::string> app;
         bool operator==(const Quit&) const = default;
     };
     struct Activate {
@@ -108,8 +109,13 @@ struct HostScript {
         bool operator==(const Scroll&) const = default;
     };
 
+    // The person opens the program again after it ended: it starts anew in the same world.
+    struct Relaunch {
+        bool operator==(const Relaunch&) const = default;
+    };
+
     using Action = std::variant<Advance, Launch, Quit, Activate, Move, Click, CommandDrag, Key, HoldAtLaunch,
-                                SetDefault, Signal, Screenshot, Choose, Type, Scroll>;
+                                SetDefault, Signal, Screenshot, Choose, Type, Scroll, Relaunch>;
 
     struct Error {
         std::optional<std::size_t> actionIndex;  // from 0; none for a fault of the whole file

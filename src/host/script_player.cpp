@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "platform/application.h"
 #include "runtime/files.h"
 #include "runtime/png.h"
 
@@ -90,15 +91,32 @@ std::optional<std::string> ScriptPlayer::perform(const HostScript::Action& actio
                 return std::nullopt;
             },
             [&](const HostScript::Quit& a) -> std::optional<std::string> {
-                const auto pid = world_.pidOf(a.app);
+                if (!a.app) {
+                    if (world_.ownProcessEnded()) {
+                        return std::string("the program cannot be quit: it has ended");
+                    }
+                    // As the person's Quit: the application asks its delegate, which may put it off.
+                    world_.platform().application->terminate();
+                    return std::nullopt;
+                }
+                const auto pid = world_.pidOf(*a.app);
                 if (!pid) {
-                    return "no app \"" + a.app + "\" runs";
+                    return "no app \"" + *a.app + "\" runs";
                 }
                 // The window server runs, but as no application: nothing can quit it.
                 if (!world_.quit(*pid)) {
-                    return "\"" + a.app + "\" cannot be quit: it is a system process";
+                    return "\"" + *a.app + "\" cannot be quit: it is a system process";
                 }
                 return std::nullopt;
+            },
+            [&](const HostScript::Relaunch&) -> std::optional<std::string> {
+                if (!world_.ownProcessEnded()) {
+                    return std::string("the program cannot be relaunched: it still runs");
+                }
+                if (!relaunch) {
+                    return std::string("the program cannot be relaunched in this run");
+                }
+                return relaunch();
             },
             [&](const HostScript::Activate& a) -> std::optional<std::string> {
                 const auto pid = world_.pidOf(a.app);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ public:
 
     // Every screenshot written so far, in order.
     const std::vector<std::filesystem::path>& screenshots() const { return screenshots_; }
+
+    // Starts the program again in the world once its process ended (the run that started it knows
+    // how); none on success, else why not. Unset: a `relaunch` action fails.
+    std::function<std::optional<std::string>()> relaunch;
 
 private:
     // None on success, else why the action failed.

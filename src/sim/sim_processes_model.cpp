@@ -91,16 +91,21 @@ void SimProcessesModel::startSystemLocked() {
     }
 }
 
-void SimProcessesModel::startOwnLocked() {
-    // The program's own process: running, but not yet launched as an application.
+SimAppSpec SimProcessesModel::ownAppLocked() const {
     const SimOwnProcessSpec& spec = model_.scenario.own;
     SimAppSpec own;
     own.bundleIdentifier = spec.bundleIdentifier;
     own.name = spec.name;
     own.bundlePath = spec.bundlePath;
     own.kind = SimAppKind::agent;
-    own.pid = spec.pid;
     own.signature.team = kOwnTeam;
+    return own;
+}
+
+void SimProcessesModel::startOwnLocked() {
+    // The program's own process: running, but not yet launched as an application.
+    SimAppSpec own = ownAppLocked();
+    own.pid = model_.scenario.own.pid;
     if (std::optional<pid_t> pid = launchLocked(own, false, false)) {
         ownPID = *pid;
         processLocked(ownPID)->isOwn = true;
@@ -299,6 +304,26 @@ void SimProcessesModel::endOwnProcessLocked() {
     }
     model_.items.relayoutLocked();
     model_.notifications.changedLocked();
+}
+
+std::optional<pid_t> SimProcessesModel::relaunchOwnLocked() {
+    if (!ownEnded) {
+        return std::nullopt;
+    }
+    // A new process: the kernel hands it the next free pid, not the one the scenario chose.
+    std::optional<pid_t> pid = launchLocked(ownAppLocked(), false, true);
+    if (!pid) {
+        return std::nullopt;
+    }
+    ownPID = *pid;
+    processLocked(ownPID)->isOwn = true;
+    ownEnded = false;
+    ownLaunched = false;
+    ownExitStatus.reset();
+    exitHooks.clear();
+    delegate.reset();
+    activationPolicy = ActivationPolicy::regular;
+    return pid;
 }
 
 void SimProcessesModel::announceLocked(WorkspaceNotification kind, RunningApplicationRef app) {

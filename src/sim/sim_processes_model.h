@@ -86,6 +86,12 @@ public:
     bool quitLocked(pid_t pid);
     bool activateLocked(pid_t pid);
     void endOwnProcessLocked();
+    // The program's ended process starts again as the same app with the next free pid, running but not
+    // yet launched, its application object without a delegate; none while it still runs or when no pid
+    // is free.
+    std::optional<pid_t> relaunchOwnLocked();
+    // The program's own app as its process starts, without a chosen pid.
+    SimAppSpec ownAppLocked() const;
     std::vector<RunningApplicationRef> runningApplicationsLocked() const;
     // Lists an entry with pid 0 that is no process of the table.
     void listPIDZeroLocked(const std::optional<std::string>& bundleIdentifier, const std::string& name);

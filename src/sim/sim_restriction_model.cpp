@@ -30,6 +30,9 @@ constexpr std::array<std::string_view, 4> kShownOnlyUnrestricted{
     "com.apple.menuextra.live-activity",
 };
 
+// A live activity's pill: one per activity, each named after it ("live-activity-pill-timer").
+constexpr std::string_view kLiveActivityPillPrefix = "live-activity-pill-";
+
 // Allowed bundle identifiers count only for apps installed where macOS trusts them.
 constexpr std::array<std::string_view, 2> kTrustedFolders{"/Applications/", "/System/"};
 
@@ -55,7 +58,8 @@ bool SimRestrictionModel::withholdsLocked(const SimStatusItemsModel::Item& item)
     if (item.isSystem && !item.isOwn) {
         const std::string identifier = item.identifier.value_or("");
         if (std::find(kShownOnlyUnrestricted.begin(), kShownOnlyUnrestricted.end(), identifier) !=
-            kShownOnlyUnrestricted.end()) {
+                kShownOnlyUnrestricted.end() ||
+            identifier.starts_with(kLiveActivityPillPrefix)) {
             return true;
         }
         for (const auto& [id, code] : kCodedItems) {

@@ -393,6 +393,15 @@ std::optional<int> SimWorld::ownExitStatus() const {
     return model_->processes.ownExitStatus;
 }
 
+std::optional<pid_t> SimWorld::relaunchOwnProcess() {
+    SimModel::Transaction tx(*model_);
+    std::optional<pid_t> pid = model_->processes.relaunchOwnLocked();
+    if (pid) {
+        model_->notifications.changedLocked();
+    }
+    return pid;
+}
+
 std::vector<std::string> SimWorld::sentActions() const {
     SimModel::Transaction tx(*model_);
     return model_->processes.sentActions;

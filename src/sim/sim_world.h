@@ -301,6 +301,10 @@ public:
     std::optional<int> ownExitStatus() const;
     // Every action message the program sent along its responder chain ("copy:", "undo:", ...).
     std::vector<std::string> sentActions() const;
+    // The person opens the program again after its process ended: a new process of the same app starts
+    // with the next free pid, in the same home with the same defaults; the caller then starts the program
+    // and `launchOwnApplication`. None while the program still runs (or when no pid is free).
+    std::optional<pid_t> relaunchOwnProcess();
 
     // -- Other apps' preferences domains --
     void setDomainValue(const std::string& domain, const std::string& key,

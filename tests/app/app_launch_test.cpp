@@ -12,6 +12,8 @@
 #include "app/unclean_exit_ledger.h"
 #include "app/watchdog.h"
 #include "catalog/running_apps_monitor.h"
+#include "catalog/system_item_learner.h"
+#include "catalog/system_item_ledger_store.h"
 #include "menubar/os_version_flags.h"
 #include "recording_mechanism.h"
 #include "runtime/user_defaults.h"
@@ -229,6 +231,27 @@ TEST_F(AppLaunchTest, ReopenShowsOnboardingUntilItIsCompletedThenSettingsOnItsLa
     run.world->reopenOwnApplication();
     EXPECT_EQ(settings.onboarding->timesShown(), 2);
     EXPECT_EQ(settings.settingsWindow->requests(), std::vector<std::optional<std::string>>{std::nullopt});
+}
+
+TEST_F(AppLaunchTest, OnMacOS27TheSystemItemLearnerStartsAfterTheCatalogAndLearnsTheBar) {
+    struct Case {
+        int major;
+        bool learns;
+    };
+    for (const Case c : {Case{26, false}, Case{27, true}}) {
+        SCOPED_TRACE(c.major);
+        Run run =
+            launch(0, testing::WorldBuilder()
+                          .version(c.major, 2)
+                          .systemItem(testing::ItemBuilder().identifier("com.apple.menuextra.battery")));
+        advance(seconds(1));
+        const AppEnvironment& environment = *run.process().environment;
+        ASSERT_TRUE(environment.systemItemLearner());
+        EXPECT_EQ(environment.systemItemLearner()->isStarted(), c.learns);
+        EXPECT_EQ(environment.systemItems()->ledger().entries.contains("system:battery"), c.learns);
+        run = Run{};
+        OSVersionFlags::uninstall();
+    }
 }
 
 TEST_F(AppLaunchTest, StartingTheEnvironmentAgainReturnsTheSameOneWhateverTheFlag) {

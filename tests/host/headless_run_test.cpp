@@ -161,6 +161,89 @@ TEST_F(HeadlessRunTest, AScriptActsAsThePersonAndTheSameScriptGivesTheSameReport
     EXPECT_EQ(withoutRunHome(again.report).dump(), withoutRunHome(outcome.report).dump());
 }
 
+bool logged(const Json& report, const std::string& message) {
+    for (const Json& line : report["log"]) {
+        if (line["message"] == message) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::size_t uncleanExits(const Json& report) {
+    const Json& defaults = report["defaults"];
+    return defaults.contains("ox.session.uncleanExits") ? defaults["ox.session.uncleanExits"].size() : 0;
+}
+
+TEST_F(HeadlessRunTest, AScriptedQuitEndsTheProgramThroughItsOwnTermination) {
+    writeScript(R"({"actions": [{"do": "quit"}, {"do": "advance", "seconds": 1}]})");
+    const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.failure;
+    const Json& report = outcome.report;
+    EXPECT_TRUE(report["ownProcessEnded"].get<bool>());
+    EXPECT_EQ(report["ownExitStatus"], 0);
+    // The delegate agreed and the exit paths ran: hiding released, the session recorded clean.
+    EXPECT_TRUE(logged(report, "quit asked: quitting now"));
+    EXPECT_TRUE(logged(report, "terminating: released, session recorded clean"));
+    EXPECT_EQ(report["defaults"]["ox.session.cleanExit"], true);
+    for (const Json& item : report["statusItems"]) {
+        EXPECT_FALSE(item["own"].get<bool>()) << item.dump();
+    }
+
+    // Once ended, the program cannot be quit again.
+    writeScript(R"({"actions": [{"do": "quit"}, {"do": "quit"}]})");
+    const HeadlessRun::Outcome twice = HeadlessRun::run(options);
+    EXPECT_EQ(twice.exitCode, kExitRunFailed);
+    EXPECT_NE(twice.failure.find("action 1"), std::string::npos) << twice.failure;
+}
+
+TEST_F(HeadlessRunTest, ARelaunchStartsTheProgramAgainInTheSameWorldWithItsDefaults) {
+    writeScript(R"({"actions": [{"do": "quit"}]})");
+    const Json firstRun = HeadlessRun::run(options).report;
+    const pid_t firstPID = firstRun["ownPID"].get<pid_t>();
+
+    struct Case {
+        const char* exit;
+        std::size_t uncleanExits;  // what the relaunched program found of the exit before it
+    };
+    const Case cases[] = {
+        {R"({"do": "quit"})", 0},
+        {R"({"do": "signal", "signal": "SIGKILL"})", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exit);
+        writeScript(
+            std::string(R"({"actions": [)") + c.exit +
+            R"(, {"do": "advance", "seconds": 1}, {"do": "relaunch"}, {"do": "advance", "seconds": 1}]})");
+        const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.failure;
+        const Json& report = outcome.report;
+        EXPECT_FALSE(report["ownProcessEnded"].get<bool>());
+        const pid_t pid = report["ownPID"].get<pid_t>();
+        EXPECT_NE(pid, firstPID);
+        bool listed = false;
+        for (const Json& process : report["processes"]) {
+            listed = listed || (process["own"].get<bool>() && process["pid"] == pid);
+        }
+        EXPECT_TRUE(listed);
+        // The new run read the defaults the old one left: a clean quit, or none.
+        EXPECT_EQ(uncleanExits(report), c.uncleanExits);
+        EXPECT_EQ(report["defaults"]["ox.session.cleanExit"], false);
+        // Both runs launched as the app does.
+        int launches = 0;
+        for (const Json& line : report["log"]) {
+            launches += line["message"].get<std::string>().starts_with("launched as an agent app") ? 1 : 0;
+        }
+        EXPECT_EQ(launches, 2);
+    }
+
+    // A program that still runs is not relaunched.
+    writeScript(R"({"actions": [{"do": "relaunch"}]})");
+    const HeadlessRun::Outcome running = HeadlessRun::run(options);
+    EXPECT_EQ(running.exitCode, kExitRunFailed);
+    EXPECT_NE(running.failure.find("still runs"), std::string::npos) << running.failure;
+}
+
 TEST_F(HeadlessRunTest, AFailingActionEndsTheRunButStillWritesTheReport) {
     writeScript(
         R"({"actions": [{"do": "advance", "seconds": 0.1}, {"do": "launch", "app": "com.example.nothing"}]})");

@@ -40,7 +40,9 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         {"do": "choose"},
         {"do": "type", "text": "Caf\u00e9"},
         {"do": "scroll", "at": [420, 300], "dy": -60},
-        {"do": "scroll", "dx": 12.5}
+        {"do": "scroll", "dx": 12.5},
+        {"do": "quit"},
+        {"do": "relaunch"}
     ]})",
                                        "/scripts");
 
@@ -67,6 +69,8 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         HostScript::Type{"Caf\xC3\xA9"},
         HostScript::Scroll{HostScript::Target{Point{420, 300}, std::nullopt}, 0, -60},
         HostScript::Scroll{std::nullopt, 12.5, 0},
+        HostScript::Quit{},
+        HostScript::Relaunch{},
     };
     ASSERT_EQ(script.actions.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {

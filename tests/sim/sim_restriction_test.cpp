@@ -140,6 +140,43 @@ TEST_F(SimRestrictionTest, ExceptionsAndNilInitializers) {
               (FrameworkException{"NSGenericException", "no"}));
 }
 
+TEST_F(SimRestrictionTest, PillsAndTheItemsMacOSHidesShowOnlyWhileNothingRestricts) {
+    world = WorldBuilder()
+                .version(27, 2)
+                .systemItem(ItemBuilder().identifier("live-activity-pill-timer"))
+                .systemItem(ItemBuilder().identifier("com.apple.menuextra.focusmode"))
+                .systemItem(ItemBuilder().identifier("com.apple.menuextra.wifi"))
+                .build(runtime().home());
+    framework = world->platform().restrictionFramework;
+    auto shown = [this](const std::string& identifier) {
+        for (const SimStatusItemView& item : world->screen().items) {
+            if (item.identifier == identifier) {
+                return item.isOnScreen;
+            }
+        }
+        return false;
+    };
+    const char* const restricted[] = {"live-activity-pill-timer", "com.apple.menuextra.focusmode"};
+    for (const char* identifier : restricted) {
+        EXPECT_TRUE(shown(identifier)) << identifier;
+    }
+    // Wi-Fi (code 6) is allowed; the pill and Focus go however much is allowed.
+    auto restriction = assertion();
+    auto config = std::get<std::shared_ptr<RestrictionConfiguration>>(framework->makeConfiguration({6}, {}));
+    ASSERT_EQ(restriction->activate(config, [](auto) {}), std::nullopt);
+    advance(world->restrictionSwitches().completionDelay);
+    for (const char* identifier : restricted) {
+        EXPECT_FALSE(shown(identifier)) << identifier;
+    }
+    EXPECT_TRUE(shown("com.apple.menuextra.wifi"));
+
+    restriction->invalidate();
+    advance(std::chrono::seconds(5));
+    for (const char* identifier : restricted) {
+        EXPECT_TRUE(shown(identifier)) << identifier;
+    }
+}
+
 TEST_F(SimRestrictionTest, ProcessActivities) {
     build();
     auto activities = world->platform().processActivities;
