@@ -2,10 +2,12 @@
 
 #include "app/app_environment.h"
 #include "app/app_process.h"
+#include "app/chevron_hiding_adapter.h"
 #include "app/edit_key_equivalent.h"
 #include "app/termination_signal_sources.h"
 #include "app/unclean_exit_ledger.h"
 #include "app/watchdog.h"
+#include "hiding/controller/hiding_controller.h"
 #include "hiding/hiding_mechanism.h"
 #include "menubar/os_version_flags.h"
 #include "menubar/running_application_list.h"
@@ -122,9 +124,10 @@ void AppDelegate::startServices(bool safe) {
     ChevronEnvironment chevronEnvironment;
     if (environment) {
         chevronEnvironment.preferences = environment->preferences();
+        if (environment->hiding()) {
+            chevronEnvironment.hiding = std::make_shared<ChevronHidingAdapter>(environment->hiding());
+        }
     }
-    // HIDING-CONTROLLER SEAM: `chevronEnvironment.hiding` stays empty (the menu says "Hiding is not
-    // available") until the hiding controller exists and is adapted to `ChevronHiding` here.
     statusItemController_->connect(std::move(chevronEnvironment));
 
     // 5.
@@ -140,8 +143,11 @@ void AppDelegate::startServices(bool safe) {
 void AppDelegate::showAllIconsHotKey() {
     OMBRIX_ASSERT_MAIN_THREAD();
     if (process_->environment) {
-        // The environment's opener cancels any open in progress, then its hiding controller pauses by
-        // the person: pauseByUser().
+        // The environment's opener (when it exists) cancels any open in progress, then its hiding
+        // controller pauses by the person.
+        if (process_->environment->hiding()) {
+            process_->environment->hiding()->pauseByUser();
+        }
         return;
     }
     if (process_->sharedMechanism) {

@@ -29,6 +29,8 @@
 #include "menubar/screen_geometry.h"
 #include "menubar/system_item_units.h"
 #include "runtime/main_thread.h"
+#include "runtime/observation.h"
+#include "runtime/subscription.h"
 #include "separator/separator_bar.h"
 
 namespace ombrix {
@@ -175,15 +177,26 @@ AppEnvironment::AppEnvironment(std::weak_ptr<AppProcess> process)
                                      std::move(hidingServices));
     // 11. systemItemLearner: SystemItemLearner with catalog, hiding, running, systemItems and the macOS
     //     version.
-    //     Until the hiding controller is built here, hiding counts as inactive whenever the shared
-    //     mechanism holds nothing, and no change of the controller's state is heard. Once it is: the
-    //     controller's state is inactive, its state's changes, and its mechanism's isEngaged.
     SystemItemLearner::Hiding learnerHiding;
-    learnerHiding.isEngaged = [mechanism = std::weak_ptr<HidingMechanism>(owner->sharedMechanism)] {
-        auto held = mechanism.lock();
-        return held && held->isEngaged();
+    const std::weak_ptr<HidingController> weakHiding = hiding_;
+    learnerHiding.isInactive = [weakHiding] {
+        auto held = weakHiding.lock();
+        return held && held->state().kind == HidingController::State::Kind::inactive;
     };
-    learnerHiding.isInactive = [isEngaged = learnerHiding.isEngaged] { return !isEngaged(); };
+    learnerHiding.observeState = [weakHiding](std::function<void()> handler) {
+        auto loop = std::make_shared<ObservationLoop>(observeContinuously(
+            [weakHiding] {
+                if (auto held = weakHiding.lock()) {
+                    (void)held->state();
+                }
+            },
+            std::move(handler)));
+        return Subscription([loop] { loop->cancel(); });
+    };
+    learnerHiding.isEngaged = [weakHiding] {
+        auto held = weakHiding.lock();
+        return held && held->mechanism() && held->mechanism()->isEngaged();
+    };
     systemItemLearner_ = SystemItemLearner::make(catalog_, std::move(learnerHiding), running_, systemItems_,
                                                  SystemItemUnits::currentVersion(),
                                                  {platform.accessibility, platform.preferencesDomains});
