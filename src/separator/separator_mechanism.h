@@ -41,12 +41,14 @@
 #include "platform/platform.h"
 #include "runtime/clock.h"
 #include "runtime/log.h"
+#include "separator/moves/separator_currency.h"
 #include "separator/peek_counts.h"
 #include "separator/separator_bar.h"
 
 namespace ombrix {
 
 class SeparatorMechanism final : public HidingMechanism,
+                                 public SeparatorCurrency,
                                  public std::enable_shared_from_this<SeparatorMechanism> {
 public:
     static constexpr const char* kActivityReason = "Ombrix is hiding menu bar items";
@@ -185,7 +187,7 @@ public:
     // Inside the caller's own use of the state: none while the stop is latched, else a new generation
     // with the apply in flight.
     std::optional<Start> beginApply();
-    bool isCurrent(uint64_t generation) const;
+    bool isCurrent(uint64_t generation) const override;
     bool isExpanded() const;
     // Main thread. When the generation is current: expanded (and the power activity begun when none is
     // held), the divider made 10000 points long when placed; the time after the change. None otherwise.
