@@ -5,7 +5,8 @@
 //
 // An event is a value here (`QuartzEvent`), made by the service and changed by the caller before it is
 // posted: its type, location (global coordinates, origin at the first screen's top-left, y down),
-// flags, timestamp (uptime nanoseconds) and integer fields by number.
+// flags (the bits of `ModifierFlag`, application.h), timestamp (uptime nanoseconds) and integer fields by
+// number.
 //
 // Posting at the HID tap acts as hardware would: the pointer moves, the HID state (hid_state.h) counts
 // the event, and a Command flag on a press stays set in the flags state until a flags-changed event
@@ -37,14 +38,6 @@ inline constexpr uint32_t windowUnderMousePointerThatCanHandle = 92;
 inline constexpr uint32_t field102 = 102;
 inline constexpr uint32_t field103 = 103;
 }  // namespace QuartzEventField
-
-// Modifier flag bits (CGEventFlags).
-namespace QuartzEventFlag {
-inline constexpr uint64_t shift = 0x20000;
-inline constexpr uint64_t control = 0x40000;
-inline constexpr uint64_t option = 0x80000;
-inline constexpr uint64_t command = 0x100000;
-}  // namespace QuartzEventFlag
 
 enum class QuartzEventTap { hid, session };
 

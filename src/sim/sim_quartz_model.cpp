@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/application.h"
 #include "platform/hid_state.h"
 #include "runtime/main_loop.h"
 #include "runtime/runtime.h"
@@ -83,7 +84,7 @@ void SimQuartzModel::postToPidLocked(pid_t pid, const QuartzEvent& event) {
     const SimItemID id = itemOfWindowLocked(event.field(QuartzEventField::windowUnderPointer));
     const SimStatusItemsModel::Item* item = model_.items.itemLocked(id);
     if (item && probeLanded_ && model_.displays.list.size() == 1 && item->owner == pid &&
-        model_.items.windowOwnerLocked(*item) == pid && (event.flags & QuartzEventFlag::command) &&
+        model_.items.windowOwnerLocked(*item) == pid && (event.flags & ModifierFlag::command) &&
         event.field(QuartzEventField::mouseEventNumber) == kDirectMoveEventNumber &&
         event.field(QuartzEventField::field102) == kField102) {
         armed_ = event.field(QuartzEventField::windowUnderPointer);
@@ -105,7 +106,7 @@ void SimQuartzModel::hidTapLocked(const QuartzEvent& event) {
                 input.movePointerLocked(event.location);
             }
             // A posted Command press leaves Command down until a flags-changed event clears it.
-            input.modifierFlags |= event.flags & QuartzEventFlag::command;
+            input.modifierFlags |= event.flags & ModifierFlag::command;
             input.mouseDownLocked(SimMouseButton::left);
             break;
         case HIDEventType::leftMouseUp:
@@ -133,7 +134,7 @@ void SimQuartzModel::sessionTapLocked(const QuartzEvent& event) {
             probeLanded_ = landed;
             armed_.reset();
         }
-        if (model_.version.major >= 26 && (event.flags & QuartzEventFlag::command) &&
+        if (model_.version.major >= 26 && (event.flags & ModifierFlag::command) &&
             itemOfWindowLocked(window) != 0) {
             directPress_ = window;
         }

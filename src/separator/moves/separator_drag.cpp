@@ -203,7 +203,7 @@ void SeparatorDrag::releasePending(const Pending& pending) {
     QuartzEvents& events = *services.events;
     if (!pending.direct) {
         if (auto up = detail::taggedMouseEvent(events, QuartzEventSource::none, HIDEventType::leftMouseUp,
-                                               pending.end, QuartzEventFlag::command)) {
+                                               pending.end, ModifierFlag::command)) {
             events.post(QuartzEventTap::hid, *up);
         }
     } else {

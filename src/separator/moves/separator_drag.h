@@ -28,6 +28,7 @@
 
 #include "hiding/direct_shield.h"
 #include "hiding/window_owner_lookup.h"
+#include "platform/application.h"
 #include "platform/hid_state.h"
 #include "platform/platform.h"
 #include "platform/private_window_server.h"
@@ -52,7 +53,7 @@ public:
     static constexpr double kButtonSlack = 0.03;
     static constexpr double kShieldButtonSlack = 0.005;
     // Modifier bits the restore may clear: Shift, Control, Option and Command.
-    static constexpr uint64_t kRestoredModifiers = 0x1E0000;
+    static constexpr uint64_t kRestoredModifiers = ModifierFlag::deviceIndependentMask;
     // Key code the flags-changed event of the restore is made from.
     static constexpr uint16_t kCommandKeyCode = 55;
     // ⌘-drags: steps, pacing, and how far the pointer may stray from the path.

@@ -49,14 +49,14 @@ Task<SeparatorDrag::Result> SeparatorDrag::commandDrag(SeparatorMove move,
         points[k - 1] = Point{start.x + dx * k / kDragSteps, start.y};
         dragged[k - 1] =
             detail::taggedMouseEvent(events, QuartzEventSource::none, HIDEventType::leftMouseDragged,
-                                     points[k - 1], QuartzEventFlag::command);
+                                     points[k - 1], ModifierFlag::command);
     }
     const auto moved =
         detail::taggedMouseEvent(events, QuartzEventSource::none, HIDEventType::mouseMoved, start, 0);
     const auto down = detail::taggedMouseEvent(events, QuartzEventSource::none, HIDEventType::leftMouseDown,
-                                               start, QuartzEventFlag::command);
+                                               start, ModifierFlag::command);
     const auto up = detail::taggedMouseEvent(events, QuartzEventSource::none, HIDEventType::leftMouseUp, end,
-                                             QuartzEventFlag::command);
+                                             ModifierFlag::command);
     if (!moved || !down || !up) {
         co_return Result::failed;
     }

@@ -69,7 +69,7 @@ Task<SeparatorDrag::Result> SeparatorDrag::directMoveUnshielded(
     const HIDState& hid = *services.hidState;
     // 1. The press, and a release made only to be sure one can be.
     auto down =
-        directEvent(events, HIDEventType::leftMouseDown, direct.end, QuartzEventFlag::command, direct.window);
+        directEvent(events, HIDEventType::leftMouseDown, direct.end, ModifierFlag::command, direct.window);
     if (!down || !directEvent(events, HIDEventType::leftMouseUp, direct.end, 0, direct.window)) {
         co_return Result::failed;
     }
@@ -130,10 +130,10 @@ Task<SeparatorDrag::Result> SeparatorDrag::directMoveUnderShield(
         "direct move: more than one display, or the shield could not go up; not moving";
 
     // 1. The press and release at (0, 0), Command on both.
-    auto down = directEvent(events, HIDEventType::leftMouseDown, Point{0, 0}, QuartzEventFlag::command,
-                            direct.window);
+    auto down =
+        directEvent(events, HIDEventType::leftMouseDown, Point{0, 0}, ModifierFlag::command, direct.window);
     auto upAtCorner =
-        directEvent(events, HIDEventType::leftMouseUp, Point{0, 0}, QuartzEventFlag::command, direct.window);
+        directEvent(events, HIDEventType::leftMouseUp, Point{0, 0}, ModifierFlag::command, direct.window);
     if (!down || !upAtCorner) {
         co_return Result::failed;
     }
@@ -171,8 +171,8 @@ Task<SeparatorDrag::Result> SeparatorDrag::directMoveUnderShield(
         }
     };
     // 5. The probe the shield must take.
-    auto probe = directEvent(events, HIDEventType::leftMouseDown, shield->pressPoint,
-                             QuartzEventFlag::command, direct.window);
+    auto probe = directEvent(events, HIDEventType::leftMouseDown, shield->pressPoint, ModifierFlag::command,
+                             direct.window);
     if (!probe) {
         endShield();
         co_return Result::failed;

@@ -31,7 +31,7 @@ TEST_F(CommandDragTest, DragsInSixStepsAtTheStartsHeightWithItsPacingAndPutsTheP
     EXPECT_EQ(records[0].event.type, HIDEventType::mouseMoved);
     EXPECT_EQ(records[0].event.flags, 0u);
     EXPECT_EQ(records[1].event.type, HIDEventType::leftMouseDown);
-    EXPECT_EQ(records[1].event.flags, QuartzEventFlag::command);
+    EXPECT_EQ(records[1].event.flags, ModifierFlag::command);
     EXPECT_EQ(records[1].at - t0, milliseconds(20));
     const std::vector<SimQuartzRecord> steps = dragged();
     ASSERT_EQ(steps.size(), 6u);
@@ -101,12 +101,19 @@ TEST_F(CommandDragTest, APersonsClickBetweenStepsSendsTheRestAtOnceAndIsReported
 TEST_F(CommandDragTest, ThePointerMayStraySixPointsFromThePath) {
     struct Case {
         double strayY;
+        bool pointerUnreadable;
         Result result;
+        const char* line;
     };
-    for (const Case& c : {Case{18.0, Result::completed}, Case{18.4, Result::personMoved}}) {
+    for (const Case& c :
+         {Case{18.0, false, Result::completed, "drag: largest pointer gap 6 pt (slack 6 pt)"},
+          Case{18.4, false, Result::personMoved, "drag: largest pointer gap 6 pt (slack 6 pt)"},
+          // Without a readable pointer no gap is measured.
+          Case{18.4, true, Result::completed, "drag: largest pointer gap 0 pt (slack 6 pt)"}}) {
         SCOPED_TRACE(c.strayY);
         build(26);
         log.clear();
+        world->setPointerUnreadable(c.pointerUnreadable);
         // After the third step the person pushes the pointer below the bar's path at y = 12.
         world->setAfterPost([this, y = c.strayY](const SimQuartzRecord& r) {
             if (r.event.type == HIDEventType::leftMouseDragged && r.event.location.x == 130) {
@@ -114,7 +121,7 @@ TEST_F(CommandDragTest, ThePointerMayStraySixPointsFromThePath) {
             }
         });
         EXPECT_EQ(run(commandDrag(Point{100, 12}, Point{160, 12})), c.result);
-        EXPECT_TRUE(log.logged("drag: largest pointer gap 6 pt (slack 6 pt)"));
+        EXPECT_TRUE(log.logged(c.line));
     }
 }
 

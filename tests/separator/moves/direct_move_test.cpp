@@ -49,7 +49,7 @@ TEST_F(DirectMoveTest, OnTwentySixEachEventGoesToTheAppFirstOnlyWhenAnotherProce
             EXPECT_EQ(r.event.field(QuartzEventField::windowOwnerConnection), direct.connection);
             EXPECT_EQ(r.event.field(QuartzEventField::windowUnderMousePointerThatCanHandle), direct.window);
         }
-        EXPECT_EQ(sent[0].event.flags, QuartzEventFlag::command);
+        EXPECT_EQ(sent[0].event.flags, ModifierFlag::command);
         EXPECT_EQ(sent[copies].event.flags, 0u);
         EXPECT_EQ(SeparatorDrag::lastPress()->point, direct.end);
         EXPECT_EQ(world->screen().pointer, kHome);
@@ -130,7 +130,7 @@ TEST_F(DirectMoveTest, OnFifteenTheShieldTakesTheProbeAndTheAppsOwnWindowMoves) 
     for (size_t i : {1u, 2u}) {
         EXPECT_EQ(sent[i].pid, direct.appPID);
         EXPECT_EQ(sent[i].event.location, (Point{0, 0}));
-        EXPECT_EQ(sent[i].event.flags, QuartzEventFlag::command);
+        EXPECT_EQ(sent[i].event.flags, ModifierFlag::command);
         EXPECT_EQ(sent[i].event.field(QuartzEventField::mouseEventNumber), 1337);
         EXPECT_EQ(sent[i].at, sent[0].at);
     }
@@ -182,13 +182,16 @@ TEST_F(DirectMoveTest, OnFifteenTheMoveIsRefusedWhenTheShieldCannotBeTrusted) {
         const char* name;
         int displays;
         std::optional<int> windowLayer;  // another app's window: over the shield, or a menu elsewhere
+        bool listUnreadable;             // the shield cannot be found in the window list
         const char* line;
     };
     for (const Case& c : {
-             Case{"two displays", 2, std::nullopt,
+             Case{"two displays", 2, std::nullopt, false,
                   "more than one display, or the shield could not go up; not moving"},
-             Case{"a window over it", 1, 30, "a window at level 30 lies over the shield; not moving"},
-             Case{"another app's menu", 1, 101, "another app shows a menu; not moving"},
+             Case{"a window over it", 1, 30, false, "a window at level 30 lies over the shield; not moving"},
+             Case{"another app's menu", 1, 101, false, "another app shows a menu; not moving"},
+             Case{"the shield not up", 1, std::nullopt, true,
+                  "the shield was not up within 80 ms; not moving"},
          }) {
         SCOPED_TRACE(c.name);
         SeparatorDrag::resetShieldRest();
@@ -200,14 +203,21 @@ TEST_F(DirectMoveTest, OnFifteenTheMoveIsRefusedWhenTheShieldCannotBeTrusted) {
                 *c.windowLayer == 101 ? Rect(600, 24, 200, 100) : Rect(direct.press->x - 20, 0, 40, 40);
             world->placeWindow(*world->pidOf("com.example.notes"), *c.windowLayer, bounds);
         }
-        const Instant began = now();
-        EXPECT_EQ(run(directMove(direct)), Result::failed);
+        if (c.listUnreadable) {
+            world->setWindowListFault(SimWindowListFault::noList);
+        }
+        auto result = start(directMove(direct));
+        runUntilIdle();
+        // A shield that does not stand clear is waited for 80 ms; a second display is refused at once.
+        advance(milliseconds(79));
+        EXPECT_EQ(result->has_value(), c.displays > 1);
+        advance(std::chrono::seconds(3));
+        EXPECT_EQ(*result, Result::failed);
         EXPECT_TRUE(log.logged(std::string("direct move: ") + c.line));
         EXPECT_EQ(count(HIDEventType::leftMouseDown), 0u);
         EXPECT_EQ(world->cursorHideDepth(), 0);
         EXPECT_EQ(SeparatorDrag::shieldRest().covered, c.windowLayer == 30 ? 1 : 0);
-        if (c.windowLayer) {
-            EXPECT_GE(now() - began, milliseconds(80));
+        if (shield->panel()) {
             EXPECT_FALSE(shield->panel()->window().isVisible());
         }
     }

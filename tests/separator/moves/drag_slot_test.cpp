@@ -26,7 +26,7 @@ protected:
 
 TEST_F(DragSlotTest, ReleasingACommandDragPostsOneTaggedUpThenTheRestoreThenTheWarpHome) {
     build(26);
-    world->setModifierFlags(QuartzEventFlag::command);
+    world->setModifierFlags(ModifierFlag::command);
     pend(SeparatorDrag::Pending{0, Point{160, 12}, kHome, std::nullopt, 0, std::nullopt});
     SeparatorDrag::releaseSlotPending();
     const std::vector<SimQuartzRecord> records = world->quartzRecords();
@@ -34,7 +34,7 @@ TEST_F(DragSlotTest, ReleasingACommandDragPostsOneTaggedUpThenTheRestoreThenTheW
     EXPECT_EQ(records[0].event.type, HIDEventType::leftMouseUp);
     EXPECT_EQ(records[0].tap, QuartzEventTap::hid);
     EXPECT_EQ(records[0].event.location, (Point{160, 12}));
-    EXPECT_EQ(records[0].event.flags, QuartzEventFlag::command);
+    EXPECT_EQ(records[0].event.flags, ModifierFlag::command);
     EXPECT_EQ(records[0].event.field(QuartzEventField::sourceUserData), kOwnEventTag);
     EXPECT_EQ(records[1].event.type, HIDEventType::flagsChanged);
     EXPECT_EQ(records[1].event.flags, 0u);
@@ -59,7 +59,7 @@ TEST_F(DragSlotTest, TheRestoreClearsOnlyTheModifiersThatWentDownDuringTheMove) 
         uint64_t current;
         std::optional<uint64_t> posted;
     };
-    const uint64_t cmd = QuartzEventFlag::command, opt = QuartzEventFlag::option;
+    const uint64_t cmd = ModifierFlag::command, opt = ModifierFlag::option;
     for (const Case& c : {
              Case{"command held throughout", cmd, cmd, std::nullopt},
              Case{"option pressed meanwhile", cmd, cmd | opt, cmd},
