@@ -6,6 +6,7 @@
 #include "app/watchdog.h"
 #include "hiding/controller/hiding_controller.h"
 #include "menubar/os_version_flags.h"
+#include "separator/moves/separator_drag.h"
 
 namespace ombrix::OmbrixMain {
 
@@ -23,6 +24,8 @@ std::shared_ptr<AppDelegate> start(Platform platform, MainThreadWatch watch) {
 std::shared_ptr<AppDelegate> start(Platform platform, std::shared_ptr<HidingMechanism> sharedMechanism,
                                    std::shared_ptr<Watchdog> watchdog) {
     OSVersionFlags::install(platform.operatingSystem->operatingSystemVersion());
+    // The divider's synthetic moves reach the platform, the shield and the owner lookup from here on.
+    SeparatorDrag::install(SeparatorDrag::services(platform));
     std::shared_ptr<AppProcess> process = AppProcess::make(platform, std::move(sharedMechanism));
     process->watchdog = std::move(watchdog);
     // The updater's callbacks reach the object graph once it exists.

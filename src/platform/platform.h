@@ -32,6 +32,7 @@
 #include "platform/private_window_server.h"
 #include "platform/process_activities.h"
 #include "platform/processes.h"
+#include "platform/quartz_events.h"
 #include "platform/restriction_framework.h"
 #include "platform/screens.h"
 #include "platform/status_bar.h"
@@ -86,6 +87,8 @@ struct Platform {
     // VoiceOver announcements and trackpad haptics.
     std::shared_ptr<Announcements> announcements;
     std::shared_ptr<HapticFeedbackPerformer> haptics;
+    // Synthetic events: making, posting, the pointer and the cursor.
+    std::shared_ptr<QuartzEvents> quartzEvents;
 };
 
 }  // namespace ombrix

@@ -12,6 +12,7 @@
 #include "runtime/runtime.h"
 #include "runtime/task.h"
 #include "runtime/unicode.h"
+#include "separator/moves/separator_drag.h"
 #include "separator/moves/separator_policy.h"
 
 namespace ombrix {
@@ -47,6 +48,7 @@ SeparatorMechanism::Environment SeparatorMechanism::environment(const Platform& 
     env.statusBar = platform.statusBar;
     env.windowList = platform.windowList;
     env.activities = platform.processActivities;
+    env.releasePendingPress = [] { SeparatorDrag::releaseSlotPending(); };
     env.geometry = std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
     env.systemPreferenceValue =
         [domains = platform.preferencesDomains](const SystemItemUnits::VisibilityDefault& value) {

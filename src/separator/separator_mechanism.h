@@ -45,6 +45,7 @@
 #include "runtime/clock.h"
 #include "runtime/log.h"
 #include "separator/moves/menu_bar_activity.h"
+#include "separator/moves/separator_currency.h"
 #include "separator/moves/separator_move.h"
 #include "separator/moves/separator_wait.h"
 #include "separator/peek_counts.h"
@@ -55,6 +56,7 @@
 namespace ombrix {
 
 class SeparatorMechanism final : public HidingMechanism,
+                                 public SeparatorCurrency,
                                  public std::enable_shared_from_this<SeparatorMechanism> {
 public:
     static constexpr const char* kActivityReason = "Ombrix is hiding menu bar items";
@@ -260,7 +262,7 @@ public:
     // Inside the caller's own use of the state: none while the stop is latched, else a new generation
     // with the apply in flight.
     std::optional<Start> beginApply();
-    bool isCurrent(uint64_t generation) const;
+    bool isCurrent(uint64_t generation) const override;
     bool isExpanded() const;
     // Main thread. When the generation is current: expanded (and the power activity begun when none is
     // held), the divider made 10000 points long when placed; the time after the change. None otherwise.

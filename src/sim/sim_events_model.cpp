@@ -90,7 +90,7 @@ Event SimEventsModel::personEventLocked(EventType type) const {
                                  type == EventType::rightMouseDragged
                              ? 1
                              : 0;
-    event.quartz = QuartzEventFields{model_.input.pointer, 0, uptimeNanosecondsLocked()};
+    event.quartz = QuartzEventFields{model_.input.pointer, postingUserData, uptimeNanosecondsLocked()};
     return event;
 }
 

@@ -104,6 +104,8 @@ public:
     int privateFunctionCalls = 0;
     // Whether the program may set the cursor while in the background.
     bool setsCursorInBackground = false;
+    // Field 42 of the event the program is posting at the HID tap, for the events it makes reach.
+    int64_t postingUserData = 0;
 
 private:
     SimModel& model_;

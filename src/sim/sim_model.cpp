@@ -55,7 +55,8 @@ SimModel::SimModel(SimScenario s, std::filesystem::path homeFolder)
       disk(*this),
       ownWindows(*this),
       ownMenus(*this),
-      events(*this) {}
+      events(*this),
+      quartz(*this) {}
 
 SimModel::~SimModel() = default;
 

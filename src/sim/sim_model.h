@@ -20,6 +20,7 @@
 //   events         event monitors, the HID state, the session tap, the private window-server functions
 //   pasteboard     the general pasteboard
 //   feedback       the announcements and haptic taps the program made
+//   quartz         synthetic events the program posts, pointer warps and the cursor
 // A part reaches another through the model (`model_.items.relayoutLocked()`); none keeps state of
 // another.
 //
@@ -50,6 +51,7 @@
 #include "sim/sim_own_windows_model.h"
 #include "sim/sim_pasteboard_model.h"
 #include "sim/sim_processes_model.h"
+#include "sim/sim_quartz_model.h"
 #include "sim/sim_restriction_model.h"
 #include "sim/sim_scenario.h"
 #include "sim/sim_status_items_model.h"
@@ -110,6 +112,7 @@ public:
     SimEventsModel events;
     SimPasteboardModel pasteboard;
     SimFeedbackModel feedback;
+    SimQuartzModel quartz;
 
 private:
     // Hand-overs in the order they were made: posts to the main loop and notifications of handler

@@ -33,6 +33,7 @@
 #include "sim/sim_private_window_server.h"
 #include "sim/sim_process_activities.h"
 #include "sim/sim_processes.h"
+#include "sim/sim_quartz_events.h"
 #include "sim/sim_restriction_framework.h"
 #include "sim/sim_screens.h"
 #include "sim/sim_status_bar.h"
@@ -90,6 +91,7 @@ Platform SimWorld::platform() {
         platform_.inputMethod = std::make_shared<SimInputMethod>();
         platform_.announcements = std::make_shared<SimAnnouncements>(model_);
         platform_.haptics = std::make_shared<SimHapticFeedbackPerformer>(model_);
+        platform_.quartzEvents = std::make_shared<SimQuartzEvents>(model_);
     });
     return platform_;
 }

@@ -44,6 +44,7 @@
 #include "runtime/property_list.h"
 #include "runtime/subscription.h"
 #include "sim/sim_feedback_model.h"
+#include "sim/sim_quartz_record.h"
 #include "sim/sim_restriction_switches.h"
 #include "sim/sim_scenario.h"
 
@@ -503,6 +504,25 @@ public:
     // the program's, a cursor window); answers its number.
     SimWindowNumber placeWindow(pid_t owner, int layer, Rect bounds, double alpha = 1);
     bool removePlacedWindow(SimWindowNumber number);
+    // -- Synthetic Quartz events the program posts (sim_quartz_model.h) --
+    // Making any event fails from now on (false: events are made again).
+    void setEventCreationFails(bool fails);
+    // The pointer cannot be read from a fresh event from now on.
+    void setPointerUnreadable(bool unreadable);
+    // How direct moves land from now on; `delay` is how late a late one lands.
+    void setDirectMoveLanding(SimDirectMoveLanding landing, Duration delay = Duration{0});
+    // Every post, warp, association and cursor call, oldest first.
+    std::vector<SimQuartzRecord> quartzRecords() const;
+    void clearQuartzRecords();
+    // Cursor hides not yet shown again.
+    int cursorHideDepth() const;
+    // Whether mouse and cursor are associated (a warp dissociates them until re-associated).
+    bool isMouseAssociated() const;
+    // Runs after every post, on the posting thread with the world unlocked, so a test can act (press,
+    // move the mouse) between any two steps; none removes it.
+    void setAfterPost(std::function<void(const SimQuartzRecord&)> hook);
+    // Whether the program's connection may set the cursor in the background, as if it had set it.
+    void setCursorSettableInBackground(bool settable);
     // -- The general pasteboard, as other apps read and write it --
     std::optional<std::string> pasteboardString() const;
     // Another app copies `text`: a new generation of the pasteboard.

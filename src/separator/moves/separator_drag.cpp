@@ -3,7 +3,11 @@
 #include <cmath>
 #include <mutex>
 
+#include "hiding/own_event_tag.h"
+#include "menubar/os_version_flags.h"
+#include "runtime/main_loop.h"
 #include "runtime/runtime.h"
+#include "separator/moves/detail/drag_support.h"
 
 namespace ombrix {
 
@@ -19,23 +23,241 @@ GuardedSlot& guardedSlot() {
     return slot;
 }
 
+struct GuardedServices {
+    std::mutex mutex;
+    SeparatorDrag::Services services;
+};
+
+GuardedServices& guardedServices() {
+    static GuardedServices services;
+    return services;
+}
+
+struct GuardedRest {
+    std::mutex mutex;
+    SeparatorDrag::ShieldRest rest;
+};
+
+GuardedRest& guardedRest() {
+    static GuardedRest rest;
+    return rest;
+}
+
+// The HID event types of the mouse buttons, in the order they are read.
+constexpr uint32_t kButtonEventTypes[] = {
+    HIDEventType::leftMouseDown, HIDEventType::leftMouseUp,    HIDEventType::rightMouseDown,
+    HIDEventType::rightMouseUp,  HIDEventType::otherMouseDown, HIDEventType::otherMouseUp,
+};
+
 }  // namespace
 
-void SeparatorDrag::notePress(Point point) {
-    const Instant now = Runtime::current().clock().now();
-    GuardedSlot& g = guardedSlot();
+namespace detail {
+
+SeparatorDrag::Services dragServices() {
+    GuardedServices& g = guardedServices();
     std::lock_guard lock(g.mutex);
-    g.slot.lastPress = LastPress{point, now};
+    return g.services;
+}
+
+const Logger& dragLog() {
+    static const Logger log(std::string(kLogSubsystem), "separator");
+    return log;
+}
+
+Instant dragNow() {
+    return Runtime::current().clock().now();
+}
+
+std::optional<QuartzEvent> taggedMouseEvent(QuartzEvents& events, QuartzEventSource source, uint32_t type,
+                                            Point at, uint64_t flags) {
+    std::optional<QuartzEvent> event = events.makeMouseEvent(source, type, at);
+    if (event) {
+        event->flags = flags;
+        event->setField(QuartzEventField::sourceUserData, kOwnEventTag);
+    }
+    return event;
+}
+
+void aimAtWindow(QuartzEvent& event, WindowNumber window) {
+    event.setField(QuartzEventField::mouseEventClickState, 1);
+    event.setField(QuartzEventField::windowUnderMousePointer, window);
+    event.setField(QuartzEventField::windowUnderMousePointerThatCanHandle, window);
+}
+
+void restoreModifiers(const SeparatorDrag::Services& services, uint64_t saved) {
+    if (!services.events || !services.hidState) {
+        return;
+    }
+    const uint64_t current = services.hidState->flagsState();
+    const uint64_t desired = current & (saved | ~SeparatorDrag::kRestoredModifiers);
+    if (desired == current) {
+        return;
+    }
+    std::optional<QuartzEvent> event =
+        services.events->makeKeyboardEvent(QuartzEventSource::none, SeparatorDrag::kCommandKeyCode, false);
+    if (!event) {
+        return;
+    }
+    event->type = HIDEventType::flagsChanged;
+    event->flags = desired;
+    event->setField(QuartzEventField::sourceUserData, kOwnEventTag);
+    services.events->post(QuartzEventTap::hid, *event);
+}
+
+void clearCoveredRefusals() {
+    GuardedRest& g = guardedRest();
+    std::lock_guard lock(g.mutex);
+    g.rest.covered = 0;
+}
+
+bool anyButtonDown(const HIDState& hid) {
+    return hid.buttonState(HIDMouseButton::left) || hid.buttonState(HIDMouseButton::right) ||
+           hid.buttonState(HIDMouseButton::center);
+}
+
+std::optional<Press> recordPress(const SeparatorCurrency& mechanism, uint64_t generation,
+                                 SeparatorDrag::Pending pending, Point lastPressPoint,
+                                 const std::function<void()>& post) {
+    SeparatorDrag::SlotHold slot = SeparatorDrag::holdSlot();
+    // The state's mutex, briefly, inside the slot's.
+    if (!mechanism.isCurrent(generation)) {
+        return std::nullopt;
+    }
+    pending.id = slot->nextID + 1;
+    slot->nextID = pending.id;
+    slot->pending = pending;
+    post();
+    const Press press{pending.id, dragNow()};
+    slot->lastPress = SeparatorDrag::LastPress{lastPressPoint, press.at};
+    return press;
+}
+
+bool holds(SeparatorDrag::Slot& slot, uint64_t id) {
+    return slot.pending && slot.pending->id == id;
+}
+
+void letGo(uint64_t id) {
+    SeparatorDrag::SlotHold slot = SeparatorDrag::holdSlot();
+    if (holds(*slot, id)) {
+        const SeparatorDrag::Pending pending = *std::exchange(slot->pending, std::nullopt);
+        SeparatorDrag::releasePending(pending);
+    }
+}
+
+Task<Hold> holdPress(Instant pressAt, Duration length) {
+    Hold hold;
+    const Instant end = pressAt + length;
+    while (dragNow() < end) {
+        if (!co_await sleepUntil(std::min(dragNow() + SeparatorDrag::kNap, end))) {
+            hold.cancelled = true;
+            co_return hold;
+        }
+        if (SeparatorDrag::buttonChanged(pressAt, SeparatorDrag::kButtonSlack)) {
+            hold.clicked = true;
+            co_return hold;
+        }
+    }
+    co_return hold;
+}
+
+void warpHome(QuartzEvents& events, Point home) {
+    events.warpPointer(home);
+    // A warp holds mouse events back for a moment; associating again ends that at once.
+    events.associateMouseAndCursor(true);
+}
+
+}  // namespace detail
+
+SeparatorDrag::Services SeparatorDrag::services(const Platform& platform) {
+    Services services;
+    services.events = platform.quartzEvents;
+    services.hidState = platform.hidState;
+    services.screens = platform.screens;
+    services.shield =
+        DirectShield::make(DirectShield::Services{platform.windows, platform.screens, platform.statusBar,
+                                                  platform.windowList, platform.processes->currentPID()});
+    services.owners = std::make_shared<WindowOwnerLookup>(platform.privateWindowServer);
+    return services;
+}
+
+void SeparatorDrag::install(Services services) {
+    GuardedServices& g = guardedServices();
+    std::lock_guard lock(g.mutex);
+    g.services = std::move(services);
+}
+
+void SeparatorDrag::uninstall() {
+    install(Services{});
+}
+
+SeparatorDrag::SlotHold SeparatorDrag::holdSlot() {
+    GuardedSlot& g = guardedSlot();
+    return SlotHold(g.mutex, g.slot);
+}
+
+void SeparatorDrag::releasePending(const Pending& pending) {
+    const Services services = detail::dragServices();
+    if (!services.events) {
+        return;
+    }
+    QuartzEvents& events = *services.events;
+    if (!pending.direct) {
+        if (auto up = detail::taggedMouseEvent(events, QuartzEventSource::none, HIDEventType::leftMouseUp,
+                                               pending.end, ModifierFlag::command)) {
+            events.post(QuartzEventTap::hid, *up);
+        }
+    } else {
+        const Direct& direct = *pending.direct;
+        const bool shielded = osMajorVersion() < kUnshieldedMajor;
+        const Point at = shielded ? Point{direct.end.x, 1} : pending.end;
+        if (auto up = detail::taggedMouseEvent(events, QuartzEventSource::hidSystemState,
+                                               HIDEventType::leftMouseUp, at, 0)) {
+            detail::aimAtWindow(*up, direct.window);
+            up->setField(QuartzEventField::windowUnderPointer, direct.window);
+            up->setField(QuartzEventField::windowOwnerConnection, direct.connection);
+            if (shielded) {
+                up->setField(QuartzEventField::field102, kField102Value);
+                up->setField(QuartzEventField::field103, kField103Value);
+                events.post(QuartzEventTap::session, *up);
+                events.postToPid(direct.appPID, *up);
+            } else {
+                if (direct.appPID != direct.ownerPID) {
+                    events.postToPid(direct.appPID, *up);
+                }
+                events.post(QuartzEventTap::session, *up);
+                events.postToPid(direct.ownerPID, *up);
+            }
+        }
+    }
+    detail::restoreModifiers(services, pending.modifiers);
+    detail::warpHome(events, pending.home);
+    if (pending.direct && pending.shield && services.shield && osMajorVersion() < kUnshieldedMajor) {
+        // The shield belongs to the main thread; the release never waits for it.
+        Runtime::current().mainLoop().post(
+            [shield = services.shield, token = *pending.shield] { shield->lower(token); });
+    }
+}
+
+void SeparatorDrag::releaseSlotPending() {
+    SlotHold slot = holdSlot();
+    if (std::optional<Pending> pending = std::exchange(slot->pending, std::nullopt)) {
+        releasePending(*pending);
+    }
+}
+
+void SeparatorDrag::notePress(Point point) {
+    const Instant now = detail::dragNow();
+    SlotHold slot = holdSlot();
+    slot->lastPress = LastPress{point, now};
 }
 
 std::optional<SeparatorDrag::LastPress> SeparatorDrag::lastPress() {
-    GuardedSlot& g = guardedSlot();
-    std::lock_guard lock(g.mutex);
-    return g.slot.lastPress;
+    SlotHold slot = holdSlot();
+    return slot->lastPress;
 }
 
 bool SeparatorDrag::isOwnRecentPress(Point point) {
-    const Instant now = Runtime::current().clock().now();
+    const Instant now = detail::dragNow();
     const std::optional<LastPress> last = lastPress();
     if (!last || now - last->at >= kOwnPressAge) {
         return false;
@@ -45,10 +267,65 @@ bool SeparatorDrag::isOwnRecentPress(Point point) {
            std::fabs(point.y - last->point.y) <= kOwnPressDistance;
 }
 
-void SeparatorDrag::resetSlot() {
-    GuardedSlot& g = guardedSlot();
+bool SeparatorDrag::buttonChanged(Instant since, double after) {
+    const double elapsed = toSeconds(detail::dragNow() - since);
+    if (!(elapsed > after)) {
+        return false;
+    }
+    const Services services = detail::dragServices();
+    if (!services.hidState) {
+        return false;
+    }
+    const double window = elapsed - after;
+    for (uint32_t type : kButtonEventTypes) {
+        const double s = services.hidState->secondsSinceLastEventType(type);
+        if (!(s >= 0) || s < window) {
+            return true;
+        }
+    }
+    return false;
+}
+
+SeparatorDrag::ShieldRest SeparatorDrag::shieldRest() {
+    GuardedRest& g = guardedRest();
     std::lock_guard lock(g.mutex);
-    g.slot = Slot{};
+    return g.rest;
+}
+
+void SeparatorDrag::resetSlot() {
+    SlotHold slot = holdSlot();
+    *slot = Slot{};
+}
+
+void SeparatorDrag::resetShieldRest() {
+    GuardedRest& g = guardedRest();
+    std::lock_guard lock(g.mutex);
+    g.rest = ShieldRest{};
+}
+
+void SeparatorDrag::refuseDirectMove(const DirectShield::Cover& verdict) {
+    const Logger& log = detail::dragLog();
+    if (std::holds_alternative<DirectShield::NotUp>(verdict)) {
+        log.info("direct move: the shield was not up within 80 ms; not moving");
+    } else if (std::holds_alternative<DirectShield::OtherAppMenu>(verdict)) {
+        log.info("direct move: another app shows a menu; not moving");
+    } else if (const auto* covered = std::get_if<DirectShield::Covered>(&verdict)) {
+        std::string suffix;
+        {
+            const Instant now = detail::dragNow();
+            GuardedRest& g = guardedRest();
+            std::lock_guard lock(g.mutex);
+            ++g.rest.covered;
+            if (g.rest.covered >= kCoveredRefusalsBeforeRest) {
+                suffix = "; " + std::to_string(g.rest.covered) +
+                         " in a row: direct moves on macOS 15 rest for 10 minutes";
+                g.rest.covered = 0;
+                g.rest.until = now + kShieldRestLength;
+            }
+        }
+        log.info("direct move: a window at level {} lies over the shield; not moving{}", covered->level,
+                 suffix);
+    }
 }
 
 }  // namespace ombrix
