@@ -14,6 +14,7 @@
 #include "catalog/running_apps_monitor.h"
 #include "catalog/system_item_learner.h"
 #include "catalog/system_item_ledger_store.h"
+#include "hiding/controller/hiding_controller.h"
 #include "menubar/os_version_flags.h"
 #include "recording_mechanism.h"
 #include "runtime/user_defaults.h"
@@ -205,12 +206,15 @@ TEST_F(AppLaunchTest, ShowAllShortcutBeforeTheEnvironmentReleasesForTheEmergency
     EXPECT_TRUE(mechanism->isStopLatched());
 }
 
-TEST_F(AppLaunchTest, ShowAllShortcutAfterTheEnvironmentGoesToItAndNotToTheMechanism) {
+TEST_F(AppLaunchTest, ShowAllShortcutAfterTheEnvironmentPausesHidingForThePerson) {
     Run run = launch();
     run.world->keyDown(4, kShowAllModifiers);
     runUntilIdle();
     EXPECT_EQ(run.world->hotKeyPressesDelivered(), 1);
-    EXPECT_EQ(run.mechanism->releases(), Releases{});
+    // The person's pause, not the emergency release the shortcut makes before the environment exists.
+    EXPECT_EQ(run.mechanism->releases(), Releases{ReleaseReason::user});
+    EXPECT_EQ(run.delegate->process()->environment->hiding()->state(),
+              HidingController::State::inactive(HidingController::PauseReason::userPaused()));
 }
 
 TEST_F(AppLaunchTest, ReopenShowsOnboardingUntilItIsCompletedThenSettingsOnItsLastTab) {

@@ -224,8 +224,14 @@ std::string HidingController::statusLine(bool namingSystemItem) const {
             const int64_t units = hiddenUnitCount_.get();
             const int64_t apps = std::max<int64_t>(1, hiddenRunningAppCount());
             if (!current.hiddenBundleIDs.empty()) {
-                if (units > 0) {
-                    return localized("system.status.appsAndItems", {apps, units});
+                // The catalog has no plural forms, so each pairing of one and many has its own line.
+                if (units == 1) {
+                    return apps > 1 ? localized("system.status.appsAndOneItem", {apps})
+                                    : localized("system.status.oneAppAndOneItem");
+                }
+                if (units > 1) {
+                    return apps > 1 ? localized("system.status.appsAndItems", {apps, units})
+                                    : localized("system.status.oneAppAndItems", {units});
                 }
                 return apps > 1 ? localized("Hiding %lld apps", {apps}) : localized("Hiding 1 app");
             }
