@@ -79,6 +79,24 @@ public:
     static constexpr Duration kSettlePoll = std::chrono::milliseconds(20);
     static constexpr Duration kSettleStillFor = std::chrono::milliseconds(150);
 
+    // Answers of neighbours the application creates after the mechanism (the panel, the menu session
+    // monitor): false or none until the application sets them. Any thread.
+    class LateSeams {
+    public:
+        void setPanelOpen(std::function<bool()> isPanelOpen);
+        void setMenuSessions(std::function<bool()> isOwnMenuTracking,
+                             std::function<std::optional<Instant>(Instant after)> foreignMenuBegan);
+        bool isPanelOpen() const;
+        bool isOwnMenuTracking() const;
+        std::optional<Instant> foreignMenuBegan(Instant after) const;
+
+    private:
+        mutable std::mutex mutex_;
+        std::function<bool()> isPanelOpen_;
+        std::function<bool()> isOwnMenuTracking_;
+        std::function<std::optional<Instant>(Instant after)> foreignMenuBegan_;
+    };
+
     // What the mechanism uses of the platform and of its neighbours.
     struct Environment {
         std::shared_ptr<StatusBar> statusBar;
@@ -118,6 +136,9 @@ public:
         // The menu bar's owner and the Accessibility reads of its menus, for narrowing.
         std::shared_ptr<Workspace> workspace;
         std::shared_ptr<Accessibility> accessibility;
+        // Where the application later sets the panel's and the menu sessions' answers; the three
+        // functions above read it when they are built by `environment`.
+        std::shared_ptr<LateSeams> lateSeams;
     };
 
     // The newest system item moves kept for the hiding controller.
@@ -255,8 +276,8 @@ public:
     // Always owned by a shared pointer: the placing task holds it weakly.
     explicit SeparatorMechanism(Environment environment);
     static Environment environment(const Platform& platform);
-    // The program's one instance, built over `platform` on first use; later calls return it whatever
-    // they pass.
+    // The program's one instance, built over `platform` on first use; later calls over the same platform
+    // return it, and a call over another platform (another simulated Mac in the same process) replaces it.
     static std::shared_ptr<SeparatorMechanism> shared(const Platform& platform);
 
     // HidingMechanism.
@@ -312,6 +333,9 @@ public:
         SeparatorLayout baseline;  // the drag phase's latest layout
         Instant startedAt;         // when the apply began
     };
+    // The late answers of the application's neighbours; none when the environment has no such seams.
+    LateSeams* lateSeams() const { return env_.lateSeams.get(); }
+
     // The target's hidden bundle identifiers and unit identifiers, lower-cased.
     static std::set<std::string> lowercasedKeys(const HidingTarget& target);
 

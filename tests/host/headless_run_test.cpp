@@ -449,8 +449,8 @@ TEST_F(HeadlessChevronTest, TheChevronIsInTheBarItsMenuOpensAndQuitEndsTheProgra
         }
     }
     ASSERT_FALSE(entries.empty());
-    // The first entry is the hiding controller's status line: below macOS 27 hiding waits for the divider.
-    EXPECT_EQ(entries.front(), "Hiding paused \u2014 this macOS version is not supported");
+    // The first entry is the hiding controller's status line: below macOS 27 the divider hides.
+    EXPECT_EQ(entries.front(), "No apps are hidden");
     EXPECT_NE(std::find(entries.begin(), entries.end(), "Quit Ombrix"), entries.end());
     EXPECT_NE(std::find(entries.begin(), entries.end(), "Show All Icons"), entries.end());
 

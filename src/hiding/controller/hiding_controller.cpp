@@ -1,9 +1,9 @@
 #include "hiding/controller/hiding_controller.h"
 
-#include "hiding/controller/separator_stand_in.h"
 #include "hiding/menu_bar_restriction_service.h"
 #include "menubar/os_version_flags.h"
 #include "runtime/string_catalog.h"
+#include "separator/separator_mechanism.h"
 
 namespace ombrix {
 
@@ -85,11 +85,11 @@ std::optional<std::string> HidingController::pauseDetail(const PauseReason& reas
 }
 
 std::shared_ptr<HidingMechanism> HidingController::sharedMechanism(const Platform& platform) {
-    static const std::shared_ptr<HidingMechanism> chosen =
-        chosenHidingMechanism() == HidingMechanismKind::restrictionService
-            ? std::shared_ptr<HidingMechanism>(MenuBarRestrictionService::shared(platform))
-            : std::shared_ptr<HidingMechanism>(std::make_shared<SeparatorStandIn>());
-    return chosen;
+    // Each mechanism keeps its own one instance per platform.
+    if (chosenHidingMechanism() == HidingMechanismKind::restrictionService) {
+        return MenuBarRestrictionService::shared(platform);
+    }
+    return SeparatorMechanism::shared(platform);
 }
 
 }  // namespace ombrix
