@@ -198,8 +198,13 @@ Task<ApplyOutcome> SeparatorMechanism::commandDragPhase(ApplyRun& run, DragHandO
         // A narrowed divider hides the icon at once, so its window tells the landing; otherwise its side.
         const bool byWindow =
             run.narrowed && !move.subject.isChevron() && run.read.windowIDs.contains(move.subject.key);
-        const Landing landing =
-            byWindow ? co_await waitForWindowLanding(run, move) : co_await waitForSideLanding(run, move);
+        // One await per statement: a co_await inside a conditional expression miscompiles here.
+        Landing landing;
+        if (byWindow) {
+            landing = co_await waitForWindowLanding(run, move);
+        } else {
+            landing = co_await waitForSideLanding(run, move);
+        }
         layout = landing.last.layout;
         if (!landing.landed) {
             ++run.report.notLanded;

@@ -183,12 +183,16 @@ Task<void> SeparatorMechanism::waitForButtonsUp(ApplyRun&) {
 
 Task<SeparatorMechanism::Landing> SeparatorMechanism::waitForWindowLanding(ApplyRun& run,
                                                                            const SeparatorMove&) {
-    co_return Landing{co_await refresh(run.read), false};
+    Landing landing;
+    landing.last = co_await refresh(run.read);
+    co_return landing;
 }
 
 Task<SeparatorMechanism::Landing> SeparatorMechanism::waitForSideLanding(ApplyRun& run,
                                                                          const SeparatorMove&) {
-    co_return Landing{co_await refresh(run.read), false};
+    Landing landing;
+    landing.last = co_await refresh(run.read);
+    co_return landing;
 }
 
 }  // namespace ombrix
