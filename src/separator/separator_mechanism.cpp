@@ -32,16 +32,6 @@ Instant now() {
     return Runtime::current().clock().now();
 }
 
-std::set<std::string> lowercasedKeys(const HidingTarget& target) {
-    std::set<std::string> keys;
-    for (const auto* set : {&target.hiddenBundleIDs, &target.hiddenUnitIDs}) {
-        for (const std::string& key : *set) {
-            keys.insert(unicode::lowercased(key));
-        }
-    }
-    return keys;
-}
-
 // The coroutine keeps the scanner in its own frame, not in the caller's closure.
 Task<BarLayoutRead> readOnScannerQueue(std::shared_ptr<MenuBarScanner> scanner, BarContext context) {
     co_return co_await scanner->queue().run([&] { return scanner->readBarLayout(context); });
@@ -140,6 +130,16 @@ bool SeparatorMechanism::isStopLatched() const {
 bool SeparatorMechanism::isExpanded() const {
     std::lock_guard lock(mutex_);
     return state_.isExpanded;
+}
+
+std::set<std::string> SeparatorMechanism::lowercasedKeys(const HidingTarget& target) {
+    std::set<std::string> keys;
+    for (const auto* set : {&target.hiddenBundleIDs, &target.hiddenUnitIDs}) {
+        for (const std::string& key : *set) {
+            keys.insert(unicode::lowercased(key));
+        }
+    }
+    return keys;
 }
 
 bool SeparatorMechanism::holds(const HidingTarget& target) const {

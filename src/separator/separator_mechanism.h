@@ -312,6 +312,9 @@ public:
         SeparatorLayout baseline;  // the drag phase's latest layout
         Instant startedAt;         // when the apply began
     };
+    // The target's hidden bundle identifiers and unit identifiers, lower-cased.
+    static std::set<std::string> lowercasedKeys(const HidingTarget& target);
+
     // ---- The apply's frame: what one apply carries from phase to phase. The phases take it by
     // reference from the apply's own task; nothing else sees it.
     struct ApplyRun {
@@ -366,8 +369,9 @@ public:
 
     // What the direct-move phase hands to the narrowing or brief-collapse phase after a run.
     struct DirectMoveHandOff {
-        std::set<std::string> remaining;  // planned keys that did not land directly
-        Refresh refresh;                  // the read right after the run
+        // The planned subjects that did not land directly (the chevron always among them when planned).
+        std::unordered_set<SeparatorMove::Subject> remaining;
+        Refresh refresh;  // the read right after the run
         std::optional<Instant> lastMovedAt;
         Instant readAt;  // when the run was over
         std::optional<std::string> unlanded;
@@ -511,6 +515,10 @@ public:
     // Samples every 0.02 s for at most 1 s while a button is down or a ⌘-drag pends.
     Task<void> waitForButtonsUp(ApplyRun& run);
     Task<Landing> waitForWindowLanding(ApplyRun& run, const SeparatorMove& move);
+    // Looks at once and every 0.02 s until `landed` holds, 1 s passed or the apply is no longer current.
+    Task<Landing> waitForLanding(ApplyRun& run, std::function<bool(const Refresh&)> landed);
+    // The pinned keys now, read under the lock.
+    std::set<std::string> pinnedKeys() const;
     Task<Landing> waitForSideLanding(ApplyRun& run, const SeparatorMove& move);
 
     // Narrowing: the divider counts as expanded at `length`; none when the generation moved on.

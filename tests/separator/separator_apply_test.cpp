@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "separator_apply_world.h"
+#include "sim/sim_quartz_record.h"
+#include "support/log_capture.h"
+
+namespace ombrix {
+namespace {
+
+using Kind = ApplyOutcome::Kind;
+using testing::LogCapture;
+
+class SeparatorApplyTest : public testing::ApplyWorldTest {};
+
+class SeparatorApplyVersionTest : public testing::ApplyWorldTest,
+                                  public ::testing::WithParamInterface<int> {};
+
+TEST_P(SeparatorApplyVersionTest, HidesByExpandingThenAnswersUnchangedUntilAnIconMoves) {
+    LogCapture log(true);
+    buildApplyWorld(GetParam(), true);
+    const HidingTarget weather = hiding({"com.example.weather"});
+
+    const auto first = applyFor(weather);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->kind, Kind::applied);
+    EXPECT_EQ(item(SeparatorBar::kAutosaveName).length, SeparatorBar::kExpandedLength);
+    EXPECT_FALSE(isOnScreen("weather"));
+    EXPECT_TRUE(isOnScreen("notes"));
+    EXPECT_TRUE(mechanism->holds(weather));
+    EXPECT_FALSE(mechanism->state().applyInFlight);
+    EXPECT_TRUE(log.logged("apply activated in "));
+
+    advance(seconds(2));
+    const auto again = applyFor(weather);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->kind, Kind::unchanged);
+
+    // Notes must hide too: it moves directly under the expanded divider, so the apply is no repeat.
+    advance(seconds(2));
+    const HidingTarget both = hiding({"com.example.weather", "com.example.notes"});
+    const auto moved = applyFor(both);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->kind, Kind::applied);
+    EXPECT_FALSE(isOnScreen("notes"));
+    EXPECT_TRUE(mechanism->holds(both));
+    ASSERT_TRUE(mechanism->state().lastApply);
+    EXPECT_EQ(mechanism->state().lastApply->moves, 1);
+    EXPECT_FALSE(log.contains("direct moves stopped"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, SeparatorApplyVersionTest, ::testing::Values(15, 26));
+
+// Weather is hidden under the expanded divider; then Notes must hide as well, by a direct move.
+class SeparatorDirectMoveTest : public testing::ApplyWorldTest {
+protected:
+    void SetUp() override {
+        buildApplyWorld(15, true);
+        ASSERT_EQ(applyFor(hiding({"com.example.weather"}))->kind, Kind::applied);
+        advance(seconds(2));
+    }
+    const HidingTarget both = hiding({"com.example.weather", "com.example.notes"});
+};
+
+TEST_F(SeparatorDirectMoveTest, ALandingNeedsTwoEqualPollsAndAMoveGetsASecondAttempt) {
+    struct Case {
+        const char* name;
+        SimDirectMoveLanding landing;
+        Kind outcome;
+        bool notesHidden;
+        const char* stopLine;  // empty when none
+    };
+    const Case cases[] = {
+        {"prompt", SimDirectMoveLanding::prompt, Kind::applied, true, ""},
+        {"on the second attempt", SimDirectMoveLanding::secondTry, Kind::applied, true, ""},
+        {"never", SimDirectMoveLanding::never, Kind::failed, false,
+         "direct moves stopped: a direct move did not land within 600 ms, twice; the rest by the separator"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log(true);
+        // Each case starts from Weather alone hidden.
+        ASSERT_TRUE(applyFor(hiding({"com.example.weather"})));
+        advance(seconds(2));
+        world->setDirectMoveLanding(c.landing);
+        const Instant start = now();
+        const auto outcome = applyFor(both);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->kind, c.outcome);
+        EXPECT_EQ(!isOnScreen("notes"), c.notesHidden);
+        // The move counts once, landed or not.
+        EXPECT_EQ(mechanism->state().lastApply->moves, 1);
+        if (*c.stopLine) {
+            EXPECT_TRUE(log.logged(c.stopLine));
+            // Only the icons that should hide still show: the previous target stays held, expanded.
+            EXPECT_TRUE(outcome->stillEngaged);
+            EXPECT_TRUE(mechanism->holds(hiding({"com.example.weather"})));
+        } else {
+            EXPECT_FALSE(log.contains("direct moves stopped"));
+            EXPECT_GE(mechanism->state().lastApply->at - start, milliseconds(10))
+                << "a landing takes two polls";
+        }
+        world->setDirectMoveLanding(SimDirectMoveLanding::prompt);
+        advance(seconds(2));
+    }
+}
+
+TEST_F(SeparatorDirectMoveTest, ABusyBarBeforeTheFirstMovePostponesWithMovesNeeded) {
+    world->mouseDown();
+    const auto outcome = applyFor(both);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, Kind::postponed);
+    const auto state = mechanism->state();
+    ASSERT_TRUE(state.postponed);
+    EXPECT_TRUE(state.postponed->movesNeeded);
+    EXPECT_EQ(state.lastApply->result.text, "a mouse button is down");
+    EXPECT_TRUE(mechanism->holds(hiding({"com.example.weather"}))) << "the divider was left as it was";
+}
+
+TEST_F(SeparatorDirectMoveTest, AReleaseDuringTheLandingEndsTheApplySuperseded) {
+    world->setDirectMoveLanding(SimDirectMoveLanding::late, milliseconds(300));
+    auto done = std::make_shared<std::optional<ApplyOutcome>>();
+    spawn(mechanism->apply(both), [done](ApplyOutcome outcome) { *done = outcome; });
+    advance(milliseconds(200));
+    ASSERT_FALSE(done->has_value()) << "the move should still be landing";
+    mechanism->release(ReleaseReason::probe);
+    advance(seconds(2));
+    ASSERT_TRUE(done->has_value());
+    EXPECT_EQ((*done)->kind, Kind::superseded);
+    EXPECT_EQ(mechanism->state().interruptions, 0) << "a release is no interruption";
+}
+
+}  // namespace
+}  // namespace ombrix
