@@ -155,15 +155,7 @@ Task<ApplyOutcome> SeparatorMechanism::narrowOrCollapseAfterDirectMoves(ApplyRun
     bool unsettled = false;
     if (handOff.lastMovedAt) {
         const Instant lastMovedAt = *handOff.lastMovedAt;
-        SeparatorPolicy::SubjectSet expected;
-        for (const std::string& key : handOff.remaining) {
-            expected.insert(SeparatorMove::Subject::item(key));
-        }
-        for (const SeparatorMove& move : run.moves) {
-            if (move.subject.isChevron()) {
-                expected.insert(move.subject);
-            }
-        }
+        const SeparatorPolicy::SubjectSet expected = handOff.remaining;
         std::optional<SeparatorMove::Subject> unlanded;
         if (handOff.unlanded) {
             unlanded = SeparatorMove::Subject::item(*handOff.unlanded);
