@@ -126,6 +126,12 @@ TEST_F(SeparatorDirectMoveTest, AReleaseDuringTheLandingEndsTheApplySuperseded) 
     ASSERT_TRUE(done->has_value());
     EXPECT_EQ((*done)->kind, Kind::superseded);
     EXPECT_EQ(mechanism->state().interruptions, 0) << "a release is no interruption";
+
+    // The next apply hides both again.
+    world->setDirectMoveLanding(SimDirectMoveLanding::prompt);
+    const auto next = applyFor(both);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->kind, Kind::applied);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,7 +27,8 @@ protected:
 
     // Builds the world with the apps' icons where `builder` puts them, installs the divider and lets
     // macOS place it. With `weatherLeft`, Weather's icon starts left of the divider.
-    void buildApplyWorld(int major = 15, bool weatherLeft = false) {
+    void buildApplyWorld(int major = 15, bool weatherLeft = false,
+                         const std::function<void(SeparatorMechanism::Environment&)>& adjust = {}) {
         WorldBuilder builder;
         builder.version(major, major < 26 ? 4 : 1).display(1440, 900);
         builder.app(AppBuilder("com.example.weather", "Weather").item(ItemBuilder().autosaveName("weather")))
@@ -35,6 +37,9 @@ protected:
         OSVersionFlags::install(world->version());
         SeparatorDrag::install(SeparatorDrag::services(platform));
         world->movePointer(kHome);
+        if (adjust) {
+            rebuildMechanism(adjust);
+        }
         install();
         advance(seconds(1));
         if (weatherLeft) {

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "separator_apply_world.h"
+
+namespace ombrix {
+namespace {
+
+using Kind = ApplyOutcome::Kind;
+
+class SeparatorApplyGatesTest : public testing::ApplyWorldTest {};
+
+// A window list that lists nothing: the divider never shows in the bar.
+class EmptyWindowList final : public WindowList {
+public:
+    std::optional<PropertyListValue> copyWindowInfoList(WindowListOption, WindowNumber) const override {
+        return PropertyListValue(PropertyListArray{});
+    }
+    int windowLevel(WindowLevelKey) const override { return 0; }
+};
+
+TEST_F(SeparatorApplyGatesTest, TheStopLatchRefusesAtOnceAndRecordsNothing) {
+    buildApplyWorld(15, true);
+    mechanism->release(ReleaseReason::user);
+    runUntilIdle();
+    const auto outcome = applyFor(hiding({"com.example.weather"}));
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, Kind::failed);
+    EXPECT_EQ(outcome->error->kind, RestrictionError::Kind::stoppedByUser);
+    EXPECT_FALSE(outcome->stillEngaged);
+    EXPECT_FALSE(mechanism->state().lastApply);
+}
+
+TEST_F(SeparatorApplyGatesTest, NothingToHideReleasesWithoutReadingTheBar) {
+    buildApplyWorld(15, true);
+    ASSERT_EQ(applyFor(hiding({"com.example.weather"}))->kind, Kind::applied);
+    const auto readAt = mechanism->state().lastReadAt;
+    advance(seconds(1));
+    const auto outcome = applyFor(hiding({}));
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, Kind::released);
+    EXPECT_EQ(mechanism->state().lastReadAt, readAt);
+    EXPECT_FALSE(mechanism->isExpanded());
+    EXPECT_TRUE(isOnScreen("weather"));
+}
+
+TEST_F(SeparatorApplyGatesTest, ARepeatOfAPutOffApplyIsSampledBeforeTheRead) {
+    struct Case {
+        const char* name;
+        std::set<std::string> postponedKeys;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"the same keys in another case", {"com.example.weather"}, false},
+        {"other keys", {"com.example.notes"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        buildApplyWorld(15, true);
+        mechanism->withState([&](SeparatorMechanism::State& state) {
+            state.postponed = SeparatorMechanism::Postponed{c.postponedKeys, false};
+        });
+        world->mouseDown();
+        const auto outcome = applyFor(hiding({"com.example.Weather"}));
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->kind, Kind::postponed);
+        EXPECT_EQ(mechanism->state().lastApply->result.text, "a mouse button is down");
+        EXPECT_EQ(mechanism->state().lastReadAt.has_value(), c.reads);
+        world->mouseUp();
+    }
+}
+
+TEST_F(SeparatorApplyGatesTest, ADividerMissingFromTheBarIsWaitedForFiveSecondsThenFails) {
+    buildApplyWorld(15, true);
+    rebuildMechanism(
+        [](SeparatorMechanism::Environment& env) { env.windowList = std::make_shared<EmptyWindowList>(); });
+    install();
+
+    const auto early = applyFor(hiding({"com.example.weather"}), seconds(0.1));
+    ASSERT_TRUE(early);
+    EXPECT_EQ(early->kind, Kind::postponed);
+    EXPECT_EQ(mechanism->state().lastApply->result.text, "the separator is still being placed");
+    EXPECT_EQ(mechanism->state().postponed, (SeparatorMechanism::Postponed{{"com.example.weather"}, false}));
+
+    advance(seconds(5));
+    const auto late = applyFor(hiding({"com.example.weather"}), seconds(0.1));
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->kind, Kind::failed);
+    EXPECT_EQ(late->error->kind, RestrictionError::Kind::unavailable);
+    EXPECT_EQ(late->error->message, "the separator is not in the menu bar");
+    EXPECT_FALSE(late->stillEngaged);
+}
+
+TEST(SeparatorBackOffTest, MovesWaitLongerAfterEachInterruptionUnderTheAutomaticRule) {
+    struct Case {
+        int interruptions;
+        QuietRule rule;
+        Duration lasts;
+    };
+    const Case cases[] = {
+        {0, QuietRule::automatic, Duration(0)},       {1, QuietRule::automatic, seconds(2)},
+        {2, QuietRule::automatic, seconds(5)},        {3, QuietRule::automatic, seconds(15)},
+        {7, QuietRule::automatic, seconds(15)},       {1, QuietRule::requested, milliseconds(500)},
+        {3, QuietRule::requested, milliseconds(500)},
+    };
+    const Instant at = Instant() + seconds(100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.interruptions << " " << rawValue(c.rule));
+        SeparatorMechanism::Start start;
+        start.interruptions = c.interruptions;
+        start.interruptedAt = at;
+        if (c.lasts > Duration(0)) {
+            EXPECT_EQ(SeparatorMechanism::moveBackOff(start, c.rule, at + c.lasts - milliseconds(1)),
+                      "moves back off after the person took the mouse");
+        }
+        EXPECT_EQ(SeparatorMechanism::moveBackOff(start, c.rule, at + c.lasts), std::nullopt);
+    }
+    EXPECT_EQ(SeparatorMechanism::moveBackOff(SeparatorMechanism::Start{}, QuietRule::automatic, at),
+              std::nullopt)
+        << "never interrupted";
+}
+
+}  // namespace
+}  // namespace ombrix

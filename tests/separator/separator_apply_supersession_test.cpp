@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "separator_apply_world.h"
+#include "sim/sim_quartz_record.h"
+
+namespace ombrix {
+namespace {
+
+using Kind = ApplyOutcome::Kind;
+
+// One scripted apply, and a release or a newer apply raised at one of its suspension points: the apply
+// ends superseded and writes nothing more.
+enum class Script { expandFromCollapsed, moveDirectly };
+enum class Point { ownChangeWait, read, settleAfterExpanding, directMove, directLanding };
+enum class Action { release, newerApply };
+
+struct Case {
+    const char* name;
+    Script script;
+    Point point;
+    Duration after;  // for the points reached by time
+};
+
+class SeparatorApplySupersessionTest : public testing::ApplyWorldTest,
+                                       public ::testing::WithParamInterface<std::tuple<Case, Action>> {
+protected:
+    void runCase(const Case& c, Action action) {
+        std::function<void()> act;
+        buildApplyWorld(15, true, [&](SeparatorMechanism::Environment& env) {
+            if (c.point != Point::read) {
+                return;
+            }
+            env.readBarLayout = [read = env.readBarLayout, &act](BarContext context) {
+                act();
+                return read(std::move(context));
+            };
+        });
+        const HidingTarget weather = hiding({"com.example.weather"});
+        HidingTarget target = weather;
+        if (c.script == Script::moveDirectly) {
+            ASSERT_EQ(applyFor(weather)->kind, Kind::applied);
+            advance(seconds(2));
+            target = hiding({"com.example.weather", "com.example.notes"});
+            if (c.point == Point::directLanding) {
+                world->setDirectMoveLanding(SimDirectMoveLanding::late, milliseconds(300));
+            }
+        }
+        if (c.point == Point::ownChangeWait) {
+            SeparatorBar::noteLengthChange();
+        }
+        const auto before = mechanism->state();
+        uint64_t newer = 0;
+        bool acted = false;
+        act = [&] {
+            acted = true;
+            if (action == Action::release) {
+                mechanism->release(ReleaseReason::probe);
+            } else {
+                newer = mechanism->beginApply()->generation;
+            }
+        };
+        auto done = std::make_shared<std::optional<ApplyOutcome>>();
+        spawn(mechanism->apply(target), [done](ApplyOutcome outcome) { *done = outcome; });
+        if (c.point != Point::read) {
+            advance(c.after);
+            ASSERT_FALSE(done->has_value()) << "the apply ended before the point";
+            act();
+        }
+        advance(seconds(3));
+        ASSERT_TRUE(acted);
+        ASSERT_TRUE(done->has_value());
+        EXPECT_EQ((*done)->kind, Kind::superseded);
+        const auto after = mechanism->state();
+        EXPECT_EQ(after.postponed, std::nullopt);
+        EXPECT_EQ(after.interruptions, 0);
+        if (action == Action::release) {
+            EXPECT_FALSE(after.isExpanded);
+            EXPECT_LT(item(SeparatorBar::kAutosaveName).length, SeparatorBar::kCollapsedBelow)
+                << "a release leaves the divider collapsed";
+            EXPECT_EQ(after.held, std::nullopt);
+        } else {
+            EXPECT_EQ(after.generation, newer);
+            EXPECT_TRUE(after.applyInFlight) << "the newer apply's flag stays";
+            EXPECT_EQ(after.held, before.held) << "nothing more written";
+        }
+    }
+};
+
+const Case kCases[] = {
+    {"OwnChangeWait", Script::expandFromCollapsed, Point::ownChangeWait, milliseconds(200)},
+    {"Read", Script::expandFromCollapsed, Point::read, Duration(0)},
+    {"SettleAfterExpanding", Script::expandFromCollapsed, Point::settleAfterExpanding, milliseconds(50)},
+    {"DirectMove", Script::moveDirectly, Point::directMove, milliseconds(20)},
+    {"DirectLanding", Script::moveDirectly, Point::directLanding, milliseconds(200)},
+};
+
+TEST_P(SeparatorApplySupersessionTest, EndsTheApplySupersededAndWritesNothingMore) {
+    runCase(std::get<0>(GetParam()), std::get<1>(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(SuspensionPoints, SeparatorApplySupersessionTest,
+                         ::testing::Combine(::testing::ValuesIn(kCases),
+                                            ::testing::Values(Action::release, Action::newerApply)),
+                         [](const auto& param) {
+                             return std::string(std::get<0>(param.param).name) +
+                                    (std::get<1>(param.param) == Action::release ? "Release" : "NewerApply");
+                         });
+
+}  // namespace
+}  // namespace ombrix
