@@ -379,7 +379,8 @@ Task<SeparatorMechanism::Landing> SeparatorMechanism::waitForWindowLanding(Apply
     if (!window) {
         co_return co_await waitForSideLanding(run, move);
     }
-    co_return co_await waitForLanding(run, [window = *window](const Refresh& reading) {
+    // The test is a named local: a temporary handed to an awaited call is destroyed twice here.
+    std::function<bool(const Refresh&)> landed = [window = *window](const Refresh& reading) {
         const Rect& divider = reading.layout.separator;
         if (!SeparatorPolicy::isUsable(divider)) {
             return false;
@@ -387,14 +388,16 @@ Task<SeparatorMechanism::Landing> SeparatorMechanism::waitForWindowLanding(Apply
         auto found = std::find_if(reading.windows.begin(), reading.windows.end(),
                                   [&](const StatusWindow& candidate) { return candidate.id == window; });
         return found != reading.windows.end() && found->frame.maxX() <= divider.minX() + kPlacedTolerance;
-    });
+    };
+    co_return co_await waitForLanding(run, landed);
 }
 
 Task<SeparatorMechanism::Landing> SeparatorMechanism::waitForSideLanding(ApplyRun& run,
                                                                          const SeparatorMove& move) {
-    co_return co_await waitForLanding(run, [move](const Refresh& reading) {
+    std::function<bool(const Refresh&)> landed = [move](const Refresh& reading) {
         return SeparatorPolicy::isOn(move.subject, move.destination, reading.layout) == true;
-    });
+    };
+    co_return co_await waitForLanding(run, landed);
 }
 
 }  // namespace ombrix

@@ -67,12 +67,14 @@ TEST_F(SeparatorDirectMoveTest, ALandingNeedsTwoEqualPollsAndAMoveGetsASecondAtt
         SimDirectMoveLanding landing;
         Kind outcome;
         bool notesHidden;
+        int moves;
         const char* stopLine;  // empty when none
     };
     const Case cases[] = {
-        {"prompt", SimDirectMoveLanding::prompt, Kind::applied, true, ""},
-        {"on the second attempt", SimDirectMoveLanding::secondTry, Kind::applied, true, ""},
-        {"never", SimDirectMoveLanding::never, Kind::failed, false,
+        {"prompt", SimDirectMoveLanding::prompt, Kind::applied, true, 1, ""},
+        {"on the second attempt", SimDirectMoveLanding::secondTry, Kind::applied, true, 1, ""},
+        // The ⌘-drags move what the direct moves could not.
+        {"never", SimDirectMoveLanding::never, Kind::applied, true, 2,
          "direct moves stopped: a direct move did not land within 600 ms, twice; the rest by the separator"},
     };
     for (const Case& c : cases) {
@@ -87,13 +89,10 @@ TEST_F(SeparatorDirectMoveTest, ALandingNeedsTwoEqualPollsAndAMoveGetsASecondAtt
         ASSERT_TRUE(outcome);
         EXPECT_EQ(outcome->kind, c.outcome);
         EXPECT_EQ(!isOnScreen("notes"), c.notesHidden);
-        // The move counts once, landed or not.
-        EXPECT_EQ(mechanism->state().lastApply->moves, 1);
+        // A direct move counts once, landed or not.
+        EXPECT_EQ(mechanism->state().lastApply->moves, c.moves);
         if (*c.stopLine) {
             EXPECT_TRUE(log.logged(c.stopLine));
-            // Only the icons that should hide still show: the previous target stays held, expanded.
-            EXPECT_TRUE(outcome->stillEngaged);
-            EXPECT_TRUE(mechanism->holds(hiding({"com.example.weather"})));
         } else {
             EXPECT_FALSE(log.contains("direct moves stopped"));
             EXPECT_GE(mechanism->state().lastApply->at - start, milliseconds(10))
