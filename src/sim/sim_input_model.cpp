@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "runtime/main_loop.h"
+#include "runtime/runtime.h"
 #include "sim/sim_key_layout.h"
 #include "sim/sim_model.h"
 #include "sim/sim_own_item_activation.h"
@@ -197,9 +199,23 @@ void SimInputModel::mouseUpLocked(SimMouseButton button) {
     drag.reset();
     double distance = std::hypot(pointer.x - d.start.x, pointer.y - d.start.y);
     // A Command-click that hardly moved moves nothing.
-    if (distance >= kDragThreshold) {
-        model_.items.moveItemLocked(d.item, pointer.x);
+    if (distance < kDragThreshold) {
+        return;
     }
+    if (commandDragLandingDelay <= Duration{0}) {
+        model_.items.moveItemLocked(d.item, pointer.x);
+        return;
+    }
+    // The window server takes a while to settle a dropped item in its new place.
+    std::weak_ptr<SimModel> weak = model_.weak_from_this();
+    model_.postLocked([weak, item = d.item, x = pointer.x, delay = commandDragLandingDelay] {
+        Runtime::current().mainLoop().schedule(delay, [weak, item, x] {
+            if (auto model = weak.lock()) {
+                SimModel::Transaction tx(*model);
+                model->items.moveItemLocked(item, x);
+            }
+        });
+    });
 }
 
 void SimInputModel::openMenuLocked(SimItemID id) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/clock.h"
 #include "runtime/geometry.h"
 #include "sim/sim_world.h"
 
@@ -71,6 +72,8 @@ public:
     uint64_t modifierFlags = 0;
     std::optional<Drag> drag;
     bool postEventAllowed = true;
+    // How long a ⌘-dragged item takes to land after the release (zero: at once).
+    Duration commandDragLandingDelay{0};
 
 private:
     SimModel& model_;

@@ -262,6 +262,9 @@ void readItem(const Json& j, const std::string& path, const std::filesystem::pat
         (*item.preferredPosition < 0 || *item.preferredPosition > SimScenario::kMaxItemPosition)) {
         r.fail("position", fmt::format("a position from 0 to {} points", SimScenario::kMaxItemPosition));
     }
+    r.boolean("pinned", item.pinned);
+    r.boolean("fixed", item.fixed);
+    r.boolean("keptOutOfBar", item.keptOutOfBar);
     r.seconds("reportedFrameLag", item.reportedFrameLag);
     if (item.reportedFrameLag > SimScenario::kMaxReportedFrameLag) {
         r.fail("reportedFrameLag", "a lag from 0 to 10 seconds");

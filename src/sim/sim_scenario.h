@@ -69,6 +69,12 @@ struct SimItemSpec {
     // reported frame keeps the old place this long; and it may lie off the drawn window by an offset.
     Duration reportedFrameLag{0};
     Point reportedFrameOffset;
+    // macOS keeps a pinned item on screen beside Control Center and the clock whenever its place would
+    // push it off the bar; a fixed one sits there always and no drag moves it; one kept out of the bar
+    // has a window with an empty frame that is never drawn.
+    bool pinned = false;
+    bool fixed = false;
+    bool keptOutOfBar = false;
 
     static constexpr double kVariableLength = -1;
 

@@ -97,7 +97,13 @@ SimItemID SimStatusItemsModel::addItemLocked(pid_t owner, const SimItemSpec& spe
     item.reportedFrameLag = spec.reportedFrameLag;
     item.reportedFrameOffset = spec.reportedFrameOffset;
     item.isSystem = isSystem;
+    if (!fixedRank && spec.fixed) {
+        // Item numbers only grow, so fixed items keep the order they were added in.
+        fixedRank = kFirstScenarioFixedRank + static_cast<int>(item.id);
+    }
     item.fixedRank = fixedRank;
+    item.pinned = spec.pinned;
+    item.keptOutOfBar = spec.keptOutOfBar;
     item.window = model_.windows.newWindowNumberLocked();
     SimItemID id = item.id;
     Item& stored = all.emplace(id, std::move(item)).first->second;
@@ -289,7 +295,7 @@ std::vector<const SimStatusItemsModel::Item*> SimStatusItemsModel::barOrderLocke
     std::vector<const Item*> fixed;
     std::vector<const Item*> movable;
     for (const auto& [id, item] : all) {
-        if (!item.visible) {
+        if (!item.visible || item.keptOutOfBar) {
             continue;
         }
         (item.fixedRank ? fixed : movable).push_back(&item);
@@ -329,9 +335,17 @@ void SimStatusItemsModel::relayoutLocked() {
     std::vector<const Item*> order = barOrderLocked();
     std::vector<StatusBarLayout::Entry> entries;
     for (const Item* item : order) {
-        entries.push_back(StatusBarLayout::Entry{windowWidthLocked(*item), item->fixedRank.has_value()});
+        entries.push_back(
+            StatusBarLayout::Entry{windowWidthLocked(*item), item->fixedRank.has_value(), item->pinned});
     }
     std::vector<StatusBarLayout::Placement> placements = StatusBarLayout::layout(bar, entries);
+    for (auto& [id, item] : all) {
+        if (item.visible && item.keptOutOfBar) {
+            // macOS keeps the item out of the bar: its window is there with an empty frame, never drawn.
+            order.push_back(&item);
+            placements.push_back(StatusBarLayout::Placement{Rect(), false});
+        }
+    }
 
     bool changed = false;
     for (size_t i = 0; i < order.size(); ++i) {

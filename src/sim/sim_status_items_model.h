@@ -105,7 +105,14 @@ public:
         std::shared_ptr<Menu> attachedMenu;
         std::weak_ptr<ExpandedInterfaceDelegate> expandedDelegate;
         std::shared_ptr<ExpandedInterfaceSession> expandedSession;
+        // Kept beside Control Center and the clock when its place would leave it undrawn.
+        bool pinned = false;
+        // Its window has an empty frame and is never drawn; it takes no room in the bar.
+        bool keptOutOfBar = false;
     };
+
+    // Items a scenario marks fixed rank after the clock (0) and Control Center (1), in the order added.
+    static constexpr int kFirstScenarioFixedRank = 2;
 
     explicit SimStatusItemsModel(SimModel& model) : model_(model) {}
     SimStatusItemsModel(const SimStatusItemsModel&) = delete;
@@ -139,7 +146,8 @@ public:
     // A ⌘-drag dropped the item at `dropX`: its preferred position (or every item's) is rewritten.
     void moveItemLocked(SimItemID item, double dropX);
     void relayoutLocked();
-    // The visible items of the bar in layout order (right to left).
+    // The visible items of the bar in layout order (right to left); items kept out of the bar are not
+    // among them.
     std::vector<const Item*> barOrderLocked() const;
     std::string clockTextLocked() const;
     pid_t windowOwnerLocked(const Item& item) const;

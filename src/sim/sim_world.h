@@ -250,6 +250,10 @@ public:
     // On 27, macOS ends the expanded-interface session of the program's item named `autosaveName`; false
     // when it has none.
     bool endExpandedInterfaceSession(const std::string& autosaveName);
+    // macOS keeps the item beside Control Center whenever its place would leave it undrawn (a pin), or
+    // keeps it out of the bar (its window's frame empty). False when there is no such item.
+    bool setItemPinned(SimItemID item, bool pinned);
+    bool setItemKeptOutOfBar(SimItemID item, bool keptOut);
 
     // -- The person's pointer, mouse and keyboard (window-server coordinates) --
     // The pointer stays on the screens: a point off every display takes it to the nearest point of the
@@ -511,6 +515,8 @@ public:
     void setPointerUnreadable(bool unreadable);
     // How direct moves land from now on; `delay` is how late a late one lands.
     void setDirectMoveLanding(SimDirectMoveLanding landing, Duration delay = Duration{0});
+    // A ⌘-dragged item (the person's or a posted drag) lands this long after the release (zero: at once).
+    void setCommandDragLandingDelay(Duration delay);
     // Every post, warp, association and cursor call, oldest first.
     std::vector<SimQuartzRecord> quartzRecords() const;
     void clearQuartzRecords();

@@ -38,7 +38,9 @@ double windowWidth(double length, double pictureWidth, std::string_view title) {
     return content + 2 * kItemPadding;
 }
 
-std::vector<Placement> layout(const Bar& bar, const std::vector<Entry>& rightToLeft) {
+namespace {
+
+std::vector<Placement> layoutInOrder(const Bar& bar, const std::vector<Entry>& rightToLeft) {
     std::vector<Placement> placements;
     placements.reserve(rightToLeft.size());
     double cursor = bar.display.maxX() - kRightInset;
@@ -69,6 +71,59 @@ std::vector<Placement> layout(const Bar& bar, const std::vector<Entry>& rightToL
         cursor = next;
     }
     return placements;
+}
+
+}  // namespace
+
+std::vector<Placement> layout(const Bar& bar, const std::vector<Entry>& rightToLeft) {
+    std::vector<size_t> order(rightToLeft.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::vector<Placement> placements = layoutInOrder(bar, rightToLeft);
+    // macOS keeps a pinned item on screen: once its place would leave it undrawn it is drawn beside
+    // the fixed items, pushing the rest left. Each round pins at least one more entry, so this ends.
+    std::vector<bool> kept(rightToLeft.size(), false);
+    for (;;) {
+        std::vector<size_t> moved;
+        for (size_t at = 0; at < order.size(); ++at) {
+            const size_t i = order[at];
+            if (rightToLeft[i].isPinned && !kept[i] && !placements[at].isOnScreen) {
+                moved.push_back(i);
+                kept[i] = true;
+            }
+        }
+        if (moved.empty()) {
+            break;
+        }
+        std::vector<size_t> next;
+        for (size_t i : order) {
+            if (rightToLeft[i].isFixed) {
+                next.push_back(i);
+            }
+        }
+        for (size_t i : order) {
+            if (kept[i]) {
+                next.push_back(i);
+            }
+        }
+        for (size_t i : order) {
+            if (!rightToLeft[i].isFixed && !kept[i]) {
+                next.push_back(i);
+            }
+        }
+        order = std::move(next);
+        std::vector<Entry> entries;
+        for (size_t i : order) {
+            entries.push_back(rightToLeft[i]);
+        }
+        placements = layoutInOrder(bar, entries);
+    }
+    std::vector<Placement> result(rightToLeft.size());
+    for (size_t at = 0; at < order.size(); ++at) {
+        result[order[at]] = placements[at];
+    }
+    return result;
 }
 
 }  // namespace ombrix::StatusBarLayout

@@ -44,6 +44,8 @@ struct Entry {
     double width = 0;
     // Control Center and the clock: always drawn where they are.
     bool isFixed = false;
+    // Kept beside the fixed items whenever its own place would leave it undrawn.
+    bool isPinned = false;
 };
 
 struct Placement {
@@ -51,7 +53,8 @@ struct Placement {
     bool isOnScreen = false;
 };
 
-// One placement per entry, in the entries' order (right to left).
+// One placement per entry, in the entries' order (right to left). A pinned entry that its place would
+// leave undrawn is drawn left of the fixed entries instead, and the others keep their order.
 std::vector<Placement> layout(const Bar& bar, const std::vector<Entry>& rightToLeft);
 
 }  // namespace ombrix::StatusBarLayout
