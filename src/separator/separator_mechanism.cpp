@@ -5,8 +5,12 @@
 #include <cmath>
 
 #include "catalog/system_preference_lookups.h"
+#include "hiding/window_owner_lookup.h"
+#include "menubar/app_identity_cache.h"
+#include "menubar/menu_bar_scanner.h"
 #include "menubar/os_version_flags.h"
 #include "menubar/own_status_items.h"
+#include "menubar/running_application_list.h"
 #include "runtime/main_loop.h"
 #include "runtime/main_thread.h"
 #include "runtime/runtime.h"
@@ -28,14 +32,9 @@ Instant now() {
     return Runtime::current().clock().now();
 }
 
-std::set<std::string> lowercasedKeys(const HidingTarget& target) {
-    std::set<std::string> keys;
-    for (const auto* set : {&target.hiddenBundleIDs, &target.hiddenUnitIDs}) {
-        for (const std::string& key : *set) {
-            keys.insert(unicode::lowercased(key));
-        }
-    }
-    return keys;
+// The coroutine keeps the scanner in its own frame, not in the caller's closure.
+Task<BarLayoutRead> readOnScannerQueue(std::shared_ptr<MenuBarScanner> scanner, BarContext context) {
+    co_return co_await scanner->queue().run([&] { return scanner->readBarLayout(context); });
 }
 
 }  // namespace
@@ -69,6 +68,34 @@ SeparatorMechanism::Environment SeparatorMechanism::environment(const Platform& 
         }
         return Point{cocoa.x, geometry->primaryHeight() - cocoa.y};
     };
+    auto running = RunningApplicationList::make(platform.workspace);
+    running->startObserving();
+    MenuBarScanner::BarSources sources;
+    sources.windowList = platform.windowList;
+    sources.workspace = platform.workspace;
+    sources.displays = platform.displays;
+    sources.geometry = env.geometry;
+    sources.identities = std::make_shared<AppIdentityCache>(platform.workspace, platform.processes,
+                                                            platform.bundles, platform.fileSystem);
+    sources.bundles = platform.bundles;
+    sources.fileSystem = platform.fileSystem;
+    sources.ownPID = platform.processes->currentPID();
+    sources.ownChangeInstant = [] { return SeparatorBar::lastLengthChange(); };
+    sources.systemPreferenceValue = env.systemPreferenceValue;
+    auto scanner = std::make_shared<MenuBarScanner>(platform.accessibility, running, sources);
+    env.readBarLayout = [scanner](BarContext context) {
+        return readOnScannerQueue(scanner, std::move(context));
+    };
+    auto owners = std::make_shared<WindowOwnerLookup>(platform.privateWindowServer);
+    env.windowOwnerConnection = [owners](WindowNumber window) {
+        return owners->windowOwnerConnection(window);
+    };
+    env.hidePointer = [owners, events = platform.quartzEvents] {
+        return owners->setsCursorInBackground() && events->hideCursor();
+    };
+    env.showPointer = [events = platform.quartzEvents] { events->showCursor(); };
+    env.workspace = platform.workspace;
+    env.accessibility = platform.accessibility;
     return env;
 }
 
@@ -105,20 +132,14 @@ bool SeparatorMechanism::isExpanded() const {
     return state_.isExpanded;
 }
 
-Task<ApplyOutcome> SeparatorMechanism::apply(HidingTarget) {
-    bool latched = false;
-    bool expanded = false;
-    {
-        std::lock_guard lock(mutex_);
-        latched = state_.stopLatched;
-        expanded = state_.isExpanded;
+std::set<std::string> SeparatorMechanism::lowercasedKeys(const HidingTarget& target) {
+    std::set<std::string> keys;
+    for (const auto* set : {&target.hiddenBundleIDs, &target.hiddenUnitIDs}) {
+        for (const std::string& key : *set) {
+            keys.insert(unicode::lowercased(key));
+        }
     }
-    if (latched) {
-        co_return ApplyOutcome::failed(RestrictionError::stoppedByUser(), expanded);
-    }
-    log_.error("apply refused: the separator cannot move icons yet; the bar is left as it is");
-    co_return ApplyOutcome::failed(RestrictionError::unavailable("the separator cannot move icons yet"),
-                                   expanded);
+    return keys;
 }
 
 bool SeparatorMechanism::holds(const HidingTarget& target) const {
@@ -237,10 +258,6 @@ Task<OwnIconAnswer> SeparatorMechanism::ownIconProblem() {
         co_return OwnIconAnswer::missing();
     }
     co_return OwnIconAnswer::problem(*problem);
-}
-
-std::vector<std::string> SeparatorMechanism::diagnosticLines() const {
-    return {};
 }
 
 void SeparatorMechanism::barMayHaveChanged(BarChange change) {

@@ -34,18 +34,24 @@
 #include <vector>
 
 #include "hiding/hiding_mechanism.h"
+#include "hiding/quiet_rule.h"
+#include "hiding/separator_verification.h"
 #include "menubar/bar_context.h"
 #include "menubar/bar_layout_read.h"
 #include "menubar/screen_geometry.h"
 #include "menubar/separator_layout.h"
 #include "menubar/status_window.h"
 #include "menubar/system_item_units.h"
+#include "platform/accessibility.h"
 #include "platform/platform.h"
+#include "platform/window_list.h"
 #include "platform/workspace.h"
 #include "runtime/clock.h"
 #include "runtime/log.h"
+#include "runtime/task.h"
 #include "separator/moves/menu_bar_activity.h"
 #include "separator/moves/separator_currency.h"
+#include "separator/moves/separator_drag.h"
 #include "separator/moves/separator_move.h"
 #include "separator/moves/separator_wait.h"
 #include "separator/peek_counts.h"
@@ -102,6 +108,17 @@ public:
         // monitor belongs to the application environment, which comes later).
         std::function<bool()> isOwnMenuTracking;
         std::function<std::optional<Instant>(Instant after)> foreignMenuBegan;
+        // A fresh read of the whole bar, made on the bar scanner's own queue.
+        std::function<Task<BarLayoutRead>(BarContext context)> readBarLayout;
+        // The window server connection that owns a window; none when it cannot be learned.
+        std::function<std::optional<WindowServerConnection>(WindowNumber window)> windowOwnerConnection;
+        // Hides the pointer on the main display where the window server lets a background app do so,
+        // answering whether it did; shows it again. Main thread.
+        std::function<bool()> hidePointer;
+        std::function<void()> showPointer;
+        // The menu bar's owner and the Accessibility reads of its menus, for narrowing.
+        std::shared_ptr<Workspace> workspace;
+        std::shared_ptr<Accessibility> accessibility;
     };
 
     // The newest system item moves kept for the hiding controller.
@@ -296,6 +313,227 @@ public:
         SeparatorLayout baseline;  // the drag phase's latest layout
         Instant startedAt;         // when the apply began
     };
+    // The target's hidden bundle identifiers and unit identifiers, lower-cased.
+    static std::set<std::string> lowercasedKeys(const HidingTarget& target);
+
+    // ---- The apply's frame: what one apply carries from phase to phase. The phases take it by
+    // reference from the apply's own task; nothing else sees it.
+    struct ApplyRun {
+        Instant startedAt;
+        HidingTarget target;
+        std::set<std::string> hiddenKeys;   // as the target names them
+        std::set<std::string> loweredKeys;  // the same, lower-cased
+        QuietRule rule = QuietRule::requested;
+        Start start;
+        Report report;
+        BarLayoutRead read;                // the apply's fresh read, which every re-read refreshes
+        SeparatorLayout layout;            // the read's layout with the pins marked
+        Instant readAt;                    // when the read began
+        std::vector<SeparatorMove> moves;  // the planned moves
+        // The latest re-read after the first read; none while nothing was re-read.
+        std::optional<SeparatorLayout> latestLayout;
+        bool directMoved = false;  // some icon was moved by this apply
+        bool narrowed = false;     // the divider is narrowed by this apply
+
+        uint64_t generation() const { return start.generation; }
+    };
+
+    // What the placement check reads on the main thread.
+    struct Placement {
+        bool reshown = false;  // macOS had hidden the divider and it was shown again
+        bool isPlaced = false;
+        double age = 0;  // seconds since the divider was created
+        BarContext context;
+    };
+
+    // The newest of the back-offs after the person took the mouse during moves.
+    static constexpr Duration kRequestedBackOff = std::chrono::milliseconds(500);
+    static constexpr const char* kBackOffReason = "moves back off after the person took the mouse";
+    // An apply whose divider is missing from the bar is put off, not failed, this long after creation.
+    static constexpr double kPlacementGraceSeconds = 5;
+
+    // How a run of direct moves ended, and what it moved.
+    struct DirectRun {
+        enum class Kind { interrupted, done, superseded };
+        Kind kind = Kind::done;
+        std::string reason;                   // interrupted
+        std::optional<std::string> evidence;  // interrupted
+        std::optional<std::string> stopped;   // done: why the run stopped early
+        std::set<std::string> moved;          // keys whose direct move went through, landed or not
+        std::optional<Instant> lastMovedAt;
+        std::optional<std::string> unlanded;  // the key that twice did not land
+    };
+    // A direct move lands when the icon shows on its side and two polls in a row find the same frame,
+    // within this long of the move's return; a move gets two attempts.
+    static constexpr Duration kDirectLandingDeadline = std::chrono::milliseconds(600);
+    static constexpr Duration kDirectLandingPoll = std::chrono::milliseconds(10);
+
+    // What the direct-move phase hands to the narrowing or brief-collapse phase after a run.
+    struct DirectMoveHandOff {
+        // The planned subjects that did not land directly (the chevron always among them when planned).
+        std::unordered_set<SeparatorMove::Subject> remaining;
+        Refresh refresh;  // the read right after the run
+        std::optional<Instant> lastMovedAt;
+        Instant readAt;  // when the run was over
+        std::optional<std::string> unlanded;
+        int movedCount = 0;
+    };
+
+    // What the narrowing or brief-collapse phase hands to the ⌘-drag phase.
+    struct DragHandOff {
+        bool narrowed = false;
+        double narrowedLength = 0;
+        double dropX = 0;
+        bool collapsed = false;
+        bool collapseSettled = false;
+        std::optional<Rect> menus;
+        int movedCount = 0;
+        Refresh current;
+        Sample sample;
+    };
+
+    // The menu bar's owning app and the notches, read on the main thread for a narrowing plan.
+    struct MenuBarOwner {
+        RunningApplicationRef owner;  // none when no app owns the menu bar
+        std::vector<Rect> notches;
+    };
+    struct OwnerIdentity {
+        pid_t pid = 0;
+        std::string bundleID;  // "?" for an app without one
+    };
+
+    // What the verification decides about what the mechanism holds.
+    enum class AfterVerify { notCurrent, holdTarget, collapseAll, keepPrevious };
+
+    // What the read-time pin bookkeeping is given and answers.
+    struct PinInputs {
+        uint64_t generation = 0;
+        std::set<std::string> loweredKeys;
+        std::vector<Rect> displays;
+        bool trusted = false;  // the own-change instant is none or at least 1 s old
+        SeparatorLayout layout;
+        std::set<std::string> peekedKeys;
+        Instant now;
+        bool buttonDown = false;
+    };
+    struct PinAnswer {
+        std::set<std::string> pins;  // pinned and candidates: the keys to mark
+        std::unordered_set<SeparatorMove::Subject> unreachable;
+        std::optional<int> forgotten;
+        std::optional<int> confirmed;
+    };
+    // A pin candidate seen in the span this long, with no button down, becomes a pin.
+    static constexpr Duration kPinConfirmAfter = std::chrono::seconds(1);
+    static constexpr Duration kPinLookInterval = std::chrono::milliseconds(100);
+    // A read counts for pins only when the own change is at least this old.
+    static constexpr Duration kTrustedAfterChange = std::chrono::seconds(1);
+
+    // The result of a landing wait after a ⌘-drag.
+    struct Landing {
+        Refresh last;
+        bool landed = false;
+    };
+    static constexpr Duration kLandingDeadline = std::chrono::seconds(1);
+    static constexpr Duration kLandingPoll = std::chrono::milliseconds(20);
+    // The short wait of a narrowed divider for the buttons to go up before it expands.
+    static constexpr Duration kButtonsUpDeadline = std::chrono::seconds(1);
+    static constexpr Duration kButtonsUpPoll = std::chrono::milliseconds(20);
+    static constexpr Duration kExpandFirstDelay = std::chrono::milliseconds(100);
+
+    // Hands the outcome to the log step with the run's values and answers it.
+    ApplyOutcome endApply(ApplyRun& run, ApplyOutcome outcome);
+
+    // Main thread: shows the divider again when macOS hid it, and reads its placement.
+    Placement readPlacement();
+    // While the generation is current (the stop latch not consulted): no longer expanded, nothing held,
+    // the power activity ended.
+    void forgetExpansion(uint64_t generation);
+    // The caller holds the lock and has checked the generation.
+    static void storeRead(State& state, const BarLayoutRead& read, Instant at);
+    void storeLayout(const SeparatorLayout& layout);
+    static void setPostponed(State& state, const std::set<std::string>& keys, bool needsMoves);
+    // The reason moves wait after the person took the mouse, while the back-off lasts.
+    static std::optional<std::string> moveBackOff(const Start& start, QuietRule rule, Instant now);
+    // The back-off after `interruptions` interruptions under the rule.
+    static Duration backOff(int interruptions, QuietRule rule);
+    // The planned moves without those of the skipped subjects.
+    static std::vector<SeparatorMove> reachableMoves(
+        const SeparatorLayout& layout, const std::set<std::string>& hiddenKeys,
+        const std::unordered_set<SeparatorMove::Subject>& skipping);
+    static void setNarrowingOff(State& state, const std::string& text);
+    static void noteUnreachable(State& state, const std::vector<SeparatorMove::Subject>& subjects,
+                                const std::set<std::string>& keys, const std::vector<Rect>& displays);
+    static void clearPostponement(State& state);
+    static void dropHeldAndPostpone(State& state, const std::set<std::string>& keys);
+    static void confirmPins(State& state, const std::set<std::string>& confirmed,
+                            const std::set<std::string>& candidates);
+    // The pinned keys the layout shows to be stale; the caller removes them.
+    static std::set<std::string> stalePins(const std::set<std::string>& pinned,
+                                           const SeparatorLayout& layout);
+    // Removes the stale pins; answers how many.
+    static int forgetPins(State& state, const SeparatorLayout& layout);
+    static AfterVerify holdAfterVerify(State& state, uint64_t generation,
+                                       const SeparatorVerification& verification, const HidingTarget& target,
+                                       const std::optional<HidingTarget>& previous);
+    static PinAnswer updatePins(State& state, const PinInputs& inputs);
+    // Marks `isPinned` on the items the pins, the undecided owners, the peeked keys, the pending units
+    // and the stale keys of the read name.
+    static void markPins(SeparatorLayout& layout, const std::set<std::string>& pins,
+                         const HidingTarget& target, const std::set<std::string>& loweredKeys,
+                         const BarLayoutRead& read);
+    static void noteInterruption(State& state, Instant at, const std::set<std::string>& loweredKeys,
+                                 const Start& start);
+    // Whether a left, right or centre mouse button is down in the HID state.
+    bool isButtonDown() const;
+    // Main thread: hides the pointer where allowed (true when hidden), and shows it again.
+    bool hidePointer();
+    void showPointer();
+    // The child task of one ⌘-drag: runs the drag and leaves its result in the box.
+    static Task<void> commandDragTask(SeparatorMove move, std::shared_ptr<const SeparatorCurrency> mechanism,
+                                      uint64_t generation, Point home,
+                                      std::shared_ptr<std::optional<SeparatorDrag::Result>> box);
+
+    // The phases, in the order they follow each other.
+    // After the read: stores it, keeps the pins, plans, gates and moves icons directly.
+    Task<ApplyOutcome> directMovePhase(ApplyRun& run);
+    Task<DirectRun> runDirectMove(ApplyRun& run);
+    // Narrowing or brief collapse: entry A after a run of direct moves, entry B at the choice.
+    Task<ApplyOutcome> narrowOrCollapseAfterDirectMoves(ApplyRun& run, DirectMoveHandOff handOff);
+    Task<ApplyOutcome> narrowOrCollapse(ApplyRun& run);
+    Task<ApplyOutcome> commandDragPhase(ApplyRun& run, DragHandOff handOff);
+    // The stage after the move phases: clears the postponement, then expands (after the buttons go up
+    // when narrowed), verifies in place, or checks the bar is quiet and expands.
+    Task<ApplyOutcome> expandStage(ApplyRun& run);
+    Task<ApplyOutcome> verifyInPlace(ApplyRun& run);
+    Task<ApplyOutcome> quietCheckThenExpand(ApplyRun& run);
+    // From the expand step on, without a quiet check.
+    Task<ApplyOutcome> expandSettleVerify(ApplyRun& run);
+    Task<ApplyOutcome> verifyAndDecide(ApplyRun& run, const SeparatorLayout& layout);
+    // Samples every 0.02 s for at most 1 s while a button is down or a ⌘-drag pends.
+    Task<void> waitForButtonsUp(ApplyRun& run);
+    Task<Landing> waitForWindowLanding(ApplyRun& run, const SeparatorMove& move);
+    // Looks at once and every 0.02 s until `landed` holds, 1 s passed or the apply is no longer current.
+    Task<Landing> waitForLanding(ApplyRun& run, std::function<bool(const Refresh&)> landed);
+    // The pinned keys now, read under the lock.
+    std::set<std::string> pinnedKeys() const;
+    Task<Landing> waitForSideLanding(ApplyRun& run, const SeparatorMove& move);
+
+    // Narrowing: the divider counts as expanded at `length`; none when the generation moved on.
+    Task<std::optional<Instant>> narrow(std::shared_ptr<SeparatorBar> bar, double length,
+                                        uint64_t generation);
+    // The frame covering the menus of the process's menu bar; none when it cannot be read.
+    std::optional<Rect> readMenuBarOwnerMenus(pid_t pid) const;
+    // Main thread.
+    MenuBarOwner menuBarOwnerAndNotches() const;
+    static OwnerIdentity ownerIdentity(const RunningApplication& app);
+
+    // Diagnostics texts.
+    static std::string heldText(const std::optional<HidingTarget>& held);
+    static std::string applyRecordText(const ApplyRecord& record, Instant now);
+    static std::string peekCountsText(const PeekCounts& counts);
+    static std::string peekNarrowingText(const std::optional<std::string>& narrowingOff,
+                                         const std::optional<std::string>& peekNarrowingOff);
+
     // Counts the interruption and puts the apply off; puts the divider back the way the person had it
     // (collapsed with nothing hidden before, expanded again over what was hidden when the bar allows);
     // ends through the log step.
