@@ -500,6 +500,10 @@ public:
     // Narrowing or brief collapse: entry A after a run of direct moves, entry B at the choice.
     Task<ApplyOutcome> narrowOrCollapseAfterDirectMoves(ApplyRun& run, DirectMoveHandOff handOff);
     Task<ApplyOutcome> narrowOrCollapse(ApplyRun& run);
+    // The choice between narrowing and a brief collapse, and the change, for the moves still needed.
+    Task<ApplyOutcome> chooseNarrowingOrCollapse(ApplyRun& run, Refresh current,
+                                                 std::vector<SeparatorMove> moves, bool unsettled,
+                                                 int movedCount);
     Task<ApplyOutcome> commandDragPhase(ApplyRun& run, DragHandOff handOff);
     // The stage after the move phases: clears the postponement, then expands (after the buttons go up
     // when narrowed), verifies in place, or checks the bar is quiet and expands.

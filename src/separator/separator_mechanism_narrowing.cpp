@@ -1,30 +1,380 @@
 // Narrowing the divider, or collapsing it briefly, so that the ⌘-drags can reach it.
+//
+// Narrowing keeps everything hidden beyond the screen's edge while icons are dropped onto the divider;
+// a brief collapse shows every hidden icon until the divider expands again. Narrowing is tried first
+// unless something rules it out, and a narrowing that showed hidden icons turns it off for the rest
+// of the process.
+#include <algorithm>
+#include <cmath>
+#include <variant>
+
+#include "menubar/ax_element.h"
+#include "opening/rounded_milliseconds.h"
+#include "runtime/runtime.h"
+#include "runtime/sleep_awaiter.h"
+#include "separator/moves/narrowing_plan.h"
+#include "separator/moves/separator_layout_rules.h"
+#include "separator/moves/separator_policy.h"
+#include "separator/separator_apply_marks.h"
 #include "separator/separator_mechanism.h"
 
 namespace ombrix {
 
-Task<ApplyOutcome> SeparatorMechanism::narrowOrCollapseAfterDirectMoves(ApplyRun& run, DirectMoveHandOff) {
-    co_return co_await expandStage(run);
+namespace {
+
+// A menu bar owner that does not answer within this long gives no menus frame.
+constexpr float kOwnerMenusTimeout = 0.1f;
+// After direct moves: the bar is looked at again no sooner than this after the last one, then this
+// often until it settles or the moves are `kDirectSettleLimit` old.
+constexpr Duration kDirectSettleFirstLook = std::chrono::milliseconds(100);
+constexpr double kDirectSettleMinimum = 0.1;
+constexpr Duration kDirectSettlePoll = std::chrono::milliseconds(20);
+// Settle waits after narrowing or collapsing take their first look this long after the change.
+constexpr Duration kSettleFirstLook = std::chrono::milliseconds(100);
+// How far the collapsed divider's right end may lie from where it was planned.
+constexpr double kRightEndSlack = 2;
+
+constexpr const char* kShowedHidden = "the narrowed separator showed hidden icons";
+
+Instant now() {
+    return Runtime::current().clock().now();
 }
 
-Task<ApplyOutcome> SeparatorMechanism::narrowOrCollapse(ApplyRun& run) {
-    co_return co_await expandStage(run);
+double secondsBetween(Instant from, Instant to) {
+    return std::chrono::duration<double>(to - from).count();
 }
 
-Task<std::optional<Instant>> SeparatorMechanism::narrow(std::shared_ptr<SeparatorBar>, double, uint64_t) {
-    co_return std::nullopt;
+// The smallest rect holding both.
+Rect unionOf(const Rect& a, const Rect& b) {
+    const double minX = std::min(a.minX(), b.minX());
+    const double minY = std::min(a.minY(), b.minY());
+    return Rect(minX, minY, std::max(a.maxX(), b.maxX()) - minX, std::max(a.maxY(), b.maxY()) - minY);
 }
 
-std::optional<Rect> SeparatorMechanism::readMenuBarOwnerMenus(pid_t) const {
-    return std::nullopt;
+std::optional<AXValue> valueOf(const AXRead& read) {
+    const auto* value = std::get_if<AXRead::Value>(&read.outcome);
+    return value ? value->object.asValue() : std::nullopt;
+}
+
+SeparatorPolicy::SubjectSet subjectsOf(const std::vector<SeparatorMove>& moves) {
+    SeparatorPolicy::SubjectSet subjects;
+    for (const SeparatorMove& move : moves) {
+        subjects.insert(move.subject);
+    }
+    return subjects;
+}
+
+}  // namespace
+
+Task<std::optional<Instant>> SeparatorMechanism::narrow(std::shared_ptr<SeparatorBar> bar, double length,
+                                                        uint64_t generation) {
+    {
+        std::lock_guard lock(mutex_);
+        if (generation != state_.generation || state_.stopLatched) {
+            co_return std::nullopt;
+        }
+        // A divider that is expanded already keeps the instant it expanded at.
+        if (!state_.isExpanded) {
+            state_.expandedAt = now();
+        }
+        state_.isExpanded = true;
+        if (!state_.activity) {
+            // The one outside call made under the lock: the token must be stored with the expansion.
+            state_.activity = env_.activities->beginActivity(
+                ProcessActivityOptions::userInitiatedAllowingIdleSystemSleep, kActivityReason);
+        }
+    }
+    if (bar && bar->isPlaced()) {
+        bar->renderExpanded(length);
+        SeparatorBar::noteLengthChange();
+    }
+    co_return now();
+}
+
+std::optional<Rect> SeparatorMechanism::readMenuBarOwnerMenus(pid_t pid) const {
+    const std::shared_ptr<Accessibility>& ax = env_.accessibility;
+    if (!ax) {
+        return std::nullopt;
+    }
+    const AXUIElement app = ax->createApplication(pid);
+    ax->setMessagingTimeout(app, kOwnerMenusTimeout);
+    const std::optional<AXUIElement> menuBar = AXElement(ax, app).element(AXAttribute::menuBar);
+    if (!menuBar) {
+        return std::nullopt;
+    }
+    ax->setMessagingTimeout(*menuBar, kOwnerMenusTimeout);
+    const std::optional<std::vector<AXUIElement>> menus =
+        AXElement(ax, *menuBar).elements(AXAttribute::children).first;
+    if (!menus || menus->empty()) {
+        return std::nullopt;
+    }
+    std::optional<Rect> frame;
+    for (const AXUIElement& menu : *menus) {
+        ax->setMessagingTimeout(menu, kOwnerMenusTimeout);
+        const std::optional<std::vector<AXRead>> reads =
+            AXElement(ax, menu).read({AXAttribute::position, AXAttribute::size}).first;
+        if (!reads || reads->size() != 2) {
+            return std::nullopt;
+        }
+        const std::optional<AXValue> position = valueOf((*reads)[0]);
+        const std::optional<AXValue> size = valueOf((*reads)[1]);
+        const std::optional<Point> origin = position ? position->point() : std::nullopt;
+        const std::optional<Size> extent = size ? size->size() : std::nullopt;
+        if (!origin || !extent) {
+            return std::nullopt;
+        }
+        const Rect menuFrame(*origin, *extent);
+        frame = frame ? unionOf(*frame, menuFrame) : menuFrame;
+    }
+    return frame;
 }
 
 SeparatorMechanism::MenuBarOwner SeparatorMechanism::menuBarOwnerAndNotches() const {
-    return {};
+    MenuBarOwner owner;
+    if (env_.workspace) {
+        owner.owner = env_.workspace->menuBarOwningApplication();
+    }
+    owner.notches = BarContext::current(*env_.geometry).notches;
+    return owner;
 }
 
 SeparatorMechanism::OwnerIdentity SeparatorMechanism::ownerIdentity(const RunningApplication& app) {
     return {app.processIdentifier(), app.bundleIdentifier().value_or("?")};
+}
+
+Task<ApplyOutcome> SeparatorMechanism::narrowOrCollapseAfterDirectMoves(ApplyRun& run,
+                                                                        DirectMoveHandOff handOff) {
+    Refresh current = std::move(handOff.refresh);
+    markForApply(*this, run, current.layout);
+    run.latestLayout = current.layout;
+    auto skipping = [this] { return withState([](State& state) { return state.unreachable; }); };
+    std::vector<SeparatorMove> moves = reachableMoves(current.layout, run.hiddenKeys, skipping());
+
+    // Whether the bar has caught up with the direct moves: the icons left to move must be those the
+    // direct moves did not land.
+    bool unsettled = false;
+    if (handOff.lastMovedAt) {
+        const Instant lastMovedAt = *handOff.lastMovedAt;
+        SeparatorPolicy::SubjectSet expected;
+        for (const std::string& key : handOff.remaining) {
+            expected.insert(SeparatorMove::Subject::item(key));
+        }
+        for (const SeparatorMove& move : run.moves) {
+            if (move.subject.isChevron()) {
+                expected.insert(move.subject);
+            }
+        }
+        std::optional<SeparatorMove::Subject> unlanded;
+        if (handOff.unlanded) {
+            unlanded = SeparatorMove::Subject::item(*handOff.unlanded);
+        }
+        Instant readAt = handOff.readAt;
+        const size_t firstPlanned = moves.size();
+        const double firstSince = secondsBetween(lastMovedAt, readAt);
+        auto judge = [&] {
+            return SeparatorPolicy::settledAfterDirectMoves(expected, subjectsOf(moves),
+                                                            secondsBetween(lastMovedAt, readAt),
+                                                            kDirectSettleMinimum, unlanded);
+        };
+        SeparatorPolicy::DirectSettle verdict = judge();
+        if (verdict != SeparatorPolicy::DirectSettle::settled) {
+            co_await sleepUntil(lastMovedAt + kDirectSettleFirstLook);
+            while (verdict == SeparatorPolicy::DirectSettle::waitMore) {
+                if (!isCurrent(run.generation())) {
+                    co_return endApply(run, ApplyOutcome::superseded());
+                }
+                readAt = now();
+                current = co_await refresh(run.read);
+                markForApply(*this, run, current.layout);
+                run.latestLayout = current.layout;
+                moves = reachableMoves(current.layout, run.hiddenKeys, skipping());
+                verdict = judge();
+                if (verdict == SeparatorPolicy::DirectSettle::waitMore) {
+                    co_await sleepFor(kDirectSettlePoll);
+                }
+            }
+            const bool notSettled = verdict == SeparatorPolicy::DirectSettle::notSettled;
+            std::string replan =
+                fmt::format("after direct moves: first read planned {}, after {} ms planned {}", firstPlanned,
+                            roundedMilliseconds(readAt - lastMovedAt), moves.size());
+            if (notSettled) {
+                replan += fmt::format(", not after {} ms",
+                                      std::llround(SeparatorPolicy::kDirectSettleLimit * 1000));
+            }
+            run.report.directReplan = std::move(replan);
+            // A first read well after the last move that still differs is the bar's own doing, not a
+            // bar still catching up: narrowing may still be tried.
+            unsettled = notSettled && firstSince < SeparatorPolicy::kDirectSettleLimit;
+        }
+    }
+
+    if (!moves.empty() && handOff.lastMovedAt) {
+        const Sample sample = co_await quietSample(true, run.read, run.rule);
+        if (MenuBarActivity::Verdict reason = busyVerdict(sample, true, run.rule, run.report)) {
+            run.report.waited = *reason;
+            withState([&](State& state) {
+                if (state.generation == run.generation() && !state.stopLatched) {
+                    state.held = run.start.previous;
+                    setPostponed(state, run.loweredKeys, true);
+                }
+            });
+            co_return endApply(run, ApplyOutcome::postponed());
+        }
+    }
+    co_return co_await chooseNarrowingOrCollapse(run, std::move(current), std::move(moves), unsettled,
+                                                 handOff.movedCount);
+}
+
+Task<ApplyOutcome> SeparatorMechanism::narrowOrCollapse(ApplyRun& run) {
+    Refresh current;
+    current.layout = run.latestLayout.value_or(run.layout);
+    co_return co_await chooseNarrowingOrCollapse(run, std::move(current), run.moves, false, 0);
+}
+
+namespace {
+
+using Mechanism = SeparatorMechanism;
+
+Task<ApplyOutcome> enterCommandDrags(Mechanism& self, Mechanism::ApplyRun& run,
+                                     Mechanism::DragHandOff handOff) {
+    handOff.sample = co_await self.quietSample(true, run.read, run.rule);
+    co_return co_await self.commandDragPhase(run, std::move(handOff));
+}
+
+}  // namespace
+
+Task<ApplyOutcome> SeparatorMechanism::chooseNarrowingOrCollapse(ApplyRun& run, Refresh current,
+                                                                 std::vector<SeparatorMove> moves,
+                                                                 bool unsettled, int movedCount) {
+    const uint64_t generation = run.generation();
+    auto whileCurrent = [&](auto change) {
+        withState([&](State& state) {
+            if (state.generation == generation && !state.stopLatched) {
+                change(state);
+            }
+        });
+    };
+    if (moves.empty()) {
+        whileCurrent([](State& state) { clearPostponement(state); });
+        run.directMoved = movedCount > 0;
+        co_return co_await expandStage(run);
+    }
+
+    DragHandOff handOff;
+    handOff.movedCount = movedCount;
+    const bool narrowingOff = withState([](State& state) { return state.narrowingOff.has_value(); });
+    const bool someMoveGoesRight = std::any_of(moves.begin(), moves.end(), [](const SeparatorMove& move) {
+        return move.destination == SeparatorSide::right || move.subject.isChevron();
+    });
+    bool tryNarrowing = !narrowingOff && !someMoveGoesRight;
+    if (tryNarrowing && unsettled) {
+        log_.info("collapsing, not narrowing: the bar had not settled after direct moves");
+        tryNarrowing = false;
+    }
+
+    if (tryNarrowing) {
+        const MenuBarOwner owner = menuBarOwnerAndNotches();
+        std::optional<Rect> menus;
+        std::string ownerText = "none";
+        if (owner.owner) {
+            const OwnerIdentity identity = ownerIdentity(*owner.owner);
+            ownerText = identity.bundleID;
+            menus = readMenuBarOwnerMenus(identity.pid);
+        }
+        if (run.target.quietNotes) {
+            ownerText = "withheld";
+        }
+        handOff.menus = menus;
+        const SeparatorPolicy::PlanOrRefusal<SeparatorPolicy::NarrowingPlan> planned =
+            SeparatorPolicy::narrowing(current.layout, moves, menus, owner.notches);
+        if (const auto* refusal = std::get_if<std::string>(&planned)) {
+            log_.info("collapsing, not narrowing: {} (menu bar owner {})", *refusal, ownerText);
+        } else {
+            const SeparatorPolicy::NarrowingPlan plan = std::get<SeparatorPolicy::NarrowingPlan>(planned);
+            const std::optional<Instant> narrowedAt = co_await narrow(run.start.bar, plan.length, generation);
+            if (!narrowedAt) {
+                co_return endApply(run, ApplyOutcome::superseded());
+            }
+            SettleRequest request;
+            request.base = *narrowedAt;
+            request.firstDelay = kSettleFirstLook;
+            request.expectsExpanded = true;
+            request.generation = generation;
+            request.settleTest = [plan](const SeparatorLayout& layout) {
+                return SeparatorPolicy::isAtMaxX(layout.separator, plan.length, plan.separatorMaxX);
+            };
+            request.quickTest = [plan](const SeparatorLayout& layout) {
+                return SeparatorPolicy::isAtMaxX(layout.separator, plan.length, plan.separatorMaxX) &&
+                       !showsHiddenItem(layout);
+            };
+            const Settling settling = co_await settle(run.read, std::move(request));
+            current = settling.last;
+            markForApply(*this, run, current.layout);
+            run.latestLayout = current.layout;
+
+            if (showsHiddenItem(current.layout)) {
+                whileCurrent([](State& state) { setNarrowingOff(state, kShowedHidden); });
+                log_.notice("hiding without showing is off until Ombrix starts again: {}", kShowedHidden);
+                // Put back what the person had: hidden icons hide again, or nothing was hidden.
+                const bool hadHidden = run.start.previous.has_value();
+                std::optional<Instant> restored;
+                if (run.start.bar) {
+                    restored =
+                        hadHidden ? expand(generation, *run.start.bar) : collapse(generation, *run.start.bar);
+                }
+                if (!restored) {
+                    co_return endApply(run, ApplyOutcome::superseded());
+                }
+                if (!hadHidden) {
+                    whileCurrent([](State& state) { state.held.reset(); });
+                }
+                run.report.interrupted = kShowedHidden;
+                whileCurrent([&](State& state) { setPostponed(state, run.loweredKeys, true); });
+                co_return endApply(run, ApplyOutcome::postponed());
+            }
+            // The last reading decides, not whether the wait settled: a frame that reached the length
+            // just as the wait ran out still counts.
+            if (SeparatorPolicy::isAtMaxX(current.layout.separator, plan.length, plan.separatorMaxX)) {
+                run.report.narrowSettle = settleText(settling);
+                run.narrowed = true;
+                handOff.narrowed = true;
+                handOff.narrowedLength = plan.length;
+                handOff.dropX = plan.dropX;
+                handOff.current = std::move(current);
+                co_return co_await enterCommandDrags(*this, run, std::move(handOff));
+            }
+            log_.info("the separator did not narrow ({}): collapsing instead", settleText(settling));
+        }
+    }
+
+    // The brief collapse: every hidden icon shows until the drags are done.
+    const std::optional<Instant> collapsedAt =
+        run.start.bar ? collapse(generation, *run.start.bar) : std::nullopt;
+    if (!collapsedAt) {
+        co_return endApply(run, ApplyOutcome::superseded());
+    }
+    const SeparatorLayout planned = current.layout;
+    SettleRequest request;
+    request.base = *collapsedAt;
+    request.firstDelay = kSettleFirstLook;
+    request.expectsExpanded = false;
+    request.generation = generation;
+    request.settleTest = [plannedSeparator = planned.separator](const SeparatorLayout& layout) {
+        return SeparatorPolicy::isUsable(layout.separator) &&
+               !SeparatorPolicy::isExpandedFrame(layout.separator) &&
+               std::abs(layout.separator.maxX() - plannedSeparator.maxX()) <= kRightEndSlack;
+    };
+    request.quickTest = [planned](const SeparatorLayout& layout) {
+        return shownItemsSettled(layout, planned);
+    };
+    const Settling settling = co_await settle(run.read, std::move(request));
+    run.report.collapseSettle = settleText(settling);
+    handOff.current = settling.last;
+    markForApply(*this, run, handOff.current.layout);
+    run.latestLayout = handOff.current.layout;
+    handOff.collapsed = true;
+    handOff.collapseSettled = settling.settled;
+    co_return co_await enterCommandDrags(*this, run, std::move(handOff));
 }
 
 }  // namespace ombrix
