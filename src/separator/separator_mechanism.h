@@ -687,11 +687,6 @@ public:
         int64_t othersShownSum = 0;
     };
 
-    // Reads the whole bar afresh for a peek (the bar scanner's full scan); the full read of the
-    // program's environment when empty.
-    using PeekBarReader = std::function<Task<BarLayoutRead>(BarContext context)>;
-    void setPeekBarReader(PeekBarReader reader);
-
     // Brings the icon with `key` beside the chevron while the divider keeps hiding the others.
     Task<PeekOutcome> peek(std::string key, HidingTarget target);
     // Inside the lock: when the divider holds `target` (not latched, expanded, same keys, a divider),
@@ -727,7 +722,6 @@ private:
     Task<std::optional<PeekOutcome>> peekDragTier(PeekRun& run);                     // none: retry collapsed
     // The values the brief-collapse tier starts from when entered from outside it.
     static void enterPeekCollapse(PeekRun& run, bool narrowed);
-    PeekBarReader peekBarReader_;
     // --- end of the peek ---
 
 private:

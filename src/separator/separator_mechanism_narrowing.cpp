@@ -156,9 +156,7 @@ Task<ApplyOutcome> SeparatorMechanism::narrowOrCollapseAfterDirectMoves(ApplyRun
     if (handOff.lastMovedAt) {
         const Instant lastMovedAt = *handOff.lastMovedAt;
         SeparatorPolicy::SubjectSet expected;
-        for (const std::string& key : handOff.remaining) {
-            expected.insert(SeparatorMove::Subject::item(key));
-        }
+        expected.insert(handOff.remaining.begin(), handOff.remaining.end());
         for (const SeparatorMove& move : run.moves) {
             if (move.subject.isChevron()) {
                 expected.insert(move.subject);

@@ -31,11 +31,6 @@ std::string ms(Duration duration) {
 
 }  // namespace
 
-void SeparatorMechanism::setPeekBarReader(PeekBarReader reader) {
-    std::lock_guard lock(mutex_);
-    peekBarReader_ = std::move(reader);
-}
-
 std::optional<SeparatorMechanism::PeekStart> SeparatorMechanism::beginPeek(const HidingTarget& target) {
     std::lock_guard lock(mutex_);
     if (state_.stopLatched || !state_.isExpanded || !state_.held || !state_.bar ||
@@ -192,9 +187,8 @@ std::optional<SeparatorMechanism::PeekDirectTarget> SeparatorMechanism::peekDire
             return std::nullopt;
         }
     }
-    const std::shared_ptr<WindowOwnerLookup> owners = detail::dragServices().owners;
     const std::optional<WindowServerConnection> connection =
-        owners ? owners->windowOwnerConnection(target.window) : std::nullopt;
+        env_.windowOwnerConnection ? env_.windowOwnerConnection(target.window) : std::nullopt;
     if (!connection || *connection == 0) {
         return std::nullopt;
     }
@@ -253,14 +247,9 @@ Task<PeekOutcome> SeparatorMechanism::peekAfterStart(PeekRun run) {
         co_await waitAfterOwnChange();
         const BarContext context = BarContext::current(*env_.geometry);
         const Instant readAt = now();
-        PeekBarReader reader;
-        {
-            std::lock_guard lock(mutex_);
-            reader = peekBarReader_;
-        }
         BarLayoutRead fresh;
-        if (reader) {
-            fresh = co_await reader(context);
+        if (env_.readBarLayout) {
+            fresh = co_await env_.readBarLayout(context);
         }
         {
             std::lock_guard lock(mutex_);
@@ -326,6 +315,7 @@ Task<PeekOutcome> SeparatorMechanism::peekAfterStart(PeekRun run) {
             co_return *ended;
         }
     } else if (major > kPeekNarrowingLastMajor) {
+        // Whether the lookup exists is the process's: the moves' installed lookup knows.
         const std::shared_ptr<WindowOwnerLookup> owners = detail::dragServices().owners;
         run.notes.emplace_back(owners && owners->hasOwnerFunctions()
                                    ? "no direct move: the item's window or its app is unknown"

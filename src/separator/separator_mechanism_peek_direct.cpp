@@ -6,7 +6,6 @@
 #include "runtime/runtime.h"
 #include "runtime/sleep_awaiter.h"
 #include "runtime/task.h"
-#include "separator/moves/detail/drag_support.h"
 #include "separator/moves/move_planning.h"
 #include "separator/moves/narrowing_plan.h"
 #include "separator/moves/separator_drag.h"
@@ -56,7 +55,7 @@ Task<std::optional<PeekOutcome>> SeparatorMechanism::peekDirectTier(PeekRun& run
             co_return std::nullopt;
         }
         const std::optional<Point> home = env_.pointerLocation ? env_.pointerLocation() : std::nullopt;
-        if (!home || (env_.hidState && detail::anyButtonDown(*env_.hidState))) {
+        if (!home || isButtonDown()) {
             co_return refuse("a mouse button went down", secondTry);
         }
 
@@ -68,17 +67,12 @@ Task<std::optional<PeekOutcome>> SeparatorMechanism::peekDirectTier(PeekRun& run
         direct.start = aim->start;
         direct.end = aim->end;
         direct.press = SeparatorPolicy::directMoveDrop(run.key, run.current.layout, aim->end.x);
-        const SeparatorDrag::Services services = detail::dragServices();
-        bool hid = false;
-        if (osMajorVersion() >= SeparatorDrag::kUnshieldedMajor) {
-            hid = services.owners && services.events && services.owners->setsCursorInBackground() &&
-                  services.events->hideCursor();
-        }
+        const bool hid = osMajorVersion() >= SeparatorDrag::kUnshieldedMajor && hidePointer();
         recordUnitMove(run.key, run.current.layout, run.target.hiddenUnitIDs);
         const SeparatorDrag::Result result =
             co_await SeparatorDrag::directMove(direct, true, shared_from_this(), generation, *home);
         if (hid) {
-            services.events->showCursor();
+            showPointer();
         }
 
         switch (result) {

@@ -8,7 +8,6 @@
 #include "runtime/runtime.h"
 #include "runtime/sleep_awaiter.h"
 #include "runtime/task.h"
-#include "separator/moves/detail/drag_support.h"
 #include "separator/moves/narrowing_plan.h"
 #include "separator/moves/separator_drag.h"
 #include "separator/moves/separator_layout_rules.h"
@@ -46,20 +45,18 @@ Task<std::optional<PeekOutcome>> SeparatorMechanism::peekDragTier(PeekRun& run) 
         co_return co_await reexpandAndRefuse(run, *busy + " before the drag", false);
     }
     const std::optional<Point> home = env_.pointerLocation ? env_.pointerLocation() : std::nullopt;
-    if (!home || (env_.hidState && detail::anyButtonDown(*env_.hidState))) {
+    if (!home || isButtonDown()) {
         co_return co_await reexpandAndRefuse(run, "a mouse button went down", false);
     }
 
     // The drag.
     const Rect before = run.current.layout.separator;
-    const SeparatorDrag::Services services = detail::dragServices();
-    const bool hid = services.owners && services.events && services.owners->setsCursorInBackground() &&
-                     services.events->hideCursor();
+    const bool hid = hidePointer();
     recordUnitMove(run.key, run.current.layout, run.target.hiddenUnitIDs);
     const SeparatorDrag::Result result =
         co_await SeparatorDrag::commandDrag(*move, shared_from_this(), generation, *home);
     if (hid) {
-        services.events->showCursor();
+        showPointer();
     }
     // The drop happened just before the drag put the pointer back.
     const Instant releasedAt = now() - kPeekReleaseLead;

@@ -63,6 +63,10 @@ protected:
         OwnStatusItems::setChevronItem(chevron);
         SeparatorMechanism::Environment env = SeparatorMechanism::environment(platform);
         env.isOwnMenuTracking = [this] { return ownMenuOpen; };
+        env.readBarLayout = [this, read = env.readBarLayout](BarContext context) {
+            ++fullReads;
+            return read(std::move(context));
+        };
         mechanism = std::make_shared<SeparatorMechanism>(std::move(env));
         runUntilIdle();
         OSVersionFlags::install(world->version());
@@ -83,10 +87,6 @@ protected:
         sources.fileSystem = platform.fileSystem;
         sources.ownPID = world->ownPID();
         scanner = std::make_shared<MenuBarScanner>(platform.accessibility, list, sources);
-        mechanism->setPeekBarReader([this](BarContext context) -> Task<BarLayoutRead> {
-            ++fullReads;
-            co_return scanner->readBarLayout(context);
-        });
         SeparatorBar& bar = install();
         target.hiddenBundleIDs = {kWeather, kNotes};
         target.quietRule = QuietRule::requested;
