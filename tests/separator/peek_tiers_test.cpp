@@ -41,10 +41,11 @@ protected:
         return run;
     }
 
-    // The peek takes the drag's way: no direct move lands on macOS 15.
+    // The peek takes the brief collapse's way: no direct move without the window owner lookup, and no
+    // narrowing on macOS 26.
     void buildForDrag() {
-        buildPeekWorld(15);
-        world->setDirectMoveLanding(SimDirectMoveLanding::never);
+        buildPeekWorld(26);
+        world->setPrivateFunctionMissing(PrivateWindowServerFunction::getWindowOwner, true);
     }
 
     bool notesBesideChevron() {
@@ -86,21 +87,28 @@ TEST_F(PeekTiersTest, WithoutADirectMoveTheIconIsDraggedAfterABriefCollapse) {
     struct Case {
         const char* name;
         int major;
-        std::function<void(SimWorld&)> setUp;
+        std::function<void(SimWorld&, SeparatorMechanism&)> setUp;
         std::string firstNote;
     };
     const Case cases[] = {
-        {"two direct moves did not land", 15,
-         [](SimWorld& w) { w.setDirectMoveLanding(SimDirectMoveLanding::never); },
-         "a direct move did not land within 600 ms; a direct move did not land within 600 ms"},
+        {"two direct moves did not land, narrowing off", 15,
+         [](SimWorld& w, SeparatorMechanism& m) {
+             w.setDirectMoveLanding(SimDirectMoveLanding::never);
+             m.withState([](SeparatorMechanism::State& s) { s.narrowingOff = "the display has a notch"; });
+         },
+         "a direct move did not land within 600 ms; a direct move did not land within 600 ms; not narrowing: "
+         "the "
+         "display has a notch"},
         {"no connection lookup", 26,
-         [](SimWorld& w) { w.setPrivateFunctionMissing(PrivateWindowServerFunction::getWindowOwner, true); },
+         [](SimWorld& w, SeparatorMechanism&) {
+             w.setPrivateFunctionMissing(PrivateWindowServerFunction::getWindowOwner, true);
+         },
          "no direct move: the window server's connection lookup is missing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         buildPeekWorld(c.major);
-        c.setUp(*world);
+        c.setUp(*world, *mechanism);
         const Instant start = runtime().clock().now();
         const Run run = peekNotes();
         ASSERT_TRUE(run.outcome && run.outcome->isLanded()) << run.line;
