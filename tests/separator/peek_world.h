@@ -1,6 +1,6 @@
 // A simulated Mac for peeks: three apps with one icon each left of the divider, the divider installed,
 // placed and expanded over a held target, the synthetic moves' services installed over the world, and
-// a bar scanner that makes the peek's full reads. The drag slot and the shield rest are process-wide:
+// the mechanism's own full reads of the bar, counted. The drag slot and the shield rest are process-wide:
 // the fixture clears them before and after each test.
 #pragma once
 
@@ -10,10 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "menubar/app_identity_cache.h"
-#include "menubar/menu_bar_scanner.h"
 #include "menubar/os_version_flags.h"
-#include "menubar/running_application_list.h"
 #include "runtime/user_defaults.h"
 #include "separator/moves/separator_drag.h"
 #include "separator_world.h"
@@ -63,30 +60,15 @@ protected:
         OwnStatusItems::setChevronItem(chevron);
         SeparatorMechanism::Environment env = SeparatorMechanism::environment(platform);
         env.isOwnMenuTracking = [this] { return ownMenuOpen; };
-        env.readBarLayout = [this, read = env.readBarLayout](BarContext context) {
+        readBar = env.readBarLayout;
+        env.readBarLayout = [this](BarContext context) {
             ++fullReads;
-            return read(std::move(context));
+            return readBar(std::move(context));
         };
         mechanism = std::make_shared<SeparatorMechanism>(std::move(env));
         runUntilIdle();
         OSVersionFlags::install(world->version());
         SeparatorDrag::install(SeparatorDrag::services(platform));
-        list = RunningApplicationList::make(platform.workspace);
-        list->startObserving();
-        auto geometry =
-            std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
-        auto identities = std::make_shared<AppIdentityCache>(platform.workspace, platform.processes,
-                                                             platform.bundles, platform.fileSystem);
-        MenuBarScanner::BarSources sources;
-        sources.windowList = platform.windowList;
-        sources.workspace = platform.workspace;
-        sources.displays = platform.displays;
-        sources.geometry = geometry;
-        sources.identities = identities;
-        sources.bundles = platform.bundles;
-        sources.fileSystem = platform.fileSystem;
-        sources.ownPID = world->ownPID();
-        scanner = std::make_shared<MenuBarScanner>(platform.accessibility, list, sources);
         SeparatorBar& bar = install();
         target.hiddenBundleIDs = {kWeather, kNotes};
         target.quietRule = QuietRule::requested;
@@ -117,23 +99,9 @@ protected:
         return done->first;
     }
 
-    // The key the bar scanner gives the icon of `bundleID`.
-    std::string keyOf(const std::string& bundleID) {
-        const BarLayoutRead read = scanner->readBarLayout(
-            BarContext::current(ScreenGeometry(platform.displays, platform.screens, platform.statusBar)));
-        for (const SeparatorLayout::Item& item : read.layout.items) {
-            if (item.bundleID == bundleID) {
-                return item.key;
-            }
-        }
-        ADD_FAILURE() << "no item of " << bundleID;
-        return {};
-    }
-
     // The peek's stored read and layout, as after a peek's fresh read.
     void storeRead(std::optional<Instant> readAt, std::optional<Instant> barChangedAt) {
-        const BarLayoutRead read = scanner->readBarLayout(
-            BarContext::current(ScreenGeometry(platform.displays, platform.screens, platform.statusBar)));
+        const BarLayoutRead read = readNow();
         mechanism->withState([&](SeparatorMechanism::State& state) {
             state.lastRead = read;
             state.lastReadAt = readAt;
@@ -141,8 +109,16 @@ protected:
         });
     }
 
-    std::shared_ptr<RunningApplicationList> list;
-    std::shared_ptr<MenuBarScanner> scanner;
+    // A full read of the bar now, as the peek makes it.
+    BarLayoutRead readNow() {
+        const BarContext context =
+            BarContext::current(ScreenGeometry(platform.displays, platform.screens, platform.statusBar));
+        auto read = finish(readBar(context));
+        EXPECT_TRUE(read);
+        return read ? read->first : BarLayoutRead{};
+    }
+
+    std::function<Task<BarLayoutRead>(BarContext)> readBar;
     HidingTarget target;
     bool ownMenuOpen = false;
     int fullReads = 0;
