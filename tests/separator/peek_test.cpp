@@ -200,6 +200,9 @@ TEST_F(PeekTest, TheChecksRefuseWhatCannotBePeeked) {
     buildPeekWorld(15);
     EXPECT_EQ(reasonOf(peek(timer)), "the item is not hidden or not drawn");
     EXPECT_EQ(reasonOf(peek("com.example.gone/idx:0")), "the item is not hidden or not drawn");
+    world->setItemKeptOutOfBar(icon("weather").id, true);
+    advance(seconds(1));
+    EXPECT_EQ(reasonOf(peek(weather)), "macOS keeps the item out of the menu bar");
     mechanism->state().bar->renderCollapsed();
     advance(seconds(1));
     EXPECT_EQ(reasonOf(peek(notes)), "the separator is not expanded");
