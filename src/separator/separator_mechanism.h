@@ -55,6 +55,7 @@
 #include "separator/moves/separator_move.h"
 #include "separator/moves/separator_wait.h"
 #include "separator/peek_counts.h"
+#include "separator/peek_outcome.h"
 #include "separator/separator_apply_record.h"
 #include "separator/separator_apply_report.h"
 #include "separator/separator_bar.h"
@@ -635,6 +636,117 @@ public:
         std::lock_guard lock(mutex_);
         return fn(state_);
     }
+
+    // --- The peek: one hidden icon beside the chevron for a moment, so that it can be opened ---------
+    //
+    // A peek is one task, started while the divider holds the target: it waits for a quiet bar, reads
+    // it, checks the icon, then brings it over by a direct move of its window, else by a narrowing
+    // (below macOS 26, while not switched off) or a brief collapse followed by a ⌘-drag beside the
+    // chevron, tried once more through a collapse when the drop did not hold. Every ending but the very
+    // first refusal passes through `finishPeek`, which counts it and logs one line.
+
+    // The quiet gate's pace and limit, and the reuse of a last read.
+    static constexpr Duration kPeekQuietPoll = std::chrono::milliseconds(30);
+    static constexpr Duration kPeekQuietLimit = std::chrono::milliseconds(800);
+    // The direct move's landing poll.
+    static constexpr Duration kPeekDirectPoll = std::chrono::milliseconds(10);
+    static constexpr Duration kPeekDirectLimit = std::chrono::milliseconds(600);
+    // The drag's landing poll: the release counted this long before the pointer shows again, the
+    // earliest look that may confirm, how long the bar must hold still, the pace and the limit.
+    static constexpr Duration kPeekReleaseLead = std::chrono::milliseconds(40);
+    static constexpr Duration kPeekLandingMinimum = std::chrono::milliseconds(250);
+    static constexpr Duration kPeekLandingStill = std::chrono::milliseconds(80);
+    static constexpr Duration kPeekLandingPoll = std::chrono::milliseconds(10);
+    static constexpr Duration kPeekLandingLimit = std::chrono::milliseconds(1500);
+    static constexpr double kPeekLandingSlack = 0.5;
+    // The divider's right edge must move left by the icon's width less this.
+    static constexpr double kPeekPushSlack = 2;
+    // A drop that did not hold is tried once more only this early in the peek.
+    static constexpr Duration kPeekRetryBefore = std::chrono::milliseconds(2800);
+    static constexpr Duration kPeekSettleFirstDelay = std::chrono::milliseconds(100);
+    // The last macOS version on which a peek narrows the divider; the direct moves change there too.
+    static constexpr int64_t kPeekNarrowingLastMajor = 25;
+    static constexpr const char* kPeekStale = "a release or a newer apply came first";
+    static constexpr const char* kPeekNarrowingShowedOther =
+        "a narrowing for a peek showed another hidden icon";
+
+    // What a peek takes under the lock when it starts.
+    struct PeekStart {
+        uint64_t generation = 0;
+        std::shared_ptr<SeparatorBar> bar;
+        std::optional<BarLayoutRead> lastRead;
+        bool trustsLastRead = false;  // no bar change noted since it was taken
+        std::set<std::string> pins;   // pinned keys and pin candidates
+        std::unordered_set<SeparatorMove::Subject> unreachable;
+        std::optional<std::string> narrowingOff;  // the apply's, else the peek's own
+    };
+
+    // The icon's own status window, for a direct move.
+    struct PeekDirectTarget {
+        uint32_t window = 0;
+        int32_t connection = 0;
+        pid_t appPID = 0;
+        pid_t ownerPID = 0;
+    };
+
+    // The running values of one peek, handed on from stage to stage.
+    struct PeekRun {
+        std::string key;
+        HidingTarget target;
+        Instant startedAt;
+        PeekStart start;
+        std::set<std::string> hiddenKeys;  // lower-cased
+        std::vector<std::string> notes;    // logged after the outcome
+        BarLayoutRead read;                // the marked read every stage uses
+        Refresh current;                   // the latest layout and status windows
+        double itemWidth = 0;              // in the layout of the checks
+        std::optional<PeekDirectTarget> direct;
+        bool moved = false;  // a direct move was made that did not land
+        // Bringing the icon into view, and the drag.
+        PeekTier tier = PeekTier::collapse;
+        bool narrowed = false;
+        bool secondDrop = false;
+        Rect rememberedSeparator;
+        std::optional<Instant> collapsedAt;
+        int64_t othersShownSum = 0;
+    };
+
+    // Brings the icon with `key` beside the chevron while the divider keeps hiding the others.
+    Task<PeekOutcome> peek(std::string key, HidingTarget target);
+    // Inside the lock: when the divider holds `target` (not latched, expanded, same keys, a divider),
+    // a new generation with the peek in flight; none otherwise.
+    std::optional<PeekStart> beginPeek(const HidingTarget& target);
+    // Every ending of a peek but its first refusal: clears the peek in flight while it is current,
+    // counts the outcome and logs one line with the notes. Answers the outcome unchanged.
+    PeekOutcome finishPeek(PeekOutcome outcome, Instant startedAt, uint64_t generation,
+                           const std::vector<std::string>& notes);
+    // The line `finishPeek` logs.
+    static std::string peekLine(const PeekOutcome& outcome, int64_t elapsedMilliseconds,
+                                const std::vector<std::string>& notes);
+    // A peek that found its generation replaced or the stop latched.
+    PeekOutcome peekStale(const PeekRun& run, bool leftShown);
+    // A peek that gives up after it changed the bar: expands the divider again for its generation, then
+    // refuses with `reason`, or with the stale reason when the expand did not take place.
+    Task<PeekOutcome> reexpandAndRefuse(const PeekRun& run, std::string reason, bool leftShown);
+    // The peek's verdict with the mouse-up rule left out, as checked right before a change.
+    static MenuBarActivity::Verdict peekChangeVerdict(MenuBarActivity activity);
+    // The icon's own window, when a direct move can be aimed at it on this macOS.
+    std::optional<PeekDirectTarget> peekDirectTarget(const PeekRun& run, int64_t major) const;
+    // Marks the other icons the peek must not move as pinned in `read`.
+    static void markPeekPins(BarLayoutRead& read, const std::string& key, const PeekStart& start,
+                             const HidingTarget& target, const std::set<std::string>& hiddenKeys);
+
+private:
+    Task<PeekOutcome> peekAfterStart(PeekRun run);
+    // Each tier answers an ending, or none to go on (see the tier).
+    Task<std::optional<PeekOutcome>> peekDirectTier(PeekRun& run);                   // none: hand over
+    Task<std::optional<PeekOutcome>> peekHandOver(PeekRun& run);                     // always an ending
+    Task<std::optional<PeekOutcome>> peekNarrowingTier(PeekRun& run, bool& inView);  // none: collapse
+    Task<std::optional<PeekOutcome>> peekCollapseTier(PeekRun& run);                 // none: drag
+    Task<std::optional<PeekOutcome>> peekDragTier(PeekRun& run);                     // none: retry collapsed
+    // The values the brief-collapse tier starts from when entered from outside it.
+    static void enterPeekCollapse(PeekRun& run, bool narrowed);
+    // --- end of the peek ---
 
 private:
     static Task<void> placeBar(std::weak_ptr<SeparatorMechanism> self, std::shared_ptr<SeparatorBar> bar);

@@ -1,0 +1,196 @@
+// The last stage of the narrowing and brief-collapse tiers: the icon, now in view on the hidden side, is
+// ⌘-dragged just right of the divider, the bar is watched until it took the drop in, and the divider
+// expands again, pushing the other hidden icons back off the screen. A drop that did not hold is tried
+// once more through a brief collapse.
+#include <cmath>
+
+#include "opening/rounded_milliseconds.h"
+#include "runtime/runtime.h"
+#include "runtime/sleep_awaiter.h"
+#include "runtime/task.h"
+#include "separator/moves/narrowing_plan.h"
+#include "separator/moves/separator_drag.h"
+#include "separator/moves/separator_layout_rules.h"
+#include "separator/moves/separator_policy.h"
+#include "separator/separator_mechanism.h"
+
+namespace ombrix {
+
+namespace {
+
+Instant now() {
+    return Runtime::current().clock().now();
+}
+
+bool isRightOfSeparator(const std::string& key, const SeparatorLayout& layout) {
+    return SeparatorPolicy::isOn(SeparatorMove::Subject::item(key), SeparatorSide::right, layout) == true;
+}
+
+}  // namespace
+
+Task<std::optional<PeekOutcome>> SeparatorMechanism::peekDragTier(PeekRun& run) {
+    const uint64_t generation = run.start.generation;
+    auto finish = [&](PeekOutcome outcome) {
+        return finishPeek(std::move(outcome), run.startedAt, generation, run.notes);
+    };
+
+    // Aim, and the checks before the drag.
+    const std::optional<SeparatorMove> move = SeparatorPolicy::peekDrag(run.key, run.current.layout);
+    if (!move) {
+        co_return co_await reexpandAndRefuse(run, "no drag can be aimed at the item",
+                                             run.moved || isRightOfSeparator(run.key, run.current.layout));
+    }
+    const Sample sample = co_await this->sample(run.read);
+    if (MenuBarActivity::Verdict busy = peekChangeVerdict(sample.activity)) {
+        co_return co_await reexpandAndRefuse(run, *busy + " before the drag", false);
+    }
+    const std::optional<Point> home = env_.pointerLocation ? env_.pointerLocation() : std::nullopt;
+    if (!home || isButtonDown()) {
+        co_return co_await reexpandAndRefuse(run, "a mouse button went down", false);
+    }
+
+    // The drag.
+    const Rect before = run.current.layout.separator;
+    const bool hid = hidePointer();
+    recordUnitMove(run.key, run.current.layout, run.target.hiddenUnitIDs);
+    const SeparatorDrag::Result result =
+        co_await SeparatorDrag::commandDrag(*move, shared_from_this(), generation, *home);
+    if (hid) {
+        showPointer();
+    }
+    // The drop happened just before the drag put the pointer back.
+    const Instant releasedAt = now() - kPeekReleaseLead;
+    switch (result) {
+        case SeparatorDrag::Result::buttonDown:
+            co_return co_await reexpandAndRefuse(run, "a mouse button went down before the drag pressed",
+                                                 false);
+        case SeparatorDrag::Result::cutShort:
+            if (isCurrent(generation)) {
+                co_return co_await reexpandAndRefuse(run, "the drag was cut short", true);
+            }
+            co_return peekStale(run, true);
+        case SeparatorDrag::Result::failed:
+            co_return co_await reexpandAndRefuse(run, "no drag could be made", false);
+        case SeparatorDrag::Result::completed:
+        case SeparatorDrag::Result::personMoved:
+        case SeparatorDrag::Result::personClicked:
+            break;
+    }
+    SeparatorBar::noteLengthChange();
+    if (result == SeparatorDrag::Result::personClicked) {
+        run.notes.emplace_back("a mouse button went down or up during the drag");
+    }
+
+    // The landing poll: the icon right of the divider, which it pushed left by about its width, and both
+    // holding still.
+    const Duration minimum = run.secondDrop ? 2 * kPeekLandingMinimum : kPeekLandingMinimum;
+    const Instant deadline = releasedAt + kPeekLandingLimit;
+    bool first = true;
+    bool takenIn = false;
+    double previousMaxX = 0;
+    std::optional<double> previousMinX;
+    Instant stableSince = releasedAt;
+    while (isCurrent(generation)) {
+        Refresh reading = co_await refresh(run.read);
+        const Instant at = now();
+        const double maxX = reading.layout.separator.maxX();
+        const SeparatorLayout::Item* item = firstItem(reading.layout, run.key);
+        const std::optional<double> minX = item ? std::optional<double>(item->frame.minX()) : std::nullopt;
+        if (first || std::abs(maxX - previousMaxX) > kPeekLandingSlack || !minX || !previousMinX ||
+            std::abs(*minX - *previousMinX) > kPeekLandingSlack) {
+            stableSince = at;
+        }
+        const double width =
+            item && SeparatorPolicy::isUsable(item->frame) ? item->frame.width() : run.itemWidth;
+        takenIn = !(at - releasedAt < minimum) && !(at - stableSince < kPeekLandingStill) &&
+                  before.maxX() - maxX >= width - kPeekPushSlack &&
+                  isRightOfSeparator(run.key, reading.layout);
+        run.current = std::move(reading);
+        if (takenIn || !(at < deadline)) {
+            break;
+        }
+        previousMaxX = maxX;
+        previousMinX = minX;
+        first = false;
+        if (!co_await sleepFor(kPeekLandingPoll)) {
+            break;
+        }
+    }
+    if (!isCurrent(generation)) {
+        co_return peekStale(run, true);
+    }
+    if (!takenIn) {
+        co_return co_await reexpandAndRefuse(run,
+                                             "the drop was not taken in within " +
+                                                 std::to_string(roundedMilliseconds(kPeekLandingLimit)) +
+                                                 " ms",
+                                             true);
+    }
+    run.notes.push_back("landed " + std::to_string(roundedMilliseconds(now() - releasedAt)) +
+                        " ms after the release");
+
+    // Expand, and wait until the icon stands in place.
+    const std::optional<Instant> expandedAt = expand(generation, *run.start.bar);
+    if (!expandedAt) {
+        co_return peekStale(run, true);
+    }
+    std::optional<int64_t> othersShown;
+    if (run.collapsedAt) {
+        othersShown = run.othersShownSum + roundedMilliseconds(*expandedAt - *run.collapsedAt);
+    }
+    SettleRequest request;
+    request.base = *expandedAt;
+    request.firstDelay = kPeekSettleFirstDelay;
+    request.expectsExpanded = true;
+    request.generation = generation;
+    request.quickTest = [key = run.key](const SeparatorLayout& layout) { return isPeekInPlace(layout, key); };
+    Settling settling = co_await settle(run.read, request);
+    if (!isCurrent(generation)) {
+        co_return peekStale(run, true);
+    }
+    run.notes.push_back("expand settled " + settleText(settling));
+
+    // The final check.
+    const SeparatorLayout& layout = settling.last.layout;
+    const SeparatorLayout::Item* item = firstItem(layout, run.key);
+    if (item && isPeekInPlace(layout, run.key)) {
+        if (run.secondDrop) {
+            run.notes.emplace_back("in place at the second try");
+        }
+        PeekLanding landing;
+        landing.frame = item->frame;
+        if (auto window = run.read.windowIDs.find(run.key); window != run.read.windowIDs.end()) {
+            landing.windowID = window->second;
+        }
+        landing.at = now();
+        landing.tier = run.tier;
+        if (othersShown) {
+            landing.othersShownMilliseconds = static_cast<int>(*othersShown);
+        }
+        co_return finish(PeekOutcome::landedAt(landing));
+    }
+    if (isRightOfSeparator(run.key, layout)) {
+        co_return finish(
+            PeekOutcome::refused("not in place after the expand (the item or our chevron off the screen, or "
+                                 "a hidden icon in view)",
+                                 true));
+    }
+    if (result != SeparatorDrag::Result::personClicked && !run.secondDrop &&
+        now() - run.startedAt < kPeekRetryBefore) {
+        run.othersShownSum += othersShown.value_or(0);
+        run.notes.emplace_back("the drop did not hold; once more");
+        run.tier = PeekTier::collapse;
+        run.narrowed = false;
+        run.secondDrop = true;
+        run.rememberedSeparator = layout.separator;
+        run.collapsedAt.reset();
+        run.current = std::move(settling.last);
+        co_return std::nullopt;
+    }
+    co_return finish(
+        PeekOutcome::refused(std::string("the item is not right of the separator after the expand") +
+                                 (run.secondDrop ? ", twice" : ""),
+                             false));
+}
+
+}  // namespace ombrix

@@ -1,0 +1,127 @@
+// A simulated Mac for peeks: three apps with one icon each left of the divider, the divider installed,
+// placed and expanded over a held target, the synthetic moves' services installed over the world, and
+// the mechanism's own full reads of the bar, counted. The drag slot and the shield rest are process-wide:
+// the fixture clears them before and after each test.
+#pragma once
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "menubar/os_version_flags.h"
+#include "runtime/user_defaults.h"
+#include "separator/moves/separator_drag.h"
+#include "separator_world.h"
+
+namespace ombrix::testing {
+
+class PeekWorldTest : public SeparatorWorldTest {
+protected:
+    static constexpr const char* kWeather = "com.example.weather";
+    static constexpr const char* kNotes = "com.example.notes";
+    static constexpr const char* kTimer = "com.example.timer";
+    static constexpr Point kHome{700, 500};
+
+    PeekWorldTest() {
+        SeparatorDrag::resetSlot();
+        SeparatorDrag::resetShieldRest();
+    }
+    ~PeekWorldTest() override {
+        SeparatorDrag::uninstall();
+        SeparatorDrag::resetSlot();
+        SeparatorDrag::resetShieldRest();
+        OSVersionFlags::uninstall();
+    }
+
+    // Three apps: the timer shown right of the divider, weather and notes hidden left of it (notes the
+    // nearer). `adjust` may add to the world first.
+    void buildPeekWorld(int major, const std::function<void(WorldBuilder&)>& adjust = {}) {
+        WorldBuilder builder;
+        builder.version(major, major < 26 ? 4 : 1).display(1440, 900);
+        builder
+            .app(AppBuilder(kTimer, "Timer").agent().item(ItemBuilder().autosaveName("timer").position(120)))
+            .app(AppBuilder(kNotes, "Notes").agent().item(ItemBuilder().autosaveName("notes").position(400)))
+            .app(AppBuilder(kWeather, "Weather")
+                     .agent()
+                     .item(ItemBuilder().autosaveName("weather").position(500)));
+        if (adjust) {
+            adjust(builder);
+        }
+        // As the base fixture builds, with the chevron and the divider placed between the timer and
+        // the notes.
+        world = builder.build(runtime().home());
+        platform = world->platform();
+        platform.standardDefaults->set("NSStatusItem Preferred Position OmbrixChevron", 200.0);
+        platform.standardDefaults->set("NSStatusItem Preferred Position OmbrixSeparator", 300.0);
+        chevron = platform.statusBar->statusItem(24);
+        chevron->setAutosaveName("OmbrixChevron");
+        OwnStatusItems::setChevronItem(chevron);
+        SeparatorMechanism::Environment env = SeparatorMechanism::environment(platform);
+        env.isOwnMenuTracking = [this] { return ownMenuOpen; };
+        readBar = env.readBarLayout;
+        env.readBarLayout = [this](BarContext context) {
+            ++fullReads;
+            return readBar(std::move(context));
+        };
+        mechanism = std::make_shared<SeparatorMechanism>(std::move(env));
+        runUntilIdle();
+        OSVersionFlags::install(world->version());
+        SeparatorDrag::install(SeparatorDrag::services(platform));
+        SeparatorBar& bar = install();
+        target.hiddenBundleIDs = {kWeather, kNotes};
+        target.quietRule = QuietRule::requested;
+        const uint64_t generation = mechanism->withState([&](SeparatorMechanism::State& state) {
+            state.held = target;
+            return ++state.generation;
+        });
+        mechanism->expand(generation, bar);
+        world->movePointer(kHome);
+        advance(seconds(2));
+        world->clearQuartzRecords();
+    }
+
+    SimStatusItemView icon(const std::string& autosaveName) const {
+        const SimScreenState screen = world->screen();
+        auto it = std::find_if(screen.items.begin(), screen.items.end(),
+                               [&](const SimStatusItemView& i) { return i.autosaveName == autosaveName; });
+        EXPECT_NE(it, screen.items.end()) << autosaveName;
+        return it == screen.items.end() ? SimStatusItemView{} : *it;
+    }
+
+    // Runs a peek of `key` for up to `within` of virtual time.
+    std::optional<PeekOutcome> peek(const std::string& key, Duration within = seconds(5)) {
+        auto done = finish(mechanism->peek(key, target), within);
+        if (!done) {
+            return std::nullopt;
+        }
+        return done->first;
+    }
+
+    // The peek's stored read and layout, as after a peek's fresh read.
+    void storeRead(std::optional<Instant> readAt, std::optional<Instant> barChangedAt) {
+        const BarLayoutRead read = readNow();
+        mechanism->withState([&](SeparatorMechanism::State& state) {
+            state.lastRead = read;
+            state.lastReadAt = readAt;
+            state.barChangedAt = barChangedAt;
+        });
+    }
+
+    // A full read of the bar now, as the peek makes it.
+    BarLayoutRead readNow() {
+        const BarContext context =
+            BarContext::current(ScreenGeometry(platform.displays, platform.screens, platform.statusBar));
+        auto read = finish(readBar(context));
+        EXPECT_TRUE(read);
+        return read ? read->first : BarLayoutRead{};
+    }
+
+    std::function<Task<BarLayoutRead>(BarContext)> readBar;
+    HidingTarget target;
+    bool ownMenuOpen = false;
+    int fullReads = 0;
+};
+
+}  // namespace ombrix::testing
