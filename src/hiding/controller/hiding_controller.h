@@ -48,6 +48,7 @@
 #include "menubar/app_identity.h"
 #include "menubar/install_location.h"
 #include "menubar/menu_bar_item.h"
+#include "menubar/menu_bar_snapshot.h"
 #include "runtime/clock.h"
 #include "runtime/log.h"
 #include "runtime/observation.h"
@@ -316,6 +317,32 @@ public:
     // ---- Watchdog ----
     void watchdogReleased();
 
+    // ---- System item units ----
+    // Whether an owner key may be hidden at all; other subsystems ask it under the name `canHide`.
+    bool isHideable(const std::string& ownerKey) const;
+    bool canHide(const std::string& ownerKey) const { return isHideable(ownerKey); }
+    // Whether a hidden unit still counts as hidden in a read; `now` is the snapshot's `takenAt`.
+    bool keepsUnitHidden(const std::string& unitID, const MenuBarSnapshot& snapshot, Date now) const;
+    // The processes that draw the unit on the running version, in the order their pids are noted.
+    static std::vector<std::string> unitOwnerBundleIDs(const std::string& unitID);
+    static bool isUnitInBar(const std::string& unitID, const MenuBarSnapshot& snapshot);
+    // Whether an owner may still be drawing its items anew: not running, not answering, or with a pid
+    // younger than `kOwnerSettle`.
+    bool isOwnerUnsettled(const std::string& ownerBundleID, const std::vector<pid_t>& unresponsive,
+                          Date now) const;
+    // The last known pid of a unit owner and since when it has had it.
+    struct OwnerPID {
+        pid_t pid = 0;
+        Date since;
+        bool operator==(const OwnerPID&) const = default;
+    };
+    // An owner keeps its pid this long before its items count as settled.
+    static constexpr Duration kOwnerSettle = std::chrono::seconds(10);
+    // A hidden unit that went missing still counts this long while its owner settles...
+    static constexpr Duration kUnitGrace = std::chrono::seconds(10);
+    // ...and this long while the reads are not stable.
+    static constexpr Duration kUnstableUnitGrace = std::chrono::seconds(30);
+
     // ---- Observable reads ----
     State state() const { return state_.get(); }
     std::vector<std::string> events() const { return events_.get(); }
@@ -440,6 +467,10 @@ private:
     std::optional<TaskHandle> controlCenterTask_;
     std::optional<TaskHandle> unitGraceTask_;
     std::optional<TaskHandle> unitScanTask_;
+    // System item units: what the tracking of units keeps between reads.
+    std::map<std::string, Date> unitMissingSince_;
+    std::set<std::string> lastUnitsInBar_;
+    std::map<std::string, OwnerPID> unitOwnerPIDs_;  // by lower-cased owner bundle identifier
     std::set<std::string> appliedHidden_;
     bool skipsPictureBeforeHiding_ = false;
     std::set<std::string> launchedHiddenKeys_;
