@@ -49,12 +49,16 @@ Task<void> CaptureCoordinator::capture(Source source, std::set<std::string> owne
                                        std::set<std::string> keys, std::shared_ptr<ResumeOnce<bool>> wait) {
     co_await source(std::move(owners), std::move(keys));
     wait->resume(true);
+    co_return;
 }
 
 Task<void> CaptureCoordinator::limit(std::shared_ptr<ResumeOnce<bool>> wait) {
-    if (co_await sleepFor(kBeforeHidingLimit)) {
+    const Duration limit = kBeforeHidingLimit;
+    const bool slept = co_await sleepFor(limit);
+    if (slept) {
         wait->resume(false);
     }
+    co_return;
 }
 
 }  // namespace ombrix

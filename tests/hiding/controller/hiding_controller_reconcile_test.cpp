@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "controller_fixture.h"
+#include "pictures/capture_coordinator.h"
 
 namespace ombrix {
 namespace {
@@ -176,6 +177,73 @@ TEST_F(HidingControllerTest, ARestrictionReleasedElsewhereIsNotedAndAppliedAgain
     EXPECT_EQ(passes(), Strings{"look"});
     EXPECT_EQ(mechanism->targets().size(), 2u);
     EXPECT_EQ(controller->state().kind, Kind::active);
+}
+
+// ---- Pictures before hiding
+
+class PictureTest : public HidingControllerTest {
+public:
+    static Task<void> takePictures(PictureTest* test, std::set<std::string> owners) {
+        test->pictured.push_back(std::move(owners));
+        co_await sleepFor(std::chrono::milliseconds(500));
+        if (test->duringPictures) {
+            std::exchange(test->duringPictures, nullptr)();
+        }
+        co_return;
+    }
+    void makeWithPictures() {
+        make({26, 4}, WorldBuilder()
+                          .display(1000, 800)
+                          .app(AppBuilder("com.Example.A", "A").agent().items(1))
+                          .app(AppBuilder("com.example.b", "B").agent().items(1)));
+        preferences->setHidden("com.example.a", true);
+        CaptureCoordinator::Services services;
+        services.source = [this](std::set<std::string> owners, std::set<std::string>) {
+            return takePictures(this, std::move(owners));
+        };
+        coordinator = CaptureCoordinator::make(std::move(services));
+        coordinator->start();
+        controller->captureCoordinator = coordinator;
+    }
+
+    std::shared_ptr<CaptureCoordinator> coordinator;
+    std::vector<std::set<std::string>> pictured;
+    std::function<void()> duringPictures;
+};
+
+TEST_F(PictureTest, IconsArePicturedOnceBeforeTheyFirstHide) {
+    makeWithPictures();
+    start();
+    advance(seconds(1));
+    ASSERT_EQ(controller->state().kind, Kind::active);
+    EXPECT_EQ(pictured, std::vector<std::set<std::string>>{{"com.Example.A"}});
+    // Applied before, in whatever letter case: not pictured again; only the newly hidden app is.
+    preferences->setHidden("com.example.b", true);
+    runUntilIdle();
+    advance(seconds(1));
+    EXPECT_EQ(pictured.back(), std::set<std::string>{"com.example.b"});
+    EXPECT_EQ(pictured.size(), 2u);
+}
+
+TEST_F(PictureTest, InputsChangedDuringThePicturesPutThePassBackWithItsReasonsFirst) {
+    makeWithPictures();
+    duringPictures = [this] {
+        preferences->setHidden("com.example.b", true);
+        controller->appLaunched(
+            RunningApp{*world->pidOf("com.Example.A"), "com.Example.A", "A", std::nullopt, std::nullopt});
+    };
+    start();
+    advance(seconds(2));
+    const Strings all = passes();
+    ASSERT_GE(all.size(), 3u);
+    // The first pass waited for the own icon, the second was put back after the pictures.
+    EXPECT_EQ(all[2].substr(0, std::string("start, ").size()), "start, ");
+    EXPECT_EQ(controller->state().kind, Kind::active);
+    // The app that launched meanwhile is not pictured again.
+    for (size_t i = 1; i < pictured.size(); ++i) {
+        EXPECT_FALSE(pictured[i].contains("com.Example.A"));
+    }
+    EXPECT_EQ(mechanism->targets().size(), 1u);
 }
 
 // ---- Outcomes
