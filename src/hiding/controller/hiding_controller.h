@@ -39,15 +39,18 @@
 
 #include "catalog/running_apps_monitor.h"
 #include "hiding/allowlist.h"
+#include "hiding/apply_outcome.h"
 #include "hiding/assessment_mode_watcher.h"
 #include "hiding/bar_change.h"
 #include "hiding/bar_drag_monitor.h"
 #include "hiding/group_member.h"
 #include "hiding/hiding_mechanism.h"
+#include "hiding/hiding_target.h"
 #include "hiding/session_notification_relay.h"
 #include "menubar/app_identity.h"
 #include "menubar/install_location.h"
 #include "menubar/menu_bar_item.h"
+#include "menubar/menu_bar_snapshot.h"
 #include "runtime/clock.h"
 #include "runtime/log.h"
 #include "runtime/observation.h"
@@ -55,11 +58,13 @@
 #include "runtime/task.h"
 #include "runtime/uuid.h"
 #include "separator/peek_landing.h"
+#include "separator/peek_outcome.h"
 
 namespace ombrix {
 
 struct Platform;
 class Bundles;
+class CaptureCoordinator;
 class DistributedNotificationCenter;
 class FileSystem;
 class InstalledAppsIndex;
@@ -226,6 +231,9 @@ public:
         std::function<std::optional<LocationProblem>()> locationProblem;
         // How often the exam watcher looks; the watcher's own interval unless a test shortens it.
         Duration assessmentPollInterval = AssessmentModeWatcher::kPollInterval;
+        // Below macOS 27: the divider's peek, bringing one hidden icon beside the chevron while it holds
+        // the target. Empty: every peek is refused.
+        std::function<Task<PeekOutcome>(std::string key, HidingTarget target)> peek;
     };
 
     static constexpr size_t kMaxPendingReasons = 8;
@@ -315,6 +323,75 @@ public:
 
     // ---- Watchdog ----
     void watchdogReleased();
+
+    // ---- System item units ----
+    // Whether an owner key may be hidden at all; other subsystems ask it under the name `canHide`.
+    bool isHideable(const std::string& ownerKey) const;
+    bool canHide(const std::string& ownerKey) const { return isHideable(ownerKey); }
+    // Whether a hidden unit still counts as hidden in a read; `now` is the snapshot's `takenAt`.
+    bool keepsUnitHidden(const std::string& unitID, const MenuBarSnapshot& snapshot, Date now) const;
+    // The processes that draw the unit on the running version, in the order their pids are noted.
+    static std::vector<std::string> unitOwnerBundleIDs(const std::string& unitID);
+    static bool isUnitInBar(const std::string& unitID, const MenuBarSnapshot& snapshot);
+    // Whether an owner may still be drawing its items anew: not running, not answering, or with a pid
+    // younger than `kOwnerSettle`.
+    bool isOwnerUnsettled(const std::string& ownerBundleID, const std::vector<pid_t>& unresponsive,
+                          Date now) const;
+    // The last known pid of a unit owner and since when it has had it.
+    struct OwnerPID {
+        pid_t pid = 0;
+        Date since;
+        bool operator==(const OwnerPID&) const = default;
+    };
+    // ---- Reconcile pass and apply outcome ----
+    // The person's hidden choices of system items that count as hidden in the current read (below 27).
+    std::set<std::string> hiddenUnitIDsNow() const;
+    // Apps that show icons under the new-app policy "hide" and were never decided (below 27).
+    std::set<std::string> undecidedOwners();
+    std::optional<Instant> requestedAt() const { return requestedAt_; }
+    int64_t failedAttempts() const { return failedAttempts_; }
+    bool didAwaitOwnIcon() const { return didAwaitOwnIcon_; }
+    bool hasRetryTask() const { return retryTask_.has_value(); }
+    bool hasQuietRetryTask() const { return quietRetryTask_.has_value(); }
+    std::optional<Date> activeSince() const { return activeSince_; }
+    // The pictures taken before hiding; none until picture capture exists.
+    std::weak_ptr<CaptureCoordinator> captureCoordinator;
+    static constexpr Duration kOwnIconWait = std::chrono::milliseconds(1500);
+    static constexpr Duration kOwnIconAskAgain = std::chrono::milliseconds(100);
+    static constexpr Duration kRetryDelays[] = {std::chrono::seconds(1), std::chrono::seconds(2),
+                                                std::chrono::seconds(5)};
+    static constexpr Duration kQuietAskRequested = std::chrono::milliseconds(100);
+    static constexpr Duration kQuietAskEarly = std::chrono::milliseconds(500);
+    static constexpr Duration kQuietAskLate = std::chrono::seconds(2);
+    static constexpr Duration kQuietEarlyWait = std::chrono::seconds(10);
+
+    // ---- Leases and peeks ----
+    // Every icon shows for up to `duration`; the reconcile reason is "a notification" when quiet.
+    UUID showEverythingTemporarily(bool quiet, bool takesNoPicture, Duration duration);
+    // macOS 27: the given apps and system items show; below 27 every icon shows.
+    UUID allowTemporarily(std::set<std::string> bundleIDs, std::set<int> systemItems, bool quiet,
+                          bool unnamed, Duration duration);
+    UUID beginClockLease(Duration duration);
+    // Below 27: one icon beside the chevron; none when no reveal is possible now.
+    std::optional<UUID> grantLease(const std::string& key, Duration duration, bool quiet);
+    void endLease(const UUID& id);
+    void addLease(Lease lease, const UUID& id);
+    bool pruneExpiredLeases();
+    bool canRevealWithLease() const;
+    bool isQuiet(Date at) const;
+    const std::map<UUID, Lease>& leases() const { return leases_; }
+    const std::set<std::string>& peeksReturning() const { return peeksReturning_; }
+    const std::set<std::string>& quietReturning() const { return quietReturning_; }
+    bool needsReconcile() const { return needsReconcile_; }
+    // The reasons of a pass that only serve peeks.
+    static constexpr const char* kPeekOnlyReasons[] = {"a peek", "a notification"};
+
+    // An owner keeps its pid this long before its items count as settled.
+    static constexpr Duration kOwnerSettle = std::chrono::seconds(10);
+    // A hidden unit that went missing still counts this long while its owner settles...
+    static constexpr Duration kUnitGrace = std::chrono::seconds(10);
+    // ...and this long while the reads are not stable.
+    static constexpr Duration kUnstableUnitGrace = std::chrono::seconds(30);
 
     // ---- Observable reads ----
     State state() const { return state_.get(); }
@@ -440,6 +517,55 @@ private:
     std::optional<TaskHandle> controlCenterTask_;
     std::optional<TaskHandle> unitGraceTask_;
     std::optional<TaskHandle> unitScanTask_;
+    // System item units: what the tracking of units keeps between reads.
+    std::map<std::string, Date> unitMissingSince_;
+    std::set<std::string> lastUnitsInBar_;
+    std::map<std::string, OwnerPID> unitOwnerPIDs_;  // by lower-cased owner bundle identifier
+
+    // Reconcile pass and apply outcome: what one pass hands to its outcome.
+    struct PassValues {
+        std::string reasons;
+        HidingTarget target;
+        bool heldConflicts = false;
+        int64_t quietEndsAtStart = 0;
+        std::optional<Instant> requestedAtStart;
+        std::set<std::string> returnedKeys;
+        bool usesSeparator = true;
+    };
+    Task<void> awaitOwnIconDrawn();
+    void requeuePass(const std::string& reasons, const std::set<std::string>& launched);
+    std::set<std::string> pictureItemKeys(const HidingTarget& target,
+                                          const std::set<std::string>& launched) const;
+    bool heldConflicts(const HidingTarget& target, bool usesSeparator) const;
+    void handleOutcome(const ApplyOutcome& outcome, const PassValues& pass);
+    void restrictionReleasedDuringApply(const std::string& reasons);
+    int64_t countHiddenUnits(const HidingTarget& target) const;
+    void noteApplied(const std::set<std::string>& hiddenBundleIDs, int64_t unitCount, int64_t quietEnds);
+    std::string appliedEvent(const ApplyOutcome& outcome, const PassValues& pass) const;
+    void dropReturnedPeekKeys(const std::set<std::string>& keys);
+    void releasePendingPeek();
+    void applyFailed(const RestrictionError& error, bool stillEngaged, bool conflicts);
+    void scheduleRetry(Duration delay);
+    void waitForQuietBar();
+    static Task<void> reconcileAfter(std::weak_ptr<HidingController> weak, Duration delay, std::string reason,
+                                     std::optional<TaskHandle> HidingController::*task);
+    bool didAwaitOwnIcon_ = false;
+
+    // Leases and peeks.
+    // Stores the lease under a new UUID, expiring after `duration` clamped to 0 to 60 s.
+    UUID grant(Lease lease, Duration duration);
+    Task<bool> runPeek(std::string key, HidingTarget target, std::string reasons);
+    void finishPeek(const std::string& key, const PeekResult& result, bool leftShown, bool quiet);
+    bool releasePeekLease(const UUID& id);
+    void returnPeekedIcon(const std::string& key, bool quiet);
+    void leasesChanged();
+    void scheduleLeaseExpiry();
+    void noteLeaseEnded(const Lease& lease);
+    bool showsEverythingNow() const;
+    static Task<void> leaseExpiry(std::weak_ptr<HidingController> weak, Instant at);
+    std::optional<std::string> runningPeekKey_;
+    bool runningPeekQuiet_ = false;
+    std::optional<TaskHandle> leaseTask_;
     std::set<std::string> appliedHidden_;
     bool skipsPictureBeforeHiding_ = false;
     std::set<std::string> launchedHiddenKeys_;

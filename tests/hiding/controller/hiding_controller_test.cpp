@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/preferences.h"
+#include "controller_fixture.h"
 #include "mechanism_double.h"
 #include "runtime/string_catalog.h"
 #include "settings/menubar-items/system_item_rows.h"
@@ -17,107 +18,6 @@
 
 namespace ombrix {
 namespace {
-
-using testing::catalogItem;
-using testing::MechanismDouble;
-using testing::reading;
-using testing::WorldBuilder;
-using PauseReason = HidingController::PauseReason;
-using State = HidingController::State;
-using RunningApp = RunningAppsMonitor::RunningApp;
-using Strings = std::vector<std::string>;
-
-constexpr size_t kTimeWidth = 12;  // "HH:mm:ss.SSS"
-
-// Public, so that the tables of cases can arrange the fixture.
-class HidingControllerTest : public testing::CatalogTest {
-public:
-    void TearDown() override { StringCatalog::setCurrentLanguage("en"); }
-
-    void make(SystemItemUnits::Version version = {26, 4},
-              const WorldBuilder& builder = WorldBuilder().display(1000, 800)) {
-        build(builder, version);
-        // A table of cases makes a controller per case, each from a clean slate.
-        trusted = true;
-        capturing = false;
-        location.reset();
-        privacyClient.clear();
-        log.clear();
-        Platform platform = world->platform();
-        session = std::dynamic_pointer_cast<SimLoginSession>(platform.loginSession);
-        preferences = std::make_shared<Preferences>(platform.standardDefaults, version);
-        mechanism = std::make_shared<MechanismDouble>();
-        HidingController::Services services;
-        services.mechanism = mechanism;
-        services.ownPID = world->ownPID();
-        services.workspace = platform.workspace;
-        services.loginSession = platform.loginSession;
-        services.distributedNotifications = platform.distributedNotifications;
-        services.fileSystem = platform.fileSystem;
-        services.bundles = platform.bundles;
-        services.isAccessibilityTrusted = [this] { return trusted; };
-        services.setOnAccessibilityChange = [this](std::function<void(bool)> change) {
-            onAccessibility = std::move(change);
-        };
-        services.isCaptureActive = [this] { return capturing; };
-        services.setOnCaptureChange = [this](std::function<void(bool)> change) {
-            onCapture = std::move(change);
-        };
-        services.setPrivacyClient = [this](bool active) { privacyClient.push_back(active); };
-        services.locationProblem = [this] { return location; };
-        controller = HidingController::make(catalog, preferences, known, running, nullptr, services);
-    }
-    void start(bool safe = false) {
-        controller->start(safe);
-        runUntilIdle();
-    }
-
-    // The reasons each reconcile pass received, oldest first.
-    Strings passes() const {
-        Strings found;
-        const std::string prefix = "reconcile (";
-        for (const std::string& line : log.lines()) {
-            if (line.starts_with(prefix)) {
-                found.push_back(line.substr(prefix.size(), line.size() - prefix.size() - 1));
-            }
-        }
-        return found;
-    }
-    // The engine events without their times.
-    Strings events() const {
-        Strings texts;
-        for (const std::string& line : controller->events()) {
-            texts.push_back(line.substr(kTimeWidth + 2));
-        }
-        return texts;
-    }
-    bool noted(const std::string& text) const {
-        const Strings all = events();
-        return std::find(all.begin(), all.end(), text) != all.end();
-    }
-    std::optional<PauseReason> pausedFor() const {
-        const State state = controller->state();
-        if (state.kind != State::Kind::inactive) {
-            return std::nullopt;
-        }
-        return state.reason;
-    }
-    void activate(std::set<std::string> hidden = {"com.example.a"}) {
-        controller->setState(
-            State::active(std::move(hidden), Date::fromTimeIntervalSince1970(1'700'000'000)));
-    }
-
-    std::shared_ptr<SimLoginSession> session;
-    std::shared_ptr<Preferences> preferences;
-    std::shared_ptr<MechanismDouble> mechanism;
-    std::shared_ptr<HidingController> controller;
-    bool trusted = true;
-    bool capturing = false;
-    std::optional<HidingController::LocationProblem> location;
-    std::function<void(bool)> onAccessibility;
-    std::function<void(bool)> onCapture;
-    std::vector<bool> privacyClient;
-};
 
 // ---- The request queue
 
