@@ -57,9 +57,12 @@ double mandatedPerMinute(int major) {
     return firings;
 }
 
-// The default Mac on `major` with one app chosen to hide.
-ombrix::SimScenario scenarioFor(int major) {
+// The default Mac on `major` with one app chosen to hide, or why the default scenario cannot be read.
+std::variant<ombrix::SimScenario, std::string> scenarioFor(int major) {
     auto loaded = ombrix::SimScenario::load(ombrix::SimScenario::defaultScenarioPath());
+    if (auto* error = std::get_if<std::string>(&loaded)) {
+        return *error;
+    }
     ombrix::SimScenario scenario = std::get<ombrix::SimScenario>(std::move(loaded));
     scenario.version = ombrix::OSVersion{major, 0, 0};
     scenario.domains.push_back(
@@ -114,11 +117,16 @@ void BM_HidingIdleWakeUps(benchmark::State& state) {
     double mainWakeUps = 0;
     // Whether hiding took: the chosen app's icons off screen at the end.
     double hiddenIcons = 0;
+    auto scenario = scenarioFor(major);
+    if (auto* error = std::get_if<std::string>(&scenario)) {
+        state.SkipWithError(error->c_str());
+        return;
+    }
     for (auto _ : state) {
         ombrix::TemporaryFolder home("ombrix-bench");
         ombrix::VirtualRuntime runtime;
         {
-            auto world = ombrix::SimWorld::make(scenarioFor(major), home.path());
+            auto world = ombrix::SimWorld::make(std::get<ombrix::SimScenario>(scenario), home.path());
             ombrix::Platform platform = world->platform();
             ombrix::OSVersionFlags::install(platform.operatingSystem->operatingSystemVersion());
             // A mechanism of this world's own: the process-wide one is chosen once, for the first world.
