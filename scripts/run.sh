@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release build and starts `ombrix` on the default scenario in a
 # window. With no display (none named, or one that cannot be opened) it runs the default scenario
-# headless with the demo script instead and says where the report and the screenshot went. Extra
+# headless with the demo script instead and says where the report and the pictures went. Extra
 # arguments go to `ombrix` in the window case.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,5 +29,4 @@ mkdir -p "$out"
 "$binary" --headless --scenario "$scenario" --script resources/scripts/demo.json \
   --report "$out/report.json" --screenshot "$out/screen.png"
 echo "No display: ran the default scenario headless with the demo script (resources/scripts/demo.json)."
-echo "Report:     $out/report.json"
-echo "Screenshot: $out/screen.png (and $out/menu-open.png, taken by the script with a menu open)"
+echo "Report:     $out/report.json (the pictures are listed above)"

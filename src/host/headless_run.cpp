@@ -146,4 +146,17 @@ Outcome run(const HostOptions& options) {
     return outcome;
 }
 
+std::string picturesText(const Json& report) {
+    std::string text;
+    if (!report.is_object() || !report.contains("screenshots") || !report["screenshots"].is_array()) {
+        return text;
+    }
+    for (const Json& path : report["screenshots"]) {
+        if (path.is_string()) {
+            text += "Picture: " + path.get<std::string>() + "\n";
+        }
+    }
+    return text;
+}
+
 }  // namespace ombrix::HeadlessRun

@@ -35,4 +35,8 @@ struct Outcome {
 
 Outcome run(const HostOptions& options);
 
+// Where the run's pictures went, one line each ("Picture: <path>"), in the order they were taken; empty
+// when it took none. The program prints it after a headless run so the person finds them.
+std::string picturesText(const Json& report);
+
 }  // namespace ombrix::HeadlessRun

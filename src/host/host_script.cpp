@@ -211,9 +211,18 @@ Parsed<HostScript::Action> actionFrom(const Json& object, const std::filesystem:
         if (auto* fault = std::get_if<Fault>(&from)) {
             return *fault;
         }
-        return with(requiredTarget(object, "to", "toItem"), [&](HostScript::Target to) -> HostScript::Action {
-            return HostScript::CommandDrag{std::get<HostScript::Target>(from), std::move(to)};
-        });
+        auto to = requiredTarget(object, "to", "toItem");
+        if (auto* fault = std::get_if<Fault>(&to)) {
+            return *fault;
+        }
+        HostScript::Target target = std::get<HostScript::Target>(to);
+        if (auto side = object.find("side"); side != object.end()) {
+            if (*side != "left" || !target.item) {
+                return Fault{"\"side\" must be \"left\", beside \"toItem\""};
+            }
+            target.leftOfItem = true;
+        }
+        return HostScript::CommandDrag{std::get<HostScript::Target>(from), std::move(target)};
     }
     if (k == "key") {
         std::optional<uint16_t> code;

@@ -26,6 +26,8 @@ struct HostScript {
     struct Target {
         std::optional<Point> point;
         std::optional<std::string> item;
+        // Just left of the item instead of its centre: where a drop lands an icon on the item's left.
+        bool leftOfItem = false;
 
         bool operator==(const Target&) const = default;
     };

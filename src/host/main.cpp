@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
             if (!options.report && !outcome.report.is_null()) {
                 std::fputs(WorldReport::text(outcome.report).c_str(), stdout);
             }
+            // Beside a report on standard output the lines would spoil its JSON.
+            std::fputs(HeadlessRun::picturesText(outcome.report).c_str(), options.report ? stdout : stderr);
             if (outcome.exitCode != 0) {
                 std::fprintf(stderr, "ombrix: %s\n", outcome.failure.c_str());
             }

@@ -10,6 +10,9 @@ namespace ombrix {
 
 namespace {
 
+// How far left of an item a drop "beside" it lands: inside the gap, right of the next item's middle.
+constexpr double kBesideItem = 1;
+
 template <class... Ts>
 struct Overloaded : Ts... {
     using Ts::operator()...;
@@ -67,6 +70,9 @@ std::optional<Point> ScriptPlayer::resolve(const HostScript::Target& target, std
         const bool ownerMatches = view.ownerName == owner || view.ownerBundleIdentifier == owner;
         const bool itemMatches = view.autosaveName == item || view.identifier == item;
         if (ownerMatches && itemMatches) {
+            if (target.leftOfItem) {
+                return Point{view.frame.minX() - kBesideItem, view.frame.midY()};
+            }
             return view.frame.center();
         }
     }

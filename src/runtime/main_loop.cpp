@@ -40,7 +40,7 @@ MainLoop::~MainLoop() {
         std::lock_guard lock(link_->mutex);
         link_->loop = nullptr;
     }
-    std::deque<std::function<void()>> posted;
+    std::deque<detail::PostedJob> posted;
     TimerMap timers;
     {
         std::lock_guard lock(mutex_);
@@ -54,27 +54,41 @@ MainLoop::~MainLoop() {
 }
 
 void MainLoop::post(std::function<void()> fn) {
-    if (std::function<void()> handler = enqueue(std::move(fn))) {
+    if (std::function<void()> handler = enqueue({std::move(fn), true})) {
         handler();
     }
 }
 
-std::function<void()> MainLoop::enqueue(std::function<void()> fn) {
+void MainLoop::postForQueue(std::function<void()> fn) {
+    if (std::function<void()> handler = enqueue({std::move(fn), false})) {
+        handler();
+    }
+}
+
+std::function<void()> MainLoop::enqueue(detail::PostedJob job) {
     std::lock_guard lock(mutex_);
     bool wasEmpty = posted_.empty();
-    posted_.push_back(std::move(fn));
+    posted_.push_back(std::move(job));
     return wasEmpty ? wakeLocked() : nullptr;
 }
 
 std::function<void(std::function<void()>)> MainLoop::poster() const {
-    return [link = link_](std::function<void()> fn) {
+    return makePoster(true);
+}
+
+std::function<void(std::function<void()>)> MainLoop::queuePoster() const {
+    return makePoster(false);
+}
+
+std::function<void(std::function<void()>)> MainLoop::makePoster(bool wakesMainThread) const {
+    return [link = link_, wakesMainThread](std::function<void()> fn) {
         std::function<void()> handler;
         {
             std::lock_guard lock(link->mutex);
             if (link->loop == nullptr) {
                 return;  // `fn` is released after the lock, in case its closure posts again
             }
-            handler = link->loop->enqueue(std::move(fn));
+            handler = link->loop->enqueue({std::move(fn), wakesMainThread});
         }
         // The host's wake handler is a copy, safe to call once the loop is gone; called outside the lock
         // in case it logs, and the log posts to this loop.
@@ -97,11 +111,17 @@ TimerHandle MainLoop::scheduleRepeating(Duration interval, std::function<void()>
     return addTimer(clock_.now() + interval, interval, std::move(fn));
 }
 
-TimerHandle MainLoop::addTimer(Instant deadline, Duration interval, std::function<void()> fn) {
+TimerHandle MainLoop::scheduleForQueue(Duration after, std::function<void()> fn) {
+    return addTimer(clock_.now() + std::max(after, Duration(0)), Duration(0), std::move(fn), false);
+}
+
+TimerHandle MainLoop::addTimer(Instant deadline, Duration interval, std::function<void()> fn,
+                               bool wakesMainThread) {
     OMBRIX_ASSERT_MAIN_THREAD();
     auto entry = std::make_shared<detail::TimerEntry>();
     entry->fn = std::move(fn);
     entry->interval = interval;
+    entry->wakesMainThread = wakesMainThread;
     std::function<void()> handler;
     std::vector<std::shared_ptr<detail::TimerEntry>> swept;
     {
@@ -154,7 +174,31 @@ bool MainLoop::runDue() {
     OMBRIX_ASSERT_MAIN_THREAD();
     bool ranWork = runPosted();
     bool firedTimers = fireDueTimers();
+    noteTurnEnded();
     return ranWork || firedTimers;
+}
+
+void MainLoop::noteJob(bool wakesMainThread) {
+    if (wakesMainThread && idle_) {
+        idle_ = false;
+        wakeUps_.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+void MainLoop::noteTurnEnded() {
+    Instant now = clock_.now();
+    std::lock_guard lock(mutex_);
+    // Queue jobs waiting here run on a queue's thread when live, while the main thread sleeps.
+    bool mainWorkWaits = std::any_of(posted_.begin(), posted_.end(),
+                                     [](const detail::PostedJob& job) { return job.wakesMainThread; });
+    for (auto it = timers_.begin(); !mainWorkWaits && it != timers_.end() && it->first.deadline <= now;
+         ++it) {
+        mainWorkWaits = it->second->wakesMainThread && !it->second->cancelled.load(std::memory_order_relaxed);
+    }
+    // Only the main thread's own work ends an idle stretch (`noteJob`).
+    if (!mainWorkWaits) {
+        idle_ = true;
+    }
 }
 
 bool MainLoop::runPosted() {
@@ -166,18 +210,19 @@ bool MainLoop::runPosted() {
     bool ran = false;
     // Items are taken one at a time, so a host that re-enters the loop from a job keeps the FIFO order.
     for (size_t i = 0; i < count; ++i) {
-        std::function<void()> fn;
+        detail::PostedJob job;
         {
             std::lock_guard lock(mutex_);
             if (posted_.empty()) {
                 break;
             }
-            fn = std::move(posted_.front());
+            job = std::move(posted_.front());
             posted_.pop_front();
         }
         ran = true;
-        if (fn) {
-            fn();
+        if (job.fn) {
+            noteJob(job.wakesMainThread);
+            job.fn();
         }
     }
     return ran;
@@ -212,6 +257,7 @@ bool MainLoop::fireDueTimers() {
         }
         fired = true;
         entry->fired = true;
+        noteJob(entry->wakesMainThread);
         // The closure is moved out while it runs, so it may cancel its own timer or drop its handle.
         std::function<void()> fn = std::move(entry->fn);
         entry->fn = nullptr;

@@ -22,6 +22,13 @@
 //   variable until the next deadline or new work, until `stop()` is called from any thread.
 // - Under test: the test runtime calls `runDue()` and moves its virtual clock from deadline to deadline.
 //
+// Wake-ups. `wakeUps()` counts the times the main thread went from having nothing to do to running its
+// own work: a turn that ends with none of its work waiting and none of its timers due leaves it idle, and
+// the next job of the main thread that runs wakes it. Where the virtual runtime runs a serial queue's job (or
+// the timer behind a queue's delayed job) on this loop, that job is the queue's, not the main thread's, and
+// wakes nothing here (`postForQueue`, `queuePoster`, `scheduleForQueue`); the queue counts it. Benches and
+// tests read the count to see how often an idle program is woken.
+//
 // Cancelling a timer that has fired or was cancelled is harmless, and a timer may cancel itself while it
 // runs. Destroying the loop drops pending work and timers without running them; posts that arrive
 // through `poster()` afterwards are dropped too.
@@ -58,6 +65,13 @@ struct TimerEntry {
     Duration interval{0};  // zero for a one-shot timer
     std::atomic<bool> cancelled{false};
     bool fired = false;
+    bool wakesMainThread = true;  // false for a timer that stands for a serial queue's waiting thread
+};
+
+// One piece of posted work, and whether it is the main thread's own or a serial queue's.
+struct PostedJob {
+    std::function<void()> fn;
+    bool wakesMainThread = true;
 };
 
 }  // namespace detail
@@ -93,6 +107,10 @@ public:
     // the loop is gone: its posts are then dropped. For work posted by objects that can outlive the
     // runtime (queues, observers, the log).
     std::function<void(std::function<void()>)> poster() const;
+    // Thread-safe. Like `post` and `poster`, for a serial queue's job run on this loop: it does not count
+    // as a wake-up of the main thread.
+    void postForQueue(std::function<void()> fn);
+    std::function<void(std::function<void()>)> queuePoster() const;
 
     // Main thread. One-shot timer `after` from now (a negative delay counts as zero).
     TimerHandle schedule(Duration after, std::function<void()> fn);
@@ -101,6 +119,9 @@ public:
     // Main thread. Fires every `interval` (first after one interval) until cancelled; an interval
     // shorter than one nanosecond counts as one nanosecond.
     TimerHandle scheduleRepeating(Duration interval, std::function<void()> fn);
+    // Main thread. Like `schedule`, for the wait of a serial queue's delayed job: it does not count as a
+    // wake-up of the main thread.
+    TimerHandle scheduleForQueue(Duration after, std::function<void()> fn);
 
     // Thread-safe. Called when work arrives on an empty loop or the earliest deadline moves earlier.
     // The handler must not call back into the loop synchronously; it should make the host call
@@ -124,6 +145,9 @@ public:
 
     Clock& clock() const { return clock_; }
 
+    // Thread-safe. How many times the main thread woke from idle to run its own work (see above).
+    uint64_t wakeUps() const { return wakeUps_.load(std::memory_order_relaxed); }
+
 private:
     struct TimerKey {
         Instant deadline;
@@ -134,8 +158,14 @@ private:
 
     // Queues `fn` and returns the host's wake handler when the loop was empty, for the caller to call
     // once it holds no lock.
-    std::function<void()> enqueue(std::function<void()> fn);
-    TimerHandle addTimer(Instant deadline, Duration interval, std::function<void()> fn);
+    std::function<void()> enqueue(detail::PostedJob job);
+    std::function<void(std::function<void()>)> makePoster(bool wakesMainThread) const;
+    TimerHandle addTimer(Instant deadline, Duration interval, std::function<void()> fn,
+                         bool wakesMainThread = true);
+    // Counts a wake-up when a job of the main thread runs on an idle loop.
+    void noteJob(bool wakesMainThread);
+    // After a turn: the loop is idle when no work waits and no timer is due.
+    void noteTurnEnded();
     bool runPosted();
     bool fireDueTimers();
     // Under the lock: removes cancelled timers once the map has grown, so long-lived loops that
@@ -150,13 +180,17 @@ private:
     std::shared_ptr<detail::LoopLink> link_;
     mutable std::mutex mutex_;
     std::condition_variable wakeCondition_;
-    std::deque<std::function<void()>> posted_;
+    std::deque<detail::PostedJob> posted_;
     TimerMap timers_;
     uint64_t nextSequence_ = 0;
     size_t sweepAt_;
+    // Wake requests (work on an empty loop, an earlier deadline), so `run()` tells them from spurious wakes.
     uint64_t wakeCount_ = 0;
     bool stopRequested_ = false;
     std::function<void()> wakeHandler_;
+    // Main thread only.
+    bool idle_ = true;
+    std::atomic<uint64_t> wakeUps_{0};
 };
 
 }  // namespace ombrix

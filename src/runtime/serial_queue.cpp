@@ -6,13 +6,28 @@
 
 namespace ombrix {
 
+namespace {
+
+std::atomic<uint64_t> allQueuesWakeUps{0};
+
+}  // namespace
+
 namespace detail {
 
 void QueuePort::submit(std::function<void()> job) {
     std::lock_guard lock(mutex_);
-    if (executor_) {
-        executor_->submit(std::move(job));
+    if (!executor_) {
+        return;
     }
+    if (unfinished_->fetch_add(1, std::memory_order_relaxed) == 0) {
+        wakeUps_.fetch_add(1, std::memory_order_relaxed);
+        allQueuesWakeUps.fetch_add(1, std::memory_order_relaxed);
+    }
+    // The count is shared with the job, which may finish after the port is gone.
+    executor_->submit([unfinished = unfinished_, job = std::move(job)] {
+        job();
+        unfinished->fetch_sub(1, std::memory_order_relaxed);
+    });
 }
 
 std::unique_ptr<QueueExecutor> QueuePort::close() {
@@ -36,14 +51,19 @@ void SerialQueue::asyncAfter(Duration delay, std::function<void()> job) {
     std::shared_ptr<detail::QueuePort> port = port_;
     Runtime& runtime = Runtime::current();
     if (runtime.runsQueuesOnMainThread()) {
-        runtime.mainLoop().schedule(delay,
-                                    [port, job = std::move(job)]() mutable { port->submit(std::move(job)); });
+        // The wait stands for a thread of the queue's own, so it does not wake the main thread.
+        runtime.mainLoop().scheduleForQueue(
+            delay, [port, job = std::move(job)]() mutable { port->submit(std::move(job)); });
         return;
     }
     std::thread([port, delay, job = std::move(job)]() mutable {
         std::this_thread::sleep_for(delay);
         port->submit(std::move(job));
     }).detach();
+}
+
+uint64_t SerialQueue::wakeUpsOfAllQueues() {
+    return allQueuesWakeUps.load(std::memory_order_relaxed);
 }
 
 Executor SerialQueue::executor() const {

@@ -11,6 +11,10 @@
 // - `executor()` is the queue as an executor (executor.h), for observers of code that lives on the queue.
 //   It may be kept after the queue is gone; its jobs are then dropped.
 //
+// Wake-ups. A queue wakes when a job reaches it while it has no job waiting or running; `wakeUps()` counts
+// this queue's, `wakeUpsOfAllQueues()` those of every queue of the process (benches and tests read them to
+// see how often an idle program is woken; they take the difference over the stretch they watch).
+//
 // A queue is owned by the service it serves, created after the runtime is installed and destroyed before
 // it goes away. Destroying a queue waits for the job that is running and drops the jobs that have not
 // started (they would run against an owner that is being destroyed); a task waiting on a dropped job
@@ -19,7 +23,9 @@
 // thread then ends on its own.
 #pragma once
 
+#include <atomic>
 #include <coroutine>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -62,12 +68,17 @@ public:
 
     // Thread-safe. Hands `job` to the queue, or drops it once the queue is closed.
     void submit(std::function<void()> job);
+    // Thread-safe. How many times the queue woke from idle.
+    uint64_t wakeUps() const { return wakeUps_.load(std::memory_order_relaxed); }
     // Takes the executor out, so later jobs are dropped; the caller destroys it, outside the lock.
     std::unique_ptr<QueueExecutor> close();
 
 private:
     std::mutex mutex_;
     std::unique_ptr<QueueExecutor> executor_;
+    // Jobs handed over and not yet finished (dropped ones never finish: a closed queue wakes no more).
+    std::shared_ptr<std::atomic<uint64_t>> unfinished_ = std::make_shared<std::atomic<uint64_t>>(0);
+    std::atomic<uint64_t> wakeUps_{0};
 };
 
 }  // namespace detail
@@ -150,6 +161,10 @@ public:
 
     // Thread-safe. This queue as an executor; safe to keep and use after the queue is gone.
     Executor executor() const;
+
+    // Thread-safe. How many times this queue woke from idle, and every queue of the process together.
+    uint64_t wakeUps() const { return port_->wakeUps(); }
+    static uint64_t wakeUpsOfAllQueues();
 
 private:
     std::string label_;

@@ -51,7 +51,9 @@ VirtualRuntime::~VirtualRuntime() {
 }
 
 std::unique_ptr<QueueExecutor> VirtualRuntime::makeQueueExecutor(const std::string& /*name*/) {
-    return std::make_unique<MainThreadQueueExecutor>(mainLoop_.poster());
+    // Queue jobs run on the main loop here, but they stand for the queue's thread: they wake the queue,
+    // not the main thread.
+    return std::make_unique<MainThreadQueueExecutor>(mainLoop_.queuePoster());
 }
 
 void VirtualRuntime::spend(Duration duration) {

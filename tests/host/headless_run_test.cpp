@@ -156,6 +156,8 @@ TEST_F(HeadlessRunTest, AScriptActsAsThePersonAndTheSameScriptGivesTheSameReport
     const auto menuShot = options.report->parent_path() / "menu.png";
     EXPECT_TRUE(std::filesystem::exists(menuShot));
     EXPECT_EQ(report["screenshots"], Json::array({menuShot.string(), options.screenshot->string()}));
+    EXPECT_EQ(HeadlessRun::picturesText(report),
+              "Picture: " + menuShot.string() + "\nPicture: " + options.screenshot->string() + "\n");
 
     const HeadlessRun::Outcome again = HeadlessRun::run(options);
     EXPECT_EQ(withoutRunHome(again.report).dump(), withoutRunHome(outcome.report).dump());

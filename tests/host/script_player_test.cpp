@@ -56,5 +56,38 @@ TEST_F(ScriptPlayerTest, ChoosingPicksAnItemOfTheProgramsOpenMenuOrDismissesIt) 
     EXPECT_EQ(returned, (std::vector<std::string>{"Rename", "-"}));
 }
 
+TEST_F(ScriptPlayerTest, ADragBesideAnItemLandsTheIconOnItsLeftAndOneOntoItsCentreOnItsRight) {
+    auto world =
+        testing::WorldBuilder()
+            .app(testing::AppBuilder("com.example.a", "a").item(testing::ItemBuilder().identifier("a")))
+            .app(testing::AppBuilder("com.example.b", "b").item(testing::ItemBuilder().identifier("b")))
+            .app(testing::AppBuilder("com.example.c", "c").item(testing::ItemBuilder().identifier("c")))
+            .build(runtime().home());
+    Compositor compositor;
+    ScriptPlayer player(*world, runtime(), compositor);
+    runtime().advance(seconds(1));
+    auto order = [&] {
+        std::string owners;
+        for (const SimStatusItemView& item : world->screen().items) {
+            if (item.ownerBundleIdentifier.value_or("").starts_with("com.example.")) {
+                owners += item.ownerName;
+            }
+        }
+        return owners;
+    };
+    const std::string before = order();
+    ASSERT_EQ(before.size(), 3u);
+    // Items are named "<owner name>/<identifier>", both the app's one letter here.
+    const std::string middle = std::string{before[1], '/', before[1]};
+    const std::string right = std::string{before[2], '/', before[2]};
+
+    HostScript::Target onto{std::nullopt, middle};
+    ASSERT_FALSE(player.play(HostScript{{HostScript::CommandDrag{{std::nullopt, right}, onto}}}));
+    EXPECT_EQ(order(), before);  // dropped on the middle item's centre: still right of it
+    HostScript::Target beside{std::nullopt, middle, true};
+    ASSERT_FALSE(player.play(HostScript{{HostScript::CommandDrag{{std::nullopt, right}, beside}}}));
+    EXPECT_EQ(order(), (std::string{before[0], before[2], before[1]}));
+}
+
 }  // namespace
 }  // namespace ombrix

@@ -204,5 +204,52 @@ TEST(MainLoopReleaseTest, TimerThatHoldsItsOwnHandleIsReleased) {
     EXPECT_TRUE(pending.expired());  // never due: dropped with the loop
 }
 
+// What one stretch of loop activity costs in wake-ups of the main thread.
+TEST_F(MainLoopTest, WakeUpsCountTheTimesTheIdleLoopRunsMainThreadWork) {
+    TimerHandle repeating;
+    struct Case {
+        const char* name;
+        std::function<void(MainLoop&)> setUp;
+        uint64_t wakeUps;
+    };
+    const std::vector<Case> cases = {
+        {"work posted by work runs in the same wake-up",
+         [](MainLoop& l) { l.post([&l] { l.post([&l] { l.post([] {}); }); }); }, 1},
+        {"timers at two instants wake it twice",
+         [](MainLoop& l) {
+             l.schedule(seconds(1), [] {});
+             l.schedule(seconds(2), [] {});
+         },
+         2},
+        {"timers due at one instant wake it once",
+         [](MainLoop& l) {
+             l.schedule(seconds(1), [] {});
+             l.schedule(seconds(1), [&l] { l.post([] {}); });
+         },
+         1},
+        {"a repeating timer wakes it at every tick",
+         [&](MainLoop& l) { repeating = l.scheduleRepeating(seconds(1), [] {}); }, 5},
+        {"a queue's jobs and waits wake nothing here",
+         [](MainLoop& l) {
+             l.postForQueue([] {});
+             l.queuePoster()([] {});
+             l.scheduleForQueue(seconds(1), [] {});
+         },
+         0},
+        {"a queue's job that hands its result back wakes it once",
+         [](MainLoop& l) { l.scheduleForQueue(seconds(1), [&l] { l.post([] {}); }); }, 1},
+        {"a cancelled timer wakes nothing", [](MainLoop& l) { l.schedule(seconds(1), [] {}).cancel(); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runUntilIdle();
+        const uint64_t before = loop().wakeUps();
+        c.setUp(loop());
+        advance(milliseconds(5500));
+        EXPECT_EQ(loop().wakeUps() - before, c.wakeUps);
+        repeating.cancel();
+    }
+}
+
 }  // namespace
 }  // namespace ombrix

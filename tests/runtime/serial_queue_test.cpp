@@ -109,5 +109,34 @@ TEST_F(SerialQueueTest, ItsExecutorRunsJobsInQueueOrderAndOutlivesTheQueue) {
     EXPECT_EQ(log_.size(), 2u);
 }
 
+TEST_F(SerialQueueTest, AQueueWakesWhenAJobReachesItIdleAndNotTheMainThread) {
+    SerialQueue other("com.velmorn.ombrix.item-images");
+    runUntilIdle();
+    const uint64_t mainBefore = runtime().mainLoop().wakeUps();
+    const uint64_t allBefore = SerialQueue::wakeUpsOfAllQueues();
+
+    // Jobs handed over together, and a job submitted by a job, find the queue busy: one wake-up.
+    queue_.async([&] { queue_.async([] {}); });
+    queue_.async([] {});
+    runUntilIdle();
+    EXPECT_EQ(queue_.wakeUps(), 1u);
+    // Each delayed job finds it idle again.
+    queue_.asyncAfter(seconds(1), [] {});
+    queue_.asyncAfter(seconds(2), [] {});
+    other.async([] {});
+    advance(seconds(3));
+    EXPECT_EQ(queue_.wakeUps(), 3u);
+    EXPECT_EQ(other.wakeUps(), 1u);
+    EXPECT_EQ(SerialQueue::wakeUpsOfAllQueues() - allBefore, 4u);
+    EXPECT_EQ(runtime().mainLoop().wakeUps(), mainBefore);
+
+    // A task starts on the main thread and sleeps while its hop runs on the queue; coming back to
+    // resume it wakes the main thread again.
+    spawn([](SerialQueue& queue) -> Task<void> { co_await queue.run([] {}); }(queue_));
+    runUntilIdle();
+    EXPECT_EQ(queue_.wakeUps(), 4u);
+    EXPECT_EQ(runtime().mainLoop().wakeUps(), mainBefore + 2);
+}
+
 }  // namespace
 }  // namespace ombrix
