@@ -257,6 +257,12 @@ void AppEnvironment::wire() {
         auto controller = hiding.lock();
         return controller ? controller->peekKeysShown() : std::set<std::string>();
     };
+    // An app shown for a notification is not reported as the app that was notified while the bar is quiet.
+    catalog_->withholdsNotifiedApp =
+        [hiding = std::weak_ptr<HidingController>(hiding_)](const MenuBarSnapshot& snapshot) {
+            auto controller = hiding.lock();
+            return controller && controller->isQuiet(snapshot.drawnStateReadAt.value_or(snapshot.takenAt));
+        };
     // The callbacks between the controllers, in this order, each holding its target weakly:
     // hiding.onUpdateSuspensionEnded -> this environment's updateEnded() (above);
     // images.bundleGlyphs; images.screenRecordingAllowed -> permissions; bundleGlyphs.onChange -> images'

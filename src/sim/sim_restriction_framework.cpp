@@ -109,6 +109,12 @@ public:
             return std::nullopt;
         }
         SimRestrictionModel::Assertion& a = found->second;
+        // A process-wide handle may outlive the world's runtime (the program exits): the restriction
+        // then just ends, with no clock left to redraw or prune on.
+        if (Runtime::currentOrNull() == nullptr) {
+            a.state = State::ended;
+            return std::nullopt;
+        }
         if (a.state == State::live) {
             // The restriction ends now; the agent brings the hidden icons back a little later.
             a.endedAt = model_->notifications.clock().now();

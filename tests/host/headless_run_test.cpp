@@ -376,6 +376,33 @@ TEST_F(HeadlessProgramTest, OnMacOS27WithoutAccessibilityHidingWaitsForThePermis
         << report["log"].dump();
 }
 
+TEST_F(HeadlessProgramTest, OnMacOS27TheRestrictionServiceHidesTheAppThePersonHides) {
+    const std::filesystem::path scenario = folder.path() / "hidden27.json";
+    std::ofstream(scenario) << R"({"version": "27.2",
+        "displays": [{"width": 1440, "height": 900, "scale": 2}],
+        "apps": [{"bundleIdentifier": "com.example.weatherdrop", "name": "WeatherDrop", "kind": "agent",
+                  "items": [{"title": "72°"}]}],
+        "domains": [{"domain": "com.velmorn.ombrix", "key": "ox.hiddenOwners",
+                     "value": ["com.example.weatherdrop"]}]})";
+    const Json report = run(R"({"actions": [{"do": "advance", "seconds": 3}]})", scenario);
+    int weatherItems = 0;
+    for (const Json& item : report["statusItems"]) {
+        if (item["ownerBundleIdentifier"] == "com.example.weatherdrop") {
+            ++weatherItems;
+            EXPECT_FALSE(item["onScreen"].get<bool>()) << item.dump();
+        }
+    }
+    EXPECT_EQ(weatherItems, 1);
+    bool applied = false;
+    for (const Json& line : report["log"]) {
+        const std::string message = line["message"].get<std::string>();
+        applied = applied || (message.starts_with("applied") &&
+                              message.find(" ms, hiding com.example.weatherdrop (") != std::string::npos);
+    }
+    EXPECT_TRUE(applied) << report["log"].dump();
+    EXPECT_TRUE(logHas(report, "state: active, hiding com.example.weatherdrop"));
+}
+
 }  // namespace
 }  // namespace ombrix
 

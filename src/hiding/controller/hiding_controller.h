@@ -39,12 +39,14 @@
 
 #include "catalog/running_apps_monitor.h"
 #include "hiding/allowlist.h"
+#include "hiding/apply_outcome.h"
 #include "hiding/assessment_mode_watcher.h"
 #include "hiding/bar_change.h"
 #include "hiding/bar_drag_monitor.h"
 #include "hiding/controller/system_item_access.h"
 #include "hiding/group_member.h"
 #include "hiding/hiding_mechanism.h"
+#include "hiding/hiding_target.h"
 #include "hiding/session_notification_relay.h"
 #include "menubar/app_identity.h"
 #include "menubar/install_location.h"
@@ -57,11 +59,13 @@
 #include "runtime/task.h"
 #include "runtime/uuid.h"
 #include "separator/peek_landing.h"
+#include "separator/peek_outcome.h"
 
 namespace ombrix {
 
 struct Platform;
 class Bundles;
+class CaptureCoordinator;
 class DistributedNotificationCenter;
 class FileSystem;
 class InstalledAppsIndex;
@@ -228,6 +232,9 @@ public:
         std::function<std::optional<LocationProblem>()> locationProblem;
         // How often the exam watcher looks; the watcher's own interval unless a test shortens it.
         Duration assessmentPollInterval = AssessmentModeWatcher::kPollInterval;
+        // Below macOS 27: the divider's peek, bringing one hidden icon beside the chevron while it holds
+        // the target. Empty: every peek is refused.
+        std::function<Task<PeekOutcome>(std::string key, HidingTarget target)> peek;
         // Below macOS 27: the divider's recorded moves and pins and the system items' visibility values.
         SystemItemAccess systemItemAccess;
     };
@@ -339,6 +346,49 @@ public:
         Date since;
         bool operator==(const OwnerPID&) const = default;
     };
+    // ---- Reconcile pass and apply outcome ----
+    // The person's hidden choices of system items that count as hidden in the current read (below 27).
+    std::set<std::string> hiddenUnitIDsNow() const;
+    // Apps that show icons under the new-app policy "hide" and were never decided (below 27).
+    std::set<std::string> undecidedOwners();
+    std::optional<Instant> requestedAt() const { return requestedAt_; }
+    int64_t failedAttempts() const { return failedAttempts_; }
+    bool didAwaitOwnIcon() const { return didAwaitOwnIcon_; }
+    bool hasRetryTask() const { return retryTask_.has_value(); }
+    bool hasQuietRetryTask() const { return quietRetryTask_.has_value(); }
+    std::optional<Date> activeSince() const { return activeSince_; }
+    // The pictures taken before hiding; none until picture capture exists.
+    std::weak_ptr<CaptureCoordinator> captureCoordinator;
+    static constexpr Duration kOwnIconWait = std::chrono::milliseconds(1500);
+    static constexpr Duration kOwnIconAskAgain = std::chrono::milliseconds(100);
+    static constexpr Duration kRetryDelays[] = {std::chrono::seconds(1), std::chrono::seconds(2),
+                                                std::chrono::seconds(5)};
+    static constexpr Duration kQuietAskRequested = std::chrono::milliseconds(100);
+    static constexpr Duration kQuietAskEarly = std::chrono::milliseconds(500);
+    static constexpr Duration kQuietAskLate = std::chrono::seconds(2);
+    static constexpr Duration kQuietEarlyWait = std::chrono::seconds(10);
+
+    // ---- Leases and peeks ----
+    // Every icon shows for up to `duration`; the reconcile reason is "a notification" when quiet.
+    UUID showEverythingTemporarily(bool quiet, bool takesNoPicture, Duration duration);
+    // macOS 27: the given apps and system items show; below 27 every icon shows.
+    UUID allowTemporarily(std::set<std::string> bundleIDs, std::set<int> systemItems, bool quiet,
+                          bool unnamed, Duration duration);
+    UUID beginClockLease(Duration duration);
+    // Below 27: one icon beside the chevron; none when no reveal is possible now.
+    std::optional<UUID> grantLease(const std::string& key, Duration duration, bool quiet);
+    void endLease(const UUID& id);
+    void addLease(Lease lease, const UUID& id);
+    bool pruneExpiredLeases();
+    bool canRevealWithLease() const;
+    bool isQuiet(Date at) const;
+    const std::map<UUID, Lease>& leases() const { return leases_; }
+    const std::set<std::string>& peeksReturning() const { return peeksReturning_; }
+    const std::set<std::string>& quietReturning() const { return quietReturning_; }
+    bool needsReconcile() const { return needsReconcile_; }
+    // The reasons of a pass that only serve peeks.
+    static constexpr const char* kPeekOnlyReasons[] = {"a peek", "a notification"};
+
     // An owner keeps its pid this long before its items count as settled.
     static constexpr Duration kOwnerSettle = std::chrono::seconds(10);
     // A hidden unit that went missing still counts this long while its owner settles...
@@ -517,6 +567,51 @@ private:
     std::map<std::string, Date> unitMissingSince_;
     std::set<std::string> lastUnitsInBar_;
     std::map<std::string, OwnerPID> unitOwnerPIDs_;  // by lower-cased owner bundle identifier
+
+    // Reconcile pass and apply outcome: what one pass hands to its outcome.
+    struct PassValues {
+        std::string reasons;
+        HidingTarget target;
+        bool heldConflicts = false;
+        int64_t quietEndsAtStart = 0;
+        std::optional<Instant> requestedAtStart;
+        std::set<std::string> returnedKeys;
+        bool usesSeparator = true;
+    };
+    Task<void> awaitOwnIconDrawn();
+    void requeuePass(const std::string& reasons, const std::set<std::string>& launched);
+    std::set<std::string> pictureItemKeys(const HidingTarget& target,
+                                          const std::set<std::string>& launched) const;
+    bool heldConflicts(const HidingTarget& target, bool usesSeparator) const;
+    void handleOutcome(const ApplyOutcome& outcome, const PassValues& pass);
+    void restrictionReleasedDuringApply(const std::string& reasons);
+    int64_t countHiddenUnits(const HidingTarget& target) const;
+    void noteApplied(const std::set<std::string>& hiddenBundleIDs, int64_t unitCount, int64_t quietEnds);
+    std::string appliedEvent(const ApplyOutcome& outcome, const PassValues& pass) const;
+    void dropReturnedPeekKeys(const std::set<std::string>& keys);
+    void releasePendingPeek();
+    void applyFailed(const RestrictionError& error, bool stillEngaged, bool conflicts);
+    void scheduleRetry(Duration delay);
+    void waitForQuietBar();
+    static Task<void> reconcileAfter(std::weak_ptr<HidingController> weak, Duration delay, std::string reason,
+                                     std::optional<TaskHandle> HidingController::*task);
+    bool didAwaitOwnIcon_ = false;
+
+    // Leases and peeks.
+    // Stores the lease under a new UUID, expiring after `duration` clamped to 0 to 60 s.
+    UUID grant(Lease lease, Duration duration);
+    Task<bool> runPeek(std::string key, HidingTarget target, std::string reasons);
+    void finishPeek(const std::string& key, const PeekResult& result, bool leftShown, bool quiet);
+    bool releasePeekLease(const UUID& id);
+    void returnPeekedIcon(const std::string& key, bool quiet);
+    void leasesChanged();
+    void scheduleLeaseExpiry();
+    void noteLeaseEnded(const Lease& lease);
+    bool showsEverythingNow() const;
+    static Task<void> leaseExpiry(std::weak_ptr<HidingController> weak, Instant at);
+    std::optional<std::string> runningPeekKey_;
+    bool runningPeekQuiet_ = false;
+    std::optional<TaskHandle> leaseTask_;
     std::set<std::string> appliedHidden_;
     bool skipsPictureBeforeHiding_ = false;
     std::set<std::string> launchedHiddenKeys_;
@@ -548,7 +643,6 @@ private:
     static Task<void> barDragScan(std::weak_ptr<HidingController> weak);
     static Task<void> barDragEndedScan(std::weak_ptr<HidingController> weak);
     std::string systemPreferenceText(const SystemItemUnits::VisibilityDefault& value) const;
-    std::set<std::string> unitsInBarNow(const MenuBarSnapshot& snapshot) const;
 
     std::set<std::string> unitsSeen_;
     std::vector<SystemItemUnits::StableRead> stableReads_;

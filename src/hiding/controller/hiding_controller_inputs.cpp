@@ -69,7 +69,7 @@ HidingController::HidingController(std::shared_ptr<MenuBarCatalog> catalog,
 HidingController::~HidingController() {
     for (std::optional<TaskHandle>* task :
          {&reconcileTask_, &controlCenterTask_, &verifyTask_, &autoResumeTask_, &retryTask_, &quietRetryTask_,
-          &unitGraceTask_, &unitScanTask_}) {
+          &unitGraceTask_, &unitScanTask_, &leaseTask_}) {
         if (*task) {
             (*task)->cancel();
         }
@@ -491,33 +491,6 @@ Task<void> HidingController::reconcileLoop(std::weak_ptr<HidingController> weak)
         self->reconcileTask_.reset();
         self->settleQuietPass();
     }
-}
-
-Task<void> HidingController::reconcile(std::string reasons) {
-    log_.debug("reconcile ({})", reasons);
-    launchedHiddenKeys_.clear();
-    // Leases come with the next issue; until then none is ever granted, so none expires here.
-    update(isShowingEverything_, std::any_of(leases_.begin(), leases_.end(),
-                                             [](const auto& lease) { return lease.second.showsEverything; }));
-    if (pauseIfNeeded()) {
-        co_return;
-    }
-    if (controlCenterSettlesAt_) {
-        if (now() < *controlCenterSettlesAt_) {
-            if (!notedControlCenterRestart_) {
-                noteEvent("Control Center is restarting: applies wait");
-            }
-            notedControlCenterRestart_ = true;
-            scheduleControlCenterSettle(*controlCenterSettlesAt_);
-            co_return;
-        }
-        controlCenterSettlesAt_.reset();
-        notedControlCenterRestart_ = false;
-    }
-    // TODO(next issue): the pass goes on from here: the foreign release, the lease that shows
-    // everything, the allowlist inputs and the target, the peek, the own-icon wait, the pictures and
-    // the apply.
-    co_return;
 }
 
 // ---- Events and state

@@ -104,19 +104,6 @@ std::string HidingController::systemPreferenceText(const SystemItemUnits::Visibi
     return services_.systemItemAccess.preferenceValue(value);
 }
 
-std::set<std::string> HidingController::unitsInBarNow(const MenuBarSnapshot& snapshot) const {
-    std::set<std::string> units;
-    if (!usesSeparatorMechanism()) {
-        return units;
-    }
-    for (const std::string& id : preferences_->hiddenSystemItemIDs()) {
-        if (keepsUnitHidden(id, snapshot, snapshot.takenAt)) {
-            units.insert(id);
-        }
-    }
-    return units;
-}
-
 void HidingController::trackSystemItemUnits() {
     const MenuBarSnapshot& snapshot = catalog_->snapshot();
     noteUnitOwnerPIDs(snapshot.takenAt);
@@ -187,7 +174,7 @@ void HidingController::trackSystemItemUnits() {
         }
     }
 
-    std::set<std::string> counted = unitsInBarNow(snapshot);
+    std::set<std::string> counted = hiddenUnitIDsNow();
     if (counted != lastUnitsInBar_) {
         lastUnitsInBar_ = std::move(counted);
         requestReconcile("a hidden system item came or went");

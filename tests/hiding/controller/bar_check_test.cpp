@@ -175,7 +175,7 @@ TEST_F(BarCheckTest, WithoutARecentDragNothingIsScannedAgainAndACrossingChangesN
 }
 
 TEST_F(BarCheckTest, DuringAConflictPauseTheLayoutIsRecordedButNoDragIsTakenIn) {
-    makeChecking();
+    makeTracking({26, 6}, true, true);
     publish(bar({{"com.example.a", kShownX}}));
     SimAppSpec other;
     other.bundleIdentifier = "com.surteesstudios.Bartender";

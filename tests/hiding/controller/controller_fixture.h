@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <set>
@@ -16,11 +17,13 @@
 #include "mechanism_double.h"
 #include "runtime/runtime.h"
 #include "runtime/string_catalog.h"
+#include "runtime/unicode.h"
 #include "sim/sim_login_session.h"
 #include "support/catalog/catalog_fixture.h"
 
 namespace ombrix {
 
+using testing::AppBuilder;
 using testing::catalogItem;
 using testing::MechanismDouble;
 using testing::reading;
@@ -68,6 +71,9 @@ public:
         };
         services.setPrivacyClient = [this](bool active) { privacyClient.push_back(active); };
         services.locationProblem = [this] { return location; };
+        peekOutcomes.clear();
+        peeked.clear();
+        services.peek = [this](std::string key, HidingTarget) { return fakePeek(this, std::move(key)); };
         controller = HidingController::make(catalog, preferences, known, running, nullptr, services);
     }
     Date date() const { return Runtime::current().clock().date(); }
@@ -111,6 +117,41 @@ public:
             State::active(std::move(hidden), Date::fromTimeIntervalSince1970(1'700'000'000)));
     }
 
+    // The divider's peek: answers from `peekOutcomes` (a landing by direct move when empty); while
+    // `gatesPeek` is set it waits for `finishPeek`.
+    static Task<PeekOutcome> fakePeek(HidingControllerTest* test, std::string key) {
+        test->peeked.push_back(key);
+        if (test->gatesPeek) {
+            co_return co_await withContinuation<PeekOutcome>([test](Continuation<PeekOutcome> continuation) {
+                test->pendingPeek.emplace(std::move(continuation));
+            });
+        }
+        if (test->peekOutcomes.empty()) {
+            co_return landed(PeekTier::direct);
+        }
+        PeekOutcome outcome = test->peekOutcomes.front();
+        test->peekOutcomes.pop_front();
+        co_return outcome;
+    }
+    static PeekOutcome landed(PeekTier tier) {
+        return PeekOutcome::landedAt(PeekLanding{Rect(900, 0, 22, 24), 7, Instant{}, tier, std::nullopt});
+    }
+    void finishPeek(PeekOutcome outcome) {
+        std::optional<Continuation<PeekOutcome>> pending = std::exchange(pendingPeek, std::nullopt);
+        pending->resume(std::move(outcome));
+    }
+
+    // A world whose app `bundleID` runs with one icon, hidden by the person.
+    void makeHiding(SystemItemUnits::Version version = {26, 4},
+                    const std::string& bundleID = "com.example.a") {
+        make(version, WorldBuilder().display(1000, 800).app(AppBuilder(bundleID, "A").agent().items(1)));
+        preferences->setHidden(unicode::lowercased(bundleID), true);
+    }
+
+    std::deque<PeekOutcome> peekOutcomes;
+    Strings peeked;
+    bool gatesPeek = false;
+    std::optional<Continuation<PeekOutcome>> pendingPeek;
     std::shared_ptr<SimLoginSession> session;
     std::shared_ptr<Preferences> preferences;
     std::shared_ptr<MechanismDouble> mechanism;

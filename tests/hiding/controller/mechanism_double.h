@@ -1,11 +1,13 @@
 // A hiding mechanism for the controller's tests: it holds whatever the test says, records what it is
 // asked, answers the own-icon check from a script, and can release from a thread of its own, as the
-// watchdog and the signal queue do.
+// watchdog and the signal queue do. When gated, `apply` and `ownIconProblem()` wait until the test
+// answers them, so that a test can act while the controller is suspended in them.
 #pragma once
 
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "hiding/hiding_mechanism.h"
@@ -28,8 +30,31 @@ public:
         std::lock_guard lock(mutex_);
         return latched_;
     }
-    Task<ApplyOutcome> apply(HidingTarget) override { co_return ApplyOutcome::unchanged(); }
-    bool holds(const HidingTarget&) const override { return false; }
+    Task<ApplyOutcome> apply(HidingTarget target) override {
+        std::optional<ApplyOutcome> scripted;
+        {
+            std::lock_guard lock(mutex_);
+            targets_.push_back(target);
+            applyTimes_.push_back(Runtime::current().clock().now());
+            if (!outcomes_.empty()) {
+                scripted = outcomes_.front();
+                outcomes_.pop_front();
+            }
+        }
+        ApplyOutcome outcome = scripted.value_or(ApplyOutcome::applied(std::chrono::milliseconds(100)));
+        if (gatesApply) {
+            outcome =
+                co_await withContinuation<ApplyOutcome>([this](Continuation<ApplyOutcome> continuation) {
+                    pendingApply_.emplace(std::move(continuation));
+                });
+        }
+        settle(target, outcome);
+        co_return outcome;
+    }
+    bool holds(const HidingTarget& target) const override {
+        std::lock_guard lock(mutex_);
+        return held_ && (holdsAnything || *held_ == target);
+    }
     void release(ReleaseReason reason) override {
         std::vector<ReleaseObserver> observers;
         {
@@ -42,6 +67,7 @@ public:
                 observers = observers_;
             }
             engaged_ = false;
+            held_.reset();
         }
         for (const ReleaseObserver& observer : observers) {
             observer(reason);
@@ -58,6 +84,16 @@ public:
     }
     void install() override {}
     Task<OwnIconAnswer> ownIconProblem() override {
+        if (gatesOwnIcon) {
+            {
+                std::lock_guard lock(mutex_);
+                checkedAt_.push_back(Runtime::current().clock().now());
+            }
+            co_return co_await withContinuation<OwnIconAnswer>(
+                [this](Continuation<OwnIconAnswer> continuation) {
+                    pendingOwnIcon_.emplace(std::move(continuation));
+                });
+        }
         OwnIconAnswer answer = OwnIconAnswer::drawn();
         {
             std::lock_guard lock(mutex_);
@@ -73,6 +109,41 @@ public:
     void barMayHaveChanged(BarChange change) override {
         std::lock_guard lock(mutex_);
         changes_.push_back(change);
+    }
+
+    // Gated: `apply` waits for `finishApply`, `ownIconProblem()` for `answerPendingOwnIcon`.
+    bool gatesApply = false;
+    bool gatesOwnIcon = false;
+    // Holds any target once something was applied, not only the one applied last.
+    bool holdsAnything = false;
+
+    bool isApplyPending() const { return pendingApply_.has_value(); }
+    void finishApply(ApplyOutcome outcome) {
+        std::optional<Continuation<ApplyOutcome>> pending = std::exchange(pendingApply_, std::nullopt);
+        pending->resume(std::move(outcome));
+    }
+    bool isOwnIconPending() const { return pendingOwnIcon_.has_value(); }
+    void answerPendingOwnIcon(OwnIconAnswer answer) {
+        std::optional<Continuation<OwnIconAnswer>> pending = std::exchange(pendingOwnIcon_, std::nullopt);
+        pending->resume(std::move(answer));
+    }
+    // The outcomes the next applies return, in order; then `applied` in 100 ms.
+    void scriptOutcomes(std::vector<ApplyOutcome> outcomes) {
+        std::lock_guard lock(mutex_);
+        outcomes_.assign(outcomes.begin(), outcomes.end());
+    }
+    std::vector<HidingTarget> targets() const {
+        std::lock_guard lock(mutex_);
+        return targets_;
+    }
+    std::vector<Instant> applyTimes() const {
+        std::lock_guard lock(mutex_);
+        return applyTimes_;
+    }
+    void setHeld(std::optional<HidingTarget> target) {
+        std::lock_guard lock(mutex_);
+        held_ = std::move(target);
+        engaged_ = held_.has_value();
     }
 
     // Releases on a thread of its own and waits for it.
@@ -110,7 +181,38 @@ public:
     }
 
 private:
+    // What an outcome leaves held, as the real mechanisms do.
+    void settle(const HidingTarget& target, const ApplyOutcome& outcome) {
+        std::lock_guard lock(mutex_);
+        switch (outcome.kind) {
+            case ApplyOutcome::Kind::applied:
+            case ApplyOutcome::Kind::unchanged:
+                held_ = target;
+                engaged_ = true;
+                break;
+            case ApplyOutcome::Kind::released:
+                held_.reset();
+                engaged_ = false;
+                break;
+            case ApplyOutcome::Kind::failed:
+                if (!outcome.stillEngaged) {
+                    held_.reset();
+                    engaged_ = false;
+                }
+                break;
+            case ApplyOutcome::Kind::superseded:
+            case ApplyOutcome::Kind::postponed:
+                break;
+        }
+    }
+
     mutable std::mutex mutex_;
+    std::optional<Continuation<ApplyOutcome>> pendingApply_;
+    std::optional<Continuation<OwnIconAnswer>> pendingOwnIcon_;
+    std::deque<ApplyOutcome> outcomes_;
+    std::vector<HidingTarget> targets_;
+    std::vector<Instant> applyTimes_;
+    std::optional<HidingTarget> held_;
     bool engaged_ = false;
     bool latched_ = false;
     std::optional<std::string> problem_;

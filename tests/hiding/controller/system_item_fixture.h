@@ -17,8 +17,14 @@ public:
         HidingControllerTest::TearDown();
     }
 
-    void makeTracking(SystemItemUnits::Version version = {26, 6}, bool withDragMonitor = false) {
+    // `applies` false: the mechanism cannot hide, so every pass pauses at once and asks for nothing more
+    // (no apply, no scan after one), and each request shows in exactly one pass.
+    void makeTracking(SystemItemUnits::Version version = {26, 6}, bool withDragMonitor = false,
+                      bool applies = false) {
         make(version);
+        if (!applies) {
+            mechanism->setProblem("the test's divider cannot hide");
+        }
         moves.clear();
         pinned.clear();
         pinsForgotten = 0;

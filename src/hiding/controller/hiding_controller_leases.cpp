@@ -1,0 +1,349 @@
+// Leases and peeks: time-bounded permissions for hidden icons to show, and the one hidden icon brought
+// beside the chevron through the divider. Every lease ends by its holder or at its expiry, at most
+// `kMaxLeaseDuration` after it was granted.
+#include <algorithm>
+
+#include "hiding/controller/hiding_controller.h"
+#include "menubar/os_version_flags.h"
+#include "runtime/runtime.h"
+
+namespace ombrix {
+
+namespace {
+
+Duration clampLease(Duration duration) {
+    return std::clamp(duration, Duration{0}, HidingController::kMaxLeaseDuration);
+}
+
+std::string_view tierText(PeekTier tier) {
+    switch (tier) {
+        case PeekTier::narrowing:
+            return "narrowing";
+        case PeekTier::direct:
+            return "direct move";
+        case PeekTier::collapse:
+            return "brief collapse";
+        case PeekTier::alreadyShown:
+            return "already beside the chevron";
+    }
+    return "";
+}
+
+// A pass asked only to show peeks needs no further pass once the peek is done.
+bool asksOnlyForPeeks(const std::string& reasons) {
+    size_t start = 0;
+    while (start <= reasons.size()) {
+        size_t end = reasons.find(", ", start);
+        if (end == std::string::npos) {
+            end = reasons.size();
+        }
+        const std::string part = reasons.substr(start, end - start);
+        if (!part.empty() && std::find(std::begin(HidingController::kPeekOnlyReasons),
+                                       std::end(HidingController::kPeekOnlyReasons),
+                                       part) == std::end(HidingController::kPeekOnlyReasons)) {
+            return false;
+        }
+        start = end + 2;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- Grants
+
+UUID HidingController::grant(Lease lease, Duration duration) {
+    const UUID id = UUID::random();
+    lease.expiry = now() + clampLease(duration);
+    addLease(std::move(lease), id);
+    return id;
+}
+
+UUID HidingController::showEverythingTemporarily(bool quiet, bool takesNoPicture, Duration duration) {
+    Lease lease;
+    lease.showsEverything = true;
+    lease.isQuiet = quiet;
+    lease.takesNoPicture = takesNoPicture;
+    const UUID id = grant(std::move(lease), duration);
+    requestReconcile(quiet ? "a notification" : "temporarily show everything");
+    return id;
+}
+
+UUID HidingController::allowTemporarily(std::set<std::string> bundleIDs, std::set<int> systemItems,
+                                        bool quiet, bool unnamed, Duration duration) {
+    // Below 27 the divider cannot show single apps: the grant shows everything.
+    if (usesSeparatorMechanism()) {
+        return showEverythingTemporarily(quiet, false, duration);
+    }
+    std::string reason = "a notification";
+    if (!quiet) {
+        if (unnamed || !systemItems.empty()) {
+            reason = "temporarily allow a system item";
+        } else {
+            reason = "temporarily allow ";
+            bool first = true;
+            for (const std::string& bundleID : bundleIDs) {
+                reason += (first ? "" : ", ") + bundleID;
+                first = false;
+            }
+        }
+    }
+    Lease lease;
+    lease.bundleIDs = std::move(bundleIDs);
+    lease.systemItems = std::move(systemItems);
+    lease.isQuiet = quiet;
+    const UUID id = grant(std::move(lease), duration);
+    requestReconcile(reason);
+    return id;
+}
+
+UUID HidingController::beginClockLease(Duration duration) {
+    Lease lease;
+    lease.showsEverything = true;
+    lease.takesNoPicture = true;
+    const UUID id = grant(std::move(lease), duration);
+    requestReconcile("the clock opens Notification Center");
+    return id;
+}
+
+std::optional<UUID> HidingController::grantLease(const std::string& key, Duration duration, bool quiet) {
+    if (!usesSeparatorMechanism() || !isStarted_ || !canRevealWithLease()) {
+        return std::nullopt;
+    }
+    Lease lease;
+    lease.isQuiet = quiet;
+    lease.peekKey = key;
+    const UUID id = grant(std::move(lease), duration);
+    if (quiet && runningPeekKey_ == key) {
+        runningPeekQuiet_ = true;
+    }
+    if (peek_ && peek_->key == key && (!peek_->result || peek_->result->kind == PeekResult::Kind::landed)) {
+        peek_->leases.insert(id);
+        if (quiet) {
+            peek_->isQuiet = true;
+            if (!peek_->result) {
+                peek_->reusesReturning = false;
+            }
+        }
+        return id;
+    }
+    if (peek_ && peek_->result && peek_->result->kind == PeekResult::Kind::landed) {
+        returnPeekedIcon(peek_->key, peek_->isQuiet);
+    }
+    // A quiet peek never uses an icon still standing from an earlier peek: it must land afresh.
+    const bool reuses = !quiet && peeksReturning_.contains(key) && !quietReturning_.contains(key);
+    peek_ = Peek{key, {id}, std::nullopt, quiet, reuses};
+    requestReconcile(quiet ? "a notification" : "a peek");
+    return id;
+}
+
+void HidingController::addLease(Lease lease, const UUID& id) {
+    const bool showsEverything = lease.showsEverything;
+    leases_[id] = std::move(lease);
+    leasesChanged();
+    scheduleLeaseExpiry();
+    // Every icon shows at once, without waiting for the apply under way to finish.
+    if (showsEverything && usesSeparatorMechanism() && isApplying_ && services_.mechanism->isEngaged()) {
+        services_.mechanism->release(ReleaseReason::nothingToHide);
+    }
+}
+
+// ---- Ends
+
+void HidingController::noteLeaseEnded(const Lease& lease) {
+    if (lease.isQuiet) {
+        quietPassPending_ = true;
+        ++quietEnds_;
+        quietEndedKeys_.insert(lease.bundleIDs.begin(), lease.bundleIDs.end());
+    }
+    if (lease.takesNoPicture) {
+        skipsPictureBeforeHiding_ = true;
+    }
+}
+
+void HidingController::endLease(const UUID& id) {
+    const auto found = leases_.find(id);
+    if (found == leases_.end()) {
+        return;
+    }
+    const Lease lease = found->second;
+    leases_.erase(found);
+    noteLeaseEnded(lease);
+    leasesChanged();
+    scheduleLeaseExpiry();
+    if (lease.peekKey && !releasePeekLease(id)) {
+        return;
+    }
+    if (!peeksReturning_.empty()) {
+        noteUserChange("an icon a peek showed goes back");
+    }
+    if (lease.showsEverything) {
+        noteUserChange("a reveal ended");
+    }
+    requestReconcile(lease.isQuiet ? "a notification's reveal ended" : "temporary allow ended");
+}
+
+bool HidingController::releasePeekLease(const UUID& id) {
+    if (!peek_ || !peek_->leases.contains(id)) {
+        return true;
+    }
+    peek_->leases.erase(id);
+    if (!peek_->leases.empty()) {
+        return false;
+    }
+    const Peek ended = *peek_;
+    peek_.reset();
+    if (ended.result && ended.result->kind == PeekResult::Kind::landed) {
+        returnPeekedIcon(ended.key, ended.isQuiet);
+    }
+    return true;
+}
+
+void HidingController::returnPeekedIcon(const std::string& key, bool quiet) {
+    peeksReturning_.insert(key);
+    if (quiet) {
+        quietReturning_.insert(key);
+    }
+    noteUserChange("a peek ended");
+    needsReconcile_ = true;
+}
+
+bool HidingController::pruneExpiredLeases() {
+    const Instant at = now();
+    bool pruned = false;
+    for (auto lease = leases_.begin(); lease != leases_.end();) {
+        if (lease->second.expiry > at) {
+            ++lease;
+            continue;
+        }
+        const UUID id = lease->first;
+        const Lease ended = lease->second;
+        lease = leases_.erase(lease);
+        pruned = true;
+        noteLeaseEnded(ended);
+        if (ended.peekKey) {
+            releasePeekLease(id);
+        }
+    }
+    leasesChanged();
+    return pruned;
+}
+
+void HidingController::leasesChanged() {
+    update(hasTemporaryLease_, !leases_.empty());
+    update(hasQuietLease_, std::any_of(leases_.begin(), leases_.end(),
+                                       [](const auto& lease) { return lease.second.isQuiet; }));
+}
+
+void HidingController::scheduleLeaseExpiry() {
+    if (leaseTask_) {
+        leaseTask_->cancel();
+        leaseTask_.reset();
+    }
+    if (leases_.empty()) {
+        return;
+    }
+    const auto earliest = std::min_element(leases_.begin(), leases_.end(), [](const auto& a, const auto& b) {
+        return a.second.expiry < b.second.expiry;
+    });
+    leaseTask_ = spawn(leaseExpiry(weak_from_this(), earliest->second.expiry));
+}
+
+Task<void> HidingController::leaseExpiry(std::weak_ptr<HidingController> weak, Instant at) {
+    if (!co_await sleepUntil(at)) {
+        co_return;
+    }
+    auto self = weak.lock();
+    if (!self) {
+        co_return;
+    }
+    self->leaseTask_.reset();
+    if (self->pruneExpiredLeases()) {
+        self->requestReconcile("temporary allow expired");
+    }
+    self->scheduleLeaseExpiry();
+}
+
+// ---- Reads
+
+bool HidingController::canRevealWithLease() const {
+    if (!usesSeparatorMechanism() || showsEverythingNow()) {
+        return false;
+    }
+    const State& current = state_.peek();
+    if (current.kind != State::Kind::inactive) {
+        return true;
+    }
+    return current.reason.kind == PauseReason::Kind::nothingToHide &&
+           !services_.mechanism->availabilityProblem().has_value();
+}
+
+bool HidingController::isQuiet(Date at) const {
+    return quietPassPending_ || hasQuietLease_.peek() || (quietSettledAt_ && at < *quietSettledAt_);
+}
+
+// ---- The peek
+
+Task<bool> HidingController::runPeek(std::string key, HidingTarget target, std::string reasons) {
+    const bool pendingQuiet = peek_ ? peek_->isQuiet : true;
+    if (state_.peek().kind != State::Kind::active || !services_.mechanism->holds(target)) {
+        finishPeek(key, PeekResult::refused("what is hidden is about to change"), false, pendingQuiet);
+        co_return false;
+    }
+    runningPeekKey_ = key;
+    runningPeekQuiet_ = pendingQuiet;
+    isApplying_ = true;
+    // Not in a conditional expression: the compiler mishandles the temporaries of an await there.
+    PeekOutcome outcome = PeekOutcome::refused("the divider cannot show icons beside the chevron", false);
+    if (services_.peek) {
+        outcome = co_await services_.peek(key, std::move(target));
+    }
+    isApplying_ = false;
+    runningPeekKey_.reset();
+    const bool quiet = runningPeekQuiet_;
+    if (outcome.isLanded() && outcome.landing) {
+        noteEvent("showed a hidden icon beside the chevron by " +
+                  std::string(tierText(outcome.landing->tier)));
+        finishPeek(key, PeekResult::landedAt(*outcome.landing), true, quiet);
+    } else {
+        noteEvent("a hidden icon could not be shown beside the chevron: " + outcome.reason);
+        finishPeek(key, PeekResult::refused(outcome.reason), outcome.leftShown, quiet);
+    }
+    if (!pauseIfNeeded() && !asksOnlyForPeeks(reasons)) {
+        needsReconcile_ = true;
+    }
+    co_return true;
+}
+
+void HidingController::finishPeek(const std::string& key, const PeekResult& result, bool leftShown,
+                                  bool quiet) {
+    const bool pendingHere = peek_ && peek_->key == key && !peek_->result;
+    if (result.kind == PeekResult::Kind::landed && result.landing &&
+        result.landing->tier == PeekTier::alreadyShown && quiet) {
+        // It stands there only because an earlier peek left it: it goes back first, then lands afresh.
+        peeksReturning_.insert(key);
+        quietReturning_.insert(key);
+        noteUserChange("a peek ended");
+        needsReconcile_ = true;
+        if (pendingHere) {
+            peek_->reusesReturning = false;
+        }
+        return;
+    }
+    if (pendingHere) {
+        const bool reuses = peek_->reusesReturning;
+        peek_->result = result;
+        if (result.kind == PeekResult::Kind::landed) {
+            peeksReturning_.erase(key);
+            quietReturning_.erase(key);
+        } else if (leftShown || reuses) {
+            returnPeekedIcon(key, quiet);
+        }
+        return;
+    }
+    if (leftShown) {
+        returnPeekedIcon(key, quiet);
+    }
+}
+
+}  // namespace ombrix

@@ -1,0 +1,323 @@
+// The reconcile pass: the one place that decides what must hide and hands it to the mechanism. It
+// suspends at the peek, the wait for the program's own icon, the pictures taken before hiding and the
+// apply; meanwhile inputs only queue reasons, so whatever a pass cannot finish is put back in the queue.
+#include <algorithm>
+
+#include "catalog/known_owners_store.h"
+#include "catalog/menu_bar_catalog.h"
+#include "config/preferences.h"
+#include "hiding/controller/hiding_controller.h"
+#include "menubar/os_version_flags.h"
+#include "pictures/capture_coordinator.h"
+#include "runtime/runtime.h"
+#include "runtime/unicode.h"
+
+namespace ombrix {
+
+using unicode::lowercased;
+
+namespace {
+
+constexpr const char* kSpotlightUnitID = "system:spotlight";
+// On macOS 27 Spotlight's icon belongs to this process.
+constexpr const char* kSpotlightOwner27 = "com.apple.campo";
+
+std::set<std::string> lowercasedSet(const std::set<std::string>& ids) {
+    std::set<std::string> lowered;
+    for (const std::string& id : ids) {
+        lowered.insert(lowercased(id));
+    }
+    return lowered;
+}
+
+std::set<std::string> difference(const std::set<std::string>& from, const std::set<std::string>& without) {
+    std::set<std::string> rest;
+    std::set_difference(from.begin(), from.end(), without.begin(), without.end(),
+                        std::inserter(rest, rest.end()));
+    return rest;
+}
+
+}  // namespace
+
+bool HidingController::showsEverythingNow() const {
+    return std::any_of(leases_.begin(), leases_.end(),
+                       [](const auto& lease) { return lease.second.showsEverything; });
+}
+
+Task<void> HidingController::reconcile(std::string reasons) {
+    log_.debug("reconcile ({})", reasons);
+    const std::set<std::string> launched = std::exchange(launchedHiddenKeys_, {});
+    pruneExpiredLeases();
+    const bool showsEverything = showsEverythingNow();
+    update(isShowingEverything_, showsEverything);
+    if (pauseIfNeeded()) {
+        co_return;
+    }
+    if (controlCenterSettlesAt_) {
+        if (now() < *controlCenterSettlesAt_) {
+            if (!notedControlCenterRestart_) {
+                noteEvent("Control Center is restarting: applies wait");
+            }
+            notedControlCenterRestart_ = true;
+            scheduleControlCenterSettle(*controlCenterSettlesAt_);
+            co_return;
+        }
+        controlCenterSettlesAt_.reset();
+        notedControlCenterRestart_ = false;
+    }
+    const std::shared_ptr<HidingMechanism> mechanism = services_.mechanism;
+    if (heldTarget_ && !mechanism->isEngaged()) {
+        noteEvent("our restriction was released elsewhere");
+        dropHeldTarget();
+        activeSince_.reset();
+    }
+    if (showsEverything) {
+        if (heldTarget_ || mechanism->isEngaged()) {
+            noteEvent("showing everything for a while (" + reasons + "): releasing");
+        }
+        pause(PauseReason::nothingToHide());
+        co_return;
+    }
+
+    const bool usesSeparator = usesSeparatorMechanism();
+    const int64_t quietEndsAtStart = quietEnds_;
+    const AllowlistInputs inputs = allowlistInputs();
+    lastInputs_ = inputs;
+    HidingTarget target = HidingTarget::make(false, inputs);
+    target.undecidedBundleIDs = undecidedOwners();
+    std::set<std::string> returning;
+    if (usesSeparator) {
+        target.systemItemsLatched = preferences_->systemItemRemoval().has_value();
+        if (!target.systemItemsLatched) {
+            target.hiddenUnitIDs = hiddenUnitIDsNow();
+        }
+        if (peek_ && !peek_->result) {
+            returning = peeksReturning_;
+            if (peek_->reusesReturning) {
+                returning.erase(peek_->key);
+            }
+            const bool peekCanRun =
+                returning.empty() && state_.peek().kind == State::Kind::active && mechanism->holds(target);
+            // The peek waits for this apply: its moves should wait only briefly for a quiet bar.
+            if (!requestedAt_ && !peekCanRun) {
+                noteUserChange("a peek waits for hiding");
+            }
+        }
+    } else {
+        target.omittedUnitIDs =
+            systemItemOmissions(preferences_->hiddenSystemItemIDs(), false, preferences_->version()).unitIDs;
+    }
+
+    const std::optional<Instant> requestedAtStart = requestedAt_;
+    if (usesSeparator) {
+        const Instant at = now();
+        if (requestedAt_ && *requestedAt_ <= at && at - *requestedAt_ < kRequestedRecent) {
+            target.quietRule = QuietRule::requested;
+        } else {
+            target.quietRule = QuietRule::automatic;
+            requestedAt_.reset();
+        }
+    }
+
+    if (target.hiddenBundleIDs.empty() && target.hiddenUnitIDs.empty()) {
+        if (heldTarget_ || mechanism->isEngaged()) {
+            noteEvent("nothing hidden is running or in the bar (" + reasons + "): releasing");
+        }
+        pause(PauseReason::nothingToHide());
+        co_return;
+    }
+
+    if (usesSeparator) {
+        if (peek_ && !peek_->result && state_.peek().kind == State::Kind::active && returning.empty() &&
+            mechanism->holds(target)) {
+            const bool performed = co_await runPeek(peek_->key, target, reasons);
+            if (performed) {
+                co_return;
+            }
+        }
+        if (peek_ && peek_->result && peek_->result->kind == PeekResult::Kind::landed) {
+            target.peekedKeys = {peek_->key};
+        }
+        target.quietNotes = quietPassPending_ || hasQuietLease_.peek();
+    }
+
+    if (state_.peek().kind != State::Kind::active) {
+        setState(State::applying());
+    }
+
+    if (!ownIconSeenDrawn_ && !didAwaitOwnIcon_) {
+        didAwaitOwnIcon_ = true;
+        co_await awaitOwnIconDrawn();
+        requeuePass(reasons, launched);
+        co_return;
+    }
+
+    if (const std::shared_ptr<CaptureCoordinator> coordinator = captureCoordinator.lock();
+        coordinator && !skipsPictureBeforeHiding_) {
+        const std::set<std::string> applied = lowercasedSet(appliedHidden_);
+        const std::set<std::string> quietEnded = lowercasedSet(quietEndedKeys_);
+        std::set<std::string> owners;
+        for (const std::string& id : target.hiddenBundleIDs) {
+            const std::string lower = lowercased(id);
+            if (!applied.contains(lower) && !launched.contains(lower) && !quietEnded.contains(lower)) {
+                owners.insert(id);
+            }
+        }
+        std::set<std::string> itemKeys = pictureItemKeys(target, launched);
+        if (!owners.empty() || !itemKeys.empty()) {
+            co_await coordinator->captureBeforeHiding(std::move(owners), std::move(itemKeys));
+            if (pauseIfNeeded()) {
+                co_return;
+            }
+            // The pictures took a while: what the pass decided may be out of date.
+            if (allowlistInputs() != inputs || showsEverythingNow()) {
+                requeuePass(reasons, launched);
+                co_return;
+            }
+        }
+    }
+
+    PassValues pass;
+    pass.heldConflicts = heldConflicts(target, usesSeparator);
+    pass.returnedKeys = difference(peeksReturning_, target.peekedKeys);
+    target.hidesPointerForMoves = !pass.returnedKeys.empty();
+    pass.reasons = reasons;
+    pass.target = target;
+    pass.quietEndsAtStart = quietEndsAtStart;
+    pass.requestedAtStart = requestedAtStart;
+    pass.usesSeparator = usesSeparator;
+    isApplying_ = true;
+    const ApplyOutcome outcome = co_await mechanism->apply(std::move(target));
+    handleOutcome(outcome, pass);
+}
+
+void HidingController::requeuePass(const std::string& reasons, const std::set<std::string>& launched) {
+    launchedHiddenKeys_.insert(launched.begin(), launched.end());
+    needsReconcile_ = true;
+    if (!reasons.empty()) {
+        pendingReasons_.insert(pendingReasons_.begin(), reasons);
+    }
+}
+
+std::set<std::string> HidingController::pictureItemKeys(const HidingTarget& target,
+                                                        const std::set<std::string>& launched) const {
+    std::set<std::string> keys;
+    const MenuBarSnapshot& snapshot = catalog_->snapshot();
+    const std::set<std::string> newUnits =
+        heldTarget_ ? difference(target.hiddenUnitIDs, heldTarget_->hiddenUnitIDs) : target.hiddenUnitIDs;
+    if (!newUnits.empty() && snapshot.separatorLayout) {
+        for (const SeparatorLayout::Item& item : snapshot.separatorLayout->items) {
+            if (newUnits.contains(item.bundleID)) {
+                keys.insert(item.key);
+            }
+        }
+    }
+    const std::set<std::string> newOmitted =
+        heldTarget_ ? difference(target.omittedUnitIDs, heldTarget_->omittedUnitIDs) : target.omittedUnitIDs;
+    if (newOmitted.contains(kSpotlightUnitID) && launched.empty()) {
+        std::vector<MenuBarItem> spotlight;
+        for (const MenuBarItem& item : snapshot.items) {
+            if (lowercased(item.owner.bundleID.value_or("")) == kSpotlightOwner27) {
+                spotlight.push_back(item);
+            }
+        }
+        for (std::string& key : itemKeyTexts(spotlight)) {
+            keys.insert(std::move(key));
+        }
+    }
+    return keys;
+}
+
+bool HidingController::heldConflicts(const HidingTarget& target, bool usesSeparator) const {
+    if (usesSeparator) {
+        const auto keysOf = [](const std::optional<HidingTarget>& held) {
+            std::set<std::string> keys;
+            if (held) {
+                for (const std::set<std::string>* ids : {&held->hiddenBundleIDs, &held->hiddenUnitIDs}) {
+                    for (const std::string& id : *ids) {
+                        keys.insert(lowercased(id));
+                    }
+                }
+            }
+            keys.erase("");
+            return keys;
+        };
+        return keysOf(heldTarget_) != keysOf(target);
+    }
+    if (!heldTarget_ || !heldTarget_->allowlist || !target.allowlist) {
+        return false;
+    }
+    return target.allowlist->showsBeyond(*heldTarget_->allowlist);
+}
+
+Task<void> HidingController::awaitOwnIconDrawn() {
+    const std::shared_ptr<HidingMechanism> mechanism = services_.mechanism;
+    const Instant deadline = now() + kOwnIconWait;
+    while (!ownIconSeenDrawn_) {
+        const OwnIconAnswer answer = co_await mechanism->ownIconProblem();
+        if (answer.kind == OwnIconAnswer::Kind::drawn) {
+            ownIconSeenDrawn_ = true;
+            co_return;
+        }
+        const Instant next = now() + kOwnIconAskAgain;
+        if (next >= deadline) {
+            noteEvent(
+                fmt::format("our icon was not seen drawn within {} s; hiding without checking that it stays",
+                            toSeconds(kOwnIconWait)));
+            co_return;
+        }
+        // A cancelled sleep returns at once: asking again would spin without time passing.
+        if (!co_await sleepUntil(next)) {
+            co_return;
+        }
+    }
+}
+
+std::set<std::string> HidingController::undecidedOwners() {
+    std::set<std::string> undecided;
+    if (!usesSeparatorMechanism() || preferences_->newAppPolicy() != NewAppPolicy::hide) {
+        return undecided;
+    }
+    std::set<std::string> knownKeys;
+    for (const auto& [id, owner] : known_->owners()) {
+        knownKeys.insert(lowercased(id));
+    }
+    for (const GroupMember& member : refreshSessionGroupMembers()) {
+        if (!member.bundleID) {
+            continue;
+        }
+        const std::string& grouping = member.groupingID;
+        const std::string lower = lowercased(grouping);
+        if (knownKeys.contains(lower)) {
+            continue;
+        }
+        const bool isUnit = grouping.starts_with(SystemItemUnits::kUnitIDPrefix);
+        if ((isUnit ? preferences_->hiddenSystemItemIDs() : preferences_->hiddenOwnerIDs())
+                .contains(grouping)) {
+            continue;
+        }
+        if (grouping.empty() || grouping.starts_with("path:") || isUnit ||
+            lower == lowercased(services_.ownBundleID) || systemOwnerBundleIDs().contains(lower) ||
+            lower.starts_with("com.apple.")) {
+            continue;
+        }
+        undecided.insert(*member.bundleID);
+    }
+    return undecided;
+}
+
+std::set<std::string> HidingController::hiddenUnitIDsNow() const {
+    std::set<std::string> units;
+    if (!usesSeparatorMechanism()) {
+        return units;
+    }
+    const MenuBarSnapshot& snapshot = catalog_->snapshot();
+    for (const std::string& id : preferences_->hiddenSystemItemIDs()) {
+        if (keepsUnitHidden(id, snapshot, snapshot.takenAt)) {
+            units.insert(id);
+        }
+    }
+    return units;
+}
+
+}  // namespace ombrix
