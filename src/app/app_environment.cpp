@@ -5,6 +5,7 @@
 #include "app/install_location_validator.h"
 #include "app/permission_center.h"
 #include "app/privacy_guard.h"
+#include "app/system_item_access_hooks.h"
 #include "app/watchdog.h"
 #include "catalog/installed_apps_index.h"
 #include "catalog/known_owners_store.h"
@@ -173,6 +174,7 @@ AppEnvironment::AppEnvironment(std::weak_ptr<AppProcess> process)
             classifyInstallLocation(platform.bundles->mainBundle().bundlePath, *platform.fileSystem);
         return HidingController::LocationProblem{location, InstallLocationValidator::problemText(location)};
     };
+    hidingServices.systemItemAccess = systemItemAccessHooks(hidingServices.mechanism, platform);
     hiding_ = HidingController::make(catalog_, preferences_, known_, running_, systemItems_,
                                      std::move(hidingServices));
     // 11. systemItemLearner: SystemItemLearner with catalog, hiding, running, systemItems and the macOS

@@ -237,12 +237,21 @@ public:
     // A termination signal. Another process ends; the program's own process gets the signal through
     // `Processes::observeSignal` (delivered on the main loop), or ends when nothing observes it.
     void sendSignal(pid_t pid, int signal);
+    // A system process (Control Center, the menu bar agent, the Dock, Notification Center's UI, ...)
+    // restarts: it ends and starts again with a new pid, drawing its status items anew where they were.
+    // None when no such system process runs or no pid is free.
+    std::optional<pid_t> restartSystemProcess(const std::string& bundleIdentifier);
 
     // -- Status items --
     std::optional<SimItemID> findItem(pid_t owner, const std::string& autosaveNameOrIdentifier) const;
     bool setItemLength(SimItemID item, double length);
     bool setItemTitle(SimItemID item, std::string title);
     bool setItemVisible(SimItemID item, bool visible);
+    // macOS takes a system item off the bar (after a move across a divider) and switches it off in its
+    // own settings: the item goes away and its visibility value in `domain` becomes `off`. False when no
+    // such system item exists.
+    bool removeSystemItem(SimItemID item, const std::string& domain, const std::string& key, bool currentHost,
+                          PropertyListValue off);
     // The program's items made from now on come without a button, as AppKit may give none.
     void setOwnStatusItemsWithoutButton(bool without);
     // The program's image asset `name` cannot be loaded (or, `missing` false, loads again).

@@ -43,6 +43,7 @@
 #include "hiding/assessment_mode_watcher.h"
 #include "hiding/bar_change.h"
 #include "hiding/bar_drag_monitor.h"
+#include "hiding/controller/system_item_access.h"
 #include "hiding/group_member.h"
 #include "hiding/hiding_mechanism.h"
 #include "hiding/hiding_target.h"
@@ -234,6 +235,8 @@ public:
         // Below macOS 27: the divider's peek, bringing one hidden icon beside the chevron while it holds
         // the target. Empty: every peek is refused.
         std::function<Task<PeekOutcome>(std::string key, HidingTarget target)> peek;
+        // Below macOS 27: the divider's recorded moves and pins and the system items' visibility values.
+        SystemItemAccess systemItemAccess;
     };
 
     static constexpr size_t kMaxPendingReasons = 8;
@@ -428,6 +431,49 @@ public:
     bool hasControlCenterTask() const { return controlCenterTask_.has_value(); }
     bool hasAutoResumeTask() const { return autoResumeTask_.has_value(); }
 
+    // ---- System item tracking (below macOS 27) ----
+    // After every catalog update: which units are drawn, missing since when, whose owner restarted,
+    // which moves the divider made and whether macOS removed an item after one.
+    void trackSystemItemUnits();
+    // The item keys of the layout items the held target keeps hidden as units.
+    std::set<std::string> heldHiddenItemKeys() const;
+    // One pid per owner of the unit, the lowest running one, 0 for an owner not running.
+    std::vector<pid_t> unitOwnerPIDs(const std::string& unitID) const;
+    // A removal latches only on at least this many trusted stable reads; this many are kept.
+    static constexpr size_t kKeptStableReads = 6;
+    // A move counts this long, and a read later than this after it no longer judges it.
+    static constexpr Duration kUnitMoveWindow = std::chrono::seconds(10);
+    // A hidden unit's grace scan comes this long after it went missing.
+    static constexpr Duration kUnitGraceScan = std::chrono::milliseconds(10500);
+    static constexpr Duration kUnitGraceMinimum = std::chrono::milliseconds(100);
+    // The two scans after the divider moved a unit, each this long after the one before.
+    static constexpr Duration kUnitScanDelay = std::chrono::seconds(2);
+    const std::set<std::string>& unitsSeen() const { return unitsSeen_; }
+    const std::vector<SystemItemUnits::StableRead>& stableReads() const { return stableReads_; }
+    const std::vector<SystemItemUnits::Move>& recentUnitMoves() const { return recentUnitMoves_; }
+    bool hasUnitScanTask() const { return unitScanTask_.has_value(); }
+    bool hasUnitGraceTask() const { return unitGraceTask_.has_value(); }
+
+    // ---- ⌘-drags across the divider (below macOS 27) ----
+    // On every published snapshot: judges the person's drags and puts icons on the wrong side back.
+    void checkBarLayout();
+    void scheduleBarDragScan();
+    // A peeked icon the person dragged: it stays where it was put, and shows its app for good when it
+    // was put on the shown side.
+    void peekedIconDragged(const std::string& key, const SeparatorLayout& layout,
+                           const std::vector<MenuBarItem>& items);
+    // Hides or shows the owners whose icons the person dragged across; true when a choice changed.
+    bool takeInDraggedApps(const SeparatorLayout& from, const SeparatorLayout& to,
+                           const std::vector<MenuBarItem>& items);
+    // An app owner the person may hide: not a path, not a unit, not this program, not a system owner.
+    bool isHideableAppOwner(const std::string& ownerKey) const;
+    // The follow-up scans while a drag is recent, and after a drag ended.
+    static constexpr Duration kBarDragRescan = std::chrono::milliseconds(300);
+    static constexpr Duration kBarDragEndedScan = std::chrono::milliseconds(600);
+    const std::optional<SeparatorLayout>& lastCheckedBarLayout() const { return lastCheckedBarLayout_; }
+    std::optional<Date> lastCheckedBarLayoutAt() const { return lastCheckedBarLayoutAt_; }
+    bool hasBarDragScanTask() const { return barDragScanTask_.has_value(); }
+
     // Set by the environment; called when `resume()` ends an update suspension.
     std::function<void()> onUpdateSuspensionEnded;
     // Set by the environment once picture capture exists: ends an open wait for the pictures taken
@@ -585,6 +631,25 @@ private:
     std::shared_ptr<AssessmentModeWatcher> assessmentWatcher_;
     ObservationLoop preferencesObservation_;
     Logger log_;
+
+    // ---- System item tracking and ⌘-drags across the divider ----
+    void noteUnitOwnerPIDs(Date takenAt);
+    void unitOwnerRestarted();
+    static bool isSystemItemKey(const std::string& key, const std::optional<SeparatorLayout>& layout);
+    void startUnitScanTask();
+    void scheduleUnitGrace(Date after);
+    static Task<void> unitScans(std::weak_ptr<HidingController> weak);
+    static Task<void> unitGrace(std::weak_ptr<HidingController> weak, Duration delay);
+    static Task<void> barDragScan(std::weak_ptr<HidingController> weak);
+    static Task<void> barDragEndedScan(std::weak_ptr<HidingController> weak);
+    std::string systemPreferenceText(const SystemItemUnits::VisibilityDefault& value) const;
+
+    std::set<std::string> unitsSeen_;
+    std::vector<SystemItemUnits::StableRead> stableReads_;
+    std::vector<SystemItemUnits::Move> recentUnitMoves_;
+    std::optional<TaskHandle> barDragScanTask_;
+    std::optional<SeparatorLayout> lastCheckedBarLayout_;
+    std::optional<Date> lastCheckedBarLayoutAt_;
 };
 
 }  // namespace ombrix

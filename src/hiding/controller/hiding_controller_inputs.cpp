@@ -347,7 +347,10 @@ void HidingController::catalogChanged() {
     if (ownIconNeedsCheck_ && !verifyTask_ && state_.peek().kind == State::Kind::active) {
         scheduleVerification({Duration{0}});
     }
-    // Below macOS 27 the bar check of ⌘-drags and the tracking of system item units come here.
+    if (usesSeparatorMechanism()) {
+        checkBarLayout();
+        trackSystemItemUnits();
+    }
     AllowlistInputs inputs = allowlistInputs();
     if (!lastInputs_ || *lastInputs_ != inputs) {
         lastInputs_ = std::move(inputs);

@@ -172,12 +172,6 @@ void HidingController::startDragMonitor() {
     services_.barDrags->install();
 }
 
-void HidingController::barDragEnded() {
-    // The ⌘-drag intake (an icon dragged across the divider hides or shows its app) comes with the
-    // divider's apply; until then a drag only asks for a fresh look at the bar.
-    catalog_->requestScan("a ⌘-drag in the menu bar ended", true);
-}
-
 // ---- The person's hiding settings
 
 void HidingController::observePreferences() {
