@@ -33,10 +33,23 @@
 #include "runtime/observation.h"
 #include "runtime/subscription.h"
 #include "separator/separator_bar.h"
+#include "separator/separator_mechanism.h"
 
 namespace ombrix {
 
 namespace {
+
+// A coroutine of its own rather than a coroutine lambda, so that nothing it uses lives in the lambda
+// object that a copied std::function may drop while the peek is still running.
+Task<PeekOutcome> peekThroughDivider(std::weak_ptr<SeparatorMechanism> weak, std::string key,
+                                     HidingTarget target) {
+    auto mechanism = weak.lock();
+    if (!mechanism) {
+        co_return PeekOutcome::refused("the divider is gone", false);
+    }
+    PeekOutcome outcome = co_await mechanism->peek(std::move(key), std::move(target));
+    co_return outcome;
+}
 
 // The program's own bundle identifier when its main bundle names none.
 constexpr const char* kDefaultOwnBundleID = "com.velmorn.ombrix";
@@ -175,6 +188,14 @@ AppEnvironment::AppEnvironment(std::weak_ptr<AppProcess> process)
         return HidingController::LocationProblem{location, InstallLocationValidator::problemText(location)};
     };
     hidingServices.systemItemAccess = systemItemAccessHooks(hidingServices.mechanism, platform);
+    // Below macOS 27 the divider is the mechanism and brings a hidden icon beside the chevron; the
+    // restriction service has no peek, so there every peek is refused.
+    if (auto divider = std::dynamic_pointer_cast<SeparatorMechanism>(hidingServices.mechanism)) {
+        hidingServices.peek = [weak = std::weak_ptr<SeparatorMechanism>(divider)](std::string key,
+                                                                                  HidingTarget target) {
+            return peekThroughDivider(weak, std::move(key), std::move(target));
+        };
+    }
     hiding_ = HidingController::make(catalog_, preferences_, known_, running_, systemItems_,
                                      std::move(hidingServices));
     // 11. systemItemLearner: SystemItemLearner with catalog, hiding, running, systemItems and the macOS
