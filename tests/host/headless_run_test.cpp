@@ -405,6 +405,40 @@ TEST_F(HeadlessProgramTest, OnMacOS27TheRestrictionServiceHidesTheAppThePersonHi
     EXPECT_TRUE(logHas(report, "state: active, hiding com.example.weatherdrop"));
 }
 
+// Below macOS 27 the divider hides: the chosen apps' icons go left of it and it grows to 10000 points.
+class HeadlessDividerTest : public HeadlessProgramTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HeadlessDividerTest, TheDividerHidesTheAppsThePersonHides) {
+    const std::filesystem::path scenario = folder.path() / "hidden.json";
+    std::ofstream(scenario) << R"({"version": ")" << GetParam() << R"(",
+        "displays": [{"width": 1440, "height": 900, "scale": 2}],
+        "apps": [{"bundleIdentifier": "com.example.weatherdrop", "name": "WeatherDrop", "kind": "agent",
+                  "items": [{"title": "72°"}]},
+                 {"bundleIdentifier": "com.example.nudge", "name": "Nudge", "kind": "agent",
+                  "items": [{"title": "N"}]},
+                 {"bundleIdentifier": "com.example.tallytime", "name": "Tallytime", "kind": "agent",
+                  "items": [{"title": "0:25"}]}],
+        "domains": [{"domain": "com.velmorn.ombrix", "key": "ox.hiddenOwners",
+                     "value": ["com.example.nudge", "com.example.weatherdrop"]}]})";
+    const Json report = run(R"({"actions": [{"do": "advance", "seconds": 8}]})", scenario);
+    bool dividerExpanded = false;
+    for (const Json& item : report["statusItems"]) {
+        const Json owner = item.value("ownerBundleIdentifier", Json());
+        if (item.value("autosaveName", Json()) == "OmbrixSeparator") {
+            dividerExpanded = item["length"].get<double>() == 10000.0;
+        } else if (owner == "com.example.weatherdrop" || owner == "com.example.nudge") {
+            EXPECT_FALSE(item["onScreen"].get<bool>()) << item.dump();
+        } else if (owner == "com.example.tallytime") {
+            EXPECT_TRUE(item["onScreen"].get<bool>()) << item.dump();
+        }
+    }
+    EXPECT_TRUE(dividerExpanded) << report["statusItems"].dump();
+    EXPECT_TRUE(logHas(report, "apply activated in ")) << report["log"].dump();
+    EXPECT_TRUE(logHas(report, "state: active, hiding com.example.nudge, com.example.weatherdrop"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, HeadlessDividerTest, ::testing::Values("15.4", "26.1"));
+
 }  // namespace
 }  // namespace ombrix
 
