@@ -7,7 +7,6 @@
 #include "app/app_delegate.h"
 #include "app/ombrix_main.h"
 #include "app/watchdog.h"
-#include "hiding/controller/separator_stand_in.h"
 #include "hiding/menu_bar_restriction_service.h"
 #include "menubar/os_version_flags.h"
 #include "render/render_setup.h"
@@ -15,6 +14,7 @@
 #include "runtime/main_loop.h"
 #include "runtime/serial_queue.h"
 #include "runtime/virtual_runtime.h"
+#include "separator/separator_mechanism.h"
 #include "sim/sim_scenario.h"
 #include "sim/sim_world.h"
 
@@ -65,6 +65,14 @@ std::variant<ombrix::SimScenario, std::string> scenarioFor(int major) {
     }
     ombrix::SimScenario scenario = std::get<ombrix::SimScenario>(std::move(loaded));
     scenario.version = ombrix::OSVersion{major, 0, 0};
+    // The default bar is crowded: a new status item, as the divider is, would start behind the front
+    // app's menus and never be placed. Leave out the apps whose icons fill that room.
+    std::erase_if(scenario.apps, [](const ombrix::SimAppSpec& app) {
+        return app.bundleIdentifier == "com.example.huedial" ||
+               app.bundleIdentifier == "com.example.fanwise" ||
+               app.bundleIdentifier == "com.example.pingboard" ||
+               app.bundleIdentifier == "com.example.moonphase";
+    });
     scenario.domains.push_back(
         {kOwnDomain, kHiddenOwnersKey, ombrix::PropertyListArray{ombrix::PropertyListValue(kHiddenApp)}});
     return scenario;
@@ -131,10 +139,11 @@ void BM_HidingIdleWakeUps(benchmark::State& state) {
             ombrix::OSVersionFlags::install(platform.operatingSystem->operatingSystemVersion());
             // A mechanism of this world's own: the process-wide one is chosen once, for the first world.
             std::shared_ptr<ombrix::HidingMechanism> mechanism =
-                major >= 27 ? std::shared_ptr<ombrix::HidingMechanism>(
-                                  std::make_shared<ombrix::MenuBarRestrictionService>(
-                                      ombrix::MenuBarRestrictionService::environment(platform)))
-                            : std::make_shared<ombrix::SeparatorStandIn>();
+                major >= 27
+                    ? std::shared_ptr<ombrix::HidingMechanism>(
+                          std::make_shared<ombrix::MenuBarRestrictionService>(
+                              ombrix::MenuBarRestrictionService::environment(platform)))
+                    : std::shared_ptr<ombrix::HidingMechanism>(ombrix::SeparatorMechanism::shared(platform));
             VirtualWatchdog watch{runtime};
             std::shared_ptr<ombrix::AppDelegate> program =
                 ombrix::OmbrixMain::start(platform, mechanism, watch.make());
