@@ -26,18 +26,14 @@ constexpr const char* kPathKeyPrefix = "path:";
 constexpr double kStartSlackX = 1;
 constexpr double kStartSlackY = 2;
 
-bool hasPrefix(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 bool isUnitKey(std::string_view key) {
-    return hasPrefix(key, SystemItemUnits::kUnitIDPrefix);
+    return std::string_view(key).starts_with(SystemItemUnits::kUnitIDPrefix);
 }
 
 }  // namespace
 
 bool HidingController::isHideableAppOwner(const std::string& ownerKey) const {
-    if (ownerKey.empty() || hasPrefix(ownerKey, kPathKeyPrefix) || isUnitKey(ownerKey)) {
+    if (ownerKey.empty() || std::string_view(ownerKey).starts_with(kPathKeyPrefix) || isUnitKey(ownerKey)) {
         return false;
     }
     const std::string lower = lowercased(ownerKey);

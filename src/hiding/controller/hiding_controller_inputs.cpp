@@ -30,10 +30,6 @@ constexpr int64_t kControlCenterWaitMajor = 26;
 constexpr const char* kControlCenterBundleID = "com.apple.controlcenter";
 constexpr const char* kReasonSeparator = ", ";
 
-bool hasPrefix(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 }  // namespace
 
 std::shared_ptr<HidingController> HidingController::make(std::shared_ptr<MenuBarCatalog> catalog,
@@ -313,12 +309,14 @@ void HidingController::newOwnersSeen(const std::vector<std::string>& ownerIDs) {
             location != InstallLocation::applicationsSubfolder && location != InstallLocation::system) {
             continue;
         }
-        if (id.empty() || hasPrefix(id, "path:") || hasPrefix(id, SystemItemUnits::kUnitIDPrefix)) {
+        if (id.empty() || std::string_view(id).starts_with("path:") ||
+            std::string_view(id).starts_with(SystemItemUnits::kUnitIDPrefix)) {
             continue;
         }
         const std::string lower = lowercased(id);
         if (lower == lowercased(services_.ownBundleID) || systemOwnerBundleIDs().contains(lower) ||
-            hasPrefix(lower, "com.apple.") || preferences_->hiddenOwnerIDs().contains(id)) {
+            std::string_view(lower).starts_with("com.apple.") ||
+            preferences_->hiddenOwnerIDs().contains(id)) {
             continue;
         }
         preferences_->setHidden(id, true);

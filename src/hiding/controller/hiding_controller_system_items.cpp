@@ -22,10 +22,6 @@ namespace {
 
 constexpr const char* kControlCenterKeyPrefix = "com.apple.controlcenter/";
 
-bool hasPrefix(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 }  // namespace
 
 // ---- Owners
@@ -72,12 +68,13 @@ bool HidingController::isSystemItemKey(const std::string& key, const std::option
     if (layout) {
         for (const SeparatorLayout::Item& item : layout->items) {
             if (item.key == key &&
-                (hasPrefix(item.bundleID, SystemItemUnits::kUnitIDPrefix) || item.pendingUnit)) {
+                (std::string_view(item.bundleID).starts_with(SystemItemUnits::kUnitIDPrefix) ||
+                 item.pendingUnit)) {
                 return true;
             }
         }
     }
-    return hasPrefix(key, kControlCenterKeyPrefix);
+    return std::string_view(key).starts_with(kControlCenterKeyPrefix);
 }
 
 void HidingController::unitOwnerRestarted() {

@@ -22,10 +22,6 @@ constexpr int64_t kControlCenterDrawsAllMajor = 26;
 constexpr const char* kControlCenterBundleID = "com.apple.controlcenter";
 constexpr const char* kPathKeyPrefix = "path:";
 
-bool hasPrefix(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 // A divider frame the bar can be measured against.
 bool isUsableFrame(const Rect& frame) {
     return !frame.isNull() && frame.isFinite() && frame.size.height > 0;
@@ -34,8 +30,8 @@ bool isUsableFrame(const Rect& frame) {
 }  // namespace
 
 bool HidingController::isHideable(const std::string& ownerKey) const {
-    if (!hasPrefix(ownerKey, SystemItemUnits::kUnitIDPrefix)) {
-        if (ownerKey.empty() || hasPrefix(ownerKey, kPathKeyPrefix)) {
+    if (!std::string_view(ownerKey).starts_with(SystemItemUnits::kUnitIDPrefix)) {
+        if (ownerKey.empty() || std::string_view(ownerKey).starts_with(kPathKeyPrefix)) {
             return false;
         }
         const std::string lower = lowercased(ownerKey);
