@@ -104,7 +104,7 @@ TEST_F(HeadlessRunTest, TheDefaultScenarioReportsEveryItemAndShowsTheBarWithItsI
         EXPECT_EQ(listed[name], count) << name;
     }
     EXPECT_GE(report["statusItems"].size(), scenario.systemItems.size() + 2 + expected.size());
-    EXPECT_GT(offScreen, 0) << "the default scenario has more items than fit beside the menus";
+    EXPECT_EQ(offScreen, 0) << "the default scenario leaves room for every icon beside the menus";
 
     // The bar is a strip of its own over the wallpaper, and every drawn icon puts ink in it.
     const Image screen = readPng(*options.screenshot, 2);
@@ -112,7 +112,8 @@ TEST_F(HeadlessRunTest, TheDefaultScenarioReportsEveryItemAndShowsTheBarWithItsI
     ASSERT_EQ(screen.height(), 1800);
     EXPECT_GT(difference(screen.pixel(1000, 2), screen.pixel(1000, 100)), 60);
     for (const Json& item : report["statusItems"]) {
-        if (!item["onScreen"].get<bool>()) {
+        // The divider draws nothing while it hides nothing.
+        if (!item["onScreen"].get<bool>() || item["autosaveName"] == "OmbrixSeparator") {
             continue;
         }
         const Json& frame = item["frame"];
@@ -134,7 +135,7 @@ TEST_F(HeadlessRunTest, AScriptActsAsThePersonAndTheSameScriptGivesTheSameReport
         {"do": "click", "item": "com.example.weatherdrop/weather"},
         {"do": "advance", "seconds": 0.5},
         {"do": "screenshot", "file": "menu.png"},
-        {"do": "quit", "app": "Hue Dial"},
+        {"do": "quit", "app": "Peekshot"},
         {"do": "advance", "seconds": 0.5},
         {"do": "signal", "signal": "SIGTERM"},
         {"do": "advance", "seconds": 1}
@@ -149,7 +150,7 @@ TEST_F(HeadlessRunTest, AScriptActsAsThePersonAndTheSameScriptGivesTheSameReport
     }
     EXPECT_TRUE(menuOpen);
     for (const Json& item : report["statusItems"]) {
-        EXPECT_NE(item["owner"], "Hue Dial");
+        EXPECT_NE(item["owner"], "Peekshot");
     }
     EXPECT_TRUE(report["ownProcessEnded"].get<bool>());
     // The script's picture lands beside the report.

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "runtime/files.h"
@@ -21,30 +23,67 @@ std::string repeated(const std::string& element, int count) {
     return text;
 }
 
-TEST_F(SimScenarioTest, TheDefaultScenarioIsATypicalMacWithMoreItemsThanFit) {
+// Four more apps with wide titles: beside the default Mac's, more icons than fit right of the menus.
+constexpr const char* kCrowdingApps = R"({"apps": [
+    {"bundleIdentifier": "com.example.moonphase", "name": "Moonphase", "kind": "agent",
+     "items": [{"identifier": "moon", "title": "Waxing", "symbol": "moon"}]},
+    {"bundleIdentifier": "com.example.pingboard", "name": "Pingboard", "kind": "agent",
+     "items": [{"identifier": "latency", "title": "42 ms", "symbol": "network"}]},
+    {"bundleIdentifier": "com.example.fanwise", "name": "Fanwise", "kind": "agent",
+     "items": [{"identifier": "fan", "title": "1800 rpm", "symbol": "fan"}]},
+    {"bundleIdentifier": "com.example.huedial", "name": "Hue Dial", "kind": "agent",
+     "items": [{"identifier": "lights", "symbol": "lightbulb"}]}
+]})";
+
+// The default Mac is a typical one whose icons all fit beside the front app's menus, with room left for
+// a new one (Ombrix's divider starts at the left end); crowded with more apps, the leftmost icons are cut
+// off behind the menus and every icon still shown stays right of them.
+TEST_F(SimScenarioTest, TheDefaultScenarioIsATypicalMacWithRoomAndCrowdedItCutsIconsOff) {
     auto loaded = SimScenario::load(SimScenario::defaultScenarioPath());
     ASSERT_TRUE(std::holds_alternative<SimScenario>(loaded)) << std::get<std::string>(loaded);
-    const SimScenario& scenario = std::get<SimScenario>(loaded);
-    EXPECT_GE(scenario.apps.size(), 12u);
-    ASSERT_EQ(scenario.displays.size(), 1u);
-    EXPECT_EQ(scenario.displays[0].size, (Size{1440, 900}));
+    const SimScenario& typical = std::get<SimScenario>(loaded);
+    EXPECT_GE(typical.apps.size(), 12u);
+    ASSERT_EQ(typical.displays.size(), 1u);
+    EXPECT_EQ(typical.displays[0].size, (Size{1440, 900}));
 
-    auto world = SimWorld::make(scenario, runtime().home());
-    SimScreenState screen = world->screen();
-    double menusMaxX = screen.menus.back().frame.maxX();
-    int shown = 0;
-    int cutOff = 0;
-    for (const SimStatusItemView& item : screen.items) {
-        if (item.isOnScreen) {
-            ++shown;
-            EXPECT_GE(item.frame.minX(), menusMaxX) << item.ownerName;
-        } else {
-            ++cutOff;
-        }
+    SimScenario crowded = typical;
+    auto crowding = SimScenario::parse(kCrowdingApps, "/");
+    ASSERT_TRUE(std::holds_alternative<SimScenario>(crowding)) << std::get<std::string>(crowding);
+    for (const SimAppSpec& app : std::get<SimScenario>(crowding).apps) {
+        crowded.apps.push_back(app);
     }
-    EXPECT_GT(shown, 10);
-    EXPECT_GT(cutOff, 0);
-    EXPECT_EQ(screen.clockText, "Thu 15 Jan 09:00");
+
+    // Room for a new icon: wider than the divider is when it first appears.
+    constexpr double kRoomForANewIcon = 24;
+    const struct {
+        const char* name;
+        const SimScenario& scenario;
+        bool cutsOff;
+    } cases[] = {{"typical", typical, false}, {"crowded", crowded, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto world = SimWorld::make(c.scenario, runtime().home() / c.name);
+        SimScreenState screen = world->screen();
+        const double menusMaxX = screen.menus.back().frame.maxX();
+        double leftmostShown = screen.displays.at(0).bounds.maxX();
+        int shown = 0;
+        int cutOff = 0;
+        for (const SimStatusItemView& item : screen.items) {
+            if (item.isOnScreen) {
+                ++shown;
+                leftmostShown = std::min(leftmostShown, item.frame.minX());
+                EXPECT_GE(item.frame.minX(), menusMaxX) << item.ownerName;
+            } else {
+                ++cutOff;
+            }
+        }
+        EXPECT_GT(shown, 10);
+        EXPECT_EQ(cutOff > 0, c.cutsOff);
+        if (!c.cutsOff) {
+            EXPECT_GE(leftmostShown - menusMaxX, kRoomForANewIcon);
+        }
+        EXPECT_EQ(screen.clockText, "Thu 15 Jan 09:00");
+    }
 }
 
 TEST_F(SimScenarioTest, ReadsEveryField) {
