@@ -1,0 +1,136 @@
+// The demo the README points to, played as the person plays it on both worlds: the two chosen apps' icons
+// hide, and once Ombrix quits every icon is back. A change to the scenarios, the scripts or the program
+// that stops the demo from showing this fails here instead of going unseen.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/headless_run.h"
+#include "host/host_options.h"
+#include "runtime/files.h"
+#include "runtime/json.h"
+#include "sim/sim_scenario.h"
+#include "support/temp_dir.h"
+
+namespace ombrix {
+namespace {
+
+const std::vector<std::string> kHiddenApps{"com.example.weatherdrop", "com.example.nudge"};
+// An app the demo leaves alone: its icon shows throughout.
+constexpr const char* kShownApp = "com.example.tallytime";
+// Wider than the display: the divider is long enough to push the icons left of it off the screen.
+constexpr double kLongDivider = 1440;
+
+struct World {
+    const char* name;
+    const char* scenario;
+    const char* script;
+    // Below macOS 27 the icons hide behind the divider; on 27 the restriction service withholds them.
+    bool byDivider;
+    std::vector<std::string> pictures;
+};
+
+const World kWorlds[] = {
+    {"macOS26",
+     "default.json",
+     "demo.json",
+     true,
+     {"before-hiding.png", "after-hiding.png", "after-quit.png"}},
+    {"macOS27", "macos27.json", "demo27.json", false, {"hidden.png", "after-quit.png"}},
+};
+
+std::filesystem::path resources() {
+    return SimScenario::defaultScenarioPath().parent_path().parent_path();
+}
+
+Json readJson(const std::filesystem::path& file) {
+    const ReadFileResult read = readFile(file, 1 << 20);
+    EXPECT_TRUE(read.ok()) << file;
+    return parseJson(read.bytes.value_or("")).value_or(Json());
+}
+
+const Json* statusItem(const Json& report, const std::string& owner, const std::string& autosaveName = "") {
+    for (const Json& item : report["statusItems"]) {
+        if (item.value("ownerBundleIdentifier", Json()) == owner &&
+            (autosaveName.empty() || item["autosaveName"] == autosaveName)) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+class DemoEndToEndTest : public ::testing::TestWithParam<World> {
+protected:
+    // The world's scenario played with `actions` in a folder of its own, where the report and the
+    // pictures land.
+    HeadlessRun::Outcome play(const Json& actions, const std::string& name) {
+        HostOptions options;
+        options.mode = HostOptions::Mode::headless;
+        options.scenario = resources() / "scenarios" / GetParam().scenario;
+        options.script = folder.path() / (name + ".json");
+        std::ofstream(*options.script) << Json{{"actions", actions}}.dump();
+        options.report = folder.path() / name / "report.json";
+        HeadlessRun::Outcome outcome = HeadlessRun::run(options);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.failure;
+        return outcome;
+    }
+
+    testing::TempDir folder;
+};
+
+TEST_P(DemoEndToEndTest, TheChosenIconsHideAndEveryIconIsBackAfterTheQuit) {
+    const World& world = GetParam();
+    const Json actions = readJson(resources() / "scripts" / world.script)["actions"];
+    ASSERT_TRUE(actions.is_array());
+
+    // The demo up to the person's quit: the world as the picture after hiding shows it.
+    Json hiding = Json::array();
+    for (const Json& action : actions) {
+        if (action["do"] == "quit") {
+            break;
+        }
+        hiding.push_back(action);
+    }
+    ASSERT_LT(hiding.size(), actions.size()) << "the demo ends with the person quitting Ombrix";
+    const Json hidden = play(hiding, "hiding").report;
+    for (const std::string& app : kHiddenApps) {
+        const Json* item = statusItem(hidden, app);
+        ASSERT_NE(item, nullptr) << app;
+        EXPECT_FALSE((*item)["onScreen"].get<bool>()) << app << " " << hidden["log"].dump();
+    }
+    const Json* shown = statusItem(hidden, kShownApp);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE((*shown)["onScreen"].get<bool>());
+    if (world.byDivider) {
+        const Json* divider = statusItem(hidden, "com.velmorn.ombrix", "OmbrixSeparator");
+        ASSERT_NE(divider, nullptr);
+        EXPECT_GE((*divider)["frame"]["width"].get<double>(), kLongDivider);
+    }
+
+    // The whole demo: Ombrix has ended, every icon is on screen again, and every picture was written.
+    const HeadlessRun::Outcome whole = play(actions, "whole");
+    const Json& after = whole.report;
+    EXPECT_TRUE(after["ownProcessEnded"].get<bool>());
+    for (const Json& item : after["statusItems"]) {
+        EXPECT_TRUE(item["onScreen"].get<bool>()) << item.dump();
+    }
+    for (const std::string& app : kHiddenApps) {
+        EXPECT_NE(statusItem(after, app), nullptr) << app;
+    }
+    Json pictures = Json::array();
+    for (const std::string& picture : world.pictures) {
+        const std::filesystem::path file = folder.path() / "whole" / picture;
+        pictures.push_back(file.string());
+        EXPECT_TRUE(std::filesystem::is_regular_file(file) && std::filesystem::file_size(file) > 0) << file;
+    }
+    EXPECT_EQ(after["screenshots"], pictures);
+}
+
+INSTANTIATE_TEST_SUITE_P(Worlds, DemoEndToEndTest, ::testing::ValuesIn(kWorlds),
+                         [](const ::testing::TestParamInfo<World>& param) { return param.param.name; });
+
+}  // namespace
+}  // namespace ombrix
