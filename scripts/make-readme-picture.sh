@@ -21,8 +21,8 @@ picture=docs/menu-bar-before-after.png
 # The default scenario's display: 1440 points wide at 2 pixels per point, a menu bar 24 points high.
 scale=2
 bar_height=$((24 * scale))
-# The status items sit in the right half of the bar; the front app's menus fill the left.
-left=$((720 * scale))
+# The front app's menus end before 540 points; the status items, the divider first, start right of them.
+left=$((540 * scale))
 
 rm -rf "$out"
 mkdir -p "$out"
