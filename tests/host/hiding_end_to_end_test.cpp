@@ -46,6 +46,19 @@ std::string hideActions(bool byDrag) {
     return actions + R"(, {"do": "advance", "seconds": 6})";
 }
 
+// Runs the script's actions headless in a world of `version`, answering the report.
+Json runScript(const testing::TempDir& folder, const std::string& version, const std::string& actions) {
+    HostOptions options;
+    options.mode = HostOptions::Mode::headless;
+    options.scenario = folder.path() / "scenario.json";
+    std::ofstream(options.scenario) << scenario(version, version == "27.0");
+    options.script = folder.path() / "script.json";
+    std::ofstream(*options.script) << R"({"actions": [)" << actions << "]}";
+    const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.failure;
+    return outcome.report;
+}
+
 std::optional<bool> onScreen(const Json& report, const std::string& owner) {
     for (const Json& item : report["statusItems"]) {
         if (item.value("ownerBundleIdentifier", Json()) == owner) {
@@ -101,18 +114,7 @@ const Ending kEndings[] = {
 
 class HidingEndToEndTest : public ::testing::TestWithParam<std::tuple<const char*, Ending>> {
 protected:
-    Json run(const std::string& actions) {
-        const std::string version = std::get<0>(GetParam());
-        HostOptions options;
-        options.mode = HostOptions::Mode::headless;
-        options.scenario = folder.path() / "scenario.json";
-        std::ofstream(options.scenario) << scenario(version, !byDrag());
-        options.script = folder.path() / "script.json";
-        std::ofstream(*options.script) << R"({"actions": [)" << actions << "]}";
-        const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
-        EXPECT_EQ(outcome.exitCode, 0) << outcome.failure;
-        return outcome.report;
-    }
+    Json run(const std::string& actions) { return runScript(folder, std::get<0>(GetParam()), actions); }
     bool byDrag() const { return std::string(std::get<0>(GetParam())) != "27.0"; }
 
     testing::TempDir folder;
@@ -154,6 +156,22 @@ INSTANTIATE_TEST_SUITE_P(Versions, HidingEndToEndTest,
                              std::replace(name.begin(), name.end(), '.', '_');
                              return name + "_" + std::get<1>(param.param).name;
                          });
+
+// A ⌘-drag the ended program saw but never took in is no drag of the program started after it: opened
+// again at once, the program hides the app at its start instead of waiting for that drag to settle.
+TEST(HidingRelaunchTest, ADragTheEndedProgramLeftHoldsNothingBack) {
+    for (const char* version : {"15.4", "26.1"}) {
+        SCOPED_TRACE(version);
+        testing::TempDir folder;
+        const Json report = runScript(folder, version, hideActions(true) + R"(,
+            {"do": "commandDrag", "fromItem": "com.example.tallytime/timer",
+             "toItem": "com.velmorn.ombrix/OmbrixChevron", "side": "left"},
+            {"do": "advance", "seconds": 0.1}, {"do": "quit"}, {"do": "advance", "seconds": 0.2},
+            {"do": "relaunch"}, {"do": "advance", "seconds": 3})");
+        EXPECT_TRUE(hidingApplySinceLaunch(report).ends_with("(start)")) << report["log"].dump();
+        EXPECT_EQ(onScreen(report, kHiddenApp), false);
+    }
+}
 
 }  // namespace
 }  // namespace ombrix
