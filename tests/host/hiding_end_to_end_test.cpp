@@ -94,6 +94,23 @@ std::string hidingApplySinceLaunch(const Json& report) {
     return line;
 }
 
+// What the program logged after it ended: its termination's lines are its last.
+std::vector<std::string> loggedAfterTheEnd(const Json& report) {
+    std::optional<std::string> endedAt;
+    std::vector<std::string> lines;
+    for (const Json& entry : report["log"]) {
+        const std::string message = entry.value("message", "");
+        const std::string date = entry.value("date", "");
+        if (message.starts_with("terminating: released")) {
+            endedAt = date;
+            lines.clear();
+        } else if (endedAt && date > *endedAt) {
+            lines.push_back(message);
+        }
+    }
+    return lines;
+}
+
 // How the program ends: once, or once and then again after the person opens it anew.
 struct Ending {
     const char* name;
@@ -146,6 +163,8 @@ TEST_P(HidingEndToEndTest, TheHiddenIconHidesAndEveryIconIsBackAfterTheProgramEn
     EXPECT_NE(hidingApplySinceLaunch(after), "") << after["log"].dump();
     EXPECT_EQ(onScreen(after, kHiddenApp), true) << after["log"].dump();
     EXPECT_EQ(offScreen(after), std::vector<std::string>{});
+    // Nothing of the ended program runs on: no scan, no write to its defaults.
+    EXPECT_EQ(loggedAfterTheEnd(after), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, HidingEndToEndTest,
