@@ -5,7 +5,9 @@
 // main menu. The host's run loop is the application's; did-finish-launching comes from it.
 //
 // The system reads no command-line argument and no environment variable: the host hands it the
-// platform and the hiding mechanism, nothing else. Main thread, once per process.
+// platform and the hiding mechanism, nothing else. Main thread, once per process: a host that starts the
+// program again (a new simulated process) calls it again, and the program then begins with none of the
+// process-wide records the ended one left behind.
 #pragma once
 
 #include <memory>

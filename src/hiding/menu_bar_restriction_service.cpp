@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <utility>
 
+#include "hiding/process_instances.h"
 #include "hiding/resume_once.h"
 #include "menubar/drawn_items_reader.h"
 #include "runtime/main_loop.h"
@@ -43,9 +44,12 @@ MenuBarRestrictionService::Environment MenuBarRestrictionService::environment(co
 }
 
 std::shared_ptr<MenuBarRestrictionService> MenuBarRestrictionService::shared(const Platform& platform) {
-    static const std::shared_ptr<MenuBarRestrictionService> instance =
-        std::make_shared<MenuBarRestrictionService>(environment(platform));
-    return instance;
+    // Bound to the platform and the process it was asked from: a program started again, or another Mac
+    // in the same host, must never assert restrictions through an earlier program's service.
+    static ProcessInstances<MenuBarRestrictionService> instances;
+    return instances.instance(platform.restrictionFramework.get(), platform, [&] {
+        return std::make_shared<MenuBarRestrictionService>(environment(platform));
+    });
 }
 
 std::string MenuBarRestrictionService::name() const {

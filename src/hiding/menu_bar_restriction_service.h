@@ -7,7 +7,8 @@
 // restriction is in force a process activity keeps the Mac from idling the hiding away, and it exists
 // exactly while `active` does. Release observers hear of every release that ended something.
 //
-// Ownership: one shared instance per process (`shared`), never released; tests make their own.
+// Ownership: one shared instance per process (`shared`), kept by the application for the life of the
+// process; tests make their own.
 // Threads: `apply`, `holds`, `ownIconProblem` and `clearStopLatch` come from the main thread; `release`,
 // `isEngaged` and the other properties from any thread (the termination-signal queue, the watchdog, the
 // exit hook); the framework's completions and the time limit resume the apply from wherever they run.
@@ -75,8 +76,9 @@ public:
 
     explicit MenuBarRestrictionService(Environment environment);
     static Environment environment(const Platform& platform);
-    // The process's one instance, built over `platform` on first use; later calls return it whatever
-    // they pass.
+    // The program's one instance, built over `platform` on first use; later calls from the same program
+    // return it while the program keeps it. Another simulated Mac in the same process, or the program
+    // started again (a new process id), gets an instance of its own.
     static std::shared_ptr<MenuBarRestrictionService> shared(const Platform& platform);
 
     std::string name() const override;

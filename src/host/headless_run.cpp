@@ -105,6 +105,14 @@ Outcome run(const HostOptions& options) {
             runtime.runUntilIdle();
         }
 
+        // An ended process takes its objects with it: nothing of the program runs, scans or writes its
+        // defaults after it quit or a signal ended it (a program opened again would read them).
+        Subscription processEnd = world->observeChanges([&] {
+            if (program && world->ownProcessEnded()) {
+                program.reset();
+            }
+        });
+
         ScriptPlayer player(*world, runtime, compositor);
         // The person opens the program again: the old one's objects go first, as its process is gone,
         // then a new process starts and launches as the first did.

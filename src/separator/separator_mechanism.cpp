@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "catalog/system_preference_lookups.h"
+#include "hiding/process_instances.h"
 #include "hiding/window_owner_lookup.h"
 #include "menubar/app_identity_cache.h"
 #include "menubar/menu_bar_scanner.h"
@@ -144,17 +145,11 @@ std::optional<Instant> SeparatorMechanism::LateSeams::foreignMenuBegan(Instant a
 }
 
 std::shared_ptr<SeparatorMechanism> SeparatorMechanism::shared(const Platform& platform) {
-    // One program runs over one platform; a host that runs several simulated Macs one after another in
-    // one process gets a mechanism over each, never one still bound to an earlier Mac.
-    static std::mutex mutex;
-    static std::shared_ptr<SeparatorMechanism> instance;
-    static std::shared_ptr<StatusBar> builtFor;
-    std::lock_guard lock(mutex);
-    if (!instance || builtFor != platform.statusBar) {
-        instance = std::make_shared<SeparatorMechanism>(environment(platform));
-        builtFor = platform.statusBar;
-    }
-    return instance;
+    // A program started again in the same Mac is a new process: it gets a divider of its own, never the
+    // one the ended program released.
+    static ProcessInstances<SeparatorMechanism> instances;
+    return instances.instance(platform.statusBar.get(), platform,
+                              [&] { return std::make_shared<SeparatorMechanism>(environment(platform)); });
 }
 
 std::string SeparatorMechanism::name() const {

@@ -7,12 +7,12 @@
 // again after every wait and before every change. A release never waits for an older task: it raises
 // the number, collapses the divider and ends a pending synthetic press.
 //
-// Ownership: `shared()` is the program's one instance, created on first use and never released; tests
-// build their own over a simulated Mac. Threads: the whole state record lives behind one mutex. Every
-// write made for an apply or a peek happens in the same critical section as its currency test. No
-// critical section waits, touches the status item, posts events, logs or calls an observer; beginning
-// the power activity is the one outside call made inside one, and ending it always happens after the
-// lock is left. `release`, `clearStopLatch`, `addReleaseObserver`, `barMayHaveChanged` and the read-only
+// Ownership: `shared()` is the program's one instance, created on first use; the application keeps it
+// for the life of the process. Tests build their own over a simulated Mac. Threads: the whole state record
+// lives behind one mutex. Every write made for an apply or a peek happens in the same critical section as its
+// currency test. No critical section waits, touches the status item, posts events, logs or calls an observer;
+// beginning the power activity is the one outside call made inside one, and ending it always happens after
+// the lock is left. `release`, `clearStopLatch`, `addReleaseObserver`, `barMayHaveChanged` and the read-only
 // properties may be called from any thread; `release` never waits for the main thread: work that needs
 // the main thread (collapsing, the mark) runs at once on the main thread and is queued from any other.
 // Release leaves the state lock before it ends a pending synthetic press under the press slot's lock.
@@ -277,8 +277,9 @@ public:
     // Always owned by a shared pointer: the placing task holds it weakly.
     explicit SeparatorMechanism(Environment environment);
     static Environment environment(const Platform& platform);
-    // The program's one instance, built over `platform` on first use; later calls over the same platform
-    // return it, and a call over another platform (another simulated Mac in the same process) replaces it.
+    // The program's one instance, built over `platform` on first use; later calls from the same program
+    // return it while the program keeps it. Another simulated Mac in the same process, or the program
+    // started again (a new process id), gets an instance of its own.
     static std::shared_ptr<SeparatorMechanism> shared(const Platform& platform);
 
     // HidingMechanism.

@@ -1,10 +1,12 @@
 // Hiding through the whole program: the person hides an app's icon, then leaves Ombrix one way or another,
-// and every icon that showed before is on screen again.
+// perhaps opening it again in between, and every icon that showed before is on screen again.
 #include <algorithm>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,19 @@ std::string hideActions(bool byDrag) {
     return actions + R"(, {"do": "advance", "seconds": 6})";
 }
 
+// Runs the script's actions headless in a world of `version`, answering the report.
+Json runScript(const testing::TempDir& folder, const std::string& version, const std::string& actions) {
+    HostOptions options;
+    options.mode = HostOptions::Mode::headless;
+    options.scenario = folder.path() / "scenario.json";
+    std::ofstream(options.scenario) << scenario(version, version == "27.0");
+    options.script = folder.path() / "script.json";
+    std::ofstream(*options.script) << R"({"actions": [)" << actions << "]}";
+    const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.failure;
+    return outcome.report;
+}
+
 std::optional<bool> onScreen(const Json& report, const std::string& owner) {
     for (const Json& item : report["statusItems"]) {
         if (item.value("ownerBundleIdentifier", Json()) == owner) {
@@ -53,66 +68,129 @@ std::optional<bool> onScreen(const Json& report, const std::string& owner) {
     return std::nullopt;
 }
 
-enum class Exit { quit, quitAndRelaunch, signal };
-
-class HidingEndToEndTest : public ::testing::TestWithParam<std::tuple<const char*, Exit>> {
-protected:
-    Json run(const std::string& actions) {
-        const std::string version = std::get<0>(GetParam());
-        HostOptions options;
-        options.mode = HostOptions::Mode::headless;
-        options.scenario = folder.path() / "scenario.json";
-        std::ofstream(options.scenario) << scenario(version, !byDrag());
-        options.script = folder.path() / "script.json";
-        std::ofstream(*options.script) << R"({"actions": [)" << actions << "]}";
-        const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
-        EXPECT_EQ(outcome.exitCode, 0) << outcome.failure;
-        return outcome.report;
+// The icons left off screen; the program's own icons leave the bar with its process.
+std::vector<std::string> offScreen(const Json& report) {
+    std::vector<std::string> owners;
+    for (const Json& item : report["statusItems"]) {
+        if (!item["onScreen"].get<bool>()) {
+            owners.push_back(item["owner"].get<std::string>());
+        }
     }
+    return owners;
+}
+
+// The newest apply that hid the app since the program last launched, or nothing.
+std::string hidingApplySinceLaunch(const Json& report) {
+    std::string line;
+    for (const Json& entry : report["log"]) {
+        const std::string message = entry.value("message", "");
+        if (message.starts_with("launched as an agent app")) {
+            line.clear();
+        } else if (message.starts_with("applied ") &&
+                   message.find(std::string("hiding ") + kHiddenApp) != std::string::npos) {
+            line = message;
+        }
+    }
+    return line;
+}
+
+// What the program logged after it ended: its termination's lines are its last.
+std::vector<std::string> loggedAfterTheEnd(const Json& report) {
+    std::optional<std::string> endedAt;
+    std::vector<std::string> lines;
+    for (const Json& entry : report["log"]) {
+        const std::string message = entry.value("message", "");
+        const std::string date = entry.value("date", "");
+        if (message.starts_with("terminating: released")) {
+            endedAt = date;
+            lines.clear();
+        } else if (endedAt && date > *endedAt) {
+            lines.push_back(message);
+        }
+    }
+    return lines;
+}
+
+// How the program ends: once, or once and then again after the person opens it anew.
+struct Ending {
+    const char* name;
+    bool relaunches;
+    const char* exit;  // the script's last actions
+};
+
+void PrintTo(const Ending& ending, std::ostream* out) {
+    *out << ending.name;
+}
+
+const Ending kEndings[] = {
+    {"quit", false, R"({"do": "quit"})"},
+    {"sigterm", false, R"({"do": "signal", "signal": "SIGTERM"})"},
+    {"relaunch_quit", true, R"({"do": "quit"})"},
+    {"relaunch_sigterm", true, R"({"do": "signal", "signal": "SIGTERM"})"},
+};
+
+class HidingEndToEndTest : public ::testing::TestWithParam<std::tuple<const char*, Ending>> {
+protected:
+    Json run(const std::string& actions) { return runScript(folder, std::get<0>(GetParam()), actions); }
     bool byDrag() const { return std::string(std::get<0>(GetParam())) != "27.0"; }
 
     testing::TempDir folder;
 };
 
 TEST_P(HidingEndToEndTest, TheHiddenIconHidesAndEveryIconIsBackAfterTheProgramEnds) {
-    const Json hidden = run(hideActions(byDrag()));
+    const Ending& ending = std::get<1>(GetParam());
+    std::string actions = hideActions(byDrag());
+    const Json hidden = run(actions);
     EXPECT_EQ(onScreen(hidden, kHiddenApp), false) << hidden["log"].dump();
     EXPECT_EQ(onScreen(hidden, "com.example.tallytime"), true);
 
-    std::string exit;
-    switch (std::get<1>(GetParam())) {
-        case Exit::quit:
-            exit = R"(, {"do": "quit"}, {"do": "advance", "seconds": 2})";
-            break;
-        case Exit::quitAndRelaunch:
-            exit = R"(, {"do": "quit"}, {"do": "advance", "seconds": 2}, {"do": "relaunch"},
+    if (ending.relaunches) {
+        actions += R"(, {"do": "quit"}, {"do": "advance", "seconds": 2}, {"do": "relaunch"},
                       {"do": "advance", "seconds": 8})";
-            break;
-        case Exit::signal:
-            exit = R"(, {"do": "signal", "signal": "SIGTERM"}, {"do": "advance", "seconds": 2})";
-            break;
+        // The choice outlives the program: started again as a new process, it hides the app again at
+        // its start.
+        const Json relaunched = run(actions);
+        EXPECT_FALSE(relaunched["ownProcessEnded"].get<bool>());
+        EXPECT_NE(relaunched["ownPID"], hidden["ownPID"]);
+        EXPECT_TRUE(hidingApplySinceLaunch(relaunched).ends_with("(start)")) << relaunched["log"].dump();
+        EXPECT_EQ(onScreen(relaunched, kHiddenApp), false) << relaunched["log"].dump();
+        EXPECT_EQ(onScreen(relaunched, "com.example.tallytime"), true);
     }
-    const Json after = run(hideActions(byDrag()) + exit);
-    if (std::get<1>(GetParam()) == Exit::quitAndRelaunch) {
-        // The choice outlives the program: started again, it hides the app again.
-        EXPECT_EQ(onScreen(after, kHiddenApp), false) << after["log"].dump();
-    } else {
-        EXPECT_TRUE(after["ownProcessEnded"].get<bool>());
-        EXPECT_EQ(onScreen(after, kHiddenApp), true) << after["log"].dump();
-    }
-    EXPECT_EQ(onScreen(after, "com.example.tallytime"), true);
+    actions += std::string(", ") + ending.exit + R"(, {"do": "advance", "seconds": 2})";
+    const Json after = run(actions);
+    EXPECT_TRUE(after["ownProcessEnded"].get<bool>());
+    // The program that ended was hiding the app, so showing it again is the exit's doing.
+    EXPECT_NE(hidingApplySinceLaunch(after), "") << after["log"].dump();
+    EXPECT_EQ(onScreen(after, kHiddenApp), true) << after["log"].dump();
+    EXPECT_EQ(offScreen(after), std::vector<std::string>{});
+    // Nothing of the ended program runs on: no scan, no write to its defaults.
+    EXPECT_EQ(loggedAfterTheEnd(after), std::vector<std::string>{});
 }
 
-// Quit and relaunch is left out for now: the relaunched program runs in the same host process and meets
-// the first run's process-wide mechanism, whose divider is released and too old to be placed again.
 INSTANTIATE_TEST_SUITE_P(Versions, HidingEndToEndTest,
                          ::testing::Combine(::testing::Values("15.4", "26.1", "27.0"),
-                                            ::testing::Values(Exit::quit, Exit::signal)),
+                                            ::testing::ValuesIn(kEndings)),
                          [](const ::testing::TestParamInfo<HidingEndToEndTest::ParamType>& param) {
                              std::string name = std::string("macOS") + std::get<0>(param.param);
                              std::replace(name.begin(), name.end(), '.', '_');
-                             return name + (std::get<1>(param.param) == Exit::quit ? "_quit" : "_sigterm");
+                             return name + "_" + std::get<1>(param.param).name;
                          });
+
+// A ⌘-drag the ended program saw but never took in is no drag of the program started after it: opened
+// again at once, the program hides the app at its start instead of waiting for that drag to settle.
+TEST(HidingRelaunchTest, ADragTheEndedProgramLeftHoldsNothingBack) {
+    for (const char* version : {"15.4", "26.1"}) {
+        SCOPED_TRACE(version);
+        testing::TempDir folder;
+        const Json report = runScript(folder, version, hideActions(true) + R"(,
+            {"do": "commandDrag", "fromItem": "com.example.tallytime/timer",
+             "toItem": "com.velmorn.ombrix/OmbrixChevron", "side": "left"},
+            {"do": "advance", "seconds": 0.1}, {"do": "quit"}, {"do": "advance", "seconds": 0.2},
+            {"do": "relaunch"}, {"do": "advance", "seconds": 3})");
+        EXPECT_TRUE(hidingApplySinceLaunch(report).ends_with("(start)")) << report["log"].dump();
+        EXPECT_EQ(onScreen(report, kHiddenApp), false);
+    }
+}
 
 }  // namespace
 }  // namespace ombrix

@@ -7,6 +7,7 @@
 #include "separator_world.h"
 #include "support/log_capture.h"
 #include "support/menubar/scoped_os_version.h"
+#include "support/temp_dir.h"
 
 namespace ombrix {
 namespace {
@@ -277,6 +278,31 @@ TEST_F(SeparatorMechanismTest, FindsTheOwnWindowsInTheBar) {
     mechanism->expand(begin(), bar);
     EXPECT_EQ(SeparatorMechanism::ownWindowsInBar(ownRead(), StatusWindow::all(*platform.windowList), bars),
               true);
+}
+
+TEST_F(SeparatorMechanismTest, EveryMacAndEveryRunOfTheProgramHasItsOwnSharedMechanism) {
+    const auto first = SeparatorMechanism::shared(platform);
+    testing::TempDir otherHome;
+    const std::shared_ptr<SimWorld> other = WorldBuilder().version(15, 4).build(otherHome.path());
+    const auto second = SeparatorMechanism::shared(other->platform());
+    EXPECT_NE(second.get(), first.get());
+    EXPECT_EQ(SeparatorMechanism::shared(platform).get(), first.get());
+
+    // The program quits and starts again in the same Mac: its divider went with the ended process, so
+    // the new process needs a mechanism whose own divider is placed.
+    first->install();
+    runUntilIdle();
+    first->release(ReleaseReason::termination);
+    world->sendSignal(world->ownPID(), SIGTERM);
+    runUntilIdle();
+    ASSERT_TRUE(world->relaunchOwnProcess());
+    const auto relaunched = SeparatorMechanism::shared(platform);
+    ASSERT_NE(relaunched.get(), first.get());
+    relaunched->install();
+    runUntilIdle();
+    EXPECT_EQ(relaunched->availabilityProblem(), std::nullopt);
+    EXPECT_TRUE(relaunched->state().bar->isPlaced());
+    EXPECT_EQ(SeparatorMechanism::shared(platform).get(), relaunched.get());
 }
 
 }  // namespace
