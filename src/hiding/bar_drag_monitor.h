@@ -87,7 +87,7 @@ public:
 
     // A copy of the process-wide record, read under its mutex. Any thread.
     static Shared sharedState();
-    // Empties the record (tests, between worlds on their own clocks).
+    // Empties the record: at the program's start, and in tests between worlds on their own clocks.
     static void resetSharedState();
 
     // Adds the global and the local monitor of left-mouse-down and left-mouse-up; a second call does

@@ -13,7 +13,8 @@
 // length or look, or moved an icon. Readers of the bar compare it before and after a reading to tell
 // the program's own changes from a bar that is still moving (`isUnstableReading`). It is guarded by its
 // own mutex, held only for the copy or the store; no other lock is taken while it is held. It reads the
-// installed runtime's continuous clock; tests that stamp it clear it again with `resetLengthChange`.
+// installed runtime's continuous clock; the program clears it at start with `resetLengthChange`, as do
+// tests that stamp it.
 #pragma once
 
 #include <memory>
@@ -70,7 +71,7 @@ public:
     static void noteLengthChange();
     // A copy of the own-change instant; none before the first stamp.
     static std::optional<Instant> lastLengthChange();
-    // Forgets the instant (tests, between worlds on their own clocks).
+    // Forgets the instant: at the program's start, and in tests between worlds on their own clocks.
     static void resetLengthChange();
     // The readers' rule: a reading that began at `start`, read the instant as `first` right after and as
     // `last` when it ended, is unstable when the two differ (the program changed the bar meanwhile) or

@@ -190,7 +190,8 @@ public:
     static Task<void> recheckPointer(Point home);
 
     static ShieldRest shieldRest();
-    // Forget the slot and the shield rest (tests, between worlds on their own clocks).
+    // Forget the slot and the shield rest: at the program's start, and in tests between worlds on their
+    // own clocks.
     static void resetSlot();
     static void resetShieldRest();
 
