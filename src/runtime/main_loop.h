@@ -122,6 +122,9 @@ public:
     // Main thread. Like `schedule`, for the wait of a serial queue's delayed job: it does not count as a
     // wake-up of the main thread.
     TimerHandle scheduleForQueue(Duration after, std::function<void()> fn);
+    // Main thread. A repeating timer that stands for a serial queue's timer thread: first `firstAfter`
+    // from now, then every `interval` with the cadence of `scheduleRepeating`; it wakes nothing here.
+    TimerHandle scheduleRepeatingForQueue(Duration firstAfter, Duration interval, std::function<void()> fn);
 
     // Thread-safe. Called when work arrives on an empty loop or the earliest deadline moves earlier.
     // The handler must not call back into the loop synchronously; it should make the host call
