@@ -44,17 +44,41 @@ constexpr Duration kBackupLoop = seconds(10);
 constexpr Duration kPermissionPoll = seconds(30);
 constexpr Duration kExamPoll = seconds(5);
 
+// One of those timers, and the wake-ups one firing takes as the program is designed: a poll that reads
+// off the main thread and looks at the result on it wakes the main thread, the reading queue, and the main
+// thread again.
+struct MandatedTimer {
+    Duration period;
+    double wakeUpsPerFiring;
+    bool belowMacOS27Only = false;
+};
+
+constexpr MandatedTimer kMandatedTimers[] = {
+    {kWatchdogBeat, 1},   // the heartbeat, on the main thread
+    {kWatchdogCheck, 1},  // the check, on the watchdog's queue
+    // The poll's task sleeps on the main thread, reads the window list off it and compares on it.
+    {kStatusWindowPoll, 3, true},
+    // The loop's task wakes on the main thread and reports at once: the catalog scans on the scanner's
+    // queue and publishes on the main thread.
+    {kBackupLoop, 3},
+    // The poll's task sleeps on the main thread, reads on the permission queue and applies on the main
+    // thread.
+    {kPermissionPoll, 3},
+    {kExamPoll, 1},  // the timer and the poll, both on the watcher's queue
+};
+
 double perMinute(Duration period) {
     return 60.0 / ombrix::toSeconds(period);
 }
 
 double mandatedPerMinute(int major) {
-    double firings = perMinute(kWatchdogBeat) + perMinute(kWatchdogCheck) + perMinute(kBackupLoop) +
-                     perMinute(kPermissionPoll) + perMinute(kExamPoll);
-    if (major < 27) {
-        firings += perMinute(kStatusWindowPoll);
+    double wakeUps = 0;
+    for (const MandatedTimer& timer : kMandatedTimers) {
+        if (major < 27 || !timer.belowMacOS27Only) {
+            wakeUps += perMinute(timer.period) * timer.wakeUpsPerFiring;
+        }
     }
-    return firings;
+    return wakeUps;
 }
 
 // The default Mac on `major` with one app chosen to hide, or why the default scenario cannot be read.

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "runtime/runtime.h"
-
 namespace ombrix {
 
 namespace {
@@ -39,17 +37,11 @@ void AssessmentModeWatcher::start() {
         state_.hasTimer = true;
     }
     std::weak_ptr<AssessmentModeWatcher> weak = weak_from_this();
-    auto tick = [weak] {
+    timer_ = queue_.scheduleRepeating(Duration(0), pollInterval_, [weak] {
         if (auto watcher = weak.lock()) {
-            watcher->queue_.async([weak] {
-                if (auto w = weak.lock()) {
-                    w->poll();
-                }
-            });
+            watcher->poll();
         }
-    };
-    tick();
-    timer_ = Runtime::current().mainLoop().scheduleRepeating(pollInterval_, tick);
+    });
 }
 
 bool AssessmentModeWatcher::lastActive() const {

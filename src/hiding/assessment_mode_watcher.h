@@ -7,6 +7,9 @@
 // queue after each change, never for a poll that finds what the last one found; the hiding controller
 // hops to the main thread before it acts. `lastActive` may be read from any thread.
 //
+// The timer is the queue's own: between polls neither the main thread nor the queue wakes, and a poll
+// wakes the queue alone.
+//
 // Ownership: made and started on the main thread by the hiding controller, held by `std::shared_ptr`
 // (the timer holds it weakly), and kept as long as the controller; the timer never stops before.
 #pragma once
@@ -19,7 +22,6 @@
 
 #include "platform/file_system.h"
 #include "runtime/clock.h"
-#include "runtime/main_loop.h"
 #include "runtime/serial_queue.h"
 
 namespace ombrix {
@@ -60,7 +62,7 @@ private:
     SerialQueue queue_;
     mutable std::mutex mutex_;
     State state_;
-    TimerHandle timer_;  // main thread
+    SerialQueue::RepeatingTimer timer_;
 };
 
 }  // namespace ombrix

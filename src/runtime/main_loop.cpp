@@ -115,6 +115,12 @@ TimerHandle MainLoop::scheduleForQueue(Duration after, std::function<void()> fn)
     return addTimer(clock_.now() + std::max(after, Duration(0)), Duration(0), std::move(fn), false);
 }
 
+TimerHandle MainLoop::scheduleRepeatingForQueue(Duration firstAfter, Duration interval,
+                                                std::function<void()> fn) {
+    interval = std::max(interval, kShortestInterval);
+    return addTimer(clock_.now() + std::max(firstAfter, Duration(0)), interval, std::move(fn), false);
+}
+
 TimerHandle MainLoop::addTimer(Instant deadline, Duration interval, std::function<void()> fn,
                                bool wakesMainThread) {
     OMBRIX_ASSERT_MAIN_THREAD();

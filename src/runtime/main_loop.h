@@ -25,9 +25,10 @@
 // Wake-ups. `wakeUps()` counts the times the main thread went from having nothing to do to running its
 // own work: a turn that ends with none of its work waiting and none of its timers due leaves it idle, and
 // the next job of the main thread that runs wakes it. Where the virtual runtime runs a serial queue's job (or
-// the timer behind a queue's delayed job) on this loop, that job is the queue's, not the main thread's, and
-// wakes nothing here (`postForQueue`, `queuePoster`, `scheduleForQueue`); the queue counts it. Benches and
-// tests read the count to see how often an idle program is woken.
+// the timer behind a queue's delayed or repeating job) on this loop, that job is the queue's, not the main
+// thread's, and wakes nothing here (`postForQueue`, `queuePoster`, `scheduleForQueue`,
+// `scheduleRepeatingForQueue`); the queue counts it. Benches and tests read the count to see how often an
+// idle program is woken.
 //
 // Cancelling a timer that has fired or was cancelled is harmless, and a timer may cancel itself while it
 // runs. Destroying the loop drops pending work and timers without running them; posts that arrive
@@ -122,6 +123,9 @@ public:
     // Main thread. Like `schedule`, for the wait of a serial queue's delayed job: it does not count as a
     // wake-up of the main thread.
     TimerHandle scheduleForQueue(Duration after, std::function<void()> fn);
+    // Main thread. A repeating timer that stands for a serial queue's timer thread: first `firstAfter`
+    // from now, then every `interval` with the cadence of `scheduleRepeating`; it wakes nothing here.
+    TimerHandle scheduleRepeatingForQueue(Duration firstAfter, Duration interval, std::function<void()> fn);
 
     // Thread-safe. Called when work arrives on an empty loop or the earliest deadline moves earlier.
     // The handler must not call back into the loop synchronously; it should make the host call

@@ -72,6 +72,8 @@ public:
     uint64_t wakeUps() const { return wakeUps_.load(std::memory_order_relaxed); }
     // Takes the executor out, so later jobs are dropped; the caller destroys it, outside the lock.
     std::unique_ptr<QueueExecutor> close();
+    // Thread-safe. False once the queue is closed.
+    bool isOpen();
 
 private:
     std::mutex mutex_;
@@ -129,6 +131,27 @@ private:
 
 class SerialQueue {
 public:
+    // A job that `scheduleRepeating` runs on the queue again and again. Copies refer to the same timer;
+    // dropping every copy does not stop it. Thread-safe.
+    class RepeatingTimer {
+    public:
+        RepeatingTimer() = default;
+
+        // Stops the job from running again; a run that has started finishes. Harmless when repeated.
+        void cancel();
+        // True until cancelled.
+        bool isActive() const;
+
+    private:
+        friend class SerialQueue;
+        struct Shared;
+        RepeatingTimer(std::shared_ptr<Shared> shared, TimerHandle loopTimer)
+            : shared_(std::move(shared)), loopTimer_(std::move(loopTimer)) {}
+
+        std::shared_ptr<Shared> shared_;
+        TimerHandle loopTimer_;  // under test only: the main-loop timer that stands for the waiting thread
+    };
+
     // Main thread; needs an installed runtime.
     explicit SerialQueue(std::string label);
     ~SerialQueue();
@@ -149,6 +172,13 @@ public:
     // under test, where queue jobs run on the main thread, the delay is a main-loop timer on virtual
     // time. Nothing cancels it; a queue gone by then drops the job.
     void asyncAfter(Duration delay, std::function<void()> job);
+
+    // Thread-safe. Runs `job` on the queue `firstAfter` from now and then every `interval`, keeping the
+    // cadence and skipping the ticks it fell behind on, until the timer is cancelled or the queue is
+    // gone. As with `asyncAfter`, the waits belong to the queue: live a thread of its own waits them out,
+    // under test a main-loop timer on virtual time that wakes neither the main thread nor the queue until
+    // the job is due.
+    RepeatingTimer scheduleRepeating(Duration firstAfter, Duration interval, std::function<void()> job);
 
     // In a task: `auto value = co_await queue.run([&] { return read(); });`
     // GCC 12 destroys a lambda temporary written inside a `co_await` expression once too often, so a

@@ -95,6 +95,17 @@ TEST_F(AssessmentModeWatcherTest, StartingTwiceGivesOneStreamOfPolls) {
     EXPECT_EQ(files->tests.load(), 3);
 }
 
+TEST_F(AssessmentModeWatcherTest, PollsWakeOnlyTheWatchersQueue) {
+    watcher->start();
+    runUntilIdle();
+    const uint64_t mainBefore = runtime().mainLoop().wakeUps();
+    const uint64_t queuesBefore = SerialQueue::wakeUpsOfAllQueues();
+    advance(AssessmentModeWatcher::kPollInterval * 10);
+    EXPECT_EQ(files->tests.load(), 11);
+    EXPECT_EQ(runtime().mainLoop().wakeUps(), mainBefore);
+    EXPECT_EQ(SerialQueue::wakeUpsOfAllQueues() - queuesBefore, 10u);
+}
+
 TEST_F(AssessmentModeWatcherTest, PollsStopWithTheWatcher) {
     watcher->start();
     runUntilIdle();

@@ -103,6 +103,30 @@ TEST(LiveRuntimeTest, QueueHopRunsOnAnotherThreadAndComesBackToTheMainThread) {
     EXPECT_TRUE(resumedOnMainThread);
 }
 
+TEST(LiveRuntimeTest, ARepeatingJobRunsOnTheQueuesThreadUntilCancelled) {
+    LiveRuntime runtime;
+    SerialQueue queue("com.velmorn.ombrix.assessment");
+    std::atomic<int> runs{0};
+    std::atomic<bool> ranOnMainThread{false};
+    std::promise<void> thirdRun;
+    SerialQueue::RepeatingTimer timer = queue.scheduleRepeating(Duration(0), milliseconds(1), [&] {
+        ranOnMainThread = ranOnMainThread || isMainThread();
+        if (++runs == 3) {
+            thirdRun.set_value();
+        }
+    });
+    ASSERT_EQ(thirdRun.get_future().wait_for(kGiveUpAfter), std::future_status::ready);
+    timer.cancel();
+    // A run that had started finishes before the queue's next job; later ticks run nothing.
+    std::promise<int> drained;
+    queue.async([&] { drained.set_value(runs.load()); });
+    std::future<int> runsAtDrain = drained.get_future();
+    ASSERT_EQ(runsAtDrain.wait_for(kGiveUpAfter), std::future_status::ready);
+    EXPECT_GE(runsAtDrain.get(), 3);
+    EXPECT_FALSE(ranOnMainThread);
+    EXPECT_FALSE(timer.isActive());
+}
+
 // Live, spent time is really waited on the calling thread (a bound from below only: how much longer it
 // took depends on the machine).
 TEST(LiveRuntimeTest, SpendWaitsOnTheCallingThread) {

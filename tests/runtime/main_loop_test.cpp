@@ -236,6 +236,8 @@ TEST_F(MainLoopTest, WakeUpsCountTheTimesTheIdleLoopRunsMainThreadWork) {
              l.scheduleForQueue(seconds(1), [] {});
          },
          0},
+        {"a queue's repeating timer wakes nothing here",
+         [&](MainLoop& l) { repeating = l.scheduleRepeatingForQueue(Duration(0), seconds(1), [] {}); }, 0},
         {"a queue's job that hands its result back wakes it once",
          [](MainLoop& l) { l.scheduleForQueue(seconds(1), [&l] { l.post([] {}); }); }, 1},
         {"a cancelled timer wakes nothing", [](MainLoop& l) { l.schedule(seconds(1), [] {}).cancel(); }, 0},

@@ -94,6 +94,41 @@ TEST_F(SerialQueueTest, ADelayedJobRunsOnceItsDelayHasPassedUnlessTheQueueIsGone
     EXPECT_EQ(log_.size(), 1u);
 }
 
+TEST_F(SerialQueueTest, ARepeatingJobKeepsItsCadenceOnTheQueueUntilCancelledOrTheQueueIsGone) {
+    runUntilIdle();
+    const uint64_t mainBefore = runtime().mainLoop().wakeUps();
+    int ticks = 0;
+    SerialQueue::RepeatingTimer timer = queue_.scheduleRepeating(Duration(0), seconds(2), [&] { ++ticks; });
+    runUntilIdle();
+    EXPECT_EQ(ticks, 1);  // the first at once
+    advance(milliseconds(1999));
+    EXPECT_EQ(ticks, 1);
+    advance(milliseconds(1));
+    EXPECT_EQ(ticks, 2);
+    advance(seconds(4));
+    EXPECT_EQ(ticks, 4);
+    // Every tick wakes the queue; the waits in between wake nothing.
+    EXPECT_EQ(queue_.wakeUps(), 4u);
+    EXPECT_EQ(runtime().mainLoop().wakeUps(), mainBefore);
+
+    timer.cancel();
+    EXPECT_FALSE(timer.isActive());
+    advance(seconds(10));
+    EXPECT_EQ(ticks, 4);
+
+    auto doomed = std::make_unique<SerialQueue>("com.velmorn.ombrix.assessment");
+    int doomedTicks = 0;
+    SerialQueue::RepeatingTimer orphan =
+        doomed->scheduleRepeating(seconds(1), seconds(1), [&] { ++doomedTicks; });
+    advance(seconds(2));
+    EXPECT_EQ(doomedTicks, 2);
+    doomed.reset();
+    advance(seconds(5));
+    EXPECT_EQ(doomedTicks, 2);
+    EXPECT_FALSE(orphan.isActive());
+    orphan.cancel();
+}
+
 TEST_F(SerialQueueTest, ItsExecutorRunsJobsInQueueOrderAndOutlivesTheQueue) {
     auto queue = std::make_unique<SerialQueue>("com.velmorn.ombrix.permissions");
     Executor executor = queue->executor();

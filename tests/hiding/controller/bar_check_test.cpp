@@ -12,11 +12,15 @@ constexpr double kShownX = 700;
 constexpr const char* kDragEnded = "a ⌘-drag in the menu bar ended";
 constexpr const char* kNotTakenIn = "a ⌘-drag in the menu bar is not taken in yet";
 
+constexpr const char* kWrongSide = "an icon is on the wrong side of the separator";
+
 struct Icon {
     std::string owner;
     double x = 0;
     int64_t index = 0;
     pid_t pid = 900;
+    // A Control Center icon not yet confirmed as this unit.
+    std::optional<std::string> pendingUnit = std::nullopt;
 };
 
 class BarCheckTest : public SystemItemTest {
@@ -35,12 +39,50 @@ public:
             MenuBarItem item =
                 catalogItem(unit ? "com.apple.controlcenter" : icon.owner, icon.pid, icon.index, icon.x);
             snapshot.items.push_back(item);
-            layout.items.push_back(SeparatorLayout::Item{
-                item.id.description(), icon.owner, *item.drawnFrame, false, false, false, {}});
+            layout.items.push_back(SeparatorLayout::Item{item.id.description(), icon.owner, *item.drawnFrame,
+                                                         false, false, false, icon.pendingUnit});
         }
         snapshot.separatorLayout = layout;
         return snapshot;
     }
+
+    // A Mac where com.example.a and com.example.b run, the person hides com.example.a and the system
+    // items `units` (shown in every reading through their windows), and the divider holds whatever it
+    // is given.
+    void makeHolding(std::set<std::string> units = {}) {
+        makeTracking({26, 6}, true, true,
+                     WorldBuilder()
+                         .display(1000, 800)
+                         .app(AppBuilder("com.example.a", "A").agent().items(1))
+                         .app(AppBuilder("com.example.b", "B").agent().items(1)));
+        mechanism->holdsAnything = true;
+        shownUnits = std::move(units);
+        preferences->setHidden("com.example.a", true);
+        preferences->setHiddenSystemItemIDs(shownUnits);
+    }
+    // The first reading is checked and hiding holds, units included.
+    void holdFrom(const std::vector<Icon>& first) {
+        // The scan after the apply reads the same bar.
+        readings->script.push_back(withUnits(bar(first)));
+        publish(withUnits(bar(first)));
+        readings->script.clear();
+        ASSERT_EQ(controller->state().kind, State::Kind::active);
+        ASSERT_TRUE(controller->heldTarget());
+        ASSERT_EQ(controller->heldTarget()->hiddenUnitIDs, shownUnits);
+        log.clear();
+    }
+    MenuBarSnapshot withUnits(MenuBarSnapshot snapshot) const {
+        uint32_t window = 100;
+        for (const std::string& unit : shownUnits) {
+            snapshot.unitWindowIDs[unit] = window++;
+        }
+        return snapshot;
+    }
+    Icon appIcon(const std::string& bundleID, double x) const {
+        return {bundleID, x, 0, *world->pidOf(bundleID)};
+    }
+
+    std::set<std::string> shownUnits;
 
     // A second after the last reading the person ⌘-drags in the bar.
     void drag() {
@@ -188,6 +230,100 @@ TEST_F(BarCheckTest, DuringAConflictPauseTheLayoutIsRecordedButNoDragIsTakenIn) 
     dragThenRead(bar({{"com.example.a", kHiddenX}}));
     EXPECT_TRUE(preferences->hiddenOwnerIDs().empty());
     EXPECT_EQ(controller->lastCheckedBarLayout()->items.front().frame.minX(), kHiddenX);
+}
+
+TEST_F(BarCheckTest, AnIconOnTheWrongSideIsPutBackOnlyWhileActiveWithAHeldTarget) {
+    struct Case {
+        std::string name;
+        std::function<void(BarCheckTest&)> arrange;
+        size_t reconciles;
+    };
+    const std::vector<Case> cases{
+        {"active with a held target", [](BarCheckTest&) {}, 1},
+        {"an apply running", [](BarCheckTest& t) { t.controller->setState(State::applying()); }, 0},
+        {"paused by the person", [](BarCheckTest& t) { t.controller->pauseByUser(); }, 0},
+        {"active without a held target",
+         [](BarCheckTest& t) {
+             t.controller->pauseByUser();
+             ASSERT_FALSE(t.controller->heldTarget());
+             t.activate();
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeHolding();
+        holdFrom({appIcon("com.example.a", kHiddenX), appIcon("com.example.b", kShownX)});
+        c.arrange(*this);
+        runUntilIdle();
+        log.clear();
+        // No drag of the person's: macOS put the hidden app's icon on the shown side.
+        publish(bar({appIcon("com.example.a", kShownX), appIcon("com.example.b", kShownX)}));
+        EXPECT_EQ(asked(kWrongSide), c.reconciles);
+        EXPECT_EQ(preferences->hiddenOwnerIDs(), std::set<std::string>{"com.example.a"});
+    }
+}
+
+TEST_F(BarCheckTest, AnIconThatShowsAUnitTheHeldTargetHidesNeverCrosses) {
+    struct Case {
+        std::string pendingUnit;
+        size_t reconciles;
+    };
+    // Only the unit the divider is about to hide stays out of the crossings; another pending unit is an
+    // icon like any other.
+    for (const Case& c : {Case{"system:sound", 0}, Case{"system:display", 1}}) {
+        SCOPED_TRACE(c.pendingUnit);
+        const Icon shown{"com.apple.controlcenter", kShownX, 5, 900, c.pendingUnit};
+        makeHolding({"system:sound"});
+        holdFrom({shown});
+        Icon hidden = shown;
+        hidden.x = kHiddenX;
+        publish(withUnits(bar({hidden})));
+        EXPECT_EQ(asked(kWrongSide), c.reconciles);
+        EXPECT_EQ(controller->lastCheckedBarLayout()->items.front().isPinned, c.reconciles == 0);
+    }
+}
+
+TEST_F(BarCheckTest, AnIconAPeekShowsIsNotTakenInWhenThePersonDragsAnother) {
+    makeHolding();
+    holdFrom({appIcon("com.example.a", kHiddenX), appIcon("com.example.b", kShownX)});
+    ASSERT_TRUE(controller->grantLease("com.example.a/idx:0", seconds(30), false));
+    runUntilIdle();
+    ASSERT_TRUE(controller->peek() && controller->peek()->result);
+    ASSERT_TRUE(controller->peekKeysShown().contains("com.example.a/idx:0"));
+
+    // The peek put the hidden app's icon beside the chevron; the person drags the other app's icon,
+    // not the peeked one, to the hidden side.
+    dragThenRead(bar({appIcon("com.example.a", 850), appIcon("com.example.b", kHiddenX)}));
+    EXPECT_EQ(preferences->hiddenOwnerIDs(), (std::set<std::string>{"com.example.a", "com.example.b"}));
+    EXPECT_TRUE(noted("you dragged com.example.b to the hidden side: hiding it"));
+    EXPECT_FALSE(noted("you dragged com.example.a to the shown side: showing it"));
+    EXPECT_TRUE(controller->peek());
+
+    // Without a drag, the peeked icon on the shown side is not on the wrong side either.
+    log.clear();
+    publish(bar({appIcon("com.example.a", 850), appIcon("com.example.b", kHiddenX)}));
+    EXPECT_EQ(asked(kWrongSide), 0u);
+}
+
+TEST_F(BarCheckTest, APeekedIconDraggedToTheHiddenSideStaysThereAndEndsThePeek) {
+    makeHolding();
+    holdFrom({appIcon("com.example.a", kHiddenX), appIcon("com.example.b", kShownX)});
+    ASSERT_TRUE(controller->grantLease("com.example.a/idx:0", seconds(30), false));
+    runUntilIdle();
+    publish(bar({appIcon("com.example.a", 850), appIcon("com.example.b", kShownX)}));
+    log.clear();
+    // The drag starts on the peeked icon (x 850 to 872) and leaves it left of the divider.
+    advance(seconds(1));
+    world->commandDrag(Point{860, 10}, Point{350, 10});
+    runUntilIdle();
+    readings->script.push_back(bar({appIcon("com.example.a", 350), appIcon("com.example.b", kShownX)}));
+    advance(HidingController::kBarDragEndedScan + seconds(0.2));
+    EXPECT_TRUE(noted("you dragged an icon shown beside the chevron: it stays where you put it"));
+    EXPECT_FALSE(controller->peek());
+    EXPECT_FALSE(controller->peekKeysShown().contains("com.example.a/idx:0"));
+    EXPECT_EQ(preferences->hiddenOwnerIDs(), std::set<std::string>{"com.example.a"});
+    EXPECT_EQ(asked("preferences changed"), 0u);
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ public:
     // `applies` false: the mechanism cannot hide, so every pass pauses at once and asks for nothing more
     // (no apply, no scan after one), and each request shows in exactly one pass.
     void makeTracking(SystemItemUnits::Version version = {26, 6}, bool withDragMonitor = false,
-                      bool applies = false) {
-        make(version);
+                      bool applies = false, const WorldBuilder& builder = WorldBuilder().display(1000, 800)) {
+        make(version, builder);
         if (!applies) {
             mechanism->setProblem("the test's divider cannot hide");
         }
@@ -39,6 +39,7 @@ public:
                 ScreenGeometry(platform.displays, platform.screens, platform.statusBar),
                 BarDragMonitor::Hooks{[](Point) { return false; }, [] {}});
         }
+        services.peek = [this](std::string key, HidingTarget) { return fakePeek(this, std::move(key)); };
         services.systemItemAccess.takeUnitMoves = [this] { return std::exchange(moves, {}); };
         services.systemItemAccess.pinnedKeys = [this] { return pinned; };
         services.systemItemAccess.forgetPins = [this] { ++pinsForgotten; };

@@ -2,6 +2,7 @@
 // and the removal latch when macOS takes an item off the bar after a move.
 #include <gtest/gtest.h>
 
+#include "settings/menubar-items/system_item_rows.h"
 #include "system_item_fixture.h"
 
 namespace ombrix {
@@ -161,6 +162,54 @@ TEST_F(SystemItemTest, MovesOlderThanTenSecondsAreForgotten) {
     advance(seconds(1.5));
     publish(units({kSound}));
     EXPECT_TRUE(controller->recentUnitMoves().empty());
+}
+
+TEST_F(SystemItemTest, TheStatusLineCountsTheSystemItemsTheDividerHides) {
+    const std::string sound = "Hiding " + SystemItemRows::name(kSound).value();
+    struct Case {
+        std::set<std::string> apps;
+        std::set<std::string> units;
+        std::string naming;
+        std::string plain;
+    };
+    const std::vector<Case> cases{
+        {{}, {kSound}, sound, "Hiding 1 system item"},
+        {{}, {kSound, "system:display"}, "Hiding 2 system items", "Hiding 2 system items"},
+        {{"com.example.a"}, {kSound}, "Hiding 1 app and 1 system item", "Hiding 1 app and 1 system item"},
+        {{"com.example.a", "com.example.b"},
+         {kSound},
+         "Hiding 2 apps and 1 system item",
+         "Hiding 2 apps and 1 system item"},
+        {{"com.example.a"},
+         {kSound, "system:display"},
+         "Hiding 1 app and 2 system items",
+         "Hiding 1 app and 2 system items"},
+        {{"com.example.a", "com.example.b"},
+         {kSound, "system:display"},
+         "Hiding 2 apps and 2 system items",
+         "Hiding 2 apps and 2 system items"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.naming);
+        makeTracking({26, 6}, false, true,
+                     WorldBuilder()
+                         .display(1000, 800)
+                         .app(AppBuilder("com.example.a", "A").items(1))
+                         .app(AppBuilder("com.example.b", "B").items(1)));
+        mechanism->holdsAnything = true;
+        preferences->setHiddenOwnerIDs(c.apps);
+        preferences->setHiddenSystemItemIDs(c.units);
+        MenuBarSnapshot bar = units(c.units);
+        bar.items = {catalogItem("com.example.a", *world->pidOf("com.example.a"), 0, 600.0),
+                     catalogItem("com.example.b", *world->pidOf("com.example.b"), 0, 650.0)};
+        // The scan after the apply reads the same bar.
+        readings->script.push_back(bar);
+        publish(bar);
+        ASSERT_EQ(controller->state().kind, State::Kind::active);
+        EXPECT_EQ(controller->hiddenUnitCount(), static_cast<int64_t>(c.units.size()));
+        EXPECT_EQ(controller->statusLine(true), c.naming);
+        EXPECT_EQ(controller->statusLine(false), c.plain);
+    }
 }
 
 }  // namespace
