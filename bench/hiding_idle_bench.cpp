@@ -89,14 +89,6 @@ std::variant<ombrix::SimScenario, std::string> scenarioFor(int major) {
     }
     ombrix::SimScenario scenario = std::get<ombrix::SimScenario>(std::move(loaded));
     scenario.version = ombrix::OSVersion{major, 0, 0};
-    // The default bar is crowded: a new status item, as the divider is, would start behind the front
-    // app's menus and never be placed. Leave out the apps whose icons fill that room.
-    std::erase_if(scenario.apps, [](const ombrix::SimAppSpec& app) {
-        return app.bundleIdentifier == "com.example.huedial" ||
-               app.bundleIdentifier == "com.example.fanwise" ||
-               app.bundleIdentifier == "com.example.pingboard" ||
-               app.bundleIdentifier == "com.example.moonphase";
-    });
     scenario.domains.push_back(
         {kOwnDomain, kHiddenOwnersKey, ombrix::PropertyListArray{ombrix::PropertyListValue(kHiddenApp)}});
     return scenario;
@@ -161,12 +153,11 @@ void BM_HidingIdleWakeUps(benchmark::State& state) {
             auto world = ombrix::SimWorld::make(std::get<ombrix::SimScenario>(scenario), home.path());
             ombrix::Platform platform = world->platform();
             ombrix::OSVersionFlags::install(platform.operatingSystem->operatingSystemVersion());
-            // A mechanism of this world's own: the process-wide one is chosen once, for the first world.
+            // Each world's program gets a mechanism of its own process and Mac.
             std::shared_ptr<ombrix::HidingMechanism> mechanism =
                 major >= 27
                     ? std::shared_ptr<ombrix::HidingMechanism>(
-                          std::make_shared<ombrix::MenuBarRestrictionService>(
-                              ombrix::MenuBarRestrictionService::environment(platform)))
+                          ombrix::MenuBarRestrictionService::shared(platform))
                     : std::shared_ptr<ombrix::HidingMechanism>(ombrix::SeparatorMechanism::shared(platform));
             VirtualWatchdog watch{runtime};
             std::shared_ptr<ombrix::AppDelegate> program =
