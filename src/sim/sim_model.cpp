@@ -77,6 +77,9 @@ void SimModel::start() {
     processes.startAppsLocked();
     processes.startFrontLocked();
     items.relayoutLocked();
+    if (scenario.barMovesFor > Duration::zero()) {
+        windows.barMovesUntil = notifications.clock().now() + scenario.barMovesFor;
+    }
 }
 
 }  // namespace ombrix

@@ -512,6 +512,7 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
     }
     r.boolean("separateSpaces", s.screensHaveSeparateSpaces);
     r.optionalString("frontApp", s.frontApp);
+    r.seconds("barMovesFor", s.barMovesFor);
 
     if (const Json* perms = r.find("permissions")) {
         FieldReader p(*perms, "scenario.permissions", error);

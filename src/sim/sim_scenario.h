@@ -215,6 +215,9 @@ struct SimScenario {
     bool accessibilityTrusted = true;
     bool screenCaptureAllowed = true;
     bool postEventAllowed = true;
+    // How long the bar keeps moving from the start, as a bar that never settles does, before it holds where
+    // it was; zero: it holds from the start. At most `kMaxLatencySeconds`.
+    Duration barMovesFor{0};
 
     bool operator==(const SimScenario&) const = default;
 

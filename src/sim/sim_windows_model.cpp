@@ -97,7 +97,7 @@ double SimWindowsModel::unsettledOffsetLocked(const SimStatusItemsModel::Item& i
     constexpr double kSlide = 20;
     Instant now = model_.notifications.clock().now();
     double offset = 0;
-    if (barNeverSettles) {
+    if (barNeverSettles || (barMovesUntil && now < *barMovesUntil)) {
         // A saw tooth with a period of one second: any two readings a tenth of a second or more apart
         // differ by more than a point.
         double phase = std::fmod(toSeconds(now.sinceOrigin), 1.0);

@@ -59,10 +59,13 @@ public:
     std::optional<Instant> lastOwnResizeAt;
     // The menu bar is hidden: no bar windows, every status window off screen.
     bool menuBarHidden = false;
+    // Every status item moves as in a bar that never settles until this instant, then holds where it
+    // was; none: no such motion.
+    std::optional<Instant> barMovesUntil;
 
     // How far the window server and the menu bar agent report a status item left of its place at this
     // moment, in points: a new item slides in over `newItemSettleDelay`, and a bar that never settles
-    // drifts and jumps back every second.
+    // (or moves until `barMovesUntil`) drifts and jumps back every second.
     double unsettledOffsetLocked(const SimStatusItemsModel::Item& item) const;
 
 private:

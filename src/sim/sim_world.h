@@ -397,6 +397,11 @@ public:
     // After the program changes the length of one of its own items, the bar redraws over `delay`: every
     // status item passes through in-between places, then holds (zero: in place at once).
     void setResizeSettleDelay(Duration delay);
+    // The bar keeps moving for `duration` from now, as a bar that never settles does, then holds where it
+    // was; zero ends a motion under way. A later call replaces the earlier one.
+    void moveBarFor(Duration duration);
+    // When the bar's motion (from `moveBarFor` or the scenario's "barMovesFor") ends; none when it is over.
+    std::optional<Instant> barMovesUntil() const;
 
     // The menu bar hides (full screen, or hidden automatically): the bar windows go and every status
     // window is off screen until it shows again; each change posts the menu bar hiding notification.
