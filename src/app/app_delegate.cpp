@@ -11,6 +11,7 @@
 #include "hiding/hiding_mechanism.h"
 #include "menubar/os_version_flags.h"
 #include "menubar/running_application_list.h"
+#include "notifications/chevron_app_icon_image.h"
 #include "panel/chevron/status_item_controller.h"
 #include "runtime/main_thread.h"
 #include "runtime/runtime.h"
@@ -126,6 +127,23 @@ void AppDelegate::startServices(bool safe) {
         chevronEnvironment.preferences = environment->preferences();
         if (environment->hiding()) {
             chevronEnvironment.hiding = std::make_shared<ChevronHidingAdapter>(environment->hiding());
+        }
+        // The notifying app's own icon. The panel's owner lookup is not part of the environment yet, so
+        // owners that neither the catalog nor the known owners hold get the generic app icon.
+        if (environment->catalog() && environment->known() && process.platform.workspace &&
+            process.platform.fileManager) {
+            chevronEnvironment.appIcon =
+                [catalog = std::weak_ptr(environment->catalog()), known = std::weak_ptr(environment->known()),
+                 workspace = process.platform.workspace,
+                 files = process.platform.fileManager](const std::string& ownerID) -> std::optional<Image> {
+                auto liveCatalog = catalog.lock();
+                auto liveKnown = known.lock();
+                if (!liveCatalog || !liveKnown) {
+                    return workspace->genericApplicationIcon();
+                }
+                return makeChevronAppIconImage(ownerID, *liveCatalog, *liveKnown, *workspace, *files,
+                                               OwnerPathLookup());
+            };
         }
     }
     statusItemController_->connect(std::move(chevronEnvironment));

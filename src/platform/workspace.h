@@ -19,6 +19,7 @@
 
 #include "platform/application.h"
 #include "runtime/clock.h"
+#include "runtime/image.h"
 #include "runtime/subscription.h"
 
 namespace ombrix {
@@ -77,6 +78,12 @@ public:
     virtual bool activate(pid_t pid) = 0;
     virtual bool terminate(pid_t pid) = 0;
     virtual bool forceTerminate(pid_t pid) = 0;
+
+    // The icon the Finder shows for the item at `path`: an app bundle's own icon, a generic icon for
+    // any other file, folder or missing item. Main thread. Empty only where a workspace draws no icons.
+    virtual Image iconForFile(const std::string& /*path*/) const { return Image(); }
+    // The generic application icon (the icon of the application-bundle content type). Main thread.
+    virtual Image genericApplicationIcon() const { return Image(); }
 };
 
 }  // namespace ombrix

@@ -1,5 +1,6 @@
 #include "sim/sim_workspace.h"
 
+#include "sim/sim_icons.h"
 #include "sim/sim_model.h"
 
 namespace ombrix {
@@ -76,6 +77,23 @@ bool SimWorkspace::terminate(pid_t pid) {
 bool SimWorkspace::forceTerminate(pid_t pid) {
     SimModel::Transaction tx(*model_);
     return model_->processes.quitLocked(pid);
+}
+
+Image SimWorkspace::iconForFile(const std::string& path) const {
+    std::string key;
+    {
+        SimModel::Transaction tx(*model_);
+        const SimProcessesModel::Bundle* bundle = model_->processes.bundleLocked(path);
+        if (!bundle) {
+            return SimIcons::genericFileIcon();
+        }
+        key = bundle->bundleIdentifier.value_or(bundle->path);
+    }
+    return SimIcons::appIcon(key);
+}
+
+Image SimWorkspace::genericApplicationIcon() const {
+    return SimIcons::genericApplicationIcon();
 }
 
 }  // namespace ombrix

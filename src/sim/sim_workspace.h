@@ -25,6 +25,9 @@ public:
     bool activate(pid_t pid) override;
     bool terminate(pid_t pid) override;
     bool forceTerminate(pid_t pid) override;
+    // A bundle of the world gets its own tile (see sim_icons.h); anything else the generic file icon.
+    Image iconForFile(const std::string& path) const override;
+    Image genericApplicationIcon() const override;
 
 private:
     std::shared_ptr<SimModel> model_;

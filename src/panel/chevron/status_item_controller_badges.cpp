@@ -18,19 +18,6 @@ bool isDot(const ChevronBadge& badge) {
     return badge.kind == ChevronBadge::Kind::dot;
 }
 
-// The generic application icon: a plain rounded tile.
-Image genericAppIcon(double side) {
-    auto created = Image::create(static_cast<int>(side * ChevronPictures::kScale),
-                                 static_cast<int>(side * ChevronPictures::kScale), ChevronPictures::kScale);
-    if (!created.image) {
-        return Image();
-    }
-    render::Canvas canvas(*created.image);
-    canvas.fillRoundedRect(Rect(1, 1, side - 2, side - 2), side / 5,
-                           render::Color::fromRgb8(0x8E, 0x8E, 0x93));
-    return canvas.image();
-}
-
 }  // namespace
 
 void StatusItemController::applyBadge(const ChevronBadge& badge, const std::optional<RGBAColor>& tint,
@@ -90,7 +77,9 @@ std::optional<ChevronPicture> StatusItemController::appIconImage(const std::stri
     }
     std::optional<Image> icon =
         connected_ && environment_.appIcon ? environment_.appIcon(ownerID) : std::nullopt;
-    Image source = icon && !icon->isEmpty() ? *icon : genericAppIcon(kAppIconSide);
+    Image source = icon && !icon->isEmpty() ? *icon
+                   : platform_.workspace    ? platform_.workspace->genericApplicationIcon()
+                                            : Image();
     auto created =
         Image::create(static_cast<int>(kAppIconSide * ChevronPictures::kScale),
                       static_cast<int>(kAppIconSide * ChevronPictures::kScale), ChevronPictures::kScale);

@@ -134,6 +134,34 @@ TEST_F(ChevronBadgeTest, NoAttentionWithoutADotOrWhilePaused) {
     }
 }
 
+TEST_F(ChevronBadgeTest, AppIconComesFromTheEnvironmentElseTheGenericAppIcon) {
+    const auto centre = [](const Image& image) { return image.pixel(image.width() / 2, image.height() / 2); };
+    // Without the environment's icons the chevron shows the workspace's generic app icon.
+    auto bare = makeRig(15);
+    present(*bare, {ChevronBadge::appIcon("com.example.chat"), std::nullopt, true, {}});
+    std::optional<Image> shown = picture(*bare);
+    ASSERT_TRUE(shown);
+    EXPECT_DOUBLE_EQ(shown->pointWidth(), StatusItemController::kAppIconSide);
+    EXPECT_EQ(centre(*shown), centre(bare->platform.workspace->genericApplicationIcon()));
+
+    std::vector<std::string> asked;
+    appIcon = [&asked](const std::string& ownerID) -> std::optional<Image> {
+        asked.push_back(ownerID);
+        Image image = *Image::create(8, 8).image;
+        image.fill(Rgba8{0, 0, 255, 255});
+        return image;
+    };
+    auto rig = makeRig(15);
+    present(*rig, {ChevronBadge::appIcon("com.Example.Chat"), std::nullopt, true, {}});
+    shown = picture(*rig);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(centre(*shown), (Rgba8{0, 0, 255, 255}));
+    // The icon is kept per owner whatever the letter case.
+    present(*rig, {ChevronBadge::none(), std::nullopt, false, {}});
+    present(*rig, {ChevronBadge::appIcon("com.example.chat"), std::nullopt, true, {}});
+    EXPECT_EQ(asked, std::vector<std::string>{"com.Example.Chat"});
+}
+
 TEST_F(ChevronBadgeTest, TheDotStaysInsideTheButton) {
     ChevronBadgeView view;
     view.update(true, std::nullopt);

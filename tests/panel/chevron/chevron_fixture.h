@@ -101,6 +101,7 @@ public:
             environment.panel = rig->panel;
             environment.notifications = rig->monitor;
             environment.cancelOpening = [raw] { ++raw->cancelledOpenings; };
+            environment.appIcon = appIcon;
             rig->chevron->connect(environment);
             runUntilIdle();
         }
@@ -118,6 +119,9 @@ public:
         rig.monitor->publish(std::move(presentation));
         runUntilIdle();
     }
+
+    // The environment's app icons for the rigs made from now on; none leaves the chevron without them.
+    std::function<std::optional<Image>(const std::string& ownerID)> appIcon;
 
 private:
     int worlds_ = 0;
