@@ -43,16 +43,8 @@ void BM_CatalogShortcutAgainstFullScan(benchmark::State& state) {
     auto known = ombrix::KnownOwnersStore::make(platform.standardDefaults, platform.application);
     auto geometry =
         std::make_shared<ombrix::ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
-    ombrix::MenuBarScanner::BarSources sources;
-    sources.windowList = platform.windowList;
-    sources.workspace = platform.workspace;
-    sources.displays = platform.displays;
-    sources.geometry = geometry;
-    sources.identities = std::make_shared<ombrix::AppIdentityCache>(platform.workspace, platform.processes,
-                                                                    platform.bundles, platform.fileSystem);
-    sources.bundles = platform.bundles;
-    sources.fileSystem = platform.fileSystem;
-    sources.ownPID = world->ownPID();
+    ombrix::MenuBarScanner::BarSources sources =
+        ombrix::MenuBarScanner::BarSources::over(platform, geometry, world->ownPID());
     auto scanner = std::make_shared<ombrix::MenuBarScanner>(platform.accessibility, list, sources);
     MenuBarCatalog::Services services;
     services.readings = std::make_shared<ombrix::ScannerReadings>(

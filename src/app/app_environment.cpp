@@ -91,16 +91,7 @@ AppEnvironment::AppEnvironment(std::weak_ptr<AppProcess> process)
     // 6. catalog: MenuBarCatalog(running, known), reading through the one scanner.
     const pid_t ownPID = platform.processes->currentPID();
     auto geometry = std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
-    MenuBarScanner::BarSources sources;
-    sources.windowList = platform.windowList;
-    sources.workspace = platform.workspace;
-    sources.displays = platform.displays;
-    sources.geometry = geometry;
-    sources.identities = std::make_shared<AppIdentityCache>(platform.workspace, platform.processes,
-                                                            platform.bundles, platform.fileSystem);
-    sources.bundles = platform.bundles;
-    sources.fileSystem = platform.fileSystem;
-    sources.ownPID = ownPID;
+    MenuBarScanner::BarSources sources = MenuBarScanner::BarSources::over(platform, geometry, ownPID);
     sources.ownChangeInstant = [] { return SeparatorBar::lastLengthChange(); };
     sources.systemPreferenceValue =
         [domains = platform.preferencesDomains](const SystemItemUnits::VisibilityDefault& value) {

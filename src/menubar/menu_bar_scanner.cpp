@@ -27,6 +27,22 @@ void keepOnly(std::map<K, V>& map, const std::set<pid_t>& live) {
 
 }  // namespace
 
+MenuBarScanner::BarSources MenuBarScanner::BarSources::over(const Platform& platform,
+                                                            std::shared_ptr<ScreenGeometry> geometry,
+                                                            pid_t ownPID) {
+    BarSources sources;
+    sources.windowList = platform.windowList;
+    sources.workspace = platform.workspace;
+    sources.displays = platform.displays;
+    sources.geometry = std::move(geometry);
+    sources.identities = std::make_shared<AppIdentityCache>(platform.workspace, platform.processes,
+                                                            platform.bundles, platform.fileSystem);
+    sources.bundles = platform.bundles;
+    sources.fileSystem = platform.fileSystem;
+    sources.ownPID = ownPID;
+    return sources;
+}
+
 MenuBarScanner::MenuBarScanner(std::shared_ptr<Accessibility> accessibility,
                                std::shared_ptr<RunningApplicationList> running)
     : accessibility_(std::move(accessibility)),

@@ -55,6 +55,7 @@
 #include "platform/bundle.h"
 #include "platform/displays.h"
 #include "platform/file_system.h"
+#include "platform/platform.h"
 #include "platform/window_list.h"
 #include "platform/workspace.h"
 #include "runtime/clock.h"
@@ -208,6 +209,11 @@ public:
         std::function<std::optional<Instant>()> ownChangeInstant;
         // macOS's own visibility value of a system item as text, "(missing)" when unset.
         std::function<std::string(const SystemItemUnits::VisibilityDefault&)> systemPreferenceValue;
+
+        // The platform's services, a fresh identity cache over them, `geometry` and `ownPID`; the two
+        // handlers are left for the caller.
+        static BarSources over(const Platform& platform, std::shared_ptr<ScreenGeometry> geometry,
+                               pid_t ownPID);
     };
 
     // A scanner that also reads the whole bar (`snapshot`, `snapshotFromStatusWindows`, `readBarLayout`).

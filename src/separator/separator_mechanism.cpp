@@ -71,16 +71,8 @@ SeparatorMechanism::Environment SeparatorMechanism::environment(const Platform& 
     };
     auto running = RunningApplicationList::make(platform.workspace);
     running->startObserving();
-    MenuBarScanner::BarSources sources;
-    sources.windowList = platform.windowList;
-    sources.workspace = platform.workspace;
-    sources.displays = platform.displays;
-    sources.geometry = env.geometry;
-    sources.identities = std::make_shared<AppIdentityCache>(platform.workspace, platform.processes,
-                                                            platform.bundles, platform.fileSystem);
-    sources.bundles = platform.bundles;
-    sources.fileSystem = platform.fileSystem;
-    sources.ownPID = platform.processes->currentPID();
+    MenuBarScanner::BarSources sources =
+        MenuBarScanner::BarSources::over(platform, env.geometry, platform.processes->currentPID());
     sources.ownChangeInstant = [] { return SeparatorBar::lastLengthChange(); };
     sources.systemPreferenceValue = env.systemPreferenceValue;
     auto scanner = std::make_shared<MenuBarScanner>(platform.accessibility, running, sources);

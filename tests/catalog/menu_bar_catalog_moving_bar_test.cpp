@@ -32,16 +32,8 @@ protected:
         Platform platform = world->platform();
         auto geometry =
             std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
-        MenuBarScanner::BarSources sources;
-        sources.windowList = platform.windowList;
-        sources.workspace = platform.workspace;
-        sources.displays = platform.displays;
-        sources.geometry = geometry;
-        sources.identities = std::make_shared<AppIdentityCache>(platform.workspace, platform.processes,
-                                                                platform.bundles, platform.fileSystem);
-        sources.bundles = platform.bundles;
-        sources.fileSystem = platform.fileSystem;
-        sources.ownPID = world->ownPID();
+        MenuBarScanner::BarSources sources =
+            MenuBarScanner::BarSources::over(platform, geometry, world->ownPID());
         sources.systemPreferenceValue = [](const SystemItemUnits::VisibilityDefault&) {
             return std::string("(missing)");
         };

@@ -32,15 +32,9 @@ protected:
         geometry = std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
         identities = std::make_shared<AppIdentityCache>(platform.workspace, platform.processes,
                                                         platform.bundles, platform.fileSystem);
-        MenuBarScanner::BarSources sources;
-        sources.windowList = platform.windowList;
-        sources.workspace = platform.workspace;
-        sources.displays = platform.displays;
-        sources.geometry = geometry;
+        MenuBarScanner::BarSources sources =
+            MenuBarScanner::BarSources::over(platform, geometry, world->ownPID());
         sources.identities = identities;
-        sources.bundles = platform.bundles;
-        sources.fileSystem = platform.fileSystem;
-        sources.ownPID = world->ownPID();
         sources.ownChangeInstant = [this] { return ownChange ? ownChange() : std::nullopt; };
         sources.systemPreferenceValue = [this](const SystemItemUnits::VisibilityDefault& value) {
             std::optional<PropertyListValue> stored =
