@@ -31,9 +31,9 @@
 #include <string>
 #include <vector>
 
+#include "config/panel_unlisted_owners.h"
 #include "menubar/install_location.h"
 #include "menubar/menu_bar_item.h"
-#include "panel/panel_unlisted_owners.h"
 #include "platform/application.h"
 #include "runtime/clock.h"
 #include "runtime/observation.h"

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "catalog/menu_bar_catalog.h"
+#include "config/panel_unlisted_owners.h"
 #include "menubar/curated_owners.h"
 #include "menubar/menu_bar_item_key.h"
 #include "menubar/os_version_flags.h"
-#include "panel/panel_unlisted_owners.h"
 #include "runtime/main_thread.h"
 #include "runtime/unicode.h"
 

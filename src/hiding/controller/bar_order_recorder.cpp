@@ -4,7 +4,7 @@
 #include <map>
 #include <utility>
 
-#include "panel/panel_ordering.h"
+#include "config/panel_ordering.h"
 #include "runtime/main_thread.h"
 
 namespace ombrix {

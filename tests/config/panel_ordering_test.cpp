@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "panel/panel_ordering.h"
+#include "config/panel_ordering.h"
 
 namespace ombrix {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "panel/panel_unlisted_owners.h"
+#include "config/panel_unlisted_owners.h"
 
 namespace ombrix {
 namespace {

@@ -1,4 +1,4 @@
-#include "panel/panel_unlisted_owners.h"
+#include "config/panel_unlisted_owners.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "panel/panel_ordering.h"
+#include "config/panel_ordering.h"
 
 #include "runtime/unicode.h"
 
