@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "menubar/os_version_flags.h"
-#include "opening/rounded_milliseconds.h"
+#include "runtime/rounded_milliseconds.h"
 #include "runtime/runtime.h"
 #include "runtime/task.h"
 #include "separator/moves/move_planning.h"

@@ -1,4 +1,4 @@
-#include "opening/rounded_milliseconds.h"
+#include "runtime/rounded_milliseconds.h"
 #include "runtime/runtime.h"
 #include "separator/separator_mechanism.h"
 

@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "menubar/ax_element.h"
-#include "opening/rounded_milliseconds.h"
+#include "runtime/rounded_milliseconds.h"
 #include "runtime/runtime.h"
 #include "runtime/sleep_awaiter.h"
 #include "separator/moves/narrowing_plan.h"

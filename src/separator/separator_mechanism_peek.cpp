@@ -4,7 +4,7 @@
 #include <string>
 
 #include "menubar/os_version_flags.h"
-#include "opening/rounded_milliseconds.h"
+#include "runtime/rounded_milliseconds.h"
 #include "runtime/runtime.h"
 #include "runtime/sleep_awaiter.h"
 #include "runtime/task.h"

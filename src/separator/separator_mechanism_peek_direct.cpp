@@ -2,7 +2,7 @@
 // the divider stays expanded, then polled until it stands in place. One second attempt after a move that
 // did not land; otherwise back to the hand-over.
 #include "menubar/os_version_flags.h"
-#include "opening/rounded_milliseconds.h"
+#include "runtime/rounded_milliseconds.h"
 #include "runtime/runtime.h"
 #include "runtime/sleep_awaiter.h"
 #include "runtime/task.h"

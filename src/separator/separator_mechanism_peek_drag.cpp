@@ -4,7 +4,7 @@
 // once more through a brief collapse.
 #include <cmath>
 
-#include "opening/rounded_milliseconds.h"
+#include "runtime/rounded_milliseconds.h"
 #include "runtime/runtime.h"
 #include "runtime/sleep_awaiter.h"
 #include "runtime/task.h"

@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "hiding/bar_drag_monitor.h"
-#include "opening/menu_session_monitor.h"
-#include "opening/session_activity.h"
+#include "menubar/menu_session_monitor.h"
+#include "menubar/session_activity.h"
 #include "runtime/runtime.h"
 #include "runtime/task.h"
 #include "runtime/unicode.h"

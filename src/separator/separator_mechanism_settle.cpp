@@ -1,6 +1,6 @@
 #include "separator/separator_mechanism.h"
 
-#include "opening/rounded_milliseconds.h"
+#include "runtime/rounded_milliseconds.h"
 #include "runtime/runtime.h"
 #include "runtime/task.h"
 

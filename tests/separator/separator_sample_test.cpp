@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "opening/menu_session_monitor.h"
+#include "menubar/menu_session_monitor.h"
 #include "separator_world.h"
 #include "sim/sim_login_session.h"
 

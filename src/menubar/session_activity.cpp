@@ -1,4 +1,4 @@
-#include "opening/session_activity.h"
+#include "menubar/session_activity.h"
 
 namespace ombrix {
 

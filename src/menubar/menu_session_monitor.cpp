@@ -1,4 +1,4 @@
-#include "opening/menu_session_monitor.h"
+#include "menubar/menu_session_monitor.h"
 
 #include "runtime/main_loop.h"
 #include "runtime/main_thread.h"

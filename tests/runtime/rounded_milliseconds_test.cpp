@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "opening/rounded_milliseconds.h"
+#include "runtime/rounded_milliseconds.h"
 
 namespace ombrix {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "opening/session_activity.h"
+#include "menubar/session_activity.h"
 #include "sim/sim_login_session.h"
 
 namespace ombrix {

@@ -1,4 +1,4 @@
-#include "opening/rounded_milliseconds.h"
+#include "runtime/rounded_milliseconds.h"
 
 namespace ombrix {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "opening/menu_session_monitor.h"
+#include "menubar/menu_session_monitor.h"
 #include "runtime/handler_list.h"
 #include "support/test_runtime.h"
 #include "support/world_builder.h"
