@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "hiding/allowlist.h"
 #include "menubar/os_version_flags.h"
+#include "menubar/system_owner_bundle_ids.h"
 #include "runtime/main_thread.h"
 #include "runtime/runtime.h"
 #include "runtime/unicode.h"

@@ -36,7 +36,7 @@
 #include <string>
 #include <vector>
 
-#include "hiding/conflict_detector.h"
+#include "catalog/conflict_detector.h"
 #include "menubar/running_application_list.h"
 #include "platform/workspace.h"
 #include "runtime/clock.h"

@@ -69,12 +69,6 @@ inline constexpr std::array<int, 9> kAllSystemItemCodes{0, 1, 2, 3, 4, 5, 6, 7, 
 // Codes that no choice and no unit can hide.
 inline constexpr std::array<int, 3> kAlwaysAllowedSystemItemCodes{2, 4, 8};
 
-// The twelve macOS processes that own menu bar items and are never hidden as apps, in list order and
-// their own letter case.
-const std::vector<std::string>& systemOwnerBundleIDList();
-// The same, lowercased.
-const std::set<std::string>& systemOwnerBundleIDs();
-
 // What the person's hidden system item units mean on macOS 27.
 struct SystemItemOmissions {
     std::set<int> systemItems;

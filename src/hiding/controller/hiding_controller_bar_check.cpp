@@ -8,8 +8,8 @@
 
 #include "catalog/menu_bar_catalog.h"
 #include "config/preferences.h"
-#include "hiding/allowlist.h"
 #include "hiding/controller/hiding_controller.h"
+#include "menubar/system_owner_bundle_ids.h"
 #include "runtime/runtime.h"
 #include "runtime/unicode.h"
 #include "separator/moves/separator_layout_rules.h"

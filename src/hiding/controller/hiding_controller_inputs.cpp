@@ -8,6 +8,7 @@
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
 #include "menubar/os_version_flags.h"
+#include "menubar/system_owner_bundle_ids.h"
 #include "platform/bundle.h"
 #include "platform/distributed_notifications.h"
 #include "platform/file_system.h"

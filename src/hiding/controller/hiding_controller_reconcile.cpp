@@ -8,6 +8,7 @@
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
 #include "menubar/os_version_flags.h"
+#include "menubar/system_owner_bundle_ids.h"
 #include "pictures/capture_coordinator.h"
 #include "runtime/runtime.h"
 #include "runtime/unicode.h"

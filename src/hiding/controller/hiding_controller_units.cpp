@@ -9,6 +9,7 @@
 #include "hiding/controller/hiding_controller.h"
 #include "menubar/os_version_flags.h"
 #include "menubar/system_item_units.h"
+#include "menubar/system_owner_bundle_ids.h"
 #include "runtime/unicode.h"
 
 namespace ombrix {

@@ -1,4 +1,4 @@
-#include "hiding/conflict_detector.h"
+#include "catalog/conflict_detector.h"
 
 #include <gtest/gtest.h>
 
