@@ -4,7 +4,7 @@
 #include "catalog/system_item_ledger_store.h"
 #include "hiding/controller/hiding_controller.h"
 #include "hiding/hiding_texts.h"
-#include "notifications/notification_texts.h"
+#include "hiding/notification_texts.h"
 #include "runtime/runtime.h"
 
 namespace ombrix {

@@ -12,7 +12,6 @@
 #include "runtime/standardised_path.h"
 #include "runtime/string_catalog.h"
 #include "runtime/unicode.h"
-#include "settings/menubar-items/system_item_rows.h"
 
 namespace ombrix {
 
@@ -38,8 +37,8 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
 std::string withoutSystemItemNames(std::string text) {
     std::vector<std::string> names;
     for (const SystemItemUnits::Unit& unit : SystemItemUnits::all()) {
-        if (std::optional<std::string> name = SystemItemRows::name(unit.id); name && !name->empty()) {
-            names.push_back(*name);
+        if (std::string name = localized(unit.nameKey); !name.empty()) {
+            names.push_back(std::move(name));
         }
     }
     std::sort(names.begin(), names.end(),
@@ -237,9 +236,9 @@ std::string HidingController::statusLine(bool namingSystemItem) const {
             }
             if (units == 1) {
                 if (namingSystemItem && heldTarget_ && !heldTarget_->hiddenUnitIDs.empty()) {
-                    if (std::optional<std::string> name =
-                            SystemItemRows::name(*heldTarget_->hiddenUnitIDs.begin())) {
-                        return localized("system.status.named", {*name});
+                    if (std::optional<SystemItemUnits::Unit> unit =
+                            SystemItemUnits::unit(*heldTarget_->hiddenUnitIDs.begin())) {
+                        return localized("system.status.named", {localized(unit->nameKey)});
                     }
                 }
                 return localized("system.status.oneItem");

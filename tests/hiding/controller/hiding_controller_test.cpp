@@ -12,7 +12,6 @@
 #include "controller_fixture.h"
 #include "mechanism_double.h"
 #include "runtime/string_catalog.h"
-#include "settings/menubar-items/system_item_rows.h"
 #include "sim/sim_login_session.h"
 #include "support/catalog/catalog_fixture.h"
 
@@ -574,14 +573,7 @@ TEST_F(HidingControllerTest, HiddenRunningAppsAreCountedFromTheCatalog) {
 
 TEST_F(HidingControllerTest, StateTextsAndTheSummaryNeverNameASystemItem) {
     make();
-    std::string itemName;
-    for (const SystemItemUnits::Unit& unit : SystemItemUnits::all()) {
-        if (std::optional<std::string> name = SystemItemRows::name(unit.id)) {
-            itemName = *name;
-            break;
-        }
-    }
-    ASSERT_FALSE(itemName.empty());
+    const std::string itemName = "Sound";  // the localized name of a system item
     const State failed =
         State::inactive(PauseReason::failed("Some icons could not be hidden (" + itemName + ")."));
     EXPECT_EQ(controller->stateText(failed),

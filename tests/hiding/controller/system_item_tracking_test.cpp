@@ -2,7 +2,6 @@
 // and the removal latch when macOS takes an item off the bar after a move.
 #include <gtest/gtest.h>
 
-#include "settings/menubar-items/system_item_rows.h"
 #include "system_item_fixture.h"
 
 namespace ombrix {
@@ -165,7 +164,7 @@ TEST_F(SystemItemTest, MovesOlderThanTenSecondsAreForgotten) {
 }
 
 TEST_F(SystemItemTest, TheStatusLineCountsTheSystemItemsTheDividerHides) {
-    const std::string sound = "Hiding " + SystemItemRows::name(kSound).value();
+    const std::string sound = "Hiding Sound";
     struct Case {
         std::set<std::string> apps;
         std::set<std::string> units;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "notifications/notification_texts.h"
+#include "hiding/notification_texts.h"
 
 namespace ombrix {
 namespace {

@@ -1,4 +1,4 @@
-#include "notifications/notification_texts.h"
+#include "hiding/notification_texts.h"
 
 namespace ombrix {
 
