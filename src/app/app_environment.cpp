@@ -281,7 +281,8 @@ void AppEnvironment::wire() {
     // The callbacks between the controllers, in this order, each holding its target weakly:
     // hiding.onUpdateSuspensionEnded -> this environment's updateEnded() (above);
     // images.bundleGlyphs; images.screenRecordingAllowed -> permissions; bundleGlyphs.onChange -> images'
-    // revision; hiding.captureCoordinator and opener.captureCoordinator -> captures;
+    // revision; opener.captureCoordinator -> captures (hiding has its pictures from its construction,
+    // through a PicturesBeforeHidingAdapter over captures);
     // barOrderRecorder.skippedKeys -> hiding's peek keys; barOrderRecorder.unitOrder -> the system item
     // ledger's order from macOS 27; captures.holdsPicturesBack -> the clock assist;
     // catalog.withholdsNotifiedApp -> hiding's quiet pass; notifications.shownInBar -> revealer;

@@ -7,10 +7,10 @@
 //
 // Owner and thread. The application environment makes exactly one and keeps it for the life of the
 // process. Everything here runs on the main thread. The services above this library (the permission
-// center, the privacy guard, the install location, the drag monitor) reach it as `Services`, wired by
-// the environment. Two inputs arrive on other threads and hop to the main thread in a new task before
-// they touch anything: the mechanism's releases (the watchdog's queue, the signal queue, the framework's
-// threads) and the exam watcher's answers.
+// center, the privacy guard, the install location, the drag monitor, picture capture) reach it as
+// `Services`, wired by the environment. Two inputs arrive on other threads and hop to the main thread
+// in a new task before they touch anything: the mechanism's releases (the watchdog's queue, the signal
+// queue, the framework's threads) and the exam watcher's answers.
 //
 // Guarantees.
 // - Nothing happens before `start(safe:)`: no observer is installed and `requestReconcile` does nothing.
@@ -43,6 +43,7 @@
 #include "hiding/assessment_mode_watcher.h"
 #include "hiding/bar_change.h"
 #include "hiding/bar_drag_monitor.h"
+#include "hiding/controller/pictures_before_hiding.h"
 #include "hiding/controller/system_item_access.h"
 #include "hiding/group_member.h"
 #include "hiding/hiding_mechanism.h"
@@ -65,7 +66,6 @@ namespace ombrix {
 
 struct Platform;
 class Bundles;
-class CaptureCoordinator;
 class DistributedNotificationCenter;
 class FileSystem;
 class InstalledAppsIndex;
@@ -237,6 +237,8 @@ public:
         std::function<Task<PeekOutcome>(std::string key, HidingTarget target)> peek;
         // Below macOS 27: the divider's recorded moves and pins and the system items' visibility values.
         SystemItemAccess systemItemAccess;
+        // Pictures of the icons about to hide, taken before they hide. None: nothing is pictured.
+        std::shared_ptr<PicturesBeforeHiding> pictures;
     };
 
     static constexpr size_t kMaxPendingReasons = 8;
@@ -357,8 +359,6 @@ public:
     bool hasRetryTask() const { return retryTask_.has_value(); }
     bool hasQuietRetryTask() const { return quietRetryTask_.has_value(); }
     std::optional<Date> activeSince() const { return activeSince_; }
-    // The pictures taken before hiding; none until picture capture exists.
-    std::weak_ptr<CaptureCoordinator> captureCoordinator;
     static constexpr Duration kOwnIconWait = std::chrono::milliseconds(1500);
     static constexpr Duration kOwnIconAskAgain = std::chrono::milliseconds(100);
     static constexpr Duration kRetryDelays[] = {std::chrono::seconds(1), std::chrono::seconds(2),
@@ -476,9 +476,6 @@ public:
 
     // Set by the environment; called when `resume()` ends an update suspension.
     std::function<void()> onUpdateSuspensionEnded;
-    // Set by the environment once picture capture exists: ends an open wait for the pictures taken
-    // before hiding, because a hidden app launched.
-    std::function<void()> endPictureWaitBeforeHiding;
 
 private:
     HidingController(std::shared_ptr<MenuBarCatalog> catalog, std::shared_ptr<Preferences> preferences,

@@ -271,8 +271,8 @@ void HidingController::appLaunched(const RunningAppsMonitor::RunningApp& app) {
         }
         if (hidden) {
             launchedHiddenKeys_.insert(launched);
-            if (endPictureWaitBeforeHiding) {
-                endPictureWaitBeforeHiding();
+            if (services_.pictures) {
+                services_.pictures->endBeforeHidingWait();
             }
             noteEvent("a hidden app launched");
         } else if (heldTarget_ && heldTarget_->allowlist &&

@@ -9,7 +9,6 @@
 #include "hiding/controller/hiding_controller.h"
 #include "menubar/os_version_flags.h"
 #include "menubar/system_owner_bundle_ids.h"
-#include "pictures/capture_coordinator.h"
 #include "runtime/runtime.h"
 #include "runtime/unicode.h"
 
@@ -153,8 +152,8 @@ Task<void> HidingController::reconcile(std::string reasons) {
         co_return;
     }
 
-    if (const std::shared_ptr<CaptureCoordinator> coordinator = captureCoordinator.lock();
-        coordinator && !skipsPictureBeforeHiding_) {
+    if (const std::shared_ptr<PicturesBeforeHiding> pictures = services_.pictures;
+        pictures && !skipsPictureBeforeHiding_) {
         const std::set<std::string> applied = lowercasedSet(appliedHidden_);
         const std::set<std::string> quietEnded = lowercasedSet(quietEndedKeys_);
         std::set<std::string> owners;
@@ -166,7 +165,7 @@ Task<void> HidingController::reconcile(std::string reasons) {
         }
         std::set<std::string> itemKeys = pictureItemKeys(target, launched);
         if (!owners.empty() || !itemKeys.empty()) {
-            co_await coordinator->captureBeforeHiding(std::move(owners), std::move(itemKeys));
+            co_await pictures->captureBeforeHiding(std::move(owners), std::move(itemKeys));
             if (pauseIfNeeded()) {
                 co_return;
             }

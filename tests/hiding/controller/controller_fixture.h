@@ -74,6 +74,7 @@ public:
         peekOutcomes.clear();
         peeked.clear();
         services.peek = [this](std::string key, HidingTarget) { return fakePeek(this, std::move(key)); };
+        services.pictures = pictures;
         controller = HidingController::make(catalog, preferences, known, running, nullptr, services);
     }
     Date date() const { return Runtime::current().clock().date(); }
@@ -162,6 +163,8 @@ public:
     std::function<void(bool)> onAccessibility;
     std::function<void(bool)> onCapture;
     std::vector<bool> privacyClient;
+    // Pictures before hiding, handed to the next controller made; none by default.
+    std::shared_ptr<PicturesBeforeHiding> pictures;
 };
 
 }  // namespace ombrix

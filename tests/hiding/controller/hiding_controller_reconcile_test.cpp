@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "controller_fixture.h"
-#include "pictures/capture_coordinator.h"
 
 namespace ombrix {
 namespace {
@@ -181,34 +180,37 @@ TEST_F(HidingControllerTest, ARestrictionReleasedElsewhereIsNotedAndAppliedAgain
 
 // ---- Pictures before hiding
 
-class PictureTest : public HidingControllerTest {
+// Pictures that take half a second; what the controller asked for and how often it ended the wait.
+class PicturesDouble final : public PicturesBeforeHiding {
 public:
-    static Task<void> takePictures(PictureTest* test, std::set<std::string> owners) {
-        test->pictured.push_back(std::move(owners));
+    Task<void> captureBeforeHiding(std::set<std::string> owners, std::set<std::string>) override {
+        pictured.push_back(std::move(owners));
         co_await sleepFor(std::chrono::milliseconds(500));
-        if (test->duringPictures) {
-            std::exchange(test->duringPictures, nullptr)();
+        if (duringPictures) {
+            std::exchange(duringPictures, nullptr)();
         }
         co_return;
     }
+    void endBeforeHidingWait() override { ++waitsEnded; }
+
+    std::vector<std::set<std::string>> pictured;
+    std::function<void()> duringPictures;
+    int waitsEnded = 0;
+};
+
+class PictureTest : public HidingControllerTest {
+public:
     void makeWithPictures() {
+        pictures = double_;
         make({26, 4}, WorldBuilder()
                           .display(1000, 800)
                           .app(AppBuilder("com.Example.A", "A").agent().items(1))
                           .app(AppBuilder("com.example.b", "B").agent().items(1)));
         preferences->setHidden("com.example.a", true);
-        CaptureCoordinator::Services services;
-        services.source = [this](std::set<std::string> owners, std::set<std::string>) {
-            return takePictures(this, std::move(owners));
-        };
-        coordinator = CaptureCoordinator::make(std::move(services));
-        coordinator->start();
-        controller->captureCoordinator = coordinator;
     }
 
-    std::shared_ptr<CaptureCoordinator> coordinator;
-    std::vector<std::set<std::string>> pictured;
-    std::function<void()> duringPictures;
+    std::shared_ptr<PicturesDouble> double_ = std::make_shared<PicturesDouble>();
+    std::vector<std::set<std::string>>& pictured = double_->pictured;
 };
 
 TEST_F(PictureTest, IconsArePicturedOnceBeforeTheyFirstHide) {
@@ -227,7 +229,7 @@ TEST_F(PictureTest, IconsArePicturedOnceBeforeTheyFirstHide) {
 
 TEST_F(PictureTest, InputsChangedDuringThePicturesPutThePassBackWithItsReasonsFirst) {
     makeWithPictures();
-    duringPictures = [this] {
+    double_->duringPictures = [this] {
         preferences->setHidden("com.example.b", true);
         controller->appLaunched(
             RunningApp{*world->pidOf("com.Example.A"), "com.Example.A", "A", std::nullopt, std::nullopt});
@@ -244,6 +246,8 @@ TEST_F(PictureTest, InputsChangedDuringThePicturesPutThePassBackWithItsReasonsFi
         EXPECT_FALSE(pictured[i].contains("com.Example.A"));
     }
     EXPECT_EQ(mechanism->targets().size(), 1u);
+    // The hidden app's launch cut the wait for the pictures short.
+    EXPECT_EQ(double_->waitsEnded, 1);
 }
 
 // ---- Outcomes
