@@ -1,21 +1,35 @@
+// Ten minutes in which nobody touches the Mac, after the program launched, hid one app and settled, on
+// Macs of three sizes: each periodic source of work counted against the rate its own timer or poll must
+// fire at, so that one source cannot hide another's excess, and the messages the program sends other
+// apps through Accessibility against what the reads its timers must make cost (sim/sim_read_floor.h).
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "app/app_delegate.h"
 #include "app/ombrix_main.h"
 #include "app/watchdog.h"
 #include "hiding/menu_bar_restriction_service.h"
+#include "menubar/menu_bar_scanner.h"
 #include "menubar/os_version_flags.h"
+#include "menubar/running_application_list.h"
 #include "render/render_setup.h"
 #include "runtime/files.h"
+#include "runtime/log.h"
 #include "runtime/main_loop.h"
 #include "runtime/serial_queue.h"
 #include "runtime/virtual_runtime.h"
 #include "separator/separator_mechanism.h"
+#include "sim/sim_call_counter.h"
+#include "sim/sim_read_floor.h"
 #include "sim/sim_scenario.h"
+#include "sim/sim_scenario_presets.h"
 #include "sim/sim_world.h"
 
 namespace {
@@ -43,52 +57,73 @@ constexpr Duration kStatusWindowPoll = seconds(2);
 constexpr Duration kBackupLoop = seconds(10);
 constexpr Duration kPermissionPoll = seconds(30);
 constexpr Duration kExamPoll = seconds(5);
+// A full read of the bar below macOS 27 reads the window list at least three times: first, once more to
+// see that it holds still, and after the scan.
+constexpr double kWindowListReadsPerRead = 3;
 
 // One of those timers, and the wake-ups one firing takes as the program is designed: a poll that reads
-// off the main thread and looks at the result on it wakes the main thread, the reading queue, and the main
-// thread again.
+// off the main thread and looks at the result on it wakes the main thread twice and a queue once.
 struct MandatedTimer {
     Duration period;
-    double wakeUpsPerFiring;
+    double mainWakeUps;
+    double queueWakeUps;
     bool belowMacOS27Only = false;
 };
 
 constexpr MandatedTimer kMandatedTimers[] = {
-    {kWatchdogBeat, 1},   // the heartbeat, on the main thread
-    {kWatchdogCheck, 1},  // the check, on the watchdog's queue
-    // The poll's task sleeps on the main thread, reads the window list off it and compares on it.
-    {kStatusWindowPoll, 3, true},
-    // The loop's task wakes on the main thread and reports at once: the catalog scans on the scanner's
-    // queue and publishes on the main thread.
-    {kBackupLoop, 3},
-    // The poll's task sleeps on the main thread, reads on the permission queue and applies on the main
-    // thread.
-    {kPermissionPoll, 3},
-    {kExamPoll, 1},  // the timer and the poll, both on the watcher's queue
+    {kWatchdogBeat, 1, 0},            // the heartbeat, on the main thread
+    {kWatchdogCheck, 0, 1},           // the check, on the watchdog's queue
+    {kStatusWindowPoll, 2, 1, true},  // sleeps on the main thread, reads off it, compares on it
+    {kBackupLoop, 2, 1},              // wakes and reports on the main thread; the catalog reads on its queue
+    {kPermissionPoll, 2, 1},          // sleeps on the main thread, reads on its queue, applies on main
+    {kExamPoll, 0, 1},                // the timer and the poll, both on the watcher's queue
 };
 
 double perMinute(Duration period) {
     return 60.0 / ombrix::toSeconds(period);
 }
 
-double mandatedPerMinute(int major) {
-    double wakeUps = 0;
+struct Mandated {
+    double main = 0;
+    double queues = 0;
+};
+
+Mandated mandatedPerMinute(int major) {
+    Mandated m;
     for (const MandatedTimer& timer : kMandatedTimers) {
         if (major < 27 || !timer.belowMacOS27Only) {
-            wakeUps += perMinute(timer.period) * timer.wakeUpsPerFiring;
+            m.main += perMinute(timer.period) * timer.mainWakeUps;
+            m.queues += perMinute(timer.period) * timer.queueWakeUps;
         }
     }
-    return wakeUps;
+    return m;
 }
 
-// The default Mac on `major` with one app chosen to hide, or why the default scenario cannot be read.
-std::variant<ombrix::SimScenario, std::string> scenarioFor(int major) {
-    auto loaded = ombrix::SimScenario::load(ombrix::SimScenario::defaultScenarioPath());
-    if (auto* error = std::get_if<std::string>(&loaded)) {
-        return *error;
+// The default Mac on `major` (`apps` 0), or a crowded one of `apps` running apps of which `withItems` show
+// one to three items each on a 2560-point display, with one more app chosen to hide in the program's
+// defaults as the settings would store it; or why the default scenario cannot be read.
+std::variant<ombrix::SimScenario, std::string> scenarioFor(int major, int apps, int withItems) {
+    ombrix::SimScenario scenario;
+    if (apps == 0) {
+        auto loaded = ombrix::SimScenario::load(ombrix::SimScenario::defaultScenarioPath());
+        if (auto* error = std::get_if<std::string>(&loaded)) {
+            return *error;
+        }
+        scenario = std::get<ombrix::SimScenario>(std::move(loaded));
+        scenario.version = ombrix::OSVersion{major, 0, 0};
+    } else {
+        scenario =
+            ombrix::SimScenarioPresets::crowdedMac(ombrix::OSVersion{major, 0, 0}, 1, apps - 1, withItems);
+        scenario.displays[0].size = ombrix::Size{2560, 1440};
+        ombrix::SimAppSpec hidden;
+        hidden.bundleIdentifier = kHiddenApp;
+        hidden.name = "WeatherDrop";
+        hidden.kind = ombrix::SimAppKind::agent;
+        ombrix::SimItemSpec item;
+        item.picture.symbol = "cloud";
+        hidden.items.push_back(item);
+        scenario.apps.push_back(hidden);
     }
-    ombrix::SimScenario scenario = std::get<ombrix::SimScenario>(std::move(loaded));
-    scenario.version = ombrix::OSVersion{major, 0, 0};
     scenario.domains.push_back(
         {kOwnDomain, kHiddenOwnersKey, ombrix::PropertyListArray{ombrix::PropertyListValue(kHiddenApp)}});
     return scenario;
@@ -98,6 +133,8 @@ std::variant<ombrix::SimScenario, std::string> scenarioFor(int major) {
 // that waits out each interval as its thread would.
 struct VirtualWatchdog {
     ombrix::VirtualRuntime& runtime;
+    std::shared_ptr<uint64_t> beats = std::make_shared<uint64_t>(0);
+    std::shared_ptr<uint64_t> checks = std::make_shared<uint64_t>(0);
     std::shared_ptr<ombrix::SerialQueue> queue =
         std::make_shared<ombrix::SerialQueue>("com.velmorn.ombrix.watchdog");
 
@@ -108,11 +145,18 @@ struct VirtualWatchdog {
             return std::chrono::duration_cast<std::chrono::milliseconds>(runtime.date().sinceEpoch).count();
         };
         seams.installHeartbeat = [this](std::function<void()> beat) {
-            runtime.mainLoop().scheduleRepeating(ombrix::Watchdog::kBeatInterval, std::move(beat));
+            runtime.mainLoop().scheduleRepeating(ombrix::Watchdog::kBeatInterval,
+                                                 [beat = std::move(beat), beats = beats] {
+                                                     ++*beats;
+                                                     beat();
+                                                 });
         };
-        seams.installCheck = [weakQueue =
-                                  std::weak_ptr<ombrix::SerialQueue>(queue)](std::function<bool()> check) {
-            checkLater(weakQueue, std::make_shared<std::function<bool()>>(std::move(check)));
+        seams.installCheck = [weakQueue = std::weak_ptr<ombrix::SerialQueue>(queue),
+                              checks = checks](std::function<bool()> check) {
+            checkLater(weakQueue, std::make_shared<std::function<bool()>>([check = std::move(check), checks] {
+                           ++*checks;
+                           return check();
+                       }));
         };
         seams.captureContext = [] { return std::optional<ombrix::TraceContext>(); };
         seams.startTraceThread = [](auto&&...) { return false; };
@@ -132,26 +176,44 @@ struct VirtualWatchdog {
     }
 };
 
-// macOS `major` hiding one app, then ten minutes in which nobody touches the Mac: how often the main
-// thread and the serial queues wake, against the periodic timers that must fire in that time.
+// What one source did in the idle stretch, per minute, against what its timer must do.
+void report(benchmark::State& state, const std::string& source, double perMinuteCount, double mandated) {
+    state.counters[source + "_per_min"] = perMinuteCount;
+    state.counters[source + "_mandated"] = mandated;
+    state.counters[source + "_ratio"] = mandated > 0 ? perMinuteCount / mandated : 0;
+}
+
+// The catalog's reads logged since `since`, past the first `skipping` entries: every world's clock starts
+// at the same origin, so entries of earlier worlds in this process share these instants.
+double readsLoggedSince(ombrix::Instant since, size_t skipping) {
+    const std::vector<ombrix::LogEntry> entries = ombrix::LogStore::shared().entriesSince(since);
+    double reads = 0;
+    for (size_t i = skipping; i < entries.size(); ++i) {
+        reads += entries[i].category == "catalog" && entries[i].message.starts_with("scan ") ? 1 : 0;
+    }
+    return reads;
+}
+
+// macOS `major` hiding one app on a Mac of `apps` running apps (0: the default Mac), then ten minutes in
+// which nobody touches the Mac.
 void BM_HidingIdleWakeUps(benchmark::State& state) {
     const int major = static_cast<int>(state.range(0));
+    const int apps = static_cast<int>(state.range(1));
+    const int withItems = static_cast<int>(state.range(2));
     ombrix::render::initialize();
-    double wakeUps = 0;
-    double mainWakeUps = 0;
-    // Whether hiding took: the chosen app's icons off screen at the end.
-    double hiddenIcons = 0;
-    auto scenario = scenarioFor(major);
+    auto scenario = scenarioFor(major, apps, withItems);
     if (auto* error = std::get_if<std::string>(&scenario)) {
         state.SkipWithError(error->c_str());
         return;
     }
+    const Mandated mandated = mandatedPerMinute(major);
     for (auto _ : state) {
         ombrix::TemporaryFolder home("ombrix-bench");
         ombrix::VirtualRuntime runtime;
         {
             auto world = ombrix::SimWorld::make(std::get<ombrix::SimScenario>(scenario), home.path());
-            ombrix::Platform platform = world->platform();
+            std::shared_ptr<ombrix::SimCallCounter> counter = ombrix::SimCallCounter::make();
+            ombrix::Platform platform = counter->wrap(world->platform());
             ombrix::OSVersionFlags::install(platform.operatingSystem->operatingSystemVersion());
             // Each world's program gets a mechanism of its own process and Mac.
             std::shared_ptr<ombrix::HidingMechanism> mechanism =
@@ -165,27 +227,92 @@ void BM_HidingIdleWakeUps(benchmark::State& state) {
             world->launchOwnApplication();
             runtime.advance(kSettle);
 
+            const ombrix::Instant idleStart = runtime.now();
+            const size_t earlierEntries = ombrix::LogStore::shared().entriesSince(idleStart).size();
             const uint64_t mainBefore = runtime.mainLoop().wakeUps();
             const uint64_t queuesBefore = ombrix::SerialQueue::wakeUpsOfAllQueues();
+            const uint64_t beatsBefore = *watch.beats;
+            const uint64_t checksBefore = *watch.checks;
+            const uint64_t listReadsBefore = counter->windowListReads();
+            const std::map<pid_t, uint64_t> messagesBefore = counter->messagesByPID();
             runtime.advance(kIdle);
-            hiddenIcons = 0;
+
+            double hiddenIcons = 0;
+            std::vector<std::pair<pid_t, std::optional<std::string>>> running;
+            std::set<pid_t> drawn;
             for (const ombrix::SimStatusItemView& item : world->screen().items) {
                 hiddenIcons += item.ownerBundleIdentifier == kHiddenApp && !item.isOnScreen ? 1 : 0;
+                if (!item.isOwn && (major < 27 || item.isOnScreen)) {
+                    drawn.insert(item.ownerPID);
+                }
             }
-            mainWakeUps = static_cast<double>(runtime.mainLoop().wakeUps() - mainBefore);
-            wakeUps =
-                mainWakeUps + static_cast<double>(ombrix::SerialQueue::wakeUpsOfAllQueues() - queuesBefore);
+            if (hiddenIcons == 0) {
+                state.SkipWithError("the chosen app's icon is not hidden after the idle stretch");
+                return;
+            }
+            const std::optional<pid_t> agent = world->pidOf("com.apple.MenuBarAgent");
+            double messages = 0;
+            for (const auto& [pid, count] : counter->messagesByPID()) {
+                const auto before = messagesBefore.find(pid);
+                messages +=
+                    pid == agent
+                        ? 0
+                        : static_cast<double>(count - (before == messagesBefore.end() ? 0 : before->second));
+            }
+            const double reads = readsLoggedSince(idleStart, earlierEntries) / kIdleMinutes;
+            // The reads the backup loop must make, each costing the messages the model gives it; the
+            // scanner has long learnt which apps never answer, so the skipped ones stay skipped.
+            auto list = ombrix::RunningApplicationList::make(world->platform().workspace);
+            list->startObserving();
+            runtime.runUntilIdle();
+            for (const ombrix::MenuBarScanner::RunningApp& app : ombrix::MenuBarScanner::runningApps(*list)) {
+                if (app.pid != world->ownPID()) {
+                    running.emplace_back(app.pid, app.bundleID);
+                }
+            }
+            // Below 26 the status windows say which apps are drawn, on 27 the agent's icons on screen; on
+            // 26 only apps launched moments ago count as drawn.
+            ombrix::SimReadFloor::ScanModel model(
+                ombrix::SimReadFloor::modelApps(std::get<ombrix::SimScenario>(scenario), *world, running,
+                                                major == 26 ? std::set<pid_t>{} : drawn));
+            for (int i = 0; i < 10; ++i) {
+                model.next();
+            }
+            const double readsMandated = perMinute(kBackupLoop);
+            double messagesMandated = 0;
+            for (int i = 0; i < static_cast<int>(readsMandated); ++i) {
+                messagesMandated += static_cast<double>(model.next().messages);
+            }
+
+            report(state, "watchdog_beats", static_cast<double>(*watch.beats - beatsBefore) / kIdleMinutes,
+                   perMinute(kWatchdogBeat));
+            report(state, "watchdog_checks", static_cast<double>(*watch.checks - checksBefore) / kIdleMinutes,
+                   perMinute(kWatchdogCheck));
+            report(state, "bar_reads", reads, readsMandated);
+            report(state, "window_list_reads",
+                   static_cast<double>(counter->windowListReads() - listReadsBefore) / kIdleMinutes,
+                   major < 27 ? perMinute(kStatusWindowPoll) + readsMandated * kWindowListReadsPerRead : 0);
+            report(state, "ax_messages", messages / kIdleMinutes, messagesMandated);
+            report(state, "main_wakeups",
+                   static_cast<double>(runtime.mainLoop().wakeUps() - mainBefore) / kIdleMinutes,
+                   mandated.main);
+            report(
+                state, "queue_wakeups",
+                static_cast<double>(ombrix::SerialQueue::wakeUpsOfAllQueues() - queuesBefore) / kIdleMinutes,
+                mandated.queues);
+            state.counters["running_apps"] = static_cast<double>(running.size());
+            state.counters["items"] = static_cast<double>(world->screen().items.size());
             program.reset();
             runtime.runUntilIdle();
         }
         ombrix::OSVersionFlags::uninstall();
     }
-    state.counters["wakeupsPerMinute"] = wakeUps / kIdleMinutes;
-    state.counters["mainWakeupsPerMinute"] = mainWakeUps / kIdleMinutes;
-    state.counters["hiddenIcons"] = hiddenIcons;
-    state.counters["mandatedPerMinute"] = mandatedPerMinute(major);
-    state.counters["ratioToMandated"] = wakeUps / kIdleMinutes / mandatedPerMinute(major);
 }
-BENCHMARK(BM_HidingIdleWakeUps)->Arg(26)->Arg(27)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HidingIdleWakeUps)
+    ->ArgsProduct({{26, 27}, {0}, {0}})
+    ->ArgsProduct({{26, 27}, {64}, {15}})
+    ->ArgsProduct({{26, 27}, {128}, {30}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,9 +1,12 @@
+// A full scan of every running app's status items on crowded Macs of three sizes, on virtual time, against
+// the least time any dealing of the same reads to the scanner's lanes could take (sim/sim_read_floor.h).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -12,7 +15,7 @@
 #include "menubar/running_application_list.h"
 #include "runtime/files.h"
 #include "runtime/virtual_runtime.h"
-#include "sim/sim_scenario.h"
+#include "sim/sim_read_floor.h"
 #include "sim/sim_scenario_presets.h"
 #include "sim/sim_world.h"
 
@@ -25,24 +28,17 @@ double inMilliseconds(Duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// What no scheduling of the reads into `lanes` lanes can beat: the longest read, and the total shared
-// evenly.
-Duration floorOf(const std::vector<Duration>& reads, int lanes) {
-    Duration total{0};
-    Duration longest{0};
-    for (Duration d : reads) {
-        total += d;
-        longest = std::max(longest, d);
-    }
-    return std::max(longest, total / lanes);
-}
-
-// A full scan of every running app by a scanner that has seen none of them yet, as at launch.
+// A crowded Mac of `state.range(0)` apps, `state.range(1)` of them with items drawn in the bar. Each
+// iteration scans with a fresh scanner memory, as at launch, then once more with what that scan learnt, as
+// every later change of the bar asks for.
 void BM_ScanAppsCrowdedMac(benchmark::State& state) {
+    const int appCount = static_cast<int>(state.range(0));
+    const int withItems = static_cast<int>(state.range(1));
     ombrix::VirtualRuntime runtime;
     ombrix::TemporaryFolder home("ombrix-bench");
-    auto world = ombrix::SimWorld::make(ombrix::SimScenarioPresets::crowdedMac(ombrix::OSVersion{15, 4, 0}),
-                                        home.path());
+    const ombrix::SimScenario scenario =
+        ombrix::SimScenarioPresets::crowdedMac(ombrix::OSVersion{15, 4, 0}, 1, appCount, withItems);
+    auto world = ombrix::SimWorld::make(scenario, home.path());
     ombrix::Platform platform = world->platform();
     auto list = ombrix::RunningApplicationList::make(platform.workspace);
     list->startObserving();
@@ -50,42 +46,63 @@ void BM_ScanAppsCrowdedMac(benchmark::State& state) {
     MenuBarScanner scanner(platform.accessibility, list);
     const std::vector<MenuBarScanner::RunningApp> apps = MenuBarScanner::runningApps(*list);
 
-    // Each app's read alone, with the same fresh memory as the full scan.
-    std::vector<Duration> reads;
-    for (const MenuBarScanner::RunningApp& app : apps) {
-        scanner.memory() = {};
-        ombrix::Instant before = runtime.now();
-        scanner.scanApps({app}, {});
-        reads.push_back(runtime.now() - before);
+    // The apps with items are drawn, as the status windows would say.
+    std::vector<std::pair<pid_t, std::optional<std::string>>> running;
+    std::set<pid_t> drawn;
+    for (const ombrix::SimStatusItemView& item : world->screen().items) {
+        drawn.insert(item.ownerPID);
     }
-    const Duration floor = floorOf(reads, MenuBarScanner::kMaxConcurrentReads);
+    for (const MenuBarScanner::RunningApp& app : apps) {
+        running.emplace_back(app.pid, app.bundleID);
+    }
+    const std::vector<ombrix::SimReadFloor::ModelApp> model =
+        ombrix::SimReadFloor::modelApps(scenario, *world, running, drawn);
+    if (static_cast<int>(apps.size()) < appCount) {
+        state.SkipWithError(fmt::format("{} apps running, {} asked for", apps.size(), appCount).c_str());
+        return;
+    }
+    ombrix::SimReadFloor::ScanModel floors(model);
+    const ombrix::SimReadFloor::ModelScan launchFloor = floors.next();
+    const ombrix::SimReadFloor::ModelScan repeatFloor = floors.next();
 
-    Duration virtualTime{0};
-    Duration rescanTime{0};
-    std::size_t withItems = 0;
+    double launchRatio = 0;
+    double repeatRatio = 0;
+    Duration launchTime{0};
+    Duration repeatTime{0};
     for (auto _ : state) {
         scanner.memory() = {};
         ombrix::Instant before = runtime.now();
-        MenuBarScanner::ScanResult result = scanner.scanApps(apps, {});
-        virtualTime = runtime.now() - before;
-        withItems = result.records.size();
-        benchmark::DoNotOptimize(result);
-        // The next scan, as the bar's next change asks for one: apps that never answered and never
-        // showed items now wait out their back-off.
-        state.PauseTiming();
+        MenuBarScanner::ScanResult launch = scanner.scanApps(apps, drawn);
+        launchTime = runtime.now() - before;
         before = runtime.now();
-        benchmark::DoNotOptimize(scanner.scanApps(apps, {}));
-        rescanTime = runtime.now() - before;
-        state.ResumeTiming();
+        MenuBarScanner::ScanResult repeat = scanner.scanApps(apps, drawn);
+        repeatTime = runtime.now() - before;
+        if (launch.records.size() != launchFloor.appsWithItems ||
+            repeat.records.size() != repeatFloor.appsWithItems) {
+            state.SkipWithError(fmt::format("read {} and {} apps with items where {} and {} answer in time",
+                                            launch.records.size(), repeat.records.size(),
+                                            launchFloor.appsWithItems, repeatFloor.appsWithItems)
+                                    .c_str());
+            return;
+        }
+        // The worst iteration counts (on virtual time every iteration gives the same figure).
+        launchRatio = std::max(launchRatio, inMilliseconds(launchTime) / inMilliseconds(launchFloor.floor));
+        repeatRatio = std::max(repeatRatio, inMilliseconds(repeatTime) / inMilliseconds(repeatFloor.floor));
     }
-    state.counters["apps"] = static_cast<double>(apps.size());
-    state.counters["apps_with_items_read"] = static_cast<double>(withItems);
-    state.counters["virtual_ms"] = inMilliseconds(virtualTime);
-    state.counters["floor_ms"] = inMilliseconds(floor);
-    state.counters["longest_read_ms"] = inMilliseconds(*std::max_element(reads.begin(), reads.end()));
-    state.counters["ratio_to_floor"] = inMilliseconds(virtualTime) / inMilliseconds(floor);
-    state.counters["rescan_virtual_ms"] = inMilliseconds(rescanTime);
+    state.counters["apps"] = appCount;
+    state.counters["apps_with_items"] = withItems;
+    state.counters["launch_ms"] = inMilliseconds(launchTime);
+    state.counters["launch_floor_ms"] = inMilliseconds(launchFloor.floor);
+    state.counters["launch_ratio"] = launchRatio;
+    state.counters["repeat_ms"] = inMilliseconds(repeatTime);
+    state.counters["repeat_floor_ms"] = inMilliseconds(repeatFloor.floor);
+    state.counters["repeat_ratio"] = repeatRatio;
 }
-BENCHMARK(BM_ScanAppsCrowdedMac)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanAppsCrowdedMac)
+    ->Args({ombrix::SimScenarioPresets::kCrowdedMacApps,
+            ombrix::SimScenarioPresets::kCrowdedMacAppsWithItems})
+    ->Args({120, 60})
+    ->Args({240, 120})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -43,7 +43,7 @@ void BM_ScenarioLoadAndLayout(benchmark::State& state) {
         runtime.runUntilIdle();
     }
 }
-BENCHMARK(BM_ScenarioLoadAndLayout)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScenarioLoadAndLayout)->Arg(100)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 // The first start: macOS places every item at the left end of the others. The app keeps no places,
 // so this measures the placing alone, not the saving of the app's domain.
@@ -56,6 +56,6 @@ void BM_ScenarioLoadPlacingEveryItem(benchmark::State& state) {
         runtime.runUntilIdle();
     }
 }
-BENCHMARK(BM_ScenarioLoadPlacingEveryItem)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScenarioLoadPlacingEveryItem)->Arg(100)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

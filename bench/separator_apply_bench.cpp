@@ -1,17 +1,21 @@
-// What hiding with the divider costs beyond what it must: on simulated Macs with 16 and 40 status items
-// (macOS 15 and 26), one apply hides half the apps from a collapsed divider, and another changes which
-// half hides under an expanded one. Two ratios, on virtual time:
+// What hiding with the divider costs beyond what it must: on simulated Macs with 16, 28 and 40 status
+// items (macOS 15 and 26), one apply hides half the apps from a collapsed divider, and another changes
+// which half hides under an expanded one. On virtual time:
 // - drags_per_crossing: the ⌘-drags and direct moves posted per icon that had to cross the divider
 //   (1.0 when every icon crosses with one move);
-// - hide_time_over_mandated_waits: the apply's virtual time from its start to its outcome over the
-//   waits its path cannot avoid: each settle wait's first look (0.1 s) and, where the wait ran past
-//   its first look, 0.15 s of still windows; 148 ms of pacing per ⌘-drag; 58 ms per direct move (53 on
-//   macOS 15); and the 0.5 s after an own change when the apply began inside it.
+// - hide_time_over_mandated_waits: the apply's time from its start to its outcome over the least the
+//   moves its layout needs must take, from the moves' and waits' fixed pacing, not from what the apply
+//   did. Every icon on the wrong side needs one move. Under an expanded divider that is a direct move (on
+//   macOS 26 a 0.05 s hold and 0.008 s to let go; on macOS 15 0.015 s, 0.008 s and a 0.03 s pointer
+//   check) and its landing, seen by two polls 0.01 s apart. Across a collapsed divider it is a ⌘-drag
+//   (0.02 s, a 0.04 s hold, six steps of 0.008 s, 0.04 s), and the divider must narrow before and expand
+//   after, each change followed by a settle wait whose first look comes 0.1 s after it. An apply begun
+//   within 0.5 s of a change of the divider waits out the rest.
+// An apply that does not hold its target, or leaves an icon on the wrong side, fails the benchmark.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,7 +25,6 @@
 #include "menubar/own_status_items.h"
 #include "platform/hid_state.h"
 #include "runtime/files.h"
-#include "runtime/log.h"
 #include "runtime/task_registry.h"
 #include "runtime/virtual_runtime.h"
 #include "separator/moves/separator_drag.h"
@@ -35,14 +38,17 @@ namespace {
 using namespace ombrix;
 
 constexpr int kItemsPerApp = 2;
-constexpr Duration kCommandDragPacing = std::chrono::milliseconds(148);
 constexpr Duration kSettleFirstLook = std::chrono::milliseconds(100);
-constexpr Duration kSettleStill = std::chrono::milliseconds(150);
 constexpr Duration kOwnChangeWait = std::chrono::milliseconds(500);
+constexpr Duration kLandingPoll = std::chrono::milliseconds(10);
+constexpr Duration kCommandDragPacing = std::chrono::milliseconds(20 + 40 + 6 * 8 + 40);
+// The divider narrows before the ⌘-drags and expands after them.
+constexpr int kDividerChangesAcrossCollapsed = 2;
 constexpr uint32_t kTargetWindowField = 51;
 
+// The least one direct move takes from its press to the pointer's return.
 Duration directMovePacing(int major) {
-    return std::chrono::milliseconds(major < 26 ? 53 : 58);
+    return std::chrono::milliseconds(major < 26 ? 15 + 8 + 30 : 50 + 8);
 }
 
 double seconds(Duration d) {
@@ -71,6 +77,24 @@ SimScenario scenario(int major, int items) {
         s.apps.push_back(spec);
     }
     return s;
+}
+
+std::string describe(const ApplyOutcome& outcome) {
+    switch (outcome.kind) {
+        case ApplyOutcome::Kind::applied:
+            return "applied";
+        case ApplyOutcome::Kind::failed:
+            return "failed (" + (outcome.error ? outcome.error->logText() : std::string("no error")) + ")";
+        case ApplyOutcome::Kind::unchanged:
+            return "unchanged";
+        case ApplyOutcome::Kind::released:
+            return "released";
+        case ApplyOutcome::Kind::superseded:
+            return "superseded";
+        case ApplyOutcome::Kind::postponed:
+            return "postponed";
+    }
+    return "in an unknown way";
 }
 
 // One simulated Mac with the program's chevron and divider placed.
@@ -107,11 +131,13 @@ public:
         int directMoves = 0;
         Duration elapsed{0};
         Duration mandated{0};
-        bool applied = false;
+        // Empty when the apply held its target and left every icon on its side; else what went wrong.
+        std::string failure;
     };
 
-    // Hides the apps with these indexes and measures the apply.
-    Measure hide(const std::set<int>& apps) {
+    // Hides the apps with these indexes and measures the apply, which starts with the divider collapsed
+    // or expanded.
+    Measure hide(const std::set<int>& apps, bool fromCollapsed) {
         HidingTarget target;
         for (int app : apps) {
             target.hiddenBundleIDs.insert(bundleOf(app));
@@ -122,8 +148,6 @@ public:
         world_->clearQuartzRecords();
         const Instant start = runtime_.now();
         const std::optional<Instant> lastChange = SeparatorBar::lastLengthChange();
-        // Every world's clock starts at the same origin: entries of earlier worlds share these instants.
-        const size_t earlierEntries = LogStore::shared().entriesSince(start).size();
         auto outcome = std::make_shared<std::optional<ApplyOutcome>>();
         auto done = std::make_shared<std::optional<Instant>>();
         spawn(mechanism_->apply(target), [outcome, done](ApplyOutcome value) {
@@ -134,17 +158,26 @@ public:
             runtime_.advance(std::chrono::milliseconds(10));
         }
         if (!*done) {
+            m.failure = "the apply did not end within a minute";
             return m;
         }
-        m.applied = (*outcome)->kind == ApplyOutcome::Kind::applied;
+        const ApplyOutcome& result = **outcome;
+        if (result.kind != ApplyOutcome::Kind::applied) {
+            m.failure = "the apply ended " + describe(result);
+            return m;
+        }
         m.elapsed = **done - start;
         countMoves(m);
-        m.mandated = m.commandDrags * kCommandDragPacing + m.directMoves * directMovePacing(major_) +
-                     settleWaits(start, earlierEntries);
+        m.mandated = fromCollapsed ? m.crossings * kCommandDragPacing +
+                                         kDividerChangesAcrossCollapsed * kSettleFirstLook
+                                   : m.crossings * (directMovePacing(major_) + kLandingPoll);
         if (lastChange && start - *lastChange < kOwnChangeWait) {
             m.mandated += kOwnChangeWait - (start - *lastChange);
         }
         runtime_.advance(std::chrono::seconds(2));
+        if (int wrong = crossings(target.hiddenBundleIDs); wrong > 0) {
+            m.failure = std::to_string(wrong) + " icons are still on the wrong side after the apply";
+        }
         return m;
     }
 
@@ -186,30 +219,6 @@ private:
         m.directMoves = static_cast<int>(directPresses.size());
     }
 
-    // The settle waits of the apply's report line: the first look each, and the still windows when the
-    // wait ran past its first look.
-    static Duration settleWaits(Instant since, size_t skipping) {
-        static const std::regex settled("settled (not after )?([0-9]+) ms");
-        Duration total{0};
-        const std::vector<LogEntry> entries = LogStore::shared().entriesSince(since);
-        for (size_t i = skipping; i < entries.size(); ++i) {
-            const LogEntry& entry = entries[i];
-            if (entry.category != "separator" || entry.message.rfind("apply ", 0) != 0) {
-                continue;
-            }
-            for (auto it = std::sregex_iterator(entry.message.begin(), entry.message.end(), settled);
-                 it != std::sregex_iterator(); ++it) {
-                const auto ms = std::chrono::milliseconds(std::stoll((*it)[2].str()));
-                total += kSettleFirstLook;
-                // A wait that ended before a still window could pass was ended by its quick test.
-                if (ms >= kSettleFirstLook + kSettleStill) {
-                    total += kSettleStill;
-                }
-            }
-        }
-        return total;
-    }
-
     int major_;
     VirtualRuntime runtime_;
     TemporaryFolder home_;
@@ -219,27 +228,33 @@ private:
     std::shared_ptr<SeparatorMechanism> mechanism_;
 };
 
-void report(benchmark::State& state, const std::vector<ApplyWorld::Measure>& measures) {
+// False, with the benchmark failed, when an apply failed or hid nothing.
+bool report(benchmark::State& state, const std::vector<ApplyWorld::Measure>& measures) {
     int crossings = 0;
     int moves = 0;
     Duration elapsed{0};
     Duration mandated{0};
-    int applied = 0;
     for (const ApplyWorld::Measure& m : measures) {
+        if (!m.failure.empty()) {
+            state.SkipWithError(m.failure.c_str());
+            return false;
+        }
         crossings += m.crossings;
         moves += m.commandDrags + m.directMoves;
         elapsed += m.elapsed;
         mandated += m.mandated;
-        applied += m.applied ? 1 : 0;
     }
-    state.counters["drags_per_crossing"] = crossings > 0 ? static_cast<double>(moves) / crossings : 0;
-    state.counters["hide_time_over_mandated_waits"] =
-        mandated > Duration{0} ? seconds(elapsed) / seconds(mandated) : 0;
+    if (crossings == 0 || mandated <= Duration{0}) {
+        state.SkipWithError("no icon had to cross the divider");
+        return false;
+    }
+    state.counters["drags_per_crossing"] = static_cast<double>(moves) / crossings;
+    state.counters["hide_time_over_mandated_waits"] = seconds(elapsed) / seconds(mandated);
     state.counters["virtual_s"] = seconds(elapsed);
     state.counters["mandated_s"] = seconds(mandated);
     state.counters["moves"] = moves;
-    state.counters["applied"] = applied;
-    state.counters["applies"] = static_cast<double>(measures.size());
+    state.counters["crossings"] = crossings;
+    return true;
 }
 
 // Half the apps hide from a collapsed divider.
@@ -253,7 +268,7 @@ void BM_HideHalfFromCollapsed(benchmark::State& state) {
         for (int app = 0; app < items / kItemsPerApp; app += 2) {
             even.insert(app);
         }
-        measures.push_back(world.hide(even));
+        measures.push_back(world.hide(even, true));
     }
     report(state, measures);
 }
@@ -271,9 +286,13 @@ void BM_SwapHalvesUnderExpanded(benchmark::State& state) {
             (app % 2 == 0 ? even : odd).insert(app);
         }
         state.PauseTiming();
-        world.hide(even);
+        const ApplyWorld::Measure first = world.hide(even, true);
         state.ResumeTiming();
-        measures.push_back(world.hide(odd));
+        if (!first.failure.empty()) {
+            state.SkipWithError(("hiding the first half: " + first.failure).c_str());
+            return;
+        }
+        measures.push_back(world.hide(odd, false));
     }
     report(state, measures);
 }
@@ -281,10 +300,10 @@ void BM_SwapHalvesUnderExpanded(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_HideHalfFromCollapsed)
-    ->ArgsProduct({{15, 26}, {16, 40}})
+    ->ArgsProduct({{15, 26}, {16, 28, 40}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SwapHalvesUnderExpanded)
-    ->ArgsProduct({{15, 26}, {16, 40}})
+    ->ArgsProduct({{15, 26}, {16, 28, 40}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

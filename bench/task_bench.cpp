@@ -48,6 +48,6 @@ void BM_MainLoopPostAndRun(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * batch);
     benchmark::DoNotOptimize(ran);
 }
-BENCHMARK(BM_MainLoopPostAndRun)->Arg(1)->Arg(64);
+BENCHMARK(BM_MainLoopPostAndRun)->Arg(1)->Arg(8)->Arg(64);
 
 }  // namespace

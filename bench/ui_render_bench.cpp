@@ -25,6 +25,8 @@ constexpr double kPictureSide = 22;
 constexpr double kDotSide = 6;
 constexpr double kSpacing = 4;
 constexpr double kScale = 2;
+// One frame at 60 Hz, in seconds: what a picture must take less than for the person to see no delay.
+constexpr double kFrame = 1.0 / 60;
 // How many first pictures the re-render benchmark times to compare itself with.
 constexpr int kFirstFrameSamples = 10;
 
@@ -76,21 +78,27 @@ ui::ViewGraph::Options options() {
     return result;
 }
 
-// Building the graph of a 50-icon panel and painting its first picture at 2x.
+// Building the graph of a 50-icon panel and painting its first picture at 2x, as a share of one frame.
 void BM_GridFirstFrame(benchmark::State& state) {
     VirtualRuntime runtime;
     const Image picture = makePicture();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration total{};
     for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
         auto switches = std::make_shared<std::vector<ui::Binding<bool>>>();
         ui::ViewGraph graph(makeGrid(picture, switches), options());
         benchmark::DoNotOptimize(graph.image());
+        total += Clock::now() - start;
     }
+    state.counters["share_of_a_frame"] =
+        std::chrono::duration<double>(total).count() / static_cast<double>(state.iterations()) / kFrame;
 }
 BENCHMARK(BM_GridFirstFrame)->Unit(benchmark::kMillisecond);
 
-// One icon's state flipped, then the graph re-rendered and repainted. The counter
-// "ratio_of_first_frame" compares its time with the first picture's; "bodies" and "primitives" say
-// how much work one re-render did (one body, one icon's three shapes).
+// One icon's state flipped, then the graph re-rendered and repainted. "share_of_a_frame" compares its
+// time with one frame at 60 Hz, "ratio_of_first_frame" with the first picture's; "bodies" and
+// "primitives" say how much work one re-render did (one body, one icon's three shapes).
 void BM_GridRerenderAfterStateChange(benchmark::State& state) {
     VirtualRuntime runtime;
     const Image picture = makePicture();
@@ -129,6 +137,7 @@ void BM_GridRerenderAfterStateChange(benchmark::State& state) {
     const double firstFrame = std::chrono::duration<double>(firstFrames).count() / kFirstFrameSamples;
     const double rerender = std::chrono::duration<double>(rerenders).count() / iterations;
     state.counters["ratio_of_first_frame"] = rerender / firstFrame;
+    state.counters["share_of_a_frame"] = rerender / kFrame;
     state.counters["bodies"] = static_cast<double>(after.bodiesRun - before.bodiesRun) / iterations;
     state.counters["primitives"] =
         static_cast<double>(after.primitivesDrawn - before.primitivesDrawn) / iterations;

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "runtime/parallel_map.h"
+#include "runtime/runtime.h"
 
 namespace ombrix {
 
@@ -128,12 +129,41 @@ void MenuBarScanner::Memory::forget(const std::set<pid_t>& livePIDs) {
     keepOnly(backOff, livePIDs);
     keepOnly(timeoutStreak, livePIDs);
     keepOnly(lastRecords, livePIDs);
+    keepOnly(lastReadTimes, livePIDs);
+}
+
+std::vector<std::size_t> MenuBarScanner::Memory::dealOrder(const std::vector<RunningApp>& toRead,
+                                                           const std::set<pid_t>& drawnPIDs) const {
+    std::vector<Duration> expected;
+    expected.reserve(toRead.size());
+    for (const RunningApp& app : toRead) {
+        if (auto last = lastReadTimes.find(app.pid); last != lastReadTimes.end()) {
+            expected.push_back(last->second);
+        } else if (drawnPIDs.contains(app.pid)) {
+            expected.push_back(kReadBudget);
+        } else {
+            expected.push_back(seconds(static_cast<double>(app.timeout)));
+        }
+    }
+    std::vector<std::size_t> order(toRead.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return expected[a] > expected[b]; });
+    return order;
 }
 
 MenuBarScanner::ScanResult MenuBarScanner::scanApps(const std::vector<RunningApp>& apps,
                                                     const std::set<pid_t>& drawnPIDs) {
     std::vector<RunningApp> toRead = memory_.select(apps, drawnPIDs);
-    std::vector<AppOutcome> outcomes = readAppsConcurrently(toRead);
+    std::vector<TimedOutcome> timed = readAppsConcurrently(toRead, memory_.dealOrder(toRead, drawnPIDs));
+    std::vector<AppOutcome> outcomes;
+    outcomes.reserve(timed.size());
+    for (std::size_t i = 0; i < timed.size(); ++i) {
+        memory_.lastReadTimes[toRead[i].pid] = timed[i].took;
+        outcomes.push_back(std::move(timed[i].outcome));
+    }
     ScanResult result = memory_.fold(toRead, outcomes, drawnPIDs);
     if (!result.unresponsive.empty()) {
         log_.info("unresponsive during the scan: {}", fmt::join(result.unresponsive, ", "));
@@ -145,15 +175,23 @@ void MenuBarScanner::forget(const std::set<pid_t>& livePIDs) {
     memory_.forget(livePIDs);
 }
 
-std::vector<MenuBarScanner::AppOutcome> MenuBarScanner::readAppsConcurrently(
-    const std::vector<RunningApp>& apps) const {
+std::vector<MenuBarScanner::TimedOutcome> MenuBarScanner::readAppsConcurrently(
+    const std::vector<RunningApp>& apps, const std::vector<std::size_t>& order) const {
     if (apps.empty()) {
         return {};
     }
-    return parallelMapBlocking(apps, kMaxConcurrentReads, [this](const RunningApp& app) {
-        std::optional<std::vector<StatusItemRecord>> records = readRecords(accessibility_, app);
-        return records ? AppOutcome::items(std::move(*records)) : AppOutcome::unresponsive();
+    std::vector<TimedOutcome> dealt = parallelMapBlocking(order, kMaxConcurrentReads, [&](std::size_t i) {
+        Clock& clock = Runtime::current().clock();
+        const Instant start = clock.now();
+        std::optional<std::vector<StatusItemRecord>> records = readRecords(accessibility_, apps[i]);
+        return TimedOutcome{records ? AppOutcome::items(std::move(*records)) : AppOutcome::unresponsive(),
+                            clock.now() - start};
     });
+    std::vector<TimedOutcome> outcomes(apps.size(), TimedOutcome{AppOutcome::items({}), Duration{0}});
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        outcomes[order[k]] = std::move(dealt[k]);
+    }
+    return outcomes;
 }
 
 }  // namespace ombrix

@@ -9,7 +9,8 @@
 // `kMaxConcurrentReads` apps at once through the runtime's bounded fan-out (live: worker threads, the
 // queue's own thread among them; under test: one after another on the test thread, each lane on its own
 // virtual time); the readers touch no scanner state, and their outcomes come back in the order of the
-// apps read.
+// apps read. The readers take the apps slowest expected first (by each app's last read), so a slow read
+// does not start after the others and hold the scan up alone.
 //
 // Timing. An app gets a short messaging timeout (`kUnknownAppTimeout`) until it has shown items, and
 // `kKnownAppTimeout` once it has (by pid, or by bundle identifier across relaunches) or while it is
@@ -125,6 +126,8 @@ public:
         std::map<pid_t, int> backOff;        // how many of the coming scans skip the process
         std::map<pid_t, int> timeoutStreak;  // timeouts in a row while the process had no known items
         std::map<pid_t, std::vector<StatusItemRecord>> lastRecords;  // the last non-empty read
+        // How long each process's last read took, answered or not: the next scan deals the slowest first.
+        std::map<pid_t, Duration> lastReadTimes;
         // Only the status-window bar scan reads and writes these two.
         std::map<std::string, uint32_t> lastUnitWindows;
         std::set<uint32_t> lastFixedWindows;
@@ -138,6 +141,13 @@ public:
                         const std::set<pid_t>& drawnPIDs);
         // Drops the per-process state of every process not in `livePIDs`.
         void forget(const std::set<pid_t>& livePIDs);
+        // The order in which to deal `toRead` (as `select` gave it) to the readers: the longest expected
+        // read first, so that no slow read starts last and keeps the scan waiting after every other lane
+        // is done. A read's expected time is its last one; an app never read is expected to take as long
+        // as it may (the whole budget when it is drawn, else one timed-out message), so it goes early.
+        // Ties keep the apps' order. Indexes into `toRead`.
+        std::vector<std::size_t> dealOrder(const std::vector<RunningApp>& toRead,
+                                           const std::set<pid_t>& drawnPIDs) const;
 
         bool operator==(const Memory&) const = default;
     };
@@ -290,8 +300,14 @@ private:
     // body of both reads' log line.
     static std::string summary(const MenuBarSnapshot& snapshot);
 
-    // One outcome per app, in the apps' order, at most `kMaxConcurrentReads` reads at once.
-    std::vector<AppOutcome> readAppsConcurrently(const std::vector<RunningApp>& apps) const;
+    struct TimedOutcome {
+        AppOutcome outcome;
+        Duration took{0};  // the read's time on its lane
+    };
+    // One outcome per app, in the apps' order, at most `kMaxConcurrentReads` reads at once; the apps are
+    // handed to the readers in `order` (indexes into `apps`, each once).
+    std::vector<TimedOutcome> readAppsConcurrently(const std::vector<RunningApp>& apps,
+                                                   const std::vector<std::size_t>& order) const;
 
     std::shared_ptr<Accessibility> accessibility_;
     std::shared_ptr<RunningApplicationList> running_;

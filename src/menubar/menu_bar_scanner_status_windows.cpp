@@ -131,7 +131,9 @@ BarScan MenuBarScanner::barScan(const std::vector<StatusWindow>& windows, const 
             unit ? SystemItemUnits::legacyVisibilityDefault(*unit, version.major) : std::nullopt;
         // Switched off in System Settings: macOS still lists it, but the divider must not count it.
         if (visibility && sources_.systemPreferenceValue(*visibility) == kSwitchedOffValue) {
-            std::erase_if(entries, [&](const ItemLayoutMatching::Entry& e) { return e.key == key; });
+            // Clang before 16 refuses to capture a structured binding, so the lambda captures a plain name.
+            const std::string& switchedOff = key;
+            std::erase_if(entries, [&](const ItemLayoutMatching::Entry& e) { return e.key == switchedOff; });
         }
     }
 

@@ -1,5 +1,6 @@
 #include "sim/sim_scenario_presets.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <fmt/format.h>
@@ -8,21 +9,16 @@
 
 namespace ombrix::SimScenarioPresets {
 
-namespace {
-
-// Every this-many-th app of the crowded Mac has status items.
-constexpr int kItemsEvery = 7;
-
-}  // namespace
-
-SimScenario crowdedMac(OSVersion version, uint64_t answerTimeSeed) {
+SimScenario crowdedMac(OSVersion version, uint64_t answerTimeSeed, int apps, int appsWithItems) {
     SimScenario scenario;
     scenario.version = version;
-    for (int i = 0; i < kCrowdedMacApps; ++i) {
+    // Every this-many-th app has status items, until enough have.
+    const int itemsEvery = appsWithItems > 0 ? std::max(1, apps / appsWithItems) : 1;
+    for (int i = 0; i < apps; ++i) {
         SimAppSpec app;
         app.bundleIdentifier = fmt::format("com.example.app{}", i);
         app.name = fmt::format("App{}", i);
-        if (i % kItemsEvery == 0 && i / kItemsEvery < kCrowdedMacAppsWithItems) {
+        if (i % itemsEvery == 0 && i / itemsEvery < appsWithItems) {
             app.kind = SimAppKind::agent;
             for (int item = 0; item <= i % 3; ++item) {
                 SimItemSpec spec;

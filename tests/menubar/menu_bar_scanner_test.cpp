@@ -180,6 +180,7 @@ TEST(MenuBarScannerRulesTest, ForgetKeepsOnlyLiveProcesses) {
     memory.backOff = {{30, 5}, {40, 2}};
     memory.timeoutStreak = {{30, 2}, {40, 1}};
     memory.lastRecords = {{10, recordsOf(10, 0, 1)}, {20, recordsOf(20, 0, 1)}};
+    memory.lastReadTimes = {{10, milliseconds(5)}, {20, milliseconds(7)}};
     memory.lastUnitWindows = {{"system:wifi", 41}};
     memory.lastFixedWindows = {7};
 
@@ -190,11 +191,12 @@ TEST(MenuBarScannerRulesTest, ForgetKeepsOnlyLiveProcesses) {
     EXPECT_EQ(live.timeoutStreak, (std::map<pid_t, int>{{30, 2}}));
     EXPECT_EQ(live.lastRecords.size(), 1u);
     EXPECT_TRUE(live.lastRecords.contains(10));
+    EXPECT_EQ(live.lastReadTimes, (std::map<pid_t, Duration>{{10, milliseconds(5)}}));
 
     Memory none = memory;
     none.forget({});
     EXPECT_TRUE(none.pidsWithItems.empty() && none.backOff.empty() && none.timeoutStreak.empty() &&
-                none.lastRecords.empty());
+                none.lastRecords.empty() && none.lastReadTimes.empty());
     EXPECT_EQ(none.bundleIDsWithItems, memory.bundleIDsWithItems);
     EXPECT_EQ(none.lastUnitWindows, memory.lastUnitWindows);
     EXPECT_EQ(none.lastFixedWindows, memory.lastFixedWindows);
@@ -416,6 +418,44 @@ TEST_F(MenuBarScannerTest, ReadsAppsSideBySide) {
         EXPECT_EQ(now() - before, c.expected) << c.name;
         EXPECT_EQ(result.records.size(), static_cast<std::size_t>(c.withItems)) << c.name;
         EXPECT_EQ(result.unresponsive.size(), static_cast<std::size_t>(c.hung)) << c.name;
+    }
+}
+
+// A slow app listed after sixteen apps that answer in `kAnswer`: read last, it would start only once two
+// rounds of them are done.
+TEST_F(MenuBarScannerTest, DealsTheSlowestExpectedReadFirst) {
+    struct Case {
+        const char* name;
+        Duration slowAnswer;
+        bool drawn;
+        Duration firstScan;
+        Duration secondScan;
+    };
+    const Case cases[] = {
+        // Never read, but drawn: it may take its whole budget, so it goes first from the start.
+        {"a drawn app never read", milliseconds(200), true, milliseconds(200), milliseconds(200)},
+        // Nothing tells it apart at first; its last read does from the next scan on, and the sixteen
+        // share the other lanes and the slow one's once it is done.
+        {"an app whose last read was slow", milliseconds(90), false, 2 * kAnswer + milliseconds(90),
+         3 * kAnswer},
+    };
+    for (const Case& c : cases) {
+        WorldBuilder builder = answeringApps(16, 0);
+        builder.app(AppBuilder("com.example.slow", "Slow")
+                        .attributeLatency(std::string(AXAttribute::extrasMenuBar), c.slowAnswer)
+                        .items(1));
+        build(builder);
+        std::vector<std::string> names = appNames(16, 0);
+        names.push_back("Slow");
+        const std::vector<RunningApp> apps = only(names);
+        ASSERT_EQ(apps.back().pid, pid("Slow")) << c.name;
+        const std::set<pid_t> drawn = c.drawn ? std::set<pid_t>{pid("Slow")} : std::set<pid_t>{};
+        for (Duration expected : {c.firstScan, c.secondScan}) {
+            Instant before = now();
+            MenuBarScanner::ScanResult result = scanner->scanApps(apps, drawn);
+            EXPECT_EQ(now() - before, expected) << c.name;
+            EXPECT_EQ(result.records.size(), 17u) << c.name;
+        }
     }
 }
 
