@@ -47,9 +47,9 @@ void BM_CatalogShortcutAgainstFullScan(benchmark::State& state) {
         ombrix::MenuBarScanner::BarSources::over(platform, geometry, world->ownPID());
     auto scanner = std::make_shared<ombrix::MenuBarScanner>(platform.accessibility, list, sources);
     MenuBarCatalog::Services services;
-    services.readings = std::make_shared<ombrix::ScannerReadings>(
-        ombrix::ScannerReadings::Services{scanner, geometry, platform.windowList, platform.accessibility,
-                                          platform.workspace, platform.displays});
+    services.readings = std::make_shared<ombrix::ScannerReadings>(ombrix::ScannerReadings::Services{
+        scanner, geometry, platform.windowList, platform.accessibility, platform.workspace, platform.displays,
+        std::make_shared<ombrix::ProgramContext>()});
     services.ownPID = world->ownPID();
     auto catalog = MenuBarCatalog::make(running, known, services);
     runtime.runUntilIdle();
