@@ -86,9 +86,9 @@ public:
             ombrix::MenuBarScanner::BarSources::over(platform, geometry, world_->ownPID());
         scanner_ = std::make_shared<ombrix::MenuBarScanner>(platform.accessibility, list_, sources);
         MenuBarCatalog::Services services;
-        services.readings = std::make_shared<ombrix::ScannerReadings>(
-            ombrix::ScannerReadings::Services{scanner_, geometry, platform.windowList, platform.accessibility,
-                                              platform.workspace, platform.displays});
+        services.readings = std::make_shared<ombrix::ScannerReadings>(ombrix::ScannerReadings::Services{
+            scanner_, geometry, platform.windowList, platform.accessibility, platform.workspace,
+            platform.displays, std::make_shared<ombrix::ProgramContext>()});
         services.workspace = platform.workspace;
         services.makeChangeObserver = [observed = ombrix::MenuBarChangeObserver::Services{
                                            platform.accessibility, platform.workspace, platform.windowList,

@@ -215,15 +215,16 @@ void BM_HidingIdleWakeUps(benchmark::State& state) {
             std::shared_ptr<ombrix::SimCallCounter> counter = ombrix::SimCallCounter::make();
             ombrix::Platform platform = counter->wrap(world->platform());
             ombrix::OSVersionFlags::install(platform.operatingSystem->operatingSystemVersion());
-            // Each world's program gets a mechanism of its own process and Mac.
+            // Each world's program gets a context and a mechanism of its own process and Mac.
+            auto context = std::make_shared<ombrix::ProgramContext>();
             std::shared_ptr<ombrix::HidingMechanism> mechanism =
-                major >= 27
-                    ? std::shared_ptr<ombrix::HidingMechanism>(
-                          ombrix::MenuBarRestrictionService::shared(platform))
-                    : std::shared_ptr<ombrix::HidingMechanism>(ombrix::SeparatorMechanism::shared(platform));
+                major >= 27 ? std::shared_ptr<ombrix::HidingMechanism>(
+                                  ombrix::MenuBarRestrictionService::shared(platform))
+                            : std::shared_ptr<ombrix::HidingMechanism>(
+                                  ombrix::SeparatorMechanism::shared(platform, context));
             VirtualWatchdog watch{runtime};
             std::shared_ptr<ombrix::AppDelegate> program =
-                ombrix::OmbrixMain::start(platform, mechanism, watch.make());
+                ombrix::OmbrixMain::start(platform, mechanism, watch.make(), context);
             world->launchOwnApplication();
             runtime.advance(kSettle);
 

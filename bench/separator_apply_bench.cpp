@@ -104,23 +104,18 @@ public:
         world_ = SimWorld::make(scenario(major, items), home_.path());
         platform_ = world_->platform();
         OSVersionFlags::install(world_->version());
-        SeparatorDrag::install(SeparatorDrag::services(platform_));
         chevron_ = platform_.statusBar->statusItem(24);
         chevron_->setAutosaveName("OmbrixChevron");
-        OwnStatusItems::setChevronItem(chevron_);
-        mechanism_ = std::make_shared<SeparatorMechanism>(SeparatorMechanism::environment(platform_));
+        program_->ownStatusItems().setChevronItem(chevron_);
+        mechanism_ =
+            std::make_shared<SeparatorMechanism>(SeparatorMechanism::environment(platform_, program_));
         mechanism_->install();
         world_->movePointer(Point{700, 700});
         runtime_.advance(std::chrono::seconds(2));
     }
     ~ApplyWorld() {
         mechanism_.reset();
-        OwnStatusItems::setSeparatorItem(nullptr);
-        OwnStatusItems::setChevronItem(nullptr);
-        SeparatorDrag::uninstall();
-        SeparatorDrag::resetSlot();
         OSVersionFlags::uninstall();
-        SeparatorBar::resetLengthChange();
     }
     ApplyWorld(const ApplyWorld&) = delete;
     ApplyWorld& operator=(const ApplyWorld&) = delete;
@@ -147,7 +142,7 @@ public:
         m.crossings = crossings(target.hiddenBundleIDs);
         world_->clearQuartzRecords();
         const Instant start = runtime_.now();
-        const std::optional<Instant> lastChange = SeparatorBar::lastLengthChange();
+        const std::optional<Instant> lastChange = program_->ownChange().last();
         auto outcome = std::make_shared<std::optional<ApplyOutcome>>();
         auto done = std::make_shared<std::optional<Instant>>();
         spawn(mechanism_->apply(target), [outcome, done](ApplyOutcome value) {
@@ -182,6 +177,7 @@ public:
     }
 
 private:
+    std::shared_ptr<ProgramContext> program_ = std::make_shared<ProgramContext>();
     // Icons on the wrong side for the target: hidden (left of the divider) but to show, or the reverse.
     int crossings(const std::set<std::string>& hidden) const {
         const SimScreenState screen = world_->screen();

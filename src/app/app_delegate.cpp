@@ -109,7 +109,8 @@ void AppDelegate::startServices(bool safe) {
             p->sharedMechanism->release(ReleaseReason::user);
         }
     };
-    statusItemController_ = StatusItemController::make(process.platform, std::move(chevronServices));
+    statusItemController_ =
+        StatusItemController::make(process.platform, process.context, std::move(chevronServices));
 
     // 2. Below macOS 27 this creates the divider and starts placing it; from 27 it does nothing.
     if (process.sharedMechanism) {

@@ -92,7 +92,7 @@ AppEnvironment::AppEnvironment(std::weak_ptr<AppProcess> process)
     const pid_t ownPID = platform.processes->currentPID();
     auto geometry = std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
     MenuBarScanner::BarSources sources = MenuBarScanner::BarSources::over(platform, geometry, ownPID);
-    sources.ownChangeInstant = [] { return SeparatorBar::lastLengthChange(); };
+    sources.ownChangeInstant = [program = owner->context] { return program->ownChange().last(); };
     sources.systemPreferenceValue =
         [domains = platform.preferencesDomains](const SystemItemUnits::VisibilityDefault& value) {
             return systemPreferenceValue(*domains, value);
@@ -102,7 +102,7 @@ AppEnvironment::AppEnvironment(std::weak_ptr<AppProcess> process)
     MenuBarCatalog::Services catalogServices;
     catalogServices.readings = std::make_shared<ScannerReadings>(
         ScannerReadings::Services{scanner_, geometry, platform.windowList, platform.accessibility,
-                                  platform.workspace, platform.displays});
+                                  platform.workspace, platform.displays, owner->context});
     catalogServices.workspace = platform.workspace;
     catalogServices.makeChangeObserver = [services = MenuBarChangeObserver::Services{
                                               platform.accessibility, platform.workspace, platform.windowList,
@@ -141,9 +141,10 @@ AppEnvironment::AppEnvironment(std::weak_ptr<AppProcess> process)
     hidingServices.installedApps = installedApps_;
     hidingServices.bundles = platform.bundles;
     if (usesSeparatorMechanism()) {
-        hidingServices.barDrags = BarDragMonitor::make(
-            BarDragMonitor::Services{platform.eventMonitors, platform.hidState, platform.windows}, *geometry,
-            barDragHooks());
+        hidingServices.barDrags =
+            BarDragMonitor::make(BarDragMonitor::Services{platform.eventMonitors, platform.hidState,
+                                                          platform.windows, owner->context},
+                                 *geometry, barDragHooks(owner->context));
     }
     hidingServices.isAccessibilityTrusted = [permissions = std::weak_ptr<PermissionCenter>(permissions_)] {
         auto center = permissions.lock();

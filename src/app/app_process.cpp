@@ -6,9 +6,11 @@
 
 namespace ombrix {
 
-std::shared_ptr<AppProcess> AppProcess::make(Platform platform, std::shared_ptr<HidingMechanism> mechanism) {
+std::shared_ptr<AppProcess> AppProcess::make(Platform platform, std::shared_ptr<ProgramContext> context,
+                                             std::shared_ptr<HidingMechanism> mechanism) {
     auto process = std::make_shared<AppProcess>();
     process->platform = platform;
+    process->context = std::move(context);
     process->sharedMechanism = mechanism;
     process->hotKeys = HotKeyCenter::make(platform.hotKeys);
     process->runningApplications = RunningApplicationList::make(platform.workspace);

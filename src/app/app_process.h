@@ -19,6 +19,7 @@
 namespace ombrix {
 
 class AppEnvironment;
+class ProgramContext;
 class HidingMechanism;
 class HotKeyCenter;
 class RunningApplicationList;
@@ -27,6 +28,9 @@ class Watchdog;
 
 struct AppProcess {
     Platform platform;
+    // The running program's context: its own status items, the instant it last changed them, and the
+    // records of its synthetic moves and drags, handed to every service that reads or writes them.
+    std::shared_ptr<ProgramContext> context;
     // The one hiding mechanism; none until a mechanism exists for this macOS.
     std::shared_ptr<HidingMechanism> sharedMechanism;
     std::shared_ptr<HotKeyCenter> hotKeys;
@@ -41,7 +45,8 @@ struct AppProcess {
     std::shared_ptr<Watchdog> watchdog;
 
     // Builds every process-wide object over the platform.
-    static std::shared_ptr<AppProcess> make(Platform platform, std::shared_ptr<HidingMechanism> mechanism);
+    static std::shared_ptr<AppProcess> make(Platform platform, std::shared_ptr<ProgramContext> context,
+                                            std::shared_ptr<HidingMechanism> mechanism);
 };
 
 }  // namespace ombrix

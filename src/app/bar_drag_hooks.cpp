@@ -1,14 +1,12 @@
 #include "app/bar_drag_hooks.h"
 
 #include "separator/moves/separator_drag.h"
-#include "separator/separator_bar.h"
 
 namespace ombrix {
 
-BarDragMonitor::Hooks barDragHooks() {
+BarDragMonitor::Hooks barDragHooks(std::shared_ptr<ProgramContext> program) {
     return BarDragMonitor::Hooks{
-        [](Point point) { return SeparatorDrag::isOwnRecentPress(point); },
-        [] { SeparatorBar::noteLengthChange(); },
+        [program](Point point) { return SeparatorDrag::isOwnRecentPress(*program, point); },
     };
 }
 

@@ -6,8 +6,8 @@
 //
 // The system reads no command-line argument and no environment variable: the host hands it the
 // platform and the hiding mechanism, nothing else. Main thread, once per process: a host that starts the
-// program again (a new simulated process) calls it again, and the program then begins with none of the
-// process-wide records the ended one left behind.
+// program again (a new simulated process) calls it again, and the program then begins with a program
+// context of its own, sharing nothing with the ended one.
 #pragma once
 
 #include <memory>
@@ -18,6 +18,7 @@ namespace ombrix {
 
 class AppDelegate;
 class HidingMechanism;
+class ProgramContext;
 class Watchdog;
 
 namespace OmbrixMain {
@@ -27,9 +28,11 @@ enum class MainThreadWatch { none, live };
 
 // With the process's shared hiding mechanism.
 std::shared_ptr<AppDelegate> start(Platform platform, MainThreadWatch watch = MainThreadWatch::none);
-// With the given mechanism in its place (tests).
+// With the given mechanism in its place (tests and benchmarks). A mechanism built over a program context
+// (the divider records its status item there) comes with that context; none makes a new one.
 std::shared_ptr<AppDelegate> start(Platform platform, std::shared_ptr<HidingMechanism> sharedMechanism,
-                                   std::shared_ptr<Watchdog> watchdog = nullptr);
+                                   std::shared_ptr<Watchdog> watchdog = nullptr,
+                                   std::shared_ptr<ProgramContext> context = nullptr);
 
 }  // namespace OmbrixMain
 }  // namespace ombrix

@@ -12,7 +12,7 @@ ScannerReadings::ScannerReadings(Services services)
     : services_(std::move(services)), layoutQueue_(kQueueLabel) {}
 
 BarContext ScannerReadings::barContext() {
-    return BarContext::current(*services_.geometry);
+    return BarContext::current(services_.program->ownStatusItems(), *services_.geometry);
 }
 
 // Each hop's job is a named local and its result a named value: temporaries inside a `co_await`

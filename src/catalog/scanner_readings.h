@@ -9,6 +9,7 @@
 
 #include "catalog/menu_bar_catalog.h"
 #include "menubar/menu_bar_scanner.h"
+#include "menubar/program_context.h"
 #include "menubar/screen_geometry.h"
 #include "platform/accessibility.h"
 #include "platform/displays.h"
@@ -29,6 +30,8 @@ public:
         std::shared_ptr<Accessibility> accessibility;
         std::shared_ptr<Workspace> workspace;
         std::shared_ptr<Displays> displays;
+        // The running program's context, for its own status items.
+        std::shared_ptr<const ProgramContext> program;
     };
 
     // Runtime installed (the queue is made here).

@@ -16,23 +16,6 @@ namespace {
 // overflow).
 constexpr double kLongAgoSeconds = 1e9;
 
-struct GuardedShared {
-    std::mutex mutex;
-    BarDragMonitor::Shared shared;
-};
-
-GuardedShared& guardedShared() {
-    static GuardedShared g;
-    return g;
-}
-
-template <typename Fn>
-void updateShared(Fn&& fn) {
-    GuardedShared& g = guardedShared();
-    std::lock_guard lock(g.mutex);
-    fn(g.shared);
-}
-
 Date dateNow() {
     return Runtime::current().clock().date();
 }
@@ -62,14 +45,17 @@ bool BarDragMonitor::Shared::isRecentDrag() const {
     return isRecentDrag(dateNow());
 }
 
-BarDragMonitor::Shared BarDragMonitor::sharedState() {
-    GuardedShared& g = guardedShared();
-    std::lock_guard lock(g.mutex);
-    return g.shared;
+BarDragMonitor::Shared BarDragMonitor::sharedState(ProgramContext& program) {
+    Record& record = program.record<Record>();
+    std::lock_guard lock(record.mutex);
+    return record.shared;
 }
 
-void BarDragMonitor::resetSharedState() {
-    updateShared([](Shared& s) { s = Shared{}; });
+template <typename Fn>
+void BarDragMonitor::updateShared(Fn&& fn) {
+    Record& record = services_.program->record<Record>();
+    std::lock_guard lock(record.mutex);
+    fn(record.shared);
 }
 
 std::shared_ptr<BarDragMonitor> BarDragMonitor::make(Services services, ScreenGeometry geometry,
@@ -213,9 +199,7 @@ void BarDragMonitor::end(Point at) {
         s.isDragging = false;
         s.endedAt = now;
     });
-    if (hooks_.noteOwnChange) {
-        hooks_.noteOwnChange();
-    }
+    services_.program->ownChange().note();
     if (onEnded) {
         onEnded();
     }

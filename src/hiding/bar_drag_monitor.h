@@ -11,19 +11,22 @@
 //
 // The monitor never counts the program's own presses: events tagged with the program's event tag, and
 // presses the program posted a moment ago at the same point (asked through `Hooks::isOwnRecentPress`).
-// An ended drag (not a ⌘-click under 4 points) stamps the program's own-change instant through
-// `Hooks::noteOwnChange`, so that readers of the bar let it settle.
+// An ended drag (not a ⌘-click under 4 points) stamps the program's own-change instant, so that readers
+// of the bar let it settle.
 //
-// `sharedState()` is the process-wide record that the hiding controller and the divider read from any
-// thread; the monitor is its only writer, and every access takes its mutex, holding nothing else.
+// `sharedState(program)` is the program's record that the hiding controller and the divider read from
+// any thread; it lives in the program context, the monitor is its only writer, and every access takes
+// its mutex, holding nothing else.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
+#include "menubar/program_context.h"
 #include "menubar/screen_geometry.h"
 #include "platform/event.h"
 #include "platform/event_monitors.h"
@@ -66,18 +69,24 @@ public:
         bool operator==(const Shared&) const = default;
     };
 
+    // The program context's record of `Shared`.
+    struct Record {
+        std::mutex mutex;
+        Shared shared;
+    };
+
     // Answers owned by the layers above the hiding library, wired by the application.
     struct Hooks {
         // Whether the program itself pressed at this global point a moment ago.
         std::function<bool(Point)> isOwnRecentPress;
-        // Stamps the program's own-change instant.
-        std::function<void()> noteOwnChange;
     };
 
     struct Services {
         std::shared_ptr<EventMonitors> eventMonitors;
         std::shared_ptr<HIDState> hidState;
         std::shared_ptr<Windows> windows;
+        // The running program's context: the monitor's record and the own-change instant.
+        std::shared_ptr<ProgramContext> program;
     };
 
     static std::shared_ptr<BarDragMonitor> make(Services services, ScreenGeometry geometry, Hooks hooks);
@@ -85,10 +94,10 @@ public:
     BarDragMonitor(const BarDragMonitor&) = delete;
     BarDragMonitor& operator=(const BarDragMonitor&) = delete;
 
-    // A copy of the process-wide record, read under its mutex. Any thread.
-    static Shared sharedState();
-    // Empties the record: at the program's start, and in tests between worlds on their own clocks.
-    static void resetSharedState();
+    // A copy of the program's record, read under its mutex. Any thread.
+    static Shared sharedState(ProgramContext& program);
+    // The same for the program this monitor watches for.
+    Shared sharedState() const { return sharedState(*services_.program); }
 
     // Adds the global and the local monitor of left-mouse-down and left-mouse-up; a second call does
     // nothing. A monitor that cannot be added is not kept; the other one still works.
@@ -113,6 +122,10 @@ public:
 
 private:
     BarDragMonitor(Services services, ScreenGeometry geometry, Hooks hooks);
+
+    // Changes the program's record under its mutex.
+    template <typename Fn>
+    void updateShared(Fn&& fn);
 
     Point screenLocation(const Event& event) const;
     Point flipped(Point p) const;

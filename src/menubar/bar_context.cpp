@@ -6,11 +6,11 @@
 
 namespace ombrix {
 
-BarContext BarContext::current(const ScreenGeometry& geometry) {
+BarContext BarContext::current(const OwnStatusItems& own, const ScreenGeometry& geometry) {
     OMBRIX_ASSERT_MAIN_THREAD();
     BarContext context;
-    context.chevron = OwnStatusItems::buttonWindowFrame(OwnStatusItems::chevronItem(), geometry);
-    context.separator = OwnStatusItems::buttonWindowFrame(OwnStatusItems::separatorItem(), geometry);
+    context.chevron = OwnStatusItems::buttonWindowFrame(own.chevronItem(), geometry);
+    context.separator = OwnStatusItems::buttonWindowFrame(own.separatorItem(), geometry);
     std::vector<ScreenInfo> screens = geometry.screens();
     double firstHeight = screens.empty() ? 0 : screens.front().frame.height();
     for (const ScreenInfo& screen : screens) {

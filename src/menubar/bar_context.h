@@ -10,6 +10,7 @@
 
 namespace ombrix {
 
+class OwnStatusItems;
 class ScreenGeometry;
 
 struct BarContext {
@@ -17,8 +18,8 @@ struct BarContext {
     std::optional<Rect> separator;
     std::vector<Rect> notches;  // one per display with a camera housing, in the screens' order
 
-    // Main thread.
-    static BarContext current(const ScreenGeometry& geometry);
+    // Main thread: the program's own items as `own` has them now.
+    static BarContext current(const OwnStatusItems& own, const ScreenGeometry& geometry);
     // The present frames among `chevron` and `separator`, in that order.
     std::vector<Rect> ownFrames() const;
 

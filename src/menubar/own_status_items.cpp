@@ -3,66 +3,50 @@
 #include "menubar/screen_geometry.h"
 #include "runtime/main_thread.h"
 
-namespace ombrix::OwnStatusItems {
+namespace ombrix {
 
-namespace {
-
-struct Globals {
-    std::weak_ptr<StatusItem> chevron;
-    std::weak_ptr<StatusItem> separator;
-    double proxyWidth = 0;
-    bool lengthPending = false;
-};
-
-Globals& globals() {
-    static Globals g;
-    return g;
-}
-
-}  // namespace
-
-std::shared_ptr<StatusItem> chevronItem() {
+std::shared_ptr<StatusItem> OwnStatusItems::chevronItem() const {
     OMBRIX_ASSERT_MAIN_THREAD();
-    return globals().chevron.lock();
+    return chevron_.lock();
 }
 
-void setChevronItem(const std::shared_ptr<StatusItem>& item) {
+void OwnStatusItems::setChevronItem(const std::shared_ptr<StatusItem>& item) {
     OMBRIX_ASSERT_MAIN_THREAD();
-    globals().chevron = item;
+    chevron_ = item;
 }
 
-std::shared_ptr<StatusItem> separatorItem() {
+std::shared_ptr<StatusItem> OwnStatusItems::separatorItem() const {
     OMBRIX_ASSERT_MAIN_THREAD();
-    return globals().separator.lock();
+    return separator_.lock();
 }
 
-void setSeparatorItem(const std::shared_ptr<StatusItem>& item) {
+void OwnStatusItems::setSeparatorItem(const std::shared_ptr<StatusItem>& item) {
     OMBRIX_ASSERT_MAIN_THREAD();
-    globals().separator = item;
+    separator_ = item;
 }
 
-double chevronProxyWidth() {
+double OwnStatusItems::chevronProxyWidth() const {
     OMBRIX_ASSERT_MAIN_THREAD();
-    return globals().proxyWidth;
+    return proxyWidth_;
 }
 
-void setChevronProxyWidth(double width) {
+void OwnStatusItems::setChevronProxyWidth(double width) {
     OMBRIX_ASSERT_MAIN_THREAD();
-    globals().proxyWidth = width;
+    proxyWidth_ = width;
 }
 
-bool chevronLengthPending() {
+bool OwnStatusItems::chevronLengthPending() const {
     OMBRIX_ASSERT_MAIN_THREAD();
-    return globals().lengthPending;
+    return lengthPending_;
 }
 
-void setChevronLengthPending(bool pending) {
+void OwnStatusItems::setChevronLengthPending(bool pending) {
     OMBRIX_ASSERT_MAIN_THREAD();
-    globals().lengthPending = pending;
+    lengthPending_ = pending;
 }
 
-std::optional<Rect> buttonWindowFrame(const std::shared_ptr<StatusItem>& item,
-                                      const ScreenGeometry& geometry) {
+std::optional<Rect> OwnStatusItems::buttonWindowFrame(const std::shared_ptr<StatusItem>& item,
+                                                      const ScreenGeometry& geometry) {
     OMBRIX_ASSERT_MAIN_THREAD();
     if (!item || !item->isVisible()) {
         return std::nullopt;
@@ -75,18 +59,18 @@ std::optional<Rect> buttonWindowFrame(const std::shared_ptr<StatusItem>& item,
     return geometry.toAX(*frame);
 }
 
-std::optional<Rect> screenFrame(const StatusBarButton* button) {
+std::optional<Rect> OwnStatusItems::screenFrame(const StatusBarButton* button) const {
     OMBRIX_ASSERT_MAIN_THREAD();
     std::optional<Rect> frame = button ? button->windowFrame() : std::nullopt;
     if (!frame) {
         return std::nullopt;
     }
     std::shared_ptr<StatusItem> chevron = chevronItem();
-    double w = chevronProxyWidth();
+    double w = proxyWidth_;
     if (chevron && chevron->button() == button && w > 0 && frame->width() > w) {
         return Rect(frame->minX() + w, frame->minY(), frame->width() - w, frame->height());
     }
     return frame;
 }
 
-}  // namespace ombrix::OwnStatusItems
+}  // namespace ombrix

@@ -1,6 +1,7 @@
 #include "panel/panel_coordinator.h"
 
-#include "menubar/own_status_items.h"
+#include <utility>
+
 #include "runtime/main_thread.h"
 #include "runtime/runtime.h"
 
@@ -13,13 +14,14 @@ constexpr Size kDefaultPanelSize{320, 200};
 
 }  // namespace
 
-std::shared_ptr<PanelCoordinator> PanelCoordinator::make() {
-    std::shared_ptr<PanelCoordinator> coordinator(new PanelCoordinator());
+std::shared_ptr<PanelCoordinator> PanelCoordinator::make(std::shared_ptr<const ProgramContext> program) {
+    std::shared_ptr<PanelCoordinator> coordinator(new PanelCoordinator(std::move(program)));
     coordinator->wire();
     return coordinator;
 }
 
-PanelCoordinator::PanelCoordinator() : controller_(std::make_unique<OverflowPanelController>()) {}
+PanelCoordinator::PanelCoordinator(std::shared_ptr<const ProgramContext> program)
+    : program_(std::move(program)), controller_(std::make_unique<OverflowPanelController>()) {}
 
 void PanelCoordinator::wire() {
     std::weak_ptr<PanelCoordinator> weak = weak_from_this();
@@ -39,7 +41,7 @@ void PanelCoordinator::wire() {
 
 void PanelCoordinator::open(const StatusBarButton* anchor, bool byKeyboard) {
     OMBRIX_ASSERT_MAIN_THREAD();
-    std::optional<Rect> frame = OwnStatusItems::screenFrame(anchor);
+    std::optional<Rect> frame = program_->ownStatusItems().screenFrame(anchor);
     if (!frame || frame->isNull() || frame->isEmpty()) {
         frame = Rect(0, 0, 1, 1);
     }

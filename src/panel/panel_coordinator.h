@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "menubar/program_context.h"
 #include "panel/overflow_panel_controller.h"
 #include "panel/panel_view_model.h"
 #include "platform/status_bar.h"
@@ -27,7 +28,8 @@ public:
         Instant at;
     };
 
-    static std::shared_ptr<PanelCoordinator> make();
+    // `program` gives the chevron's frame to open under.
+    static std::shared_ptr<PanelCoordinator> make(std::shared_ptr<const ProgramContext> program);
     PanelCoordinator(const PanelCoordinator&) = delete;
     PanelCoordinator& operator=(const PanelCoordinator&) = delete;
 
@@ -55,9 +57,10 @@ public:
     const std::optional<std::string>& lastShowFocusOwner() const { return lastShowFocusOwner_; }
 
 private:
-    PanelCoordinator();
+    explicit PanelCoordinator(std::shared_ptr<const ProgramContext> program);
     void wire();
 
+    std::shared_ptr<const ProgramContext> program_;
     std::unique_ptr<OverflowPanelController> controller_;
     std::optional<LastClose> lastClose_;
     bool lastShowByKeyboard_ = false;

@@ -1,30 +1,16 @@
 #include "separator/separator_bar.h"
 
-#include <mutex>
+#include <utility>
 
-#include "menubar/own_status_items.h"
 #include "runtime/main_thread.h"
 #include "runtime/runtime.h"
 
 namespace ombrix {
 
-namespace {
-
-// One per process: every reader of the bar and every writer of the divider share it.
-struct LengthChange {
-    std::mutex mutex;
-    std::optional<Instant> at;
-};
-
-LengthChange& lengthChange() {
-    static LengthChange shared;
-    return shared;
-}
-
-}  // namespace
-
-SeparatorBar::SeparatorBar(StatusBar& statusBar)
-    : item_(statusBar.statusItem(kNewLength)), createdAt_(Runtime::current().clock().date()) {
+SeparatorBar::SeparatorBar(StatusBar& statusBar, std::shared_ptr<ProgramContext> program)
+    : program_(std::move(program)),
+      item_(statusBar.statusItem(kNewLength)),
+      createdAt_(Runtime::current().clock().date()) {
     OMBRIX_ASSERT_MAIN_THREAD();
     if (!item_) {
         return;
@@ -39,7 +25,7 @@ SeparatorBar::SeparatorBar(StatusBar& statusBar)
         button->setHighlightMask(0);
         button->setAccessibilityElement(false);
     }
-    OwnStatusItems::setSeparatorItem(item_);
+    program_->ownStatusItems().setSeparatorItem(item_);
 }
 
 bool SeparatorBar::isCollapsedNow() const {
@@ -113,23 +99,7 @@ bool SeparatorBar::markPlaced() {
 }
 
 void SeparatorBar::noteLengthChange() {
-    // Read the clock before taking the lock: the lock is held for the store alone.
-    Instant now = Runtime::current().clock().now();
-    LengthChange& change = lengthChange();
-    std::lock_guard lock(change.mutex);
-    change.at = now;
-}
-
-std::optional<Instant> SeparatorBar::lastLengthChange() {
-    LengthChange& change = lengthChange();
-    std::lock_guard lock(change.mutex);
-    return change.at;
-}
-
-void SeparatorBar::resetLengthChange() {
-    LengthChange& change = lengthChange();
-    std::lock_guard lock(change.mutex);
-    change.at.reset();
+    program_->ownChange().note();
 }
 
 bool SeparatorBar::isUnstableReading(Instant start, std::optional<Instant> first,

@@ -9,17 +9,14 @@
 // every member but the own-change instant runs on the main thread. While the divider is not placed the
 // mark operations change only the field: the look follows at the next collapse.
 //
-// The own-change instant is process-wide: the moment the program itself last changed the divider's
-// length or look, or moved an icon. Readers of the bar compare it before and after a reading to tell
-// the program's own changes from a bar that is still moving (`isUnstableReading`). It is guarded by its
-// own mutex, held only for the copy or the store; no other lock is taken while it is held. It reads the
-// installed runtime's continuous clock; the program clears it at start with `resetLengthChange`, as do
-// tests that stamp it.
+// Every change of the divider's length or look stamps the program's own-change instant, kept in its
+// program context, so that readers of the bar let it settle.
 #pragma once
 
 #include <memory>
 #include <optional>
 
+#include "menubar/program_context.h"
 #include "platform/status_bar.h"
 #include "runtime/clock.h"
 
@@ -41,7 +38,7 @@ public:
 
     // Creates the status item, names it, makes it visible, gives its button the mark with no picture, no
     // action, no highlight and no Accessibility element, and stores it as the program's divider item.
-    explicit SeparatorBar(StatusBar& statusBar);
+    SeparatorBar(StatusBar& statusBar, std::shared_ptr<ProgramContext> program);
     SeparatorBar(const SeparatorBar&) = delete;
     SeparatorBar& operator=(const SeparatorBar&) = delete;
 
@@ -66,13 +63,9 @@ public:
     // stamp. Answers whether this call placed it.
     bool markPlaced();
 
-    // Stamps the own-change instant with the continuous clock's now. Callers stamp after the change to
-    // the bar is made, never before.
-    static void noteLengthChange();
-    // A copy of the own-change instant; none before the first stamp.
-    static std::optional<Instant> lastLengthChange();
-    // Forgets the instant: at the program's start, and in tests between worlds on their own clocks.
-    static void resetLengthChange();
+    // Stamps the program's own-change instant with the continuous clock's now. Callers stamp after the
+    // change to the bar is made, never before.
+    void noteLengthChange();
     // The readers' rule: a reading that began at `start`, read the instant as `first` right after and as
     // `last` when it ended, is unstable when the two differ (the program changed the bar meanwhile) or
     // when `first` is less than `kUnstableAfterChange` older than the start.
@@ -81,6 +74,7 @@ public:
 private:
     bool isCollapsedNow() const;
 
+    std::shared_ptr<ProgramContext> program_;
     std::shared_ptr<StatusItem> item_;
     bool isPlaced_ = false;
     bool showsMark_ = false;

@@ -43,12 +43,15 @@ Task<BarLayoutRead> readOnScannerQueue(std::shared_ptr<MenuBarScanner> scanner, 
 SeparatorMechanism::SeparatorMechanism(Environment environment)
     : env_(std::move(environment)), log_(std::string(kLogSubsystem), kLogCategory) {}
 
-SeparatorMechanism::Environment SeparatorMechanism::environment(const Platform& platform) {
+SeparatorMechanism::Environment SeparatorMechanism::environment(const Platform& platform,
+                                                                std::shared_ptr<ProgramContext> program) {
     Environment env;
+    env.program = program;
     env.statusBar = platform.statusBar;
     env.windowList = platform.windowList;
     env.activities = platform.processActivities;
-    env.releasePendingPress = [] { SeparatorDrag::releaseSlotPending(); };
+    env.drag = SeparatorDrag::make(SeparatorDrag::services(platform), program);
+    env.releasePendingPress = [drag = env.drag] { drag->releaseSlotPending(); };
     env.geometry = std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
     env.systemPreferenceValue =
         [domains = platform.preferencesDomains](const SystemItemUnits::VisibilityDefault& value) {
@@ -73,7 +76,7 @@ SeparatorMechanism::Environment SeparatorMechanism::environment(const Platform& 
     running->startObserving();
     MenuBarScanner::BarSources sources =
         MenuBarScanner::BarSources::over(platform, env.geometry, platform.processes->currentPID());
-    sources.ownChangeInstant = [] { return SeparatorBar::lastLengthChange(); };
+    sources.ownChangeInstant = [program] { return program->ownChange().last(); };
     sources.systemPreferenceValue = env.systemPreferenceValue;
     auto scanner = std::make_shared<MenuBarScanner>(platform.accessibility, running, sources);
     env.readBarLayout = [scanner](BarContext context) {
@@ -136,12 +139,14 @@ std::optional<Instant> SeparatorMechanism::LateSeams::foreignMenuBegan(Instant a
     return answer ? answer(after) : std::nullopt;
 }
 
-std::shared_ptr<SeparatorMechanism> SeparatorMechanism::shared(const Platform& platform) {
+std::shared_ptr<SeparatorMechanism> SeparatorMechanism::shared(const Platform& platform,
+                                                               std::shared_ptr<ProgramContext> program) {
     // A program started again in the same Mac is a new process: it gets a divider of its own, never the
     // one the ended program released.
     static ProcessInstances<SeparatorMechanism> instances;
-    return instances.instance(platform.statusBar.get(), platform,
-                              [&] { return std::make_shared<SeparatorMechanism>(environment(platform)); });
+    return instances.instance(platform.statusBar.get(), platform, [&] {
+        return std::make_shared<SeparatorMechanism>(environment(platform, program));
+    });
 }
 
 std::string SeparatorMechanism::name() const {
@@ -213,7 +218,7 @@ void SeparatorMechanism::install() {
             return;
         }
     }
-    auto bar = std::make_shared<SeparatorBar>(*env_.statusBar);
+    auto bar = std::make_shared<SeparatorBar>(*env_.statusBar, env_.program);
     if (!bar->item()) {
         // Without a status item there is nothing to place or expand: stay unavailable, so the apply
         // reports it, and let a later install try again.
@@ -237,7 +242,8 @@ Task<void> SeparatorMechanism::placeBar(std::weak_ptr<SeparatorMechanism> weak,
             if (!self) {
                 co_return;
             }
-            const BarContext context = BarContext::current(*self->env_.geometry);
+            const BarContext context =
+                BarContext::current(self->env_.program->ownStatusItems(), *self->env_.geometry);
             if (self->placedTest(context.separator)) {
                 bar->markPlaced();
                 co_return;
@@ -287,8 +293,9 @@ bool SeparatorMechanism::isBarPlaced(const std::optional<Rect>& divider,
 Task<OwnIconAnswer> SeparatorMechanism::ownIconProblem() {
     OMBRIX_ASSERT_MAIN_THREAD();
     const ScreenGeometry& geometry = *env_.geometry;
-    const auto chevron = OwnStatusItems::buttonWindowFrame(OwnStatusItems::chevronItem(), geometry);
-    const auto divider = OwnStatusItems::buttonWindowFrame(OwnStatusItems::separatorItem(), geometry);
+    const OwnStatusItems& own = env_.program->ownStatusItems();
+    const auto chevron = OwnStatusItems::buttonWindowFrame(own.chevronItem(), geometry);
+    const auto divider = OwnStatusItems::buttonWindowFrame(own.separatorItem(), geometry);
     const auto problem = SeparatorPolicy::ownChevronProblem(chevron, divider, geometry.displayBounds());
     if (!problem) {
         co_return OwnIconAnswer::drawn();
@@ -357,7 +364,7 @@ std::optional<Instant> SeparatorMechanism::expand(uint64_t generation, Separator
     }
     if (bar.isPlaced()) {
         bar.renderExpanded(SeparatorBar::kExpandedLength);
-        SeparatorBar::noteLengthChange();
+        env_.program->ownChange().note();
     }
     return now();
 }
@@ -376,7 +383,7 @@ std::optional<Instant> SeparatorMechanism::collapse(uint64_t generation, Separat
     }
     if (bar.isPlaced()) {
         bar.renderCollapsed();
-        SeparatorBar::noteLengthChange();
+        env_.program->ownChange().note();
     }
     if (token) {
         env_.activities->endActivity(*token);
@@ -413,7 +420,7 @@ void SeparatorMechanism::recordUnitMove(const std::string& key, const SeparatorL
 }
 
 Task<void> SeparatorMechanism::waitAfterOwnChange() {
-    const std::optional<Instant> changed = SeparatorBar::lastLengthChange();
+    const std::optional<Instant> changed = env_.program->ownChange().last();
     if (!changed) {
         co_return;
     }

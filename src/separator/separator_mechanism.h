@@ -38,6 +38,7 @@
 #include "hiding/separator_verification.h"
 #include "menubar/bar_context.h"
 #include "menubar/bar_layout_read.h"
+#include "menubar/program_context.h"
 #include "menubar/screen_geometry.h"
 #include "menubar/separator_layout.h"
 #include "menubar/status_window.h"
@@ -100,6 +101,10 @@ public:
 
     // What the mechanism uses of the platform and of its neighbours.
     struct Environment {
+        // The running program's own records: its status items and the instant it last changed them.
+        std::shared_ptr<ProgramContext> program;
+        // The program's synthetic moves.
+        std::shared_ptr<SeparatorDrag> drag;
         std::shared_ptr<StatusBar> statusBar;
         std::shared_ptr<WindowList> windowList;
         std::shared_ptr<ProcessActivities> activities;
@@ -276,11 +281,12 @@ public:
 
     // Always owned by a shared pointer: the placing task holds it weakly.
     explicit SeparatorMechanism(Environment environment);
-    static Environment environment(const Platform& platform);
+    static Environment environment(const Platform& platform, std::shared_ptr<ProgramContext> program);
     // The program's one instance, built over `platform` on first use; later calls from the same program
     // return it while the program keeps it. Another simulated Mac in the same process, or the program
     // started again (a new process id), gets an instance of its own.
-    static std::shared_ptr<SeparatorMechanism> shared(const Platform& platform);
+    static std::shared_ptr<SeparatorMechanism> shared(const Platform& platform,
+                                                      std::shared_ptr<ProgramContext> program);
 
     // HidingMechanism.
     std::string name() const override;
@@ -315,7 +321,7 @@ public:
     void recordUnitMove(const std::string& key, const SeparatorLayout& layout,
                         const std::set<std::string>& hiddenUnitIDs);
     // Sleeps until `kUnstableAfterChange` after the own-change instant; at once before any stamp.
-    static Task<void> waitAfterOwnChange();
+    Task<void> waitAfterOwnChange();
     // Main thread: one re-reading of the bar, stored as the latest layout.
     Task<Refresh> refresh(BarLayoutRead read);
     // Re-reads the bar every `kSettlePoll` until the change shows and the windows stand still, or until
@@ -514,9 +520,9 @@ public:
     bool hidePointer();
     void showPointer();
     // The child task of one ⌘-drag: runs the drag and leaves its result in the box.
-    static Task<void> commandDragTask(SeparatorMove move, std::shared_ptr<const SeparatorCurrency> mechanism,
-                                      uint64_t generation, Point home,
-                                      std::shared_ptr<std::optional<SeparatorDrag::Result>> box);
+    static Task<void> commandDragTask(std::shared_ptr<SeparatorDrag> drag, SeparatorMove move,
+                                      std::shared_ptr<const SeparatorCurrency> mechanism, uint64_t generation,
+                                      Point home, std::shared_ptr<std::optional<SeparatorDrag::Result>> box);
 
     // The phases, in the order they follow each other.
     // After the read: stores it, keeps the pins, plans, gates and moves icons directly.

@@ -100,7 +100,7 @@ Task<ApplyOutcome> SeparatorMechanism::apply(HidingTarget target) {
     }
 
     co_await waitAfterOwnChange();
-    const BarContext context = BarContext::current(*env_.geometry);
+    const BarContext context = BarContext::current(env_.program->ownStatusItems(), *env_.geometry);
     run.readAt = now();
     run.read = co_await env_.readBarLayout(context);
     co_return co_await directMovePhase(run);
@@ -119,7 +119,7 @@ SeparatorMechanism::Placement SeparatorMechanism::readPlacement() {
         bar = state_.bar;
     }
     Placement placement;
-    placement.context = BarContext::current(*env_.geometry);
+    placement.context = BarContext::current(env_.program->ownStatusItems(), *env_.geometry);
     if (!bar) {
         return placement;
     }
@@ -238,11 +238,11 @@ void SeparatorMechanism::showPointer() {
     }
 }
 
-Task<void> SeparatorMechanism::commandDragTask(SeparatorMove move,
+Task<void> SeparatorMechanism::commandDragTask(std::shared_ptr<SeparatorDrag> drag, SeparatorMove move,
                                                std::shared_ptr<const SeparatorCurrency> mechanism,
                                                uint64_t generation, Point home,
                                                std::shared_ptr<std::optional<SeparatorDrag::Result>> box) {
-    *box = co_await SeparatorDrag::commandDrag(std::move(move), std::move(mechanism), generation, home);
+    *box = co_await drag->commandDrag(std::move(move), std::move(mechanism), generation, home);
 }
 
 }  // namespace ombrix

@@ -173,7 +173,7 @@ Task<ApplyOutcome> SeparatorMechanism::commandDragPhase(ApplyRun& run, DragHandO
             recordUnitMove(move.subject.key, layout, run.target.hiddenUnitIDs);
         }
         auto box = std::make_shared<std::optional<SeparatorDrag::Result>>();
-        co_await commandDragTask(move, shared_from_this(), generation, home, box);
+        co_await commandDragTask(env_.drag, move, shared_from_this(), generation, home, box);
         if (hidden) {
             showPointer();
         }
@@ -193,7 +193,7 @@ Task<ApplyOutcome> SeparatorMechanism::commandDragPhase(ApplyRun& run, DragHandO
             case SeparatorDrag::Result::personClicked:
                 break;
         }
-        SeparatorBar::noteLengthChange();
+        env_.program->ownChange().note();
         ++run.report.dragged;
         // A narrowed divider hides the icon at once, so its window tells the landing; otherwise its side.
         const bool byWindow =

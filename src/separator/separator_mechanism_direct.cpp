@@ -58,7 +58,7 @@ Task<ApplyOutcome> SeparatorMechanism::directMovePhase(ApplyRun& run) {
     if (!isCurrent(generation)) {
         co_return endApply(run, ApplyOutcome::superseded());
     }
-    const std::optional<Instant> changed = SeparatorBar::lastLengthChange();
+    const std::optional<Instant> changed = env_.program->ownChange().last();
     PinInputs inputs;
     inputs.generation = generation;
     inputs.loweredKeys = run.loweredKeys;
@@ -234,7 +234,7 @@ Task<SeparatorMechanism::DirectRun> SeparatorMechanism::runDirectMove(ApplyRun& 
             recordUnitMove(key, current.layout, run.target.hiddenUnitIDs);
             SeparatorDrag::Direct direct{*window, *connection, *app, *owner, aim->start, aim->end, press};
             const SeparatorDrag::Result moveResult =
-                co_await SeparatorDrag::directMove(direct, true, shared_from_this(), generation, *home);
+                co_await env_.drag->directMove(direct, true, shared_from_this(), generation, *home);
             if (hidden) {
                 showPointer();
             }
@@ -253,7 +253,7 @@ Task<SeparatorMechanism::DirectRun> SeparatorMechanism::runDirectMove(ApplyRun& 
                 case SeparatorDrag::Result::personClicked:
                     break;
             }
-            SeparatorBar::noteLengthChange();
+            env_.program->ownChange().note();
             result.moved.insert(key);
             const Instant movedAt = now();
             result.lastMovedAt = movedAt;
@@ -268,7 +268,8 @@ Task<SeparatorMechanism::DirectRun> SeparatorMechanism::runDirectMove(ApplyRun& 
                 if (!(now() - movedAt < kDirectLandingDeadline)) {
                     break;
                 }
-                const BarContext context = BarContext::current(*env_.geometry);
+                const BarContext context =
+                    BarContext::current(env_.program->ownStatusItems(), *env_.geometry);
                 const std::vector<StatusWindow> windows = StatusWindow::all(*env_.windowList);
                 const SeparatorLayout layout =
                     run.read.refreshingFrames(windows, context, env_.geometry->displayBounds());

@@ -86,7 +86,7 @@ Task<std::optional<Instant>> SeparatorMechanism::narrow(std::shared_ptr<Separato
     }
     if (bar && bar->isPlaced()) {
         bar->renderExpanded(length);
-        SeparatorBar::noteLengthChange();
+        env_.program->ownChange().note();
     }
     co_return now();
 }
@@ -134,7 +134,7 @@ SeparatorMechanism::MenuBarOwner SeparatorMechanism::menuBarOwnerAndNotches() co
     if (env_.workspace) {
         owner.owner = env_.workspace->menuBarOwningApplication();
     }
-    owner.notches = BarContext::current(*env_.geometry).notches;
+    owner.notches = BarContext::current(env_.program->ownStatusItems(), *env_.geometry).notches;
     return owner;
 }
 

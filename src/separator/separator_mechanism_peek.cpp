@@ -9,7 +9,6 @@
 #include "runtime/sleep_awaiter.h"
 #include "runtime/task.h"
 #include "runtime/unicode.h"
-#include "separator/moves/detail/drag_support.h"
 #include "separator/moves/narrowing_plan.h"
 #include "separator/moves/separator_layout_rules.h"
 #include "separator/moves/separator_policy.h"
@@ -245,7 +244,7 @@ Task<PeekOutcome> SeparatorMechanism::peekAfterStart(PeekRun run) {
         run.read = *run.start.lastRead;
     } else {
         co_await waitAfterOwnChange();
-        const BarContext context = BarContext::current(*env_.geometry);
+        const BarContext context = BarContext::current(env_.program->ownStatusItems(), *env_.geometry);
         const Instant readAt = now();
         BarLayoutRead fresh;
         if (env_.readBarLayout) {
@@ -315,8 +314,8 @@ Task<PeekOutcome> SeparatorMechanism::peekAfterStart(PeekRun run) {
             co_return *ended;
         }
     } else if (major > kPeekNarrowingLastMajor) {
-        // Whether the lookup exists is the process's: the moves' installed lookup knows.
-        const std::shared_ptr<WindowOwnerLookup> owners = detail::dragServices().owners;
+        // Whether the lookup exists is the program's: the moves' lookup knows.
+        const std::shared_ptr<WindowOwnerLookup> owners = env_.drag->moveServices().owners;
         run.notes.emplace_back(owners && owners->hasOwnerFunctions()
                                    ? "no direct move: the item's window or its app is unknown"
                                    : "no direct move: the window server's connection lookup is missing");

@@ -70,7 +70,7 @@ Task<std::optional<PeekOutcome>> SeparatorMechanism::peekDirectTier(PeekRun& run
         const bool hid = osMajorVersion() >= SeparatorDrag::kUnshieldedMajor && hidePointer();
         recordUnitMove(run.key, run.current.layout, run.target.hiddenUnitIDs);
         const SeparatorDrag::Result result =
-            co_await SeparatorDrag::directMove(direct, true, shared_from_this(), generation, *home);
+            co_await env_.drag->directMove(direct, true, shared_from_this(), generation, *home);
         if (hid) {
             showPointer();
         }
@@ -93,7 +93,7 @@ Task<std::optional<PeekOutcome>> SeparatorMechanism::peekDirectTier(PeekRun& run
         }
 
         // The landing poll: two readings in a row with the icon in place and nothing moving.
-        SeparatorBar::noteLengthChange();
+        env_.program->ownChange().note();
         const Instant moveEnd = now();
         bool othersSeen = false;
         std::optional<Refresh> previous;
@@ -104,7 +104,7 @@ Task<std::optional<PeekOutcome>> SeparatorMechanism::peekDirectTier(PeekRun& run
             if (!(now() - moveEnd < kPeekDirectLimit)) {
                 break;
             }
-            const BarContext context = BarContext::current(*env_.geometry);
+            const BarContext context = BarContext::current(env_.program->ownStatusItems(), *env_.geometry);
             Refresh reading;
             reading.windows = StatusWindow::all(*env_.windowList);
             reading.layout =

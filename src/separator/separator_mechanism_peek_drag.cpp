@@ -54,7 +54,7 @@ Task<std::optional<PeekOutcome>> SeparatorMechanism::peekDragTier(PeekRun& run) 
     const bool hid = hidePointer();
     recordUnitMove(run.key, run.current.layout, run.target.hiddenUnitIDs);
     const SeparatorDrag::Result result =
-        co_await SeparatorDrag::commandDrag(*move, shared_from_this(), generation, *home);
+        co_await env_.drag->commandDrag(*move, shared_from_this(), generation, *home);
     if (hid) {
         showPointer();
     }
@@ -76,7 +76,7 @@ Task<std::optional<PeekOutcome>> SeparatorMechanism::peekDragTier(PeekRun& run) 
         case SeparatorDrag::Result::personClicked:
             break;
     }
-    SeparatorBar::noteLengthChange();
+    env_.program->ownChange().note();
     if (result == SeparatorDrag::Result::personClicked) {
         run.notes.emplace_back("a mouse button went down or up during the drag");
     }

@@ -47,7 +47,7 @@ void SeparatorMechanism::release(ReleaseReason reason) {
             }
             if (wasEngaged && bar->isPlaced()) {
                 bar->renderCollapsed();
-                SeparatorBar::noteLengthChange();
+                bar->noteLengthChange();
             }
         });
     }

@@ -110,9 +110,9 @@ SeparatorMechanism::MainSample SeparatorMechanism::mainSample() const {
     activity.isSessionUsable = true;
     activity.secondsSinceLastMouseUp =
         secondsSinceLastEvent({HIDEventType::leftMouseUp, HIDEventType::rightMouseUp});
-    activity.isBarDragPending = BarDragMonitor::sharedState().isRecentDrag();
+    activity.isBarDragPending = BarDragMonitor::sharedState(*env_.program).isRecentDrag();
     activity.isModifierHeld = (env_.application->modifierFlags() & ModifierFlag::deviceIndependentMask) != 0;
-    main.context = BarContext::current(*env_.geometry);
+    main.context = BarContext::current(env_.program->ownStatusItems(), *env_.geometry);
     if (env_.foreignMenuBegan) {
         main.foreignMenuBegan = env_.foreignMenuBegan(now() - kForeignMenuLookBack);
     }

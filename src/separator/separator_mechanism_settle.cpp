@@ -22,7 +22,7 @@ bool showsExpected(const SeparatorLayout& layout, bool expectsExpanded) {
 }  // namespace
 
 Task<SeparatorMechanism::Refresh> SeparatorMechanism::refresh(BarLayoutRead read) {
-    const BarContext context = BarContext::current(*env_.geometry);
+    const BarContext context = BarContext::current(env_.program->ownStatusItems(), *env_.geometry);
     Refresh reading;
     reading.windows = StatusWindow::all(*env_.windowList);
     reading.layout = read.refreshingFrames(reading.windows, context, env_.geometry->displayBounds());

@@ -39,9 +39,9 @@ protected:
         };
         auto scanner = std::make_shared<MenuBarScanner>(platform.accessibility, list, sources);
         MenuBarCatalog::Services services;
-        services.readings = std::make_shared<ScannerReadings>(
-            ScannerReadings::Services{scanner, geometry, platform.windowList, platform.accessibility,
-                                      platform.workspace, platform.displays});
+        services.readings = std::make_shared<ScannerReadings>(ScannerReadings::Services{
+            scanner, geometry, platform.windowList, platform.accessibility, platform.workspace,
+            platform.displays, std::make_shared<ombrix::ProgramContext>()});
         services.workspace = platform.workspace;
         services.ownPID = world->ownPID();
         live = MenuBarCatalog::make(running, known, services);

@@ -24,21 +24,18 @@ namespace {
 class BarDragMonitorTest : public testing::WorldTest {
 protected:
     void SetUp() override {
-        BarDragMonitor::resetSharedState();
         world = build(testing::statusItemWorld());
         platform = world->platform();
         runUntilIdle();
         item_ = testing::statusItemOf(*world)->frame.center();
         monitor = makeMonitor();
     }
-    void TearDown() override { BarDragMonitor::resetSharedState(); }
 
     std::shared_ptr<BarDragMonitor> makeMonitor() {
         auto made = BarDragMonitor::make(
-            BarDragMonitor::Services{platform.eventMonitors, platform.hidState, platform.windows},
+            BarDragMonitor::Services{platform.eventMonitors, platform.hidState, platform.windows, program},
             ScreenGeometry(platform.displays, platform.screens, platform.statusBar),
-            BarDragMonitor::Hooks{[this](Point p) { return ownPress && *ownPress == p; },
-                                  [this] { ++stamps; }});
+            BarDragMonitor::Hooks{[this](Point p) { return ownPress && *ownPress == p; }});
         made->onEnded = [this] { ++ended; };
         made->install();
         return made;
@@ -57,8 +54,8 @@ protected:
         EXPECT_FALSE(monitor->isDragging());
         EXPECT_FALSE(monitor->lastEndedAt());
         EXPECT_TRUE(monitor->dragStarts().empty());
-        EXPECT_EQ(BarDragMonitor::sharedState(), BarDragMonitor::Shared{});
-        EXPECT_EQ(stamps, 0);
+        EXPECT_EQ(BarDragMonitor::sharedState(*program), BarDragMonitor::Shared{});
+        EXPECT_FALSE(program->ownChange().last());
         EXPECT_EQ(ended, 0);
     }
 
@@ -67,7 +64,7 @@ protected:
     std::shared_ptr<BarDragMonitor> monitor;
     Point item_;
     std::optional<Point> ownPress;
-    int stamps = 0;
+    std::shared_ptr<ProgramContext> program = std::make_shared<ProgramContext>();
     int ended = 0;
 };
 
@@ -80,9 +77,9 @@ TEST_F(BarDragMonitorTest, APersonsCommandDragInTheBarEndsWithItsStartKeptAndEve
     EXPECT_FALSE(monitor->isDragging());
     EXPECT_EQ(monitor->lastEndedAt(), when);
     EXPECT_EQ(monitor->dragStarts(), std::vector<Point>{item_});
-    EXPECT_EQ(BarDragMonitor::sharedState().endedAt, when);
-    EXPECT_FALSE(BarDragMonitor::sharedState().isDragging);
-    EXPECT_EQ(stamps, 1);
+    EXPECT_EQ(BarDragMonitor::sharedState(*program).endedAt, when);
+    EXPECT_FALSE(BarDragMonitor::sharedState(*program).isDragging);
+    EXPECT_TRUE(program->ownChange().last());
     EXPECT_EQ(ended, 1);
 }
 
@@ -161,7 +158,7 @@ TEST_F(BarDragMonitorTest, ASecondPressWhileDraggingIsIgnored) {
     world->mouseDown();
     runUntilIdle();
     ASSERT_TRUE(monitor->isDragging());
-    EXPECT_TRUE(BarDragMonitor::sharedState().isDragging);
+    EXPECT_TRUE(BarDragMonitor::sharedState(*program).isDragging);
     Event second;
     second.type = EventType::leftMouseDown;
     second.modifierFlags = ModifierFlag::command;
@@ -233,7 +230,7 @@ TEST_F(BarDragMonitorTest, JudgingReadingsOfTheBar) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BarDragMonitor::resetSharedState();
+        program = std::make_shared<ProgramContext>();
         monitor = makeMonitor();
         if (c.drag) {
             personDrag(-40);
@@ -246,8 +243,8 @@ TEST_F(BarDragMonitorTest, JudgingReadingsOfTheBar) {
         const bool consumed = c.verdict != Verdict::notYet;
         EXPECT_EQ(monitor->takeTakenStarts().size(), consumed && c.drag ? 1u : 0u);
         EXPECT_EQ(monitor->dragStarts().size(), !consumed && c.drag ? 1u : 0u);
-        EXPECT_EQ(BarDragMonitor::sharedState().judgedThrough.has_value(), consumed && c.drag);
-        EXPECT_EQ(BarDragMonitor::sharedState().isRecentDrag(), !consumed && c.drag);
+        EXPECT_EQ(BarDragMonitor::sharedState(*program).judgedThrough.has_value(), consumed && c.drag);
+        EXPECT_EQ(BarDragMonitor::sharedState(*program).isRecentDrag(), !consumed && c.drag);
     }
 }
 
@@ -286,11 +283,25 @@ TEST_F(BarDragMonitorTest, JudgingEndsADragWhoseButtonIsUp) {
 
 TEST_F(BarDragMonitorTest, AnUnjudgedDragStopsBeingRecentTenSecondsAfterItEnded) {
     personDrag(-40);
-    EXPECT_TRUE(BarDragMonitor::sharedState().isRecentDrag());
+    EXPECT_TRUE(BarDragMonitor::sharedState(*program).isRecentDrag());
     advance(BarDragMonitor::kRecentDragLimit - milliseconds(1));
-    EXPECT_TRUE(BarDragMonitor::sharedState().isRecentDrag());
+    EXPECT_TRUE(BarDragMonitor::sharedState(*program).isRecentDrag());
     advance(milliseconds(1));
-    EXPECT_FALSE(BarDragMonitor::sharedState().isRecentDrag());
+    EXPECT_FALSE(BarDragMonitor::sharedState(*program).isRecentDrag());
+}
+
+// A program started again has a context of its own: a drag the ended program saw, even one it never
+// judged or one still in progress, does not hold the new program back.
+TEST_F(BarDragMonitorTest, ADragSeenByAnEndedProgramIsNotRecentForTheNextOne) {
+    personDrag(-40);
+    ASSERT_TRUE(BarDragMonitor::sharedState(*program).isRecentDrag());
+    monitor.reset();
+
+    program = std::make_shared<ProgramContext>();
+    monitor = makeMonitor();
+    EXPECT_FALSE(BarDragMonitor::sharedState(*program).isRecentDrag());
+    EXPECT_FALSE(monitor->sharedState().isRecentDrag());
+    EXPECT_FALSE(program->ownChange().last());
 }
 
 TEST_F(BarDragMonitorTest, InstallingAddsTwoMonitorsOnceAndKeepsTheLocalOneWhenTheGlobalIsRefused) {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "menubar/own_status_items.h"
+#include "menubar/program_context.h"
 #include "menubar/screen_geometry.h"
 #include "menubar/status_window.h"
-#include "own_status_items_reset.h"
 #include "sim/sim_world.h"
 #include "support/test_runtime.h"
 #include "support/world_builder.h"
@@ -17,10 +17,7 @@ using testing::AppBuilder;
 using testing::ItemBuilder;
 using testing::WorldBuilder;
 
-class BarContextTest : public testing::RuntimeTest {
-protected:
-    OwnStatusItemsReset reset;
-};
+class BarContextTest : public testing::RuntimeTest {};
 
 TEST_F(BarContextTest, OwnItemsAndNotches) {
     auto world = WorldBuilder()
@@ -30,21 +27,22 @@ TEST_F(BarContextTest, OwnItemsAndNotches) {
                      .build(runtime().home());
     Platform p = world->platform();
     ScreenGeometry geometry(p.displays, p.screens, p.statusBar);
+    OwnStatusItems own;
 
-    EXPECT_EQ(BarContext::current(geometry).ownFrames().size(), 0u);
+    EXPECT_EQ(BarContext::current(own, geometry).ownFrames().size(), 0u);
 
     auto chevron = p.statusBar->statusItem(StatusItem::kVariableLength);
     chevron->button()->setTitle(">");
     auto divider = p.statusBar->statusItem(StatusItem::kVariableLength);
     divider->button()->setTitle("|");
     runUntilIdle();
-    OwnStatusItems::setSeparatorItem(divider);
-    BarContext onlyDivider = BarContext::current(geometry);
+    own.setSeparatorItem(divider);
+    BarContext onlyDivider = BarContext::current(own, geometry);
     ASSERT_EQ(onlyDivider.ownFrames().size(), 1u);
     EXPECT_EQ(onlyDivider.ownFrames()[0], *onlyDivider.separator);
 
-    OwnStatusItems::setChevronItem(chevron);
-    BarContext context = BarContext::current(geometry);
+    own.setChevronItem(chevron);
+    BarContext context = BarContext::current(own, geometry);
     ASSERT_TRUE(context.chevron);
     EXPECT_EQ(context.ownFrames(), (std::vector<Rect>{*context.chevron, *context.separator}));
     // The frames are window-server coordinates: the chevron's window is one of the status windows.
@@ -60,7 +58,7 @@ TEST_F(BarContextTest, OwnItemsAndNotches) {
     // A hidden chevron gives no frame.
     chevron->setVisible(false);
     runUntilIdle();
-    EXPECT_FALSE(BarContext::current(geometry).chevron);
+    EXPECT_FALSE(BarContext::current(own, geometry).chevron);
 }
 
 }  // namespace

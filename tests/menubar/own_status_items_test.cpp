@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "own_status_items_reset.h"
+#include "menubar/program_context.h"
 #include "sim/sim_world.h"
 #include "support/test_runtime.h"
 #include "support/world_builder.h"
@@ -12,28 +12,51 @@ namespace {
 
 using testing::WorldBuilder;
 
-class OwnStatusItemsTest : public testing::RuntimeTest {
-protected:
-    OwnStatusItemsReset reset;
-};
+class OwnStatusItemsTest : public testing::RuntimeTest {};
 
 TEST_F(OwnStatusItemsTest, ChevronScreenFrameLeavesOutProxyIcons) {
     auto world = WorldBuilder().build(runtime().home());
     auto chevron = world->platform().statusBar->statusItem(70);
     runUntilIdle();
-    OwnStatusItems::setChevronItem(chevron);
+    OwnStatusItems own;
+    own.setChevronItem(chevron);
     Rect full = *chevron->button()->windowFrame();
-    EXPECT_EQ(OwnStatusItems::screenFrame(chevron->button()), full);
-    OwnStatusItems::setChevronProxyWidth(40);
-    EXPECT_EQ(OwnStatusItems::screenFrame(chevron->button()),
+    EXPECT_EQ(own.screenFrame(chevron->button()), full);
+    own.setChevronProxyWidth(40);
+    EXPECT_EQ(own.screenFrame(chevron->button()),
               Rect(full.minX() + 40, full.minY(), full.width() - 40, full.height()));
     // A frame no wider than the proxy icons is left whole.
     chevron->setLength(30);
     runUntilIdle();
     Rect narrow = *chevron->button()->windowFrame();
-    OwnStatusItems::setChevronProxyWidth(narrow.width());
-    EXPECT_EQ(OwnStatusItems::screenFrame(chevron->button()), narrow);
-    EXPECT_FALSE(OwnStatusItems::screenFrame(nullptr));
+    own.setChevronProxyWidth(narrow.width());
+    EXPECT_EQ(own.screenFrame(chevron->button()), narrow);
+    EXPECT_FALSE(own.screenFrame(nullptr));
+}
+
+// A program started again, or another world in the same process, begins with a context of its own:
+// nothing the ended program recorded reaches it.
+TEST_F(OwnStatusItemsTest, EachProgramContextKeepsItsOwnRecords) {
+    auto world = WorldBuilder().build(runtime().home());
+    auto chevron = world->platform().statusBar->statusItem(70);
+    runUntilIdle();
+    ProgramContext ended;
+    ended.ownStatusItems().setChevronItem(chevron);
+    ended.ownStatusItems().setChevronProxyWidth(40);
+    ended.ownChange().note();
+    struct Counter {
+        int value = 0;
+    };
+    ended.record<Counter>().value = 3;
+
+    ProgramContext relaunched;
+    EXPECT_FALSE(relaunched.ownStatusItems().chevronItem());
+    EXPECT_EQ(relaunched.ownStatusItems().chevronProxyWidth(), 0);
+    EXPECT_FALSE(relaunched.ownChange().last());
+    EXPECT_EQ(relaunched.record<Counter>().value, 0);
+    // A record is made once and kept.
+    EXPECT_EQ(&ended.record<Counter>(), &ended.record<Counter>());
+    EXPECT_EQ(ended.record<Counter>().value, 3);
 }
 
 }  // namespace

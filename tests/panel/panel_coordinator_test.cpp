@@ -12,7 +12,7 @@ using Phase = OverflowPanelController::Phase;
 class PanelCoordinatorTest : public RuntimeTest {};
 
 TEST_F(PanelCoordinatorTest, OpenAndCloseTellVisibilityOncePerChange) {
-    auto coordinator = PanelCoordinator::make();
+    auto coordinator = PanelCoordinator::make(std::make_shared<ProgramContext>());
     std::vector<bool> visibility;
     coordinator->onVisibilityChange = [&](bool open) { visibility.push_back(open); };
     coordinator->pendingFocusOwner = "com.example.chat";
@@ -32,7 +32,7 @@ TEST_F(PanelCoordinatorTest, OpenAndCloseTellVisibilityOncePerChange) {
 }
 
 TEST_F(PanelCoordinatorTest, FadeOutEndsHiddenUnlessShownAgain) {
-    auto coordinator = PanelCoordinator::make();
+    auto coordinator = PanelCoordinator::make(std::make_shared<ProgramContext>());
     OverflowPanelController& controller = coordinator->controller();
     coordinator->open(nullptr, false);
     controller.close(Reason::programmatic);
@@ -62,7 +62,7 @@ TEST_F(PanelCoordinatorTest, SettingsHandOffClosesAndShowsTheTab) {
         {PanelViewModel::SettingsDestination::of(Kind::installLocation), "general"},
     };
     for (const Case& c : cases) {
-        auto coordinator = PanelCoordinator::make();
+        auto coordinator = PanelCoordinator::make(std::make_shared<ProgramContext>());
         std::vector<std::optional<std::string>> shown;
         coordinator->showSettings = [&](std::optional<std::string> tab) { shown.push_back(tab); };
         coordinator->open(nullptr, false);

@@ -24,20 +24,12 @@ class ApplyPhaseWorldTest : public SeparatorWorldTest {
 protected:
     static constexpr Point kHome{700, 500};
 
-    ApplyPhaseWorldTest() {
-        SeparatorDrag::resetSlot();
-        SeparatorDrag::resetShieldRest();
-    }
     ~ApplyPhaseWorldTest() override { endWorld(); }
 
     // What one world leaves behind in the process, cleared before a test builds the next.
     void endWorld() {
-        SeparatorDrag::uninstall();
-        SeparatorDrag::resetSlot();
-        SeparatorDrag::resetShieldRest();
         OSVersionFlags::uninstall();
-        SeparatorBar::resetLengthChange();
-        BarDragMonitor::resetSharedState();
+        program = std::make_shared<ProgramContext>();
     }
 
     // The default world: apps "com.example.a" (two icons) and "com.example.b" (one icon), Finder in
@@ -60,7 +52,6 @@ protected:
             rebuildMechanism(adjust);
         }
         OSVersionFlags::install(world->version());
-        SeparatorDrag::install(SeparatorDrag::services(platform));
         install();
         world->movePointer(kHome);
         advance(seconds(2));  // past the own change of placing the divider

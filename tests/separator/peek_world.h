@@ -24,16 +24,7 @@ protected:
     static constexpr const char* kTimer = "com.example.timer";
     static constexpr Point kHome{700, 500};
 
-    PeekWorldTest() {
-        SeparatorDrag::resetSlot();
-        SeparatorDrag::resetShieldRest();
-    }
-    ~PeekWorldTest() override {
-        SeparatorDrag::uninstall();
-        SeparatorDrag::resetSlot();
-        SeparatorDrag::resetShieldRest();
-        OSVersionFlags::uninstall();
-    }
+    ~PeekWorldTest() override { OSVersionFlags::uninstall(); }
 
     // Three apps: the timer shown right of the divider, weather and notes hidden left of it (notes the
     // nearer). `adjust` may add to the world first.
@@ -57,8 +48,8 @@ protected:
         platform.standardDefaults->set("NSStatusItem Preferred Position OmbrixSeparator", 300.0);
         chevron = platform.statusBar->statusItem(24);
         chevron->setAutosaveName("OmbrixChevron");
-        OwnStatusItems::setChevronItem(chevron);
-        SeparatorMechanism::Environment env = SeparatorMechanism::environment(platform);
+        program->ownStatusItems().setChevronItem(chevron);
+        SeparatorMechanism::Environment env = SeparatorMechanism::environment(platform, program);
         env.isOwnMenuTracking = [this] { return ownMenuOpen; };
         readBar = env.readBarLayout;
         env.readBarLayout = [this](BarContext context) {
@@ -68,7 +59,6 @@ protected:
         mechanism = std::make_shared<SeparatorMechanism>(std::move(env));
         runUntilIdle();
         OSVersionFlags::install(world->version());
-        SeparatorDrag::install(SeparatorDrag::services(platform));
         SeparatorBar& bar = install();
         target.hiddenBundleIDs = {kWeather, kNotes};
         target.quietRule = QuietRule::requested;

@@ -46,7 +46,7 @@ protected:
             }
         }
         if (c.point == Point::ownChangeWait) {
-            SeparatorBar::noteLengthChange();
+            program->ownChange().note();
         }
         const auto before = mechanism->state();
         uint64_t newer = 0;

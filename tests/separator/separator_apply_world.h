@@ -18,12 +18,7 @@ namespace ombrix::testing {
 
 class ApplyWorldTest : public SeparatorWorldTest {
 protected:
-    ApplyWorldTest() { SeparatorDrag::resetSlot(); }
-    ~ApplyWorldTest() override {
-        SeparatorDrag::uninstall();
-        SeparatorDrag::resetSlot();
-        OSVersionFlags::uninstall();
-    }
+    ~ApplyWorldTest() override { OSVersionFlags::uninstall(); }
 
     // Builds the world with the apps' icons where `builder` puts them, installs the divider and lets
     // macOS place it. With `weatherLeft`, Weather's icon starts left of the divider.
@@ -35,7 +30,6 @@ protected:
             .app(AppBuilder("com.example.notes", "Notes").item(ItemBuilder().autosaveName("notes")));
         build(builder);
         OSVersionFlags::install(world->version());
-        SeparatorDrag::install(SeparatorDrag::services(platform));
         world->movePointer(kHome);
         if (adjust) {
             rebuildMechanism(adjust);

@@ -15,12 +15,12 @@ protected:
 
     // A divider made directly, placed when asked.
     SeparatorBar& makeBar(bool placed) {
-        bar_ = std::make_unique<SeparatorBar>(*platform.statusBar);
+        bar_ = std::make_unique<SeparatorBar>(*platform.statusBar, program);
         runUntilIdle();
         if (placed) {
             bar_->markPlaced();
         }
-        SeparatorBar::resetLengthChange();
+        program->ownChange().clear();
         return *bar_;
     }
 
@@ -38,7 +38,7 @@ TEST_F(SeparatorBarTest, ANewDividerShowsTheMarkAndIsNoControl) {
     EXPECT_EQ(bar.item()->autosaveName(), "OmbrixSeparator");
     EXPECT_EQ(bar.item()->button()->highlightMask(), 0u);
     EXPECT_FALSE(bar.item()->button()->isAccessibilityElement());
-    EXPECT_EQ(OwnStatusItems::separatorItem(), bar.item());
+    EXPECT_EQ(program->ownStatusItems().separatorItem(), bar.item());
     EXPECT_FALSE(bar.isPlaced());
     EXPECT_FALSE(bar.showsMark());
 }
@@ -71,7 +71,7 @@ TEST_F(SeparatorBarTest, TheMarkShowsOnlyOnAPlacedCollapsedDivider) {
         if (c.expanded) {
             bar.renderExpanded(SeparatorBar::kExpandedLength);
         }
-        SeparatorBar::resetLengthChange();
+        program->ownChange().clear();
         if (c.set) {
             bar.setShowsMark(true);
         } else {
@@ -80,7 +80,7 @@ TEST_F(SeparatorBarTest, TheMarkShowsOnlyOnAPlacedCollapsedDivider) {
         EXPECT_EQ(bar.showsMark(), c.set) << c.name;
         EXPECT_EQ(title(), c.title) << c.name;
         EXPECT_EQ(length(), c.length) << c.name;
-        EXPECT_EQ(SeparatorBar::lastLengthChange().has_value(), c.stamps) << c.name;
+        EXPECT_EQ(program->ownChange().last().has_value(), c.stamps) << c.name;
     }
 }
 
@@ -96,7 +96,7 @@ TEST_F(SeparatorBarTest, TheNextCollapseShowsAMarkSetWhileExpanded) {
 TEST_F(SeparatorBarTest, ReshowsADividerThatMacOSHid) {
     SeparatorBar& bar = makeBar(true);
     EXPECT_FALSE(bar.reshowIfHidden());
-    EXPECT_EQ(SeparatorBar::lastLengthChange(), std::nullopt);
+    EXPECT_EQ(program->ownChange().last(), std::nullopt);
 
     bar.item()->setVisible(false);
     EXPECT_TRUE(bar.reshowIfHidden());
@@ -104,7 +104,7 @@ TEST_F(SeparatorBarTest, ReshowsADividerThatMacOSHid) {
     EXPECT_EQ(title(), "\u2016");
     EXPECT_EQ(length(), 24);
     EXPECT_FALSE(bar.isPlaced());
-    EXPECT_EQ(SeparatorBar::lastLengthChange(), now());
+    EXPECT_EQ(program->ownChange().last(), now());
 }
 
 TEST_F(SeparatorBarTest, PlacingOnceGivesTheCollapsedLookAndStamps) {
@@ -112,10 +112,10 @@ TEST_F(SeparatorBarTest, PlacingOnceGivesTheCollapsedLookAndStamps) {
     EXPECT_TRUE(bar.markPlaced());
     EXPECT_EQ(title(), "");
     EXPECT_EQ(length(), 0);
-    EXPECT_EQ(SeparatorBar::lastLengthChange(), now());
-    SeparatorBar::resetLengthChange();
+    EXPECT_EQ(program->ownChange().last(), now());
+    program->ownChange().clear();
     EXPECT_FALSE(bar.markPlaced());
-    EXPECT_EQ(SeparatorBar::lastLengthChange(), std::nullopt);
+    EXPECT_EQ(program->ownChange().last(), std::nullopt);
 }
 
 TEST_F(SeparatorBarTest, AReadingTooSoonAfterOrDuringAnOwnChangeIsUnstable) {
@@ -141,34 +141,34 @@ TEST_F(SeparatorBarTest, AReadingTooSoonAfterOrDuringAnOwnChangeIsUnstable) {
 }
 
 TEST_F(SeparatorBarTest, TheInstantIsAbsentUntilTheFirstStampAndThenTheLatestStamp) {
-    EXPECT_EQ(SeparatorBar::lastLengthChange(), std::nullopt);
+    EXPECT_EQ(program->ownChange().last(), std::nullopt);
 
-    SeparatorBar::noteLengthChange();
+    program->ownChange().note();
     Instant first = now();
-    EXPECT_EQ(SeparatorBar::lastLengthChange(), first);
+    EXPECT_EQ(program->ownChange().last(), first);
 
     advance(seconds(0.3));
-    EXPECT_EQ(SeparatorBar::lastLengthChange(), first) << "reading does not restamp";
-    SeparatorBar::noteLengthChange();
-    EXPECT_EQ(SeparatorBar::lastLengthChange(), first + seconds(0.3));
+    EXPECT_EQ(program->ownChange().last(), first) << "reading does not restamp";
+    program->ownChange().note();
+    EXPECT_EQ(program->ownChange().last(), first + seconds(0.3));
 }
 
 TEST_F(SeparatorBarTest, StampsAndCopiesFromSeveralThreadsAtOnceSeeOneOfTheStamps) {
-    SeparatorBar::noteLengthChange();
+    program->ownChange().note();
     Instant stamped = now();
     std::vector<std::thread> threads;
     for (int i = 0; i < 4; ++i) {
-        threads.emplace_back([stamped] {
+        threads.emplace_back([program = program, stamped] {
             for (int j = 0; j < 1000; ++j) {
-                SeparatorBar::noteLengthChange();
-                EXPECT_EQ(SeparatorBar::lastLengthChange(), stamped);
+                program->ownChange().note();
+                EXPECT_EQ(program->ownChange().last(), stamped);
             }
         });
     }
     for (std::thread& thread : threads) {
         thread.join();
     }
-    EXPECT_EQ(SeparatorBar::lastLengthChange(), stamped);
+    EXPECT_EQ(program->ownChange().last(), stamped);
 }
 
 }  // namespace

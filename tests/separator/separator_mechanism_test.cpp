@@ -30,13 +30,13 @@ TEST_F(SeparatorMechanismTest, InstallsTheDividerOnceAndPlacesItWithoutWaiting) 
     EXPECT_EQ(mechanism->availabilityProblem(), std::nullopt);
     EXPECT_TRUE(bar.isPlaced());
     EXPECT_EQ(bar.item()->length(), 0);
-    EXPECT_EQ(SeparatorBar::lastLengthChange(), now());
+    EXPECT_EQ(program->ownChange().last(), now());
 
     const auto item = bar.item();
     mechanism->install();
     runUntilIdle();
     EXPECT_EQ(mechanism->state().bar->item(), item);
-    EXPECT_EQ(OwnStatusItems::separatorItem(), item);
+    EXPECT_EQ(program->ownStatusItems().separatorItem(), item);
 }
 
 TEST_F(SeparatorMechanismTest, StaysUnavailableWhenTheStatusItemCannotBeMade) {
@@ -74,7 +74,7 @@ TEST_F(SeparatorMechanismTest, KeepsTestingForThePlaceAtGrowingIntervals) {
         EXPECT_FALSE(bar.isPlaced()) << toSeconds(c.placedAt) << " s";
         advance(milliseconds(1));
         EXPECT_TRUE(bar.isPlaced()) << toSeconds(c.placedAt) << " s";
-        EXPECT_EQ(SeparatorBar::lastLengthChange(), installedAt + c.placedAt);
+        EXPECT_EQ(program->ownChange().last(), installedAt + c.placedAt);
     }
 }
 
@@ -209,9 +209,9 @@ TEST_F(SeparatorMechanismTest, TellsWhetherTheChevronIsDrawnRightOfTheDivider) {
 
     // The person ⌘-drags the chevron left of the divider.
     const Rect chevronFrame =
-        *OwnStatusItems::buttonWindowFrame(chevron, *mechanism->environment(platform).geometry);
-    const Rect dividerFrame = *OwnStatusItems::buttonWindowFrame(OwnStatusItems::separatorItem(),
-                                                                 *mechanism->environment(platform).geometry);
+        *OwnStatusItems::buttonWindowFrame(chevron, *mechanism->environment(platform, program).geometry);
+    const Rect dividerFrame = *OwnStatusItems::buttonWindowFrame(
+        program->ownStatusItems().separatorItem(), *mechanism->environment(platform, program).geometry);
     world->commandDrag(chevronFrame.center(), Point{dividerFrame.minX() - 6, dividerFrame.midY()});
     runUntilIdle();
     EXPECT_EQ(finish(mechanism->ownIconProblem())->first,
@@ -254,18 +254,18 @@ TEST_F(SeparatorMechanismTest, RecordsTheNewestSystemItemMovesOfHiddenUnits) {
 
 TEST_F(SeparatorMechanismTest, WaitsHalfASecondAfterTheOwnChange) {
     const Instant start = now();
-    EXPECT_EQ(finish(SeparatorMechanism::waitAfterOwnChange()), start) << "no stamp yet";
+    EXPECT_EQ(finish(mechanism->waitAfterOwnChange()), start) << "no stamp yet";
 
-    SeparatorBar::noteLengthChange();
+    program->ownChange().note();
     advance(seconds(0.2));
-    EXPECT_EQ(finish(SeparatorMechanism::waitAfterOwnChange(), seconds(1)), start + seconds(0.5));
+    EXPECT_EQ(finish(mechanism->waitAfterOwnChange(), seconds(1)), start + seconds(0.5));
 }
 
 TEST_F(SeparatorMechanismTest, FindsTheOwnWindowsInTheBar) {
     SeparatorBar& bar = install();
     const auto windows = StatusWindow::all(*platform.windowList);
     const auto displays = platform.displays;
-    const std::vector<Rect> bars = mechanism->environment(platform).geometry->displayBounds();
+    const std::vector<Rect> bars = mechanism->environment(platform, program).geometry->displayBounds();
     EXPECT_EQ(SeparatorMechanism::ownWindowsInBar(BarLayoutRead{}, windows, bars), std::nullopt);
     EXPECT_EQ(SeparatorMechanism::ownWindowsInBar(ownRead(), windows, bars), true);
 

@@ -31,7 +31,7 @@ TEST_F(SeparatorNarrowingFunctionsTest, NarrowingCountsAsExpandedAndKeepsAnEarli
     EXPECT_TRUE(mechanism->state().activity.has_value());
     EXPECT_EQ(world->openActivities().size(), 1u);
     EXPECT_EQ(bar.item()->length(), 300);
-    EXPECT_EQ(SeparatorBar::lastLengthChange(), first);
+    EXPECT_EQ(program->ownChange().last(), first);
 
     advance(seconds(1));
     ASSERT_EQ(narrow(280, generation), now());

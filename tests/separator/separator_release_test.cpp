@@ -48,7 +48,7 @@ TEST_F(SeparatorReleaseTest, CollapsesLogsAndTellsObserversOnlyWhenEngaged) {
             advance(seconds(1.5));
         }
         const uint64_t generation = mechanism->state().generation;
-        SeparatorBar::resetLengthChange();
+        program->ownChange().clear();
         LogCapture log(true);
 
         release(c.reason, c.onAnotherThread);
@@ -65,7 +65,7 @@ TEST_F(SeparatorReleaseTest, CollapsesLogsAndTellsObserversOnlyWhenEngaged) {
         const double collapsed = latches ? StatusItem::kVariableLength : 0;
         EXPECT_EQ(bar.item()->length(), collapsed) << name;
         EXPECT_EQ(bar.showsMark(), latches) << name;
-        EXPECT_EQ(SeparatorBar::lastLengthChange().has_value(), c.engaged || latches) << name;
+        EXPECT_EQ(program->ownChange().last().has_value(), c.engaged || latches) << name;
         if (c.engaged) {
             EXPECT_EQ(log.lines(),
                       std::vector<std::string>{"separator released: " + std::string(rawValue(c.reason)) +
@@ -89,12 +89,12 @@ TEST_F(SeparatorReleaseTest, ASecondReleaseFindsNothingEngaged) {
     EXPECT_EQ(heard, 2) << "each observer once";
 
     LogCapture log(true);
-    SeparatorBar::resetLengthChange();
+    program->ownChange().clear();
     mechanism->release(ReleaseReason::ttl);
     runUntilIdle();
     EXPECT_EQ(heard, 2);
     EXPECT_TRUE(log.lines().empty());
-    EXPECT_EQ(SeparatorBar::lastLengthChange(), std::nullopt) << "no collapse scheduled";
+    EXPECT_EQ(program->ownChange().last(), std::nullopt) << "no collapse scheduled";
 }
 
 TEST_F(SeparatorReleaseTest, AnApplyInFlightIsReleasedWithoutAnExpandedTime) {
@@ -159,7 +159,7 @@ TEST_F(SeparatorReleaseTest, ClearingTheStopDropsTheMarkAndLetsAppliesBegin) {
 TEST_F(SeparatorReleaseTest, EndsAPendingPressAfterLeavingTheStateLock) {
     int ended = 0;
     bool engagedSeen = true;
-    auto env = SeparatorMechanism::environment(platform);
+    auto env = SeparatorMechanism::environment(platform, program);
     env.releasePendingPress = [&] {
         ++ended;
         // Taking the state lock here would never return if release still held it.

@@ -1,6 +1,5 @@
 // A simulated Mac with the program's own chevron and a divider mechanism of the test's own, for the
-// divider's tests. The own-change instant and the own status item slots are process-wide: the fixture
-// clears them before and after each test.
+// divider's tests. Each test is its own program, with a program context of its own.
 #pragma once
 
 #include <functional>
@@ -11,7 +10,7 @@
 #include <vector>
 
 #include "hiding/bar_drag_monitor.h"
-#include "menubar/own_status_items.h"
+#include "menubar/program_context.h"
 #include "runtime/runtime.h"
 #include "runtime/task.h"
 #include "separator/separator_mechanism.h"
@@ -32,17 +31,7 @@ class SeparatorWorldTest : public RuntimeTest {
     }
 
 protected:
-    SeparatorWorldTest() {
-        SeparatorBar::resetLengthChange();
-        BarDragMonitor::resetSharedState();
-    }
-    ~SeparatorWorldTest() override {
-        mechanism.reset();
-        OwnStatusItems::setSeparatorItem(nullptr);
-        OwnStatusItems::setChevronItem(nullptr);
-        SeparatorBar::resetLengthChange();
-        BarDragMonitor::resetSharedState();
-    }
+    ~SeparatorWorldTest() override { mechanism.reset(); }
 
     // Builds the world, with the program's chevron, and a mechanism over it (not installed).
     void build(WorldBuilder builder = WorldBuilder().version(15, 4)) {
@@ -50,14 +39,14 @@ protected:
         platform = world->platform();
         chevron = platform.statusBar->statusItem(24);
         chevron->setAutosaveName("OmbrixChevron");
-        OwnStatusItems::setChevronItem(chevron);
-        mechanism = std::make_shared<SeparatorMechanism>(SeparatorMechanism::environment(platform));
+        program->ownStatusItems().setChevronItem(chevron);
+        mechanism = std::make_shared<SeparatorMechanism>(SeparatorMechanism::environment(platform, program));
         runUntilIdle();
     }
 
     // A fresh mechanism over the same world whose neighbours the test chooses.
     void rebuildMechanism(const std::function<void(SeparatorMechanism::Environment&)>& adjust) {
-        SeparatorMechanism::Environment env = SeparatorMechanism::environment(platform);
+        SeparatorMechanism::Environment env = SeparatorMechanism::environment(platform, program);
         adjust(env);
         mechanism = std::make_shared<SeparatorMechanism>(std::move(env));
     }
@@ -99,6 +88,7 @@ protected:
         return done ? std::optional<Instant>(done->second) : std::nullopt;
     }
 
+    std::shared_ptr<ProgramContext> program = std::make_shared<ProgramContext>();
     std::shared_ptr<SimWorld> world;
     Platform platform;
     std::shared_ptr<StatusItem> chevron;

@@ -84,12 +84,13 @@ std::optional<std::string> HidingController::pauseDetail(const PauseReason& reas
     return std::nullopt;
 }
 
-std::shared_ptr<HidingMechanism> HidingController::sharedMechanism(const Platform& platform) {
+std::shared_ptr<HidingMechanism> HidingController::sharedMechanism(const Platform& platform,
+                                                                   std::shared_ptr<ProgramContext> program) {
     // Each mechanism keeps its own one instance per platform.
     if (chosenHidingMechanism() == HidingMechanismKind::restrictionService) {
         return MenuBarRestrictionService::shared(platform);
     }
-    return SeparatorMechanism::shared(platform);
+    return SeparatorMechanism::shared(platform, std::move(program));
 }
 
 }  // namespace ombrix

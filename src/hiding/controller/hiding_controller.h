@@ -53,6 +53,7 @@
 #include "menubar/install_location.h"
 #include "menubar/menu_bar_item.h"
 #include "menubar/menu_bar_snapshot.h"
+#include "menubar/program_context.h"
 #include "runtime/clock.h"
 #include "runtime/log.h"
 #include "runtime/observation.h"
@@ -172,7 +173,8 @@ public:
     // divider's status item as missing, so hiding pauses there until the divider can apply. Later calls
     // return the first answer whatever they pass. Every caller without a controller at hand reaches the
     // same object.
-    static std::shared_ptr<HidingMechanism> sharedMechanism(const Platform& platform);
+    static std::shared_ptr<HidingMechanism> sharedMechanism(const Platform& platform,
+                                                            std::shared_ptr<ProgramContext> program);
 
     // Why one peek was or was not shown beside the chevron.
     struct PeekResult {

@@ -75,7 +75,8 @@ Task<void> HidingController::barDragScan(std::weak_ptr<HidingController> weak) {
 void HidingController::checkBarLayout() {
     const MenuBarSnapshot& snapshot = catalog_->snapshot();
     const auto waitForLaterSnapshot = [this] {
-        if (BarDragMonitor::sharedState().isRecentDrag()) {
+        // Without a drag monitor (macOS 27) no drag is ever recent.
+        if (services_.barDrags && services_.barDrags->sharedState().isRecentDrag()) {
             scheduleBarDragScan();
         }
     };

@@ -2,7 +2,6 @@
 #include "panel/chevron/status_item_controller.h"
 
 #include "config/stored_enum.h"
-#include "menubar/own_status_items.h"
 #include "panel/chevron/chevron_pictures.h"
 #include "render/qt_text_measurer.h"
 #include "runtime/main_loop.h"
@@ -22,14 +21,17 @@ constexpr double kPointerSlop = 1;
 }  // namespace
 
 std::shared_ptr<StatusItemController> StatusItemController::make(const Platform& platform,
+                                                                 std::shared_ptr<ProgramContext> program,
                                                                  ChevronServices services) {
-    std::shared_ptr<StatusItemController> controller(new StatusItemController(platform, std::move(services)));
+    std::shared_ptr<StatusItemController> controller(
+        new StatusItemController(platform, std::move(program), std::move(services)));
     controller->construct();
     return controller;
 }
 
-StatusItemController::StatusItemController(const Platform& platform, ChevronServices services)
-    : platform_(platform), services_(std::move(services)) {
+StatusItemController::StatusItemController(const Platform& platform, std::shared_ptr<ProgramContext> program,
+                                           ChevronServices services)
+    : platform_(platform), program_(std::move(program)), services_(std::move(services)) {
     osMajor_ = platform_.operatingSystem ? platform_.operatingSystem->operatingSystemVersion().major : 0;
     measurer_ = services_.measurer ? services_.measurer : &render::QtTextMeasurer::shared();
 }
@@ -67,7 +69,7 @@ void StatusItemController::construct() {
     // 3.
     statusItem_ =
         platform_.statusBar ? platform_.statusBar->statusItem(StatusItem::kVariableLength) : nullptr;
-    OwnStatusItems::setChevronItem(statusItem_);
+    program_->ownStatusItems().setChevronItem(statusItem_);
     // 4.
     remakeSymbolPictures(currentSymbol());
     // 5.

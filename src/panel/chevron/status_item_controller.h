@@ -14,7 +14,7 @@
 // closes runs from its delegate's did-close.
 //
 // It writes the three process-wide values of the chevron: the status item
-// (`OwnStatusItems::setChevronItem`), the proxies' width and whether a length change is pending.
+// (in the program context's own status items), the proxies' width and whether a length change is pending.
 #pragma once
 
 #include <functional>
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "config/preferences.h"
+#include "menubar/program_context.h"
 #include "notifications/chevron_count_image.h"
 #include "notifications/notification_monitor.h"
 #include "panel/chevron/chevron_badge_view.h"
@@ -91,7 +92,9 @@ public:
     static constexpr double kAppIconSide = 20;
     static constexpr size_t kShortDetailLength = 140;
 
+    // `program` is the running program's context, where the chevron records its status item.
     static std::shared_ptr<StatusItemController> make(const Platform& platform,
+                                                      std::shared_ptr<ProgramContext> program,
                                                       ChevronServices services = {});
     ~StatusItemController() override;
     StatusItemController(const StatusItemController&) = delete;
@@ -158,7 +161,8 @@ public:
     std::optional<std::string> notificationNamesLine() const;
 
 private:
-    StatusItemController(const Platform& platform, ChevronServices services);
+    StatusItemController(const Platform& platform, std::shared_ptr<ProgramContext> program,
+                         ChevronServices services);
     void construct();
 
     // Construction and pictures.
@@ -211,6 +215,7 @@ private:
     bool usesSeparatorMechanism() const { return osMajor_ < 27; }
 
     Platform platform_;
+    std::shared_ptr<ProgramContext> program_;
     ChevronServices services_;
     int osMajor_ = 0;
     const render::TextMeasurer* measurer_ = nullptr;

@@ -1,12 +1,10 @@
 // The chevron's proxy pictures and its length.
 #include <algorithm>
 
-#include "menubar/own_status_items.h"
 #include "notifications/chevron_badge_geometry.h"
 #include "panel/chevron/status_item_controller.h"
 #include "runtime/main_loop.h"
 #include "runtime/runtime.h"
-#include "separator/separator_bar.h"
 
 namespace ombrix {
 
@@ -69,7 +67,7 @@ void StatusItemController::refreshLength() {
         lengthTask_->cancel();
         lengthTask_.reset();
     }
-    OwnStatusItems::setChevronLengthPending(false);
+    program_->ownStatusItems().setChevronLengthPending(false);
     // 3.
     StatusBarButton* b = button();
     const double oldLength = statusItem_->length();
@@ -101,10 +99,10 @@ void StatusItemController::refreshLength() {
         }
     }
     // 8.
-    OwnStatusItems::setChevronProxyWidth(proxies);
+    program_->ownStatusItems().setChevronProxyWidth(proxies);
     // 9.
     if (usesSeparatorMechanism() && (statusItem_->length() != oldLength || imageWidth() != oldWidth)) {
-        SeparatorBar::noteLengthChange();
+        program_->ownChange().note();
     }
 }
 
@@ -112,7 +110,7 @@ void StatusItemController::deferLength() {
     if (lengthTask_) {
         return;
     }
-    OwnStatusItems::setChevronLengthPending(true);
+    program_->ownStatusItems().setChevronLengthPending(true);
     lengthTask_ = spawn(waitForApplyEnd(weak_from_this()));
 }
 

@@ -13,36 +13,6 @@ namespace ombrix {
 
 namespace {
 
-struct GuardedSlot {
-    std::mutex mutex;
-    SeparatorDrag::Slot slot;
-};
-
-GuardedSlot& guardedSlot() {
-    static GuardedSlot slot;
-    return slot;
-}
-
-struct GuardedServices {
-    std::mutex mutex;
-    SeparatorDrag::Services services;
-};
-
-GuardedServices& guardedServices() {
-    static GuardedServices services;
-    return services;
-}
-
-struct GuardedRest {
-    std::mutex mutex;
-    SeparatorDrag::ShieldRest rest;
-};
-
-GuardedRest& guardedRest() {
-    static GuardedRest rest;
-    return rest;
-}
-
 // The HID event types of the mouse buttons, in the order they are read.
 constexpr uint32_t kButtonEventTypes[] = {
     HIDEventType::leftMouseDown, HIDEventType::leftMouseUp,    HIDEventType::rightMouseDown,
@@ -52,12 +22,6 @@ constexpr uint32_t kButtonEventTypes[] = {
 }  // namespace
 
 namespace detail {
-
-SeparatorDrag::Services dragServices() {
-    GuardedServices& g = guardedServices();
-    std::lock_guard lock(g.mutex);
-    return g.services;
-}
 
 const Logger& dragLog() {
     static const Logger log(std::string(kLogSubsystem), "separator");
@@ -104,21 +68,15 @@ void restoreModifiers(const SeparatorDrag::Services& services, uint64_t saved) {
     services.events->post(QuartzEventTap::hid, *event);
 }
 
-void clearCoveredRefusals() {
-    GuardedRest& g = guardedRest();
-    std::lock_guard lock(g.mutex);
-    g.rest.covered = 0;
-}
-
 bool anyButtonDown(const HIDState& hid) {
     return hid.buttonState(HIDMouseButton::left) || hid.buttonState(HIDMouseButton::right) ||
            hid.buttonState(HIDMouseButton::center);
 }
 
-std::optional<Press> recordPress(const SeparatorCurrency& mechanism, uint64_t generation,
+std::optional<Press> recordPress(SeparatorDrag& drag, const SeparatorCurrency& mechanism, uint64_t generation,
                                  SeparatorDrag::Pending pending, Point lastPressPoint,
                                  const std::function<void()>& post) {
-    SeparatorDrag::SlotHold slot = SeparatorDrag::holdSlot();
+    SeparatorDrag::SlotHold slot = drag.holdSlot();
     // The state's mutex, briefly, inside the slot's.
     if (!mechanism.isCurrent(generation)) {
         return std::nullopt;
@@ -136,15 +94,15 @@ bool holds(SeparatorDrag::Slot& slot, uint64_t id) {
     return slot.pending && slot.pending->id == id;
 }
 
-void letGo(uint64_t id) {
-    SeparatorDrag::SlotHold slot = SeparatorDrag::holdSlot();
+void letGo(SeparatorDrag& drag, uint64_t id) {
+    SeparatorDrag::SlotHold slot = drag.holdSlot();
     if (holds(*slot, id)) {
         const SeparatorDrag::Pending pending = *std::exchange(slot->pending, std::nullopt);
-        SeparatorDrag::releasePending(pending);
+        drag.releasePending(pending);
     }
 }
 
-Task<Hold> holdPress(Instant pressAt, Duration length) {
+Task<Hold> holdPress(SeparatorDrag& drag, Instant pressAt, Duration length) {
     Hold hold;
     const Instant end = pressAt + length;
     while (dragNow() < end) {
@@ -152,7 +110,7 @@ Task<Hold> holdPress(Instant pressAt, Duration length) {
             hold.cancelled = true;
             co_return hold;
         }
-        if (SeparatorDrag::buttonChanged(pressAt, SeparatorDrag::kButtonSlack)) {
+        if (drag.buttonChanged(pressAt, SeparatorDrag::kButtonSlack)) {
             hold.clicked = true;
             co_return hold;
         }
@@ -180,23 +138,20 @@ SeparatorDrag::Services SeparatorDrag::services(const Platform& platform) {
     return services;
 }
 
-void SeparatorDrag::install(Services services) {
-    GuardedServices& g = guardedServices();
-    std::lock_guard lock(g.mutex);
-    g.services = std::move(services);
+std::shared_ptr<SeparatorDrag> SeparatorDrag::make(Services services,
+                                                   std::shared_ptr<ProgramContext> program) {
+    return std::make_shared<SeparatorDrag>(std::move(services), std::move(program));
 }
 
-void SeparatorDrag::uninstall() {
-    install(Services{});
-}
+SeparatorDrag::SeparatorDrag(Services services, std::shared_ptr<ProgramContext> program)
+    : services_(std::move(services)), program_(std::move(program)), records_(program_->record<Records>()) {}
 
 SeparatorDrag::SlotHold SeparatorDrag::holdSlot() {
-    GuardedSlot& g = guardedSlot();
-    return SlotHold(g.mutex, g.slot);
+    return SlotHold(records_.slotMutex, records_.slot);
 }
 
 void SeparatorDrag::releasePending(const Pending& pending) {
-    const Services services = detail::dragServices();
+    const Services& services = services_;
     if (!services.events) {
         return;
     }
@@ -257,8 +212,17 @@ std::optional<SeparatorDrag::LastPress> SeparatorDrag::lastPress() {
 }
 
 bool SeparatorDrag::isOwnRecentPress(Point point) {
+    return isOwnRecentPress(*program_, point);
+}
+
+bool SeparatorDrag::isOwnRecentPress(ProgramContext& program, Point point) {
     const Instant now = detail::dragNow();
-    const std::optional<LastPress> last = lastPress();
+    std::optional<LastPress> last;
+    {
+        Records& records = program.record<Records>();
+        std::lock_guard lock(records.slotMutex);
+        last = records.slot.lastPress;
+    }
     if (!last || now - last->at >= kOwnPressAge) {
         return false;
     }
@@ -272,7 +236,7 @@ bool SeparatorDrag::buttonChanged(Instant since, double after) {
     if (!(elapsed > after)) {
         return false;
     }
-    const Services services = detail::dragServices();
+    const Services& services = services_;
     if (!services.hidState) {
         return false;
     }
@@ -287,20 +251,13 @@ bool SeparatorDrag::buttonChanged(Instant since, double after) {
 }
 
 SeparatorDrag::ShieldRest SeparatorDrag::shieldRest() {
-    GuardedRest& g = guardedRest();
-    std::lock_guard lock(g.mutex);
-    return g.rest;
+    std::lock_guard lock(records_.restMutex);
+    return records_.rest;
 }
 
-void SeparatorDrag::resetSlot() {
-    SlotHold slot = holdSlot();
-    *slot = Slot{};
-}
-
-void SeparatorDrag::resetShieldRest() {
-    GuardedRest& g = guardedRest();
-    std::lock_guard lock(g.mutex);
-    g.rest = ShieldRest{};
+void SeparatorDrag::clearCoveredRefusals() {
+    std::lock_guard lock(records_.restMutex);
+    records_.rest.covered = 0;
 }
 
 void SeparatorDrag::refuseDirectMove(const DirectShield::Cover& verdict) {
@@ -313,14 +270,14 @@ void SeparatorDrag::refuseDirectMove(const DirectShield::Cover& verdict) {
         std::string suffix;
         {
             const Instant now = detail::dragNow();
-            GuardedRest& g = guardedRest();
-            std::lock_guard lock(g.mutex);
-            ++g.rest.covered;
-            if (g.rest.covered >= kCoveredRefusalsBeforeRest) {
-                suffix = "; " + std::to_string(g.rest.covered) +
+            std::lock_guard lock(records_.restMutex);
+            ShieldRest& rest = records_.rest;
+            ++rest.covered;
+            if (rest.covered >= kCoveredRefusalsBeforeRest) {
+                suffix = "; " + std::to_string(rest.covered) +
                          " in a row: direct moves on macOS 15 rest for 10 minutes";
-                g.rest.covered = 0;
-                g.rest.until = now + kShieldRestLength;
+                rest.covered = 0;
+                rest.until = now + kShieldRestLength;
             }
         }
         log.info("direct move: a window at level {} lies over the shield; not moving{}", covered->level,

@@ -3,7 +3,8 @@
 // (`commandDrag`) or by a direct move aimed at the icon's own status window (`directMove`; below macOS
 // 26 behind the direct shield). Every event it posts carries the program's own event tag in field 42.
 //
-// The drag slot. One process-wide slot records the press in progress (`pending`) and the last press.
+// The drag slot. One slot per running program, kept in its program context (`Records`), records the
+// press in progress (`pending`) and the last press.
 // A move posts its press and records it in one hold of the slot's mutex, checks the slot and posts each
 // later step in one hold, and posts its release and clears the record in one hold; whoever ends hiding
 // takes the record out under the mutex and lets go of it with `releasePending`, which runs under its
@@ -15,9 +16,9 @@
 // its own press through the slot, ending the shield and showing the cursor: a cancelled sleep ends at
 // once with no time passing, so a move that went on would spin.
 //
-// Services. The platform's events, HID state and screens, the direct shield and the window owner lookup
-// are installed once at launch (`install`); tests install those of their world and `uninstall` them.
-// Instants come from the installed runtime's clock.
+// One instance per running program, made with the platform's events, HID state and screens, the direct
+// shield and the window owner lookup, and the program's context; the divider holds it. A move's task keeps
+// the instance alive until it ends. Instants come from the installed runtime's clock.
 #pragma once
 
 #include <sys/types.h>
@@ -28,6 +29,7 @@
 
 #include "hiding/direct_shield.h"
 #include "hiding/window_owner_lookup.h"
+#include "menubar/program_context.h"
 #include "platform/application.h"
 #include "platform/hid_state.h"
 #include "platform/platform.h"
@@ -43,7 +45,7 @@
 
 namespace ombrix {
 
-class SeparatorDrag {
+class SeparatorDrag : public std::enable_shared_from_this<SeparatorDrag> {
 public:
     // A press this recent, this close, is the program's own.
     static constexpr Duration kOwnPressAge = std::chrono::seconds(1);
@@ -114,7 +116,7 @@ public:
         bool operator==(const LastPress&) const = default;
     };
 
-    // The process-wide slot.
+    // The program's slot.
     struct Slot {
         uint64_t nextID = 0;
         std::optional<Pending> pending;
@@ -150,55 +152,71 @@ public:
         Slot& slot_;
     };
 
-    // The services over the platform, with a new direct shield and window owner lookup of the process.
-    static Services services(const Platform& platform);
-    static void install(Services services);
-    static void uninstall();
+    // The program's records: the slot and the macOS 15 shield rest, each behind its own mutex. Kept in
+    // the program context, so that the drag monitor can ask whether a press was the program's own.
+    struct Records {
+        std::mutex slotMutex;
+        Slot slot;
+        std::mutex restMutex;
+        ShieldRest rest;
+    };
 
-    static SlotHold holdSlot();
+    // The services over the platform, with a new direct shield and window owner lookup of the program.
+    static Services services(const Platform& platform);
+    static std::shared_ptr<SeparatorDrag> make(Services services, std::shared_ptr<ProgramContext> program);
+    SeparatorDrag(Services services, std::shared_ptr<ProgramContext> program);
+    SeparatorDrag(const SeparatorDrag&) = delete;
+    SeparatorDrag& operator=(const SeparatorDrag&) = delete;
+
+    const Services& moveServices() const { return services_; }
+
+    SlotHold holdSlot();
     // Posts the release of `pending`, which the caller took out of the slot and whose mutex it still
     // holds; puts back the modifier keys and the pointer and, below macOS 26, has the shield end.
-    static void releasePending(const Pending& pending);
+    void releasePending(const Pending& pending);
     // The mechanism's release: takes the pending press out of the slot, if any, and releases it, in one
     // hold of the slot's mutex.
-    static void releaseSlotPending();
+    void releaseSlotPending();
 
     // Records a press the program posts now at `point` (global coordinates).
-    static void notePress(Point point);
+    void notePress(Point point);
     // A copy of the last press; none before the first.
-    static std::optional<LastPress> lastPress();
+    std::optional<LastPress> lastPress();
     // True when the program's own last press is less than a second old and lies within 2 points of
     // `point` (global coordinates) on both axes.
-    static bool isOwnRecentPress(Point point);
+    bool isOwnRecentPress(Point point);
+    // The same for the program of `program`, whether or not it moved anything yet.
+    static bool isOwnRecentPress(ProgramContext& program, Point point);
     // True when a mouse button of any kind went down or up later than `since` plus `after` seconds (an
     // age the HID state gives as negative or not a number counts as such a change).
-    static bool buttonChanged(Instant since, double after);
+    bool buttonChanged(Instant since, double after);
 
-    static Task<Result> commandDrag(SeparatorMove move, std::shared_ptr<const SeparatorCurrency> mechanism,
-                                    uint64_t generation, Point home);
+    Task<Result> commandDrag(SeparatorMove move, std::shared_ptr<const SeparatorCurrency> mechanism,
+                             uint64_t generation, Point home);
     // The form by the macOS major version.
-    static Task<Result> directMove(Direct direct, bool hidePointer,
-                                   std::shared_ptr<const SeparatorCurrency> mechanism, uint64_t generation,
-                                   Point home);
-    static Task<Result> directMoveUnderShield(Direct direct, bool hidePointer,
-                                              std::shared_ptr<const SeparatorCurrency> mechanism,
-                                              uint64_t generation, Point home);
+    Task<Result> directMove(Direct direct, bool hidePointer,
+                            std::shared_ptr<const SeparatorCurrency> mechanism, uint64_t generation,
+                            Point home);
+    Task<Result> directMoveUnderShield(Direct direct, bool hidePointer,
+                                       std::shared_ptr<const SeparatorCurrency> mechanism,
+                                       uint64_t generation, Point home);
     // Logs the refusal for a shield verdict other than clear and counts covered refusals toward a rest.
-    static void refuseDirectMove(const DirectShield::Cover& verdict);
+    void refuseDirectMove(const DirectShield::Cover& verdict);
+    // A shield wait ended clear: covered refusals count from 0 again.
+    void clearCoveredRefusals();
     // After a macOS 15 move: puts the pointer home once more when it was left elsewhere and the person
     // did not move the mouse meanwhile.
-    static Task<void> recheckPointer(Point home);
+    Task<void> recheckPointer(Point home);
 
-    static ShieldRest shieldRest();
-    // Forget the slot and the shield rest: at the program's start, and in tests between worlds on their
-    // own clocks.
-    static void resetSlot();
-    static void resetShieldRest();
+    ShieldRest shieldRest();
 
 private:
-    static Task<Result> directMoveUnshielded(Direct direct,
-                                             std::shared_ptr<const SeparatorCurrency> mechanism,
-                                             uint64_t generation, Point home);
+    Task<Result> directMoveUnshielded(Direct direct, std::shared_ptr<const SeparatorCurrency> mechanism,
+                                      uint64_t generation, Point home);
+
+    const Services services_;
+    const std::shared_ptr<ProgramContext> program_;
+    Records& records_;
 };
 
 }  // namespace ombrix

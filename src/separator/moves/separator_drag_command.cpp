@@ -32,7 +32,9 @@ double gapFromPath(Point location, Point start, Point previous) {
 Task<SeparatorDrag::Result> SeparatorDrag::commandDrag(SeparatorMove move,
                                                        std::shared_ptr<const SeparatorCurrency> mechanism,
                                                        uint64_t generation, Point home) {
-    const Services services = detail::dragServices();
+    // The task keeps the instance for as long as it runs.
+    const std::shared_ptr<SeparatorDrag> keep = shared_from_this();
+    const Services& services = services_;
     if (!services.events || !services.hidState || !mechanism) {
         co_return Result::failed;
     }
@@ -77,7 +79,7 @@ Task<SeparatorDrag::Result> SeparatorDrag::commandDrag(SeparatorMove move,
     const uint64_t modifiers = hid.flagsState();
     std::optional<detail::Press> press;
     if (settled) {
-        press = detail::recordPress(*mechanism, generation,
+        press = detail::recordPress(*this, *mechanism, generation,
                                     Pending{0, end, home, std::nullopt, modifiers, std::nullopt}, start,
                                     [&] { events.post(QuartzEventTap::hid, *down); });
     }
@@ -89,7 +91,7 @@ Task<SeparatorDrag::Result> SeparatorDrag::commandDrag(SeparatorMove move,
     const Instant pressAt = press->at;
 
     // 7. Hold.
-    const detail::Hold hold = co_await detail::holdPress(pressAt, kDragHold);
+    const detail::Hold hold = co_await detail::holdPress(*this, pressAt, kDragHold);
     bool clicked = hold.clicked;
     bool cancelled = hold.cancelled;
 
@@ -99,7 +101,7 @@ Task<SeparatorDrag::Result> SeparatorDrag::commandDrag(SeparatorMove move,
     bool lastSlept = false;
     for (int i = 0; i < kDragSteps; ++i) {
         if (cancelled || !mechanism->isCurrent(generation)) {
-            detail::letGo(id);
+            detail::letGo(*this, id);
             co_return Result::cutShort;
         }
         const bool stepClicked = clicked || buttonChanged(pressAt, kButtonSlack);
@@ -127,7 +129,7 @@ Task<SeparatorDrag::Result> SeparatorDrag::commandDrag(SeparatorMove move,
         }
     }
     if (cancelled) {
-        detail::letGo(id);
+        detail::letGo(*this, id);
         co_return Result::cutShort;
     }
     // 9.

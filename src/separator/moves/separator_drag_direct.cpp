@@ -52,6 +52,7 @@ void postToIcon(QuartzEvents& events, const SeparatorDrag::Direct& direct, const
 Task<SeparatorDrag::Result> SeparatorDrag::directMove(Direct direct, bool hidePointer,
                                                       std::shared_ptr<const SeparatorCurrency> mechanism,
                                                       uint64_t generation, Point home) {
+    const std::shared_ptr<SeparatorDrag> keep = shared_from_this();
     if (osMajorVersion() < kUnshieldedMajor) {
         co_return co_await directMoveUnderShield(std::move(direct), hidePointer, std::move(mechanism),
                                                  generation, home);
@@ -61,7 +62,9 @@ Task<SeparatorDrag::Result> SeparatorDrag::directMove(Direct direct, bool hidePo
 
 Task<SeparatorDrag::Result> SeparatorDrag::directMoveUnshielded(
     Direct direct, std::shared_ptr<const SeparatorCurrency> mechanism, uint64_t generation, Point home) {
-    const Services services = detail::dragServices();
+    // The task keeps the instance for as long as it runs.
+    const std::shared_ptr<SeparatorDrag> keep = shared_from_this();
+    const Services& services = services_;
     if (!services.events || !services.hidState || !mechanism) {
         co_return Result::failed;
     }
@@ -81,17 +84,17 @@ Task<SeparatorDrag::Result> SeparatorDrag::directMoveUnshielded(
     const uint64_t modifiers = hid.flagsState();
     // 4. The press, recorded in the same hold.
     const std::optional<detail::Press> press = detail::recordPress(
-        *mechanism, generation, Pending{0, direct.end, home, direct, modifiers, std::nullopt}, direct.end,
-        [&] { postToIcon(events, direct, *down); });
+        *this, *mechanism, generation, Pending{0, direct.end, home, direct, modifiers, std::nullopt},
+        direct.end, [&] { postToIcon(events, direct, *down); });
     if (!press) {
         co_return Result::cutShort;
     }
     // 5. Hold.
-    const detail::Hold hold = co_await detail::holdPress(press->at, kDirectHold);
+    const detail::Hold hold = co_await detail::holdPress(*this, press->at, kDirectHold);
     // 6-7. Let go: through the slot when the mechanism moved on, else the move's own release.
     {
         if (hold.cancelled || !mechanism->isCurrent(generation)) {
-            detail::letGo(press->id);
+            detail::letGo(*this, press->id);
             co_return Result::cutShort;
         }
         SlotHold slot = holdSlot();
@@ -119,7 +122,9 @@ Task<SeparatorDrag::Result> SeparatorDrag::directMoveUnshielded(
 Task<SeparatorDrag::Result> SeparatorDrag::directMoveUnderShield(
     Direct direct, bool hidePointer, std::shared_ptr<const SeparatorCurrency> mechanism, uint64_t generation,
     Point home) {
-    const Services services = detail::dragServices();
+    // The task keeps the instance for as long as it runs.
+    const std::shared_ptr<SeparatorDrag> keep = shared_from_this();
+    const Services& services = services_;
     if (!services.events || !services.hidState || !mechanism) {
         co_return Result::failed;
     }
@@ -193,7 +198,7 @@ Task<SeparatorDrag::Result> SeparatorDrag::directMoveUnderShield(
         }
         verdict = shieldPanel.coveringWindowLevel(shield->windowNumber, shield->pressPoint);
     }
-    detail::clearCoveredRefusals();
+    clearCoveredRefusals();
     // 7. No display may have come meanwhile; the pointer hides only where the cursor may be set.
     if (!oneScreen()) {
         endShield();
@@ -217,7 +222,7 @@ Task<SeparatorDrag::Result> SeparatorDrag::directMoveUnderShield(
     // 10-11. Probe, press and release, recorded in the same hold.
     const uint64_t modifiers = hid.flagsState();
     const std::optional<detail::Press> press = detail::recordPress(
-        *mechanism, generation, Pending{0, direct.end, home, direct, modifiers, shield->token},
+        *this, *mechanism, generation, Pending{0, direct.end, home, direct, modifiers, shield->token},
         shield->pressPoint, [&] {
             probe->timestamp = hid.uptimeNanoseconds();
             shieldPanel.recordPress(probe->timestamp);
@@ -266,7 +271,9 @@ Task<SeparatorDrag::Result> SeparatorDrag::directMoveUnderShield(
 }
 
 Task<void> SeparatorDrag::recheckPointer(Point home) {
-    const Services services = detail::dragServices();
+    // The task keeps the instance for as long as it runs.
+    const std::shared_ptr<SeparatorDrag> keep = shared_from_this();
+    const Services& services = services_;
     if (!services.events || !services.hidState) {
         co_return;
     }

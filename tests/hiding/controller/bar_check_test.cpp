@@ -199,7 +199,6 @@ TEST_F(BarCheckTest, AReadingThatCannotBeJudgedRecordsNothingAndScansAgainWhileT
         advance(HidingController::kBarDragRescan + seconds(0.2));
         EXPECT_EQ(scansFor(kNotTakenIn), 1u);
         EXPECT_EQ(preferences->hiddenOwnerIDs(), std::set<std::string>{"com.example.a"});
-        BarDragMonitor::resetSharedState();
     }
 }
 

@@ -45,10 +45,11 @@ TEST(SharedMechanismTest, FromMacOS27TheRestrictionServiceForEveryCaller) {
     testing::ScopedOSVersion version(OSVersion{27, 0, 0});
     // The shared instance lives for the process; it is built over an empty platform of its own and
     // never asked to hide here.
-    std::shared_ptr<HidingMechanism> mechanism = HidingController::sharedMechanism(Platform{});
+    std::shared_ptr<HidingMechanism> mechanism =
+        HidingController::sharedMechanism(Platform{}, std::make_shared<ProgramContext>());
     ASSERT_TRUE(mechanism);
     EXPECT_EQ(mechanism->name(), "MenuBarClientCore");
-    EXPECT_EQ(mechanism, HidingController::sharedMechanism(Platform{}));
+    EXPECT_EQ(mechanism, HidingController::sharedMechanism(Platform{}, std::make_shared<ProgramContext>()));
     EXPECT_EQ(mechanism, MenuBarRestrictionService::shared(Platform{}));
 }
 

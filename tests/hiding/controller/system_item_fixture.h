@@ -11,16 +11,14 @@ namespace ombrix {
 
 class SystemItemTest : public HidingControllerTest {
 public:
-    void SetUp() override { BarDragMonitor::resetSharedState(); }
-    void TearDown() override {
-        BarDragMonitor::resetSharedState();
-        HidingControllerTest::TearDown();
-    }
+    // The program the drag monitor records for; each `makeTracking` starts a new one.
+    std::shared_ptr<ProgramContext> program = std::make_shared<ProgramContext>();
 
     // `applies` false: the mechanism cannot hide, so every pass pauses at once and asks for nothing more
     // (no apply, no scan after one), and each request shows in exactly one pass.
     void makeTracking(SystemItemUnits::Version version = {26, 6}, bool withDragMonitor = false,
                       bool applies = false, const WorldBuilder& builder = WorldBuilder().display(1000, 800)) {
+        program = std::make_shared<ProgramContext>();
         make(version, builder);
         if (!applies) {
             mechanism->setProblem("the test's divider cannot hide");
@@ -34,10 +32,11 @@ public:
         services.ownPID = world->ownPID();
         if (withDragMonitor) {
             Platform platform = world->platform();
-            services.barDrags = BarDragMonitor::make(
-                BarDragMonitor::Services{platform.eventMonitors, platform.hidState, platform.windows},
-                ScreenGeometry(platform.displays, platform.screens, platform.statusBar),
-                BarDragMonitor::Hooks{[](Point) { return false; }, [] {}});
+            services.barDrags =
+                BarDragMonitor::make(BarDragMonitor::Services{platform.eventMonitors, platform.hidState,
+                                                              platform.windows, program},
+                                     ScreenGeometry(platform.displays, platform.screens, platform.statusBar),
+                                     BarDragMonitor::Hooks{[](Point) { return false; }});
         }
         services.peek = [this](std::string key, HidingTarget) { return fakePeek(this, std::move(key)); };
         services.systemItemAccess.takeUnitMoves = [this] { return std::exchange(moves, {}); };

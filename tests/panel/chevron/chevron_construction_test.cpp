@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "chevron_fixture.h"
-#include "menubar/own_status_items.h"
 
 namespace ombrix::testing {
 namespace {
@@ -33,7 +32,7 @@ TEST_F(ChevronTest, PreferredPositionIsStoredOnlyWhenAbsent) {
             EXPECT_EQ(stored, c.stored);
         }
         EXPECT_EQ(rig->chevron->statusItem()->autosaveName(), "OmbrixChevron");
-        EXPECT_EQ(OwnStatusItems::chevronItem(), rig->chevron->statusItem());
+        EXPECT_EQ(rig->program->ownStatusItems().chevronItem(), rig->chevron->statusItem());
         EXPECT_EQ(rig->button().accessibilityLabel(), "Ombrix — hidden menu bar items");
     }
 }

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "config/preferences.h"
+#include "menubar/program_context.h"
 #include "notifications/notification_monitor.h"
 #include "panel/chevron/chevron_hiding.h"
 #include "panel/chevron/status_item_controller.h"
 #include "panel/panel_coordinator.h"
 #include "render/fixed_advance_text_measurer.h"
 #include "runtime/observation.h"
-#include "separator/separator_bar.h"
 #include "support/world_builder.h"
 
 namespace ombrix::testing {
@@ -41,6 +41,7 @@ public:
 };
 
 struct ChevronRig {
+    std::shared_ptr<ProgramContext> program = std::make_shared<ProgramContext>();
     std::shared_ptr<SimWorld> world;
     Platform platform;
     std::shared_ptr<StatusItemController> chevron;
@@ -80,16 +81,15 @@ public:
             before(*rig->world);
         }
         rig->platform = rig->world->platform();
-        SeparatorBar::resetLengthChange();
         ChevronRig* raw = rig.get();
         ChevronServices services;
         services.measurer = &fixedMeasurer();
         services.showSettings = [raw](std::optional<std::string> tab) { raw->settingsTabs.push_back(tab); };
         services.releaseSharedMechanism = [raw] { ++raw->releases; };
-        rig->chevron = StatusItemController::make(rig->platform, services);
+        rig->chevron = StatusItemController::make(rig->platform, rig->program, services);
         runUntilIdle();
         if (connect) {
-            rig->panel = PanelCoordinator::make();
+            rig->panel = PanelCoordinator::make(rig->program);
             rig->panel->showSettings = services.showSettings;
             rig->preferences =
                 std::make_shared<Preferences>(rig->platform.standardDefaults, OSVersion{major, 0, 0});

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "chevron_fixture.h"
-#include "menubar/own_status_items.h"
 
 namespace ombrix::testing {
 namespace {
@@ -82,9 +81,9 @@ TEST_F(ChevronLengthTest, ProxiesWidenTheChevronAndTrimItsFrame) {
     rig->chevron->setProxies({proxy("a", 20), proxy("b", 30)});
     runUntilIdle();
     EXPECT_DOUBLE_EQ(rig->frame().width(), width + 50);
-    EXPECT_DOUBLE_EQ(OwnStatusItems::chevronProxyWidth(), 50);
+    EXPECT_DOUBLE_EQ(rig->program->ownStatusItems().chevronProxyWidth(), 50);
     // The own-change instant was stamped, so readers of the bar wait for it.
-    EXPECT_TRUE(SeparatorBar::lastLengthChange());
+    EXPECT_TRUE(rig->program->ownChange().last());
     const std::optional<Rect> a = rig->chevron->proxyScreenFrame("a");
     ASSERT_TRUE(a);
     EXPECT_DOUBLE_EQ(a->width(), 20);
@@ -100,12 +99,12 @@ TEST_F(ChevronLengthTest, SameKeysAndWidthsKeepTheLength) {
     auto rig = makeRig(15);
     rig->chevron->setProxies({proxy("a", 20)});
     runUntilIdle();
-    SeparatorBar::resetLengthChange();
+    rig->program->ownChange().clear();
     ChevronProxy fresh = proxy("a", 20);
     fresh.image = pictureOf(16, {255, 0, 0, 255});
     rig->chevron->setProxies({fresh});
     runUntilIdle();
-    EXPECT_FALSE(SeparatorBar::lastLengthChange());
+    EXPECT_FALSE(rig->program->ownChange().last());
     EXPECT_EQ(rig->chevron->proxyView().proxies()[0].image, fresh.image);
 }
 
@@ -122,7 +121,7 @@ TEST_F(ChevronLengthTest, WhileApplyingTheLengthWaitsAndIsPolled) {
         // "a" vanishes at once; the layout and the length wait.
         EXPECT_EQ(rig->chevron->proxyView().live(), std::set<std::string>{"b"});
         EXPECT_EQ(rig->chevron->proxyView().proxies().size(), 2u);
-        EXPECT_TRUE(OwnStatusItems::chevronLengthPending());
+        EXPECT_TRUE(rig->program->ownStatusItems().chevronLengthPending());
         // A requested proxy that is not laid out yet has no frame.
         rig->chevron->setProxies({proxy("b", 30), proxy("c", 10)});
         EXPECT_EQ(rig->chevron->proxyScreenFrame("c"), std::nullopt);
@@ -135,7 +134,7 @@ TEST_F(ChevronLengthTest, WhileApplyingTheLengthWaitsAndIsPolled) {
         EXPECT_DOUBLE_EQ(rig->frame().width(), width);
         advance(seconds(0.25));
         EXPECT_DOUBLE_EQ(rig->frame().width(), width - 20);
-        EXPECT_FALSE(OwnStatusItems::chevronLengthPending());
+        EXPECT_FALSE(rig->program->ownStatusItems().chevronLengthPending());
         EXPECT_EQ(rig->chevron->proxyView().proxies().size(), 1u);
     }
 }
@@ -145,7 +144,7 @@ TEST_F(ChevronLengthTest, OnTwentySevenTheLengthDoesNotWait) {
     rig->hiding->applying.set(true);
     rig->chevron->setProxies({proxy("a", 20)});
     runUntilIdle();
-    EXPECT_FALSE(OwnStatusItems::chevronLengthPending());
+    EXPECT_FALSE(rig->program->ownStatusItems().chevronLengthPending());
     EXPECT_EQ(rig->chevron->proxyView().proxies().size(), 1u);
 }
 

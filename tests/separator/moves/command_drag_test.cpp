@@ -54,10 +54,10 @@ TEST_F(CommandDragTest, DragsInSixStepsAtTheStartsHeightWithItsPacingAndPutsTheP
     EXPECT_EQ(world->screen().pointer, kHome);
     EXPECT_TRUE(world->isMouseAssociated());
     EXPECT_EQ(platform.hidState->flagsState(), 0u);
-    EXPECT_FALSE(SeparatorDrag::holdSlot()->pending);
-    ASSERT_TRUE(SeparatorDrag::lastPress());
-    EXPECT_EQ(SeparatorDrag::lastPress()->point, (Point{100, 12}));
-    EXPECT_EQ(SeparatorDrag::lastPress()->at, records[1].at);
+    EXPECT_FALSE(drag->holdSlot()->pending);
+    ASSERT_TRUE(drag->lastPress());
+    EXPECT_EQ(drag->lastPress()->point, (Point{100, 12}));
+    EXPECT_EQ(drag->lastPress()->at, records[1].at);
     EXPECT_TRUE(log.logged("drag: largest pointer gap 0 pt (slack 6 pt)"));
 }
 
@@ -68,7 +68,7 @@ TEST_F(CommandDragTest, AButtonAlreadyDownPressesNothing) {
     ASSERT_EQ(posts().size(), 1u);
     EXPECT_EQ(posts()[0].event.type, HIDEventType::mouseMoved);
     EXPECT_EQ(world->screen().pointer, kHome);
-    EXPECT_FALSE(SeparatorDrag::lastPress());
+    EXPECT_FALSE(drag->lastPress());
 }
 
 TEST_F(CommandDragTest, EventsThatCannotBeMadeFailWithNothingPosted) {
@@ -128,7 +128,7 @@ TEST_F(CommandDragTest, ThePointerMayStraySixPointsFromThePath) {
 TEST_F(CommandDragTest, APostedDragMovesTheIconOnFifteenAndTwentySix) {
     for (int major : {15, 26}) {
         SCOPED_TRACE(major);
-        SeparatorDrag::resetSlot();
+        resetDrag();
         build(major);
         const std::vector<std::string> before = appOrder();
         ASSERT_EQ(before.size(), 2u);

@@ -51,7 +51,7 @@ TEST_F(DirectMoveTest, OnTwentySixEachEventGoesToTheAppFirstOnlyWhenAnotherProce
         }
         EXPECT_EQ(sent[0].event.flags, ModifierFlag::command);
         EXPECT_EQ(sent[copies].event.flags, 0u);
-        EXPECT_EQ(SeparatorDrag::lastPress()->point, direct.end);
+        EXPECT_EQ(drag->lastPress()->point, direct.end);
         EXPECT_EQ(world->screen().pointer, kHome);
     }
 }
@@ -139,7 +139,7 @@ TEST_F(DirectMoveTest, OnFifteenTheShieldTakesTheProbeAndTheAppsOwnWindowMoves) 
     EXPECT_EQ(sent[3].event.fields.count(QuartzEventField::mouseEventNumber), 0u);
     EXPECT_EQ(sent[3].at - sent[0].at, milliseconds(15));
     EXPECT_EQ(sent[4].pid, direct.appPID);
-    EXPECT_EQ(SeparatorDrag::lastPress()->point, *direct.press);
+    EXPECT_EQ(drag->lastPress()->point, *direct.press);
     EXPECT_EQ(world->screen().pointer, kHome);
     EXPECT_FALSE(shield->panel()->window().isVisible());
     EXPECT_TRUE(shield->pressesInFlight().empty());
@@ -174,7 +174,7 @@ TEST_F(DirectMoveTest, OnFifteenWithoutAPressPointTheShieldStandsAtTheAppleMenu)
     run(directMove(direct));
     ASSERT_FALSE(posts().empty());
     EXPECT_EQ(posts()[0].event.location, (Point{4, 1}));
-    EXPECT_EQ(SeparatorDrag::lastPress()->point, (Point{4, 1}));
+    EXPECT_EQ(drag->lastPress()->point, (Point{4, 1}));
 }
 
 TEST_F(DirectMoveTest, OnFifteenTheMoveIsRefusedWhenTheShieldCannotBeTrusted) {
@@ -194,7 +194,7 @@ TEST_F(DirectMoveTest, OnFifteenTheMoveIsRefusedWhenTheShieldCannotBeTrusted) {
                   "the shield was not up within 80 ms; not moving"},
          }) {
         SCOPED_TRACE(c.name);
-        SeparatorDrag::resetShieldRest();
+        resetDrag();
         build(15, c.displays);
         log.clear();
         const SeparatorDrag::Direct direct = directTo("weather", Point{300, 10});
@@ -216,7 +216,7 @@ TEST_F(DirectMoveTest, OnFifteenTheMoveIsRefusedWhenTheShieldCannotBeTrusted) {
         EXPECT_TRUE(log.logged(std::string("direct move: ") + c.line));
         EXPECT_EQ(count(HIDEventType::leftMouseDown), 0u);
         EXPECT_EQ(world->cursorHideDepth(), 0);
-        EXPECT_EQ(SeparatorDrag::shieldRest().covered, c.windowLayer == 30 ? 1 : 0);
+        EXPECT_EQ(drag->shieldRest().covered, c.windowLayer == 30 ? 1 : 0);
         if (shield->panel()) {
             EXPECT_FALSE(shield->panel()->window().isVisible());
         }
@@ -236,7 +236,7 @@ TEST_F(DirectMoveTest, OnFifteenThreeCoveredRefusalsInARowRestDirectMovesForTenM
     EXPECT_EQ(run(directMove(direct)), Result::failed);
     world->removePlacedWindow(cover);
     EXPECT_EQ(run(directMove(direct)), Result::completed);
-    EXPECT_EQ(SeparatorDrag::shieldRest().covered, 0);
+    EXPECT_EQ(drag->shieldRest().covered, 0);
     cover = world->placeWindow(notes, 30, over);
     log.clear();
     EXPECT_EQ(run(directMove(direct)), Result::failed);
@@ -244,7 +244,7 @@ TEST_F(DirectMoveTest, OnFifteenThreeCoveredRefusalsInARowRestDirectMovesForTenM
     EXPECT_FALSE(log.contains(rest));
     EXPECT_EQ(run(directMove(direct)), Result::failed);
     EXPECT_TRUE(log.logged(covered + rest));
-    EXPECT_EQ(SeparatorDrag::shieldRest().covered, 0);
+    EXPECT_EQ(drag->shieldRest().covered, 0);
     // Resting: refused at once, even with the shield clear, until 600 s have passed.
     world->removePlacedWindow(cover);
     world->clearQuartzRecords();

@@ -18,7 +18,7 @@ class DragSlotTest : public DragWorldTest {
 protected:
     // Puts a press into the slot as a move would have left it.
     void pend(SeparatorDrag::Pending pending) {
-        SeparatorDrag::SlotHold slot = SeparatorDrag::holdSlot();
+        SeparatorDrag::SlotHold slot = drag->holdSlot();
         pending.id = ++slot->nextID;
         slot->pending = pending;
     }
@@ -28,7 +28,7 @@ TEST_F(DragSlotTest, ReleasingACommandDragPostsOneTaggedUpThenTheRestoreThenTheW
     build(26);
     world->setModifierFlags(ModifierFlag::command);
     pend(SeparatorDrag::Pending{0, Point{160, 12}, kHome, std::nullopt, 0, std::nullopt});
-    SeparatorDrag::releaseSlotPending();
+    drag->releaseSlotPending();
     const std::vector<SimQuartzRecord> records = world->quartzRecords();
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[0].event.type, HIDEventType::leftMouseUp);
@@ -43,11 +43,11 @@ TEST_F(DragSlotTest, ReleasingACommandDragPostsOneTaggedUpThenTheRestoreThenTheW
     EXPECT_EQ(records[2].point, kHome);
     EXPECT_EQ(records[3].kind, SimQuartzRecord::Kind::associate);
     EXPECT_TRUE(records[3].associated);
-    EXPECT_FALSE(SeparatorDrag::holdSlot()->pending);
+    EXPECT_FALSE(drag->holdSlot()->pending);
     EXPECT_EQ(platform.hidState->flagsState(), 0u);
     // A second release finds nothing to let go of.
     world->clearQuartzRecords();
-    SeparatorDrag::releaseSlotPending();
+    drag->releaseSlotPending();
     EXPECT_TRUE(world->quartzRecords().empty());
 }
 
@@ -70,7 +70,7 @@ TEST_F(DragSlotTest, TheRestoreClearsOnlyTheModifiersThatWentDownDuringTheMove) 
         world->setModifierFlags(c.current);
         world->clearQuartzRecords();
         pend(SeparatorDrag::Pending{0, Point{160, 12}, kHome, std::nullopt, c.saved, std::nullopt});
-        SeparatorDrag::releaseSlotPending();
+        drag->releaseSlotPending();
         EXPECT_EQ(count(HIDEventType::flagsChanged), c.posted ? 1u : 0u);
         if (c.posted) {
             EXPECT_EQ(platform.hidState->flagsState(), *c.posted);
@@ -83,7 +83,7 @@ TEST_F(DragSlotTest, ReleasingADirectMoveOnTwentySixGoesToTheAppThenTheSessionTh
     SeparatorDrag::Direct direct = directTo("weather", Point{300, 10});
     ASSERT_NE(direct.appPID, direct.ownerPID);  // Control Center hosts the window
     pend(SeparatorDrag::Pending{0, direct.end, kHome, direct, 0, std::nullopt});
-    SeparatorDrag::releaseSlotPending();
+    drag->releaseSlotPending();
     const std::vector<SimQuartzRecord> sent = posts();
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0].pid, direct.appPID);
@@ -108,7 +108,7 @@ TEST_F(DragSlotTest, ReleasingAShieldedDirectMoveEndsTheShieldEvenAfterItsMoveHa
     ASSERT_TRUE(up);
     ASSERT_TRUE(shield->panel()->window().isVisible());
     pend(SeparatorDrag::Pending{0, direct.end, kHome, direct, 0, up->token});
-    SeparatorDrag::releaseSlotPending();
+    drag->releaseSlotPending();
     const std::vector<SimQuartzRecord> sent = posts();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].tap, QuartzEventTap::session);
@@ -125,18 +125,18 @@ TEST_F(DragSlotTest, AButtonCountsOnlyAfterTheSlackAndAnUntrustworthyAgeCountsAs
     const Instant since = now();
     advance(milliseconds(20));
     world->click(Point{700, 500});
-    EXPECT_FALSE(SeparatorDrag::buttonChanged(since, 0.03));  // within the slack, whatever happened
+    EXPECT_FALSE(drag->buttonChanged(since, 0.03));  // within the slack, whatever happened
     advance(milliseconds(20));
-    EXPECT_FALSE(SeparatorDrag::buttonChanged(since, 0.03));  // the click came before since + slack
+    EXPECT_FALSE(drag->buttonChanged(since, 0.03));  // the click came before since + slack
     world->click(Point{700, 500});
     advance(milliseconds(1));
-    EXPECT_TRUE(SeparatorDrag::buttonChanged(since, 0.03));
+    EXPECT_TRUE(drag->buttonChanged(since, 0.03));
     for (double age : {-1.0, std::numeric_limits<double>::quiet_NaN()}) {
         const Instant later = now();
         world->setHIDAgeFault(age);
-        EXPECT_FALSE(SeparatorDrag::buttonChanged(later, 0.005));
+        EXPECT_FALSE(drag->buttonChanged(later, 0.005));
         advance(milliseconds(10));
-        EXPECT_TRUE(SeparatorDrag::buttonChanged(later, 0.005)) << age;
+        EXPECT_TRUE(drag->buttonChanged(later, 0.005)) << age;
     }
 }
 

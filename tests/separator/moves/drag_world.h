@@ -42,15 +42,12 @@ class DragWorldTest : public RuntimeTest {
 protected:
     static constexpr Point kHome{700, 500};
 
-    DragWorldTest() {
-        SeparatorDrag::resetSlot();
-        SeparatorDrag::resetShieldRest();
-    }
-    ~DragWorldTest() override {
-        SeparatorDrag::uninstall();
-        SeparatorDrag::resetSlot();
-        SeparatorDrag::resetShieldRest();
-        OSVersionFlags::uninstall();
+    ~DragWorldTest() override { OSVersionFlags::uninstall(); }
+
+    // A new program over the same services: an empty slot and no shield rest.
+    void resetDrag() {
+        program = std::make_shared<ProgramContext>();
+        drag = SeparatorDrag::make(drag->moveServices(), program);
     }
 
     void build(int major, int displays = 1) {
@@ -67,7 +64,7 @@ protected:
         SeparatorDrag::Services services = SeparatorDrag::services(platform);
         shield = services.shield;
         owners = services.owners;
-        SeparatorDrag::install(services);
+        drag = SeparatorDrag::make(services, program);
         world->movePointer(kHome);
         runUntilIdle();
         world->clearQuartzRecords();
@@ -121,19 +118,18 @@ protected:
     }
 
     Task<SeparatorDrag::Result> commandDrag(Point from, Point to) {
-        return SeparatorDrag::commandDrag(
+        return drag->commandDrag(
             SeparatorMove{SeparatorMove::Subject::chevron(), SeparatorSide::right, from, to}, currency,
             currency->generation(), kHome);
     }
     Task<SeparatorDrag::Result> directMove(SeparatorDrag::Direct direct, bool hidePointer = true) {
-        return SeparatorDrag::directMove(std::move(direct), hidePointer, currency, currency->generation(),
-                                         kHome);
+        return drag->directMove(std::move(direct), hidePointer, currency, currency->generation(), kHome);
     }
 
     // What the mechanism's release does with the moves: a new generation, and the pending press let go.
     void releaseHiding() {
         currency->raise();
-        SeparatorDrag::releaseSlotPending();
+        drag->releaseSlotPending();
     }
 
     std::vector<SimQuartzRecord> posts() const {
@@ -154,6 +150,9 @@ protected:
 
     std::shared_ptr<SimWorld> world;
     Platform platform;
+    std::shared_ptr<ProgramContext> program = std::make_shared<ProgramContext>();
+    // The program's moves; a drag without services until `build`.
+    std::shared_ptr<SeparatorDrag> drag = SeparatorDrag::make({}, program);
     std::shared_ptr<DirectShield> shield;
     std::shared_ptr<WindowOwnerLookup> owners;
     std::shared_ptr<TestCurrency> currency = std::make_shared<TestCurrency>();

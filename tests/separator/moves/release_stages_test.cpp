@@ -59,7 +59,7 @@ protected:
         EXPECT_EQ(world->screen().pointer, kHome);
         EXPECT_TRUE(world->isMouseAssociated());
         EXPECT_EQ(world->cursorHideDepth(), 0);
-        EXPECT_FALSE(SeparatorDrag::holdSlot()->pending);
+        EXPECT_FALSE(drag->holdSlot()->pending);
         if (shield->panel()) {
             EXPECT_FALSE(shield->panel()->window().isVisible());
         }
@@ -71,7 +71,7 @@ TEST_F(ReleaseStagesTest, AReleaseAtAnyStageLetsThePressGoExactlyOnce) {
         // -1: before the move starts; k: right after the move's post k.
         for (int stage = -1; stage < form.posts; ++stage) {
             SCOPED_TRACE(std::string(form.name) + ", stage " + std::to_string(stage));
-            SeparatorDrag::resetSlot();
+            resetDrag();
             build(form.major);
             Task<Result> task = move(form);
             int seen = 0;
@@ -99,7 +99,7 @@ TEST_F(ReleaseStagesTest, AReleaseAtAnyStageLetsThePressGoExactlyOnce) {
 TEST_F(ReleaseStagesTest, ALatchedStopCutsTheMoveShortLikeANewGeneration) {
     for (const Form& form : kForms) {
         SCOPED_TRACE(form.name);
-        SeparatorDrag::resetSlot();
+        resetDrag();
         build(form.major);
         world->setAfterPost([this, &form](const SimQuartzRecord& r) {
             if (posts().size() == static_cast<size_t>(form.press) + 1 && r.isPost()) {
@@ -117,7 +117,7 @@ TEST_F(ReleaseStagesTest, ALatchedStopCutsTheMoveShortLikeANewGeneration) {
 TEST_F(ReleaseStagesTest, ACancelledMoveLetsGoOfItsOwnPressAndEndsShort) {
     for (const Form& form : kForms) {
         SCOPED_TRACE(form.name);
-        SeparatorDrag::resetSlot();
+        resetDrag();
         build(form.major);
         world->setAfterPost([this, &form](const SimQuartzRecord&) {
             if (posts().size() == static_cast<size_t>(form.press) + 1) {

@@ -12,19 +12,19 @@ namespace {
 
 class SeparatorDragTest : public testing::RuntimeTest {
 protected:
-    SeparatorDragTest() { SeparatorDrag::resetSlot(); }
-    ~SeparatorDragTest() override { SeparatorDrag::resetSlot(); }
+    std::shared_ptr<ProgramContext> program = std::make_shared<ProgramContext>();
+    std::shared_ptr<SeparatorDrag> drag = SeparatorDrag::make({}, program);
 };
 
 TEST_F(SeparatorDragTest, NoPressIsNeverOwn) {
-    EXPECT_FALSE(SeparatorDrag::lastPress());
-    EXPECT_FALSE(SeparatorDrag::isOwnRecentPress(Point{0, 0}));
+    EXPECT_FALSE(drag->lastPress());
+    EXPECT_FALSE(drag->isOwnRecentPress(Point{0, 0}));
 }
 
 TEST_F(SeparatorDragTest, OwnPressWithinTwoPointsOnBothAxes) {
-    SeparatorDrag::notePress(Point{100, 12});
-    ASSERT_TRUE(SeparatorDrag::lastPress());
-    EXPECT_EQ(SeparatorDrag::lastPress()->point, (Point{100, 12}));
+    drag->notePress(Point{100, 12});
+    ASSERT_TRUE(drag->lastPress());
+    EXPECT_EQ(drag->lastPress()->point, (Point{100, 12}));
     struct Case {
         Point at;
         bool own;
@@ -33,23 +33,31 @@ TEST_F(SeparatorDragTest, OwnPressWithinTwoPointsOnBothAxes) {
     for (const Case& c :
          {Case{{100, 12}, true}, Case{{102, 14}, true}, Case{{98, 10}, true}, Case{{102.5, 12}, false},
           Case{{100, 9.5}, false}, Case{{nan, 12}, false}, Case{{100, nan}, false}}) {
-        EXPECT_EQ(SeparatorDrag::isOwnRecentPress(c.at), c.own) << c.at.x << "," << c.at.y;
+        EXPECT_EQ(drag->isOwnRecentPress(c.at), c.own) << c.at.x << "," << c.at.y;
     }
 }
 
 TEST_F(SeparatorDragTest, OwnPressLastsUnderOneSecond) {
-    SeparatorDrag::notePress(Point{50, 5});
+    drag->notePress(Point{50, 5});
     advance(milliseconds(999));
-    EXPECT_TRUE(SeparatorDrag::isOwnRecentPress(Point{50, 5}));
+    EXPECT_TRUE(drag->isOwnRecentPress(Point{50, 5}));
     advance(milliseconds(1));
-    EXPECT_FALSE(SeparatorDrag::isOwnRecentPress(Point{50, 5}));
+    EXPECT_FALSE(drag->isOwnRecentPress(Point{50, 5}));
+}
+
+// The drag monitor asks through the program's context; another program's presses are never its own.
+TEST_F(SeparatorDragTest, TheProgramContextAnswersForItsOwnPressesOnly) {
+    drag->notePress(Point{50, 5});
+    EXPECT_TRUE(SeparatorDrag::isOwnRecentPress(*program, Point{50, 5}));
+    ProgramContext relaunched;
+    EXPECT_FALSE(SeparatorDrag::isOwnRecentPress(relaunched, Point{50, 5}));
 }
 
 TEST_F(SeparatorDragTest, EveryPressOverwritesTheLast) {
-    SeparatorDrag::notePress(Point{50, 5});
-    SeparatorDrag::notePress(Point{300, 5});
-    EXPECT_FALSE(SeparatorDrag::isOwnRecentPress(Point{50, 5}));
-    EXPECT_TRUE(SeparatorDrag::isOwnRecentPress(Point{300, 5}));
+    drag->notePress(Point{50, 5});
+    drag->notePress(Point{300, 5});
+    EXPECT_FALSE(drag->isOwnRecentPress(Point{50, 5}));
+    EXPECT_TRUE(drag->isOwnRecentPress(Point{300, 5}));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// What the ⌘-drags and the direct moves share: the installed services, the log, the modifier restore,
+// What the ⌘-drags and the direct moves share: the log, the modifier restore,
 // the pointer's way home and the making of tagged events. Internal to the moves.
 #pragma once
 
@@ -12,8 +12,6 @@
 
 namespace ombrix::detail {
 
-// A copy of the installed services; every pointer empty before `install`.
-SeparatorDrag::Services dragServices();
 const Logger& dragLog();
 Instant dragNow();
 
@@ -26,8 +24,6 @@ void aimAtWindow(QuartzEvent& event, WindowNumber window);
 // Clears Shift, Control, Option and Command where they are down now but were not in `saved`, with one
 // tagged flags-changed event at the HID tap; posts nothing when nothing changes.
 void restoreModifiers(const SeparatorDrag::Services& services, uint64_t saved);
-// A shield wait ended clear: covered refusals count from 0 again.
-void clearCoveredRefusals();
 // Whether the left, right or centre button is down in the HID state.
 bool anyButtonDown(const HIDState& hid);
 
@@ -39,14 +35,14 @@ struct Press {
 // In one hold of the slot's mutex: when the mechanism still holds `generation`, gives `pending` the next
 // number, records it, calls `post` and makes `lastPressPoint` the last press. None when the mechanism
 // moved on; nothing is then posted.
-std::optional<Press> recordPress(const SeparatorCurrency& mechanism, uint64_t generation,
+std::optional<Press> recordPress(SeparatorDrag& drag, const SeparatorCurrency& mechanism, uint64_t generation,
                                  SeparatorDrag::Pending pending, Point lastPressPoint,
                                  const std::function<void()>& post);
 // Whether the slot still holds the press numbered `id` (the slot's mutex held).
 bool holds(SeparatorDrag::Slot& slot, uint64_t id);
 // In one hold of the slot's mutex: takes the press numbered `id` out of the slot, if it is still there,
 // and lets go of it with `releasePending`.
-void letGo(uint64_t id);
+void letGo(SeparatorDrag& drag, uint64_t id);
 
 // How a hold of the press ended.
 struct Hold {
@@ -55,7 +51,7 @@ struct Hold {
 };
 // Holds the press until `pressAt` + `length` in naps of at most 0.008 s, leaving at once when the
 // person's button changes or the task is cancelled.
-Task<Hold> holdPress(Instant pressAt, Duration length);
+Task<Hold> holdPress(SeparatorDrag& drag, Instant pressAt, Duration length);
 
 // Warps the pointer to `home` and associates mouse and cursor again.
 void warpHome(QuartzEvents& events, Point home);
