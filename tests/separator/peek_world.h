@@ -102,7 +102,8 @@ protected:
     // A full read of the bar now, as the peek makes it.
     BarLayoutRead readNow() {
         const BarContext context =
-            BarContext::current(ScreenGeometry(platform.displays, platform.screens, platform.statusBar));
+            BarContext::current(program->ownStatusItems(),
+                                ScreenGeometry(platform.displays, platform.screens, platform.statusBar));
         auto read = finish(readBar(context));
         EXPECT_TRUE(read);
         return read ? read->first : BarLayoutRead{};
