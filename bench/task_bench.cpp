@@ -1,7 +1,11 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "runtime/live_runtime.h"
 #include "runtime/main_loop.h"
+#include "runtime/parallel_map.h"
 #include "runtime/task.h"
 #include "runtime/virtual_runtime.h"
 
@@ -91,5 +95,21 @@ void BM_MainLoopFireDueTimersSchedulingOverdueOnes(benchmark::State& state) {
     benchmark::DoNotOptimize(fired);
 }
 BENCHMARK(BM_MainLoopFireDueTimersSchedulingOverdueOnes)->Arg(10)->Arg(100)->Arg(1000);
+
+// A live fan-out on eight lanes, as the scanner reads its apps: what the lanes themselves cost, with
+// calls that do next to nothing.
+void BM_ParallelMapOnLiveLanes(benchmark::State& state) {
+    LiveRuntime runtime;
+    std::vector<int64_t> inputs(static_cast<size_t>(state.range(0)));
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        inputs[i] = static_cast<int64_t>(i);
+    }
+    for (auto _ : state) {
+        auto results = parallelMapBlocking(inputs, 8, [](const int64_t& value) { return value * value; });
+        benchmark::DoNotOptimize(results.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ParallelMapOnLiveLanes)->Arg(8)->Arg(64)->Arg(512)->UseRealTime();
 
 }  // namespace
