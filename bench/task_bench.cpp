@@ -1,8 +1,13 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "runtime/live_runtime.h"
 #include "runtime/main_loop.h"
+#include "runtime/parallel_map.h"
 #include "runtime/task.h"
+#include "runtime/virtual_runtime.h"
 
 namespace {
 
@@ -49,5 +54,62 @@ void BM_MainLoopPostAndRun(benchmark::State& state) {
     benchmark::DoNotOptimize(ran);
 }
 BENCHMARK(BM_MainLoopPostAndRun)->Arg(1)->Arg(8)->Arg(64);
+
+// One turn that fires `count` due timers, as a loop that fell behind (a long apply, a sleep of the Mac)
+// does when it catches up. Scheduling them is counted too; it is the same for every turn.
+void BM_MainLoopFireDueTimers(benchmark::State& state) {
+    VirtualRuntime runtime;
+    MainLoop& loop = runtime.mainLoop();
+    int64_t fired = 0;
+    const auto count = state.range(0);
+    for (auto _ : state) {
+        for (int64_t i = 0; i < count; ++i) {
+            loop.scheduleAt(runtime.now(), [&fired] { ++fired; });
+        }
+        loop.runDue();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    benchmark::DoNotOptimize(fired);
+}
+BENCHMARK(BM_MainLoopFireDueTimers)->Arg(10)->Arg(100)->Arg(1000);
+
+// The same, where each timer schedules a follow-up whose deadline has already passed: the follow-ups sort
+// before the timers still due in this turn, and wait for the next.
+void BM_MainLoopFireDueTimersSchedulingOverdueOnes(benchmark::State& state) {
+    VirtualRuntime runtime;
+    MainLoop& loop = runtime.mainLoop();
+    int64_t fired = 0;
+    const auto count = state.range(0);
+    const Instant overdue = runtime.now() - Duration(1);
+    for (auto _ : state) {
+        for (int64_t i = 0; i < count; ++i) {
+            loop.scheduleAt(runtime.now(), [&loop, &fired, overdue] {
+                ++fired;
+                loop.scheduleAt(overdue, [&fired] { ++fired; });
+            });
+        }
+        loop.runDue();
+        loop.runDue();
+    }
+    state.SetItemsProcessed(state.iterations() * count * 2);
+    benchmark::DoNotOptimize(fired);
+}
+BENCHMARK(BM_MainLoopFireDueTimersSchedulingOverdueOnes)->Arg(10)->Arg(100)->Arg(1000);
+
+// A live fan-out on eight lanes, as the scanner reads its apps: what the lanes themselves cost, with
+// calls that do next to nothing.
+void BM_ParallelMapOnLiveLanes(benchmark::State& state) {
+    LiveRuntime runtime;
+    std::vector<int64_t> inputs(static_cast<size_t>(state.range(0)));
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        inputs[i] = static_cast<int64_t>(i);
+    }
+    for (auto _ : state) {
+        auto results = parallelMapBlocking(inputs, 8, [](const int64_t& value) { return value * value; });
+        benchmark::DoNotOptimize(results.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ParallelMapOnLiveLanes)->Arg(8)->Arg(64)->Arg(512)->UseRealTime();
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "runtime/live_runtime.h"
 
-#include "runtime/parallel_map.h"
-
 #include <pthread.h>
 
 #include <algorithm>
@@ -119,7 +117,7 @@ private:
 
 }  // namespace detail
 
-LiveRuntime::LiveRuntime() : mainLoop_(clock_) {
+LiveRuntime::LiveRuntime() : mainLoop_(clock_), lanes_(kMaximumLanes - 1) {
     makeCurrent();
 }
 
@@ -158,7 +156,7 @@ void LiveRuntime::spend(Duration duration) {
 }
 
 void LiveRuntime::runInLanes(size_t count, size_t lanes, const std::function<void(size_t)>& body) {
-    detail::runOnThreads(count, lanes, body);
+    lanes_.run(count, lanes, body);
 }
 
 }  // namespace ombrix

@@ -4,9 +4,13 @@
 // thread; it resigns when destroyed. The host drives its main loop (`mainLoop().setWakeHandler` and
 // `runDue()`, or `run()` for headless runs).
 //
+// Parallel maps run on the runtime's lane pool (lane_pool.h): `kMaximumLanes - 1` threads started with
+// the runtime, which with a map's calling thread make its lanes.
+//
 // Teardown order: every queue thread still running is stopped (its running job finishes, its waiting
-// jobs are dropped), then the frames of unfinished tasks are destroyed, then the main loop with its
-// pending work. Queues created from this runtime and destroyed later only release their memory.
+// jobs are dropped), then the frames of unfinished tasks are destroyed, then the lane pool is joined,
+// then the main loop with its pending work. Queues created from this runtime and destroyed later only
+// release their memory.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "runtime/clock.h"
+#include "runtime/lane_pool.h"
 #include "runtime/main_loop.h"
 #include "runtime/runtime.h"
 #include "runtime/task_registry.h"
@@ -42,7 +47,8 @@ public:
     TaskRegistry& tasks() override { return tasks_; }
     // Sleeps on the calling thread.
     void spend(Duration duration) override;
-    // The calling thread and `lanes - 1` threads of their own take the next call as they become free.
+    // The calling thread and up to `lanes - 1` free threads of the lane pool take the next call as they
+    // become free.
     void runInLanes(size_t count, size_t lanes, const std::function<void(size_t)>& body) override;
 
 private:
@@ -51,6 +57,8 @@ private:
     TaskRegistry tasks_;
     std::mutex queuesMutex_;
     std::vector<std::weak_ptr<detail::QueueThread>> queues_;
+    // Last, so that it is joined first, once the queues whose jobs run maps have stopped.
+    LanePool lanes_;
 };
 
 }  // namespace ombrix

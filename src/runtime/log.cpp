@@ -44,6 +44,9 @@ LogStore& LogStore::shared() {
 LogStore::LogStore(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {}
 
 void LogStore::append(LogEntry entry) {
+    if (!isEnabled(entry.level)) {
+        return;
+    }
     bool printed = false;
     {
         std::lock_guard lock(mutex_);
@@ -101,6 +104,10 @@ Subscription LogStore::addObserver(Observer observer, Executor executor) {
     return observers_.add(std::move(observer), std::move(executor));
 }
 
+void LogStore::setMinimumLevel(LogLevel level) {
+    minimumLevel_.store(level, std::memory_order_relaxed);
+}
+
 void LogStore::setStderrThreshold(LogLevel level) {
     std::lock_guard lock(mutex_);
     stderrThreshold_ = level;
@@ -125,6 +132,9 @@ Logger::Logger(std::string subsystem, std::string category)
     : subsystem_(std::move(subsystem)), category_(std::move(category)) {}
 
 void Logger::log(LogLevel level, std::string message) const {
+    if (!LogStore::shared().isEnabled(level)) {
+        return;
+    }
     Clock& clock = currentClock();
     LogEntry entry;
     entry.date = clock.date();

@@ -9,6 +9,10 @@
 // UTC with milliseconds, the category, the level name and the message. When the store is full the
 // oldest entry gives way to the newest.
 //
+// Levels below the store's minimum level (`setMinimumLevel`; by default none, every level is recorded) are
+// disabled: their entries are neither stored, printed nor observed, and a logger checks the level before
+// it formats anything, so a disabled line costs no formatting of its arguments.
+//
 // Observers of the store (`addObserver`) see every entry appended after they registered, in the order
 // the entries were appended, on the executor they were registered with: the main loop unless another
 // is given. `Executor::immediate()` calls an observer at once on the logging thread, for recorders that
@@ -18,6 +22,7 @@
 // not running on another thread and is never called again, so its owner may go away (handler_list.h).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -66,6 +71,11 @@ public:
     using Observer = std::function<void(const LogEntry&)>;
     [[nodiscard]] Subscription addObserver(Observer observer, Executor executor = Executor::mainLoop());
 
+    // Thread-safe. Entries below `level` are not recorded at all (default: `debug`, every level is).
+    void setMinimumLevel(LogLevel level);
+    // Thread-safe and lock-free. Whether an entry of `level` is recorded.
+    bool isEnabled(LogLevel level) const { return level >= minimumLevel_.load(std::memory_order_relaxed); }
+
     // The standard-error sink prints entries at or above this level (default: `defaultLevel`).
     void setStderrThreshold(LogLevel level);
     void setStderrEnabled(bool enabled);
@@ -81,6 +91,7 @@ private:
     std::size_t head_ = 0;  // index of the oldest entry once the ring is full
     LogLevel stderrThreshold_ = LogLevel::defaultLevel;
     bool stderrEnabled_ = true;
+    std::atomic<LogLevel> minimumLevel_{LogLevel::debug};
 
     // Held from storing an entry until its observers' calls are handed over, so that they see entries
     // in the order they were stored; recursive, since an immediate observer may log.
@@ -96,29 +107,37 @@ public:
 
     template <typename... Args>
     void debug(fmt::format_string<Args...> format, Args&&... args) const {
-        log(LogLevel::debug, fmt::format(format, std::forward<Args>(args)...));
+        logFormatted(LogLevel::debug, format, std::forward<Args>(args)...);
     }
     template <typename... Args>
     void info(fmt::format_string<Args...> format, Args&&... args) const {
-        log(LogLevel::info, fmt::format(format, std::forward<Args>(args)...));
+        logFormatted(LogLevel::info, format, std::forward<Args>(args)...);
     }
     template <typename... Args>
     void notice(fmt::format_string<Args...> format, Args&&... args) const {
-        log(LogLevel::defaultLevel, fmt::format(format, std::forward<Args>(args)...));
+        logFormatted(LogLevel::defaultLevel, format, std::forward<Args>(args)...);
     }
     template <typename... Args>
     void error(fmt::format_string<Args...> format, Args&&... args) const {
-        log(LogLevel::error, fmt::format(format, std::forward<Args>(args)...));
+        logFormatted(LogLevel::error, format, std::forward<Args>(args)...);
     }
     template <typename... Args>
     void fault(fmt::format_string<Args...> format, Args&&... args) const {
-        log(LogLevel::fault, fmt::format(format, std::forward<Args>(args)...));
+        logFormatted(LogLevel::fault, format, std::forward<Args>(args)...);
     }
 
     const std::string& subsystem() const { return subsystem_; }
     const std::string& category() const { return category_; }
 
 private:
+    // The level is checked before the message is formatted.
+    template <typename... Args>
+    void logFormatted(LogLevel level, fmt::format_string<Args...> format, Args&&... args) const {
+        if (LogStore::shared().isEnabled(level)) {
+            log(level, fmt::format(format, std::forward<Args>(args)...));
+        }
+    }
+
     std::string subsystem_;
     std::string category_;
 };

@@ -1,6 +1,7 @@
 #include "runtime/main_loop.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "runtime/main_thread.h"
@@ -42,13 +43,18 @@ MainLoop::~MainLoop() {
     }
     std::deque<detail::PostedJob> posted;
     TimerMap timers;
+    DueTimers due;
     {
         std::lock_guard lock(mutex_);
         posted.swap(posted_);
         timers.swap(timers_);
+        due.swap(due_);
     }
     // A closure may hold a handle to its own timer: release the closures, not only the map's references.
     for (auto& [key, entry] : timers) {
+        entry->fn = nullptr;
+    }
+    for (auto& [key, entry] : due) {
         entry->fn = nullptr;
     }
 }
@@ -235,11 +241,18 @@ bool MainLoop::runPosted() {
 }
 
 bool MainLoop::fireDueTimers() {
-    Instant now = clock_.now();
-    uint64_t sequenceLimit;
+    const Instant now = clock_.now();
     {
         std::lock_guard lock(mutex_);
-        sequenceLimit = nextSequence_;
+        // The timers due now leave the map in one step, in order, so firing k of them costs k steps and
+        // not a search each. Timers scheduled during this turn go to the map and wait for the next one,
+        // even when they are due now. A host that re-enters the loop from a timer fires the rest of this
+        // batch first, behind its own timers due by then.
+        auto end = timers_.upper_bound(TimerKey{now, std::numeric_limits<uint64_t>::max()});
+        for (auto it = timers_.begin(); it != end; ++it) {
+            due_.emplace_back(it->first, std::move(it->second));
+        }
+        timers_.erase(timers_.begin(), end);
     }
     bool fired = false;
     while (true) {
@@ -247,15 +260,12 @@ bool MainLoop::fireDueTimers() {
         std::shared_ptr<detail::TimerEntry> entry;
         {
             std::lock_guard lock(mutex_);
-            // Timers scheduled during this turn wait for the next one, even when they are due now.
-            auto it = std::find_if(timers_.begin(), timers_.end(),
-                                   [&](const auto& item) { return item.first.sequence < sequenceLimit; });
-            if (it == timers_.end() || it->first.deadline > now) {
+            if (due_.empty()) {
                 break;
             }
-            key = it->first;
-            entry = std::move(it->second);
-            timers_.erase(it);
+            key = due_.front().first;
+            entry = std::move(due_.front().second);
+            due_.pop_front();
         }
         if (entry->cancelled.load(std::memory_order_relaxed)) {
             entry->fn = nullptr;
@@ -284,12 +294,20 @@ bool MainLoop::fireDueTimers() {
 }
 
 std::optional<Instant> MainLoop::earliestTimerLocked() const {
-    for (const auto& [key, entry] : timers_) {
+    std::optional<Instant> earliest;
+    // The rest of a batch being fired, when a timer of it asks.
+    for (const auto& [key, entry] : due_) {
         if (!entry->cancelled.load(std::memory_order_relaxed)) {
-            return key.deadline;
+            earliest = key.deadline;
+            break;
         }
     }
-    return std::nullopt;
+    for (const auto& [key, entry] : timers_) {
+        if (!entry->cancelled.load(std::memory_order_relaxed)) {
+            return earliest ? std::min(*earliest, key.deadline) : key.deadline;
+        }
+    }
+    return earliest;
 }
 
 std::optional<Instant> MainLoop::nextDeadline() const {

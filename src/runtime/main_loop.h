@@ -13,6 +13,8 @@
 // One turn (`runDue`) runs the work that was posted before the turn began, then the timers that are due
 // at that moment. Work posted or timers scheduled during a turn wait for the next turn, so a job that
 // posts itself cannot starve the loop. Jobs never run re-entrantly unless the host re-enters the loop.
+// A turn takes its due timers out of the timer map in one step, so firing k timers of n costs about
+// k log n, however many of them fall due at once.
 //
 // Three ways to drive it:
 // - Host-driven (the desktop program): the host registers a wake handler, which the loop calls from any
@@ -45,6 +47,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "runtime/clock.h"
@@ -159,6 +162,7 @@ private:
         auto operator<=>(const TimerKey&) const = default;
     };
     using TimerMap = std::map<TimerKey, std::shared_ptr<detail::TimerEntry>>;
+    using DueTimers = std::deque<std::pair<TimerKey, std::shared_ptr<detail::TimerEntry>>>;
 
     // Queues `fn` and returns the host's wake handler when the loop was empty, for the caller to call
     // once it holds no lock.
@@ -186,6 +190,8 @@ private:
     std::condition_variable wakeCondition_;
     std::deque<detail::PostedJob> posted_;
     TimerMap timers_;
+    // The timers of the turn under way that have not fired yet, in firing order.
+    DueTimers due_;
     uint64_t nextSequence_ = 0;
     size_t sweepAt_;
     // Wake requests (work on an empty loop, an earlier deadline), so `run()` tells them from spurious wakes.

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/main_loop.h"
-#include "runtime/runtime.h"
+#include "runtime/executor.h"
 
 namespace ombrix {
 
@@ -75,7 +74,8 @@ std::shared_ptr<ObservationTracker> TrackingScope::install(std::function<void()>
 struct ObservationLoopState {
     std::function<void()> apply;
     std::function<void()> onChange;
-    MainLoop* loop = nullptr;
+    // Held as the executor, not the loop: a write after the runtime is gone posts nothing.
+    Executor mainLoop = Executor::mainLoop();
     std::shared_ptr<ObservationTracker> tracker;
     bool cancelled = false;
 };
@@ -91,7 +91,7 @@ void arm(const std::shared_ptr<ObservationLoopState>& state) {
         if (!changed || changed->cancelled) {
             return;
         }
-        changed->loop->post([weak] {
+        changed->mainLoop.post([weak] {
             auto current = weak.lock();
             if (!current || current->cancelled) {
                 return;
@@ -150,7 +150,6 @@ ObservationLoop observeContinuously(std::function<void()> apply, std::function<v
     auto state = std::make_shared<detail::ObservationLoopState>();
     state->apply = std::move(apply);
     state->onChange = std::move(onChange);
-    state->loop = &Runtime::current().mainLoop();
     detail::arm(state);
     return ObservationLoop(state);
 }

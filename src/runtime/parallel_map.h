@@ -7,11 +7,14 @@
 // - `co_await parallelMap(...)` does the same from a task without blocking the main thread: the fan-out
 //   runs on a queue thread of its own and the task resumes on the main loop with the results.
 //
-// The inputs are dealt to at most `maxConcurrent` lanes (fewer when there are fewer inputs), each next
-// input to the lane that becomes free first (`Runtime::runInLanes`). Live, each lane is a thread and
-// `fn` must be safe to call from several threads at once. On the virtual runtime every call runs on the
-// calling thread, in input order, and the lanes spend their time side by side: what a call spends counts
-// for its lane, and the map takes as long as its longest lane. A `maxConcurrent` below 1 counts as 1.
+// The inputs are dealt to at most `maxConcurrent` lanes (fewer when there are fewer inputs, never more
+// than `Runtime::kMaximumLanes`), each next input to the lane that becomes free first
+// (`Runtime::runInLanes`). Live, each lane is a thread, the calling one or one the runtime keeps for
+// maps (a map starts none), and `fn` must be safe to call from several threads at once; a call that
+// throws ends the map, and its exception is rethrown on the calling thread. On the virtual runtime every
+// call runs on the calling thread, in input order, and the lanes spend their time side by side: what a
+// call spends counts for its lane, and the map takes as long as its longest lane. A `maxConcurrent`
+// below 1 counts as 1.
 #pragma once
 
 #include <cstddef>
@@ -29,11 +32,8 @@ namespace ombrix {
 namespace detail {
 
 // Calls `body(i)` once for every i below `count` in at most `maxConcurrent` lanes of the current
-// runtime (threads when none is installed), and returns when all calls returned.
+// runtime (on the calling thread alone when none is installed), and returns when all calls returned.
 void runConcurrently(size_t count, int maxConcurrent, const std::function<void(size_t)>& body);
-// The live fan-out: the calling thread and up to `threads - 1` others take the next index as they
-// become free.
-void runOnThreads(size_t count, size_t threads, const std::function<void(size_t)>& body);
 
 }  // namespace detail
 

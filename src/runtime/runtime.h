@@ -75,11 +75,15 @@ public:
     // Thread-safe. Spends `duration` on the calling thread, as a blocking call that takes that long
     // (see the policy above); returns at once for a duration that is not positive.
     virtual void spend(Duration duration) = 0;
+    // The most lanes a parallel map has: the scanner reads eight apps at once.
+    static constexpr size_t kMaximumLanes = 8;
+
     // Calls `body(i)` once for every i below `count`, dealt to `lanes` workers (at least 1, at most
-    // `count`), and returns when every call has returned. Live, the calling thread is one of the workers
-    // and the others are threads of their own; `body` must be safe to call from several threads at once.
-    // On the virtual runtime every call runs on the calling thread, in index order, each in its lane's
-    // time (see the policy above).
+    // `count`; callers keep it to `kMaximumLanes`), and returns when every call has returned. Live, the
+    // calling thread is one of the workers and the others are threads of the runtime's lane pool, as many
+    // as are free (fewer when another map holds them or the system refused to start them); `body` must be
+    // safe to call from several threads at once. On the virtual runtime every call runs on the calling
+    // thread, in index order, each in its lane's time (see the policy above).
     virtual void runInLanes(size_t count, size_t lanes, const std::function<void(size_t)>& body) = 0;
 
 protected:

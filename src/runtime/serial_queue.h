@@ -20,7 +20,8 @@
 // started (they would run against an owner that is being destroyed); a task waiting on a dropped job
 // never resumes, and its frame is freed with the runtime. A queue may also be destroyed inside one of its
 // own jobs (the job held the last reference to its owner): that job runs to its end, and the queue's
-// thread then ends on its own.
+// thread then ends on its own. When the runtime has gone meanwhile, a task hopping on that job is not
+// resumed: the hop hands its resumption to the main loop's executor, which drops it.
 #pragma once
 
 #include <atomic>
@@ -102,14 +103,15 @@ public:
     void await_suspend(std::coroutine_handle<Promise> handle) {
         detail::taskStateOf(handle);
         state_->handle = handle;
-        MainLoop* loop = &Runtime::current().mainLoop();
-        port_.submit([state = state_, loop] {
+        // The job may end after the runtime is gone (its queue was destroyed inside it): the loop's
+        // executor then drops the resumption.
+        port_.submit([state = state_, mainLoop = Executor::mainLoop()] {
             if constexpr (std::is_void_v<Result>) {
                 state->fn();
             } else {
                 state->result.emplace(state->fn());
             }
-            loop->post([state] {
+            mainLoop.post([state] {
                 if (!state->abandoned) {
                     state->handle.resume();
                 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -209,6 +210,37 @@ TEST(LiveRuntimeTest, QueueReleasedInsideItsOwnJobEndsItsThreadSafely) {
     EXPECT_NE(destroyedOn.get(), std::this_thread::get_id());
     // The thread reads nothing of the destroyed queue: it finishes the job, leaves its loop and ends.
     EXPECT_EQ(threadEnded.wait_for(kGiveUpAfter), std::future_status::ready);
+}
+
+// A hop whose queue is released inside the hop's own job: the queue's thread goes on alone, and the
+// runtime may be gone by the time the job ends. The task's resumption is then dropped, not posted to a
+// loop that no longer exists (AddressSanitizer sees such a post).
+TEST(LiveRuntimeTest, AHopEndingAfterTheRuntimeIsGoneResumesNothing) {
+    auto runtime = std::make_unique<LiveRuntime>();
+    auto service = std::make_shared<QueueOwningService>();
+    auto exited = std::make_shared<std::promise<void>>();
+    std::future<void> threadEnded = exited->get_future();
+    std::promise<void> queueReleased;
+    std::promise<void> runtimeGone;
+    std::shared_future<void> runtimeIsGone = runtimeGone.get_future().share();
+    bool resumed = false;
+    std::function<void()> job = [&] {
+        tThreadExitSignal.exited = exited;
+        service.reset();
+        queueReleased.set_value();
+        runtimeIsGone.wait_for(kGiveUpAfter);
+    };
+    spawn([](SerialQueue& queue, std::function<void()> body, bool& done) -> Task<void> {
+        co_await queue.run(std::move(body));
+        done = true;
+    }(service->queue, std::move(job), resumed));
+    runtime->mainLoop().runDue();  // the task starts and hops
+
+    ASSERT_EQ(queueReleased.get_future().wait_for(kGiveUpAfter), std::future_status::ready);
+    runtime.reset();
+    runtimeGone.set_value();
+    EXPECT_EQ(threadEnded.wait_for(kGiveUpAfter), std::future_status::ready);
+    EXPECT_FALSE(resumed);
 }
 
 // Each observer runs on its own thread: the main loop's or its queue's, never the notifying thread.

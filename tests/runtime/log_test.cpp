@@ -135,6 +135,60 @@ TEST(LoggerTest, WritesToTheSharedStoreAndCaptures) {
     EXPECT_EQ(since.back().message, "owner com.example.app vanished");
 }
 
+// An argument that counts how often it is formatted.
+struct CountedArgument {
+    int* formats;
+};
+
+}  // namespace
+}  // namespace ombrix
+
+template <>
+struct fmt::formatter<ombrix::CountedArgument> : fmt::formatter<int> {
+    auto format(const ombrix::CountedArgument& argument, fmt::format_context& context) const {
+        return fmt::formatter<int>::format(++*argument.formats, context);
+    }
+};
+
+namespace ombrix {
+namespace {
+
+// Restores the shared store's minimum level at the end of a test.
+class MinimumLevel {
+public:
+    explicit MinimumLevel(LogLevel level) { LogStore::shared().setMinimumLevel(level); }
+    ~MinimumLevel() { LogStore::shared().setMinimumLevel(LogLevel::debug); }
+    MinimumLevel(const MinimumLevel&) = delete;
+    MinimumLevel& operator=(const MinimumLevel&) = delete;
+};
+
+TEST(LoggerTest, ADisabledLevelIsNeitherFormattedNorRecorded) {
+    testing::LogCapture capture(/*silenceStderr=*/true);
+    MinimumLevel minimum(LogLevel::error);
+    Logger logger(std::string(kLogSubsystem), "scanner");
+    struct Case {
+        LogLevel level;
+        void (*write)(const Logger&, CountedArgument);
+        bool recorded;
+    };
+    const Case cases[] = {
+        {LogLevel::debug, [](const Logger& l, CountedArgument a) { l.debug("{}", a); }, false},
+        {LogLevel::info, [](const Logger& l, CountedArgument a) { l.info("{}", a); }, false},
+        {LogLevel::defaultLevel, [](const Logger& l, CountedArgument a) { l.notice("{}", a); }, false},
+        {LogLevel::error, [](const Logger& l, CountedArgument a) { l.error("{}", a); }, true},
+        {LogLevel::fault, [](const Logger& l, CountedArgument a) { l.fault("{}", a); }, true},
+    };
+    for (const Case& c : cases) {
+        int formats = 0;
+        const size_t before = capture.entries().size();
+        c.write(logger, CountedArgument{&formats});
+        EXPECT_EQ(formats, c.recorded ? 1 : 0) << logLevelName(c.level);
+        EXPECT_EQ(capture.entries().size() - before, c.recorded ? 1u : 0u) << logLevelName(c.level);
+    }
+    logger.log(LogLevel::info, "already formatted");
+    EXPECT_FALSE(capture.contains("already formatted"));
+}
+
 TEST(LogCaptureTest, RestoresTheStandardErrorSinkAndStopsRecording) {
     LogStore& store = LogStore::shared();
     ASSERT_TRUE(store.stderrEnabled());

@@ -149,6 +149,38 @@ TEST(MainLoopCadenceTest, RepeatingTimerThatFellBehindSkipsMissedTicks) {
     EXPECT_EQ(loop.nextDeadline(), start + seconds(4));
 }
 
+// Timers that fell due while the loop did not run fire in one turn, in deadline order; within the turn
+// a timer may cancel a later one or itself, and what it schedules waits for the next turn, even when due.
+TEST(MainLoopCadenceTest, OneTurnFiresTheTimersDueAtItsStartInOrder) {
+    VirtualClock clock(testing::TestRuntime::kStartDate);
+    MainLoop loop(clock);
+    const Instant start = clock.now();
+    std::vector<std::string> fired;
+    TimerHandle cancelledByAnEarlierOne;
+    TimerHandle cancelsItself;
+    loop.scheduleAt(start + seconds(2), [&] {
+        fired.push_back("b");
+        cancelledByAnEarlierOne.cancel();
+        loop.scheduleAt(start, [&] { fired.push_back("overdue, scheduled by b"); });
+    });
+    loop.scheduleAt(start + seconds(1), [&] { fired.push_back("a"); });
+    cancelsItself = loop.scheduleRepeating(seconds(2), [&] {
+        fired.push_back("c");
+        cancelsItself.cancel();
+    });
+    cancelledByAnEarlierOne = loop.scheduleAt(start + seconds(3), [&] { fired.push_back("cancelled"); });
+    loop.scheduleAt(start + seconds(3), [&] { fired.push_back("d"); });
+    loop.scheduleAt(start + seconds(4), [&] { fired.push_back("not due"); });
+    clock.advance(seconds(3));
+
+    EXPECT_TRUE(loop.runDue());
+    EXPECT_EQ(fired, (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(loop.nextDeadline(), start);  // the overdue one waits
+    EXPECT_TRUE(loop.runDue());
+    EXPECT_EQ(fired.back(), "overdue, scheduled by b");
+    EXPECT_EQ(loop.nextDeadline(), start + seconds(4));  // the self-cancelled repeating timer is gone
+}
+
 TEST(MainLoopPosterTest, PostsThroughThePosterRunInOrderAndAreDroppedOnceTheLoopIsGone) {
     VirtualClock clock(testing::TestRuntime::kStartDate);
     auto loop = std::make_unique<MainLoop>(clock);

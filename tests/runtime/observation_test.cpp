@@ -164,5 +164,17 @@ TEST_F(ObservationLoopTest, CancellingEndsTheLoopEvenWithAChangeAlreadyPosted) {
     EXPECT_EQ(applied_, (std::vector<int>{0, 2}));
 }
 
+// A model that outlives the runtime (destroyed after it at teardown) may still be written: the loop's
+// change then reaches no main loop and is dropped.
+TEST(ObservationLoopTeardownTest, AWriteAfterTheRuntimeIsGoneIsDropped) {
+    Observable<int> value{0};
+    auto runtime = std::make_unique<testing::TestRuntime>();
+    int changes = 0;
+    ObservationLoop loop = observeContinuously([&] { value.get(); }, [&] { ++changes; });
+    runtime.reset();
+    value.set(1);
+    EXPECT_EQ(changes, 0);
+}
+
 }  // namespace
 }  // namespace ombrix
