@@ -198,14 +198,13 @@ AppEnvironment::AppEnvironment(std::weak_ptr<AppProcess> process)
         return held && held->state().kind == HidingController::State::Kind::inactive;
     };
     learnerHiding.observeState = [weakHiding](std::function<void()> handler) {
-        auto loop = std::make_shared<ObservationLoop>(observeContinuously(
+        return observeContinuously(
             [weakHiding] {
                 if (auto held = weakHiding.lock()) {
                     (void)held->state();
                 }
             },
-            std::move(handler)));
-        return Subscription([loop] { loop->cancel(); });
+            std::move(handler));
     };
     learnerHiding.isEngaged = [weakHiding] {
         auto held = weakHiding.lock();

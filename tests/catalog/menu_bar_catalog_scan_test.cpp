@@ -371,9 +371,9 @@ TEST_F(MenuBarCatalogScanTest, ObserversHearEveryPublishButTheAppListOnlyWhenItC
     build(WorldBuilder());
     int snapshots = 0;
     int apps = 0;
-    ObservationLoop snapshotLoop =
+    Subscription snapshotLoop =
         observeContinuously([this] { (void)catalog->snapshot(); }, [&] { ++snapshots; });
-    ObservationLoop appsLoop = observeContinuously([this] { (void)catalog->apps(); }, [&] { ++apps; });
+    Subscription appsLoop = observeContinuously([this] { (void)catalog->apps(); }, [&] { ++apps; });
     std::vector<std::vector<std::string>> newOwners;
     catalog->onNewOwners = [&](const std::vector<std::string>& ids) { newOwners.push_back(ids); };
     // Two publishes of an empty bar: two snapshot notices, no app list change.
@@ -395,7 +395,7 @@ TEST_F(MenuBarCatalogScanTest, ObserversHearEveryPublishButTheAppListOnlyWhenItC
     EXPECT_EQ(apps, 2);
     // Notes tell every time.
     int notes = 0;
-    ObservationLoop notesLoop =
+    Subscription notesLoop =
         observeContinuously([this] { (void)catalog->undrawnUnlistedPIDs(); }, [&] { ++notes; });
     catalog->noteUndrawnUnlisted(77);
     runUntilIdle();

@@ -143,7 +143,7 @@ TEST_F(RunningAppsMonitorTest, ANameChangeAloneUpdatesAppsAndNotifiesWithoutCall
     start(WorldBuilder().app(AppBuilder("com.example.a", "A")));
     const pid_t pid = *world->pidOf("com.example.a");
     int changes = 0;
-    ObservationLoop loop = observeContinuously([&] { (void)monitor->apps(); }, [&] { ++changes; });
+    Subscription loop = observeContinuously([&] { (void)monitor->apps(); }, [&] { ++changes; });
 
     world->setLocalizedName(pid, "A (renamed)");
     runUntilIdle();

@@ -70,7 +70,7 @@ private:
     OwnApp own_;
     std::optional<Date> recordedAt_;
     bool isStarted_ = false;
-    ObservationLoop observation_;
+    Subscription observation_;
 };
 
 }  // namespace ombrix

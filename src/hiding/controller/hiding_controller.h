@@ -629,7 +629,7 @@ private:
     std::optional<TaskHandle> autoResumeTask_;
     std::vector<Subscription> notificationTokens_;
     std::shared_ptr<AssessmentModeWatcher> assessmentWatcher_;
-    ObservationLoop preferencesObservation_;
+    Subscription preferencesObservation_;
     Logger log_;
 
     // ---- System item tracking and ⌘-drags across the divider ----

@@ -38,6 +38,7 @@
 #include "runtime/clock.h"
 #include "runtime/main_loop.h"
 #include "runtime/observation.h"
+#include "runtime/subscription.h"
 #include "runtime/task.h"
 
 namespace ombrix {
@@ -254,7 +255,7 @@ private:
     std::shared_ptr<MenuItem> reactionsItem_;
     std::optional<PanelViewModel::SettingsDestination> fixDestination_;
 
-    std::vector<ObservationLoop> refreshes_;
+    std::vector<Subscription> refreshes_;
     TimerHandle menuTimer_;
     TimerHandle detachTimer_;
 };
