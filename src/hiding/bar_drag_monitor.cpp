@@ -216,9 +216,11 @@ void BarDragMonitor::end(Point at) {
     if (hooks_.noteOwnChange) {
         hooks_.noteOwnChange();
     }
-    if (onEnded) {
-        onEnded();
-    }
+    endedObservers_.notify();
+}
+
+Subscription BarDragMonitor::addEndedObserver(std::function<void()> observer, Executor executor) {
+    return endedObservers_.add(std::move(observer), std::move(executor));
 }
 
 BarDragMonitor::Verdict BarDragMonitor::judge(Date snapshotTakenAt, std::optional<Date> lastCheckedAt) {

@@ -230,7 +230,6 @@ public:
         std::optional<SeparatorLayout> lastLayout;
         std::optional<ApplyRecord> lastApply;
         std::optional<ProcessActivityToken> activity;
-        std::map<UUID, ReleaseObserver> releaseObservers;
         std::vector<SystemItemUnits::Move> unitMoves;
     };
 
@@ -291,7 +290,6 @@ public:
     bool holds(const HidingTarget& target) const override;
     void release(ReleaseReason reason) override;
     void clearStopLatch() override;
-    UUID addReleaseObserver(ReleaseObserver observer) override;
     // Main thread: creates the divider once and starts the task that waits for macOS to place it.
     void install() override;
     Task<OwnIconAnswer> ownIconProblem() override;

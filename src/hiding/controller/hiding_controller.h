@@ -53,6 +53,8 @@
 #include "menubar/menu_bar_item.h"
 #include "menubar/menu_bar_snapshot.h"
 #include "runtime/clock.h"
+#include "runtime/executor.h"
+#include "runtime/handler_list.h"
 #include "runtime/log.h"
 #include "runtime/observation.h"
 #include "runtime/subscription.h"
@@ -221,13 +223,18 @@ public:
         std::shared_ptr<Bundles> bundles;                   // enclosing apps of helpers
         // Below macOS 27: the ⌘-drag monitor, made with the divider's hooks; none from 27 on.
         std::shared_ptr<BarDragMonitor> barDrags;
-        // The permission center: Accessibility trust (empty: trusted) and the one change callback.
+        // The permission center: Accessibility trust (empty: trusted) and an observer of its changes on
+        // the main thread, ending with the subscription (empty: never changes).
         std::function<bool()> isAccessibilityTrusted;
-        std::function<void(std::function<void(bool)>)> setOnAccessibilityChange;
-        // The privacy guard: capture in use (empty: not), its change callback, the `hiding` client.
+        std::function<Subscription(std::function<void(bool trusted)>)> observeAccessibility;
+        // The privacy guard: capture in use (empty: not), an observer of its changes on the main thread
+        // (empty: never changes), the `hiding` client.
         std::function<bool()> isCaptureActive;
-        std::function<void(std::function<void(bool)>)> setOnCaptureChange;
+        std::function<Subscription(std::function<void(bool active)>)> observeCapture;
         std::function<void(bool active)> setPrivacyClient;
+        // Ends an open wait for the pictures taken before hiding, because a hidden app launched (empty:
+        // no picture capture).
+        std::function<void()> endPictureWaitBeforeHiding;
         // The install location's problem, none when hiding may work from here (empty: none).
         std::function<std::optional<LocationProblem>()> locationProblem;
         // How often the exam watcher looks; the watcher's own interval unless a test shortens it.
@@ -474,11 +481,9 @@ public:
     std::optional<Date> lastCheckedBarLayoutAt() const { return lastCheckedBarLayoutAt_; }
     bool hasBarDragScanTask() const { return barDragScanTask_.has_value(); }
 
-    // Set by the environment; called when `resume()` ends an update suspension.
-    std::function<void()> onUpdateSuspensionEnded;
-    // Set by the environment once picture capture exists: ends an open wait for the pictures taken
-    // before hiding, because a hidden app launched.
-    std::function<void()> endPictureWaitBeforeHiding;
+    // Told when `resume()` ends an update suspension, on `executor` until the subscription ends.
+    [[nodiscard]] Subscription addUpdateSuspensionEndedObserver(std::function<void()> observer,
+                                                                Executor executor = Executor::mainLoop());
 
 private:
     HidingController(std::shared_ptr<MenuBarCatalog> catalog, std::shared_ptr<Preferences> preferences,
@@ -524,7 +529,9 @@ private:
 
     Observable<State> state_;
     std::optional<Instant> inactiveSince_;
-    std::optional<UUID> releaseObserverID_;
+    HandlerList<void()> updateSuspensionEndedObservers_;
+    // The mechanism's releases, the catalog, the permission center and the privacy guard, from `start`.
+    std::vector<Subscription> inputObservations_;
     Observable<std::vector<std::string>> events_;
     Observable<bool> isSafeMode_{false};
     Observable<bool> isUserPaused_{false};

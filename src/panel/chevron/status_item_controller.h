@@ -256,6 +256,7 @@ private:
     std::optional<PanelViewModel::SettingsDestination> fixDestination_;
 
     std::vector<Subscription> refreshes_;
+    Subscription panelVisibility_;
     TimerHandle menuTimer_;
     TimerHandle detachTimer_;
 };

@@ -89,8 +89,7 @@ public:
         rig->chevron = StatusItemController::make(rig->platform, services);
         runUntilIdle();
         if (connect) {
-            rig->panel = PanelCoordinator::make();
-            rig->panel->showSettings = services.showSettings;
+            rig->panel = PanelCoordinator::make(services.showSettings);
             rig->preferences =
                 std::make_shared<Preferences>(rig->platform.standardDefaults, OSVersion{major, 0, 0});
             rig->monitor = std::make_shared<NotificationMonitor>();
