@@ -63,6 +63,7 @@ std::shared_ptr<AppEnvironment> AppEnvironment::start(const std::shared_ptr<AppP
     }
     // 1. Construct the environment and store it as the process's one environment.
     auto environment = std::shared_ptr<AppEnvironment>(new AppEnvironment(process));
+    environment->build();
     environment->wire();
     process->environment = environment;
     environment->startControllers(safe);
@@ -70,9 +71,13 @@ std::shared_ptr<AppEnvironment> AppEnvironment::start(const std::shared_ptr<AppP
 }
 
 AppEnvironment::AppEnvironment(std::weak_ptr<AppProcess> process)
-    : process_(std::move(process)), log_("com.velmorn.ombrix", "updates") {
+    : process_(std::move(process)), log_("com.velmorn.ombrix", "updates") {}
+
+void AppEnvironment::build() {
     // The controllers, in exactly this order, each handed the ones it needs. Places of controllers
-    // whose subsystems are not built yet are kept in order.
+    // whose subsystems are not built yet are kept in order. What a controller asks of one built after
+    // it goes through this environment, held weakly.
+    const std::weak_ptr<AppEnvironment> environment = weak_from_this();
     const std::shared_ptr<AppProcess> owner = process_.lock();
     const Platform& platform = owner->platform;
     const std::shared_ptr<UserDefaults>& defaults = platform.standardDefaults;
@@ -115,6 +120,19 @@ AppEnvironment::AppEnvironment(std::weak_ptr<AppProcess> process)
         return held && held->isEngaged();
     };
     catalogServices.ownPID = ownPID;
+    // A reading without Accessibility asks the permission center for a fresh reading.
+    catalogServices.requestPermissionRead = [environment] {
+        if (auto self = environment.lock(); self && self->permissions_) {
+            self->permissions_->requestRead();
+        }
+    };
+    // An app shown for a notification is not reported as the app that was notified while the bar is
+    // quiet.
+    catalogServices.withholdsNotifiedApp = [environment](const MenuBarSnapshot& snapshot) {
+        auto self = environment.lock();
+        return self && self->hiding_ &&
+               self->hiding_->isQuiet(snapshot.drawnStateReadAt.value_or(snapshot.takenAt));
+    };
     catalog_ = MenuBarCatalog::make(running_, known_, std::move(catalogServices));
     // 7. permissions: PermissionCenter on the standard defaults.
     permissions_ = PermissionCenter::make(
@@ -150,21 +168,19 @@ AppEnvironment::AppEnvironment(std::weak_ptr<AppProcess> process)
         auto center = permissions.lock();
         return !center || center->isAccessibilityTrusted();
     };
-    hidingServices.setOnAccessibilityChange =
+    hidingServices.observeAccessibility =
         [permissions = std::weak_ptr<PermissionCenter>(permissions_)](std::function<void(bool)> change) {
-            if (auto center = permissions.lock()) {
-                center->onAccessibilityChange = std::move(change);
-            }
+            auto center = permissions.lock();
+            return center ? center->addAccessibilityObserver(std::move(change)) : Subscription();
         };
     hidingServices.isCaptureActive = [guard = std::weak_ptr<PrivacyGuard>(privacyGuard_)] {
         auto held = guard.lock();
         return held && held->isCaptureActive();
     };
-    hidingServices.setOnCaptureChange =
+    hidingServices.observeCapture =
         [guard = std::weak_ptr<PrivacyGuard>(privacyGuard_)](std::function<void(bool)> change) {
-            if (auto held = guard.lock()) {
-                held->onChange = std::move(change);
-            }
+            auto held = guard.lock();
+            return held ? held->addCaptureObserver(std::move(change)) : Subscription();
         };
     hidingServices.setPrivacyClient = [guard = std::weak_ptr<PrivacyGuard>(privacyGuard_)](bool active) {
         if (auto held = guard.lock()) {
@@ -199,14 +215,13 @@ AppEnvironment::AppEnvironment(std::weak_ptr<AppProcess> process)
         return held && held->state().kind == HidingController::State::Kind::inactive;
     };
     learnerHiding.observeState = [weakHiding](std::function<void()> handler) {
-        auto loop = std::make_shared<ObservationLoop>(observeContinuously(
+        return observeContinuously(
             [weakHiding] {
                 if (auto held = weakHiding.lock()) {
                     (void)held->state();
                 }
             },
-            std::move(handler)));
-        return Subscription([loop] { loop->cancel(); });
+            std::move(handler));
     };
     learnerHiding.isEngaged = [weakHiding] {
         auto held = weakHiding.lock();
@@ -227,9 +242,22 @@ AppEnvironment::AppEnvironment(std::weak_ptr<AppProcess> process)
     // 18. captures: CaptureCoordinator with catalog, permissions, hiding, known, sessions, opener,
     //     imageCache, images, a MenuBarCapturer, the own pid and the current capture source.
     // 19. barOrderRecorder: BarOrderRecorder with catalog and barOrder.
+    BarOrderRecorder::Sources orderSources;
+    orderSources.skippedKeys = [hiding = std::weak_ptr<HidingController>(hiding_)] {
+        auto controller = hiding.lock();
+        return controller ? controller->peekKeysShown() : std::set<std::string>();
+    };
+    // From macOS 27 the system items stand in the remembered order in place of their campo entries.
+    if (!usesSeparatorMechanism()) {
+        orderSources.unitOrder = [ledger = std::weak_ptr<SystemItemLedgerStore>(systemItems_)] {
+            auto store = ledger.lock();
+            return store ? store->ledger().orderedKeys() : std::vector<std::string>();
+        };
+    }
     barOrderRecorder_ = BarOrderRecorder::make(
         catalog_, barOrder_, platform.displays,
-        {ownPID, platform.bundles->mainBundle().identifier().value_or(kDefaultOwnBundleID)});
+        {ownPID, platform.bundles->mainBundle().identifier().value_or(kDefaultOwnBundleID)},
+        std::move(orderSources));
     // 20. panel: PanelCoordinator with catalog, hiding, preferences, opener, sessions, barOrder, images.
     //     Below macOS 27 whether the panel is open goes to the divider through
     //     `SeparatorMechanism::lateSeams()->setPanelOpen`, read through a weak pointer.
@@ -251,44 +279,37 @@ AppEnvironment::~AppEnvironment() {
 }
 
 void AppEnvironment::wire() {
-    // A reading without Accessibility asks the permission center for a fresh reading.
-    catalog_->requestPermissionRead = [permissions = std::weak_ptr<PermissionCenter>(permissions_)] {
-        if (auto center = permissions.lock()) {
-            center->requestRead();
-        }
-    };
-    // From macOS 27 the system items stand in the remembered order in place of their campo entries.
-    if (!usesSeparatorMechanism()) {
-        barOrderRecorder_->unitOrder = [ledger = std::weak_ptr<SystemItemLedgerStore>(systemItems_)] {
-            auto store = ledger.lock();
-            return store ? store->ledger().orderedKeys() : std::vector<std::string>();
-        };
-    }
-    hiding_->onUpdateSuspensionEnded = [environment = weak_from_this()] {
+    updateSuspensionEnded_ = hiding_->addUpdateSuspensionEndedObserver([environment = weak_from_this()] {
         if (auto self = environment.lock()) {
             self->updateEnded();
         }
-    };
-    barOrderRecorder_->skippedKeys = [hiding = std::weak_ptr<HidingController>(hiding_)] {
-        auto controller = hiding.lock();
-        return controller ? controller->peekKeysShown() : std::set<std::string>();
-    };
-    // An app shown for a notification is not reported as the app that was notified while the bar is quiet.
-    catalog_->withholdsNotifiedApp =
-        [hiding = std::weak_ptr<HidingController>(hiding_)](const MenuBarSnapshot& snapshot) {
-            auto controller = hiding.lock();
-            return controller && controller->isQuiet(snapshot.drawnStateReadAt.value_or(snapshot.takenAt));
-        };
-    // The callbacks between the controllers, in this order, each holding its target weakly:
-    // hiding.onUpdateSuspensionEnded -> this environment's updateEnded() (above);
-    // images.bundleGlyphs; images.screenRecordingAllowed -> permissions; bundleGlyphs.onChange -> images'
+    });
+    // The updater's events reach the object graph from here on.
+    if (auto process = process_.lock(); process && process->settings.updater) {
+        updaterObservations_.push_back(
+            process->settings.updater->addPrepareForUpdateObserver([environment = weak_from_this()] {
+                if (auto self = environment.lock()) {
+                    self->prepareForUpdate();
+                }
+            }));
+        updaterObservations_.push_back(
+            process->settings.updater->addUpdateEndedObserver([environment = weak_from_this()] {
+                if (auto self = environment.lock()) {
+                    self->updateEnded();
+                }
+            }));
+    }
+    // The callbacks between the controllers, in this order, each holding its target weakly (the
+    // questions are handed over at construction in `build`, the observations are subscribed here):
+    // hiding's update suspension ended -> this environment's updateEnded() (above);
+    // images.bundleGlyphs; images.screenRecordingAllowed -> permissions; bundleGlyphs' changes -> images'
     // revision; opener.captureCoordinator -> captures (hiding has its pictures from its construction,
     // through a PicturesBeforeHidingAdapter over captures);
     // barOrderRecorder.skippedKeys -> hiding's peek keys; barOrderRecorder.unitOrder -> the system item
     // ledger's order from macOS 27; captures.holdsPicturesBack -> the clock assist;
     // catalog.withholdsNotifiedApp -> hiding's quiet pass; notifications.shownInBar -> revealer;
-    // revealer.onShownChange -> notifications; notifications.onEvent -> reactor; from macOS 27
-    // panel.onOpen, panel.onClose and refresher.mayShow.
+    // revealer's shown changes -> notifications; notifications' events -> reactor; from macOS 27 the
+    // panel's opens and closes and refresher.mayShow.
 }
 
 void AppEnvironment::startControllers(bool safe) {

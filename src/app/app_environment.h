@@ -22,9 +22,11 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "runtime/clock.h"
 #include "runtime/log.h"
+#include "runtime/subscription.h"
 #include "runtime/task.h"
 
 namespace ombrix {
@@ -77,6 +79,7 @@ public:
 
 private:
     explicit AppEnvironment(std::weak_ptr<AppProcess> process);
+    void build();
     void wire();
     void startControllers(bool safe);
     static Task<void> runUpdateDeadline(std::weak_ptr<AppEnvironment> environment);
@@ -99,6 +102,8 @@ private:
     std::shared_ptr<BarOrderRecorder> barOrderRecorder_;
     bool isPreparedForUpdate_ = false;
     std::optional<TaskHandle> updateDeadline_;
+    Subscription updateSuspensionEnded_;
+    std::vector<Subscription> updaterObservations_;
     Logger log_;
     bool startedSafe_ = false;
 };

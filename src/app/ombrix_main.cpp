@@ -32,18 +32,6 @@ std::shared_ptr<AppDelegate> start(Platform platform, std::shared_ptr<HidingMech
     std::shared_ptr<AppProcess> process =
         AppProcess::make(platform, std::move(context), std::move(sharedMechanism));
     process->watchdog = std::move(watchdog);
-    // The updater's callbacks reach the object graph once it exists.
-    std::weak_ptr<AppProcess> weak = process;
-    process->settings.updater->onPrepareForUpdate = [weak] {
-        if (auto p = weak.lock(); p && p->environment) {
-            p->environment->prepareForUpdate();
-        }
-    };
-    process->settings.updater->onUpdateEnded = [weak] {
-        if (auto p = weak.lock(); p && p->environment) {
-            p->environment->updateEnded();
-        }
-    };
     std::shared_ptr<AppDelegate> delegate = AppDelegate::make(process);
     platform.application->setDelegate(delegate);
     platform.application->setActivationPolicy(ActivationPolicy::accessory);

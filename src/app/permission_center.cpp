@@ -124,6 +124,11 @@ void PermissionCenter::startRead(uint64_t serial) {
     });
 }
 
+Subscription PermissionCenter::addAccessibilityObserver(std::function<void(bool trusted)> observer,
+                                                        Executor executor) {
+    return accessibilityObservers_.add(std::move(observer), std::move(executor));
+}
+
 void PermissionCenter::apply(PermissionReading reading, uint64_t serial) {
     OMBRIX_ASSERT_MAIN_THREAD();
     PermissionReadGate::Finish finish = gate_.finish(serial);
@@ -131,9 +136,7 @@ void PermissionCenter::apply(PermissionReading reading, uint64_t serial) {
         setScreenCaptureGranted(reading.screenCapture);
         if (accessibilityTrusted_.peek() != reading.accessibility) {
             accessibilityTrusted_ = reading.accessibility;
-            if (onAccessibilityChange) {
-                onAccessibilityChange(reading.accessibility);
-            }
+            accessibilityObservers_.notify(reading.accessibility);
             if (isPolling_) {
                 restartPolling(false);  // the interval follows the new trust at once
             }

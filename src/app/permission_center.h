@@ -32,6 +32,7 @@
 #include "platform/permissions.h"
 #include "platform/workspace.h"
 #include "runtime/executor.h"
+#include "runtime/handler_list.h"
 #include "runtime/observation.h"
 #include "runtime/serial_queue.h"
 #include "runtime/task.h"
@@ -64,8 +65,8 @@ public:
     PermissionCenter(const PermissionCenter&) = delete;
     PermissionCenter& operator=(const PermissionCenter&) = delete;
 
-    // Observable reads. A direct write stores and notifies only when the value differs; it calls no
-    // callback and leaves the poll alone.
+    // Observable reads. A direct write stores and notifies only when the value differs; it tells no
+    // accessibility observer and leaves the poll alone.
     bool isAccessibilityTrusted() const { return accessibilityTrusted_.get(); }
     bool isScreenCaptureGranted() const { return screenCaptureGranted_.get(); }
     bool hasPromptedForAccessibility() const { return promptedForAccessibility_.get(); }
@@ -73,8 +74,9 @@ public:
     void setAccessibilityTrusted(bool trusted);
     void setScreenCaptureGranted(bool granted);
 
-    // Called with the new trust whenever a reading changes it (set by the hiding controller).
-    std::function<void(bool trusted)> onAccessibilityChange;
+    // Told the new trust whenever a reading changes it, on `executor` until the subscription ends.
+    [[nodiscard]] Subscription addAccessibilityObserver(std::function<void(bool trusted)> observer,
+                                                        Executor executor = Executor::mainLoop());
 
     // Settings and onboarding say when they show permission state.
     void setWatcher(Watcher watcher, bool active);
@@ -117,6 +119,7 @@ private:
     std::shared_ptr<SerialQueue> queue_;
     Executor mainLoop_;
     Observable<bool> accessibilityTrusted_;
+    HandlerList<void(bool trusted)> accessibilityObservers_;
     Observable<bool> screenCaptureGranted_;
     Observable<bool> promptedForAccessibility_{false};
     Observable<bool> promptedForScreenCapture_;

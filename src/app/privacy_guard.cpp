@@ -79,10 +79,12 @@ void PrivacyGuard::apply(const CaptureReading& reading) {
     bool capture = reading.isMicrophoneRunning || reading.isCameraRunning;
     if (capture != captureActive_.peek()) {
         captureActive_ = capture;
-        if (onChange) {
-            onChange(capture);
-        }
+        captureObservers_.notify(capture);
     }
+}
+
+Subscription PrivacyGuard::addCaptureObserver(std::function<void(bool active)> observer, Executor executor) {
+    return captureObservers_.add(std::move(observer), std::move(executor));
 }
 
 void PrivacyGuard::setIfDifferent(Observable<bool>& flag, bool value) {

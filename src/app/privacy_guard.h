@@ -3,7 +3,7 @@
 // The hiding controller pauses hiding while capture is active when the person switched the guard on,
 // and the notification reactions hold back while it is active. The guard watches only while at least
 // one client asks for it. Watching runs on the capture watch's queue (capture_watch.h); each reading is
-// applied on the main thread, where three observable flags and one callback publish it.
+// applied on the main thread, where three observable flags and the capture observers publish it.
 //
 // Threads. Confined to the main thread. A reading crosses from the watch's queue as a value; its
 // session (raised at every start and every stop) and sequence let the guard drop a reading that arrives
@@ -22,6 +22,7 @@
 #include "app/capture_watch.h"
 #include "platform/device_objects.h"
 #include "runtime/executor.h"
+#include "runtime/handler_list.h"
 #include "runtime/observation.h"
 
 namespace ombrix {
@@ -41,9 +42,10 @@ public:
     bool isMicrophoneActive() const { return microphoneActive_.get(); }
     bool isCameraActive() const { return cameraActive_.get(); }
 
-    // Called with the new `isCaptureActive` when a reading changes it (installed by the hiding
-    // controller). Not called when the watch stops.
-    std::function<void(bool active)> onChange;
+    // Told the new `isCaptureActive` when a reading changes it, on `executor` until the subscription
+    // ends. Not told when the watch stops.
+    [[nodiscard]] Subscription addCaptureObserver(std::function<void(bool active)> observer,
+                                                  Executor executor = Executor::mainLoop());
 
     // Adds or removes a client; the watch runs while any client asks for it.
     void setClient(Client client, bool active);
@@ -63,6 +65,7 @@ private:
     Observable<bool> captureActive_{false};
     Observable<bool> microphoneActive_{false};
     Observable<bool> cameraActive_{false};
+    HandlerList<void(bool active)> captureObservers_;
     std::set<Client> clients_;
     bool isStarted_ = false;
     uint64_t session_ = 0;

@@ -118,16 +118,16 @@ void MenuBarCatalog::start() {
     }
     isStarted_ = true;
     std::weak_ptr<MenuBarCatalog> weak = weak_from_this();
-    running_->onLaunch = [weak](const RunningAppsMonitor::RunningApp& app) {
+    launchToken_ = running_->addLaunchObserver([weak](const RunningAppsMonitor::RunningApp& app) {
         if (auto self = weak.lock()) {
             self->handleLaunch(app);
         }
-    };
-    running_->onTerminate = [weak](const RunningAppsMonitor::RunningApp& app) {
+    });
+    terminateToken_ = running_->addTerminateObserver([weak](const RunningAppsMonitor::RunningApp& app) {
         if (auto self = weak.lock()) {
             self->handleQuit(app);
         }
-    };
+    });
     if (services_.makeChangeObserver) {
         changeObserver_ = services_.makeChangeObserver([weak] {
             if (auto self = weak.lock()) {
@@ -156,8 +156,8 @@ void MenuBarCatalog::stop() {
         return;
     }
     isStarted_ = false;
-    running_->onLaunch = nullptr;
-    running_->onTerminate = nullptr;
+    launchToken_.cancel();
+    terminateToken_.cancel();
     if (changeObserver_) {
         changeObserver_->stop();
         changeObserver_.reset();
@@ -196,9 +196,7 @@ Task<void> MenuBarCatalog::installedAppsLoop(std::weak_ptr<MenuBarCatalog> weak,
             if (!self) {
                 co_return;
             }
-            if (auto onUpdate = self->onUpdate) {
-                onUpdate();
-            }
+            self->updateObservers_.notify();
         }
         co_await sleepFor(kInstalledAppsPeriod);
     }
@@ -207,9 +205,7 @@ Task<void> MenuBarCatalog::installedAppsLoop(std::weak_ptr<MenuBarCatalog> weak,
 // ---- Launches and quits ----
 
 void MenuBarCatalog::handleLaunch(const RunningAppsMonitor::RunningApp& app) {
-    for (const auto& observer : std::vector(launchObservers)) {
-        observer(app);
-    }
+    launchObservers_.notify(app);
     if (app.pid == services_.ownPID || isAppPart(app)) {
         return;
     }
@@ -223,9 +219,7 @@ void MenuBarCatalog::handleLaunch(const RunningAppsMonitor::RunningApp& app) {
 }
 
 void MenuBarCatalog::handleQuit(const RunningAppsMonitor::RunningApp& app) {
-    for (const auto& observer : std::vector(terminateObservers)) {
-        observer(app);
-    }
+    terminateObservers_.notify(app);
     undrawnUnlistedPIDs_.modify([&](std::set<pid_t>& pids) { pids.erase(app.pid); });
     const auto& items = snapshot_.peek().items;
     const bool hadItem =
@@ -377,12 +371,11 @@ void MenuBarCatalog::handleReading(const MenuBarSnapshot& reading, int64_t gener
     if (generation != scanGeneration_) {
         return;
     }
-    if (reading.lacksAccessibility && requestPermissionRead) {
-        auto request = requestPermissionRead;
-        request();
+    if (reading.lacksAccessibility && services_.requestPermissionRead) {
+        services_.requestPermissionRead();
     }
     if (!usesSeparatorMechanism() && reading.isStable && !reading.unmappedDrawn.empty()) {
-        if (withholdsNotifiedApp && withholdsNotifiedApp(reading)) {
+        if (services_.withholdsNotifiedApp && services_.withholdsNotifiedApp(reading)) {
             log_.notice("drawn wrappers without an app item on a stable layout: {}",
                         reading.unmappedDrawn.size());
         } else {
@@ -473,13 +466,28 @@ void MenuBarCatalog::publish(const MenuBarSnapshot& snapshot) {
     }
     const std::vector<std::string> added = known_->merge(items, snapshot.takenAt);
     rebuildApps();
-    if (knownBefore > 0 && !added.empty() && onNewOwners) {
-        auto callback = onNewOwners;
-        callback(added);
+    if (knownBefore > 0 && !added.empty()) {
+        newOwnersObservers_.notify(added);
     }
-    if (auto callback = onUpdate) {
-        callback();
-    }
+    updateObservers_.notify();
+}
+
+Subscription MenuBarCatalog::addNewOwnersObserver(
+    std::function<void(const std::vector<std::string>&)> observer, Executor executor) {
+    return newOwnersObservers_.add(std::move(observer), std::move(executor));
+}
+
+Subscription MenuBarCatalog::addUpdateObserver(std::function<void()> observer, Executor executor) {
+    return updateObservers_.add(std::move(observer), std::move(executor));
+}
+
+Subscription MenuBarCatalog::addLaunchObserver(RunningAppsMonitor::AppObserver observer, Executor executor) {
+    return launchObservers_.add(std::move(observer), std::move(executor));
+}
+
+Subscription MenuBarCatalog::addTerminateObserver(RunningAppsMonitor::AppObserver observer,
+                                                  Executor executor) {
+    return terminateObservers_.add(std::move(observer), std::move(executor));
 }
 
 // ---- Follow-ups ----

@@ -48,6 +48,8 @@
 #include "menubar/menu_bar_snapshot.h"
 #include "platform/workspace.h"
 #include "runtime/clock.h"
+#include "runtime/executor.h"
+#include "runtime/handler_list.h"
 #include "runtime/log.h"
 #include "runtime/observation.h"
 #include "runtime/subscription.h"
@@ -122,6 +124,11 @@ public:
         std::shared_ptr<InstalledAppsIndex> installedApps;  // may be none
         // Whether the hiding mechanism holds a restriction now (macOS 27); empty answers false.
         std::function<bool()> isHidingEngaged;
+        // Asked for a fresh permission reading after every reading without Accessibility; may be empty.
+        std::function<void()> requestPermissionRead;
+        // Whether the "drawn wrappers without an app item" line leaves out the apps' names; empty answers
+        // false.
+        std::function<bool(const MenuBarSnapshot&)> withholdsNotifiedApp;
         pid_t ownPID = 0;
     };
 
@@ -151,19 +158,22 @@ public:
     bool isStarted() const { return isStarted_; }
     const std::vector<FollowUp>& followUps() const { return followUps_; }
 
+    // Observers, each called on the executor it registered with (the main loop by default) until its
+    // subscription ends.
     // Told which owners the known-owners store saw for the first time (never on the first merge into an
     // empty store).
-    std::function<void(const std::vector<std::string>&)> onNewOwners;
+    [[nodiscard]] Subscription addNewOwnersObserver(
+        std::function<void(const std::vector<std::string>&)> observer,
+        Executor executor = Executor::mainLoop());
     // Told after every publish and after every installed-apps refresh.
-    std::function<void()> onUpdate;
-    // Whether the "drawn wrappers without an app item" line leaves out the apps' names.
-    std::function<bool(const MenuBarSnapshot&)> withholdsNotifiedApp;
-    // Asks the permission center for a fresh permission reading, after every reading without
-    // Accessibility.
-    std::function<void()> requestPermissionRead;
-    // Told of every launch and every termination the running-apps monitor reports, in list order.
-    std::vector<std::function<void(const RunningAppsMonitor::RunningApp&)>> launchObservers;
-    std::vector<std::function<void(const RunningAppsMonitor::RunningApp&)>> terminateObservers;
+    [[nodiscard]] Subscription addUpdateObserver(std::function<void()> observer,
+                                                 Executor executor = Executor::mainLoop());
+    // Told of every launch and every termination the running-apps monitor reports while the catalog is
+    // started, in the monitor's order, before the catalog reacts to it.
+    [[nodiscard]] Subscription addLaunchObserver(RunningAppsMonitor::AppObserver observer,
+                                                 Executor executor = Executor::mainLoop());
+    [[nodiscard]] Subscription addTerminateObserver(RunningAppsMonitor::AppObserver observer,
+                                                    Executor executor = Executor::mainLoop());
 
     // The icon opener notes a process whose offered item could not be revealed; it stays noted until the
     // process quits.
@@ -240,6 +250,12 @@ private:
     std::optional<TaskHandle> installedAppsTask_;
     std::shared_ptr<MenuBarChangeObserver> changeObserver_;
     Subscription wakeToken_;
+    Subscription launchToken_;
+    Subscription terminateToken_;
+    HandlerList<void(const std::vector<std::string>&)> newOwnersObservers_;
+    HandlerList<void()> updateObservers_;
+    HandlerList<void(const RunningAppsMonitor::RunningApp&)> launchObservers_;
+    HandlerList<void(const RunningAppsMonitor::RunningApp&)> terminateObservers_;
     Logger log_;
 };
 

@@ -157,9 +157,7 @@ void RunningAppsMonitor::applyRead(const std::vector<RunningApp>& read) {
     }
     setApps(std::move(fresh));
     for (const RunningApp& app : terminated) {
-        if (onTerminate) {
-            onTerminate(app);
-        }
+        terminateObservers_.notify(app);
     }
     // A record without a launch date counts as launched at the earliest possible moment.
     std::stable_sort(launched.begin(), launched.end(), [](const RunningApp& a, const RunningApp& b) {
@@ -169,10 +167,16 @@ void RunningAppsMonitor::applyRead(const std::vector<RunningApp>& read) {
         return *a.launchDate < *b.launchDate;
     });
     for (const RunningApp& app : launched) {
-        if (onLaunch) {
-            onLaunch(app);
-        }
+        launchObservers_.notify(app);
     }
+}
+
+Subscription RunningAppsMonitor::addLaunchObserver(AppObserver observer, Executor executor) {
+    return launchObservers_.add(std::move(observer), std::move(executor));
+}
+
+Subscription RunningAppsMonitor::addTerminateObserver(AppObserver observer, Executor executor) {
+    return terminateObservers_.add(std::move(observer), std::move(executor));
 }
 
 std::optional<pid_t> RunningAppsMonitor::pid(const std::string& bundleID) const {

@@ -14,15 +14,17 @@
 //   terminated; when a pid is listed twice the first record wins. It is the one observable property and
 //   notifies its observers only when the table really changed (a changed name alone included).
 // - Apps running at `start()` enter `apps` without a callback. After that, every read that differs from
-//   the table stores it first, then calls `onTerminate` for each record gone (or replaced: a pid taken
-//   over by another process), then `onLaunch` for each new record, earliest launch first, a record without
-//   a launch date before all others. A record whose name alone changed calls neither.
+//   the table stores it first, then tells the terminate observers of each record gone (or replaced: a
+//   pid taken over by another process), then the launch observers of each new record, earliest launch
+//   first, a record without a launch date before all others. A record whose name alone changed tells
+//   neither.
 // - At most one read is in flight and at most one more waits: any number of requests during a read
 //   costs exactly one further read, started once the current one has been applied.
-// - Callbacks run on the main thread inside the apply; a callback that is not set is skipped. Handlers
-//   of the workspace hold the monitor weakly and do nothing once it is gone.
+// - Observers are called on the executor they registered with (the main loop by default), after the
+//   apply, in that order; each registration ends with its subscription. Handlers of the workspace hold
+//   the monitor weakly and do nothing once it is gone.
 //
-// Never: stops observing (there is no stop), reads before `start()`, or calls a callback for a process
+// Never: stops observing (there is no stop), reads before `start()`, or tells an observer of a process
 // that did not change.
 #pragma once
 
@@ -40,6 +42,8 @@
 #include "menubar/running_application_list.h"
 #include "platform/workspace.h"
 #include "runtime/clock.h"
+#include "runtime/executor.h"
+#include "runtime/handler_list.h"
 #include "runtime/observation.h"
 #include "runtime/serial_queue.h"
 #include "runtime/subscription.h"
@@ -94,9 +98,12 @@ public:
     // The other menu bar managers among the running apps, as the conflict detector finds them.
     std::vector<ConflictDetector::Conflict> conflicts() const;
 
-    // Set by the catalog; see the guarantees above.
-    std::function<void(const RunningApp&)> onLaunch;
-    std::function<void(const RunningApp&)> onTerminate;
+    // Observers of launches and terminations; see the guarantees above.
+    using AppObserver = std::function<void(const RunningApp&)>;
+    [[nodiscard]] Subscription addLaunchObserver(AppObserver observer,
+                                                 Executor executor = Executor::mainLoop());
+    [[nodiscard]] Subscription addTerminateObserver(AppObserver observer,
+                                                    Executor executor = Executor::mainLoop());
 
     // One read of `applications`: terminated entries and pids below 1 dropped, the rest in list order.
     // Any thread.
@@ -118,6 +125,8 @@ private:
     SerialQueue queue_;
 
     Observable<Table> apps_;
+    HandlerList<void(const RunningApp&)> launchObservers_;
+    HandlerList<void(const RunningApp&)> terminateObservers_;
     Subscription observation_;
     std::vector<Subscription> tokens_;
     bool isStarted_ = false;

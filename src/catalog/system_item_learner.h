@@ -144,7 +144,7 @@ private:
     std::optional<Instant> lastReadAt_;
     std::optional<TaskHandle> readTask_;
     bool changePending_ = false;
-    ObservationLoop snapshotObservation_;
+    Subscription snapshotObservation_;
     Subscription stateObservation_;
     Logger log_;
 };

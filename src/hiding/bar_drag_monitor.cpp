@@ -200,9 +200,11 @@ void BarDragMonitor::end(Point at) {
         s.endedAt = now;
     });
     services_.program->ownChange().note();
-    if (onEnded) {
-        onEnded();
-    }
+    endedObservers_.notify();
+}
+
+Subscription BarDragMonitor::addEndedObserver(std::function<void()> observer, Executor executor) {
+    return endedObservers_.add(std::move(observer), std::move(executor));
 }
 
 BarDragMonitor::Verdict BarDragMonitor::judge(Date snapshotTakenAt, std::optional<Date> lastCheckedAt) {

@@ -4,7 +4,7 @@
 // since the previous checked reading (`judge`).
 //
 // Main thread: the event handlers, the release poll and `judge` all run there. The hiding controller
-// makes one monitor, sets `onEnded`, calls `install()` and keeps it for the life of the process; the
+// makes one monitor, observes its ends, calls `install()` and keeps it for the life of the process; the
 // monitor's event monitors are never removed. Only left-mouse-down and left-mouse-up are monitored;
 // while a drag is in progress a task polls the HID state every 0.05 s, so a lost mouse-up still ends the
 // drag. The handlers and the poll hold the monitor weakly.
@@ -33,7 +33,9 @@
 #include "platform/hid_state.h"
 #include "platform/windows.h"
 #include "runtime/clock.h"
+#include "runtime/executor.h"
 #include "runtime/geometry.h"
+#include "runtime/handler_list.h"
 #include "runtime/log.h"
 #include "runtime/subscription.h"
 #include "runtime/task.h"
@@ -111,8 +113,9 @@ public:
     // The start points the last consuming `judge` handed over; empties them.
     std::vector<Point> takeTakenStarts();
 
-    // Called after each ended drag; set before `install()`.
-    std::function<void()> onEnded;
+    // Told after each ended drag, on `executor` until the subscription ends.
+    [[nodiscard]] Subscription addEndedObserver(std::function<void()> observer,
+                                                Executor executor = Executor::mainLoop());
 
     bool isDragging() const { return isDragging_; }
     std::optional<Date> lastEndedAt() const { return lastEndedAt_; }
@@ -141,6 +144,7 @@ private:
     std::optional<Date> lastEndedAt_;
     std::vector<Point> dragStarts_;
     std::vector<Subscription> monitors_;
+    HandlerList<void()> endedObservers_;
     Logger log_;
     std::optional<Point> startPoint_;
     std::optional<Point> startQuartz_;

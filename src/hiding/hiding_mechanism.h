@@ -22,11 +22,12 @@
 //   `postponed`, when the bar is busy.
 // - `release` lets every icon show at once and voids any apply in flight; a reason that latches the stop
 //   latches it even when nothing was engaged. Observers are called, on the releasing thread after the
-//   state is updated, only when something was engaged.
-// - The stop latch is cleared only by `clearStopLatch`. Release observers are kept for the life of the
-//   mechanism.
+//   state is updated and outside the conformer's lock, only when something was engaged.
+// - The stop latch is cleared only by `clearStopLatch`. A release observer is called until its
+//   subscription ends; ending it on another thread waits for a call running at that moment.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,8 +37,9 @@
 #include "hiding/bar_change.h"
 #include "hiding/hiding_target.h"
 #include "hiding/release_reason.h"
+#include "runtime/handler_list.h"
+#include "runtime/subscription.h"
 #include "runtime/task.h"
-#include "runtime/uuid.h"
 
 namespace ombrix {
 
@@ -85,7 +87,10 @@ public:
     // Lets every icon show at once; returns promptly on any thread.
     virtual void release(ReleaseReason reason) = 0;
     virtual void clearStopLatch() = 0;
-    virtual UUID addReleaseObserver(ReleaseObserver observer) = 0;
+    // Registers an observer of releases, called on the releasing thread; any thread.
+    [[nodiscard]] Subscription addReleaseObserver(ReleaseObserver observer) {
+        return releaseObservers_.add(std::move(observer), Executor::immediate());
+    }
     // Prepares the mechanism once at launch, on the main thread, before the controller starts.
     virtual void install() = 0;
     virtual Task<OwnIconAnswer> ownIconProblem() = 0;
@@ -93,6 +98,14 @@ public:
     virtual std::vector<std::string> diagnosticLines() const = 0;
     // A hint that the bar may have changed in the given way; the next apply takes it into account.
     virtual void barMayHaveChanged(BarChange change) = 0;
+
+protected:
+    // Tells the release observers; a conformer calls it after its lock is left.
+    void notifyReleased(ReleaseReason reason) const { releaseObservers_.notify(reason); }
+    size_t releaseObserverCount() const { return releaseObservers_.size(); }
+
+private:
+    HandlerList<void(ReleaseReason)> releaseObservers_;
 };
 
 // The two mechanisms.

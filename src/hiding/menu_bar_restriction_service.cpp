@@ -85,7 +85,6 @@ bool MenuBarRestrictionService::holds(const HidingTarget& target) const {
 void MenuBarRestrictionService::release(ReleaseReason reason) {
     std::vector<std::shared_ptr<OXMBAssertionHandle>> handles;
     std::optional<ProcessActivityToken> activity;
-    std::vector<ReleaseObserver> observers;
     {
         std::lock_guard lock(mutex_);
         ++state_.generation;
@@ -102,9 +101,6 @@ void MenuBarRestrictionService::release(ReleaseReason reason) {
         state_.active.reset();
         state_.pending.clear();
         state_.activity.reset();
-        for (const auto& [id, observer] : state_.releaseObservers) {
-            observers.push_back(observer);
-        }
     }
     if (handles.empty()) {
         return;
@@ -116,21 +112,12 @@ void MenuBarRestrictionService::release(ReleaseReason reason) {
         env_.activities->endActivity(*activity);
     }
     log_.notice("restriction released: {}", rawValue(reason));
-    for (const ReleaseObserver& observer : observers) {
-        observer(reason);
-    }
+    notifyReleased(reason);
 }
 
 void MenuBarRestrictionService::clearStopLatch() {
     std::lock_guard lock(mutex_);
     state_.stopLatched = false;
-}
-
-UUID MenuBarRestrictionService::addReleaseObserver(ReleaseObserver observer) {
-    const UUID id = UUID::random();
-    std::lock_guard lock(mutex_);
-    state_.releaseObservers.emplace(id, std::move(observer));
-    return id;
 }
 
 std::vector<std::string> MenuBarRestrictionService::diagnosticLines() const {

@@ -71,7 +71,6 @@ public:
         uint64_t generation = 0;
         bool stopLatched = false;
         std::optional<ProcessActivityToken> activity;
-        std::map<UUID, ReleaseObserver> releaseObservers;
     };
 
     explicit MenuBarRestrictionService(Environment environment);
@@ -89,7 +88,6 @@ public:
     bool holds(const HidingTarget& target) const override;
     void release(ReleaseReason reason) override;
     void clearStopLatch() override;
-    UUID addReleaseObserver(ReleaseObserver observer) override;
     void install() override {}
     Task<OwnIconAnswer> ownIconProblem() override;
     std::vector<std::string> diagnosticLines() const override;

@@ -125,12 +125,15 @@ void MenuSessionMonitor::handleMenuTracking(TrackingKind kind, Instant at) {
     const char* whose = isOwn ? "ours" : "another app";
     if (isBegin) {
         log_.debug("HIToolbox begin ({})", whose);
-        if (onMenuTrackingBegan) {
-            onMenuTrackingBegan(isOwn);
-        }
+        beganObservers_.notify(isOwn);
     } else {
         log_.debug("HIToolbox {} ({})", kind == TrackingKind::end ? "end" : "cancel", whose);
     }
+}
+
+Subscription MenuSessionMonitor::addMenuTrackingBeganObserver(std::function<void(bool isOwn)> observer,
+                                                              Executor executor) {
+    return beganObservers_.add(std::move(observer), std::move(executor));
 }
 
 std::optional<Instant> MenuSessionMonitor::foreignMenuBegan(Instant after) const {

@@ -26,7 +26,9 @@
 #include "platform/menus.h"
 #include "platform/window_list.h"
 #include "runtime/clock.h"
+#include "runtime/executor.h"
 #include "runtime/geometry.h"
+#include "runtime/handler_list.h"
 #include "runtime/log.h"
 #include "runtime/subscription.h"
 
@@ -85,8 +87,9 @@ public:
     // followed it.
     std::optional<Instant> foreignMenuBegan(Instant after) const;
 
-    // Called on every begin with true for the program's own menu; set once by the panel's coordinator.
-    std::function<void(bool isOwn)> onMenuTrackingBegan;
+    // Told of every begin, true for the program's own menu, on `executor` until the subscription ends.
+    [[nodiscard]] Subscription addMenuTrackingBeganObserver(std::function<void(bool isOwn)> observer,
+                                                            Executor executor = Executor::mainLoop());
 
 private:
     void ownMenuBegan();
@@ -102,6 +105,7 @@ private:
     bool ownBeginPending_ = false;
     bool ownEndPending_ = false;
     std::vector<Subscription> subscriptions_;
+    HandlerList<void(bool isOwn)> beganObservers_;
     // Shared with announcements on their way to the main thread, which drop themselves once it is gone.
     std::shared_ptr<MenuSessionMonitor*> self_;
 };

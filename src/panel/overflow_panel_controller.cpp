@@ -46,9 +46,7 @@ void OverflowPanelController::show(bool byKeyboard, const Rect& anchor, const Si
         phase_ = Phase::open;
         fade_.cancel();
     }
-    if (onShow) {
-        onShow(byKeyboard);
-    }
+    showObservers_.notify(byKeyboard);
 }
 
 void OverflowPanelController::close(CloseReason reason) {
@@ -64,9 +62,17 @@ void OverflowPanelController::close(CloseReason reason) {
             phase_ = Phase::hidden;
         }
     });
-    if (onClose) {
-        onClose(reason);
-    }
+    closeObservers_.notify(reason);
+}
+
+Subscription OverflowPanelController::addCloseObserver(std::function<void(CloseReason)> observer,
+                                                       Executor executor) {
+    return closeObservers_.add(std::move(observer), std::move(executor));
+}
+
+Subscription OverflowPanelController::addShowObserver(std::function<void(bool byKeyboard)> observer,
+                                                      Executor executor) {
+    return showObservers_.add(std::move(observer), std::move(executor));
 }
 
 }  // namespace ombrix

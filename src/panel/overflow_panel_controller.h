@@ -1,9 +1,10 @@
 // OverflowPanelController: shows and closes the one panel under the chevron.
 //
 // Main thread. This is the controller's phase machine without its window: `show` makes it open at
-// once, `close` starts the 0.12 s fade-out (the phase is `closing` meanwhile) and tells `onClose` right
-// away; a show during the fade bumps the generation, so the stale fade end changes nothing. Other parts
-// read only `isOpen` and close it with a reason.
+// once, `close` starts the 0.12 s fade-out (the phase is `closing` meanwhile) and tells the close
+// observers right away; a show during the fade bumps the generation, so the stale fade end changes
+// nothing. Other parts read only `isOpen` and close it with a reason. Observers are called on the
+// executor they registered with until their subscription ends.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +13,11 @@
 #include <string_view>
 
 #include "runtime/clock.h"
+#include "runtime/executor.h"
 #include "runtime/geometry.h"
+#include "runtime/handler_list.h"
 #include "runtime/main_loop.h"
+#include "runtime/subscription.h"
 
 namespace ombrix {
 
@@ -52,15 +56,19 @@ public:
     std::optional<Rect> anchor() const { return anchor_; }
 
     // Told of every close, once per close, right after the fade starts.
-    std::function<void(CloseReason)> onClose;
+    [[nodiscard]] Subscription addCloseObserver(std::function<void(CloseReason)> observer,
+                                                Executor executor = Executor::mainLoop());
     // Told on every show, before the panel is framed.
-    std::function<void(bool byKeyboard)> onShow;
+    [[nodiscard]] Subscription addShowObserver(std::function<void(bool byKeyboard)> observer,
+                                               Executor executor = Executor::mainLoop());
 
 private:
     Phase phase_ = Phase::hidden;
     int64_t generation_ = 0;
     std::optional<Rect> anchor_;
     TimerHandle fade_;
+    HandlerList<void(CloseReason)> closeObservers_;
+    HandlerList<void(bool byKeyboard)> showObservers_;
 };
 
 }  // namespace ombrix

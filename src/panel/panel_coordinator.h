@@ -4,20 +4,26 @@
 //
 // Opening places the panel under the anchor button's frame (trimmed for the chevron's proxy pictures),
 // or under the pointer point `pointerAnchor` when the button has no usable frame. A newly opened panel
-// calls `onVisibilityChange(true)` and `onOpen`; a re-show of an open panel calls neither. Every close
-// the controller reports records `lastClose` and calls `onVisibilityChange(false)` and `onClose`.
+// tells the visibility observers `true` and the open observers; a re-show of an open panel tells
+// neither. Every close the controller reports records `lastClose` and tells the visibility observers
+// `false` and the close observers. Observers are called on the executor they registered with (the main
+// loop by default) until their subscription ends.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "menubar/program_context.h"
 #include "panel/overflow_panel_controller.h"
 #include "panel/panel_view_model.h"
 #include "platform/status_bar.h"
 #include "runtime/clock.h"
+#include "runtime/executor.h"
+#include "runtime/handler_list.h"
+#include "runtime/subscription.h"
 
 namespace ombrix {
 
@@ -28,8 +34,13 @@ public:
         Instant at;
     };
 
-    // `program` gives the chevron's frame to open under.
-    static std::shared_ptr<PanelCoordinator> make(std::shared_ptr<const ProgramContext> program);
+    // Shows Settings on a tab (none keeps the last one).
+    using ShowSettings = std::function<void(std::optional<std::string> tab)>;
+
+    // `program` gives the chevron's frame to open under; `showSettings` may be empty: the hand-off then
+    // only closes the panel.
+    static std::shared_ptr<PanelCoordinator> make(std::shared_ptr<const ProgramContext> program,
+                                                  ShowSettings showSettings = {});
     PanelCoordinator(const PanelCoordinator&) = delete;
     PanelCoordinator& operator=(const PanelCoordinator&) = delete;
 
@@ -38,7 +49,7 @@ public:
 
     // Opens (or re-places) the panel at `anchor`; `byKeyboard` focuses the first cell.
     void open(const StatusBarButton* anchor, bool byKeyboard);
-    // Wired to the controller's `onClose`.
+    // Told by the controller of each close.
     void panelDidClose(OverflowPanelController::CloseReason reason);
     // The Settings hand-off: closes the panel and shows the destination's Settings tab.
     void onOpenSettingsHandler(const PanelViewModel::SettingsDestination& destination);
@@ -47,21 +58,27 @@ public:
     // Set just before `open` to have the panel focus that owner's cell; consumed by the next show.
     std::optional<std::string> pendingFocusOwner;
 
-    std::function<void(bool open)> onVisibilityChange;
-    std::function<void()> onOpen;
-    std::function<void()> onClose;
-    // Shows Settings on a tab (none keeps the last one).
-    std::function<void(std::optional<std::string> tab)> showSettings;
+    [[nodiscard]] Subscription addVisibilityObserver(std::function<void(bool open)> observer,
+                                                     Executor executor = Executor::mainLoop());
+    [[nodiscard]] Subscription addOpenObserver(std::function<void()> observer,
+                                               Executor executor = Executor::mainLoop());
+    [[nodiscard]] Subscription addCloseObserver(std::function<void()> observer,
+                                                Executor executor = Executor::mainLoop());
     // What the last show focused: a keyboard opening, and the owner asked for.
     bool lastShowByKeyboard() const { return lastShowByKeyboard_; }
     const std::optional<std::string>& lastShowFocusOwner() const { return lastShowFocusOwner_; }
 
 private:
-    explicit PanelCoordinator(std::shared_ptr<const ProgramContext> program);
+    PanelCoordinator(std::shared_ptr<const ProgramContext> program, ShowSettings showSettings);
     void wire();
 
     std::shared_ptr<const ProgramContext> program_;
     std::unique_ptr<OverflowPanelController> controller_;
+    ShowSettings showSettings_;
+    std::vector<Subscription> controllerObservations_;
+    HandlerList<void(bool open)> visibilityObservers_;
+    HandlerList<void()> openObservers_;
+    HandlerList<void()> closeObservers_;
     std::optional<LastClose> lastClose_;
     bool lastShowByKeyboard_ = false;
     std::optional<std::string> lastShowFocusOwner_;

@@ -130,28 +130,18 @@ void ObservationRegistrar::willSet() const {
     }
 }
 
-void ObservationLoop::cancel() {
-    if (!state_) {
-        return;
-    }
-    state_->cancelled = true;
-    if (state_->tracker) {
-        state_->tracker->cancel();
-    }
-    state_.reset();
-}
-
-bool ObservationLoop::isActive() const {
-    return state_ && !state_->cancelled;
-}
-
-ObservationLoop observeContinuously(std::function<void()> apply, std::function<void()> onChange) {
+Subscription observeContinuously(std::function<void()> apply, std::function<void()> onChange) {
     OMBRIX_ASSERT_MAIN_THREAD();
     auto state = std::make_shared<detail::ObservationLoopState>();
     state->apply = std::move(apply);
     state->onChange = std::move(onChange);
     detail::arm(state);
-    return ObservationLoop(state);
+    return Subscription([state] {
+        state->cancelled = true;
+        if (state->tracker) {
+            state->tracker->cancel();
+        }
+    });
 }
 
 }  // namespace ombrix

@@ -19,7 +19,7 @@
 // `observeContinuously(apply, onChange)` is the re-arming loop the services use: it tracks `apply` now,
 // and after each change posts one job to the main loop that tracks `apply` again and then calls
 // `onChange`. Writes before that job runs are folded into it. Destroying or cancelling the returned
-// `ObservationLoop` ends the loop.
+// `Subscription` ends the loop.
 //
 // Main thread only: observable state belongs to main-thread models.
 #pragma once
@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "runtime/main_thread.h"
+#include "runtime/subscription.h"
 
 namespace ombrix {
 
@@ -155,38 +156,11 @@ auto withObservationTracking(Apply&& apply, std::function<void()> onChange) -> s
     }
 }
 
-namespace detail {
-struct ObservationLoopState;
-}
-
-// The token of a re-arming observation loop; the loop runs while the token lives. Main thread only.
-class [[nodiscard]] ObservationLoop {
-public:
-    ObservationLoop() = default;
-    explicit ObservationLoop(std::shared_ptr<detail::ObservationLoopState> state)
-        : state_(std::move(state)) {}
-    ObservationLoop(ObservationLoop&& other) noexcept = default;
-    ObservationLoop& operator=(ObservationLoop&& other) noexcept {
-        if (this != &other) {
-            cancel();
-            state_ = std::move(other.state_);
-        }
-        return *this;
-    }
-    ObservationLoop(const ObservationLoop&) = delete;
-    ObservationLoop& operator=(const ObservationLoop&) = delete;
-    ~ObservationLoop() { cancel(); }
-
-    // Ends the loop: no further re-apply or handler runs, not even one already posted.
-    void cancel();
-    bool isActive() const;
-
-private:
-    std::shared_ptr<detail::ObservationLoopState> state_;
-};
-
 // Tracks `apply` now; after each change of what it read, re-tracks `apply` and then calls `onChange` (if
-// given) in one job posted to the current runtime's main loop.
-ObservationLoop observeContinuously(std::function<void()> apply, std::function<void()> onChange = {});
+// given) in one job posted to the current runtime's main loop. The loop runs while the returned
+// subscription lives; once it is cancelled or dropped, no re-apply or handler runs, not even one already
+// posted.
+[[nodiscard]] Subscription observeContinuously(std::function<void()> apply,
+                                               std::function<void()> onChange = {});
 
 }  // namespace ombrix

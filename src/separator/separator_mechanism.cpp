@@ -203,13 +203,6 @@ void SeparatorMechanism::clearStopLatch() {
     }
 }
 
-UUID SeparatorMechanism::addReleaseObserver(ReleaseObserver observer) {
-    const UUID id = UUID::random();
-    std::lock_guard lock(mutex_);
-    state_.releaseObservers.emplace(id, std::move(observer));
-    return id;
-}
-
 void SeparatorMechanism::install() {
     OMBRIX_ASSERT_MAIN_THREAD();
     {

@@ -235,7 +235,6 @@ public:
         std::optional<SeparatorLayout> lastLayout;
         std::optional<ApplyRecord> lastApply;
         std::optional<ProcessActivityToken> activity;
-        std::map<UUID, ReleaseObserver> releaseObservers;
         std::vector<SystemItemUnits::Move> unitMoves;
     };
 
@@ -297,7 +296,6 @@ public:
     bool holds(const HidingTarget& target) const override;
     void release(ReleaseReason reason) override;
     void clearStopLatch() override;
-    UUID addReleaseObserver(ReleaseObserver observer) override;
     // Main thread: creates the divider once and starts the task that waits for macOS to place it.
     void install() override;
     Task<OwnIconAnswer> ownIconProblem() override;

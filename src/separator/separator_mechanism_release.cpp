@@ -11,7 +11,6 @@ void SeparatorMechanism::release(ReleaseReason reason) {
     std::shared_ptr<SeparatorBar> bar;
     std::optional<ProcessActivityToken> token;
     std::optional<Instant> expandedAt;
-    std::vector<ReleaseObserver> observers;
     {
         std::lock_guard lock(mutex_);
         ++state_.generation;
@@ -27,10 +26,6 @@ void SeparatorMechanism::release(ReleaseReason reason) {
         state_.postponed.reset();
         state_.wait.reset();
         bar = state_.bar;
-        observers.reserve(state_.releaseObservers.size());
-        for (const auto& [id, observer] : state_.releaseObservers) {
-            observers.push_back(observer);
-        }
     }
     // Only now, with the state lock left: the press slot's lock is never taken inside it.
     if (env_.releasePendingPress) {
@@ -63,9 +58,7 @@ void SeparatorMechanism::release(ReleaseReason reason) {
         suffix = ", expanded for " + std::to_string(roundedMilliseconds(expandedFor)) + " ms";
     }
     log_.notice("separator released: {}{}", rawValue(reason), suffix);
-    for (const ReleaseObserver& observer : observers) {
-        observer(reason);
-    }
+    notifyReleased(reason);
 }
 
 }  // namespace ombrix

@@ -13,4 +13,12 @@ void AppUpdater::start() {
         .debug("updater started: no update address yet, updates unavailable");
 }
 
+Subscription AppUpdater::addPrepareForUpdateObserver(std::function<void()> observer, Executor executor) {
+    return prepareObservers_.add(std::move(observer), std::move(executor));
+}
+
+Subscription AppUpdater::addUpdateEndedObserver(std::function<void()> observer, Executor executor) {
+    return endedObservers_.add(std::move(observer), std::move(executor));
+}
+
 }  // namespace ombrix

@@ -1,5 +1,6 @@
 // The program launched in the simulated Mac as macOS launches an agent app, quit, signalled, relaunched.
 #include <csignal>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,11 @@
 #include "menubar/os_version_flags.h"
 #include "recording_mechanism.h"
 #include "runtime/user_defaults.h"
+#include "settings/app_updater.h"
 #include "settings/onboarding_window_controller.h"
 #include "shortcuts/hot_key_center.h"
 #include "support/log_capture.h"
+#include "support/observer_checks.h"
 #include "support/test_runtime.h"
 #include "support/world_builder.h"
 
@@ -303,13 +306,35 @@ TEST_F(AppLaunchTest, AQuitDuringTheUpdateDeadlineKeepsHidingFromResuming) {
     EXPECT_FALSE(log.contains("hiding resumes"));
 }
 
-TEST_F(AppLaunchTest, TheUpdaterCallbacksReachTheEnvironment) {
+TEST_F(AppLaunchTest, TheUpdatersEventsReachTheEnvironment) {
     Run run = launch();
     auto& updater = *run.process().settings.updater;
-    updater.onPrepareForUpdate();
+    updater.willInstallUpdate();
+    runUntilIdle();
     EXPECT_TRUE(run.process().environment->isPreparedForUpdate());
-    updater.onUpdateEnded();
+    updater.updateCycleEnded();
+    runUntilIdle();
     EXPECT_FALSE(run.process().environment->isPreparedForUpdate());
+
+    // Each event reaches every observer, not only the environment, until its subscription ends.
+    struct Case {
+        const char* what;
+        Subscription (AppUpdater::*add)(std::function<void()>, Executor);
+        void (AppUpdater::*tell)();
+    };
+    const Case cases[] = {
+        {"prepare", &AppUpdater::addPrepareForUpdateObserver, &AppUpdater::willInstallUpdate},
+        {"ended", &AppUpdater::addUpdateEndedObserver, &AppUpdater::updateCycleEnded},
+    };
+    for (const Case& c : cases) {
+        testing::expectObserversHearUntilDropped(
+            c.what,
+            [&](std::function<void()> heard) { return (updater.*c.add)(heard, Executor::mainLoop()); },
+            [&] {
+                (updater.*c.tell)();
+                runUntilIdle();
+            });
+    }
 }
 
 }  // namespace

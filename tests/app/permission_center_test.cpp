@@ -1,9 +1,11 @@
 #include "app/permission_center.h"
 
 #include <deque>
+#include <functional>
 
 #include <gtest/gtest.h>
 
+#include "support/observer_checks.h"
 #include "support/world_builder.h"
 
 namespace ombrix {
@@ -134,7 +136,8 @@ TEST_F(PermissionCenterTest, AnOlderReadingIsDroppedButStillAnswersItsWaiters) {
 TEST_F(PermissionCenterTest, GainingAccessibilityTellsTheControllerOnceAndRelaxesThePollAtOnce) {
     makeCenter(testing::WorldBuilder().untrusted());
     std::vector<bool> changes;
-    center->onAccessibilityChange = [&](bool trusted) { changes.push_back(trusted); };
+    Subscription observation =
+        center->addAccessibilityObserver([&](bool trusted) { changes.push_back(trusted); });
     center->startPolling();
     runUntilIdle();
     EXPECT_EQ(readsWithin(seconds(3)), 1) << "every 3 s while Accessibility is missing";
@@ -146,6 +149,23 @@ TEST_F(PermissionCenterTest, GainingAccessibilityTellsTheControllerOnceAndRelaxe
     EXPECT_EQ(readsWithin(seconds(29.9)), 0);
     EXPECT_EQ(readsWithin(seconds(0.1)), 1);
     EXPECT_EQ(changes.size(), 1u);
+}
+
+TEST_F(PermissionCenterTest, EveryAccessibilityObserverHearsUntilItsSubscriptionIsDropped) {
+    makeCenter(testing::WorldBuilder().untrusted());
+    center->startPolling();
+    runUntilIdle();
+    bool trusted = false;
+    testing::expectObserversHearUntilDropped(
+        "accessibility",
+        [this](std::function<void()> heard) {
+            return center->addAccessibilityObserver([heard](bool) { heard(); });
+        },
+        [&] {
+            trusted = !trusted;
+            world->setAccessibilityTrusted(trusted);
+            advance(PermissionCenter::kRelaxedPollInterval);
+        });
 }
 
 TEST_F(PermissionCenterTest, AWatcherReadsAtOnceAndPollsEveryThreeSeconds) {

@@ -1,8 +1,11 @@
 #include "app/privacy_guard.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "app/privacy_guard_rules.h"
+#include "support/observer_checks.h"
 #include "support/world_builder.h"
 
 namespace ombrix {
@@ -53,7 +56,7 @@ protected:
         world = build();
         Platform platform = world->platform();
         guard = PrivacyGuard::make(platform.audioObjects, platform.mediaIOObjects);
-        guard->onChange = [this](bool active) { changes.push_back(active); };
+        observation = guard->addCaptureObserver([this](bool active) { changes.push_back(active); });
     }
 
     void watch() {
@@ -64,6 +67,7 @@ protected:
     std::shared_ptr<SimWorld> world;
     std::shared_ptr<PrivacyGuard> guard;
     std::vector<bool> changes;
+    Subscription observation;
 };
 
 TEST_F(PrivacyGuardTest, ReadsTheDevicesOfTheMac) {
@@ -156,6 +160,21 @@ TEST_F(PrivacyGuardTest, FollowsDevicesThatStartAndStopWhileWatching) {
     runUntilIdle();
     EXPECT_FALSE(guard->isCaptureActive());
     EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+}
+
+TEST_F(PrivacyGuardTest, EveryCaptureObserverHearsUntilItsSubscriptionIsDropped) {
+    watch();
+    const uint32_t camera = world->addCamera("FaceTime HD Camera");
+    runUntilIdle();
+    testing::expectObserversHearUntilDropped(
+        "capture",
+        [this](std::function<void()> heard) { return guard->addCaptureObserver([heard](bool) { heard(); }); },
+        [&] {
+            world->setCameraRunning(camera, true);
+            runUntilIdle();
+            world->setCameraRunning(camera, false);
+            runUntilIdle();
+        });
 }
 
 TEST_F(PrivacyGuardTest, ANewDeviceGetsAListenerAtTheNextRefresh) {

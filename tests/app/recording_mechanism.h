@@ -56,7 +56,6 @@ public:
         std::lock_guard lock(mutex_);
         latched_ = false;
     }
-    UUID addReleaseObserver(ReleaseObserver) override { return UUID::random(); }
     void install() override {
         std::lock_guard lock(mutex_);
         ++installs_;

@@ -165,7 +165,7 @@ TEST_F(KnownOwnersStoreTest, RepresentativeAndKeysOfOtherGroups) {
 TEST_F(KnownOwnersStoreTest, LaterMergesUpdateFieldsAndMoveLastSeenInMinuteSteps) {
     auto owners = makeStore();
     int changes = 0;
-    ObservationLoop loop = observeContinuously([&] { (void)owners->owners(); }, [&] { ++changes; });
+    Subscription loop = observeContinuously([&] { (void)owners->owners(); }, [&] { ++changes; });
     ASSERT_EQ(owners->merge({appItem("com.example.a", 0), appItem("com.example.a", 1)}, kT).size(), 1u);
     runUntilIdle();
     EXPECT_EQ(changes, 1);

@@ -136,7 +136,7 @@ TEST_F(MenuBarCatalogQueriesTest, ARebuildThatChangesNothingIsNotAnnouncedAndAQu
     publish(reading({catalogItem("com.example.b", *world->pidOf("com.example.b"), 0, 100.0)}));
     // The store now knows b; a quit of a (no item) rebuilds without announcing an equal list.
     int changes = 0;
-    ObservationLoop loop = observeContinuously([this] { (void)catalog->apps(); }, [&] { ++changes; });
+    Subscription loop = observeContinuously([this] { (void)catalog->apps(); }, [&] { ++changes; });
     world->quit("com.example.a");
     advance(seconds(1));
     EXPECT_EQ(changes, 0);

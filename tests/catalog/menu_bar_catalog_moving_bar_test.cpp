@@ -45,7 +45,7 @@ protected:
         services.workspace = platform.workspace;
         services.ownPID = world->ownPID();
         live = MenuBarCatalog::make(running, known, services);
-        live->onUpdate = [this] { published.emplace_back(now(), live->snapshot()); };
+        updates = live->addUpdateObserver([this] { published.emplace_back(now(), live->snapshot()); });
         runUntilIdle();
     }
     std::vector<std::string> scanStates() const {
@@ -88,6 +88,7 @@ protected:
     std::shared_ptr<MenuBarCatalog> live;
     // Every publish and when it came.
     std::vector<std::pair<Instant, MenuBarSnapshot>> published;
+    Subscription updates;
 };
 
 TEST_F(MenuBarCatalogMovingBarTest, ABarMovingFromTheStartIsNeverPublishedAsStableUntilItHolds) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "runtime/observation.h"
 #include "sim/sim_scenario_presets.h"
 #include "support/catalog/catalog_fixture.h"
+#include "support/observer_checks.h"
 
 namespace ombrix {
 namespace {
@@ -314,24 +316,27 @@ TEST_F(MenuBarCatalogScanTest, LaunchesScanAtOnceAndFollowUpTogetherWhenTheyFall
 }
 
 TEST_F(MenuBarCatalogScanTest, LaunchesOfTheOwnProcessExtensionsAndServicesScanNothing) {
+    // The catalog takes a pid no process has yet for the program's own, so that its launch can be seen.
+    constexpr pid_t kOwn = 4321;
+    catalogOwnPID = kOwn;
     build(WorldBuilder());
     startAndSettle();
     std::vector<std::string> launched;
-    catalog->launchObservers.push_back(
+    Subscription launches = catalog->addLaunchObserver(
         [&](const RunningAppsMonitor::RunningApp& app) { launched.push_back(app.name.value_or("?")); });
     // Letter case does not matter.
     world->launch(
         SimScenarioPresets::bundledHelper("/Applications/A.app", "com.example.widget", "Widget", "APPEX"));
     world->launch(
         SimScenarioPresets::bundledHelper("/Applications/A.app", "com.example.service", "Service", "xpc"));
-    // The program's own process launching again is told but not scanned either.
-    RunningAppsMonitor::RunningApp own;
-    own.pid = world->ownPID();
+    // The program's own process launching is told but not scanned either.
+    SimAppSpec own;
+    own.bundleIdentifier = "com.velmorn.ombrix";
     own.name = "Ombrix";
-    running->onLaunch(own);
+    own.pid = kOwn;
+    world->launch(own);
     advance(seconds(10));
-    // The monitor reports the world's launches after its read; the own launch was handed over at once.
-    EXPECT_EQ(launched, (std::vector<std::string>{"Ombrix", "Widget", "Service"}));
+    EXPECT_EQ(launched, (std::vector<std::string>{"Widget", "Service", "Ombrix"}));
     EXPECT_EQ(readings->reads, 0);
     EXPECT_TRUE(catalog->followUps().empty());
 }
@@ -342,7 +347,7 @@ TEST_F(MenuBarCatalogScanTest, AQuitRescansOnlyWhenTheAppHadAnItem) {
     readings->script.push_back(reading({catalogItem("com.example.a", a, 0, 100.0)}));
     startAndSettle();
     std::vector<std::string> quit;
-    catalog->terminateObservers.push_back(
+    Subscription quits = catalog->addTerminateObserver(
         [&](const RunningAppsMonitor::RunningApp& app) { quit.push_back(app.name.value_or("?")); });
     world->quit("com.example.b");
     advance(seconds(1));
@@ -352,6 +357,71 @@ TEST_F(MenuBarCatalogScanTest, AQuitRescansOnlyWhenTheAppHadAnItem) {
     EXPECT_EQ(quit, (std::vector<std::string>{"B", "A"}));
     EXPECT_EQ(readings->reads, 1);
     EXPECT_TRUE(log.logged("scan 2 (quit)"));
+}
+
+TEST_F(MenuBarCatalogScanTest, EveryObserverHearsUntilItsSubscriptionIsDropped) {
+    build(WorldBuilder().app(AppBuilder("com.example.late", "Late").notRunning()));
+    startAndSettle();
+    int published = 0;
+    // Each publish brings an owner the store has not seen; the first merge into the empty store tells
+    // nothing, so one comes first.
+    const auto publishNewOwner = [&] {
+        ++published;
+        readings->script.push_back(
+            reading({catalogItem("com.example.o" + std::to_string(published), 600 + published, 0, 100.0)}));
+        catalog->requestScan("test", false);
+        advance(seconds(1));
+    };
+    publishNewOwner();
+    const auto launchAndQuit = [this] {
+        world->launch("Late");
+        advance(seconds(10));
+        world->quit("Late");
+        advance(seconds(1));
+    };
+    using RunningApp = RunningAppsMonitor::RunningApp;
+    struct Case {
+        const char* what;
+        std::function<Subscription(std::function<void()>)> add;
+        std::function<void()> trigger;
+    };
+    const Case cases[] = {
+        {"new owners",
+         [this](std::function<void()> heard) {
+             return catalog->addNewOwnersObserver([heard](const std::vector<std::string>&) { heard(); });
+         },
+         publishNewOwner},
+        {"updates", [this](std::function<void()> heard) { return catalog->addUpdateObserver(heard); },
+         publishNewOwner},
+        {"launches",
+         [this](std::function<void()> heard) {
+             return catalog->addLaunchObserver([heard](const RunningApp&) { heard(); });
+         },
+         launchAndQuit},
+        {"terminations",
+         [this](std::function<void()> heard) {
+             return catalog->addTerminateObserver([heard](const RunningApp&) { heard(); });
+         },
+         launchAndQuit},
+    };
+    for (const Case& c : cases) {
+        testing::expectObserversHearUntilDropped(c.what, c.add, c.trigger);
+    }
+}
+
+TEST_F(MenuBarCatalogScanTest, AStoppedCatalogPassesOnNoLaunchButOtherObserversOfTheMonitorStillHear) {
+    build(WorldBuilder().app(AppBuilder("com.example.late", "Late").notRunning()));
+    startAndSettle();
+    std::vector<std::string> told;
+    Subscription catalogLaunches = catalog->addLaunchObserver(
+        [&](const RunningAppsMonitor::RunningApp& app) { told.push_back("catalog " + *app.name); });
+    Subscription monitorLaunches = running->addLaunchObserver(
+        [&](const RunningAppsMonitor::RunningApp& app) { told.push_back("monitor " + *app.name); });
+    catalog->stop();
+    world->launch("Late");
+    advance(seconds(1));
+    EXPECT_EQ(told, std::vector<std::string>{"monitor Late"});
+    EXPECT_EQ(readings->reads, 0);
 }
 
 TEST_F(MenuBarCatalogScanTest, WakeAndBarChangesRequestScans) {
@@ -371,11 +441,12 @@ TEST_F(MenuBarCatalogScanTest, ObserversHearEveryPublishButTheAppListOnlyWhenItC
     build(WorldBuilder());
     int snapshots = 0;
     int apps = 0;
-    ObservationLoop snapshotLoop =
+    Subscription snapshotLoop =
         observeContinuously([this] { (void)catalog->snapshot(); }, [&] { ++snapshots; });
-    ObservationLoop appsLoop = observeContinuously([this] { (void)catalog->apps(); }, [&] { ++apps; });
+    Subscription appsLoop = observeContinuously([this] { (void)catalog->apps(); }, [&] { ++apps; });
     std::vector<std::vector<std::string>> newOwners;
-    catalog->onNewOwners = [&](const std::vector<std::string>& ids) { newOwners.push_back(ids); };
+    Subscription owners =
+        catalog->addNewOwnersObserver([&](const std::vector<std::string>& ids) { newOwners.push_back(ids); });
     // Two publishes of an empty bar: two snapshot notices, no app list change.
     catalog->requestScan("one", false);
     advance(seconds(1));
@@ -395,7 +466,7 @@ TEST_F(MenuBarCatalogScanTest, ObserversHearEveryPublishButTheAppListOnlyWhenItC
     EXPECT_EQ(apps, 2);
     // Notes tell every time.
     int notes = 0;
-    ObservationLoop notesLoop =
+    Subscription notesLoop =
         observeContinuously([this] { (void)catalog->undrawnUnlistedPIDs(); }, [&] { ++notes; });
     catalog->noteUndrawnUnlisted(77);
     runUntilIdle();

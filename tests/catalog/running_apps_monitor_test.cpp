@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "sim/sim_world.h"
 #include "support/hash_checks.h"
 #include "support/menubar/scoped_os_version.h"
+#include "support/observer_checks.h"
 #include "support/test_runtime.h"
 #include "support/world_builder.h"
 
@@ -41,8 +43,10 @@ protected:
                                                return source();
                                            },
                                            {world->ownPID(), "com.velmorn.ombrix"});
-        monitor->onLaunch = [this](const RunningApp& app) { record("launch", app); };
-        monitor->onTerminate = [this](const RunningApp& app) { record("terminate", app); };
+        observations.push_back(
+            monitor->addLaunchObserver([this](const RunningApp& app) { record("launch", app); }));
+        observations.push_back(
+            monitor->addTerminateObserver([this](const RunningApp& app) { record("terminate", app); }));
         monitor->start();
         reads = 0;
     }
@@ -68,6 +72,7 @@ protected:
     int reads = 0;
     std::function<void()> duringRead;
     std::vector<std::string> events;
+    std::vector<Subscription> observations;
 };
 
 TEST_F(RunningAppsMonitorTest, AppsRunningAtStartEnterWithoutCallbacks) {
@@ -96,6 +101,29 @@ TEST_F(RunningAppsMonitorTest, ALaunchIsSeenByTheFirstReadAfterItsNotification) 
     runUntilIdle();
     EXPECT_EQ(events, (std::vector<std::string>{"launch Late read 1", "terminate Late read 3"}));
     EXPECT_FALSE(app("Late"));
+}
+
+TEST_F(RunningAppsMonitorTest, EveryLaunchAndTerminateObserverHearsUntilItsSubscriptionIsDropped) {
+    start(WorldBuilder().app(AppBuilder("com.example.late", "Late").notRunning()));
+    const auto launchAndQuit = [this] {
+        world->launch("Late");
+        runUntilIdle();
+        world->quit("Late");
+        runUntilIdle();
+    };
+    using Add = Subscription (RunningAppsMonitor::*)(RunningAppsMonitor::AppObserver, Executor);
+    const std::pair<const char*, Add> observables[] = {
+        {"launches", &RunningAppsMonitor::addLaunchObserver},
+        {"terminations", &RunningAppsMonitor::addTerminateObserver},
+    };
+    for (const auto& [what, add] : observables) {
+        testing::expectObserversHearUntilDropped(
+            what,
+            [this, add = add](std::function<void()> heard) {
+                return ((*monitor).*add)([heard](const RunningApp&) { heard(); }, Executor::mainLoop());
+            },
+            launchAndQuit);
+    }
 }
 
 TEST_F(RunningAppsMonitorTest, ABurstOfLaunchesDuringAReadCostsOneMoreRead) {
@@ -143,7 +171,7 @@ TEST_F(RunningAppsMonitorTest, ANameChangeAloneUpdatesAppsAndNotifiesWithoutCall
     start(WorldBuilder().app(AppBuilder("com.example.a", "A")));
     const pid_t pid = *world->pidOf("com.example.a");
     int changes = 0;
-    ObservationLoop loop = observeContinuously([&] { (void)monitor->apps(); }, [&] { ++changes; });
+    Subscription loop = observeContinuously([&] { (void)monitor->apps(); }, [&] { ++changes; });
 
     world->setLocalizedName(pid, "A (renamed)");
     runUntilIdle();

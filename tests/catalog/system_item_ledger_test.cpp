@@ -164,7 +164,7 @@ TEST_F(SystemItemLedgerStoreTest, SavesOnlyChangesAndReadsThemBack) {
     SystemItemLedger ledger{
         {{"system:wifi", {2, true, {kDay}, kMorning}}, {"system:sound", {0, false, {}, {}}}}};
     int changes = 0;
-    ObservationLoop loop = observeContinuously([&] { (void)ledgers.ledger(); }, [&] { ++changes; });
+    Subscription loop = observeContinuously([&] { (void)ledgers.ledger(); }, [&] { ++changes; });
     ledgers.save(ledger);
     runUntilIdle();
     EXPECT_EQ(changes, 1);

@@ -16,6 +16,7 @@
 #include "platform/application.h"
 #include "sim/sim_world.h"
 #include "support/log_capture.h"
+#include "support/observer_checks.h"
 #include "support/status_item_world.h"
 
 namespace ombrix {
@@ -36,7 +37,7 @@ protected:
             BarDragMonitor::Services{platform.eventMonitors, platform.hidState, platform.windows, program},
             ScreenGeometry(platform.displays, platform.screens, platform.statusBar),
             BarDragMonitor::Hooks{[this](Point p) { return ownPress && *ownPress == p; }});
-        made->onEnded = [this] { ++ended; };
+        endings = made->addEndedObserver([this] { ++ended; });
         made->install();
         return made;
     }
@@ -66,6 +67,7 @@ protected:
     std::optional<Point> ownPress;
     std::shared_ptr<ProgramContext> program = std::make_shared<ProgramContext>();
     int ended = 0;
+    Subscription endings;
 };
 
 TEST_F(BarDragMonitorTest, APersonsCommandDragInTheBarEndsWithItsStartKeptAndEveryoneTold) {
@@ -98,6 +100,12 @@ TEST_F(BarDragMonitorTest, ADragOfTheProgramsOwnItemComesThroughTheLocalMonitor)
     personDrag(-40, *center);
     EXPECT_TRUE(log.logged("a ⌘-drag in the menu bar began (local)"));
     EXPECT_EQ(monitor->dragStarts(), std::vector<Point>{*center});
+}
+
+TEST_F(BarDragMonitorTest, EveryEndedObserverHearsUntilItsSubscriptionIsDropped) {
+    testing::expectObserversHearUntilDropped(
+        "ended drags", [this](std::function<void()> heard) { return monitor->addEndedObserver(heard); },
+        [this] { personDrag(-40); });
 }
 
 TEST_F(BarDragMonitorTest, ACommandClickLeavesNoTrace) {
@@ -205,6 +213,7 @@ TEST_F(BarDragMonitorTest, AnEndAtNoFinitePointIsLoggedWithoutConvertingIt) {
     up.quartz = QuartzEventFields{Point{std::numeric_limits<double>::infinity(), item_.y}, 0, 1};
     monitor->handle(up);
     EXPECT_TRUE(log.logged("a ⌘-drag in the menu bar ended, inf pt"));
+    runUntilIdle();
     EXPECT_EQ(ended, 1);
     world->mouseUp();
 }
@@ -278,6 +287,7 @@ TEST_F(BarDragMonitorTest, JudgingEndsADragWhoseButtonIsUp) {
     ASSERT_TRUE(monitor->isDragging());
     EXPECT_EQ(monitor->judge(date(), std::nullopt), BarDragMonitor::Verdict::notYet);
     EXPECT_FALSE(monitor->isDragging());
+    runUntilIdle();
     EXPECT_EQ(ended, 1);
 }
 

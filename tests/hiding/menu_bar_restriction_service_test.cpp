@@ -36,7 +36,7 @@ public:
 
     RestrictionServiceTest() {
         // Everything the service calls out to reaches back into it: it holds its mutex across none of it.
-        service->addReleaseObserver([this](ReleaseReason reason) {
+        observation = service->addReleaseObserver([this](ReleaseReason reason) {
             observed.push_back(reason);
             (void)service->isEngaged();
         });
@@ -83,6 +83,7 @@ public:
     std::shared_ptr<MenuBarRestrictionService> service = std::make_shared<MenuBarRestrictionService>(
         testing::fakeRestrictionEnvironment(framework, activities));
     std::vector<ReleaseReason> observed;
+    Subscription observation;
     testing::LogCapture log{true};
 };
 

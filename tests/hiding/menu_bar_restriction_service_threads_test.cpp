@@ -43,7 +43,7 @@ TEST(RestrictionServiceThreadsTest, ReleasesAndCompletionsFromSeveralThreadsLeav
     auto service = std::make_shared<MenuBarRestrictionService>(
         testing::fakeRestrictionEnvironment(framework, activities));
     std::atomic<int> observed{0};
-    service->addReleaseObserver([&](ReleaseReason) { observed.fetch_add(1); });
+    Subscription observation = service->addReleaseObserver([&](ReleaseReason) { observed.fetch_add(1); });
 
     std::atomic<bool> done{false};
     std::vector<std::thread> threads;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "menubar/menu_session_monitor.h"
 #include "runtime/handler_list.h"
+#include "support/observer_checks.h"
 #include "support/test_runtime.h"
 #include "support/world_builder.h"
 
@@ -72,7 +75,8 @@ TEST_F(MenuSessionMonitorTest, AnotherAppsOpenMenuCountsUntilItEnds) {
 
 TEST_F(MenuSessionMonitorTest, TheProgramsOwnMenuIsToldApartFromAnotherApps) {
     std::vector<bool> begins;
-    monitor_.onMenuTrackingBegan = [&](bool isOwn) { begins.push_back(isOwn); };
+    Subscription observation =
+        monitor_.addMenuTrackingBeganObserver([&](bool isOwn) { begins.push_back(isOwn); });
     const Instant before = now();
     advance(milliseconds(10));
 
@@ -94,6 +98,18 @@ TEST_F(MenuSessionMonitorTest, TheProgramsOwnMenuIsToldApartFromAnotherApps) {
     monitor_.handleMenuTracking(Kind::end, now());
     EXPECT_EQ(monitor_.foreignMenuBegan(before), foreign);
     EXPECT_EQ(begins, (std::vector<bool>{true, false}));
+}
+
+TEST_F(MenuSessionMonitorTest, EveryBeginObserverHearsUntilItsSubscriptionIsDropped) {
+    testing::expectObserversHearUntilDropped(
+        "begins",
+        [this](std::function<void()> heard) {
+            return monitor_.addMenuTrackingBeganObserver([heard](bool) { heard(); });
+        },
+        [this] {
+            monitor_.handleMenuTracking(Kind::begin, now());
+            runUntilIdle();
+        });
 }
 
 TEST_F(MenuSessionMonitorTest, AnOwnEndAnnouncedLateCountsAsAnotherApps) {

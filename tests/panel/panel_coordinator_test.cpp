@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "panel/panel_coordinator.h"
+#include "support/observer_checks.h"
 #include "support/test_runtime.h"
 
 namespace ombrix::testing {
@@ -14,10 +17,12 @@ class PanelCoordinatorTest : public RuntimeTest {};
 TEST_F(PanelCoordinatorTest, OpenAndCloseTellVisibilityOncePerChange) {
     auto coordinator = PanelCoordinator::make(std::make_shared<ProgramContext>());
     std::vector<bool> visibility;
-    coordinator->onVisibilityChange = [&](bool open) { visibility.push_back(open); };
+    Subscription observation =
+        coordinator->addVisibilityObserver([&](bool open) { visibility.push_back(open); });
     coordinator->pendingFocusOwner = "com.example.chat";
     coordinator->open(nullptr, false);
     coordinator->open(nullptr, true);  // a re-show
+    runUntilIdle();
     EXPECT_EQ(visibility, std::vector<bool>{true});
     // The first show consumed the owner; the re-show focused none.
     EXPECT_EQ(coordinator->lastShowFocusOwner(), std::nullopt);
@@ -25,10 +30,45 @@ TEST_F(PanelCoordinatorTest, OpenAndCloseTellVisibilityOncePerChange) {
 
     coordinator->controller().close(Reason::chevron);
     coordinator->controller().close(Reason::escape);  // already closing: nothing
+    runUntilIdle();
     EXPECT_EQ(visibility, (std::vector<bool>{true, false}));
     ASSERT_TRUE(coordinator->lastClose());
     EXPECT_EQ(coordinator->lastClose()->reason, Reason::chevron);
     EXPECT_EQ(coordinator->lastClose()->at, now());
+}
+
+TEST_F(PanelCoordinatorTest, EveryObserverHearsUntilItsSubscriptionIsDropped) {
+    auto coordinator = PanelCoordinator::make(std::make_shared<ProgramContext>());
+    const auto openAndClose = [&] {
+        coordinator->open(nullptr, false);
+        coordinator->controller().close(Reason::chevron);
+        runUntilIdle();
+    };
+    struct Case {
+        const char* what;
+        std::function<Subscription(std::function<void()>)> add;
+    };
+    const Case cases[] = {
+        {"visibility",
+         [&](std::function<void()> heard) {
+             return coordinator->addVisibilityObserver([heard](bool) { heard(); });
+         }},
+        {"opens", [&](std::function<void()> heard) { return coordinator->addOpenObserver(heard); }},
+        {"closes", [&](std::function<void()> heard) { return coordinator->addCloseObserver(heard); }},
+        {"the controller's shows",
+         [&](std::function<void()> heard) {
+             return coordinator->controller().addShowObserver([heard](bool) { heard(); });
+         }},
+        {"the controller's closes",
+         [&](std::function<void()> heard) {
+             return coordinator->controller().addCloseObserver([heard](Reason) { heard(); });
+         }},
+    };
+    for (const Case& c : cases) {
+        testing::expectObserversHearUntilDropped(c.what, c.add, openAndClose);
+    }
+    // The coordinator's own bookkeeping still hears the controller beside the observers above.
+    EXPECT_EQ(coordinator->lastClose()->reason, Reason::chevron);
 }
 
 TEST_F(PanelCoordinatorTest, FadeOutEndsHiddenUnlessShownAgain) {
@@ -62,9 +102,10 @@ TEST_F(PanelCoordinatorTest, SettingsHandOffClosesAndShowsTheTab) {
         {PanelViewModel::SettingsDestination::of(Kind::installLocation), "general"},
     };
     for (const Case& c : cases) {
-        auto coordinator = PanelCoordinator::make(std::make_shared<ProgramContext>());
         std::vector<std::optional<std::string>> shown;
-        coordinator->showSettings = [&](std::optional<std::string> tab) { shown.push_back(tab); };
+        auto coordinator =
+            PanelCoordinator::make(std::make_shared<ProgramContext>(),
+                                   [&](std::optional<std::string> tab) { shown.push_back(tab); });
         coordinator->open(nullptr, false);
         coordinator->onOpenSettingsHandler(c.destination);
         EXPECT_FALSE(coordinator->controller().isOpen());

@@ -123,14 +123,14 @@ TEST_F(ObservationTest, PropertyDestroyedWhileTrackedNeverFires) {
 
 class ObservationLoopTest : public ObservationTest {
 protected:
-    ObservationLoop observe() {
+    Subscription observe() {
         return observeContinuously([&] { applied_.push_back(model_.snapshot()); }, [&] { ++changes_; });
     }
     std::vector<int> applied_;
 };
 
 TEST_F(ObservationLoopTest, ReappliesOnceOnTheMainLoopForTwoWritesInARow) {
-    ObservationLoop loop = observe();
+    Subscription loop = observe();
     EXPECT_EQ(applied_, (std::vector<int>{0}));
     model_.setSnapshot(1);
     model_.setSnapshot(2);
@@ -146,7 +146,7 @@ TEST_F(ObservationLoopTest, ReappliesOnceOnTheMainLoopForTwoWritesInARow) {
 }
 
 TEST_F(ObservationLoopTest, CancellingEndsTheLoopEvenWithAChangeAlreadyPosted) {
-    ObservationLoop loop = observe();
+    Subscription loop = observe();
     model_.setSnapshot(1);
     loop.cancel();
     EXPECT_FALSE(loop.isActive());
@@ -157,7 +157,7 @@ TEST_F(ObservationLoopTest, CancellingEndsTheLoopEvenWithAChangeAlreadyPosted) {
     EXPECT_EQ(changes_, 0);
 
     {
-        ObservationLoop dropped = observe();  // applies once, then ends with its token
+        Subscription dropped = observe();  // applies once, then ends with its token
     }
     model_.setSnapshot(3);
     runUntilIdle();

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "separator_world.h"
 #include "support/log_capture.h"
+#include "support/observer_checks.h"
 
 namespace ombrix {
 namespace {
@@ -42,7 +44,8 @@ TEST_F(SeparatorReleaseTest, CollapsesLogsAndTellsObserversOnlyWhenEngaged) {
         build();
         SeparatorBar& bar = install();
         std::vector<ReleaseReason> heard;
-        mechanism->addReleaseObserver([&](ReleaseReason reason) { heard.push_back(reason); });
+        Subscription observation =
+            mechanism->addReleaseObserver([&](ReleaseReason reason) { heard.push_back(reason); });
         if (c.engaged) {
             ASSERT_TRUE(mechanism->expand(mechanism->beginApply()->generation, bar));
             advance(seconds(1.5));
@@ -82,8 +85,8 @@ TEST_F(SeparatorReleaseTest, CollapsesLogsAndTellsObserversOnlyWhenEngaged) {
 TEST_F(SeparatorReleaseTest, ASecondReleaseFindsNothingEngaged) {
     SeparatorBar& bar = install();
     int heard = 0;
-    mechanism->addReleaseObserver([&](ReleaseReason) { ++heard; });
-    mechanism->addReleaseObserver([&](ReleaseReason) { ++heard; });
+    Subscription first = mechanism->addReleaseObserver([&](ReleaseReason) { ++heard; });
+    Subscription second = mechanism->addReleaseObserver([&](ReleaseReason) { ++heard; });
     mechanism->expand(mechanism->beginApply()->generation, bar);
     mechanism->release(ReleaseReason::ttl);
     EXPECT_EQ(heard, 2) << "each observer once";
@@ -95,6 +98,20 @@ TEST_F(SeparatorReleaseTest, ASecondReleaseFindsNothingEngaged) {
     EXPECT_EQ(heard, 2);
     EXPECT_TRUE(log.lines().empty());
     EXPECT_EQ(program->ownChange().last(), std::nullopt) << "no collapse scheduled";
+}
+
+TEST_F(SeparatorReleaseTest, EveryReleaseObserverHearsUntilItsSubscriptionIsDropped) {
+    SeparatorBar& bar = install();
+    testing::expectObserversHearUntilDropped(
+        "releases",
+        [this](std::function<void()> heard) {
+            return mechanism->addReleaseObserver([heard](ReleaseReason) { heard(); });
+        },
+        [&] {
+            ASSERT_TRUE(mechanism->expand(mechanism->beginApply()->generation, bar));
+            mechanism->release(ReleaseReason::ttl);
+            runUntilIdle();
+        });
 }
 
 TEST_F(SeparatorReleaseTest, AnApplyInFlightIsReleasedWithoutAnExpandedTime) {

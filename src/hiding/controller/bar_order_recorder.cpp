@@ -22,18 +22,20 @@ bool isUsableDivider(const Rect& frame) {
 
 std::shared_ptr<BarOrderRecorder> BarOrderRecorder::make(std::shared_ptr<MenuBarCatalog> catalog,
                                                          std::shared_ptr<BarOrderMemory> memory,
-                                                         std::shared_ptr<Displays> displays, OwnApp own) {
-    return std::shared_ptr<BarOrderRecorder>(
-        new BarOrderRecorder(std::move(catalog), std::move(memory), std::move(displays), std::move(own)));
+                                                         std::shared_ptr<Displays> displays, OwnApp own,
+                                                         Sources sources) {
+    return std::shared_ptr<BarOrderRecorder>(new BarOrderRecorder(
+        std::move(catalog), std::move(memory), std::move(displays), std::move(own), std::move(sources)));
 }
 
 BarOrderRecorder::BarOrderRecorder(std::shared_ptr<MenuBarCatalog> catalog,
                                    std::shared_ptr<BarOrderMemory> memory, std::shared_ptr<Displays> displays,
-                                   OwnApp own)
+                                   OwnApp own, Sources sources)
     : catalog_(std::move(catalog)),
       memory_(std::move(memory)),
       displays_(std::move(displays)),
-      own_(std::move(own)) {}
+      own_(std::move(own)),
+      sources_(std::move(sources)) {}
 
 void BarOrderRecorder::start() {
     OMBRIX_ASSERT_MAIN_THREAD();
@@ -62,8 +64,9 @@ void BarOrderRecorder::record(const MenuBarSnapshot& snapshot) {
     }
     recordedAt_ = snapshot.takenAt;
     std::vector<std::string> order =
-        ownerOrder(snapshot, skippedKeys ? skippedKeys() : std::set<std::string>());
-    order = PanelOrdering::replacingCampoEntries(order, unitOrder ? unitOrder() : std::vector<std::string>());
+        ownerOrder(snapshot, sources_.skippedKeys ? sources_.skippedKeys() : std::set<std::string>());
+    order = PanelOrdering::replacingCampoEntries(
+        order, sources_.unitOrder ? sources_.unitOrder() : std::vector<std::string>());
     memory_->record(order);
 }
 

@@ -2,7 +2,7 @@
 // snapshot the catalog publishes gives the order of the owners whose icons stand on the shown side of
 // the bar, which goes to `BarOrderMemory`; the panel reads the remembered order.
 //
-// Owner and thread. The application environment makes one, wires its two callbacks and starts it once
+// Owner and thread. The application environment makes one with its two sources and starts it once
 // after the catalog; it lives for the life of the process. Main thread only; the observation of the
 // catalog's snapshot re-arms on the main loop and holds the recorder weakly.
 //
@@ -38,9 +38,19 @@ public:
         std::string bundleID;
     };
 
+    // What the recorder asks of the program above it; an empty one answers nothing.
+    struct Sources {
+        // Item keys to leave out (the icons a peek shows beside the chevron).
+        std::function<std::set<std::string>()> skippedKeys;
+        // From macOS 27: the system item units in their remembered order, put in place of the campo
+        // entries.
+        std::function<std::vector<std::string>()> unitOrder;
+    };
+
     static std::shared_ptr<BarOrderRecorder> make(std::shared_ptr<MenuBarCatalog> catalog,
                                                   std::shared_ptr<BarOrderMemory> memory,
-                                                  std::shared_ptr<Displays> displays, OwnApp own);
+                                                  std::shared_ptr<Displays> displays, OwnApp own,
+                                                  Sources sources = {});
     BarOrderRecorder(const BarOrderRecorder&) = delete;
     BarOrderRecorder& operator=(const BarOrderRecorder&) = delete;
 
@@ -55,22 +65,18 @@ public:
     bool isStarted() const { return isStarted_; }
     const std::optional<Date>& recordedAt() const { return recordedAt_; }
 
-    // Item keys to leave out (the icons a peek shows beside the chevron).
-    std::function<std::set<std::string>()> skippedKeys = [] { return std::set<std::string>(); };
-    // From macOS 27: the system item units in their remembered order, put in place of the campo entries.
-    std::function<std::vector<std::string>()> unitOrder = [] { return std::vector<std::string>(); };
-
 private:
     BarOrderRecorder(std::shared_ptr<MenuBarCatalog> catalog, std::shared_ptr<BarOrderMemory> memory,
-                     std::shared_ptr<Displays> displays, OwnApp own);
+                     std::shared_ptr<Displays> displays, OwnApp own, Sources sources);
 
     std::shared_ptr<MenuBarCatalog> catalog_;
     std::shared_ptr<BarOrderMemory> memory_;
     std::shared_ptr<Displays> displays_;
     OwnApp own_;
+    Sources sources_;
     std::optional<Date> recordedAt_;
     bool isStarted_ = false;
-    ObservationLoop observation_;
+    Subscription observation_;
 };
 
 }  // namespace ombrix

@@ -55,6 +55,8 @@
 #include "menubar/menu_bar_snapshot.h"
 #include "menubar/program_context.h"
 #include "runtime/clock.h"
+#include "runtime/executor.h"
+#include "runtime/handler_list.h"
 #include "runtime/log.h"
 #include "runtime/observation.h"
 #include "runtime/subscription.h"
@@ -223,12 +225,14 @@ public:
         std::shared_ptr<Bundles> bundles;                   // enclosing apps of helpers
         // Below macOS 27: the ⌘-drag monitor, made with the divider's hooks; none from 27 on.
         std::shared_ptr<BarDragMonitor> barDrags;
-        // The permission center: Accessibility trust (empty: trusted) and the one change callback.
+        // The permission center: Accessibility trust (empty: trusted) and an observer of its changes on
+        // the main thread, ending with the subscription (empty: never changes).
         std::function<bool()> isAccessibilityTrusted;
-        std::function<void(std::function<void(bool)>)> setOnAccessibilityChange;
-        // The privacy guard: capture in use (empty: not), its change callback, the `hiding` client.
+        std::function<Subscription(std::function<void(bool trusted)>)> observeAccessibility;
+        // The privacy guard: capture in use (empty: not), an observer of its changes on the main thread
+        // (empty: never changes), the `hiding` client.
         std::function<bool()> isCaptureActive;
-        std::function<void(std::function<void(bool)>)> setOnCaptureChange;
+        std::function<Subscription(std::function<void(bool active)>)> observeCapture;
         std::function<void(bool active)> setPrivacyClient;
         // The install location's problem, none when hiding may work from here (empty: none).
         std::function<std::optional<LocationProblem>()> locationProblem;
@@ -476,8 +480,9 @@ public:
     std::optional<Date> lastCheckedBarLayoutAt() const { return lastCheckedBarLayoutAt_; }
     bool hasBarDragScanTask() const { return barDragScanTask_.has_value(); }
 
-    // Set by the environment; called when `resume()` ends an update suspension.
-    std::function<void()> onUpdateSuspensionEnded;
+    // Told when `resume()` ends an update suspension, on `executor` until the subscription ends.
+    [[nodiscard]] Subscription addUpdateSuspensionEndedObserver(std::function<void()> observer,
+                                                                Executor executor = Executor::mainLoop());
 
 private:
     HidingController(std::shared_ptr<MenuBarCatalog> catalog, std::shared_ptr<Preferences> preferences,
@@ -523,7 +528,9 @@ private:
 
     Observable<State> state_;
     std::optional<Instant> inactiveSince_;
-    std::optional<UUID> releaseObserverID_;
+    HandlerList<void()> updateSuspensionEndedObservers_;
+    // The mechanism's releases, the catalog, the permission center and the privacy guard, from `start`.
+    std::vector<Subscription> inputObservations_;
     Observable<std::vector<std::string>> events_;
     Observable<bool> isSafeMode_{false};
     Observable<bool> isUserPaused_{false};
@@ -628,7 +635,7 @@ private:
     std::optional<TaskHandle> autoResumeTask_;
     std::vector<Subscription> notificationTokens_;
     std::shared_ptr<AssessmentModeWatcher> assessmentWatcher_;
-    ObservationLoop preferencesObservation_;
+    Subscription preferencesObservation_;
     Logger log_;
 
     // ---- System item tracking and ⌘-drags across the divider ----

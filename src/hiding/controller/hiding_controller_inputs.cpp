@@ -102,52 +102,61 @@ void HidingController::start(bool safe) {
     }
 
     std::weak_ptr<HidingController> weak = weak_from_this();
-    if (!releaseObserverID_) {
-        // Releases come from any thread (the watchdog's queue, the signal queue); the reaction runs on
-        // the main thread.
-        releaseObserverID_ = services_.mechanism->addReleaseObserver(
-            [weak, post = Runtime::current().mainLoop().poster()](ReleaseReason reason) {
-                post([weak, reason] {
-                    if (auto self = weak.lock()) {
-                        self->mechanismReleased(reason);
-                    }
-                });
+    // Releases come from any thread (the watchdog's queue, the signal queue); the reaction runs on the
+    // main thread.
+    inputObservations_.push_back(services_.mechanism->addReleaseObserver(
+        [weak, post = Runtime::current().mainLoop().poster()](ReleaseReason reason) {
+            post([weak, reason] {
+                if (auto self = weak.lock()) {
+                    self->mechanismReleased(reason);
+                }
             });
-    }
+        }));
 
-    catalog_->launchObservers.push_back([weak](const RunningAppsMonitor::RunningApp& app) {
-        if (auto self = weak.lock()) {
-            self->appLaunched(app);
-        }
-    });
-    catalog_->terminateObservers.push_back([weak](const RunningAppsMonitor::RunningApp& app) {
-        if (auto self = weak.lock()) {
-            self->appQuit(app);
-        }
-    });
-    catalog_->onNewOwners = [weak](const std::vector<std::string>& owners) {
-        if (auto self = weak.lock()) {
-            self->newOwnersSeen(owners);
-        }
-    };
-    catalog_->onUpdate = [weak] {
-        if (auto self = weak.lock()) {
-            self->catalogChanged();
-        }
-    };
-    if (services_.setOnAccessibilityChange) {
-        services_.setOnAccessibilityChange([weak](bool trusted) {
+    // The catalog and the controller share the main thread, and the controller's bar check and system
+    // item tracking read the publish they are told of before the catalog reads again: they hear the
+    // catalog at once, inside its publish.
+    inputObservations_.push_back(catalog_->addLaunchObserver(
+        [weak](const RunningAppsMonitor::RunningApp& app) {
+            if (auto self = weak.lock()) {
+                self->appLaunched(app);
+            }
+        },
+        Executor::immediate()));
+    inputObservations_.push_back(catalog_->addTerminateObserver(
+        [weak](const RunningAppsMonitor::RunningApp& app) {
+            if (auto self = weak.lock()) {
+                self->appQuit(app);
+            }
+        },
+        Executor::immediate()));
+    inputObservations_.push_back(catalog_->addNewOwnersObserver(
+        [weak](const std::vector<std::string>& owners) {
+            if (auto self = weak.lock()) {
+                self->newOwnersSeen(owners);
+            }
+        },
+        Executor::immediate()));
+    inputObservations_.push_back(catalog_->addUpdateObserver(
+        [weak] {
+            if (auto self = weak.lock()) {
+                self->catalogChanged();
+            }
+        },
+        Executor::immediate()));
+    if (services_.observeAccessibility) {
+        inputObservations_.push_back(services_.observeAccessibility([weak](bool trusted) {
             if (auto self = weak.lock()) {
                 self->accessibilityChanged(trusted);
             }
-        });
+        }));
     }
-    if (services_.setOnCaptureChange) {
-        services_.setOnCaptureChange([weak](bool inUse) {
+    if (services_.observeCapture) {
+        inputObservations_.push_back(services_.observeCapture([weak](bool inUse) {
             if (auto self = weak.lock()) {
                 self->captureChanged(inUse);
             }
-        });
+        }));
     }
 
     std::vector<Subscription> tokens;

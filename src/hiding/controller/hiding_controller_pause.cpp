@@ -164,12 +164,15 @@ void HidingController::resume() {
     }
     if (isUpdating_.peek()) {
         update(isUpdating_, false);
-        if (onUpdateSuspensionEnded) {
-            onUpdateSuspensionEnded();
-        }
+        updateSuspensionEndedObservers_.notify();
     }
     noteEvent("resumed");
     requestReconcile("resume");
+}
+
+Subscription HidingController::addUpdateSuspensionEndedObserver(std::function<void()> observer,
+                                                                Executor executor) {
+    return updateSuspensionEndedObservers_.add(std::move(observer), std::move(executor));
 }
 
 void HidingController::beginUpdateSuspension() {

@@ -164,11 +164,11 @@ void HidingController::startDragMonitor() {
         return;
     }
     std::weak_ptr<HidingController> weak = weak_from_this();
-    services_.barDrags->onEnded = [weak] {
+    inputObservations_.push_back(services_.barDrags->addEndedObserver([weak] {
         if (auto self = weak.lock()) {
             self->barDragEnded();
         }
-    };
+    }));
     services_.barDrags->install();
 }
 

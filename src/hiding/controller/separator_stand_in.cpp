@@ -18,11 +18,6 @@ void SeparatorStandIn::release(ReleaseReason reason) {
     }
 }
 
-UUID SeparatorStandIn::addReleaseObserver(ReleaseObserver) {
-    // Nothing is ever engaged, so no observer is ever called; the token is still unique.
-    return UUID::random();
-}
-
 Task<OwnIconAnswer> SeparatorStandIn::ownIconProblem() {
     co_return OwnIconAnswer::problem(kAvailabilityProblem);
 }

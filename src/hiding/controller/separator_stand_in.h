@@ -28,7 +28,6 @@ public:
     bool holds(const HidingTarget&) const override { return false; }
     void release(ReleaseReason reason) override;
     void clearStopLatch() override { stopLatched_.store(false); }
-    UUID addReleaseObserver(ReleaseObserver observer) override;
     void install() override {}
     Task<OwnIconAnswer> ownIconProblem() override;
     std::vector<std::string> diagnosticLines() const override;

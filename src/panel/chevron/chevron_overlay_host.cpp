@@ -9,9 +9,11 @@
 
 namespace ombrix {
 
-std::shared_ptr<ChevronOverlayHost> ChevronOverlayHost::make(
-    std::shared_ptr<ui::CustomView> view, std::shared_ptr<StatusBarButtonOverlay> overlay) {
-    std::shared_ptr<ChevronOverlayHost> host(new ChevronOverlayHost(std::move(view), std::move(overlay)));
+std::shared_ptr<ChevronOverlayHost> ChevronOverlayHost::make(std::shared_ptr<ui::CustomView> view,
+                                                             std::shared_ptr<StatusBarButtonOverlay> overlay,
+                                                             std::function<void()> passedPress) {
+    std::shared_ptr<ChevronOverlayHost> host(
+        new ChevronOverlayHost(std::move(view), std::move(overlay), std::move(passedPress)));
     if (host->overlay_) {
         std::weak_ptr<ChevronOverlayHost> weak = host;
         host->overlay_->setEventHandler([weak](const Event& event) {
@@ -24,8 +26,9 @@ std::shared_ptr<ChevronOverlayHost> ChevronOverlayHost::make(
 }
 
 ChevronOverlayHost::ChevronOverlayHost(std::shared_ptr<ui::CustomView> view,
-                                       std::shared_ptr<StatusBarButtonOverlay> overlay)
-    : view_(std::move(view)), overlay_(std::move(overlay)) {}
+                                       std::shared_ptr<StatusBarButtonOverlay> overlay,
+                                       std::function<void()> passedPress)
+    : view_(std::move(view)), overlay_(std::move(overlay)), passedPress_(std::move(passedPress)) {}
 
 Rect ChevronOverlayHost::bounds() const {
     return Rect(Point{}, overlay_ ? overlay_->size() : Size{});
@@ -89,8 +92,8 @@ void ChevronOverlayHost::handle(const Event& event) {
         pressInView_ = view_->hitTest(mouse.location);
         if (pressInView_) {
             view_->mouseDown(mouse);
-        } else if (onPassedPress) {
-            onPassedPress();
+        } else if (passedPress_) {
+            passedPress_();
         }
     } else if (event.type == EventType::leftMouseUp && pressInView_) {
         pressInView_ = false;

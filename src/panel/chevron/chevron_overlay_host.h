@@ -3,8 +3,8 @@
 //
 // Main thread. The view's coordinates are the button's bounds (origin bottom-left unless the view is
 // flipped). A redraw is asked for with `setNeedsDisplay` and runs once at the next turn of the main
-// loop; `redrawNow` draws at once. A press the view's hit test refuses goes to `onPassedPress`, as the
-// button would have taken it.
+// loop; `redrawNow` draws at once. A press the view's hit test refuses goes to the `passedPress` given
+// at `make`, as the button would have taken it.
 #pragma once
 
 #include <functional>
@@ -17,8 +17,10 @@ namespace ombrix {
 
 class ChevronOverlayHost : public std::enable_shared_from_this<ChevronOverlayHost> {
 public:
+    // `passedPress` may be empty: a refused press is then dropped.
     static std::shared_ptr<ChevronOverlayHost> make(std::shared_ptr<ui::CustomView> view,
-                                                    std::shared_ptr<StatusBarButtonOverlay> overlay);
+                                                    std::shared_ptr<StatusBarButtonOverlay> overlay,
+                                                    std::function<void()> passedPress = {});
     ChevronOverlayHost(const ChevronOverlayHost&) = delete;
     ChevronOverlayHost& operator=(const ChevronOverlayHost&) = delete;
 
@@ -29,14 +31,14 @@ public:
     Rect bounds() const;
     StatusBarButtonOverlay* overlay() const { return overlay_.get(); }
 
-    std::function<void()> onPassedPress;
-
 private:
-    ChevronOverlayHost(std::shared_ptr<ui::CustomView> view, std::shared_ptr<StatusBarButtonOverlay> overlay);
+    ChevronOverlayHost(std::shared_ptr<ui::CustomView> view, std::shared_ptr<StatusBarButtonOverlay> overlay,
+                       std::function<void()> passedPress);
     void handle(const Event& event);
 
     std::shared_ptr<ui::CustomView> view_;
     std::shared_ptr<StatusBarButtonOverlay> overlay_;
+    std::function<void()> passedPress_;
     bool redrawPending_ = false;
     bool pressInView_ = false;
 };

@@ -83,20 +83,19 @@ void StatusItemController::construct() {
         setButtonPicture(composedImage(false));
         b->setToolTip(localized("Show hidden icons"));
         b->setAccessibilityLabel(localized("Ombrix — hidden menu bar items"));
-        // The proxies first, so that the dot is drawn over them.
-        proxyHost_ = ChevronOverlayHost::make(proxyView_, b->makeOverlay());
+        std::weak_ptr<StatusItemController> weak = weak_from_this();
+        // The proxies first, so that the dot is drawn over them. A press beside the live proxies is the
+        // button's.
+        proxyHost_ = ChevronOverlayHost::make(proxyView_, b->makeOverlay(), [weak] {
+            if (auto self = weak.lock(); self && !self->usesExpandedInterface_) {
+                self->handleChevronClick();
+            }
+        });
         badgeHost_ = ChevronOverlayHost::make(badgeView_, b->makeOverlay());
         proxyView_->setButton(b);
         proxyView_->setHost(proxyHost_);
         badgeView_->setButton(b);
         badgeView_->setHost(badgeHost_);
-        std::weak_ptr<StatusItemController> weak = weak_from_this();
-        proxyHost_->onPassedPress = [weak] {
-            // A press beside the live proxies is the button's.
-            if (auto self = weak.lock(); self && !self->usesExpandedInterface_) {
-                self->handleChevronClick();
-            }
-        };
     }
     // 8.
     buildMenu();
@@ -175,11 +174,11 @@ void StatusItemController::connect(ChevronEnvironment environment) {
     // 1.
     panel_ = environment_.panel;
     if (environment_.panel) {
-        environment_.panel->onVisibilityChange = [weak](bool open) {
+        panelVisibility_ = environment_.panel->addVisibilityObserver([weak](bool open) {
             if (auto self = weak.lock()) {
                 self->panelVisibilityChanged(open);
             }
-        };
+        });
     }
     // 2.
     if (environment_.setProxyHost) {

@@ -39,6 +39,7 @@
 #include "runtime/clock.h"
 #include "runtime/main_loop.h"
 #include "runtime/observation.h"
+#include "runtime/subscription.h"
 #include "runtime/task.h"
 
 namespace ombrix {
@@ -259,7 +260,8 @@ private:
     std::shared_ptr<MenuItem> reactionsItem_;
     std::optional<PanelViewModel::SettingsDestination> fixDestination_;
 
-    std::vector<ObservationLoop> refreshes_;
+    std::vector<Subscription> refreshes_;
+    Subscription panelVisibility_;
     TimerHandle menuTimer_;
     TimerHandle detachTimer_;
 };

@@ -24,8 +24,10 @@ protected:
         build(WorldBuilder().display(1000, 800), version);
         Platform platform = world->platform();
         memory = std::make_shared<BarOrderMemory>(platform.standardDefaults);
+        BarOrderRecorder::Sources sources;
+        sources.unitOrder = [this] { return units; };
         recorder = BarOrderRecorder::make(catalog, memory, platform.displays,
-                                          {world->ownPID(), "com.velmorn.ombrix"});
+                                          {world->ownPID(), "com.velmorn.ombrix"}, std::move(sources));
     }
     void publish(MenuBarSnapshot snapshot) {
         readings->script.push_back(std::move(snapshot));
@@ -38,6 +40,8 @@ protected:
 
     std::shared_ptr<BarOrderMemory> memory;
     std::shared_ptr<BarOrderRecorder> recorder;
+    // The system item units in their remembered order, as the ledger would give them.
+    Strings units;
 };
 
 TEST_F(BarOrderRecorderTest, EachOwnerStandsAtItsLeftmostIconAndTheOwnAndPeekedIconsAreLeftOut) {
@@ -86,7 +90,7 @@ TEST_F(BarOrderRecorderTest, OnlyTheMainDisplayCountsWhenItShowsTheSystemItems) 
 
 TEST_F(BarOrderRecorderTest, RecordsEachNewStablePublishOnceWithTheUnitsInPlaceOfCampo) {
     make({27, 0});
-    recorder->unitOrder = [] { return Strings{"system:wifi", "system:battery"}; };
+    units = {"system:wifi", "system:battery"};
     recorder->start();
     recorder->start();
     publish(reading(
@@ -101,7 +105,7 @@ TEST_F(BarOrderRecorderTest, RecordsEachNewStablePublishOnceWithTheUnitsInPlaceO
     ASSERT_EQ(catalog->scanCount(), 2);
     EXPECT_EQ(recorder->recordedAt(), recordedAt);
     EXPECT_EQ(memory->order(), (Strings{"com.example.a", "system:wifi", "system:battery"}));
-    recorder->unitOrder = [] { return Strings(); };
+    units.clear();
     MenuBarSnapshot same = catalog->snapshot();
     same.isStable = true;
     same.takenAt = *recordedAt;

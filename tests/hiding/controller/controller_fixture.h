@@ -15,6 +15,7 @@
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
 #include "mechanism_double.h"
+#include "runtime/handler_list.h"
 #include "runtime/runtime.h"
 #include "runtime/string_catalog.h"
 #include "runtime/unicode.h"
@@ -62,12 +63,12 @@ public:
         services.fileSystem = platform.fileSystem;
         services.bundles = platform.bundles;
         services.isAccessibilityTrusted = [this] { return trusted; };
-        services.setOnAccessibilityChange = [this](std::function<void(bool)> change) {
-            onAccessibility = std::move(change);
+        services.observeAccessibility = [this](std::function<void(bool)> change) {
+            return accessibilityChanges.add(std::move(change));
         };
         services.isCaptureActive = [this] { return capturing; };
-        services.setOnCaptureChange = [this](std::function<void(bool)> change) {
-            onCapture = std::move(change);
+        services.observeCapture = [this](std::function<void(bool)> change) {
+            return captureChanges.add(std::move(change));
         };
         services.setPrivacyClient = [this](bool active) { privacyClient.push_back(active); };
         services.locationProblem = [this] { return location; };
@@ -160,8 +161,8 @@ public:
     bool trusted = true;
     bool capturing = false;
     std::optional<HidingController::LocationProblem> location;
-    std::function<void(bool)> onAccessibility;
-    std::function<void(bool)> onCapture;
+    HandlerList<void(bool)> accessibilityChanges;
+    HandlerList<void(bool)> captureChanges;
     std::vector<bool> privacyClient;
     // Pictures before hiding, handed to the next controller made; none by default.
     std::shared_ptr<PicturesBeforeHiding> pictures;

@@ -14,6 +14,7 @@
 #include "runtime/string_catalog.h"
 #include "sim/sim_login_session.h"
 #include "support/catalog/catalog_fixture.h"
+#include "support/observer_checks.h"
 
 namespace ombrix {
 namespace {
@@ -44,7 +45,8 @@ TEST_F(HidingControllerTest, StartingTwiceInstallsOneSetOfObservers) {
     start(true);
     start(false);
     EXPECT_EQ(mechanism->observerCount(), 1u);
-    EXPECT_EQ(catalog->launchObservers.size(), 1u);
+    EXPECT_EQ(accessibilityChanges.size(), 1u);
+    EXPECT_EQ(captureChanges.size(), 1u);
     EXPECT_TRUE(controller->isSafeMode());
     EXPECT_EQ(events(), (Strings{"started in safe mode", "state: inactive (safeMode)"}));
     EXPECT_EQ(privacyClient, std::vector<bool>{false});
@@ -288,7 +290,7 @@ TEST_F(HidingControllerTest, EveryPauseReasonReleasesWithItsOwnReasonAndOnlyWhen
 TEST_F(HidingControllerTest, PausingDuringAnUpdateKeepsTheUpdateAndResumeClearsEverything) {
     make();
     int ended = 0;
-    controller->onUpdateSuspensionEnded = [&] { ++ended; };
+    Subscription endings = controller->addUpdateSuspensionEndedObserver([&] { ++ended; });
     start(true);
     controller->beginUpdateSuspension();
     controller->pauseByUser();
@@ -300,10 +302,23 @@ TEST_F(HidingControllerTest, PausingDuringAnUpdateKeepsTheUpdateAndResumeClearsE
     EXPECT_FALSE(controller->isUserPaused());
     EXPECT_FALSE(mechanism->isStopLatched());
     EXPECT_FALSE(controller->offersResume());
-    EXPECT_EQ(ended, 1);
     runUntilIdle();
+    EXPECT_EQ(ended, 1);
     EXPECT_EQ(controller->pauseReason(), std::nullopt);
     EXPECT_EQ(passes().back(), "resume");
+}
+
+TEST_F(HidingControllerTest, EveryUpdateSuspensionObserverHearsUntilItsSubscriptionIsDropped) {
+    make();
+    start(false);
+    testing::expectObserversHearUntilDropped(
+        "update suspension ended",
+        [this](std::function<void()> heard) { return controller->addUpdateSuspensionEndedObserver(heard); },
+        [this] {
+            controller->beginUpdateSuspension();
+            controller->resume();
+            runUntilIdle();
+        });
 }
 
 TEST_F(HidingControllerTest, ResumingDuringAnExamOverrulesItUntilTheExamEnds) {

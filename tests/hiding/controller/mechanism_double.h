@@ -56,31 +56,24 @@ public:
         return held_ && (holdsAnything || *held_ == target);
     }
     void release(ReleaseReason reason) override {
-        std::vector<ReleaseObserver> observers;
+        bool wasEngaged = false;
         {
             std::lock_guard lock(mutex_);
             releases_.push_back(reason);
             if (latchesStop(reason)) {
                 latched_ = true;
             }
-            if (engaged_) {
-                observers = observers_;
-            }
+            wasEngaged = engaged_;
             engaged_ = false;
             held_.reset();
         }
-        for (const ReleaseObserver& observer : observers) {
-            observer(reason);
+        if (wasEngaged) {
+            notifyReleased(reason);
         }
     }
     void clearStopLatch() override {
         std::lock_guard lock(mutex_);
         latched_ = false;
-    }
-    UUID addReleaseObserver(ReleaseObserver observer) override {
-        std::lock_guard lock(mutex_);
-        observers_.push_back(std::move(observer));
-        return UUID::random();
     }
     void install() override {}
     Task<OwnIconAnswer> ownIconProblem() override {
@@ -175,10 +168,7 @@ public:
         std::lock_guard lock(mutex_);
         return changes_;
     }
-    size_t observerCount() const {
-        std::lock_guard lock(mutex_);
-        return observers_.size();
-    }
+    size_t observerCount() const { return releaseObserverCount(); }
 
 private:
     // What an outcome leaves held, as the real mechanisms do.
@@ -216,7 +206,6 @@ private:
     bool engaged_ = false;
     bool latched_ = false;
     std::optional<std::string> problem_;
-    std::vector<ReleaseObserver> observers_;
     std::vector<ReleaseReason> releases_;
     std::deque<OwnIconAnswer> answers_;
     std::vector<Instant> checkedAt_;

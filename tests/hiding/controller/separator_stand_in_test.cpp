@@ -25,7 +25,7 @@ TEST_F(SeparatorStandInTest, ReportsTheMissingDividerAndKeepsOnlyTheStopLatch) {
     EXPECT_EQ(mechanism.name(), "Separator");
     EXPECT_EQ(mechanism.availabilityProblem(), "the separator status item was not created");
     int observed = 0;
-    mechanism.addReleaseObserver([&](ReleaseReason) { ++observed; });
+    Subscription observation = mechanism.addReleaseObserver([&](ReleaseReason) { ++observed; });
     mechanism.release(ReleaseReason::watchdog);
     EXPECT_FALSE(mechanism.isStopLatched());
     mechanism.release(ReleaseReason::emergency);

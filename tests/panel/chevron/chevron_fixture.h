@@ -89,8 +89,7 @@ public:
         rig->chevron = StatusItemController::make(rig->platform, rig->program, services);
         runUntilIdle();
         if (connect) {
-            rig->panel = PanelCoordinator::make(rig->program);
-            rig->panel->showSettings = services.showSettings;
+            rig->panel = PanelCoordinator::make(rig->program, services.showSettings);
             rig->preferences =
                 std::make_shared<Preferences>(rig->platform.standardDefaults, OSVersion{major, 0, 0});
             rig->monitor = std::make_shared<NotificationMonitor>();

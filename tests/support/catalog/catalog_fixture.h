@@ -137,9 +137,9 @@ protected:
             return std::shared_ptr<MenuBarChangeObserver>();
         };
         services.isHidingEngaged = [this] { return engaged; };
-        services.ownPID = world->ownPID();
+        services.ownPID = catalogOwnPID.value_or(world->ownPID());
+        services.requestPermissionRead = [this] { ++permissionReads; };
         catalog = MenuBarCatalog::make(running, known, services);
-        catalog->requestPermissionRead = [this] { ++permissionReads; };
         runUntilIdle();
     }
 
@@ -151,6 +151,8 @@ protected:
     std::shared_ptr<ScriptedReadings> readings;
     std::shared_ptr<MenuBarCatalog> catalog;
     std::function<void()> barChanged;
+    // The pid the catalog takes for the program's own; the world's own process when none.
+    std::optional<pid_t> catalogOwnPID;
     bool engaged = false;
     int permissionReads = 0;
     int worlds = 0;
