@@ -21,6 +21,61 @@
 
 set(OMBRIX_INCLUDE_ROOT "${CMAKE_BINARY_DIR}/include")
 
+# Precompiled headers: the sources of one root (src/, tests/) share one precompiled header of what
+# nearly all of them include, made once by a target of its own and reused by every library and test
+# binary of that root instead of parsing those headers again.
+#
+#   ombrix_precompile_headers(<root> THROUGH <library> HEADERS <headers>...)
+#
+# The headers are seen through <library>; a library of the root that does not build on it goes
+# without. GCC takes a precompiled header only where the code-generation flags match and every macro
+# defined when it was made is defined alike, so the header's own target defines nothing a library of
+# the root might not, and every target is compiled position-independent (as Qt asks of the targets
+# that use it).
+function(ombrix_precompile_headers root)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "THROUGH" "HEADERS")
+  set_property(GLOBAL PROPERTY OMBRIX_PRECOMPILED_HEADERS_${root} ${arg_HEADERS})
+  set_property(GLOBAL PROPERTY OMBRIX_PRECOMPILED_HEADERS_THROUGH_${root} ${arg_THROUGH})
+endfunction()
+
+function(ombrix_use_precompiled_headers target root)
+  if(NOT OMBRIX_PRECOMPILE_HEADERS)
+    return()
+  endif()
+  get_property(_headers GLOBAL PROPERTY OMBRIX_PRECOMPILED_HEADERS_${root})
+  if(NOT _headers)
+    return()
+  endif()
+  get_property(_through GLOBAL PROPERTY OMBRIX_PRECOMPILED_HEADERS_THROUGH_${root})
+  # A library of the root that does not build on <library> cannot see the headers: it parses its own.
+  get_property(_is_library GLOBAL PROPERTY OMBRIX_FOLDER_OF_${target} SET)
+  if(_is_library)
+    ombrix_builds_on(${target} ${_through} _sees)
+    if(NOT _sees)
+      return()
+    endif()
+  endif()
+  if(target STREQUAL _through)
+    # The library the headers are seen through builds on none of the others: it parses them itself.
+    target_precompile_headers(${target} PRIVATE ${_headers})
+    return()
+  endif()
+  get_property(_maker GLOBAL PROPERTY OMBRIX_PRECOMPILED_HEADERS_MAKER_${root})
+  if(NOT _maker)
+    get_filename_component(_root_name "${root}" NAME)
+    set(_maker ombrix_precompiled_${_root_name})
+    set(_source "${CMAKE_BINARY_DIR}/precompiled/${_root_name}.cpp")
+    file(CONFIGURE OUTPUT "${_source}"
+      CONTENT "// Compiles the precompiled header that the targets of ${_root_name}/ share.\n")
+    add_library(${_maker} OBJECT "${_source}")
+    target_link_libraries(${_maker} PRIVATE ${_through})
+    target_compile_options(${_maker} PRIVATE ${OMBRIX_WARNINGS})
+    target_precompile_headers(${_maker} PRIVATE ${_headers})
+    set_property(GLOBAL PROPERTY OMBRIX_PRECOMPILED_HEADERS_MAKER_${root} ${_maker})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${_maker})
+endfunction()
+
 # Whether `dir` holds C++ files, at any depth.
 function(_ombrix_has_cpp_files dir out)
   file(GLOB_RECURSE _files LIST_DIRECTORIES false "${dir}/*.cpp" "${dir}/*.h")
@@ -77,6 +132,7 @@ function(ombrix_library name)
     file(RELATIVE_PATH arg_FOLDER "${arg_ROOT}" "${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
   set(_dir "${arg_ROOT}/${arg_FOLDER}")
+  set(_precompile FALSE)
 
   get_property(_declared GLOBAL PROPERTY OMBRIX_LIBRARIES)
   foreach(_dependency IN LISTS arg_DEPENDS)
@@ -97,6 +153,7 @@ function(ombrix_library name)
     if(arg_LINK_PRIVATE)
       target_link_libraries(${name} PRIVATE ${arg_LINK_PRIVATE})
     endif()
+    set(_precompile TRUE)
   else()
     add_library(${name} INTERFACE)
     set(_scope INTERFACE)
@@ -118,6 +175,9 @@ function(ombrix_library name)
   set_property(GLOBAL APPEND PROPERTY OMBRIX_LIBRARIES ${name})
   set_property(GLOBAL PROPERTY OMBRIX_FOLDER_OF_${name} "${arg_FOLDER}")
   set_property(GLOBAL PROPERTY OMBRIX_DEPENDS_OF_${name} ${arg_DEPENDS})
+  if(_precompile)
+    ombrix_use_precompiled_headers(${name} "${arg_ROOT}")
+  endif()
   set_property(GLOBAL APPEND PROPERTY OMBRIX_FOLDERS_IN_${arg_ROOT} "${arg_FOLDER}" "${arg_FOLDER}/detail")
 endfunction()
 

@@ -14,7 +14,7 @@ namespace ombrix {
 
 namespace {
 
-const Logger& log() {
+const Logger& signalLog() {
     static const Logger logger("com.velmorn.ombrix", "app");
     return logger;
 }
@@ -102,8 +102,8 @@ void TerminationSignalSources::forceExit(int signal) {
     if (mechanism_) {
         mechanism_->release(ReleaseReason::signal);
     }
-    log().fault("signal {}: the orderly termination did not end the process within {} s; ending it now",
-                signal, std::chrono::duration_cast<std::chrono::seconds>(kForcedExitDelay).count());
+    signalLog().fault("signal {}: the orderly termination did not end the process within {} s; ending it now",
+                      signal, std::chrono::duration_cast<std::chrono::seconds>(kForcedExitDelay).count());
     std::fflush(stderr);
     processes_->exitImmediately(kForcedExitStatus);
 }

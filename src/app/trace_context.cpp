@@ -23,7 +23,7 @@ constexpr uint64_t kWideAddressMask = (uint64_t{1} << 47) - 1;
 constexpr std::string_view kFallbackAppName = "Ombrix";
 constexpr std::string_view kSharedCacheName = "shared cache";
 
-std::string lastPathComponent(std::string_view path) {
+std::string fileNameOfPath(std::string_view path) {
     size_t slash = path.rfind('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
@@ -32,7 +32,7 @@ std::string lastPathComponent(std::string_view path) {
 std::string executableName() {
     std::array<char, 4096> buffer{};
     ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    return length > 0 ? lastPathComponent(std::string_view(buffer.data(), static_cast<size_t>(length)))
+    return length > 0 ? fileNameOfPath(std::string_view(buffer.data(), static_cast<size_t>(length)))
                       : std::string();
 }
 
@@ -41,8 +41,7 @@ std::vector<WatchdogTrace::Image> loadedImages() {
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void* data) {
             auto* list = static_cast<std::vector<WatchdogTrace::Image>*>(data);
-            std::string name =
-                info->dlpi_name != nullptr ? lastPathComponent(info->dlpi_name) : std::string();
+            std::string name = info->dlpi_name != nullptr ? fileNameOfPath(info->dlpi_name) : std::string();
             if (name.empty() && list->empty()) {
                 name = executableName();  // the first object is the program
             }
@@ -152,7 +151,7 @@ std::map<int, std::string> symbolNames(const std::vector<uint64_t>& frames, cons
             continue;
         }
         std::string file = info.dli_fname != nullptr && *info.dli_fname != '\0'
-                               ? lastPathComponent(info.dli_fname)
+                               ? fileNameOfPath(info.dli_fname)
                                : std::string("?");
         names[static_cast<int>(i)] = file + " " + info.dli_sname;
     }

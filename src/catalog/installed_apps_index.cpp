@@ -13,7 +13,7 @@ namespace ombrix {
 
 namespace {
 
-constexpr const char* kQueueLabel = "com.velmorn.ombrix.installed-apps";
+constexpr const char* kIndexQueueLabel = "com.velmorn.ombrix.installed-apps";
 
 const InstalledAppsIndex::Root kRoots[] = {
     {"/Applications", 4, true},
@@ -89,7 +89,7 @@ struct InstalledAppsIndex::Search {
 InstalledAppsIndex::InstalledAppsIndex(std::shared_ptr<FileSystem> fileSystem)
     : fileSystem_(std::move(fileSystem)),
       log_(std::string(kLogSubsystem), "discovery"),
-      queue_(kQueueLabel) {}
+      queue_(kIndexQueueLabel) {}
 
 Task<std::set<std::string>> InstalledAppsIndex::refresh() {
     co_return co_await queue_.run([this] { return refreshNow(); });

@@ -19,7 +19,7 @@ namespace ombrix {
 
 namespace {
 
-constexpr const char* kQueueLabel = "com.velmorn.ombrix.system-item-learner";
+constexpr const char* kLearnerQueueLabel = "com.velmorn.ombrix.system-item-learner";
 constexpr const char* kCampoBundleID = "com.apple.campo";
 constexpr const char* kSpotlightUnitID = "system:spotlight";
 // The visibility value of an item switched off in System Settings.
@@ -63,7 +63,7 @@ SystemItemLearner::SystemItemLearner(std::shared_ptr<MenuBarCatalog> catalog, Hi
       store_(std::move(store)),
       version_(version),
       services_(std::move(services)),
-      queue_(std::make_shared<SerialQueue>(kQueueLabel)),
+      queue_(std::make_shared<SerialQueue>(kLearnerQueueLabel)),
       releasedAt_(Runtime::current().clock().now()),
       log_("com.velmorn.ombrix", "systemItems") {}
 

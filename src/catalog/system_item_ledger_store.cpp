@@ -11,7 +11,7 @@ namespace ombrix {
 
 namespace {
 
-const Logger& logger() {
+const Logger& ledgerLogger() {
     static const Logger log(std::string(kLogSubsystem), "ledger");
     return log;
 }
@@ -53,7 +53,7 @@ void SystemItemLedgerStore::save(const SystemItemLedger& ledger) {
         // Strict: a key that is not valid UTF-8 fails the encoding rather than being altered.
         text = ledger.toJson().dump(-1, ' ', false, Json::error_handler_t::strict);
     } catch (const Json::exception& error) {
-        logger().error("could not encode the system item ledger: {}", error.what());
+        ledgerLogger().error("could not encode the system item ledger: {}", error.what());
         return;
     }
     defaults_->set(kDefaultsKey, Data(text.begin(), text.end()));

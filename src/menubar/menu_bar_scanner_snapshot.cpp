@@ -15,9 +15,6 @@ namespace ombrix {
 
 namespace {
 
-constexpr const char* kIdentifierPrefix = "id:";
-constexpr const char* kIndexPrefix = "idx:";
-
 Point midpoint(const Rect& rect) {
     return Point{rect.midX(), rect.midY()};
 }
@@ -130,8 +127,8 @@ std::vector<MenuBarItem> MenuBarScanner::items(const std::map<pid_t, std::vector
         for (const StatusItemRecord& record : list) {
             MenuBarItem item;
             bool firstUse = record.identifier && usedIdentifiers.insert(*record.identifier).second;
-            item.id = MenuBarItemKey{keys[pid], firstUse ? kIdentifierPrefix + *record.identifier
-                                                         : kIndexPrefix + std::to_string(record.index)};
+            item.id = MenuBarItemKey::discriminated(keys[pid], firstUse ? record.identifier : std::nullopt,
+                                                    record.index);
             item.owner = *identity;
             item.pid = pid;
             item.index = record.index;

@@ -17,6 +17,7 @@
 #include "runtime/runtime.h"
 #include "runtime/task.h"
 #include "runtime/unicode.h"
+#include "separator/detail/mechanism_support.h"
 #include "separator/moves/separator_drag.h"
 #include "separator/moves/separator_policy.h"
 
@@ -29,9 +30,7 @@ constexpr const char* kLogCategory = "separator";
 constexpr const char* kNoDivider = "the separator status item was not created";
 constexpr const char* kNoChevronFrame = "our chevron has no frame";
 
-Instant now() {
-    return Runtime::current().clock().now();
-}
+using separator_detail::now;
 
 // The coroutine keeps the scanner in its own frame, not in the caller's closure.
 Task<BarLayoutRead> readOnScannerQueue(std::shared_ptr<MenuBarScanner> scanner, BarContext context) {

@@ -7,6 +7,7 @@
 #include "runtime/runtime.h"
 #include "runtime/task.h"
 #include "runtime/unicode.h"
+#include "separator/detail/mechanism_support.h"
 #include "separator/moves/move_planning.h"
 #include "separator/separator_mechanism.h"
 
@@ -18,9 +19,7 @@ constexpr const char* kNoSeparator = "no separator";
 constexpr const char* kNotInBar = "the separator is not in the menu bar";
 constexpr const char* kStillPlacing = "the separator is still being placed";
 
-Instant now() {
-    return Runtime::current().clock().now();
-}
+using separator_detail::now;
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 
 #include "runtime/runtime.h"
 #include "runtime/sleep_awaiter.h"
+#include "separator/detail/mechanism_support.h"
 #include "separator/moves/move_planning.h"
 #include "separator/moves/narrowing_plan.h"
 #include "separator/moves/separator_layout_rules.h"
@@ -32,7 +33,7 @@ constexpr double kRenarrowSlack = 1;
 // The drop point keeps this far left of the divider's middle, and this far right of the menus.
 constexpr double kDropInsetFromMiddle = 40;
 constexpr double kDropClearOfMenus = 20;
-constexpr Duration kSettleFirstLook = std::chrono::milliseconds(100);
+using separator_detail::kSettleFirstLook;
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "runtime/rounded_milliseconds.h"
 #include "runtime/runtime.h"
 #include "runtime/task.h"
+#include "separator/detail/mechanism_support.h"
 #include "separator/moves/move_planning.h"
 #include "separator/moves/separator_layout_rules.h"
 #include "separator/moves/separator_policy.h"
@@ -25,9 +26,7 @@ constexpr const char* kClickedDuringMove = "a mouse button went down or up durin
 // From this macOS on the run hides the pointer itself and an app's own windows may move its icons.
 constexpr int64_t kOwnPointerMajor = 26;
 
-Instant now() {
-    return Runtime::current().clock().now();
-}
+using separator_detail::now;
 
 SeparatorMechanism::DirectRun ended(SeparatorMechanism::DirectRun run,
                                     SeparatorMechanism::DirectRun::Kind kind,

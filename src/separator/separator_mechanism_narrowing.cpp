@@ -12,6 +12,7 @@
 #include "runtime/rounded_milliseconds.h"
 #include "runtime/runtime.h"
 #include "runtime/sleep_awaiter.h"
+#include "separator/detail/mechanism_support.h"
 #include "separator/moves/narrowing_plan.h"
 #include "separator/moves/separator_layout_rules.h"
 #include "separator/moves/separator_policy.h"
@@ -29,16 +30,13 @@ constexpr float kOwnerMenusTimeout = 0.1f;
 constexpr Duration kDirectSettleFirstLook = std::chrono::milliseconds(100);
 constexpr double kDirectSettleMinimum = 0.1;
 constexpr Duration kDirectSettlePoll = std::chrono::milliseconds(20);
-// Settle waits after narrowing or collapsing take their first look this long after the change.
-constexpr Duration kSettleFirstLook = std::chrono::milliseconds(100);
+using separator_detail::kSettleFirstLook;
 // How far the collapsed divider's right end may lie from where it was planned.
 constexpr double kRightEndSlack = 2;
 
 constexpr const char* kShowedHidden = "the narrowed separator showed hidden icons";
 
-Instant now() {
-    return Runtime::current().clock().now();
-}
+using separator_detail::now;
 
 double secondsBetween(Instant from, Instant to) {
     return std::chrono::duration<double>(to - from).count();

@@ -9,6 +9,7 @@
 #include "runtime/sleep_awaiter.h"
 #include "runtime/task.h"
 #include "runtime/unicode.h"
+#include "separator/detail/mechanism_support.h"
 #include "separator/moves/narrowing_plan.h"
 #include "separator/moves/separator_layout_rules.h"
 #include "separator/moves/separator_policy.h"
@@ -20,15 +21,15 @@ namespace {
 
 constexpr const char* kNotHeld = "the separator does not hold what is hidden now";
 
-Instant now() {
-    return Runtime::current().clock().now();
-}
+using separator_detail::now;
 
-std::string ms(Duration duration) {
-    return std::to_string(roundedMilliseconds(duration)) + " ms";
-}
+using separator_detail::ms;
 
 }  // namespace
+
+std::string separator_detail::ms(Duration duration) {
+    return std::to_string(roundedMilliseconds(duration)) + " ms";
+}
 
 std::optional<SeparatorMechanism::PeekStart> SeparatorMechanism::beginPeek(const HidingTarget& target) {
     std::lock_guard lock(mutex_);

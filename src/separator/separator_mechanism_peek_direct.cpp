@@ -6,6 +6,7 @@
 #include "runtime/runtime.h"
 #include "runtime/sleep_awaiter.h"
 #include "runtime/task.h"
+#include "separator/detail/mechanism_support.h"
 #include "separator/moves/move_planning.h"
 #include "separator/moves/narrowing_plan.h"
 #include "separator/moves/separator_drag.h"
@@ -19,13 +20,9 @@ namespace {
 
 constexpr const char* kOtherCameIntoView = "another hidden icon came into view during the move";
 
-Instant now() {
-    return Runtime::current().clock().now();
-}
+using separator_detail::now;
 
-std::string ms(Duration duration) {
-    return std::to_string(roundedMilliseconds(duration)) + " ms";
-}
+using separator_detail::ms;
 
 std::optional<Rect> frameOf(const SeparatorLayout& layout, const std::string& key) {
     const SeparatorLayout::Item* item = firstItem(layout, key);

@@ -8,6 +8,7 @@
 #include "runtime/runtime.h"
 #include "runtime/sleep_awaiter.h"
 #include "runtime/task.h"
+#include "separator/detail/mechanism_support.h"
 #include "separator/moves/narrowing_plan.h"
 #include "separator/moves/separator_drag.h"
 #include "separator/moves/separator_layout_rules.h"
@@ -18,9 +19,7 @@ namespace ombrix {
 
 namespace {
 
-Instant now() {
-    return Runtime::current().clock().now();
-}
+using separator_detail::now;
 
 bool isRightOfSeparator(const std::string& key, const SeparatorLayout& layout) {
     return SeparatorPolicy::isOn(SeparatorMove::Subject::item(key), SeparatorSide::right, layout) == true;

@@ -9,6 +9,7 @@
 #include "runtime/runtime.h"
 #include "runtime/task.h"
 #include "runtime/unicode.h"
+#include "separator/detail/mechanism_support.h"
 #include "separator/moves/separator_policy.h"
 #include "separator/separator_mechanism.h"
 
@@ -25,14 +26,9 @@ constexpr double kNearIcon = 40;
 constexpr double kFallbackBarHeight = 50;
 constexpr const char* kWindowServerName = "WindowServer";
 
-Instant now() {
-    return Runtime::current().clock().now();
-}
+using separator_detail::now;
 
-// Whole points, the fraction cut off toward zero.
-std::string points(double value) {
-    return fmt::format("{:.0f}", std::trunc(value) + 0.0);
-}
+using separator_detail::points;
 
 std::optional<StatusWindow> windowWithID(std::optional<uint32_t> id,
                                          const std::vector<StatusWindow>& windows) {

@@ -2,16 +2,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "separator/detail/mechanism_support.h"
 #include "separator/separator_mechanism.h"
 
 namespace ombrix {
 
 namespace {
 
-// Whole points: the fraction cut off toward zero, plain decimal, no minus sign on a zero.
-std::string points(double value) {
-    return fmt::format("{:.0f}", std::trunc(value) + 0.0);
-}
+using separator_detail::points;
 
 }  // namespace
 

@@ -18,7 +18,7 @@ namespace {
 // The largest picture file a scenario may name.
 constexpr std::size_t kMaxPictureBytes = 8 * 1024 * 1024;
 
-const Logger& logger() {
+const Logger& statusItemsLogger() {
     static const Logger log(std::string(kLogSubsystem), "sim");
     return log;
 }
@@ -29,7 +29,7 @@ constexpr double kClockLength = 120;
 std::shared_ptr<const Image> loadPicture(const std::filesystem::path& path) {
     ReadFileResult read = readFile(path, kMaxPictureBytes);
     if (!read) {
-        logger().error("picture {} cannot be read: {}", path.string(), read.reason);
+        statusItemsLogger().error("picture {} cannot be read: {}", path.string(), read.reason);
         return nullptr;
     }
     // A file named "...@2x.png" holds two pixels per point, as app resources do.
@@ -37,7 +37,7 @@ std::shared_ptr<const Image> loadPicture(const std::filesystem::path& path) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(read.bytes->data());
     ImageResult decoded = decodePng(std::span<const uint8_t>(bytes, read.bytes->size()), scale);
     if (!decoded.ok()) {
-        logger().error("picture {} cannot be decoded: {}", path.string(), decoded.error);
+        statusItemsLogger().error("picture {} cannot be decoded: {}", path.string(), decoded.error);
         return nullptr;
     }
     return std::make_shared<const Image>(std::move(*decoded.image));

@@ -18,12 +18,12 @@ constexpr double kBezelEdgeWidth = 0.5;
 constexpr double kPressedOpacity = 0.55;
 constexpr double kDisabledOpacity = 0.4;
 // How much darker a pressed bezel is.
-constexpr double kPressedDarkening = 0.12;
+constexpr double kButtonPressedDarkening = 0.12;
 
 render::Color bezelColor(const EnvironmentValues& environment, bool pressed) {
     const bool dark = environment.colorScheme == ColorScheme::dark;
     const double base = dark ? 0.42 : 1.0;
-    const double shade = pressed ? base - kPressedDarkening : base;
+    const double shade = pressed ? base - kButtonPressedDarkening : base;
     return render::Color{shade, shade, shade, dark ? 0.9 : 1.0};
 }
 
@@ -48,7 +48,7 @@ View styled(const View& label, ButtonStyle style, bool pressed, const Environmen
             return label.foregroundStyle(ShapeStyle::accent()).opacity(pressed ? kPressedOpacity : 1);
         case ButtonStyle::borderedProminent: {
             const render::Color accent = environment.resolvedAccentColor();
-            const double shade = pressed ? 1 - kPressedDarkening : 1;
+            const double shade = pressed ? 1 - kButtonPressedDarkening : 1;
             return bezel(label.foregroundStyle(render::Color::white()),
                          render::Color{accent.r * shade, accent.g * shade, accent.b * shade, accent.a});
         }

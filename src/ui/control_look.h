@@ -12,6 +12,8 @@ namespace ombrix::ui::control_look {
 inline constexpr double kDisabledOpacity = 0.4;
 // The hairline edge of bezels, wells and boxes.
 inline constexpr double kEdgeWidth = 0.5;
+// The gap between a control and its label beside it.
+inline constexpr double kLabelSpacing = 6;
 
 // The control drawn dimmed when its environment disables it.
 View dimmedWhenDisabled(View control, const EnvironmentValues& environment);

@@ -12,7 +12,7 @@ namespace ombrix::ui {
 
 namespace {
 
-constexpr double kCornerRadius = 5;
+constexpr double kPickerCornerRadius = 5;
 constexpr double kHorizontalPadding = 8;
 constexpr double kVerticalPadding = 3;
 constexpr double kMinHeight = 22;
@@ -30,7 +30,7 @@ render::StrokeStyle hairline() {
 }
 
 View bezeled(View content, ShapeStyle fill) {
-    const Shape shape = Shape::roundedRectangle(kCornerRadius);
+    const Shape shape = Shape::roundedRectangle(kPickerCornerRadius);
     return content
         .padding(EdgeInsets{kVerticalPadding, kHorizontalPadding, kVerticalPadding, kHorizontalPadding})
         .frame(FrameLimits{.minHeight = kMinHeight})
@@ -87,7 +87,7 @@ View Picker::body() const {
                                    .background(isChosen ? ShapeStyle::accent() : ShapeStyle::clear());
                 segments.push_back(optionButton(std::move(segment), options[i], isChosen, choose(i)));
             }
-            const Shape shape = Shape::roundedRectangle(kCornerRadius);
+            const Shape shape = Shape::roundedRectangle(kPickerCornerRadius);
             content =
                 hstack(VerticalAlignment::center, 0, std::move(segments))
                     .frame(FrameLimits{.minHeight = kMinHeight})

@@ -33,12 +33,12 @@ SymbolRendering libraryRendering(SymbolRenderingMode mode) {
     return SymbolRendering::monochrome;
 }
 
-uint8_t channel(double value) {
+uint8_t byteChannel(double value) {
     return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255));
 }
 
 Rgba8 pixelColor(const render::Color& color) {
-    return Rgba8{channel(color.r), channel(color.g), channel(color.b), channel(color.a)};
+    return Rgba8{byteChannel(color.r), byteChannel(color.g), byteChannel(color.b), byteChannel(color.a)};
 }
 
 }  // namespace

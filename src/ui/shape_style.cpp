@@ -17,7 +17,7 @@ constexpr double kIncreasedLabelAlpha[] = {1.0, 0.7, 0.5, 0.25, 0.3};
 constexpr render::Color kLightRed{1.0, 0.231, 0.188, 1};
 constexpr render::Color kDarkRed{1.0, 0.271, 0.227, 1};
 
-double unit(double value) {
+double unitInterval(double value) {
     return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0;
 }
 
@@ -49,7 +49,7 @@ render::Color semanticColor(ShapeStyle::Semantic semantic, const EnvironmentValu
 std::vector<render::LinearGradient::Stop> stopsOf(const Gradient& gradient, double opacity) {
     std::vector<render::LinearGradient::Stop> stops;
     for (const Gradient::Stop& stop : gradient.stops) {
-        stops.push_back({stop.location, stop.color.withAlpha(unit(stop.color.a) * opacity)});
+        stops.push_back({stop.location, stop.color.withAlpha(unitInterval(stop.color.a) * opacity)});
     }
     return stops;
 }
@@ -97,13 +97,13 @@ ShapeStyle ShapeStyle::radialGradient(Gradient gradient, UnitPoint center, doubl
 
 ShapeStyle ShapeStyle::opacity(double opacity) const {
     ShapeStyle style = *this;
-    style.opacity_ *= unit(opacity);
+    style.opacity_ *= unitInterval(opacity);
     return style;
 }
 
 ShapeStyle ShapeStyle::withAlpha(double alpha) const {
     ShapeStyle style = *this;
-    style.alpha_ = unit(alpha);
+    style.alpha_ = unitInterval(alpha);
     style.opacity_ = 1;
     return style;
 }
@@ -145,7 +145,7 @@ render::Color ShapeStyle::resolveColor(const EnvironmentValues& environment) con
             color = gradient_.stops.empty() ? render::Color::clear() : gradient_.stops.front().color;
             break;
     }
-    return color.withAlpha(alpha_.value_or(unit(color.a)) * opacity_);
+    return color.withAlpha(alpha_.value_or(unitInterval(color.a)) * opacity_);
 }
 
 }  // namespace ombrix::ui

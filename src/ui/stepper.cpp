@@ -16,7 +16,7 @@ namespace {
 constexpr double kArrowWidth = 13;
 constexpr double kArrowHeight = 11;
 constexpr double kTriangleInset = 3;
-constexpr double kLabelSpacing = 6;
+using control_look::kLabelSpacing;
 
 Shape triangle(bool up) {
     return Shape::custom(up ? "upTriangle" : "downTriangle", [up](const Rect& r) {

@@ -34,14 +34,14 @@ constexpr double kHorizontalInset = 5;
 constexpr double kSearchGlassRoom = 20;
 constexpr double kSearchLensDiameter = 8;
 constexpr double kSearchHandleLength = 3;
-constexpr double kBezelCornerRadius = 5;
-constexpr double kBezelEdgeWidth = 0.5;
+constexpr double kFieldBezelCornerRadius = 5;
+constexpr double kFieldBezelEdgeWidth = 0.5;
 constexpr double kCaretWidth = 1;
 constexpr double kMarkedUnderlineWidth = 1;
 // The focus ring, as focusable views draw it.
-constexpr double kFocusRingWidth = 3;
-constexpr double kFocusRingOutset = 2;
-constexpr double kFocusRingOpacity = 0.5;
+constexpr double kFieldFocusRingWidth = 3;
+constexpr double kFieldFocusRingOutset = 2;
+constexpr double kFieldFocusRingOpacity = 0.5;
 // The selection: the accent, light, while the field has the focus; grey otherwise.
 constexpr double kSelectionOpacity = 0.3;
 constexpr double kInactiveSelectionGrey = 0.85;
@@ -89,7 +89,7 @@ public:
         const render::TextMetrics line = lineMetrics(node, engine.measurer());
         return (size.height - line.height()) / 2 + line.ascent;
     }
-    double paintOutset() const override { return kFocusRingOutset + kFocusRingWidth; }
+    double paintOutset() const override { return kFieldFocusRingOutset + kFieldFocusRingWidth; }
 
     bool contentContains(const Node& node, Point point) const override { return node.frame.contains(point); }
     bool handlesPress(const Node&, const PointerEvent& event) const override {
@@ -305,7 +305,7 @@ private:
         const bool dark = environment.colorScheme == ColorScheme::dark;
         const render::Color fill = dark ? render::Color{1, 1, 1, 0.1} : render::Color::white();
         const render::Color edge = ShapeStyle::separator().resolveColor(environment);
-        double radius = kBezelCornerRadius;
+        double radius = kFieldBezelCornerRadius;
         switch (style) {
             case TextFieldStyle::plain:
                 break;
@@ -314,8 +314,8 @@ private:
                 [[fallthrough]];
             case TextFieldStyle::rounded:
                 canvas.fillRoundedRect(frame, radius, fill);
-                canvas.strokeRoundedRect(frame.insetBy(kBezelEdgeWidth / 2, kBezelEdgeWidth / 2), radius,
-                                         edge, kBezelEdgeWidth);
+                canvas.strokeRoundedRect(frame.insetBy(kFieldBezelEdgeWidth / 2, kFieldBezelEdgeWidth / 2),
+                                         radius, edge, kFieldBezelEdgeWidth);
                 break;
         }
         if (style == TextFieldStyle::search) {
@@ -331,10 +331,10 @@ private:
         }
         if (ringShown) {
             render::StrokeStyle ring;
-            ring.lineWidth = kFocusRingWidth;
-            const Rect outline = frame.insetBy(-kFocusRingOutset, -kFocusRingOutset);
-            canvas.strokePath(Shape::roundedRectangle(radius + kFocusRingOutset).path(outline),
-                              environment.resolvedAccentColor().withAlpha(kFocusRingOpacity), ring);
+            ring.lineWidth = kFieldFocusRingWidth;
+            const Rect outline = frame.insetBy(-kFieldFocusRingOutset, -kFieldFocusRingOutset);
+            canvas.strokePath(Shape::roundedRectangle(radius + kFieldFocusRingOutset).path(outline),
+                              environment.resolvedAccentColor().withAlpha(kFieldFocusRingOpacity), ring);
         }
     }
 

@@ -18,7 +18,7 @@ constexpr double kTickWidth = 2;
 constexpr double kTrackWidth = 26;
 constexpr double kTrackHeight = 15;
 constexpr double kKnobInset = 1.5;
-constexpr double kLabelSpacing = 6;
+using control_look::kLabelSpacing;
 
 // A tick drawn in the box's frame.
 Shape tick() {

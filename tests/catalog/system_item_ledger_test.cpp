@@ -18,7 +18,7 @@ using Reading = SystemItemLedger::Reading;
 constexpr Date kMorning = Date::fromTimeIntervalSince1970(1'768'467'600);
 constexpr int64_t kDay = 20468;
 
-Reading reading(std::vector<std::string> seen, bool isFree, Date at = kMorning) {
+Reading ledgerReading(std::vector<std::string> seen, bool isFree, Date at = kMorning) {
     Reading r;
     r.seen = std::move(seen);
     r.isFree = isFree;
@@ -30,7 +30,7 @@ TEST(SystemItemLedgerTest, EmptyLedger) {
     SystemItemLedger ledger;
     EXPECT_TRUE(ledger.isPresent("system:wifi", true, kMorning));
     EXPECT_TRUE(ledger.orderedKeys().empty());
-    ledger.updateLedger(reading({"system:wifi", "system:sound"}, false));
+    ledger.updateLedger(ledgerReading({"system:wifi", "system:sound"}, false));
     EXPECT_EQ(ledger.entries.at("system:wifi").order, 0);
     EXPECT_EQ(ledger.entries.at("system:sound").order, 1);
 }
@@ -43,30 +43,30 @@ TEST(SystemItemLedgerTest, UpdateLedger) {
         Reading reading;
         std::map<std::string, Entry> after;
     };
-    Reading offAndSeen = reading({"system:sound"}, false);
+    Reading offAndSeen = ledgerReading({"system:sound"}, false);
     offAndSeen.offInSettings = {"system:wifi", "system:sound"};
-    Reading freeWithSetting = reading({"system:sound"}, true);
+    Reading freeWithSetting = ledgerReading({"system:sound"}, true);
     freeWithSetting.withSetting = {"system:wifi"};
     const Case cases[] = {
         {"a non-free reading keeps a known order, refreshes the entry and appends a new key",
          {{"system:wifi", missed}},
-         reading({"system:sound", "system:wifi"}, false),
+         ledgerReading({"system:sound", "system:wifi"}, false),
          {{"system:wifi", {3, false, {}, std::nullopt}}, {"system:sound", {4, false, {}, std::nullopt}}}},
         {"a free reading orders by position; an unseen entry keeps its order and goes stale",
          {{"system:wifi", {5, false, {}, {}}},
           {"system:sound", {9, false, {}, {}}},
           {"system:battery", {0, false, {}, {}}}},
-         reading({"system:wifi", "system:sound"}, true),
+         ledgerReading({"system:wifi", "system:sound"}, true),
          {{"system:wifi", {0, false, {}, {}}},
           {"system:sound", {1, false, {}, {}}},
           {"system:battery", {0, true, {kDay}, kMorning}}}},
         {"a second free miss on the same day adds no day",
          {{"system:wifi", {2, true, {kDay}, kMorning - seconds(60)}}},
-         reading({}, true),
+         ledgerReading({}, true),
          {{"system:wifi", {2, true, {kDay}, kMorning}}}},
         {"a free miss on another day forgets the entry",
          {{"system:wifi", {2, true, {kDay - 1}, kMorning - seconds(86400)}}},
-         reading({}, true),
+         ledgerReading({}, true),
          {}},
         {"an item with a visibility setting goes stale but collects no day",
          {{"system:wifi", {0, false, {}, {}}}},
@@ -88,9 +88,9 @@ TEST(SystemItemLedgerTest, DayNumbersAreWholeUtcDays) {
     SystemItemLedger ledger{{{"system:wifi", {0, false, {}, {}}}}};
     // One second before midnight UTC and the midnight after are two days: the second miss forgets it.
     const Date lastSecond = Date::fromTimeIntervalSince1970(static_cast<double>((kDay + 1) * 86400 - 1));
-    ledger.updateLedger(reading({}, true, lastSecond));
+    ledger.updateLedger(ledgerReading({}, true, lastSecond));
     EXPECT_EQ(ledger.entries.at("system:wifi").absentDays, std::vector<int64_t>{kDay});
-    ledger.updateLedger(reading({}, true, lastSecond + seconds(1)));
+    ledger.updateLedger(ledgerReading({}, true, lastSecond + seconds(1)));
     EXPECT_TRUE(ledger.entries.empty());
 }
 

@@ -24,13 +24,13 @@ constexpr int kApplies = 300;
 constexpr int kCompleters = 2;
 constexpr int kReleasers = 2;
 
-const Allowlist kFirst{{0, 2, 4, 8}, {"com.velmorn.ombrix"}};
-const Allowlist kSecond{{1, 2, 4, 8}, {"com.velmorn.ombrix"}};
+const Allowlist kThreadsFirst{{0, 2, 4, 8}, {"com.velmorn.ombrix"}};
+const Allowlist kThreadsSecond{{1, 2, 4, 8}, {"com.velmorn.ombrix"}};
 
 Task<void> applyMany(std::shared_ptr<MenuBarRestrictionService> service, int count) {
     for (int i = 0; i < count; ++i) {
         HidingTarget target;
-        target.allowlist = (i % 2 == 0) ? kFirst : kSecond;
+        target.allowlist = (i % 2 == 0) ? kThreadsFirst : kThreadsSecond;
         co_await service->apply(target);
     }
 }

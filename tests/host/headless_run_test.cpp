@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::size_t kMaxFile = 64 << 20;
 
-Json readJson(const std::filesystem::path& file) {
+Json readJsonFile(const std::filesystem::path& file) {
     const ReadFileResult read = readFile(file, kMaxFile);
     EXPECT_TRUE(read.ok()) << file;
     auto json = parseJson(read.bytes.value_or(""));
@@ -78,7 +78,7 @@ protected:
 TEST_F(HeadlessRunTest, TheDefaultScenarioReportsEveryItemAndShowsTheBarWithItsIcons) {
     const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.failure;
-    const Json report = readJson(*options.report);
+    const Json report = readJsonFile(*options.report);
     EXPECT_EQ(report, outcome.report);
 
     // Every item of every app of the scenario is listed, on screen or not.
@@ -269,7 +269,7 @@ TEST_F(HeadlessRunTest, OutputsRespectWhatStandsAtTheirPaths) {
     EXPECT_NE(outcome.failure.find("is a directory"), std::string::npos) << outcome.failure;
     EXPECT_TRUE(std::filesystem::is_directory(*options.screenshot));
     EXPECT_TRUE(std::filesystem::is_symlink(*options.report));
-    EXPECT_EQ(readJson(folder.path() / "kept" / "report.json"), outcome.report);
+    EXPECT_EQ(readJsonFile(folder.path() / "kept" / "report.json"), outcome.report);
 }
 
 TEST_F(HeadlessRunTest, AScreenTooLargeToDrawIsNamedWithItsSizeAndTheLimit) {

@@ -9,7 +9,7 @@
 namespace ombrix {
 namespace {
 
-HostScript parsedOk(std::string_view json, const std::filesystem::path& base = {}) {
+HostScript scriptParsedOk(std::string_view json, const std::filesystem::path& base = {}) {
     auto parsed = HostScript::parse(json, base);
     if (auto* error = std::get_if<HostScript::Error>(&parsed)) {
         ADD_FAILURE() << error->text();
@@ -19,7 +19,7 @@ HostScript parsedOk(std::string_view json, const std::filesystem::path& base = {
 }
 
 TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
-    const HostScript script = parsedOk(R"({"actions": [
+    const HostScript script = scriptParsedOk(R"({"actions": [
         {"do": "advance", "seconds": 1.5},
         {"do": "launch", "app": "com.example.weatherdrop"},
         {"do": "quit", "app": "Weather Drop"},
@@ -45,7 +45,7 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         {"do": "quit"},
         {"do": "relaunch"}
     ]})",
-                                       "/scripts");
+                                             "/scripts");
 
     const std::vector<HostScript::Action> expected{
         HostScript::Advance{seconds(1.5)},

@@ -10,19 +10,19 @@ namespace {
 using namespace ItemLayoutMatching;
 
 constexpr pid_t kOwn = 100;
-constexpr pid_t kApp = 200;
+constexpr pid_t kLayoutApp = 200;
 constexpr pid_t kOther = 300;
 constexpr pid_t kControlCenter = 402;
 const std::vector<Rect> kBars{Rect(0, 0, 1440, 900)};
 
-StatusWindow window(uint32_t id, double x, double width, pid_t owner = kApp, bool onScreen = true) {
+StatusWindow window(uint32_t id, double x, double width, pid_t owner = kLayoutApp, bool onScreen = true) {
     return StatusWindow{id, owner, Rect(x, 0, width, 24), onScreen};
 }
-Record record(pid_t pid, int64_t index, std::optional<Rect> frame) {
+Record layoutRecord(pid_t pid, int64_t index, std::optional<Rect> frame) {
     return Record{Ref{pid, index}, frame};
 }
-Record record(pid_t pid, int64_t index, double x, double width) {
-    return record(pid, index, Rect(x, 0, width, 24));
+Record layoutRecord(pid_t pid, int64_t index, double x, double width) {
+    return layoutRecord(pid, index, Rect(x, 0, width, 24));
 }
 
 // Which window each ref got, by id.
@@ -80,94 +80,96 @@ TEST(ItemLayoutMatchingTest, Pairs) {
     } cases[] = {
         {"half the narrower width pairs",
          {window(1, 0, 20)},
-         {record(kApp, 0, 10, 30)},
+         {layoutRecord(kLayoutApp, 0, 10, 30)},
          WindowOwner::itemApp(),
-         {{{kApp, 0}, 1}},
+         {{{kLayoutApp, 0}, 1}},
          {}},
         {"0.01 less does not",
          {window(1, 0, 20)},
-         {record(kApp, 0, 10.01, 30)},
+         {layoutRecord(kLayoutApp, 0, 10.01, 30)},
          WindowOwner::itemApp(),
          {},
          {1}},
         {"greater share wins",
          {window(1, 0, 30), window(2, 10, 20)},
-         {record(kApp, 0, 10, 20)},
+         {layoutRecord(kLayoutApp, 0, 10, 20)},
          WindowOwner::itemApp(),
-         {{{kApp, 0}, 2}},
+         {{{kLayoutApp, 0}, 2}},
          {1}},
         // Both share 0.5: the window covering more of the record wins.
         {"then greater overlap",
          {window(1, 0, 10), window(2, -10, 40)},
-         {record(kApp, 0, 0, 20)},
+         {layoutRecord(kLayoutApp, 0, 0, 20)},
          WindowOwner::itemApp(),
-         {{{kApp, 0}, 2}},
+         {{{kLayoutApp, 0}, 2}},
          {1}},
         {"then nearer centre",
          {window(1, 0, 10), window(2, 5, 10)},
-         {record(kApp, 0, 0, 20)},
+         {layoutRecord(kLayoutApp, 0, 0, 20)},
          WindowOwner::itemApp(),
-         {{{kApp, 0}, 2}},
+         {{{kLayoutApp, 0}, 2}},
          {1}},
         {"then lower window id",
          {window(7, 0, 20), window(3, 0, 20)},
-         {record(kApp, 0, 0, 20)},
+         {layoutRecord(kLayoutApp, 0, 0, 20)},
          WindowOwner::itemApp(),
-         {{{kApp, 0}, 3}},
+         {{{kLayoutApp, 0}, 3}},
          {7}},
         {"one wide window over two narrow records: the greater share takes it, the window is not unmatched",
          {window(1, 0, 40)},
-         {record(kApp, 0, 0, 18), record(kApp, 1, 20, 20)},
+         {layoutRecord(kLayoutApp, 0, 0, 18), layoutRecord(kLayoutApp, 1, 20, 20)},
          WindowOwner::itemApp(),
-         {{{kApp, 1}, 1}},
+         {{{kLayoutApp, 1}, 1}},
          {}},
         {"each app owns its windows",
          {window(1, 0, 20, kOther)},
-         {record(kApp, 0, 0, 20)},
+         {layoutRecord(kLayoutApp, 0, 0, 20)},
          WindowOwner::itemApp(),
          {},
          {1}},
         {"one process owns them all",
-         {window(1, 0, 20, kControlCenter), window(2, 50, 20, kApp)},
-         {record(kApp, 0, 0, 20), record(kOther, 0, 50, 20)},
+         {window(1, 0, 20, kControlCenter), window(2, 50, 20, kLayoutApp)},
+         {layoutRecord(kLayoutApp, 0, 0, 20), layoutRecord(kOther, 0, 50, 20)},
          WindowOwner::process(kControlCenter),
-         {{{kApp, 0}, 1}},
+         {{{kLayoutApp, 0}, 1}},
          {2}},
         {"on equal footing the lower pid, then the lower index",
          {window(1, 0, 20, kControlCenter)},
-         {record(kOther, 0, 0, 20), record(kApp, 1, 0, 20), record(kApp, 0, 0, 20)},
+         {layoutRecord(kOther, 0, 0, 20), layoutRecord(kLayoutApp, 1, 0, 20),
+          layoutRecord(kLayoutApp, 0, 0, 20)},
          WindowOwner::process(kControlCenter),
-         {{{kApp, 0}, 1}},
+         {{{kLayoutApp, 0}, 1}},
          {}},
         {"no owner running: nothing pairs",
          {window(1, 0, 20, kControlCenter)},
-         {record(kApp, 0, 0, 20)},
+         {layoutRecord(kLayoutApp, 0, 0, 20)},
          WindowOwner::process(std::nullopt),
          {},
          {1}},
         {"records without a usable frame",
          {window(1, 0, 20), window(2, 40, 20), window(3, 80, 20), window(4, 120, 20)},
-         {record(kApp, 0, std::nullopt), record(kApp, 1, Rect(40, 0, 20, 0)), record(kApp, 2, Rect::null()),
-          record(kApp, 3, Rect(120, 0, std::numeric_limits<double>::infinity(), 24)),
-          record(kApp, 4, Rect(1e308, 0, 1.7e308, 24))},
+         {layoutRecord(kLayoutApp, 0, std::nullopt), layoutRecord(kLayoutApp, 1, Rect(40, 0, 20, 0)),
+          layoutRecord(kLayoutApp, 2, Rect::null()),
+          layoutRecord(kLayoutApp, 3, Rect(120, 0, std::numeric_limits<double>::infinity(), 24)),
+          layoutRecord(kLayoutApp, 4, Rect(1e308, 0, 1.7e308, 24))},
          WindowOwner::itemApp(),
          {},
          {1, 2, 3, 4}},
         {"no vertical overlap",
          {window(1, 0, 20)},
-         {record(kApp, 0, Rect(0, 24, 20, 24))},
+         {layoutRecord(kLayoutApp, 0, Rect(0, 24, 20, 24))},
          WindowOwner::itemApp(),
          {},
          {1}},
         {"a window without finite bounds",
-         {StatusWindow{1, kApp, Rect(std::nan(""), 0, 20, 24), false}},
-         {record(kApp, 0, 0, 20)},
+         {StatusWindow{1, kLayoutApp, Rect(std::nan(""), 0, 20, 24), false}},
+         {layoutRecord(kLayoutApp, 0, 0, 20)},
          WindowOwner::itemApp(),
          {},
          {}},
         {"unmatched: in a bar only, left to right, equal left edges by id",
          {window(9, 300, 0.5), window(5, 100, 20), window(4, 100, 20),
-          StatusWindow{6, kApp, Rect(-5000, 0, 20, 24), false}, window(8, 200, 20, kApp, false)},
+          StatusWindow{6, kLayoutApp, Rect(-5000, 0, 20, 24), false}, window(8, 200, 20, kLayoutApp, false)},
          {},
          WindowOwner::itemApp(),
          {},
@@ -185,30 +187,32 @@ TEST(ItemLayoutMatchingTest, OwnWindowsAreNeverPaired) {
     const std::vector<Rect> ownFrames{Rect(1000, 0, 30, 24)};
     std::vector<StatusWindow> windows{window(1, 1001.5, 31, kControlCenter), window(2, 900, 30, kOwn),
                                       window(3, 1040, 30, kControlCenter)};
-    std::vector<Record> records{record(kApp, 0, 1000, 30), record(kApp, 1, 900, 30),
-                                record(kApp, 2, 1040, 30)};
+    std::vector<Record> records{layoutRecord(kLayoutApp, 0, 1000, 30), layoutRecord(kLayoutApp, 1, 900, 30),
+                                layoutRecord(kLayoutApp, 2, 1040, 30)};
     Match m = match(windows, records, kOwn, ownFrames, WindowOwner::process(kControlCenter), kBars);
     EXPECT_EQ(ids(m.ownWindows), (std::vector<uint32_t>{1, 2}));
-    EXPECT_EQ(assigned(m), (std::map<Ref, uint32_t>{{{kApp, 2}, 3}}));
-    EXPECT_EQ(m.containments, (std::map<Ref, double>{{{kApp, 2}, 1.0}}));
+    EXPECT_EQ(assigned(m), (std::map<Ref, uint32_t>{{{kLayoutApp, 2}, 3}}));
+    EXPECT_EQ(m.containments, (std::map<Ref, double>{{{kLayoutApp, 2}, 1.0}}));
     EXPECT_TRUE(m.unmatched.empty());
 }
 
 TEST(ItemLayoutMatchingTest, ContainmentIsOverTheNarrowerWidth) {
     // Share 10 / 30, containment 10 / 10.
-    Match m = match({window(1, 0, 10)}, {record(kApp, 0, 0, 30)}, kOwn, {}, WindowOwner::itemApp(), kBars);
-    EXPECT_DOUBLE_EQ(m.containments.at(Ref{kApp, 0}), 1.0);
+    Match m = match({window(1, 0, 10)}, {layoutRecord(kLayoutApp, 0, 0, 30)}, kOwn, {},
+                    WindowOwner::itemApp(), kBars);
+    EXPECT_DOUBLE_EQ(m.containments.at(Ref{kLayoutApp, 0}), 1.0);
     // A sliver narrower than a point counts as one point wide.
-    StatusWindow wide{1, kApp, Rect(0, 0, 20, 24), true};
-    Match sliver =
-        match({wide}, {record(kApp, 0, Rect(10, 0, 0.5, 24))}, kOwn, {}, WindowOwner::itemApp(), kBars);
-    EXPECT_DOUBLE_EQ(sliver.containments.at(Ref{kApp, 0}), 0.5);
+    StatusWindow wide{1, kLayoutApp, Rect(0, 0, 20, 24), true};
+    Match sliver = match({wide}, {layoutRecord(kLayoutApp, 0, Rect(10, 0, 0.5, 24))}, kOwn, {},
+                         WindowOwner::itemApp(), kBars);
+    EXPECT_DOUBLE_EQ(sliver.containments.at(Ref{kLayoutApp, 0}), 0.5);
 }
 
 TEST(ItemLayoutMatchingTest, MatchableRecords) {
-    std::vector<Record> records{record(kApp, 0, 0, 20), record(kOther, 0, 40, 20), record(kApp, 1, 80, 20)};
-    EXPECT_EQ(matchableRecords(records, {kApp}, WindowOwner::itemApp()), records);
-    EXPECT_EQ(matchableRecords(records, {kApp}, WindowOwner::process(kControlCenter)),
+    std::vector<Record> records{layoutRecord(kLayoutApp, 0, 0, 20), layoutRecord(kOther, 0, 40, 20),
+                                layoutRecord(kLayoutApp, 1, 80, 20)};
+    EXPECT_EQ(matchableRecords(records, {kLayoutApp}, WindowOwner::itemApp()), records);
+    EXPECT_EQ(matchableRecords(records, {kLayoutApp}, WindowOwner::process(kControlCenter)),
               std::vector<Record>{records[1]});
 }
 
@@ -251,13 +255,13 @@ TEST(ItemLayoutMatchingTest, SystemItemRules) {
          {},
          {11}},
         {"the same identifier under another app is a plain item",
-         entry("x/id:clock", 11, 1300, 1, "com.example.clock", "com.apple.menuextra.clock", kApp),
+         entry("x/id:clock", 11, 1300, 1, "com.example.clock", "com.apple.menuextra.clock", kLayoutApp),
          units(v26, {}),
          {"x/id:clock", "com.example.clock", Rect(1300, 0, 30, 24), false, false, false, std::nullopt},
          {},
          {}},
         {"no bundle identifier: the key owner names it",
-         entry("pid200/idx:0", 12, 100, 1, std::nullopt, {}, kApp),
+         entry("pid200/idx:0", 12, 100, 1, std::nullopt, {}, kLayoutApp),
          units(v26, {}),
          {"pid200/idx:0", "pid200", Rect(100, 0, 30, 24), false, false, false, std::nullopt},
          {},
@@ -364,8 +368,8 @@ TEST(ItemLayoutMatchingTest, LayoutReadAndRefresh) {
     context.chevron = Rect(1200, 0, 30, 24);
     context.separator = Rect(1150, 0, 20, 24);
     std::vector<StatusWindow> own{window(90, 1201, 30, kOwn), window(91, 1000, 20, kOwn)};
-    std::vector<Entry> entries{entry("a/idx:0", 1, 100, 1, "com.example.a", {}, kApp),
-                               entry("a/idx:0", 2, 200, 1, "com.example.a", {}, kApp),
+    std::vector<Entry> entries{entry("a/idx:0", 1, 100, 1, "com.example.a", {}, kLayoutApp),
+                               entry("a/idx:0", 2, 200, 1, "com.example.a", {}, kLayoutApp),
                                entry("b/idx:0", 3, 300, 1, "com.example.b", {}, kOther)};
     BarLayoutRead read = barLayoutRead(entries, own, context, kBars, UnitInput{});
     EXPECT_EQ(read.chevronWindowID, 90u);
@@ -377,15 +381,15 @@ TEST(ItemLayoutMatchingTest, LayoutReadAndRefresh) {
     EXPECT_EQ(read.layout.items.size(), 3u);
     // Two entries with one key: the first counts.
     EXPECT_EQ(read.windowIDs, (std::map<std::string, uint32_t>{{"a/idx:0", 1}, {"b/idx:0", 3}}));
-    EXPECT_EQ(read.itemWindowIDs, (std::map<pid_t, std::set<uint32_t>>{{kApp, {1, 2}}, {kOther, {3}}}));
+    EXPECT_EQ(read.itemWindowIDs, (std::map<pid_t, std::set<uint32_t>>{{kLayoutApp, {1, 2}}, {kOther, {3}}}));
 
     BarLayoutRead bare = barLayoutRead({}, {}, BarContext{}, kBars, UnitInput{});
     EXPECT_TRUE(bare.layout.chevron.isNull() && bare.layout.separator.isNull());
 
     // A fresh list: window 1 moved, window 3 has gone, the chevron's window has gone.
     const std::vector<Rect> movedBars{Rect(0, 0, 1440, 900), Rect(1440, 0, 1920, 1080)};
-    std::vector<StatusWindow> fresh{window(1, 110, 30, kApp), window(1, 500, 30, kApp),
-                                    window(2, 200, 30, kApp), window(91, 1000, 20, kOwn)};
+    std::vector<StatusWindow> fresh{window(1, 110, 30, kLayoutApp), window(1, 500, 30, kLayoutApp),
+                                    window(2, 200, 30, kLayoutApp), window(91, 1000, 20, kOwn)};
     read.separatorWindowID = 91;
     SeparatorLayout refreshed = read.refreshingFrames(fresh, context, movedBars);
     EXPECT_EQ(refreshed.items[0].frame, Rect(110, 0, 30, 24));

@@ -13,11 +13,11 @@ using testing::AppBuilder;
 using testing::ItemBuilder;
 using testing::WorldBuilder;
 
-constexpr int kAttempts = MenuBarScanner::kCatalogReadAttempts;
+constexpr int kReadAttempts = MenuBarScanner::kCatalogReadAttempts;
 
 class StatusWindowBarScanTest : public testing::BarReaderTest {
 protected:
-    MenuBarSnapshot read(int attempts = kAttempts) {
+    MenuBarSnapshot read(int attempts = kReadAttempts) {
         return scanner->snapshotFromStatusWindows(BarContext{}, attempts);
     }
     const MenuBarItem* find(const MenuBarSnapshot& s, const std::string& bundleID) {
@@ -27,7 +27,7 @@ protected:
     }
 };
 
-WorldBuilder twoApps(int major) {
+WorldBuilder twoAppsOn(int major) {
     return WorldBuilder()
         .version(major)
         .app(AppBuilder("com.example.weather", "Weather").item(ItemBuilder().identifier("forecast")))
@@ -37,7 +37,7 @@ WorldBuilder twoApps(int major) {
 TEST_F(StatusWindowBarScanTest, AQuietBarIsStableAndEveryItemIsDrawnOnBothWindowOwners) {
     for (int major : {15, 26}) {
         SCOPED_TRACE(major);
-        build(twoApps(major));
+        build(twoAppsOn(major));
         MenuBarSnapshot s = read();
         EXPECT_TRUE(s.isStable);
         EXPECT_FALSE(s.lacksAccessibility);
@@ -77,7 +77,7 @@ TEST_F(StatusWindowBarScanTest, TheOwnChangeInstantDecidesStability) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        build(twoApps(15));
+        build(twoAppsOn(15));
         std::optional<Instant> stamp;
         if (c.before) {
             stamp = now() - seconds(*c.before);
@@ -96,7 +96,7 @@ TEST_F(StatusWindowBarScanTest, TheOwnChangeInstantDecidesStability) {
 }
 
 TEST_F(StatusWindowBarScanTest, SettlingTakesPausesOnlyUntilTwoListsAgree) {
-    build(twoApps(15));
+    build(twoAppsOn(15));
     Instant start = now();
     EXPECT_FALSE(read(0).isStable) << "without a re-read the list never counts as settled";
     EXPECT_EQ(now() - start, Duration{0});
@@ -109,12 +109,12 @@ TEST_F(StatusWindowBarScanTest, SettlingTakesPausesOnlyUntilTwoListsAgree) {
     start = now();
     MenuBarSnapshot s = read();
     EXPECT_FALSE(s.isStable);
-    EXPECT_EQ(now() - start, kAttempts * MenuBarScanner::kSettlePause);
+    EXPECT_EQ(now() - start, kReadAttempts * MenuBarScanner::kSettlePause);
     EXPECT_EQ(s.items.size(), 3u) << "the last list is still scanned";
 }
 
 TEST_F(StatusWindowBarScanTest, ANewlyDrawnItemThatIsStillSlidingInUnsettlesTheRead) {
-    build(twoApps(26));
+    build(twoAppsOn(26));
     world->setNewItemSettleDelay(seconds(1));
     world->launch(AppBuilder("com.example.late", "Late").items(1).spec());
     runUntilIdle();
@@ -124,7 +124,7 @@ TEST_F(StatusWindowBarScanTest, ANewlyDrawnItemThatIsStillSlidingInUnsettlesTheR
 }
 
 TEST_F(StatusWindowBarScanTest, AWindowOrDisplayListThatCannotBeReadGivesNothingDrawnAndNoStability) {
-    build(twoApps(15));
+    build(twoAppsOn(15));
     world->setWindowListFault(SimWindowListFault::noList);
     MenuBarSnapshot s = read();
     EXPECT_FALSE(s.isStable) << "two unreadable lists agree, but on nothing";
@@ -144,7 +144,7 @@ TEST_F(StatusWindowBarScanTest, AWindowOrDisplayListThatCannotBeReadGivesNothing
 }
 
 TEST_F(StatusWindowBarScanTest, AnItemUnderTheNotchKeepsItsEntryButIsNotDrawn) {
-    build(twoApps(15));
+    build(twoAppsOn(15));
     MenuBarSnapshot plain = read();
     const MenuBarItem* weather = find(plain, "com.example.weather");
     ASSERT_TRUE(weather && weather->drawnFrame);
@@ -152,7 +152,7 @@ TEST_F(StatusWindowBarScanTest, AnItemUnderTheNotchKeepsItsEntryButIsNotDrawn) {
     BarContext context;
     Rect f = *weather->drawnFrame;
     context.notches = {Rect(f.midX() - 50, 0, 100, 30)};
-    MenuBarSnapshot s = scanner->snapshotFromStatusWindows(context, kAttempts);
+    MenuBarSnapshot s = scanner->snapshotFromStatusWindows(context, kReadAttempts);
     weather = find(s, "com.example.weather");
     ASSERT_TRUE(weather);
     EXPECT_FALSE(weather->drawnFrame);
@@ -160,7 +160,7 @@ TEST_F(StatusWindowBarScanTest, AnItemUnderTheNotchKeepsItsEntryButIsNotDrawn) {
 }
 
 TEST_F(StatusWindowBarScanTest, UntrustedGivesTheEmptySnapshotWithoutLoggingOrTouchingMemory) {
-    build(twoApps(15));
+    build(twoAppsOn(15));
     world->setAccessibilityTrusted(false);
     testing::LogCapture log(true);
     MenuBarSnapshot s = read();
@@ -173,7 +173,7 @@ TEST_F(StatusWindowBarScanTest, UntrustedGivesTheEmptySnapshotWithoutLoggingOrTo
 }
 
 TEST_F(StatusWindowBarScanTest, TheOwnProcessIsNeverReadAndAStableReadLogsItsLines) {
-    build(twoApps(15).app(AppBuilder("com.example.hung", "Hung").hung()));
+    build(twoAppsOn(15).app(AppBuilder("com.example.hung", "Hung").hung()));
     testing::LogCapture log(true);
     MenuBarSnapshot s = read();
     EXPECT_TRUE(s.isStable);
@@ -208,7 +208,7 @@ TEST_F(StatusWindowBarScanTest, OnMacOS15ASystemItemSwitchedOffKeepsItsItemButLe
 }
 
 TEST_F(StatusWindowBarScanTest, APrunedProcessLeavesTheIdentityCacheAndTheScannersMemory) {
-    build(twoApps(15));
+    build(twoAppsOn(15));
     read();
     std::size_t cached = identities->count();
     pid_t clip = pid("Clip");

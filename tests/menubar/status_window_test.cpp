@@ -19,12 +19,12 @@ using testing::WorldBuilder;
 
 constexpr int kLevel = 25;
 
-StatusWindow window(uint32_t id, Rect frame, bool onScreen = true) {
+StatusWindow windowAt(uint32_t id, Rect frame, bool onScreen = true) {
     return StatusWindow{id, 500, frame, onScreen};
 }
 
 // Two displays: the main one, and one to its right whose top lies 180 points higher.
-const std::vector<Rect> kBars{Rect(0, 0, 1440, 900), Rect(1440, -180, 1920, 1080)};
+const std::vector<Rect> kTwoBars{Rect(0, 0, 1440, 900), Rect(1440, -180, 1920, 1080)};
 
 TEST(StatusWindowTest, InMenuBarAndCandidates) {
     struct Case {
@@ -34,26 +34,26 @@ TEST(StatusWindowTest, InMenuBarAndCandidates) {
         bool inBar;
         bool candidate;
     } cases[] = {
-        {"in the main bar", window(1, Rect(100, 0, 30, 24)), kBars, true, true},
-        {"50 high", window(1, Rect(100, 0, 30, 50)), kBars, true, true},
-        {"50.5 high", window(1, Rect(100, 0, 30, 50.5)), kBars, false, false},
-        {"0.5 wide", window(1, Rect(100, 0, 0.5, 24)), kBars, true, false},
-        {"2 below the top", window(1, Rect(100, 2, 30, 22)), kBars, true, true},
-        {"2.01 below the top", window(1, Rect(100, 2.01, 30, 22)), kBars, false, false},
-        {"in the second bar", window(1, Rect(2000, -180, 30, 24)), kBars, true, true},
-        {"10 below the top", window(1, Rect(100, 10, 30, 24)), kBars, false, false},
+        {"in the main bar", windowAt(1, Rect(100, 0, 30, 24)), kTwoBars, true, true},
+        {"50 high", windowAt(1, Rect(100, 0, 30, 50)), kTwoBars, true, true},
+        {"50.5 high", windowAt(1, Rect(100, 0, 30, 50.5)), kTwoBars, false, false},
+        {"0.5 wide", windowAt(1, Rect(100, 0, 0.5, 24)), kTwoBars, true, false},
+        {"2 below the top", windowAt(1, Rect(100, 2, 30, 22)), kTwoBars, true, true},
+        {"2.01 below the top", windowAt(1, Rect(100, 2.01, 30, 22)), kTwoBars, false, false},
+        {"in the second bar", windowAt(1, Rect(2000, -180, 30, 24)), kTwoBars, true, true},
+        {"10 below the top", windowAt(1, Rect(100, 10, 30, 24)), kTwoBars, false, false},
         // Level with the second display's top but over the first only: beside the bars.
         {"level with another top",
-         window(1, Rect(1000, -180, 30, 24)),
+         windowAt(1, Rect(1000, -180, 30, 24)),
          {Rect(0, -190, 1440, 900), Rect(1440, -180, 1920, 1080)},
          false,
          true},
         // Pushed off every display by the expanded divider: still an item.
-        {"pushed off", window(1, Rect(-9000, 0, 30, 24)), kBars, false, true},
-        {"pushed off, not on screen", window(1, Rect(-9000, 0, 30, 24), false), kBars, false, true},
-        {"in a bar but not on screen", window(1, Rect(100, 0, 30, 24), false), kBars, false, false},
-        {"no bars", window(1, Rect(100, 500, 30, 24)), {}, false, true},
-        {"no bars, not on screen", window(1, Rect(100, 500, 30, 24), false), {}, false, true},
+        {"pushed off", windowAt(1, Rect(-9000, 0, 30, 24)), kTwoBars, false, true},
+        {"pushed off, not on screen", windowAt(1, Rect(-9000, 0, 30, 24), false), kTwoBars, false, true},
+        {"in a bar but not on screen", windowAt(1, Rect(100, 0, 30, 24), false), kTwoBars, false, false},
+        {"no bars", windowAt(1, Rect(100, 500, 30, 24)), {}, false, true},
+        {"no bars, not on screen", windowAt(1, Rect(100, 500, 30, 24), false), {}, false, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.w.isInMenuBar(c.bars), c.inBar) << c.name;
@@ -63,48 +63,50 @@ TEST(StatusWindowTest, InMenuBarAndCandidates) {
 
 TEST(StatusWindowTest, NotchGapsAreOutsideTheBar) {
     std::vector<Rect> notches{Rect(600, 0, 200, 32)};
-    EXPECT_FALSE(window(1, Rect(690, 0, 30, 24)).isInMenuBar(kBars, notches));
-    EXPECT_TRUE(window(1, Rect(800, 0, 30, 24)).isInMenuBar(kBars, notches));
+    EXPECT_FALSE(windowAt(1, Rect(690, 0, 30, 24)).isInMenuBar(kTwoBars, notches));
+    EXPECT_TRUE(windowAt(1, Rect(800, 0, 30, 24)).isInMenuBar(kTwoBars, notches));
     // Its middle decides: a window reaching into the gap from the left is still outside it.
-    EXPECT_TRUE(window(1, Rect(580, 0, 30, 24)).isInMenuBar(kBars, notches));
-    EXPECT_FALSE(window(1, Rect(590, 0, 30, 24)).isInMenuBar(kBars, notches));
+    EXPECT_TRUE(windowAt(1, Rect(580, 0, 30, 24)).isInMenuBar(kTwoBars, notches));
+    EXPECT_FALSE(windowAt(1, Rect(590, 0, 30, 24)).isInMenuBar(kTwoBars, notches));
 }
 
 TEST(StatusWindowTest, ListsOrderedLeftToRight) {
-    std::vector<StatusWindow> windows{window(9, Rect(300, 0, 30, 24)), window(3, Rect(100, 0, 30, 24)),
-                                      window(2, Rect(300, 0, 30, 24)), window(5, Rect(100, 400, 30, 24)),
-                                      window(7, Rect(-9000, 0, 30, 24), false)};
-    EXPECT_EQ(StatusWindow::inMenuBar(windows, kBars), (std::vector<uint32_t>{7, 3, 2, 9}));
+    std::vector<StatusWindow> windows{windowAt(9, Rect(300, 0, 30, 24)), windowAt(3, Rect(100, 0, 30, 24)),
+                                      windowAt(2, Rect(300, 0, 30, 24)), windowAt(5, Rect(100, 400, 30, 24)),
+                                      windowAt(7, Rect(-9000, 0, 30, 24), false)};
+    EXPECT_EQ(StatusWindow::inMenuBar(windows, kTwoBars), (std::vector<uint32_t>{7, 3, 2, 9}));
 }
 
 TEST(StatusWindowTest, SameFrames) {
-    std::vector<StatusWindow> a{window(1, Rect(100, 0, 30, 24)), window(2, Rect(140, 0, 30, 24))};
-    std::vector<StatusWindow> withinAPoint{window(2, Rect(141, 1, 29, 25)), window(1, Rect(99, 0, 31, 24))};
-    std::vector<StatusWindow> beyond{window(1, Rect(101.01, 0, 30, 24)), window(2, Rect(140, 0, 30, 24))};
-    std::vector<StatusWindow> otherFlag{window(1, Rect(100, 0, 30, 24), false),
-                                        window(2, Rect(140, 0, 30, 24))};
+    std::vector<StatusWindow> a{windowAt(1, Rect(100, 0, 30, 24)), windowAt(2, Rect(140, 0, 30, 24))};
+    std::vector<StatusWindow> withinAPoint{windowAt(2, Rect(141, 1, 29, 25)),
+                                           windowAt(1, Rect(99, 0, 31, 24))};
+    std::vector<StatusWindow> beyond{windowAt(1, Rect(101.01, 0, 30, 24)), windowAt(2, Rect(140, 0, 30, 24))};
+    std::vector<StatusWindow> otherFlag{windowAt(1, Rect(100, 0, 30, 24), false),
+                                        windowAt(2, Rect(140, 0, 30, 24))};
     EXPECT_TRUE(StatusWindow::sameFrames(a, withinAPoint));
     EXPECT_FALSE(StatusWindow::sameFrames(a, beyond));
     EXPECT_FALSE(StatusWindow::sameFrames(a, otherFlag));
     EXPECT_FALSE(StatusWindow::sameFrames(a, {a[0]}));
     EXPECT_TRUE(StatusWindow::sameFrames({}, {}));
     // A repeated id: the first window with it counts.
-    EXPECT_TRUE(StatusWindow::sameFrames({a[0], a[0]}, {a[0], window(1, Rect(500, 0, 30, 24))}));
+    EXPECT_TRUE(StatusWindow::sameFrames({a[0], a[0]}, {a[0], windowAt(1, Rect(500, 0, 30, 24))}));
 }
 
 TEST(StatusWindowTest, WindowAtAKnownRectangle) {
     Rect chevron(1300, 0, 30, 24);
-    EXPECT_FALSE(StatusWindow::window(std::nullopt, {window(1, chevron)}, kBars));
-    EXPECT_FALSE(StatusWindow::window(chevron, {window(1, Rect(1303, 0, 30, 24))}, kBars));
+    EXPECT_FALSE(StatusWindow::window(std::nullopt, {windowAt(1, chevron)}, kTwoBars));
+    EXPECT_FALSE(StatusWindow::window(chevron, {windowAt(1, Rect(1303, 0, 30, 24))}, kTwoBars));
     // Equal scores: the lower id.
     auto tie = StatusWindow::window(
-        chevron, {window(8, Rect(1301, 0, 30, 24)), window(4, Rect(1299, 0, 30, 24))}, kBars);
+        chevron, {windowAt(8, Rect(1301, 0, 30, 24)), windowAt(4, Rect(1299, 0, 30, 24))}, kTwoBars);
     EXPECT_EQ(tie->id, 4u);
     // A window in a bar wins over a closer one pushed off screen.
     auto inBar = StatusWindow::window(
-        chevron, {window(1, Rect(1300, -5000, 30, 24), false), window(2, Rect(1302, 0, 30, 24))}, kBars);
+        chevron, {windowAt(1, Rect(1300, -5000, 30, 24), false), windowAt(2, Rect(1302, 0, 30, 24))},
+        kTwoBars);
     EXPECT_EQ(inBar->id, 2u);
-    auto offOnly = StatusWindow::window(chevron, {window(1, Rect(1300, -5000, 30, 24), false)}, kBars);
+    auto offOnly = StatusWindow::window(chevron, {windowAt(1, Rect(1300, -5000, 30, 24), false)}, kTwoBars);
     EXPECT_EQ(offOnly->id, 1u);
     EXPECT_TRUE(StatusWindow::isBesideBars(Rect(1000, -180, 30, 24),
                                            {Rect(0, -190, 1440, 900), Rect(1440, -180, 1920, 1080)}));

@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kDomain = "com.velmorn.ombrix";
 
 // 2026-01-15T09:00:00.123Z
-const Date kDate = Date::fromTimeIntervalSince1970(1'768'467'600) + std::chrono::milliseconds(123);
+const Date kDefaultsDate = Date::fromTimeIntervalSince1970(1'768'467'600) + std::chrono::milliseconds(123);
 
 class UserDefaultsTest : public ::testing::Test {
 protected:
@@ -49,7 +49,7 @@ TEST_F(UserDefaultsTest, EveryKindRoundTripsThroughTheFile) {
         {"ox.real", 1.0},
         {"ox.string", "Yeniden Adlandır"},
         {"ox.data", Data{0, 1, 254, 255}},
-        {"ox.date", kDate},
+        {"ox.date", kDefaultsDate},
         {"ox.array", PropertyListArray{"b", "a"}},
         {"ox.dictionary", PropertyListDictionary{{"k", PropertyListArray{1.5, false}}}},
     };
@@ -75,7 +75,7 @@ TEST_F(UserDefaultsTest, TypedReadsOfAnotherKindGiveNone) {
     defaults.set("real", 2.5);
     defaults.set("string", "3");
     defaults.set("data", Data{3});
-    defaults.set("date", kDate);
+    defaults.set("date", kDefaultsDate);
     defaults.set("array", PropertyListArray{"a", 3});
     defaults.set("dictionary", PropertyListDictionary{{"a", 3}});
 
@@ -260,7 +260,7 @@ TEST_F(UserDefaultsTest, StoredValuesSurviveOtherSavesAndReloadsUnchanged) {
     defaults.set("d", *defaults.date("d"));
     EXPECT_EQ(fileText(file()), stored);
 
-    defaults.set("e", kDate + std::chrono::nanoseconds(1));
+    defaults.set("e", kDefaultsDate + std::chrono::nanoseconds(1));
     defaults.set("o", 1);
     EXPECT_EQ(fileText(file()),
               R"({"d":{"$date":3000000002.371997},"e":{"$date":790160400.123},"k":{"$real":"nan"},"o":1})");

@@ -19,7 +19,7 @@
 namespace ombrix {
 namespace {
 
-constexpr double kScreenHeight = testing::kStatusItemWorldHeight;
+constexpr double kEventsScreenHeight = testing::kStatusItemWorldHeight;
 
 class SimEventsTest : public testing::WorldTest {
 protected:
@@ -32,7 +32,7 @@ protected:
     // A shown window of the program's at the window-server rectangle, recording what it gets.
     std::shared_ptr<Window> ownWindow(const Rect& global, std::vector<Event>& into) {
         auto window = platform.windows->makeWindow(
-            Rect(global.minX(), kScreenHeight - global.maxY(), global.width(), global.height()), 0);
+            Rect(global.minX(), kEventsScreenHeight - global.maxY(), global.width(), global.height()), 0);
         window->setEventHandler([&into](const Event& event) { into.push_back(event); });
         window->orderFront();
         runUntilIdle();
@@ -75,7 +75,7 @@ TEST_F(SimEventsTest, GlobalMonitorsSeeOtherAppsEventsAndLocalOnesTheProgramsWhi
     ASSERT_TRUE(global[0].quartz);
     EXPECT_EQ(global[0].quartz->location, item);
     EXPECT_EQ(global[0].quartz->sourceUserData, 0);
-    EXPECT_EQ(global[0].locationOnScreen, (Point{item.x, kScreenHeight - item.y}));
+    EXPECT_EQ(global[0].locationOnScreen, (Point{item.x, kEventsScreenHeight - item.y}));
     EXPECT_EQ(global[1].type, EventType::leftMouseUp);
 
     // A click into the program's window is the program's: local monitors first, then the window.

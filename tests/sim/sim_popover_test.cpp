@@ -15,11 +15,11 @@ namespace {
 
 using testing::WorldBuilder;
 
-constexpr double kScreenHeight = 900;
+constexpr double kPopoverScreenHeight = 900;
 
-class Recorder : public PopoverDelegate {
+class PopoverRecorder : public PopoverDelegate {
 public:
-    explicit Recorder(std::vector<std::string>& log) : log_(log) {}
+    explicit PopoverRecorder(std::vector<std::string>& log) : log_(log) {}
     bool popoverShouldClose(Popover&) override {
         log_.push_back("should close");
         return allowsClose;
@@ -35,18 +35,18 @@ private:
 class SimPopoverTest : public testing::WorldTest {
 protected:
     void SetUp() override {
-        world = build(WorldBuilder().version(26, 1).display(1440, kScreenHeight));
+        world = build(WorldBuilder().version(26, 1).display(1440, kPopoverScreenHeight));
         platform = world->platform();
         // The anchor: a 300 x 200 window whose top-left is at (100, 100) on the screen.
-        anchor =
-            platform.windows->makeWindow(Rect(100, kScreenHeight - 300, 300, 200), WindowStyleMask::titled);
+        anchor = platform.windows->makeWindow(Rect(100, kPopoverScreenHeight - 300, 300, 200),
+                                              WindowStyleMask::titled);
         anchor->orderFront();
-        other =
-            platform.windows->makeWindow(Rect(800, kScreenHeight - 300, 200, 200), WindowStyleMask::titled);
+        other = platform.windows->makeWindow(Rect(800, kPopoverScreenHeight - 300, 200, 200),
+                                             WindowStyleMask::titled);
         other->orderFront();
         popover = platform.windows->makePopover();
         popover->setContentSize(Size{120, 80});
-        delegate = std::make_shared<Recorder>(log);
+        delegate = std::make_shared<PopoverRecorder>(log);
         popover->setDelegate(delegate);
     }
 
@@ -63,7 +63,7 @@ protected:
     std::shared_ptr<Window> other;
     std::shared_ptr<Popover> popover;
     std::vector<std::string> log;
-    std::shared_ptr<Recorder> delegate;
+    std::shared_ptr<PopoverRecorder> delegate;
 };
 
 TEST_F(SimPopoverTest, APopoverHangsBelowItsAnchorAboveItsWindowAndMovesWithIt) {
@@ -71,11 +71,11 @@ TEST_F(SimPopoverTest, APopoverHangsBelowItsAnchorAboveItsWindowAndMovesWithIt) 
     ASSERT_TRUE(popover->isShown());
     auto window = popover->contentWindow();
     // Centred under the pencil (x 100...120, bottom at y 120 on the screen), past the arrow's gap.
-    EXPECT_EQ(window->frame(), Rect(50, kScreenHeight - 122 - 80, 120, 80));
+    EXPECT_EQ(window->frame(), Rect(50, kPopoverScreenHeight - 122 - 80, 120, 80));
     EXPECT_EQ(window->level(), anchor->level() + 1);
     EXPECT_TRUE(window->isKeyWindow());
 
-    anchor->setFrame(Rect(200, kScreenHeight - 300, 300, 200));
+    anchor->setFrame(Rect(200, kPopoverScreenHeight - 300, 300, 200));
     EXPECT_EQ(window->frame().minX(), 150);
     anchor->orderOut();
     EXPECT_FALSE(popover->isShown());

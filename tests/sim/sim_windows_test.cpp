@@ -20,11 +20,11 @@ using testing::AppBuilder;
 using testing::ItemBuilder;
 using testing::WorldBuilder;
 
-constexpr double kScreenHeight = 900;
+constexpr double kWindowsScreenHeight = 900;
 
 // A window-server rectangle as Cocoa sees it on a 900-point-high first screen.
 Rect cocoa(double x, double y, double width, double height) {
-    return Rect(x, kScreenHeight - y - height, width, height);
+    return Rect(x, kWindowsScreenHeight - y - height, width, height);
 }
 
 class SimWindowsTest : public testing::WorldTest {
@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         world = build(WorldBuilder()
                           .version(26, 1)
-                          .display(1440, kScreenHeight)
+                          .display(1440, kWindowsScreenHeight)
                           .app(AppBuilder("com.example.notes", "Notes")
                                    .regular({"File"})
                                    .item(ItemBuilder().autosaveName("main"))));
@@ -176,7 +176,7 @@ TEST_F(SimWindowsTest, PressesDragsAndReleasesGoToTheWindowThatGotThePressWherev
                                                       EventType::leftMouseUp}));
     // Window points count from the window's bottom-left; the screen's from the first screen's.
     EXPECT_EQ(pressed[0].locationInWindow, (Point{50, 80}));
-    EXPECT_EQ(pressed[0].locationOnScreen, (Point{150, kScreenHeight - 120}));
+    EXPECT_EQ(pressed[0].locationOnScreen, (Point{150, kWindowsScreenHeight - 120}));
     EXPECT_EQ(pressed[0].clickCount, 1);
     EXPECT_EQ(pressed[0].windowNumber, window->windowNumber());
     EXPECT_EQ(pressed[2].locationInWindow, (Point{800, -400}));
@@ -295,7 +295,7 @@ TEST_F(SimWindowsTest, CloseAnnouncesItselfAndAnAutosavedFrameComesBack) {
     centred->center();
     const Rect frame = centred->frame();
     EXPECT_DOUBLE_EQ(frame.midX(), 720);
-    EXPECT_GT(frame.midY(), (kScreenHeight - 24) / 2);
+    EXPECT_GT(frame.midY(), (kWindowsScreenHeight - 24) / 2);
 }
 
 TEST_F(SimWindowsTest, TheCompositorShowsWhatTheWindowDrew) {

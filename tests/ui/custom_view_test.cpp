@@ -9,6 +9,7 @@
 
 #include "sized_harness.h"
 #include "support/test_runtime.h"
+#include "test_colors.h"
 #include "ui/containers.h"
 #include "ui/custom_view.h"
 #include "ui/primitives.h"
@@ -18,8 +19,6 @@
 
 namespace ombrix::ui {
 namespace {
-
-const render::Color kRed{1, 0, 0, 1};
 
 // Fills a 10-point square at its origin and logs what the mouse does, in its own coordinates.
 class Probe final : public CustomView {

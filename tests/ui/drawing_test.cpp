@@ -9,6 +9,7 @@
 #include "box_symbol_source.h"
 #include "runtime/observation.h"
 #include "support/test_runtime.h"
+#include "test_colors.h"
 #include "ui/containers.h"
 #include "ui/image_view.h"
 #include "ui/primitives.h"
@@ -18,9 +19,6 @@
 
 namespace ombrix::ui {
 namespace {
-
-const render::Color kRed{1, 0, 0, 1};
-const render::Color kBlue{0, 0, 1, 1};
 
 View pinned(View view) {
     return view.frame(FrameLimits{.maxWidth = kInfinity, .maxHeight = kInfinity}, Alignment::topLeading());

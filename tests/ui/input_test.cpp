@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "sized_harness.h"
 #include "support/test_runtime.h"
+#include "test_colors.h"
 #include "ui/button.h"
 #include "ui/containers.h"
 #include "ui/pointer_event.h"
@@ -18,16 +20,6 @@
 
 namespace ombrix::ui {
 namespace {
-
-const render::Color kRed{1, 0, 0, 1};
-const render::Color kBlue{0, 0, 1, 1};
-
-ViewHarness::Options sized(Size size) {
-    ViewHarness::Options options;
-    options.size = size;
-    options.scale = 1;
-    return options;
-}
 
 class InputTest : public testing::RuntimeTest {
 public:
@@ -53,7 +45,7 @@ class RoutingTest : public InputTest, public ::testing::WithParamInterface<Routi
 
 TEST_P(RoutingTest, AClickReachesTheViewThePersonSees) {
     const RoutingCase& c = GetParam();
-    ViewHarness harness(c.build(*this), sized({100, 100}));
+    ViewHarness harness(c.build(*this), sizedHarness({100, 100}));
     harness.click(c.click);
     int total = 0;
     for (const auto& [name, count] : taps) {
@@ -184,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(InputTest, AButtonActsOnceOnAReleaseOverItAndNotAfterDraggingOff) {
     int actions = 0;
-    ViewHarness harness(button("Save", [&] { ++actions; }).frame(80, 30), sized({100, 100}));
+    ViewHarness harness(button("Save", [&] { ++actions; }).frame(80, 30), sizedHarness({100, 100}));
     const Rect frame = harness.find("Save")->frame();
     const Point centre{frame.midX(), frame.midY()};
 
@@ -209,7 +201,7 @@ TEST_F(InputTest, AButtonActsOnceOnAReleaseOverItAndNotAfterDraggingOff) {
 }
 
 TEST_F(InputTest, AButtonDrawsPressedWhileThePressIsOverIt) {
-    ViewHarness harness(button("Save", [] {}).frame(80, 30), sized({100, 100}));
+    ViewHarness harness(button("Save", [] {}).frame(80, 30), sizedHarness({100, 100}));
     const Rect frame = harness.find("Save")->frame();
     const Point inside{frame.minX() + 6, frame.midY()};
     const Rgba8 idle = harness.render().pixel(static_cast<int>(inside.x), static_cast<int>(inside.y));
@@ -232,7 +224,8 @@ TEST_F(InputTest, ADragBeginsPastItsMinimumDistanceAndKeepsThePressOutsideTheGra
     drag.minimumDistance = 5;
     drag.onChanged = [&](const DragValue& value) { changes.push_back(value); };
     drag.onEnded = [&](const DragValue& value) { ends.push_back(value); };
-    ViewHarness harness(hstack({spacer(), square(kRed, 20).gesture(drag)}).frame(100, 20), sized({100, 100}));
+    ViewHarness harness(hstack({spacer(), square(kRed, 20).gesture(drag)}).frame(100, 20),
+                        sizedHarness({100, 100}));
     // The square stands at x 80...100, y 40...60.
 
     harness.pointerDown(Point{85, 45});
@@ -260,7 +253,7 @@ TEST_F(InputTest, DragLocationsInTheGraphsSpace) {
     DragGesture drag;
     drag.coordinateSpace = CoordinateSpace::global();
     drag.onEnded = [&](const DragValue& value) { ends.push_back(value); };
-    ViewHarness harness(square(kRed, 20).gesture(drag), sized({100, 100}));
+    ViewHarness harness(square(kRed, 20).gesture(drag), sizedHarness({100, 100}));
     harness.drag(Point{45, 45}, Point{80, 50});
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].startLocation, (Point{45, 45}));
@@ -275,7 +268,7 @@ TEST_F(InputTest, HoverEntersOuterViewsFirstAndLeavesInnerViewsFirst) {
     };
     ViewHarness harness(
         watch(zstack({color(kBlue), watch(square(kRed, 20), "inner")}).frame(60, 60), "outer"),
-        sized({100, 100}));
+        sizedHarness({100, 100}));
     harness.hover(Point{25, 25});  // in the outer view only
     harness.hover(Point{50, 50});  // into the inner one
     harness.hover(Point{51, 50});  // no change
@@ -290,7 +283,7 @@ TEST_F(InputTest, ADoubleTapActsOnTheSecondClick) {
     int singles = 0;
     int doubles = 0;
     ViewHarness harness(square(kRed, 40).onTapGesture(2, [&] { ++doubles; }).onTapGesture([&] { ++singles; }),
-                        sized({100, 100}));
+                        sizedHarness({100, 100}));
     harness.click(Point{50, 50}, 0, 1);
     EXPECT_EQ(doubles, 0);
     harness.click(Point{50, 50}, 0, 2);
@@ -309,7 +302,7 @@ TEST_F(InputTest, APressWhoseViewLeavesIsDropped) {
             return when(shown.get(), button("Go", [count = actions] { ++*count; }).frame(60, 30));
         }
     };
-    ViewHarness harness(Toggling{shown.binding(), &actions}, sized({100, 100}));
+    ViewHarness harness(Toggling{shown.binding(), &actions}, sizedHarness({100, 100}));
     harness.pointerDown(Point{50, 50});
     shown.set(false);
     harness.update();

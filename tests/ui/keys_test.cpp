@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/application.h"
+#include "sized_harness.h"
 #include "support/test_runtime.h"
 #include "ui/button.h"
 #include "ui/containers.h"
@@ -17,13 +18,6 @@
 
 namespace ombrix::ui {
 namespace {
-
-ViewHarness::Options sized(Size size) {
-    ViewHarness::Options options;
-    options.size = size;
-    options.scale = 1;
-    return options;
-}
 
 constexpr uint16_t kKeyS = 1;
 
@@ -59,7 +53,7 @@ TEST_F(KeysTest, ReturnReachesTheDefaultButtonOnlyWhileItIsEnabled) {
                                .disabled(!enabled.get())});
         }
     };
-    ViewHarness harness(Dialog{enabled.binding(), &log}, sized({200, 100}));
+    ViewHarness harness(Dialog{enabled.binding(), &log}, sizedHarness({200, 100}));
     EXPECT_TRUE(harness.key(KeyCode::returnKey, "\r"));
     EXPECT_TRUE(harness.key(KeyCode::escape, "\x1B"));
     EXPECT_EQ(log, (std::vector<std::string>{"save", "cancel"}));
@@ -73,7 +67,7 @@ TEST_F(KeysTest, KeyEquivalentsComeBeforeTheFocusedViewsKeyHandlers) {
     ViewHarness harness(
         vstack({field("name", "s"), button("Save", [this] { log.push_back("save"); })
                                         .keyboardShortcut(KeyboardShortcut{"s", ModifierFlag::command})}),
-        sized({200, 100}));
+        sizedHarness({200, 100}));
     harness.tab();
     EXPECT_TRUE(harness.key(kKeyS, "s", ModifierFlag::command));
     EXPECT_EQ(log, (std::vector<std::string>{"save"}));
@@ -87,7 +81,7 @@ TEST_F(KeysTest, KeysBubbleFromTheFocusedViewUntilOneHandlesThem) {
         log.push_back("outer " + press.characters);
         return press.characters == "b" ? KeyPressResult::handled : KeyPressResult::ignored;
     });
-    ViewHarness harness(outer, sized({100, 100}));
+    ViewHarness harness(outer, sizedHarness({100, 100}));
     harness.tab();
     EXPECT_TRUE(harness.key(0, "a"));
     EXPECT_TRUE(harness.key(11, "b"));
@@ -98,7 +92,7 @@ TEST_F(KeysTest, KeysBubbleFromTheFocusedViewUntilOneHandlesThem) {
 TEST_F(KeysTest, TabWalksTheKeyViewLoopInOrderSkippingHiddenAndDisabledViews) {
     ViewHarness harness(vstack({field("first"), field("hidden").hidden(), field("disabled").disabled(),
                                 field("second"), field("third")}),
-                        sized({100, 200}));
+                        sizedHarness({100, 200}));
     auto focusedLabel = [&]() -> std::string {
         std::optional<ViewNode> node = harness.focused();
         return node ? node->frame().minY() == harness.find("first")->frame().minY()    ? "first"
@@ -132,7 +126,7 @@ TEST_F(KeysTest, FocusStateFollowsTheFocusBothWays) {
                            box().focused(notes).accessibilityLabel("notes")});
         }
     };
-    ViewHarness harness(Form{focus.binding(), notesFocused.binding()}, sized({100, 100}));
+    ViewHarness harness(Form{focus.binding(), notesFocused.binding()}, sizedHarness({100, 100}));
     focus.set(Field::search);
     harness.update();
     runUntilIdle();
@@ -151,7 +145,7 @@ TEST_F(KeysTest, FocusStateFollowsTheFocusBothWays) {
 }
 
 TEST_F(KeysTest, TheFocusedViewShowsARingWhileItsWindowIsKey) {
-    ViewHarness harness(field("name"), sized({100, 100}));
+    ViewHarness harness(field("name"), sizedHarness({100, 100}));
     const Image unfocused = harness.render();
     harness.tab();
     const Image focused = harness.render();

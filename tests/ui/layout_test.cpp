@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/test_runtime.h"
+#include "test_colors.h"
 #include "ui/containers.h"
 #include "ui/form.h"
 #include "ui/layout.h"
@@ -17,10 +18,8 @@
 namespace ombrix::ui {
 namespace {
 
-const render::Color kRed{1, 0, 0, 1};
-
 // At the graph's top-leading corner, with the whole graph as its proposal.
-View pinned(View view) {
+View pinnedTopLeading(View view) {
     return view.frame(FrameLimits{.maxWidth = kInfinity, .maxHeight = kInfinity}, Alignment::topLeading());
 }
 
@@ -32,7 +31,7 @@ View label(const char* id, std::string content) {
     return text(std::move(content)).id(id);
 }
 
-ViewHarness::Options at(Size size, double scale = 2) {
+ViewHarness::Options atScale(Size size, double scale = 2) {
     ViewHarness::Options options;
     options.size = size;
     options.scale = scale;
@@ -87,44 +86,45 @@ TEST_F(LayoutTest, FramesByTheRules) {
     const Case cases[] = {
         {"a fixed child takes its width, a flexible one the rest",
          {100, 20},
-         pinned(hstack(VerticalAlignment::center, 0.0, {box("a").frame(30, 20), box("b")})),
+         pinnedTopLeading(hstack(VerticalAlignment::center, 0.0, {box("a").frame(30, 20), box("b")})),
          {{"a", {0, 0, 30, 20}}, {"b", {30, 0, 70, 20}}}},
         {"the least flexible is asked first: text keeps its width",
          {100, 10},
-         pinned(
+         pinnedTopLeading(
              hstack(VerticalAlignment::top, 0.0, {label("t", "abcde"), box("b").frame({.maxHeight = 10})})),
          {{"t", {0, 0, 30, 10}}, {"b", {30, 0, 70, 10}}}},
         {"equal flexibility shares evenly after the spacing",
          {100, 10},
-         pinned(hstack(VerticalAlignment::center, 10.0, {box("a"), box("b"), box("c")})
-                    .frame(std::nullopt, 10.0)),
+         pinnedTopLeading(hstack(VerticalAlignment::center, 10.0, {box("a"), box("b"), box("c")})
+                              .frame(std::nullopt, 10.0)),
          {{"a", {0, 0, 26.5, 10}}, {"b", {36.5, 0, 27, 10}}, {"c", {73.5, 0, 26.5, 10}}}},
         {"a higher priority is served first",
          {100, 10},
-         pinned(hstack(VerticalAlignment::top, 0.0,
-                       {label("low", "aaaaaaaaaa").lineLimit(1),
-                        label("high", "bbbbbbbbbb").lineLimit(1).layoutPriority(1)})),
+         pinnedTopLeading(hstack(VerticalAlignment::top, 0.0,
+                                 {label("low", "aaaaaaaaaa").lineLimit(1),
+                                  label("high", "bbbbbbbbbb").lineLimit(1).layoutPriority(1)})),
          {{"low", {0, 0, 36, 10}}, {"high", {36, 0, 60, 10}}}},
         {"a spacer pushes its neighbours apart",
          {100, 10},
-         pinned(hstack({label("a", "a"), spacer(), label("b", "b")})),
+         pinnedTopLeading(hstack({label("a", "a"), spacer(), label("b", "b")})),
          {{"a", {0, 0, 6, 10}}, {"b", {94, 0, 6, 10}}}},
         {"a vertical stack aligns leading edges",
          {100, 40},
-         pinned(vstack(HorizontalAlignment::leading, 4.0, {label("a", "aaa"), label("b", "a")})),
+         pinnedTopLeading(vstack(HorizontalAlignment::leading, 4.0, {label("a", "aaa"), label("b", "a")})),
          {{"a", {0, 0, 18, 10}}, {"b", {0, 14, 6, 10}}}},
         {"first text baselines line up",
          {100, 40},
-         pinned(hstack(VerticalAlignment::firstTextBaseline, 0.0,
-                       {label("big", "a").font(Font::system(20)), label("small", "b")})),
+         pinnedTopLeading(hstack(VerticalAlignment::firstTextBaseline, 0.0,
+                                 {label("big", "a").font(Font::system(20)), label("small", "b")})),
          {{"big", {0, 0, 12, 20}}, {"small", {12, 8, 6, 10}}}},
         {"a layered stack aligns its children",
          {100, 100},
-         pinned(zstack(Alignment::bottomTrailing(), {box("back").frame(40, 40), box("front").frame(10, 10)})),
+         pinnedTopLeading(
+             zstack(Alignment::bottomTrailing(), {box("back").frame(40, 40), box("front").frame(10, 10)})),
          {{"back", {0, 0, 40, 40}}, {"front", {30, 30, 10, 10}}}},
         {"a frame's minimum and maximum clamp the proposal, even beyond a smaller frame around it",
          {300, 20},
-         pinned(vstack(
+         pinnedTopLeading(vstack(
              HorizontalAlignment::leading, 0.0,
              {box("max").frame({.minWidth = 50, .maxWidth = 100}).frame(std::nullopt, 5.0),
               box("min").frame({.minWidth = 50, .maxWidth = 100}).frame(20, 5).frame(std::nullopt, 5.0)})),
@@ -135,37 +135,38 @@ TEST_F(LayoutTest, FramesByTheRules) {
          {{"t", {41, 5, 18, 10}}}},
         {"an ideal size counts where nothing is proposed",
          {300, 100},
-         pinned(vstack(HorizontalAlignment::leading, 0.0,
-                       {box("ideal").frame({.idealWidth = 40, .idealHeight = 20}).fixedSize(),
-                        label("text", "abc").frame({.minWidth = 50})})),
+         pinnedTopLeading(vstack(HorizontalAlignment::leading, 0.0,
+                                 {box("ideal").frame({.idealWidth = 40, .idealHeight = 20}).fixedSize(),
+                                  label("text", "abc").frame({.minWidth = 50})})),
          {{"ideal", {0, 0, 40, 20}}, {"text", {16, 20, 18, 10}}}},
         {"negative padding reaches outside the content",
          {100, 100},
-         pinned(box("inner").padding(-2).frame(20, 20).padding(10)),
+         pinnedTopLeading(box("inner").padding(-2).frame(20, 20).padding(10)),
          {{"inner", {8, 8, 24, 24}}}},
         {"first that fits picks the first whose ideal width fits",
          {40, 10},
-         pinned(firstThatFits(Axes::horizontal, {label("long", "long label"), label("short", "short")})),
+         pinnedTopLeading(
+             firstThatFits(Axes::horizontal, {label("long", "long label"), label("short", "short")})),
          {{"short", {0, 0, 30, 10}}}},
         {"a grid of fixed columns fills rows",
          {200, 200},
-         pinned(grid({{36, 4}, {36, 4}, {36, 4}}, 4,
-                     {box("c0").frame(36, 36), box("c1").frame(36, 36), box("c2").frame(36, 36),
-                      box("c3").frame(36, 36), box("c4").frame(36, 20)})),
+         pinnedTopLeading(grid({{36, 4}, {36, 4}, {36, 4}}, 4,
+                               {box("c0").frame(36, 36), box("c1").frame(36, 36), box("c2").frame(36, 36),
+                                box("c3").frame(36, 36), box("c4").frame(36, 20)})),
          {{"c0", {0, 0, 36, 36}}, {"c2", {80, 0, 36, 36}}, {"c4", {40, 48, 36, 20}}}},
         {"a custom layout places by its own rules",
          {300, 300},
-         pinned(customLayout(std::make_shared<PageLayout>(2, 30, 4, 8), cells).id("page")),
+         pinnedTopLeading(customLayout(std::make_shared<PageLayout>(2, 30, 4, 8), cells).id("page")),
          {{"page", {0, 0, 80, 114}}, {"c1", {42, 8, 30, 30}}, {"c4", {8, 76, 30, 30}}}},
         {"offset moves the frame, not the layout",
          {100, 100},
-         pinned(vstack(HorizontalAlignment::leading, 0.0,
-                       {box("a").frame(10, 10).offset(5, 3), box("b").frame(10, 10)})),
+         pinnedTopLeading(vstack(HorizontalAlignment::leading, 0.0,
+                                 {box("a").frame(10, 10).offset(5, 3), box("b").frame(10, 10)})),
          {{"a", {5, 3, 10, 10}}, {"b", {0, 10, 10, 10}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ViewHarness harness(c.view, at(c.size));
+        ViewHarness harness(c.view, atScale(c.size));
         for (const Expectation& expected : c.frames) {
             const std::optional<ViewNode> node = harness.findId(expected.id);
             ASSERT_TRUE(node) << expected.id;
@@ -178,10 +179,10 @@ TEST_F(LayoutTest, FramesByTheRules) {
 
 TEST_F(LayoutTest, FirstThatFitsShowsOnlyItsChoice) {
     const View view = firstThatFits(Axes::horizontal, {label("long", "long label"), label("short", "short")});
-    ViewHarness narrow(view, at({40, 20}));
+    ViewHarness narrow(view, atScale({40, 20}));
     EXPECT_TRUE(narrow.findId("long")->frame().isNull());
     EXPECT_EQ(narrow.accessibility().children.size(), 1u);
-    ViewHarness wide(view, at({200, 20}));
+    ViewHarness wide(view, atScale({200, 20}));
     EXPECT_EQ(wide.findId("long")->frame().width(), 60);
     EXPECT_TRUE(wide.findId("short")->frame().isNull());
 }
@@ -189,8 +190,9 @@ TEST_F(LayoutTest, FirstThatFitsShowsOnlyItsChoice) {
 TEST_F(LayoutTest, FramesSitOnThePixelGridOfTheScale) {
     for (double scale : {1.0, 2.0, 3.0}) {
         SCOPED_TRACE(scale);
-        ViewHarness harness(pinned(hstack(VerticalAlignment::center, 0.0, {box("a"), box("b"), box("c")})),
-                            at({100, 7.3}, scale));
+        ViewHarness harness(
+            pinnedTopLeading(hstack(VerticalAlignment::center, 0.0, {box("a"), box("b"), box("c")})),
+            atScale({100, 7.3}, scale));
         double edge = 0;
         for (const char* id : {"a", "b", "c"}) {
             const Rect frame = harness.findId(id)->frame();
@@ -206,14 +208,14 @@ TEST_F(LayoutTest, FramesSitOnThePixelGridOfTheScale) {
 
 TEST_F(LayoutTest, GeometryIsReportedInCoordinateSpaces) {
     auto reports = std::make_shared<std::vector<Rect>>();
-    const View view = pinned(vstack(
+    const View view = pinnedTopLeading(vstack(
         HorizontalAlignment::leading, 0.0,
         {box("spacer").frame(10, 10),
          vstack({box("target").frame(20, 10).onGeometryChange(
                     CoordinateSpace::named("card"), [reports](const Rect& r) { reports->push_back(r); })})
              .padding(5)
              .coordinateSpace("card")}));
-    ViewHarness harness(view, at({100, 100}));
+    ViewHarness harness(view, atScale({100, 100}));
     EXPECT_EQ(*reports, std::vector<Rect>{Rect(5, 5, 20, 10)});
     const ViewNode target = *harness.findId("target");
     EXPECT_EQ(target.frame(), Rect(5, 15, 20, 10));
@@ -229,7 +231,7 @@ TEST_F(LayoutTest, FormSectionsStackHeaderRowsAndFooter) {
     const View settings = form({section(
         "General", {labeledRow("Name", label("value", "Ombrix")), labeledRow("Size", label("size", "Large"))},
         "Shown in the panel.")});
-    ViewHarness harness(settings, at({300, 200}));
+    ViewHarness harness(settings, atScale({300, 200}));
     const Rect header = harness.findText("General")->frame();
     const Rect name = harness.findText("Name")->frame();
     const Rect value = harness.findId("value")->frame();

@@ -18,7 +18,7 @@ namespace {
 
 using Counts = std::map<std::string, int>;
 
-struct Model {
+struct RerenderModel {
     Observable<int> a{0};
     Observable<int> b{0};
     Observable<int> c{0};
@@ -26,7 +26,7 @@ struct Model {
 
 // Reads one property of the model (or none) and counts its body runs.
 struct Reader {
-    Model* model;
+    RerenderModel* model;
     std::string property;
     std::shared_ptr<Counts> counts;
     View body() const {
@@ -38,7 +38,7 @@ struct Reader {
 };
 
 struct Panel {
-    Model* model;
+    RerenderModel* model;
     std::shared_ptr<Counts> counts;
     View body() const {
         ++(*counts)["panel"];
@@ -50,7 +50,7 @@ struct Panel {
 class RerenderTest : public testing::RuntimeTest {};
 
 TEST_F(RerenderTest, WritesInOneTurnRerunOnlyTheReadersOnce) {
-    Model model;
+    RerenderModel model;
     auto counts = std::make_shared<Counts>();
     ViewHarness harness(Panel{&model, counts});
     const Counts initial{{"panel", 1}, {"a", 1}, {"b", 1}, {"none", 1}};
@@ -122,7 +122,7 @@ struct DepthReader {
 };
 
 struct DepthScreen {
-    Model* model;
+    RerenderModel* model;
     std::shared_ptr<Counts> counts;
     View body() const {
         return vstack({View(DepthReader{counts}).environment(kDepth, model->a.get()), text("fixed")});
@@ -130,7 +130,7 @@ struct DepthScreen {
 };
 
 TEST_F(RerenderTest, EnvironmentChangesRerunTheViewsInside) {
-    Model model;
+    RerenderModel model;
     auto counts = std::make_shared<Counts>();
     ViewHarness harness(DepthScreen{&model, counts});
     EXPECT_TRUE(harness.findText("depth 0"));
@@ -162,7 +162,7 @@ TEST_F(RerenderTest, TheGraphsEnvironmentReachesEveryView) {
 }
 
 struct Lifecycle {
-    Model* model;
+    RerenderModel* model;
     std::shared_ptr<std::vector<std::string>> log;
     View body() const {
         const int value = model->a.get();
@@ -180,7 +180,7 @@ struct Lifecycle {
 };
 
 TEST_F(RerenderTest, AppearDisappearAndChangeCallbacksRunAfterTheUpdate) {
-    Model model;
+    RerenderModel model;
     auto log = std::make_shared<std::vector<std::string>>();
     ViewHarness harness(Lifecycle{&model, log});
     // Never a change for the first value.

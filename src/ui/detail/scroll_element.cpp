@@ -54,7 +54,7 @@ std::string visibilityName(std::optional<ScrollIndicatorVisibility> visibility) 
     return "automatic";
 }
 
-std::optional<double> less(std::optional<double> value, double amount) {
+std::optional<double> lessBy(std::optional<double> value, double amount) {
     return value ? std::optional<double>(std::max(0.0, *value - amount)) : std::nullopt;
 }
 
@@ -240,8 +240,8 @@ private:
 
     ProposedSize contentProposal(ProposedSize proposal, const EdgeInsets& margins) const {
         return ProposedSize(
-            contains(axes_, Axis::horizontal) ? std::nullopt : less(proposal.width, margins.horizontal()),
-            contains(axes_, Axis::vertical) ? std::nullopt : less(proposal.height, margins.vertical()));
+            contains(axes_, Axis::horizontal) ? std::nullopt : lessBy(proposal.width, margins.horizontal()),
+            contains(axes_, Axis::vertical) ? std::nullopt : lessBy(proposal.height, margins.vertical()));
     }
 
     Point clamp(Point offset, const ScrollState& state, const Rect& bounds, const EdgeInsets& margins) const {

@@ -16,7 +16,7 @@ using SeparatorPolicy::NarrowingPlan;
 using SeparatorPolicy::PeekNarrowingPlan;
 using SeparatorPolicy::PlanOrRefusal;
 
-constexpr double kMidY = 12;
+constexpr double kBarMidY = 12;
 constexpr const char* kNoDisplay = "no display to narrow on, or one lies left of it at the bar's height";
 
 Rect menusEndingAt(double maxX) {
@@ -259,16 +259,16 @@ TEST(SeparatorPeek, DragAndDirectMoveBesideTheChevron) {
         std::optional<Aim> direct;
     } cases[] = {
         {"chevron right of the divider", chevronRight, "p",
-         SeparatorMove{Subject::item("p"), SeparatorSide::right, {111, kMidY}, {1306, kMidY}},
-         Aim{{111, kMidY}, {1300, 0}}},
+         SeparatorMove{Subject::item("p"), SeparatorSide::right, {111, kBarMidY}, {1306, kBarMidY}},
+         Aim{{111, kBarMidY}, {1300, 0}}},
         {"chevron left of the divider's right edge", chevronLeft, "p",
-         SeparatorMove{Subject::item("p"), SeparatorSide::right, {111, kMidY}, {1206, kMidY}},
-         Aim{{111, kMidY}, {1200, 0}}},
+         SeparatorMove{Subject::item("p"), SeparatorSide::right, {111, kBarMidY}, {1206, kBarMidY}},
+         Aim{{111, kBarMidY}, {1200, 0}}},
         {"no chevron", noChevron, "p",
-         SeparatorMove{Subject::item("p"), SeparatorSide::right, {111, kMidY}, {1206, kMidY}},
-         Aim{{111, kMidY}, {1200, 0}}},
+         SeparatorMove{Subject::item("p"), SeparatorSide::right, {111, kBarMidY}, {1206, kBarMidY}},
+         Aim{{111, kBarMidY}, {1200, 0}}},
         {"icon off screen: no drag, a direct move", chevronRight, "off", std::nullopt,
-         Aim{{-489, kMidY}, {1300, 0}}},
+         Aim{{-489, kBarMidY}, {1300, 0}}},
         {"end beyond the display", beyondTheDisplay, "p", std::nullopt, std::nullopt},
         {"icon on the shown side", expandedLayout({icon("p", "com.p", 1250)}, 1200), "p", std::nullopt,
          std::nullopt},

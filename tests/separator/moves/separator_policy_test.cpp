@@ -14,7 +14,7 @@ using namespace test;
 using Subject = SeparatorMove::Subject;
 using SeparatorPolicy::Crossing;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kMax = std::numeric_limits<double>::max();
 
@@ -27,7 +27,7 @@ TEST(SeparatorRectTests, FiniteHeightUsableAndExpanded) {
         {"null", Rect::null(), false, false, false, false},
         {"infinite", Rect(-kMax / 2, -kMax / 2, kMax, kMax), false, false, false, false},
         {"nan origin", Rect(kNaN, 0, 10, 10), false, false, false, false},
-        {"infinite width", Rect(0, 0, kInf, 24), false, false, false, false},
+        {"infinite width", Rect(0, 0, kInfinity, 24), false, false, false, false},
         {"edge overflows", Rect(kMax, 0, kMax, 24), false, false, false, false},
         {"no width", Rect(5, 0, 0, 24), true, true, false, false},
         {"no height", Rect(5, 0, 22, 0), true, false, false, false},

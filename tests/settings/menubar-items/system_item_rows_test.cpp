@@ -6,7 +6,7 @@
 namespace ombrix {
 namespace {
 
-class SystemItemRowsTest : public testing::Test {
+class SystemItemRowsTest : public ::testing::Test {
 protected:
     void TearDown() override { StringCatalog::setCurrentLanguage("en"); }
 };
