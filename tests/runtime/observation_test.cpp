@@ -170,7 +170,7 @@ TEST(ObservationLoopTeardownTest, AWriteAfterTheRuntimeIsGoneIsDropped) {
     Observable<int> value{0};
     auto runtime = std::make_unique<testing::TestRuntime>();
     int changes = 0;
-    ObservationLoop loop = observeContinuously([&] { value.get(); }, [&] { ++changes; });
+    Subscription loop = observeContinuously([&] { value.get(); }, [&] { ++changes; });
     runtime.reset();
     value.set(1);
     EXPECT_EQ(changes, 0);
