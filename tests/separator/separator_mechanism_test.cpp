@@ -281,12 +281,12 @@ TEST_F(SeparatorMechanismTest, FindsTheOwnWindowsInTheBar) {
 }
 
 TEST_F(SeparatorMechanismTest, EveryMacAndEveryRunOfTheProgramHasItsOwnSharedMechanism) {
-    const auto first = SeparatorMechanism::shared(platform);
+    const auto first = SeparatorMechanism::shared(platform, program);
     testing::TempDir otherHome;
     const std::shared_ptr<SimWorld> other = WorldBuilder().version(15, 4).build(otherHome.path());
-    const auto second = SeparatorMechanism::shared(other->platform());
+    const auto second = SeparatorMechanism::shared(other->platform(), std::make_shared<ProgramContext>());
     EXPECT_NE(second.get(), first.get());
-    EXPECT_EQ(SeparatorMechanism::shared(platform).get(), first.get());
+    EXPECT_EQ(SeparatorMechanism::shared(platform, program).get(), first.get());
 
     // The program quits and starts again in the same Mac: its divider went with the ended process, so
     // the new process needs a mechanism whose own divider is placed.
@@ -296,13 +296,13 @@ TEST_F(SeparatorMechanismTest, EveryMacAndEveryRunOfTheProgramHasItsOwnSharedMec
     world->sendSignal(world->ownPID(), SIGTERM);
     runUntilIdle();
     ASSERT_TRUE(world->relaunchOwnProcess());
-    const auto relaunched = SeparatorMechanism::shared(platform);
+    const auto relaunched = SeparatorMechanism::shared(platform, std::make_shared<ProgramContext>());
     ASSERT_NE(relaunched.get(), first.get());
     relaunched->install();
     runUntilIdle();
     EXPECT_EQ(relaunched->availabilityProblem(), std::nullopt);
     EXPECT_TRUE(relaunched->state().bar->isPlaced());
-    EXPECT_EQ(SeparatorMechanism::shared(platform).get(), relaunched.get());
+    EXPECT_EQ(SeparatorMechanism::shared(platform, program).get(), relaunched.get());
 }
 
 }  // namespace
