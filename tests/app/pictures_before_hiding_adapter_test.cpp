@@ -21,7 +21,10 @@ public:
         co_await sleepFor(std::chrono::seconds(5));
     }
     static Task<void> ask(PicturesBeforeHiding& pictures, bool* done) {
-        co_await pictures.captureBeforeHiding({"com.example.a"}, {"com.example.a/k"});
+        // Named values: temporaries inside a `co_await` expression are not safe with every compiler.
+        Keys owners{"com.example.a"};
+        Keys keys{"com.example.a/k"};
+        co_await pictures.captureBeforeHiding(std::move(owners), std::move(keys));
         *done = true;
     }
     void SetUp() override {
