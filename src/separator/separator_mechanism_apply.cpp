@@ -118,13 +118,13 @@ SeparatorMechanism::Placement SeparatorMechanism::readPlacement() {
         bar = state_.bar;
     }
     Placement placement;
-    placement.context = BarContext::current(env_.program->ownStatusItems(), *env_.geometry);
-    if (!bar) {
-        return placement;
+    if (bar) {
+        // Shown again first: the context read after it holds the divider's frame for the placed test.
+        placement.reshown = bar->reshowIfHidden();
+        placement.isPlaced = bar->isPlaced();
+        placement.age = toSeconds(Runtime::current().clock().date() - bar->createdAt());
     }
-    placement.reshown = bar->reshowIfHidden();
-    placement.isPlaced = bar->isPlaced();
-    placement.age = toSeconds(Runtime::current().clock().date() - bar->createdAt());
+    placement.context = BarContext::current(env_.program->ownStatusItems(), *env_.geometry);
     return placement;
 }
 

@@ -90,6 +90,27 @@ TEST_F(SeparatorApplyGatesTest, ADividerMissingFromTheBarIsWaitedForFiveSecondsT
     EXPECT_FALSE(late->stillEngaged);
 }
 
+TEST_F(SeparatorApplyGatesTest, ADividerMacOSHidIsShownAgainBeforeTheBarIsRead) {
+    buildApplyWorld(15, true);
+    const HidingTarget weather = hiding({"com.example.weather"});
+    ASSERT_EQ(applyFor(weather)->kind, Kind::applied);
+    // Long after the divider was made, macOS takes it out of the bar.
+    advance(seconds(10));
+    const auto divider = world->findItem(world->ownPID(), SeparatorBar::kAutosaveName);
+    ASSERT_TRUE(divider);
+    world->setItemVisible(*divider, false);
+    runUntilIdle();
+
+    // The next apply shows it again and finds it in the bar: it hides Weather again at once.
+    const auto outcome = applyFor(weather);
+    ASSERT_TRUE(outcome);
+    EXPECT_NE(outcome->kind, Kind::failed) << mechanism->state().lastApply->result.text;
+    EXPECT_TRUE(item(SeparatorBar::kAutosaveName).isOnScreen);
+    EXPECT_EQ(item(SeparatorBar::kAutosaveName).length, SeparatorBar::kExpandedLength);
+    EXPECT_FALSE(isOnScreen("weather"));
+    EXPECT_TRUE(mechanism->holds(weather));
+}
+
 TEST(SeparatorBackOffTest, MovesWaitLongerAfterEachInterruptionUnderTheAutomaticRule) {
     struct Case {
         int interruptions;
