@@ -5,8 +5,10 @@
 // off the button. It covers the whole button: its size is the button window's, and the window server
 // draws its picture over the button's own drawing, later overlays over earlier ones. By default it takes
 // no presses: the button keeps its clicks and the overlay only shows. Told to take presses, it gets
-// the left presses inside the button and their releases (instead of the button's action), as events
-// located from its bottom-left, delivered on the main loop.
+// every left press inside the button, a Command-press too, and their releases (instead of the button's
+// action), as events located from its bottom-left, with the modifiers held, delivered on the main loop.
+// A Command-press it gives back to the button (`passCommandPressToButton`) lets the person drag the item
+// as on any status item; the release then ends the drag and never reaches the overlay.
 #pragma once
 
 #include <functional>
@@ -28,6 +30,9 @@ public:
     virtual void setTakesPresses(bool takes) = 0;
     // Events bound for the overlay (none: they are dropped).
     virtual void setEventHandler(std::function<void(const Event&)> handler) = 0;
+    // Called by the event handler while it handles a Command-press: the press goes on to the button, as
+    // a view passes a press it leaves to the view beneath. Does nothing at any other time.
+    virtual void passCommandPressToButton() = 0;
 };
 
 }  // namespace ombrix

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "runtime/main_loop.h"
@@ -134,6 +135,9 @@ void SimInputModel::mouseDownLocked(SimMouseButton button) {
         if (ownEvent) {
             model_.events.dispatchLocalLocked(*ownEvent);
         }
+        if (item->isOwn && offerCommandPressToOverlayLocked(item->id, p)) {
+            return;
+        }
         drag = Drag{item->id, p};
         return;
     }
@@ -182,6 +186,19 @@ void SimInputModel::mouseUpLocked(SimMouseButton button) {
     if (model_.events.mouseUpsLost) {
         // The release never reaches the program; the HID state still has the button up.
         model_.ownWindows.pressTarget.reset();
+    } else if (button == SimMouseButton::left && overlayCommandPress) {
+        // The overlay has not given its ⌘-press back yet: the release waits until it has answered.
+        std::shared_ptr<OverlayCommandPress> press = std::exchange(overlayCommandPress, nullptr);
+        press->releasedAt = pointer;
+        press->release = model_.events.personEventLocked(type);
+        std::weak_ptr<SimModel> weak = model_.weak_from_this();
+        model_.postLocked([weak, press] {
+            if (auto model = weak.lock()) {
+                SimModel::Transaction tx(*model);
+                model->input.settleCommandReleaseLocked(press);
+            }
+        });
+        return;
     } else if (button == SimMouseButton::left && model_.items.overlayMouseUpLocked(pointer)) {
         return;
     } else if (model_.ownWindows.mouseUpLocked(button)) {
@@ -197,18 +214,95 @@ void SimInputModel::mouseUpLocked(SimMouseButton button) {
     }
     Drag d = *drag;
     drag.reset();
-    double distance = std::hypot(pointer.x - d.start.x, pointer.y - d.start.y);
+    finishDragLocked(d, pointer);
+}
+
+bool SimInputModel::offerCommandPressToOverlayLocked(SimItemID id, Point p) {
+    const SimStatusItemsModel::Item* item = model_.items.itemLocked(id);
+    std::shared_ptr<SimButtonOverlay> overlay = item ? model_.items.pressTakingOverlayLocked(*item) : nullptr;
+    if (!overlay) {
+        return false;
+    }
+    // A view over the button sees every press first; the button moves the item only once the view
+    // passes the press on, which it does while handling it.
+    auto press = std::make_shared<OverlayCommandPress>();
+    press->overlay = overlay;
+    press->drag = Drag{id, p};
+    model_.items.pressedOverlay = overlay;
+    overlayCommandPress = press;
+    std::weak_ptr<SimModel> weak = model_.weak_from_this();
+    model_.postLocked(
+        [weak, press, event = model_.items.overlayEventLocked(EventType::leftMouseDown, item->frame, p)] {
+            auto model = weak.lock();
+            if (!model) {
+                return;
+            }
+            decltype(SimButtonOverlay::handler) handler;
+            {
+                SimModel::Transaction tx(*model);
+                model->input.answeringCommandPress = press;
+                handler = press->overlay->handler;
+            }
+            if (handler && handler->active && handler->fn) {
+                handler->fn(event);
+            }
+            SimModel::Transaction tx(*model);
+            if (model->input.answeringCommandPress == press) {
+                model->input.answeringCommandPress.reset();
+            }
+        });
+    return true;
+}
+
+void SimInputModel::passCommandPressLocked(const SimButtonOverlay& overlay) {
+    std::shared_ptr<OverlayCommandPress> press = answeringCommandPress;
+    if (!press || press->overlay.get() != &overlay || press->passedOn) {
+        return;
+    }
+    press->passedOn = true;
+    if (press->releasedAt) {
+        return;  // the waiting release ends the drag
+    }
+    // Still held: the button tracks the drag from here, its release included.
+    if (overlayCommandPress == press) {
+        overlayCommandPress.reset();
+    }
+    if (model_.items.pressedOverlay == press->overlay) {
+        model_.items.pressedOverlay.reset();
+    }
+    drag = press->drag;
+}
+
+void SimInputModel::settleCommandReleaseLocked(const std::shared_ptr<OverlayCommandPress>& press) {
+    const bool ownsPress = model_.items.pressedOverlay == press->overlay;
+    if (ownsPress) {
+        model_.items.pressedOverlay.reset();
+    }
+    if (press->passedOn) {
+        model_.events.dispatchLocalLocked(*press->release);
+        finishDragLocked(press->drag, *press->releasedAt);
+        return;
+    }
+    const SimStatusItemsModel::Item* item = model_.items.itemLocked(press->overlay->item);
+    if (ownsPress && item && press->overlay->handler) {
+        model_.items.deliverToOverlayLocked(*press->overlay, EventType::leftMouseUp, item->frame,
+                                            *press->releasedAt);
+    }
+}
+
+void SimInputModel::finishDragLocked(const Drag& d, Point at) {
+    double distance = std::hypot(at.x - d.start.x, at.y - d.start.y);
     // A Command-click that hardly moved moves nothing.
     if (distance < kDragThreshold) {
         return;
     }
     if (commandDragLandingDelay <= Duration{0}) {
-        model_.items.moveItemLocked(d.item, pointer.x);
+        model_.items.moveItemLocked(d.item, at.x);
         return;
     }
     // The window server takes a while to settle a dropped item in its new place.
     std::weak_ptr<SimModel> weak = model_.weak_from_this();
-    model_.postLocked([weak, item = d.item, x = pointer.x, delay = commandDragLandingDelay] {
+    model_.postLocked([weak, item = d.item, x = at.x, delay = commandDragLandingDelay] {
         Runtime::current().mainLoop().schedule(delay, [weak, item, x] {
             if (auto model = weak.lock()) {
                 SimModel::Transaction tx(*model);

@@ -2,18 +2,21 @@
 //
 // A click on a status item opens its menu as a pop-up window under it (the program's own items act on
 // mouse-down instead); a click elsewhere or Escape closes it; a ⌘-press on a movable item and a release
-// at least a few points away move the item. Every menu that opens or closes posts the menu-tracking
-// notifications. The pointer never leaves the screens: a point off every display is taken to the
-// nearest point of the nearest display, as macOS keeps the cursor. Everything here is guarded by the
-// model's lock.
+// at least a few points away move the item. An overlay of the program's that takes presses gets the
+// ⌘-press on its button first, and the item moves only when the overlay gives the press back. Every menu that
+// opens or closes posts the menu-tracking notifications. The pointer never leaves the screens: a point off
+// every display is taken to the nearest point of the nearest display, as macOS keeps the cursor. Everything
+// here is guarded by the model's lock.
 #pragma once
 
 #include <sys/types.h>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/event.h"
 #include "runtime/clock.h"
 #include "runtime/geometry.h"
 #include "sim/sim_world.h"
@@ -21,6 +24,7 @@
 namespace ombrix {
 
 class SimModel;
+struct SimButtonOverlay;
 
 class SimInputModel {
 public:
@@ -46,6 +50,16 @@ public:
         Point start;
     };
 
+    // A ⌘-press an overlay of the program's took: the item moves only once the overlay passes the
+    // press back to the button, and a release that comes before the overlay answered waits for it.
+    struct OverlayCommandPress {
+        std::shared_ptr<SimButtonOverlay> overlay;
+        Drag drag;
+        bool passedOn = false;
+        std::optional<Point> releasedAt;
+        std::optional<Event> release;  // the release as the program's monitors would see it
+    };
+
     explicit SimInputModel(SimModel& model) : model_(model) {}
     SimInputModel(const SimInputModel&) = delete;
     SimInputModel& operator=(const SimInputModel&) = delete;
@@ -64,6 +78,8 @@ public:
     bool inMenuBarLocked(Point p) const;
     void openMenuLocked(SimItemID item);
     void closeMenuLocked(bool cancelled);
+    // `overlay`'s handler gives the ⌘-press it is handling back to the button.
+    void passCommandPressLocked(const SimButtonOverlay& overlay);
 
     // ======== State (guarded by the model's lock) ========
     std::optional<OpenMenu> openMenu;
@@ -71,11 +87,22 @@ public:
     uint64_t pressedButtons = 0;
     uint64_t modifierFlags = 0;
     std::optional<Drag> drag;
+    // The ⌘-press an overlay holds while the button is still down, and the one its handler is handling.
+    std::shared_ptr<OverlayCommandPress> overlayCommandPress;
+    std::shared_ptr<OverlayCommandPress> answeringCommandPress;
     bool postEventAllowed = true;
     // How long a ⌘-dragged item takes to land after the release (zero: at once).
     Duration commandDragLandingDelay{0};
 
 private:
+    // A ⌘-press on the program's own item whose overlay takes presses: the overlay gets it first.
+    bool offerCommandPressToOverlayLocked(SimItemID item, Point p);
+    // The overlay has answered a ⌘-press released meanwhile: the item moves, or the overlay gets the
+    // release.
+    void settleCommandReleaseLocked(const std::shared_ptr<OverlayCommandPress>& press);
+    // The drag of `d` ends at `at`: the item moves there unless the pointer hardly moved.
+    void finishDragLocked(const Drag& d, Point at);
+
     SimModel& model_;
 };
 

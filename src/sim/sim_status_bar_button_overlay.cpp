@@ -23,6 +23,9 @@ SimStatusBarButtonOverlay::~SimStatusBarButtonOverlay() {
     if (model_->items.pressedOverlay == state_) {
         model_->items.pressedOverlay.reset();
     }
+    if (model_->input.overlayCommandPress && model_->input.overlayCommandPress->overlay == state_) {
+        model_->input.overlayCommandPress.reset();
+    }
     if (SimStatusItemsModel::Item* i = model_->items.itemLocked(state_->item)) {
         std::erase(i->overlays, state_);
         model_->notifications.changedLocked();
@@ -73,6 +76,11 @@ void SimStatusBarButtonOverlay::setEventHandler(std::function<void(const Event&)
     state_->handler =
         handler ? std::make_shared<SimHandler<std::function<void(const Event&)>>>(std::move(handler))
                 : nullptr;
+}
+
+void SimStatusBarButtonOverlay::passCommandPressToButton() {
+    SimModel::Transaction tx(*model_);
+    model_->input.passCommandPressLocked(*state_);
 }
 
 }  // namespace ombrix

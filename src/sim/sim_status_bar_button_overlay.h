@@ -28,6 +28,7 @@ public:
     bool takesPresses() const override;
     void setTakesPresses(bool takes) override;
     void setEventHandler(std::function<void(const Event&)> handler) override;
+    void passCommandPressToButton() override;
 
 private:
     std::shared_ptr<SimModel> model_;

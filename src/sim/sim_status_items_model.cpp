@@ -448,46 +448,46 @@ void SimStatusItemsModel::moveItemLocked(SimItemID id, double dropX) {
     model_.notifications.changedLocked();
 }
 
-namespace {
-
-// A press or release for an overlay: located from the button's bottom-left, and on the screen in Cocoa
-// points.
-Event overlayEvent(EventType type, const Rect& button, Point point, double firstScreenHeight, double now) {
+Event SimStatusItemsModel::overlayEventLocked(EventType type, const Rect& button, Point point) const {
+    // Located from the button's bottom-left, and on the screen in Cocoa points.
+    const double height = model_.displays.list.empty() ? 0 : model_.displays.list.front().bounds.height();
     Event event;
     event.type = type;
-    event.timestamp = now;
+    event.timestamp = toSeconds(model_.notifications.clock().now().sinceOrigin);
     event.locationInWindow = Point{point.x - button.minX(), button.maxY() - point.y};
-    event.locationOnScreen = Point{point.x, firstScreenHeight - point.y};
+    event.locationOnScreen = Point{point.x, height - point.y};
+    event.modifierFlags = model_.input.modifierFlags;
     event.clickCount = 1;
     return event;
 }
 
-}  // namespace
-
 void SimStatusItemsModel::deliverToOverlayLocked(const SimButtonOverlay& overlay, EventType type,
                                                  const Rect& button, Point point) {
-    const double height = model_.displays.list.empty() ? 0 : model_.displays.list.front().bounds.height();
-    Event event =
-        overlayEvent(type, button, point, height, toSeconds(model_.notifications.clock().now().sinceOrigin));
-    model_.postLocked([handler = overlay.handler, event] {
+    model_.postLocked([handler = overlay.handler, event = overlayEventLocked(type, button, point)] {
         if (handler->active && handler->fn) {
             handler->fn(event);
         }
     });
 }
 
-bool SimStatusItemsModel::overlayMouseDownLocked(const Item& item, Point point) {
+std::shared_ptr<SimButtonOverlay> SimStatusItemsModel::pressTakingOverlayLocked(const Item& item) const {
     for (auto it = item.overlays.rbegin(); it != item.overlays.rend(); ++it) {
-        const std::shared_ptr<SimButtonOverlay>& overlay = *it;
-        if (!overlay->takesPresses || !overlay->handler) {
-            continue;
+        if ((*it)->takesPresses && (*it)->handler) {
+            return *it;
         }
-        // A view laid over the button that takes presses gets them before the button's action.
-        pressedOverlay = overlay;
-        deliverToOverlayLocked(*overlay, EventType::leftMouseDown, item.frame, point);
-        return true;
     }
-    return false;
+    return nullptr;
+}
+
+bool SimStatusItemsModel::overlayMouseDownLocked(const Item& item, Point point) {
+    std::shared_ptr<SimButtonOverlay> overlay = pressTakingOverlayLocked(item);
+    if (!overlay) {
+        return false;
+    }
+    // A view laid over the button that takes presses gets them before the button's action.
+    pressedOverlay = overlay;
+    deliverToOverlayLocked(*overlay, EventType::leftMouseDown, item.frame, point);
+    return true;
 }
 
 bool SimStatusItemsModel::overlayMouseUpLocked(Point point) {

@@ -166,13 +166,17 @@ public:
     std::set<std::string> missingAssets;
 
     // ---- overlays of the program's buttons
+    // The front-most overlay of own item `item` that takes presses; none when none does.
+    std::shared_ptr<SimButtonOverlay> pressTakingOverlayLocked(const Item& item) const;
     // A left press at `point` inside own item `item`: the front-most overlay that takes presses gets it;
     // false when none does (the button acts).
     bool overlayMouseDownLocked(const Item& item, Point point);
     // The release of a press an overlay took; false when none took the press.
     bool overlayMouseUpLocked(Point point);
-    // Posts a press or release at `point` to the overlay of the button at `button` (window-server
-    // points).
+    // A press or release at `point` for an overlay of the button at `button` (window-server points),
+    // with the modifiers the person holds.
+    Event overlayEventLocked(EventType type, const Rect& button, Point point) const;
+    // Posts a press or release at `point` to the overlay of the button at `button`.
     void deliverToOverlayLocked(const SimButtonOverlay& overlay, EventType type, const Rect& button,
                                 Point point);
 

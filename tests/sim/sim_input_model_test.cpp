@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <limits>
 
 #include "sim/sim_world.h"
@@ -17,14 +18,16 @@ const std::string kPositionKey = "NSStatusItem Preferred Position ";
 
 class SimInputModelTest : public testing::RuntimeTest {
 protected:
-    void SetUp() override {
+    void SetUp() override { buildWorld(runtime().home()); }
+
+    void buildWorld(const std::filesystem::path& home) {
         world = WorldBuilder()
                     .version(15, 4)
                     .app(AppBuilder("com.example.a", "A")
                              .item(ItemBuilder().autosaveName("right").menu({"Open", "Quit"}))
                              .item(ItemBuilder().autosaveName("middle"))
                              .item(ItemBuilder().autosaveName("left")))
-                    .build(runtime().home());
+                    .build(home);
         a = *world->pidOf("A");
     }
 
@@ -99,6 +102,66 @@ TEST_F(SimInputModelTest, CommandClicksAndTheSystemItemsMoveNothing) {
     world->commandDrag(clock.center(), Point{100, 10});
     EXPECT_EQ(world->screen().items.back().frame, clock);
     EXPECT_EQ(orderLeftToRight(), order);
+}
+
+TEST_F(SimInputModelTest, AnOverlayTakingPressesGetsTheCommandPressAndMayGiveItToTheButton) {
+    struct Case {
+        const char* name;
+        bool passesOn;
+        bool answersWhileHeld;  // the main loop runs between the press and the release
+    };
+    const Case cases[] = {
+        {"kept, answered after the release", false, false},
+        {"kept, answered while held", false, true},
+        {"given back, answered after the release", true, false},
+        {"given back, answered while held", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A home of its own: the program keeps its item's place in its defaults.
+        buildWorld(runtime().home() / c.name);
+        auto own = world->platform().statusBar->statusItem(20);
+        int actions = 0;
+        own->button()->setAction([&] { ++actions; });
+        std::shared_ptr<StatusBarButtonOverlay> overlay = own->button()->makeOverlay();
+        overlay->setTakesPresses(true);
+        std::vector<Event> events;
+        overlay->setEventHandler([&, raw = overlay.get()](const Event& event) {
+            events.push_back(event);
+            if (c.passesOn && event.type == EventType::leftMouseDown) {
+                raw->passCommandPressToButton();
+            }
+        });
+        runUntilIdle();
+        auto ownFrame = [&] {
+            for (const SimStatusItemView& v : world->screen().items) {
+                if (v.isOwn) {
+                    return v.frame;
+                }
+            }
+            return Rect();
+        };
+        ASSERT_LT(ownFrame().maxX(), item("right").frame.minX());
+
+        world->setModifierFlags(SimModifier::command);
+        world->movePointer(ownFrame().center());
+        world->mouseDown();
+        if (c.answersWhileHeld) {
+            runUntilIdle();
+        }
+        world->movePointer(Point{item("right").frame.maxX() + 6, 10});
+        world->mouseUp();
+        world->setModifierFlags(0);
+        runUntilIdle();
+
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events[0].type, EventType::leftMouseDown);
+        EXPECT_TRUE(events[0].modifierFlags & ModifierFlag::command);
+        // Given back, the press is the button's: it moves the item and its release ends the drag.
+        EXPECT_EQ(events.size(), c.passesOn ? 1u : 2u);
+        EXPECT_EQ(ownFrame().minX() > item("right").frame.minX(), c.passesOn);
+        EXPECT_EQ(actions, 0);
+    }
 }
 
 TEST_F(SimInputModelTest, AClickOpensTheItemsMenuAsAPopUpWindowAndEscapeClosesIt) {
