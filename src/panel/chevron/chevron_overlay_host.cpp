@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/application.h"
 #include "render/canvas.h"
 #include "runtime/main_loop.h"
 #include "runtime/main_thread.h"
@@ -76,6 +77,12 @@ void ChevronOverlayHost::setTakesPresses(bool takes) {
     }
 }
 
+void ChevronOverlayHost::passCommandPressToButton() {
+    if (overlay_) {
+        overlay_->passCommandPressToButton();
+    }
+}
+
 void ChevronOverlayHost::handle(const Event& event) {
     if (!view_) {
         return;
@@ -92,6 +99,8 @@ void ChevronOverlayHost::handle(const Event& event) {
         pressInView_ = view_->hitTest(mouse.location);
         if (pressInView_) {
             view_->mouseDown(mouse);
+        } else if (event.modifierFlags & ModifierFlag::command) {
+            passCommandPressToButton();
         } else if (passedPress_) {
             passedPress_();
         }

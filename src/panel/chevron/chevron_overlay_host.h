@@ -3,8 +3,9 @@
 //
 // Main thread. The view's coordinates are the button's bounds (origin bottom-left unless the view is
 // flipped). A redraw is asked for with `setNeedsDisplay` and runs once at the next turn of the main
-// loop; `redrawNow` draws at once. A press the view's hit test refuses goes to the `passedPress` given
-// at `make`, as the button would have taken it.
+// loop; `redrawNow` draws at once. A press the view's hit test refuses goes to the button: a ⌘-press
+// back to it, so the person can drag the item, any other to the `passedPress` given at `make`, as the
+// button would have taken it. The view passes a ⌘-press on itself with `passCommandPressToButton`.
 #pragma once
 
 #include <functional>
@@ -27,6 +28,8 @@ public:
     void setNeedsDisplay();
     void redrawNow();
     void setTakesPresses(bool takes);
+    // While the view handles a ⌘-press: the press goes on to the button, which lets the person drag it.
+    void passCommandPressToButton();
     // The button's bounds, as the view sees them.
     Rect bounds() const;
     StatusBarButtonOverlay* overlay() const { return overlay_.get(); }

@@ -4,6 +4,7 @@
 
 #include "notifications/chevron_badge_geometry.h"
 #include "panel/chevron/chevron_overlay_host.h"
+#include "platform/application.h"
 
 namespace ombrix {
 
@@ -137,6 +138,13 @@ bool ChevronProxyView::hitTest(Point point) const {
 }
 
 void ChevronProxyView::mouseDown(const ui::MouseEvent& event) {
+    if (event.modifiers & ModifierFlag::command) {
+        // A ⌘-press belongs to the status item, so the person can ⌘-drag the chevron from a proxy too.
+        if (auto host = host_.lock()) {
+            host->passCommandPressToButton();
+        }
+        return;
+    }
     pressed_ = proxyIndex(event.location, viewBounds());
     markNeedsDisplay();
 }

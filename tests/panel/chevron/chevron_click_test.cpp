@@ -294,5 +294,48 @@ TEST_F(ChevronTest, LiveProxyTakesTheClick) {
     }
 }
 
+TEST_F(ChevronTest, ACommandPressOnAProxyBelongsToTheStatusItem) {
+    for (int major : {15, 26}) {
+        SCOPED_TRACE(major);
+        // An app's icon lies right of the chevron, so a move shows in the order of the bar.
+        auto rig = makeRig(major, true, [](SimWorld& world) {
+            world.launch(AppBuilder("com.example.weather", "Weather").item(ItemBuilder()).spec());
+        });
+        int clicks = 0;
+        rig->chevron->setProxies(
+            {ChevronProxy{"a", *Image::create(32, 32, 2).image, false, std::nullopt, 20, [&] { ++clicks; }}});
+        runUntilIdle();
+        auto weather = [&] {
+            for (const SimStatusItemView& item : rig->world->screen().items) {
+                if (item.ownerBundleIdentifier == "com.example.weather") {
+                    return item.frame;
+                }
+            }
+            return Rect();
+        };
+        ASSERT_LE(rig->frame().maxX(), weather().minX());
+        const Rect frame = rig->frame();
+        const Point onProxy{frame.minX() + (frame.width() - rig->button().imageRect().width()) / 2 + 10,
+                            frame.midY()};
+
+        // A ⌘-click runs nothing and presses nothing.
+        rig->world->setModifierFlags(ModifierFlag::command);
+        rig->world->click(onProxy);
+        rig->world->setModifierFlags(0);
+        runUntilIdle();
+        EXPECT_EQ(clicks, 0);
+        EXPECT_EQ(rig->chevron->proxyView().pressed(), std::nullopt);
+        EXPECT_FALSE(rig->panelOpen());
+
+        // A ⌘-drag from the proxy moves the chevron right of the app's icon.
+        rig->world->commandDrag(onProxy, Point{weather().maxX() + 6, frame.midY()});
+        runUntilIdle();
+        EXPECT_GT(rig->frame().minX(), weather().minX());
+        EXPECT_EQ(clicks, 0);
+        EXPECT_EQ(rig->chevron->proxyView().pressed(), std::nullopt);
+        EXPECT_FALSE(rig->panelOpen());
+    }
+}
+
 }  // namespace
 }  // namespace ombrix::testing
