@@ -1,5 +1,7 @@
 #include "menubar/menu_bar_item_key.h"
 
+#include <set>
+
 #include "runtime/unicode.h"
 #include "runtime/value_hash.h"
 
@@ -25,24 +27,19 @@ MenuBarItemKey MenuBarItemKey::discriminated(const std::string& ownerID,
 
 std::map<pid_t, std::string> MenuBarItemKey::keyOwners(
     const std::vector<std::pair<pid_t, std::optional<std::string>>>& processes) {
-    std::map<std::string, pid_t> lowestByBundle;
-    for (const auto& [pid, bundleID] : processes) {
-        if (bundleID) {
-            auto [it, inserted] = lowestByBundle.emplace(*bundleID, pid);
-            if (!inserted && pid < it->second) {
-                it->second = pid;
-            }
-        }
-    }
+    // Lowest pid first, each keeping the first bundle identifier given for it.
+    std::map<pid_t, std::optional<std::string>> byPID(processes.begin(), processes.end());
     std::map<pid_t, std::string> owners;
-    for (const auto& [pid, bundleID] : processes) {
-        if (!bundleID) {
-            owners[pid] = "pid" + std::to_string(pid);
-        } else if (lowestByBundle[*bundleID] == pid) {
-            owners[pid] = *bundleID;
-        } else {
-            owners[pid] = *bundleID + "@pid" + std::to_string(pid);
+    // Every key given so far, however it was made: a process without a bundle identifier ("pid310")
+    // and one whose identifier reads the same must not share their items' keys.
+    std::set<std::string> given;
+    for (const auto& [pid, bundleID] : byPID) {
+        std::string key = bundleID ? *bundleID : "pid" + std::to_string(pid);
+        if (given.contains(key)) {
+            key += "@pid" + std::to_string(pid);
         }
+        given.insert(key);
+        owners.emplace(pid, std::move(key));
     }
     return owners;
 }

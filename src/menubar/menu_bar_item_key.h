@@ -28,9 +28,10 @@ struct MenuBarItemKey {
     static MenuBarItemKey discriminated(const std::string& ownerID,
                                         const std::optional<std::string>& identifier, int64_t index);
 
-    // The key owner of each process with items: its bundle identifier; "pid" + the pid without one; and
-    // when several processes share a bundle identifier, the lowest pid keeps it plain and every other
-    // one gets "<bundle id>@pid<pid>". `processes` pairs a pid with its bundle identifier.
+    // The key owner of each process with items, lowest pid first: its bundle identifier, or "pid" + the
+    // pid without one; a key already given to a lower pid (a second process of one bundle identifier,
+    // or a bundle identifier that reads like another process's "pid<n>") gets "@pid<pid>" appended.
+    // `processes` pairs a pid with its bundle identifier.
     static std::map<pid_t, std::string> keyOwners(
         const std::vector<std::pair<pid_t, std::optional<std::string>>>& processes);
 

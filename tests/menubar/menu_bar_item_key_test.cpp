@@ -1,6 +1,10 @@
 #include "menubar/menu_bar_item_key.h"
 
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +57,30 @@ TEST(MenuBarItemKeyTest, KeyOwnersOfProcesses) {
     EXPECT_EQ(owners.at(650), "pid650");
     // A helper inside another app keeps its own identifier as key owner.
     EXPECT_EQ(owners.at(700), "com.example.tool.helper");
+}
+
+TEST(MenuBarItemKeyTest, AKeyOwnerTakenByALowerPidIsSeparatedWhateverMadeIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<pid_t, std::optional<std::string>>> processes;
+        std::map<pid_t, std::string> owners;
+    };
+    const Case cases[] = {
+        {"the process without a bundle identifier is the lower pid",
+         {{400, "pid310"}, {310, std::nullopt}},
+         {{310, "pid310"}, {400, "pid310@pid400"}}},
+        {"the bundle identifier is the lower pid's",
+         {{310, std::nullopt}, {200, "pid310"}},
+         {{200, "pid310"}, {310, "pid310@pid310"}}},
+        {"a separated key is taken like any other",
+         {{720, "com.example.sync"}, {640, "com.example.sync"}, {900, "com.example.sync@pid720"}},
+         {{640, "com.example.sync"},
+          {720, "com.example.sync@pid720"},
+          {900, "com.example.sync@pid720@pid900"}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MenuBarItemKey::keyOwners(c.processes), c.owners) << c.name;
+    }
 }
 
 TEST(MenuBarItemKeyTest, JsonCoding) {
