@@ -11,12 +11,12 @@ namespace {
 
 constexpr std::string_view kSpace = " ";
 
-// Whitespace only when every scalar is: a space carrying a combining mark is how a mark is shown on its
-// own, and the space a collapse puts before a mark becomes such a character, so it has to stay visible
-// text for a cleaned name to clean to itself.
-bool isWhitespaceOnly(std::string_view character) {
-    const std::vector<char32_t> scalars = unicode::scalars(character);
-    return !scalars.empty() && std::all_of(scalars.begin(), scalars.end(), unicode::isWhitespace);
+// Whether `character` would become part of a space put before it: a combining mark (or a joiner) that
+// followed whitespace of its own. The collapse counts it with that whitespace, since the space it would
+// join is a whitespace character, and collapsing again would drop the two together.
+bool joinsASpace(std::string_view character) {
+    const std::string spaced = std::string(kSpace) + std::string(character);
+    return unicode::characters(spaced).front().size() > kSpace.size();
 }
 
 }  // namespace
@@ -30,16 +30,23 @@ std::string collapseWhitespace(std::string_view text) {
     std::string result;
     result.reserve(text.size());
     bool pendingSpace = false;
+    // Since the last whitespace character no visible character came (control characters do not count).
+    bool inWhitespace = false;
     for (std::string_view character : unicode::characters(text)) {
-        if (isWhitespaceOnly(character)) {
+        if (unicode::isWhitespaceCharacter(character)) {
             // Leading whitespace never produces a space.
             pendingSpace = !result.empty();
+            inWhitespace = true;
         } else if (hasVisibleText(character)) {
+            if (inWhitespace && joinsASpace(character)) {
+                continue;
+            }
             if (pendingSpace) {
                 result += kSpace;
                 pendingSpace = false;
             }
             result += character;
+            inWhitespace = false;
         }
     }
     return result;

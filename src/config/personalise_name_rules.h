@@ -24,10 +24,10 @@ inline constexpr std::size_t maxCharacters = 40;
 bool hasVisibleText(std::string_view character);
 
 // The visible characters in order, with exactly one space wherever the text held whitespace between two
-// of them and none at the ends. Control characters vanish without separating anything. A character made
-// only of whitespace is whitespace; one with anything else (a space carrying a combining mark) is
-// visible. So a mark that followed whitespace ends up on the one space the whitespace became ("a", tab,
-// U+0301 gives "a", space, U+0301): the mark is kept, shown on its own as a mark on a space is, and
+// of them and none at the ends. Control characters vanish without separating anything. A character is
+// whitespace when its first scalar is, so a space carrying a combining mark is whitespace ("a", space,
+// U+0301, "b" gives "a b"). A mark standing alone right after whitespace ("a", tab, U+0301) would join
+// the space the whitespace becomes, so it counts with that whitespace: the collapse gives "a", and
 // collapsing again changes nothing.
 std::string collapseWhitespace(std::string_view text);
 

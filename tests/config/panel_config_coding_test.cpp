@@ -161,11 +161,11 @@ TEST(PanelConfigCodingTest, DamagedKeysReadAsTheirDefaultsOneByOne) {
              b.label = "Mail";
              c.appOverrides["b"] = b;
          }},
-        {"a label is read cleaned: a mark after a tab stands on the space the tab becomes",
+        {"a label is read cleaned: a mark after a tab goes with the tab",
          R"({"appOverrides": {"b": {"label": "a\t\u0301"}}})",
          [](PanelConfig& c) {
              AppOverride b;
-             b.label = "a \u0301";
+             b.label = "a";
              c.appOverrides["b"] = b;
          }},
         {"an unknown reaction and a fractional reveal time read as absent",
