@@ -38,7 +38,8 @@ void takeRepresentative(KnownOwner& owner, const MenuBarItem& representative) {
 
 std::shared_ptr<KnownOwnersStore> KnownOwnersStore::make(std::shared_ptr<UserDefaults> defaults,
                                                          std::shared_ptr<Application> application) {
-    std::shared_ptr<KnownOwnersStore> store(new KnownOwnersStore(std::move(defaults)));
+    Loaded loaded = loadKnownOwners(*defaults);
+    std::shared_ptr<KnownOwnersStore> store(new KnownOwnersStore(std::move(defaults), std::move(loaded)));
     std::weak_ptr<KnownOwnersStore> weak = store;
     store->terminationToken_ = application->observeWillTerminate([weak] {
         if (auto self = weak.lock()) {
@@ -48,8 +49,10 @@ std::shared_ptr<KnownOwnersStore> KnownOwnersStore::make(std::shared_ptr<UserDef
     return store;
 }
 
-KnownOwnersStore::KnownOwnersStore(std::shared_ptr<UserDefaults> defaults)
-    : owners_(loadKnownOwners(*defaults)), defaults_(std::move(defaults)) {}
+KnownOwnersStore::KnownOwnersStore(std::shared_ptr<UserDefaults> defaults, Loaded loaded)
+    : owners_(std::move(loaded.table)),
+      defaults_(std::move(defaults)),
+      unreadable_(std::move(loaded.unreadable)) {}
 
 KnownOwnersStore::~KnownOwnersStore() {
     if (saveTask_) {
@@ -187,20 +190,40 @@ void KnownOwnersStore::saveKnownOwners() {
         return;
     }
     const std::string& text = std::get<std::string>(encoded);
+    keepUnreadableAside();
     defaults_->set(kDefaultsKey, Data(text.begin(), text.end()));
 }
 
-KnownOwnersStore::Table KnownOwnersStore::loadKnownOwners(const UserDefaults& defaults) {
-    Table table;
+void KnownOwnersStore::keepUnreadableAside() {
+    if (!unreadable_) {
+        return;
+    }
+    // The remembered owners the program could not read (damaged, or written by a later version) are
+    // the person's; the save would put an empty or new table in their place.
+    for (int n = 1;; ++n) {
+        const std::string key = kKeptAsidePrefix + std::to_string(n);
+        if (!defaults_->object(key)) {
+            defaults_->set(key, std::move(*unreadable_));
+            unreadable_.reset();
+            logger().notice("the unreadable known owners are kept under {}", key);
+            return;
+        }
+    }
+}
+
+KnownOwnersStore::Loaded KnownOwnersStore::loadKnownOwners(const UserDefaults& defaults) {
+    Loaded loaded;
+    Table& table = loaded.table;
     std::optional<Data> stored = defaults.data(kDefaultsKey);
     if (!stored) {
-        return table;
+        return loaded;
     }
     std::variant<std::vector<KnownOwner>, KnownOwnersDocument::Failure> decoded = KnownOwnersDocument::decode(
         std::string_view(reinterpret_cast<const char*>(stored->data()), stored->size()));
     if (const auto* failure = std::get_if<KnownOwnersDocument::Failure>(&decoded)) {
         logger().error("known owners unreadable, starting empty: {}", failure->reason);
-        return table;
+        loaded.unreadable = std::move(stored);
+        return loaded;
     }
     for (KnownOwner& owner : std::get<std::vector<KnownOwner>>(decoded)) {
         auto [it, inserted] = table.try_emplace(owner.groupingID, owner);
@@ -210,7 +233,7 @@ KnownOwnersStore::Table KnownOwnersStore::loadKnownOwners(const UserDefaults& de
         }
     }
     applyCap(table);
-    return table;
+    return loaded;
 }
 
 }  // namespace ombrix

@@ -16,7 +16,10 @@
 //   writes the table as it is then; termination cancels it and writes at once, changed or not.
 // - Loading is strict: a missing required key, a value of the wrong type, an unknown location or text
 //   that is not the document gives an empty table and the log line "known owners unreadable, starting
-//   empty: ..."; the stored bytes stay until the next save replaces them. Loading never writes.
+//   empty: ..."; the stored bytes stay until the next save. Loading never writes.
+// - An unreadable document is never lost: the first save copies its bytes, unchanged, under
+//   `kDefaultsKey` + ".corrupt-<n>" (the first n not taken, so an earlier copy is never replaced) and
+//   logs where they went, before it writes over them.
 //
 // Never: writes a document it could not encode (it logs "could not encode known owners: ..." and keeps
 // the stored value), or shrinks an owner's set of bundle identifiers.
@@ -69,6 +72,8 @@ public:
     using Table = std::map<std::string, KnownOwner>;
 
     static constexpr const char* kDefaultsKey = "ox.knownOwners";
+    // Followed by n = 1, 2, ...: where unreadable documents are kept.
+    static constexpr const char* kKeptAsidePrefix = "ox.knownOwners.corrupt-";
     static constexpr std::size_t kMaxOwners = 500;
     static constexpr Duration kLastSeenStep = seconds(60);
     static constexpr Duration kSaveDelay = seconds(1);
@@ -89,18 +94,26 @@ public:
     std::vector<std::string> merge(const std::vector<MenuBarItem>& items, Date seenAt);
 
 private:
-    explicit KnownOwnersStore(std::shared_ptr<UserDefaults> defaults);
-
     void setOwners(Table table);
     void scheduleSave();
     void saveKnownOwners();
     void saveOnTermination();
-    static Table loadKnownOwners(const UserDefaults& defaults);
+    // The table, and the stored bytes when they could not be read.
+    struct Loaded {
+        Table table;
+        std::optional<Data> unreadable;
+    };
+    static Loaded loadKnownOwners(const UserDefaults& defaults);
+    void keepUnreadableAside();
     static void applyCap(Table& table);
     static Task<void> delayedSave(std::weak_ptr<KnownOwnersStore> weak);
 
+    explicit KnownOwnersStore(std::shared_ptr<UserDefaults> defaults, Loaded loaded);
+
     Observable<Table> owners_;
     std::shared_ptr<UserDefaults> defaults_;
+    // The unreadable document the first save keeps aside.
+    std::optional<Data> unreadable_;
     std::optional<TaskHandle> saveTask_;
     Subscription terminationToken_;
 };

@@ -320,6 +320,43 @@ TEST_F(KnownOwnersStoreTest, UnreadableDocumentsLoadEmptyAndStayUntilTheNextSave
     EXPECT_TRUE(log.entries("owners").empty());
 }
 
+TEST_F(KnownOwnersStoreTest, TheFirstSaveKeepsAnUnreadableDocumentAsideByteForByte) {
+    auto keptAside = [this](int n) -> std::optional<std::string> {
+        std::optional<Data> data = defaults->data(KnownOwnersStore::kKeptAsidePrefix + std::to_string(n));
+        return data ? std::optional<std::string>(std::string(data->begin(), data->end())) : std::nullopt;
+    };
+    // Owners written by a later version, with a location this one does not know.
+    const std::string later =
+        R"([{"groupingID":"g","displayName":"G","name":"G","location":"network","ownerBundleIDs":[],)"
+        R"("firstSeen":1,"lastSeen":2,"maxItemCount":1}])";
+    store(later);
+    {
+        testing::LogCapture quiet(true);
+        auto owners = makeStore();
+        ASSERT_TRUE(owners->owners().empty());
+        owners->merge({appItem("com.example.a")}, kT);
+        testing::LogCapture log(true);
+        advance(seconds(1));
+        EXPECT_EQ(storedOwners().size(), 1u);
+        EXPECT_EQ(keptAside(1), later);
+        EXPECT_TRUE(log.logged("the unreadable known owners are kept under ox.knownOwners.corrupt-1"));
+        // Only once: later saves write over their own document.
+        owners->merge({appItem("com.example.b")}, kT);
+        advance(seconds(1));
+        EXPECT_EQ(keptAside(2), std::nullopt);
+    }
+
+    // The quit's save keeps a second one beside the first, which stays as it was.
+    const std::string damaged = "[{\"groupingID\":\xff";
+    store(damaged);
+    testing::LogCapture quiet(true);
+    auto owners = makeStore();
+    platform.application->terminate();
+    EXPECT_EQ(stored(), "[]");
+    EXPECT_EQ(keptAside(1), later);
+    EXPECT_EQ(keptAside(2), damaged);
+}
+
 TEST_F(KnownOwnersStoreTest, ADuplicateGroupingIDKeepsTheLaterLastSeen) {
     auto owner = [](const char* name, int lastSeen) {
         return std::string(R"({"groupingID":"g","displayName":"G","name":")") + name +
