@@ -192,12 +192,9 @@ std::vector<MenuBarItem> MenuBarCatalog::ownerStates(const std::set<std::string>
             continue;
         }
         const std::string& bundleID = *app.identity.bundleID;
-        std::optional<pid_t> pid;
-        for (const auto& [runningPID, running] : running_->apps()) {
-            if (running.bundleID == bundleID) {
-                pid = std::min(pid.value_or(runningPID), runningPID);
-            }
-        }
+        // The pid the offer was filtered on: noting it as undrawn must silence the offer, even when
+        // several processes carry the identifier in different letter cases.
+        const std::optional<pid_t> pid = running_->pid(bundleID);
         if (!pid) {
             continue;
         }

@@ -200,6 +200,23 @@ TEST_F(MenuBarCatalogQueriesTest, OwnerStatesOfferHiddenRunningUndrawnOwnersOn27
     }
 }
 
+TEST_F(MenuBarCatalogQueriesTest, AnOfferCarriesThePidItWasFilteredOn) {
+    // Two processes carry the identifier in different letter cases; the lower pid is the other case's.
+    build(WorldBuilder().app(AppBuilder("com.Example.A", "A")).app(AppBuilder("com.example.a", "A")),
+          {27, 0});
+    const pid_t lower = *world->pidOf("com.Example.A");
+    const pid_t exact = *world->pidOf("com.example.a");
+    ASSERT_LT(lower, exact);
+    publish(reading({catalogItem("com.example.a", exact, 0, 100.0)}));
+    publish(reading({}));
+    const auto offered = catalog->ownerStates({"com.example.a"});
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0].pid, lower);
+    // Noting the offered pid as undrawn silences the offer.
+    catalog->noteUndrawnUnlisted(offered[0].pid);
+    EXPECT_TRUE(catalog->ownerStates({"com.example.a"}).empty());
+}
+
 TEST_F(MenuBarCatalogQueriesTest, AnOwnerNeverSeenDrawnIsOfferedOnePlaceholder) {
     build(WorldBuilder().app(AppBuilder("com.example.a", "A")), {27, 0});
     // Known only through an undrawn item of another index, then gone from the snapshot.
