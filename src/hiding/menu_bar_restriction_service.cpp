@@ -6,7 +6,6 @@
 #include "hiding/process_instances.h"
 #include "hiding/resume_once.h"
 #include "menubar/drawn_items_reader.h"
-#include "runtime/main_loop.h"
 #include "runtime/runtime.h"
 #include "runtime/serial_queue.h"
 
@@ -17,6 +16,8 @@ namespace {
 constexpr const char* kName = "MenuBarClientCore";
 // The queue the own-icon check reads the menu bar agent on: the read may block for its time limit.
 constexpr const char* kOwnIconQueue = "com.velmorn.ombrix.restriction";
+// The queue that waits out the activations' time limits, away from the main thread.
+constexpr const char* kTimeLimitQueue = "com.velmorn.ombrix.restriction.time-limit";
 
 using ActivationResult = std::optional<RestrictionError>;
 
@@ -28,6 +29,8 @@ std::string durationText(Duration duration) {
 
 MenuBarRestrictionService::MenuBarRestrictionService(Environment environment)
     : env_(std::move(environment)), log_(std::string(kLogSubsystem), "restriction") {}
+
+MenuBarRestrictionService::~MenuBarRestrictionService() = default;
 
 MenuBarRestrictionService::Environment MenuBarRestrictionService::environment(const Platform& platform) {
     Environment env;
@@ -239,7 +242,10 @@ Task<ApplyOutcome> MenuBarRestrictionService::activate(std::optional<Allowlist> 
 
 Task<ActivationResult> MenuBarRestrictionService::activation(std::shared_ptr<OXMBAssertionHandle> handle,
                                                              Duration timeout) {
-    TimerHandle limit;
+    if (!timeLimitQueue_) {
+        timeLimitQueue_ = std::make_unique<SerialQueue>(kTimeLimitQueue);
+    }
+    SerialQueue::RepeatingTimer limit;
     const Logger log = log_;
     ActivationResult result =
         co_await withContinuation<ActivationResult>([&](Continuation<ActivationResult> c) {
@@ -258,8 +264,11 @@ Task<ActivationResult> MenuBarRestrictionService::activation(std::shared_ptr<OXM
             if (refused) {
                 once->resume(restrictionError(*refused));
             }
-            limit = Runtime::current().mainLoop().schedule(
-                timeout, [once] { once->resume(RestrictionError::timedOut()); });
+            // The limit is waited out on a queue, so a main thread that is held up cannot hold back the
+            // timeout that exists to bound the wait. Its timer repeats only because such a timer can be
+            // called off: the first tick decides, and the apply stops the timer once either side won.
+            limit = timeLimitQueue_->scheduleRepeating(
+                timeout, timeout, [once] { once->resume(RestrictionError::timedOut()); });
         });
     limit.cancel();
     co_return result;

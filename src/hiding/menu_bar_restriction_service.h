@@ -11,7 +11,8 @@
 // process; tests make their own.
 // Threads: `apply`, `holds`, `ownIconProblem` and `clearStopLatch` come from the main thread; `release`,
 // `isEngaged` and the other properties from any thread (the termination-signal queue, the watchdog, the
-// exit hook); the framework's completions and the time limit resume the apply from wherever they run.
+// exit hook); the framework's completions resume the apply from wherever they run, and the time limit
+// from a queue of the service's own, so a main thread that is held up does not delay it.
 // The whole state lives under one mutex, which is never held while the shim, the process activities,
 // the log or an observer is called. `release` never waits for the main thread.
 #pragma once
@@ -38,6 +39,8 @@
 #include "runtime/log.h"
 
 namespace ombrix {
+
+class SerialQueue;
 
 class MenuBarRestrictionService final : public HidingMechanism {
 public:
@@ -74,6 +77,7 @@ public:
     };
 
     explicit MenuBarRestrictionService(Environment environment);
+    ~MenuBarRestrictionService() override;
     static Environment environment(const Platform& platform);
     // The program's one instance, built over `platform` on first use; later calls from the same program
     // return it while the program keeps it. Another simulated Mac in the same process, or the program
@@ -115,6 +119,8 @@ private:
     Logger log_;
     mutable std::mutex mutex_;
     State state_;
+    // Made by the first activation, on the main thread.
+    std::unique_ptr<SerialQueue> timeLimitQueue_;
 };
 
 }  // namespace ombrix

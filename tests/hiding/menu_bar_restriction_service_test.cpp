@@ -9,6 +9,7 @@
 
 #include "fake_restriction_environment.h"
 #include "fake_restriction_framework.h"
+#include "runtime/serial_queue.h"
 #include "support/log_capture.h"
 #include "support/test_runtime.h"
 
@@ -287,6 +288,24 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              {"activation failed: exception: NSInternalInconsistencyException: busy"}}),
     [](const auto& race) { return std::string(race.param.name); });
+
+TEST_F(RestrictionServiceTest, TheTimeLimitIsWaitedOutOnAQueueAndCalledOffOnceDecided) {
+    // The limit's tick is a queue's job: a main thread that is held up does not hold it back.
+    uint64_t queueWakeUps = SerialQueue::wakeUpsOfAllQueues();
+    auto timedOut = start(kFirst);
+    advance(std::chrono::seconds(3));
+    EXPECT_EQ(timedOut->value(), ApplyOutcome::failed(RestrictionError::timedOut(), false));
+    EXPECT_EQ(SerialQueue::wakeUpsOfAllQueues(), queueWakeUps + 1);
+
+    // Decided by the system, the limit is called off and wakes nothing later.
+    auto confirmed = start(kSecond);
+    framework->complete(framework->waiting().back());
+    runUntilIdle();
+    EXPECT_EQ(confirmed->value().kind, ApplyOutcome::Kind::applied);
+    queueWakeUps = SerialQueue::wakeUpsOfAllQueues();
+    advance(std::chrono::seconds(10));
+    EXPECT_EQ(SerialQueue::wakeUpsOfAllQueues(), queueWakeUps);
+}
 
 // ---- Releases, the stop latch, targets without an allowlist ----
 
