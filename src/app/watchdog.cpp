@@ -62,8 +62,9 @@ Watchdog::Seams Watchdog::liveSeams(const Platform& platform) {
                             operatingSystem = platform.operatingSystem]() -> std::optional<TraceContext> {
         BundleInfo main = bundles->mainBundle();
         std::string version = "Version " + operatingSystem->operatingSystemVersion().text();
-        return captureTraceContext(WatchdogTrace::filePath(fileSystem->homeDirectory(), main),
-                                   traceSystemText(version), traceAppText(main));
+        return captureTraceContext(
+            fileSystem->fileSystemRepresentation(WatchdogTrace::filePath(fileSystem->homeDirectory(), main)),
+            traceSystemText(version), traceAppText(main));
     };
     seams.startTraceThread = [](TraceContext context, int64_t time, int64_t silentMs, TraceReason reason,
                                 std::shared_ptr<TraceSignals> signals) {

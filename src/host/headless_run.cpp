@@ -77,6 +77,7 @@ Outcome run(const HostOptions& options) {
         return failed("the scenario " + options.scenario.string() + ": " + *error);
     }
 
+    // Holds the files of the simulated Mac's home.
     TemporaryFolder home(kTemporaryHomePrefix);
     if (home.path().empty()) {
         return failed(home.failure());

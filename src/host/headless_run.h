@@ -2,11 +2,11 @@
 //
 // In order: the script (its relative screenshot paths taken from the report's folder) and the scenario are
 // read (a bad one ends the run before anything starts); a `VirtualRuntime` is installed; the world starts
-// from the scenario in a fresh temporary home folder; the modifiers the script holds at launch are held while
-// the program launches and the world settles for `kLaunchSettle` of virtual time, then released; the script
-// plays (a relaunch drops the ended program, starts a new process of it in the same world and lets it
-// settle as long); the screen is written as PNG when asked; the report (see world_report.h) is written to its
-// file, or returned for standard output. The temporary home is removed at the end.
+// from the scenario, the files of its home in a fresh temporary folder; the modifiers the script holds at
+// launch are held while the program launches and the world settles for `kLaunchSettle` of virtual time, then
+// released; the script plays (a relaunch drops the ended program, starts a new process of it in the same
+// world and lets it settle as long); the screen is written as PNG when asked; the report (see world_report.h)
+// is written to its file, or returned for standard output. The temporary folder is removed at the end.
 //
 // The report and the screenshot are written even when an action fails, so a failing script can be
 // looked at; the outcome then carries the failure. Main thread; no other runtime may be installed.

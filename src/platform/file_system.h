@@ -45,6 +45,9 @@ public:
     virtual std::string displayName(const std::string& path) const = 0;
     // Whether anything exists at `path` (a plain existence test; nothing is read).
     virtual bool fileExists(const std::string& path) const = 0;
+    // The path to hand to the C library's file calls (open, stat, ...) for the absolute `path`, as the
+    // file manager's file system representation gives it; a plain path is its own.
+    virtual std::string fileSystemRepresentation(const std::string& path) const { return path; }
     // The entries of the folder at `path` (symbolic links along the path followed), hidden ones
     // included, in the file manager's order; none when the folder cannot be listed.
     virtual std::optional<std::vector<DirectoryEntry>> contentsOfDirectory(const std::string& path) const = 0;

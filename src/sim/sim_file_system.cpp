@@ -21,11 +21,7 @@ std::string expandedHome(const std::string& path, const std::string& home) {
 }  // namespace
 
 std::string SimFileSystem::homeDirectory() const {
-    std::string home = model_->home.string();
-    while (home.size() > 1 && home.back() == '/') {
-        home.pop_back();
-    }
-    return home;
+    return model_->home.string();
 }
 
 std::string SimFileSystem::resolvingSymbolicLinks(const std::string& path) const {
@@ -83,11 +79,16 @@ bool SimFileSystem::fileExists(const std::string& path) const {
     const std::string resolved = resolvingSymbolicLinks(path);
     if (resolved == home || resolved.starts_with(home + "/")) {
         std::error_code error;
-        return std::filesystem::exists(resolved, error);
+        return std::filesystem::exists(model_->hostPath(resolved), error);
     }
     SimModel::Transaction tx(*model_);
     return model_->processes.bundleLocked(resolved) != nullptr ||
            model_->disk.nodes.contains(model_->disk.normalisedLocked(resolved));
+}
+
+std::string SimFileSystem::fileSystemRepresentation(const std::string& path) const {
+    // The home's files lie in the world's storage folder on the host.
+    return model_->hostPath(path).string();
 }
 
 std::optional<std::vector<DirectoryEntry>> SimFileSystem::contentsOfDirectory(const std::string& path) const {

@@ -37,8 +37,8 @@ void SimModel::afterLocked(std::function<void()> fn) {
 
 // ---------------------------------------------------------------- Construction
 
-SimModel::SimModel(SimScenario s, std::filesystem::path homeFolder)
-    : home(std::move(homeFolder)),
+SimModel::SimModel(SimScenario s, std::filesystem::path storageFolder)
+    : storage(std::move(storageFolder)),
       scenario(std::move(s)),
       version(scenario.version),
       processes(*this),
@@ -59,6 +59,17 @@ SimModel::SimModel(SimScenario s, std::filesystem::path homeFolder)
       quartz(*this) {}
 
 SimModel::~SimModel() = default;
+
+std::filesystem::path SimModel::hostPath(const std::string& path) const {
+    const std::string prefix = home.string();
+    if (path == prefix) {
+        return storage;
+    }
+    if (path.starts_with(prefix + "/")) {
+        return storage / path.substr(prefix.size() + 1);
+    }
+    return path;
+}
 
 void SimModel::start() {
     Transaction tx(*this);

@@ -74,7 +74,8 @@ public:
         std::unique_lock<std::mutex> lock_;
     };
 
-    SimModel(SimScenario scenario, std::filesystem::path home);
+    // `storage` is the host folder that holds the files of the simulated home.
+    SimModel(SimScenario scenario, std::filesystem::path storage);
     ~SimModel();
     // Builds the world the scenario describes; once, right after construction.
     void start();
@@ -90,7 +91,13 @@ public:
     void afterLocked(std::function<void()> fn);
 
     mutable std::mutex mutex;
-    const std::filesystem::path home;
+    // The person's home folder as the simulated Mac knows it.
+    const std::filesystem::path home{SimScenario::kHomeFolder};
+    // The host folder holding the files under the home (preferences, the exam policy store, logs).
+    const std::filesystem::path storage;
+    // Where the file at the simulated absolute `path` lies on the host: below `storage` for a path in
+    // the home, else `path` itself (nothing outside the home is a file on the host).
+    std::filesystem::path hostPath(const std::string& path) const;
     const SimScenario scenario;
     const OSVersion version;
 

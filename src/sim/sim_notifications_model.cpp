@@ -68,7 +68,7 @@ std::shared_ptr<UserDefaults> SimNotificationsModel::domainLocked(const std::str
     if (it != map.end()) {
         return it->second;
     }
-    std::filesystem::path folder = model_.home / "Library" / "Preferences";
+    std::filesystem::path folder = model_.storage / "Library" / "Preferences";
     if (currentHost) {
         folder /= "ByHost";
     }

@@ -194,6 +194,9 @@ struct SimScenario {
     static constexpr std::size_t kMaxApps = 2000;
     static constexpr std::size_t kMaxItems = 10000;
     static constexpr std::size_t kMaxDisplays = 64;
+    // The person's home folder, where a path starting "~/" lies: one fixed path in every world, so
+    // nothing the system sees or stores depends on where the host keeps the world's files.
+    static constexpr const char* kHomeFolder = "/Users/person";
 
     OSVersion version{26, 1, 0};
     std::vector<SimDisplaySpec> displays{SimDisplaySpec{}};

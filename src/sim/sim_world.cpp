@@ -44,12 +44,12 @@
 
 namespace ombrix {
 
-std::shared_ptr<SimWorld> SimWorld::make(SimScenario scenario, std::filesystem::path home) {
-    return std::shared_ptr<SimWorld>(new SimWorld(std::move(scenario), std::move(home)));
+std::shared_ptr<SimWorld> SimWorld::make(SimScenario scenario, std::filesystem::path storage) {
+    return std::shared_ptr<SimWorld>(new SimWorld(std::move(scenario), std::move(storage)));
 }
 
-SimWorld::SimWorld(SimScenario scenario, std::filesystem::path home)
-    : model_(std::make_shared<SimModel>(std::move(scenario), std::move(home))) {
+SimWorld::SimWorld(SimScenario scenario, std::filesystem::path storage)
+    : model_(std::make_shared<SimModel>(std::move(scenario), std::move(storage))) {
     model_->start();
 }
 

@@ -206,9 +206,10 @@ struct SimScreenState {
 
 class SimWorld {
 public:
-    // A world started from `scenario`, with its home folder (preferences, files) at `home`. The current
-    // runtime must be installed: the world reads its clock and posts to its main loop.
-    static std::shared_ptr<SimWorld> make(SimScenario scenario, std::filesystem::path home);
+    // A world started from `scenario`. The files of its home folder (preferences, ...) lie in the host
+    // folder `storage`; the simulated Mac knows its home by a fixed path (`home()`), whatever `storage`
+    // is. The current runtime must be installed: the world reads its clock and posts to its main loop.
+    static std::shared_ptr<SimWorld> make(SimScenario scenario, std::filesystem::path storage);
 
     ~SimWorld();
     SimWorld(const SimWorld&) = delete;
@@ -217,6 +218,7 @@ public:
     // The platform interfaces over this world, for the system. Each call returns the same objects.
     Platform platform();
 
+    // The person's home folder as the simulated Mac knows it: `SimScenario::kHomeFolder`.
     const std::filesystem::path& home() const;
     OSVersion version() const;
 
@@ -554,7 +556,7 @@ public:
     const std::shared_ptr<SimModel>& model() const { return model_; }
 
 private:
-    SimWorld(SimScenario scenario, std::filesystem::path home);
+    SimWorld(SimScenario scenario, std::filesystem::path storage);
 
     std::shared_ptr<SimModel> model_;
     std::once_flag platformOnce_;

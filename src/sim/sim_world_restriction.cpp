@@ -43,7 +43,7 @@ std::filesystem::path SimWorld::assessmentPolicyStorePath() const {
 
 void SimWorld::setAssessmentPolicyStore(bool present) {
     // The exam app's agent writes the store when the exam locks the Mac and removes it at the end.
-    const std::filesystem::path path = assessmentPolicyStorePath();
+    const std::filesystem::path path = model_->hostPath(assessmentPolicyStorePath().string());
     std::error_code error;
     if (present) {
         std::filesystem::create_directories(path.parent_path(), error);

@@ -26,13 +26,13 @@ protected:
     // The program runs from `bundlePath` ("~" is the home) on macOS `major`.
     Platform start(int major, std::string bundlePath) {
         if (bundlePath.starts_with("~")) {
-            bundlePath = runtime().home().string() + bundlePath.substr(1);
+            bundlePath = SimScenario::kHomeFolder + bundlePath.substr(1);
         }
         world = testing::WorldBuilder().version(major).ownBundlePath(bundlePath).build(runtime().home());
         version.emplace(world->version());
         return world->platform();
     }
-    std::string downloads() { return runtime().home().string() + "/Downloads/Ombrix.app"; }
+    std::string downloads() { return std::string(SimScenario::kHomeFolder) + "/Downloads/Ombrix.app"; }
 };
 
 TEST_F(InstallLocationValidatorTest, BelowMacOS27EveryPlaceIsAllowedAndNothingMoves) {

@@ -4,12 +4,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 
 #include <gtest/gtest.h>
 
-#include "runtime/base64.h"
 #include "runtime/files.h"
 #include "runtime/png.h"
 #include "sim/sim_scenario.h"
@@ -40,21 +38,6 @@ Image readPng(const std::filesystem::path& file, double scale) {
 
 int difference(Rgba8 a, Rgba8 b) {
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
-}
-
-// The report with the known owners document decoded and each run's own temporary home folder in its
-// paths (apps installed in the home folder) written as "~", so that two runs compare equal.
-Json withoutRunHome(Json report) {
-    Json& stored = report["defaults"]["ox.knownOwners"];
-    if (!stored.is_object() || !stored.contains("$data")) {
-        return report;
-    }
-    const auto bytes = base64Decode(stored["$data"].get<std::string>());
-    EXPECT_TRUE(bytes.has_value());
-    const std::vector<uint8_t> data = bytes.value_or(std::vector<uint8_t>());
-    const std::string document(data.begin(), data.end());
-    stored = std::regex_replace(document, std::regex("/[^\"]*/ombrix-home-[^/\"]*"), "~");
-    return report;
 }
 
 class HeadlessRunTest : public ::testing::Test {
@@ -161,7 +144,7 @@ TEST_F(HeadlessRunTest, AScriptActsAsThePersonAndTheSameScriptGivesTheSameReport
               "Picture: " + menuShot.string() + "\nPicture: " + options.screenshot->string() + "\n");
 
     const HeadlessRun::Outcome again = HeadlessRun::run(options);
-    EXPECT_EQ(withoutRunHome(again.report).dump(), withoutRunHome(outcome.report).dump());
+    EXPECT_EQ(again.report.dump(), outcome.report.dump());
 }
 
 bool logged(const Json& report, const std::string& message) {

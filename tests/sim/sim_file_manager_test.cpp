@@ -42,7 +42,7 @@ TEST_F(SimFileManagerTest, RemovingAnAttributeAnswersLikeRemovexattr) {
 
 TEST_F(SimFileManagerTest, TheTrashTakesItemsAndNumbersANameItAlreadyHolds) {
     world->placeItem("/Users/Shared/Tool.app");
-    const std::string trash = runtime().home().string() + "/.Trash/";
+    const std::string trash = world->home().string() + "/.Trash/";
     EXPECT_EQ(std::get<std::string>(files->trashItem("/Applications/Tool.app")), trash + "Tool.app");
     EXPECT_EQ(std::get<std::string>(files->trashItem("/Users/Shared/Tool.app")), trash + "Tool 2.app");
     EXPECT_FALSE(world->fileExists("/Applications/Tool.app"));

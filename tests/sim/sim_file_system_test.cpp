@@ -1,3 +1,6 @@
+#include <filesystem>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "sim/sim_scenario.h"
@@ -19,7 +22,7 @@ TEST_F(SimFileSystemTest, ResolvesLinksAndStandardises) {
     auto world = SimWorld::make(std::get<SimScenario>(parsed), runtime().home());
     auto fs = world->platform().fileSystem;
     std::string home = fs->homeDirectory();
-    EXPECT_EQ(home, runtime().home().string());
+    EXPECT_EQ(home, SimScenario::kHomeFolder);
     struct Case {
         std::string path;
         std::string resolved;
@@ -43,6 +46,36 @@ TEST_F(SimFileSystemTest, ResolvesLinksAndStandardises) {
     EXPECT_EQ(fs->displayName("/"), "");
 
     EXPECT_FALSE(std::holds_alternative<SimScenario>(SimScenario::parse(R"({"symbolicLinks": {"/a": 3}})")));
+}
+
+TEST_F(SimFileSystemTest, TheHomeIsOneFixedPathAndItsFilesLieInTheStorageFolder) {
+    auto parsed =
+        SimScenario::parse(R"({"apps": [{"name": "Dispatch", "path": "~/Applications/Dispatch.app"}]})");
+    ASSERT_TRUE(std::holds_alternative<SimScenario>(parsed)) << std::get<std::string>(parsed);
+    const std::filesystem::path storage = runtime().home() / "storage";
+    auto world = SimWorld::make(std::get<SimScenario>(parsed), storage);
+    auto fs = world->platform().fileSystem;
+    const std::string home = SimScenario::kHomeFolder;
+    EXPECT_EQ(fs->homeDirectory(), home);
+
+    // Nothing the system reads names the storage folder.
+    bool listed = false;
+    for (const SimProcessView& process : world->processes()) {
+        listed = listed || process.bundlePath == home + "/Applications/Dispatch.app";
+    }
+    EXPECT_TRUE(listed);
+
+    // Files of the home are real files in the storage folder, and only there.
+    const std::string store = world->assessmentPolicyStorePath().string();
+    ASSERT_TRUE(store.starts_with(home + "/"));
+    world->setAssessmentPolicyStore(true);
+    EXPECT_TRUE(std::filesystem::exists(storage / store.substr(home.size() + 1)));
+    EXPECT_TRUE(fs->fileExists(store));
+    EXPECT_EQ(fs->fileSystemRepresentation(store), (storage / store.substr(home.size() + 1)).string());
+    EXPECT_EQ(fs->fileSystemRepresentation(home), storage.string());
+    // A path beside the home only begins like it.
+    EXPECT_EQ(fs->fileSystemRepresentation(home + "2/a"), home + "2/a");
+    EXPECT_EQ(fs->fileSystemRepresentation("/Applications/Tool.app"), "/Applications/Tool.app");
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+// The program `ombrix --headless` run as its own process, as a person runs it from a terminal: what it
+// writes, what it leaves behind and how it ends.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "program_process.h"
+#include "runtime/files.h"
+#include "sim/sim_scenario.h"
+#include "support/temp_dir.h"
+
+namespace ombrix {
+namespace {
+
+using testing::ProgramProcess;
+
+std::filesystem::path resources() {
+    return SimScenario::defaultScenarioPath().parent_path().parent_path();
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+std::string contentsOf(const std::filesystem::path& file) {
+    return readFile(file, 64 << 20).bytes.value_or("");
+}
+
+// The README's headless command, run in a folder of its own, its temporary home in another.
+struct ReadmeRun {
+    testing::TempDir folder;
+    testing::TempDir temporary;
+    std::optional<int> status;
+    std::string errors;
+
+    ReadmeRun() {
+        ProgramProcess program({"--headless", "--scenario", (resources() / "scenarios/default.json").string(),
+                                "--script", (resources() / "scripts/demo.json").string(), "--report",
+                                "out/report.json", "--screenshot", "out/screen.png"},
+                               {{"TMPDIR", temporary.path().string()}}, folder.path());
+        status = program.end();
+        errors = program.errors();
+    }
+};
+
+TEST(HeadlessProgramRunTest, TheReadmeCommandGivesTheSameReportEveryTime) {
+    ReadmeRun first;
+    ReadmeRun second;
+    for (const ReadmeRun* run : {&first, &second}) {
+        ASSERT_TRUE(run->status && WIFEXITED(*run->status) && WEXITSTATUS(*run->status) == 0) << run->errors;
+    }
+    const std::string report = contentsOf(first.folder.path() / "out/report.json");
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(contentsOf(second.folder.path() / "out/report.json"), report);
+    // Where the host kept the simulated Mac's files is nowhere in what the Mac saw.
+    EXPECT_EQ(report.find(first.temporary.path().string()), std::string::npos);
+    EXPECT_TRUE(namesIn(first.temporary.path()).empty()) << "the temporary home is removed";
+}
+
+}  // namespace
+}  // namespace ombrix
