@@ -238,7 +238,8 @@ public:
     // macOS 15 to 26: settles the status window list (at most `readAttempts` re-reads), runs the bar scan
     // and judges stability: stable only when the list settled, did not move during the scan, and the
     // program neither changed its own items during the scan nor less than `kOwnChangeQuiet` before it.
-    // Prunes per-process memory to the running apps. Queue only.
+    // Prunes per-process memory to the running apps. Logs the status windows a stable read finds
+    // without an app item when they differ from the last stable read's. Queue only.
     MenuBarSnapshot snapshotFromStatusWindows(const BarContext& context, int readAttempts);
     // One pass over a window list and an app list. Updates the per-app reads' memory and the remembered
     // unit and fixed windows. Queue only.
@@ -315,6 +316,8 @@ private:
     Logger log_;
     Memory memory_;
     BarSources sources_;
+    // What the last stable read logged of the status windows without an app item ("" for none).
+    std::string lastUnmatchedReport_;
 };
 
 }  // namespace ombrix

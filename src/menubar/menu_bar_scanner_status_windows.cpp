@@ -220,14 +220,21 @@ MenuBarSnapshot MenuBarScanner::snapshotFromStatusWindows(const BarContext& cont
     snapshot.duration = clock.now() - start;
 
     log_.debug("snapshot from status windows: {}", summary(snapshot));
-    if (snapshot.isStable && !snapshot.unmappedDrawn.empty()) {
+    if (snapshot.isStable) {
         std::vector<std::string> labels;
         for (const DrawnItem& item : snapshot.unmappedDrawn) {
             std::string who = item.bundleID ? *item.bundleID : "pid " + std::to_string(item.pid);
             labels.push_back(
                 fmt::format("{} at x {}", who, static_cast<long>(std::trunc(item.frame.minX()))));
         }
-        log_.notice("status windows without an app item on a stable read: {}", fmt::join(labels, ", "));
+        // Said once per change: the same windows stay unmatched scan after scan.
+        std::string unmatched = fmt::format("{}", fmt::join(labels, ", "));
+        if (unmatched != lastUnmatchedReport_) {
+            lastUnmatchedReport_ = unmatched;
+            if (!unmatched.empty()) {
+                log_.notice("status windows without an app item on a stable read: {}", unmatched);
+            }
+        }
     }
     return snapshot;
 }

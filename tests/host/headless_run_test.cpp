@@ -331,6 +331,19 @@ protected:
     testing::TempDir folder;
 };
 
+TEST_F(HeadlessProgramTest, StatusWindowsWithoutAnAppItemAreLoggedOncePerChange) {
+    // The default scenario has one such window, which stays where it is scan after scan.
+    const Json report = run(R"({"actions": [{"do": "advance", "seconds": 60}]})");
+    std::vector<std::string> lines;
+    for (const Json& line : report["log"]) {
+        const std::string message = line["message"].get<std::string>();
+        if (message.starts_with("status windows without an app item on a stable read: ")) {
+            lines.push_back(message);
+        }
+    }
+    EXPECT_EQ(lines.size(), 1u) << report["log"].dump();
+}
+
 TEST_F(HeadlessProgramTest, TheProgramStartsAsAnAgentAndSigtermEndsItCleanly) {
     const Json running = run(R"({"actions": [{"do": "advance", "seconds": 1}]})");
     EXPECT_FALSE(running["ownProcessEnded"].get<bool>());
