@@ -1,7 +1,10 @@
 #include "host/host_script.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <initializer_list>
+#include <string_view>
 #include <utility>
 
 #include "host/key_codes.h"
@@ -48,8 +51,8 @@ std::optional<Point> pointFrom(const Json& value) {
     if (value.is_array() && value.size() == 2 && finite(value[0]) && finite(value[1])) {
         return Point{value[0].get<double>(), value[1].get<double>()};
     }
-    if (value.is_object() && value.contains("x") && value.contains("y") && finite(value["x"]) &&
-        finite(value["y"])) {
+    if (value.is_object() && value.size() == 2 && value.contains("x") && value.contains("y") &&
+        finite(value["x"]) && finite(value["y"])) {
         return Point{value["x"].get<double>(), value["y"].get<double>()};
     }
     return std::nullopt;
@@ -139,6 +142,46 @@ Parsed<int> signalFrom(const Json& object) {
     return Fault{"\"signal\" must be one of \"SIGTERM\", \"SIGINT\", \"SIGHUP\", \"SIGKILL\""};
 }
 
+// The keys each action takes besides "do"; a key beyond them is most likely misspelt ("sid" for "side"),
+// and the action would quietly do something else than meant.
+struct ActionKeys {
+    std::string_view action;
+    std::initializer_list<std::string_view> keys;
+};
+const ActionKeys kActionKeys[] = {
+    {"advance", {"seconds"}},
+    {"launch", {"app"}},
+    {"quit", {"app"}},
+    {"relaunch", {}},
+    {"activate", {"app"}},
+    {"move", {"to", "item"}},
+    {"click", {"at", "item", "button", "modifiers"}},
+    {"commandDrag", {"from", "fromItem", "to", "toItem", "side"}},
+    {"key", {"key", "modifiers"}},
+    {"holdAtLaunch", {"modifiers"}},
+    {"setDefault", {"domain", "key", "value", "currentHost"}},
+    {"signal", {"signal", "app"}},
+    {"screenshot", {"file"}},
+    {"choose", {"item"}},
+    {"type", {"text"}},
+    {"scroll", {"at", "item", "dx", "dy"}},
+};
+
+// None when every key of the action is one it takes; an action that is not known is told elsewhere.
+std::optional<Fault> unknownKey(const Json& object, const std::string& kind) {
+    const auto* known = std::find_if(std::begin(kActionKeys), std::end(kActionKeys),
+                                     [&](const ActionKeys& entry) { return entry.action == kind; });
+    if (known == std::end(kActionKeys)) {
+        return std::nullopt;
+    }
+    for (const auto& [key, value] : object.items()) {
+        if (key != "do" && std::find(known->keys.begin(), known->keys.end(), key) == known->keys.end()) {
+            return Fault{"unknown key \"" + key + "\" for \"" + kind + "\""};
+        }
+    }
+    return std::nullopt;
+}
+
 template <typename T, typename Make>
 Parsed<HostScript::Action> with(Parsed<T> parsed, Make make) {
     if (auto* fault = std::get_if<Fault>(&parsed)) {
@@ -156,6 +199,9 @@ Parsed<HostScript::Action> actionFrom(const Json& object, const std::filesystem:
         return Fault{"needs \"do\" naming the action"};
     }
     const std::string& k = *kind;
+    if (auto fault = unknownKey(object, k)) {
+        return *fault;
+    }
 
     if (k == "advance") {
         const auto it = object.find("seconds");
@@ -320,6 +366,26 @@ Parsed<HostScript::Action> actionFrom(const Json& object, const std::filesystem:
     return Fault{"unknown action \"" + k + "\""};
 }
 
+// "action 2: the key "side" is given twice", with where inside the action when deeper.
+HostScript::Error repeatedKeyError(const JsonRepeatedKey& repeated) {
+    const auto& place = repeated.place;
+    // place[0] is "actions" and place[1] the action's index when the key lies in an action.
+    const std::size_t* action = place.size() >= 2 ? std::get_if<std::size_t>(&place[1]) : nullptr;
+    if (action == nullptr) {
+        return HostScript::Error{std::nullopt, "the script gives the key \"" + repeated.key + "\" twice"};
+    }
+    std::string inside;
+    for (std::size_t i = 2; i < place.size(); ++i) {
+        if (const auto* key = std::get_if<std::string>(&place[i])) {
+            inside += (inside.empty() ? "" : ".") + *key;
+        } else {
+            inside += "[" + std::to_string(std::get<std::size_t>(place[i])) + "]";
+        }
+    }
+    return HostScript::Error{*action, "the key \"" + repeated.key + "\" is given twice" +
+                                          (inside.empty() ? "" : " in \"" + inside + "\"")};
+}
+
 }  // namespace
 
 std::string HostScript::Error::text() const {
@@ -338,6 +404,15 @@ std::variant<HostScript, HostScript::Error> HostScript::parse(std::string_view j
     const Json* document = &std::get<Json>(parsed);
     if (!document->is_object() || !document->contains("actions") || !(*document)["actions"].is_array()) {
         return Error{std::nullopt, "the script must be an object with an \"actions\" array"};
+    }
+    for (const auto& [key, value] : document->items()) {
+        if (key != "actions") {
+            return Error{std::nullopt, "the script has an unknown key \"" + key + "\""};
+        }
+    }
+    // Reading keeps one of two values given for a key and would quietly drop the other.
+    if (auto repeated = firstRepeatedKey(json)) {
+        return repeatedKeyError(*repeated);
     }
     HostScript script;
     const Json& actions = (*document)["actions"];

@@ -1,6 +1,7 @@
 #include "runtime/json.h"
 
 #include <exception>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -49,6 +50,83 @@ std::string withoutExceptionName(const Json::exception& error) {
     const auto tagEnd = message.find("] ");
     return std::string(tagEnd == std::string_view::npos ? message : message.substr(tagEnd + 2));
 }
+
+// Follows the parser's events with the path to the current value, and stops at the first key an object
+// already holds.
+class RepeatedKeyFinder final : public nlohmann::json_sax<Json> {
+public:
+    std::optional<JsonRepeatedKey> found;
+
+    bool null() override { return valueEnded(); }
+    bool boolean(bool) override { return valueEnded(); }
+    bool number_integer(number_integer_t) override { return valueEnded(); }
+    bool number_unsigned(number_unsigned_t) override { return valueEnded(); }
+    bool number_float(number_float_t, const string_t&) override { return valueEnded(); }
+    bool string(string_t&) override { return valueEnded(); }
+    bool binary(binary_t&) override { return valueEnded(); }
+
+    bool start_object(std::size_t) override {
+        levels_.emplace_back(true);
+        return true;
+    }
+    bool key(string_t& name) override {
+        Level& object = levels_.back();
+        if (!object.keys.insert(name).second) {
+            found = JsonRepeatedKey{placeOfInnermost(), name};
+            return false;
+        }
+        object.key = name;
+        return true;
+    }
+    bool end_object() override {
+        levels_.pop_back();
+        return valueEnded();
+    }
+    bool start_array(std::size_t) override {
+        levels_.emplace_back(false);
+        return true;
+    }
+    bool end_array() override {
+        levels_.pop_back();
+        return valueEnded();
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+private:
+    struct Level {
+        explicit Level(bool object) : isObject(object) {}
+
+        bool isObject = false;
+        std::set<std::string> keys;  // an object's keys so far
+        std::string key;             // an object's key of the value being read
+        std::size_t index = 0;       // an array's index of the value being read
+    };
+
+    // A value inside an array moves the array on to its next index.
+    bool valueEnded() {
+        if (!levels_.empty() && !levels_.back().isObject) {
+            ++levels_.back().index;
+        }
+        return true;
+    }
+
+    // The path to the innermost object, which is not itself part of it.
+    std::vector<std::variant<std::string, std::size_t>> placeOfInnermost() const {
+        std::vector<std::variant<std::string, std::size_t>> place;
+        for (std::size_t i = 0; i + 1 < levels_.size(); ++i) {
+            if (levels_[i].isObject) {
+                place.emplace_back(levels_[i].key);
+            } else {
+                place.emplace_back(levels_[i].index);
+            }
+        }
+        return place;
+    }
+
+    std::vector<Level> levels_;
+};
 
 }  // namespace
 
@@ -101,6 +179,20 @@ std::variant<Json, std::string> parseJsonWithReason(std::string_view text) {
         // Only an allocation failure gets here.
         return std::string("is too large to read");
     }
+}
+
+std::optional<JsonRepeatedKey> firstRepeatedKey(std::string_view text) {
+    // Too deep a text is refused without being followed.
+    if (refusedBeforeParsing(text)) {
+        return std::nullopt;
+    }
+    RepeatedKeyFinder finder;
+    try {
+        Json::sax_parse(text, &finder);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return finder.found;
 }
 
 }  // namespace ombrix

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -46,5 +47,19 @@ std::optional<Json> parseJson(std::string_view text);
 // scenario " + reason): "is not valid JSON (<where and why>)", "nests arrays and objects deeper than 512
 // levels", "holds a number out of range (<the number>)" or "holds a NUL byte". Never throws.
 std::variant<Json, std::string> parseJsonWithReason(std::string_view text);
+
+// A key that one object of a JSON text gives twice. The parsers keep only one of the two values, so a
+// reader that must not quietly drop what was written looks for it.
+struct JsonRepeatedKey {
+    // Where the object lies: the keys and array indices from the top of the document down to it.
+    std::vector<std::variant<std::string, std::size_t>> place;
+    std::string key;
+
+    bool operator==(const JsonRepeatedKey&) const = default;
+};
+
+// The first repeated key in reading order, as far as the text reads as JSON (whether it is JSON at all
+// is for `parseJsonWithReason` to tell); none when no object repeats a key. Never throws.
+std::optional<JsonRepeatedKey> firstRepeatedKey(std::string_view text);
 
 }  // namespace ombrix

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -23,6 +24,19 @@ constexpr int64_t kMaxDisplayID = std::numeric_limits<int32_t>::max();
 constexpr const char* kFinderIdentifier = "com.apple.finder";
 constexpr const char* kFinderName = "Finder";
 
+// "scenario.apps[2].name": the repeated key with the place of its object.
+std::string placeText(const JsonRepeatedKey& repeated) {
+    std::string text = "scenario";
+    for (const auto& step : repeated.place) {
+        if (const auto* key = std::get_if<std::string>(&step)) {
+            text += "." + *key;
+        } else {
+            text += "[" + std::to_string(std::get<std::size_t>(step)) + "]";
+        }
+    }
+    return text + "." + repeated.key;
+}
+
 // Keeps the first problem only: "<path>: expected <what>".
 void failAt(std::string& error, const std::string& path, const std::string& expected) {
     if (error.empty()) {
@@ -30,7 +44,8 @@ void failAt(std::string& error, const std::string& path, const std::string& expe
     }
 }
 
-// Reads typed fields of one JSON object, keeping the first problem with its path.
+// Reads typed fields of one JSON object, keeping the first problem with its path. Every key asked for
+// counts as known, so that what is left over can be refused as unknown.
 class FieldReader {
 public:
     FieldReader(const Json& object, std::string path, std::string& error)
@@ -39,7 +54,8 @@ public:
     bool ok() const { return error_.empty(); }
     const std::string& path() const { return path_; }
 
-    const Json* find(const char* key) const {
+    const Json* find(const char* key) {
+        known_.insert(key);
         if (!object_.is_object()) {
             return nullptr;
         }
@@ -52,6 +68,26 @@ public:
 
     void fail(const std::string& key, const std::string& expected) {
         failAt(error_, path_ + (key.empty() ? "" : "." + key), expected);
+    }
+
+    // Whether the key is given as null (which some keys take for "none").
+    bool isNull(const char* key) {
+        known_.insert(key);
+        return object_.is_object() && object_.contains(key) && object_.at(key).is_null();
+    }
+
+    // A key no reading asked for is most likely misspelt: taking the default instead would quietly
+    // change the scenario. Call once every field of the object has been read.
+    void refuseUnknownKeys() {
+        if (!object_.is_object() || !error_.empty()) {
+            return;
+        }
+        for (const auto& [key, value] : object_.items()) {
+            if (!known_.contains(key)) {
+                error_ = path_ + "." + key + ": unknown key";
+                return;
+            }
+        }
     }
 
     void string(const char* key, std::string& out) {
@@ -74,7 +110,7 @@ public:
     }
     // An explicit null clears the value (an app without a bundle identifier).
     void nullableString(const char* key, std::optional<std::string>& out) {
-        if (object_.is_object() && object_.contains(key) && object_.at(key).is_null()) {
+        if (isNull(key)) {
             out.reset();
             return;
         }
@@ -159,6 +195,7 @@ private:
     const Json& object_;
     std::string path_;
     std::string& error_;
+    std::set<std::string, std::less<>> known_;
 };
 
 std::optional<OSVersion> parseVersion(const std::string& text) {
@@ -281,6 +318,7 @@ void readItem(const Json& j, const std::string& path, const std::filesystem::pat
                    fmt::format("[dx, dy] within ±{} points", SimScenario::kMaxItemPosition));
         }
     }
+    r.refuseUnknownKeys();
 }
 
 void readItems(FieldReader& r, const char* key, const std::filesystem::path& base,
@@ -363,8 +401,9 @@ void readApp(const Json& j, const std::string& path, const std::filesystem::path
                 }
             }
         }
+        a.refuseUnknownKeys();
     }
-    if (j.contains("signature") && j.at("signature").is_null()) {
+    if (r.isNull("signature")) {
         app.signature.isSigned = false;
     } else if (const Json* sig = r.find("signature")) {
         FieldReader sr(*sig, path + ".signature", error);
@@ -374,6 +413,7 @@ void readApp(const Json& j, const std::string& path, const std::filesystem::path
         sr.optionalString("identifier", app.signature.identifier);
         sr.nullableString("team", app.signature.team);
         sr.boolean("valid", app.signature.isValid);
+        sr.refuseUnknownKeys();
     }
     readInfoList(r, app.infoList);
     std::optional<double> launched;
@@ -385,6 +425,7 @@ void readApp(const Json& j, const std::string& path, const std::filesystem::path
     }
     r.boolean("reportsLaunchDate", app.reportsLaunchDate);
     readItems(r, "items", base, app.items, error);
+    r.refuseUnknownKeys();
 }
 
 // More apps, items or displays than a scenario may hold, checked before any is read.
@@ -491,6 +532,10 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
     if (!root.is_object()) {
         return std::string("the scenario is not a JSON object");
     }
+    // Reading keeps one of two values given for a key and would quietly drop the other.
+    if (auto repeated = firstRepeatedKey(text)) {
+        return placeText(*repeated) + ": the key is given twice";
+    }
     SimScenario s;
     std::string error = sizeProblem(root);
     if (!error.empty()) {
@@ -522,6 +567,7 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
         p.boolean("accessibility", s.accessibilityTrusted);
         p.boolean("screenCapture", s.screenCaptureAllowed);
         p.boolean("postEvents", s.postEventAllowed);
+        p.refuseUnknownKeys();
     }
 
     if (const Json* own = r.find("own")) {
@@ -533,6 +579,7 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
         o.string("name", s.own.name);
         o.string("path", s.own.bundlePath);
         o.pid("pid", s.own.pid);
+        o.refuseUnknownKeys();
     }
 
     if (const Json* displays = r.find("displays")) {
@@ -586,6 +633,7 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
                     (*spec.notchWidth < 0 || *spec.notchWidth >= spec.size.width)) {
                     dr.fail("notch", "a width narrower than the display");
                 }
+                dr.refuseUnknownKeys();
                 s.displays.push_back(spec);
             }
         }
@@ -629,6 +677,7 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
                 if (plist) {
                     value.value = std::move(*plist);
                 }
+                dr.refuseUnknownKeys();
                 s.domains.push_back(std::move(value));
             }
         }
@@ -674,11 +723,13 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
                 if (dr.ok() && !entry.path.starts_with("/") && !entry.path.starts_with("~/")) {
                     dr.fail("path", "an absolute path or one in the home folder");
                 }
+                dr.refuseUnknownKeys();
                 s.disk.push_back(std::move(entry));
             }
         }
     }
 
+    r.refuseUnknownKeys();
     if (!error.empty()) {
         return error;
     }

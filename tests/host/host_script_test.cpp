@@ -122,6 +122,19 @@ TEST(HostScriptTest, MalformedScriptsNameTheActionAtFault) {
         {R"({"actions": [{"do": "type", "text": 3}]})", 0, "needs \"text\""},
         {R"({"actions": [{"do": "scroll", "dy": "down"}]})", 0, "\"dy\" must be a number"},
         {R"({"actions": [{"do": "scroll", "dx": 1e9}]})", 0, "\"dx\" must be a number"},
+        // A misspelt or stray key would leave the action doing something else than meant.
+        {R"({"actions": [{"do": "commandDrag", "fromItem": "a/b", "toItem": "c/d", "sid": "left"}]})", 0,
+         "unknown key \"sid\" for \"commandDrag\""},
+        {R"({"actions": [{"do": "relaunch", "app": "Ombrix"}]})", 0, "unknown key \"app\" for \"relaunch\""},
+        {R"({"actions": [{"do": "move", "to": {"x": 1, "y": 2, "z": 3}}]})", 0, "\"to\" must be"},
+        {R"({"actions": [], "actoins": []})", std::nullopt, "the script has an unknown key \"actoins\""},
+        // Of a key given twice only one value would be kept, wherever it stands.
+        {R"({"actions": [], "actions": []})", std::nullopt, "the script gives the key \"actions\" twice"},
+        {R"({"actions": [{"do": "advance", "seconds": 1},
+                         {"do": "commandDrag", "from": [1, 2], "toItem": "a/b", "side": "left", "side": "left"}]})",
+         1, "action 1: the key \"side\" is given twice"},
+        {R"({"actions": [{"do": "setDefault", "domain": "d", "key": "k", "value": [0, {"a": 1, "a": 2}]}]})",
+         0, "the key \"a\" is given twice in \"value[1]\""},
     };
     for (const auto& c : cases) {
         auto parsed = HostScript::parse(c.json);

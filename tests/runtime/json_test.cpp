@@ -1,6 +1,9 @@
 #include "runtime/json.h"
 
+#include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +65,28 @@ TEST(JsonTest, ParseReadsValues) {
     ASSERT_TRUE(parsed.has_value());
     EXPECT_TRUE((*parsed)["a"].get<bool>());
     EXPECT_TRUE((*parsed)["b"][1].is_number_float());
+}
+
+TEST(JsonTest, TheFirstRepeatedKeyIsFoundWithWhereItsObjectLies) {
+    using Place = std::vector<std::variant<std::string, std::size_t>>;
+    const struct {
+        const char* text;
+        std::optional<JsonRepeatedKey> expected;
+    } cases[] = {
+        {R"({"a": 1, "b": 2})", std::nullopt},
+        {R"({"a": 1, "a": 1})", JsonRepeatedKey{Place{}, "a"}},
+        // The index counts nested values whole; a key repeated in another object is no repeat.
+        {R"({"list": [{"a": 1}, [1, {"a": 2}], {"a": 1, "b": {"c": 1}, "b": 2}]})",
+         JsonRepeatedKey{Place{"list", std::size_t{2}}, "b"}},
+        {R"({"x": {"y": [0, {"z": 1, "z": 2}]}, "x": 0})",
+         JsonRepeatedKey{Place{"x", "y", std::size_t{1}}, "z"}},
+        // Keys in strings are text; text is followed only as far as it is JSON.
+        {R"(["{\"a\": 1, \"a\": 2}"])", std::nullopt},
+        {R"({"a": 1, "b" 2, "a": 3})", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(firstRepeatedKey(c.text), c.expected) << c.text;
+    }
 }
 
 }  // namespace

@@ -216,6 +216,28 @@ TEST_F(SimScenarioTest, MalformedScenariosGiveAReason) {
              repeated("{}", 5000) + "]}]}",
          "scenario: expected at most 10000 status items, far more than a menu bar holds (it has 10001)"},
         {R"({"displays": [)" + repeated("{}", 65) + "]}", "scenario.displays: expected at most 64 displays"},
+        // A misspelt key would leave its value at the default; a key given twice keeps one of its values.
+        {R"({"verison": "27.0"})", "scenario.verison: unknown key"},
+        {R"({"apps": [{"name": "A"}, {"nmae": "B", "name": "B"}]})", "scenario.apps[1].nmae: unknown key"},
+        {R"({"apps": [{"name": "A", "items": [{"titel": "x"}]}]})",
+         "scenario.apps[0].items[0].titel: unknown key"},
+        {R"({"apps": [{"name": "A", "accessibility": {"hang": true}}]})",
+         "scenario.apps[0].accessibility.hang: unknown key"},
+        {R"({"apps": [{"name": "A", "signature": {"valid": false, "teams": "T"}}]})",
+         "scenario.apps[0].signature.teams: unknown key"},
+        {R"({"own": {"pid": 700, "path": "/Applications/Ombrix.app", "pid": 701}})",
+         "scenario.own.pid: the key is given twice"},
+        {R"({"systemItems": [{}, {"title": "a", "symbol": "wifi", "title": "b"}]})",
+         "scenario.systemItems[1].title: the key is given twice"},
+        {R"({"domains": [{"domain": "d", "key": "k", "value": {"a": 1, "a": 2}}]})",
+         "scenario.domains[0].value.a: the key is given twice"},
+        {R"({"permissions": {"accessibility": true, "camera": true}})",
+         "scenario.permissions.camera: unknown key"},
+        {R"({"displays": [{"width": 1440, "height": 900, "notches": 185}]})",
+         "scenario.displays[0].notches: unknown key"},
+        {R"({"domains": [{"domain": "d", "key": "k", "value": 1, "host": true}]})",
+         "scenario.domains[0].host: unknown key"},
+        {R"({"disk": [{"path": "/A", "type": "app"}]})", "scenario.disk[0].type: unknown key"},
     };
     for (const auto& c : cases) {
         auto parsed = SimScenario::parse(c.json);
