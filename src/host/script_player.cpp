@@ -1,6 +1,9 @@
 #include "host/script_player.h"
 
+#include <algorithm>
 #include <variant>
+
+#include <fmt/format.h>
 
 #include "platform/application.h"
 #include "runtime/files.h"
@@ -12,6 +15,23 @@ namespace {
 
 // How far left of an item a drop "beside" it lands: inside the gap, right of the next item's middle.
 constexpr double kBesideItem = 1;
+
+// Why a person could not press or release the mouse at `point` of `target` for a drag: none when the
+// point lies on a display. The pointer cannot leave the screens, so a drag there would end somewhere else.
+std::optional<std::string> offScreen(const SimScreenState& screen, Point point,
+                                     const HostScript::Target& target, std::string_view what) {
+    const bool onScreen =
+        std::any_of(screen.displays.begin(), screen.displays.end(),
+                    [&](const SimDisplayView& display) { return display.bounds.contains(point); });
+    if (onScreen) {
+        return std::nullopt;
+    }
+    std::string where = fmt::format("({:g}, {:g})", point.x, point.y);
+    if (target.item) {
+        where += fmt::format(", {}\"{}\"", target.leftOfItem ? "just left of " : "", *target.item);
+    }
+    return fmt::format("cannot {} at {}: it is off screen", what, where);
+}
 
 template <class... Ts>
 struct Overloaded : Ts... {
@@ -168,6 +188,13 @@ std::optional<std::string> ScriptPlayer::perform(const HostScript::Action& actio
                 const auto to = resolve(a.to, failure);
                 if (!to) {
                     return failure;
+                }
+                const SimScreenState screen = world_.screen();
+                if (auto problem = offScreen(screen, *from, a.from, "start the drag")) {
+                    return problem;
+                }
+                if (auto problem = offScreen(screen, *to, a.to, "drop")) {
+                    return problem;
                 }
                 world_.commandDrag(*from, *to);
                 return std::nullopt;

@@ -7,8 +7,8 @@
 // the program launches, before the script plays.
 //
 // The player stops at the first action that cannot be carried out (an app that is not there, an item
-// that does not exist, a screenshot that cannot be written) and says which and why. Main thread only;
-// the world, the runtime and the compositor outlive the player.
+// that does not exist, a drag that starts or ends off screen, a screenshot that cannot be written) and
+// says which and why. Main thread only; the world, the runtime and the compositor outlive the player.
 #pragma once
 
 #include <filesystem>

@@ -240,6 +240,32 @@ TEST_F(HeadlessRunTest, AFailingActionEndsTheRunButStillWritesTheReport) {
     EXPECT_TRUE(std::filesystem::exists(*options.screenshot));
 }
 
+TEST_F(HeadlessRunTest, ADragThatEndsOffScreenCannotBeCarriedOut) {
+    // So many one-icon apps that the divider, left of them all, lies past the screen's left edge.
+    Json apps = Json::array();
+    for (int i = 0; i < 70; ++i) {
+        const std::string n = std::to_string(i);
+        apps.push_back(Json{{"bundleIdentifier", "com.example.app" + n},
+                            {"name", "App" + n},
+                            {"kind", "agent"},
+                            {"items", Json::array({Json{{"title", "A" + n}}})}});
+    }
+    options.scenario = folder.path() / "crowded.json";
+    std::ofstream(options.scenario) << Json{
+        {"displays", Json::array({Json{{"width", 1440}, {"height", 900}}})},
+        {"apps", apps}}.dump();
+    writeScript(R"({"actions": [{"do": "advance", "seconds": 2},
+        {"do": "commandDrag", "fromItem": "com.example.app0/Item-0",
+         "toItem": "com.velmorn.ombrix/OmbrixSeparator", "side": "left"}]})");
+    const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
+    EXPECT_EQ(outcome.exitCode, kExitRunFailed);
+    EXPECT_NE(outcome.failure.find("action 1: cannot drop at ("), std::string::npos) << outcome.failure;
+    EXPECT_NE(outcome.failure.find(R"(just left of "com.velmorn.ombrix/OmbrixSeparator": it is off screen)"),
+              std::string::npos)
+        << outcome.failure;
+    EXPECT_TRUE(std::filesystem::exists(*options.report)) << "the report is still written";
+}
+
 TEST_F(HeadlessRunTest, OutputsRespectWhatStandsAtTheirPaths) {
     // The report goes through a link into the file it names; a folder is never replaced by a picture.
     std::filesystem::create_directories(folder.path() / "kept");
