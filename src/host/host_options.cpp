@@ -156,7 +156,7 @@ std::string hostUsage() {
         "Exit status:\n"
         "  {}    done\n"
         "  {}    the run failed: a bad scenario or script, an action that could not be carried out,\n"
-        "       or an output that could not be written\n"
+        "       or an output that could not be written (standard output too)\n"
         "  {}    the command line is wrong\n"
         "  {}    no display could be opened for the window\n"
         "  {}  the window run was ended by SIGTERM (or {} by SIGINT), after cleaning up\n",

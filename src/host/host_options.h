@@ -25,7 +25,8 @@ namespace ombrix {
 // The program's exit statuses, listed by the usage text. A window run ended by SIGTERM or SIGINT ends
 // by that signal (a shell shows 143 or 130).
 inline constexpr int kExitSuccess = 0;
-// The scenario or the script is bad, an action could not be carried out, or an output not written.
+// The scenario or the script is bad, an action could not be carried out, or an output (standard output
+// included) not written.
 inline constexpr int kExitRunFailed = 1;
 inline constexpr int kExitUsage = 2;
 // A window was asked for and no display could be opened.

@@ -1,7 +1,10 @@
 // The program `ombrix`: the simulated Mac in a window, or headless on virtual time.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/headless_run.h"
@@ -9,6 +12,47 @@
 #include "host/termination_signals.h"
 #include "host/window_run.h"
 #include "host/world_report.h"
+
+namespace {
+
+// Standard output is an output like the report file: a write that fails (a full disk, /dev/full, a
+// closed pipe) must not end in success. Writes are buffered and may fail only when flushed, so the
+// stream is flushed and closed once, at the end, and the first failure is kept with its reason.
+class StandardOutput {
+public:
+    void write(std::string_view text) {
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+            keep(errno);
+        }
+    }
+
+    // Flushes and closes standard output, then exits with `status`, or with `kExitRunFailed` when
+    // anything written was lost (and says so).
+    int finish(int status) {
+        if (std::fflush(stdout) != 0) {
+            keep(errno);
+        }
+        if (std::fclose(stdout) != 0) {
+            keep(errno);
+        }
+        if (failure_ == 0) {
+            return status;
+        }
+        std::fprintf(stderr, "ombrix: cannot write standard output: %s\n", std::strerror(failure_));
+        return status == ombrix::kExitSuccess ? ombrix::kExitRunFailed : status;
+    }
+
+private:
+    void keep(int error) {
+        if (failure_ == 0) {
+            failure_ = error != 0 ? error : EIO;
+        }
+    }
+
+    int failure_ = 0;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace ombrix;
@@ -22,22 +66,29 @@ int main(int argc, char** argv) {
     const HostOptions& options = std::get<HostOptions>(parsed);
 
     switch (options.mode) {
-        case HostOptions::Mode::help:
-            std::fputs(hostUsage().c_str(), stdout);
-            return kExitSuccess;
+        case HostOptions::Mode::help: {
+            StandardOutput output;
+            output.write(hostUsage());
+            return output.finish(kExitSuccess);
+        }
         case HostOptions::Mode::headless: {
             // A headless run never opens a window, whatever display the machine has.
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
             const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
+            StandardOutput output;
             if (!options.report && !outcome.report.is_null()) {
-                std::fputs(WorldReport::text(outcome.report).c_str(), stdout);
+                output.write(WorldReport::text(outcome.report));
             }
             // Beside a report on standard output the lines would spoil its JSON.
-            std::fputs(HeadlessRun::picturesText(outcome.report).c_str(), options.report ? stdout : stderr);
+            if (options.report) {
+                output.write(HeadlessRun::picturesText(outcome.report));
+            } else {
+                std::fputs(HeadlessRun::picturesText(outcome.report).c_str(), stderr);
+            }
             if (outcome.exitCode != 0) {
                 std::fprintf(stderr, "ombrix: %s\n", outcome.failure.c_str());
             }
-            return outcome.exitCode;
+            return output.finish(outcome.exitCode);
         }
         case HostOptions::Mode::window: {
             const WindowRun::Outcome outcome = WindowRun::run(options, argc, argv);

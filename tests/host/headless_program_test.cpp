@@ -1,6 +1,7 @@
 // The program `ombrix --headless` run as its own process, as a person runs it from a terminal: what it
 // writes, what it leaves behind and how it ends.
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +63,28 @@ TEST(HeadlessProgramRunTest, TheReadmeCommandGivesTheSameReportEveryTime) {
     // Where the host kept the simulated Mac's files is nowhere in what the Mac saw.
     EXPECT_EQ(report.find(first.temporary.path().string()), std::string::npos);
     EXPECT_TRUE(namesIn(first.temporary.path()).empty()) << "the temporary home is removed";
+}
+
+TEST(HeadlessProgramRunTest, StandardOutputThatCannotBeWrittenFailsTheRun) {
+    testing::TempDir folder;
+    std::ofstream(folder.path() / "script.json")
+        << R"({"actions": [{"do": "screenshot", "file": "shot.png"}]})";
+    // The report, the pictures' lines beside a report file, and the usage text all go to standard output.
+    const std::vector<std::string> commands[] = {
+        {"--headless"},
+        {"--headless", "--script", "script.json", "--report", "report.json"},
+        {"--help"},
+    };
+    for (const auto& arguments : commands) {
+        SCOPED_TRACE(arguments.back());
+        ProgramProcess program(arguments, {}, folder.path(), "/dev/full");
+        const std::optional<int> status = program.end();
+        ASSERT_TRUE(status.has_value()) << program.errors();
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status << " " << program.errors();
+        EXPECT_NE(program.errors().find("ombrix: cannot write standard output: No space left on device"),
+                  std::string::npos)
+            << program.errors();
+    }
 }
 
 }  // namespace
