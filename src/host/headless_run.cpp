@@ -60,7 +60,8 @@ Outcome failed(std::string why) {
 
 }  // namespace
 
-Outcome run(const HostOptions& options) {
+Outcome run(const HostOptions& options, const std::function<int()>& endingSignal) {
+    auto signalled = [&endingSignal] { return endingSignal ? endingSignal() : 0; };
     HostScript script;
     if (options.script) {
         // The script's pictures go beside the report.
@@ -115,6 +116,7 @@ Outcome run(const HostOptions& options) {
         });
 
         ScriptPlayer player(*world, runtime, compositor);
+        player.stopRequested = [&signalled] { return signalled() != 0; };
         // The person opens the program again: the old one's objects go first, as its process is gone,
         // then a new process starts and launches as the first did.
         player.relaunch = [&]() -> std::optional<std::string> {
@@ -133,6 +135,10 @@ Outcome run(const HostOptions& options) {
             outcome.failure = "the script " + options.script.value_or("").string() + ": " + error->text();
         }
         runtime.runUntilIdle();
+        // Ended before it was done: what is left would be no report of the script's run.
+        if (const int signal = signalled()) {
+            return Outcome{kExitRunFailed, "the run was ended", nullptr, signal};
+        }
 
         if (options.screenshot) {
             if (auto failure = player.writeScreenshot(*options.screenshot)) {

@@ -9,9 +9,12 @@
 // is written to its file, or returned for standard output. The temporary folder is removed at the end.
 //
 // The report and the screenshot are written even when an action fails, so a failing script can be
-// looked at; the outcome then carries the failure. Main thread; no other runtime may be installed.
+// looked at; the outcome then carries the failure. A run told to end by a termination signal (see
+// `run`) stops where it is, writes nothing more and removes its temporary folder; the outcome names the
+// signal. Main thread; no other runtime may be installed.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "host/host_options.h"
@@ -29,11 +32,15 @@ struct Outcome {
     int exitCode = 0;
     // Why the run failed; empty on success.
     std::string failure;
-    // The final world; null when the run failed before the world started.
+    // The final world; null when the run failed before the world started or was ended.
     Json report;
+    // The termination signal that ended the run before it was done, or 0.
+    int signal = 0;
 };
 
-Outcome run(const HostOptions& options);
+// `endingSignal`, asked between the script's actions and steps, gives the termination signal the
+// process received, or 0 (unset: none ever comes).
+Outcome run(const HostOptions& options, const std::function<int()>& endingSignal = {});
 
 // Where the run's pictures went, one line each ("Picture: <path>"), in the order they were taken; empty
 // when it took none. The program prints it after a headless run so the person finds them.

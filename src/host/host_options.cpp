@@ -159,7 +159,8 @@ std::string hostUsage() {
         "       or an output that could not be written (standard output too)\n"
         "  {}    the command line is wrong\n"
         "  {}    no display could be opened for the window\n"
-        "  {}  the window run was ended by SIGTERM (or {} by SIGINT), after cleaning up\n",
+        "  {}  the run was ended by SIGTERM (or {} by SIGINT, Ctrl-C), after cleaning up; a headless\n"
+        "       run then writes no report\n",
         SimScenario::defaultScenarioPath().string(), kScenarioFormatFile, kScriptFormatFile, kExitSuccess,
         kExitRunFailed, kExitUsage, kExitNoDisplay, 128 + SIGTERM, 128 + SIGINT);
 }

@@ -22,8 +22,8 @@
 
 namespace ombrix {
 
-// The program's exit statuses, listed by the usage text. A window run ended by SIGTERM or SIGINT ends
-// by that signal (a shell shows 143 or 130).
+// The program's exit statuses, listed by the usage text. A run ended by SIGTERM or SIGINT ends by that
+// signal once it has cleaned up (a shell shows 143 or 130).
 inline constexpr int kExitSuccess = 0;
 // The scenario or the script is bad, an action could not be carried out, or an output (standard output
 // included) not written.

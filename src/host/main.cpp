@@ -1,5 +1,6 @@
 // The program `ombrix`: the simulated Mac in a window, or headless on virtual time.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,18 @@
 #include "host/world_report.h"
 
 namespace {
+
+// The name a shell user knows a termination signal by.
+const char* signalName(int signal) {
+    switch (signal) {
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGINT:
+            return "SIGINT (Ctrl-C)";
+        default:
+            return "a signal";
+    }
+}
 
 // Standard output is an output like the report file: a write that fails (a full disk, /dev/full, a
 // closed pipe) must not end in success. Writes are buffered and may fail only when flushed, so the
@@ -74,7 +87,27 @@ int main(int argc, char** argv) {
         case HostOptions::Mode::headless: {
             // A headless run never opens a window, whatever display the machine has.
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
+            HeadlessRun::Outcome outcome;
+            int lateSignal = 0;
+            {
+                // Ctrl-C or SIGTERM ends the run through its cleanup; the same signal again ends it at
+                // once, should the run be stuck where it cannot look (writing to a fifo nobody reads).
+                TerminationSignals terminationSignals(TerminationSignals::Repeat::endsAtOnce);
+                outcome = HeadlessRun::run(options,
+                                           [&terminationSignals] { return terminationSignals.received(); });
+                lateSignal = terminationSignals.received();
+            }
+            if (outcome.signal != 0) {
+                std::fprintf(stderr,
+                             "ombrix: the run was ended by %s before it was done; no report was written\n",
+                             signalName(outcome.signal));
+                TerminationSignals::endBySignal(outcome.signal);
+            }
+            if (lateSignal != 0) {
+                // It came as the run wrote its outputs, after it last looked: the run is cleaned up, and
+                // the process ends as the signal would have ended it.
+                TerminationSignals::endBySignal(lateSignal);
+            }
             StandardOutput output;
             if (!options.report && !outcome.report.is_null()) {
                 output.write(WorldReport::text(outcome.report));

@@ -47,6 +47,9 @@ ScriptPlayer::ScriptPlayer(SimWorld& world, VirtualRuntime& runtime, Compositor&
 
 std::optional<HostScript::Error> ScriptPlayer::play(const HostScript& script) {
     for (std::size_t i = 0; i < script.actions.size(); ++i) {
+        if (stopRequested && stopRequested()) {
+            return std::nullopt;
+        }
         if (auto failure = perform(script.actions[i])) {
             return HostScript::Error{i, *failure};
         }
@@ -105,9 +108,13 @@ std::optional<std::string> ScriptPlayer::perform(const HostScript::Action& actio
     return std::visit(
         Overloaded{
             [&](const HostScript::Advance& a) -> std::optional<std::string> {
-                if (!runtime_.advance(a.duration)) {
-                    return "the main loop did not settle";
-                }
+                // Step by step up to the same instant: timers fire exactly as in one advance.
+                const Instant end = runtime_.now() + a.duration;
+                do {
+                    if (!runtime_.advanceTo(std::min(end, runtime_.now() + kAdvanceStep))) {
+                        return "the main loop did not settle";
+                    }
+                } while (runtime_.now() < end && !(stopRequested && stopRequested()));
                 return std::nullopt;
             },
             [&](const HostScript::Launch& a) -> std::optional<std::string> {

@@ -8,7 +8,9 @@
 //
 // The player stops at the first action that cannot be carried out (an app that is not there, an item
 // that does not exist, a drag that starts or ends off screen, a screenshot that cannot be written) and
-// says which and why. Main thread only; the world, the runtime and the compositor outlive the player.
+// says which and why. It also stops, quietly, once `stopRequested` says so: it asks before each action
+// and at least every `kAdvanceStep` of virtual time within one. Main thread only; the world, the runtime
+// and the compositor outlive the player.
 #pragma once
 
 #include <filesystem>
@@ -26,11 +28,15 @@ namespace ombrix {
 
 class ScriptPlayer {
 public:
+    // How much virtual time an `advance` runs before it asks `stopRequested` again: a long advance takes
+    // a while in real time.
+    static constexpr Duration kAdvanceStep = seconds(1);
+
     ScriptPlayer(SimWorld& world, VirtualRuntime& runtime, Compositor& compositor);
     ScriptPlayer(const ScriptPlayer&) = delete;
     ScriptPlayer& operator=(const ScriptPlayer&) = delete;
 
-    // Plays every action in order; none when all of them were carried out.
+    // Plays every action in order; none when all of them were carried out, or when it was stopped.
     std::optional<HostScript::Error> play(const HostScript& script);
 
     // Draws the screen as it is now and writes it as PNG (the folder is created when missing); none on
@@ -43,6 +49,9 @@ public:
     // Starts the program again in the world once its process ended (the run that started it knows
     // how); none on success, else why not. Unset: a `relaunch` action fails.
     std::function<std::optional<std::string>()> relaunch;
+
+    // Whether the run was told to end before the script is done. Unset: never.
+    std::function<bool()> stopRequested;
 
 private:
     // None on success, else why the action failed.

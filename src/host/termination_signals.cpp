@@ -31,7 +31,7 @@ void onSignal(int signal) {
 
 }  // namespace
 
-TerminationSignals::TerminationSignals() {
+TerminationSignals::TerminationSignals(Repeat repeat) {
     int ends[2];
     if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) {
         return;
@@ -45,6 +45,11 @@ TerminationSignals::TerminationSignals() {
     sigemptyset(&action.sa_mask);
     // Interrupted system calls resume, so the rest of the program never sees EINTR because of these.
     action.sa_flags = SA_RESTART;
+    if (repeat == Repeat::endsAtOnce) {
+        // The default disposition comes back as the first signal is handled. Both signals share the
+        // handler, so a SIGINT after a SIGTERM is still handled; only the same signal again ends it.
+        action.sa_flags |= SA_RESETHAND;
+    }
     ::sigaction(SIGTERM, &action, &previousTerm_);
     ::sigaction(SIGINT, &action, &previousInt_);
     installed_ = true;

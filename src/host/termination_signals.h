@@ -1,10 +1,16 @@
-// SIGTERM and SIGINT as events of the host's Qt loop, so a run that is told to end cleans up first.
+// SIGTERM and SIGINT as events of the host's Qt loop, or as a flag a run without a loop polls, so a run
+// that is told to end cleans up first.
 //
 // A signal handler may safely do almost nothing, and never call Qt: the handlers installed here only
 // write the signal's number to a pipe (the self-pipe pattern). `listen` puts a socket notifier on the
 // pipe's other end, which hands each number to the handler on the main thread, inside the Qt loop, where
 // anything may be done. A signal that arrives before `listen` waits in the pipe and is handed over as
-// soon as the loop runs; `received()` also tells of one that came after the loop stopped.
+// soon as the loop runs; `received()` also tells of one that came after the loop stopped, and is all a
+// run without a Qt loop needs.
+//
+// A run that only polls may be stuck where it cannot poll (writing to a fifo nobody reads): with
+// `Repeat::endsAtOnce`, the same signal a second time ends the process at once, as it would without these
+// handlers.
 //
 // While the object lives, the two signals no longer end the process by themselves; when it goes, their
 // earlier dispositions come back. One object per process at a time; main thread only. After cleaning
@@ -22,9 +28,13 @@ namespace ombrix {
 
 class TerminationSignals {
 public:
+    // What a signal that was handled before does when it comes again: handed over like the first time,
+    // or the process ends by it at once.
+    enum class Repeat { handled, endsAtOnce };
+
     // Installs the handlers; `installed()` is false when the pipe could not be made, and the signals then
     // keep their earlier dispositions.
-    TerminationSignals();
+    explicit TerminationSignals(Repeat repeat = Repeat::handled);
     ~TerminationSignals();
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;

@@ -1,5 +1,7 @@
 // The program `ombrix --headless` run as its own process, as a person runs it from a terminal: what it
 // writes, what it leaves behind and how it ends.
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -63,6 +65,37 @@ TEST(HeadlessProgramRunTest, TheReadmeCommandGivesTheSameReportEveryTime) {
     // Where the host kept the simulated Mac's files is nowhere in what the Mac saw.
     EXPECT_EQ(report.find(first.temporary.path().string()), std::string::npos);
     EXPECT_TRUE(namesIn(first.temporary.path()).empty()) << "the temporary home is removed";
+}
+
+TEST(HeadlessProgramRunTest, ATerminationSignalEndsTheRunThroughItsCleanupAndSaysSo) {
+    const struct {
+        int signal;
+        const char* says;
+    } cases[] = {
+        {SIGTERM, "ombrix: the run was ended by SIGTERM before it was done; no report was written"},
+        {SIGINT, "ombrix: the run was ended by SIGINT (Ctrl-C) before it was done; no report was written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal));
+        testing::TempDir folder;
+        testing::TempDir temporary;
+        // Far longer than the test waits: the run is still playing when the signal comes.
+        std::ofstream(folder.path() / "script.json")
+            << R"({"actions": [{"do": "advance", "seconds": 604800}]})";
+        ProgramProcess program({"--headless", "--script", "script.json", "--report", "report.json"},
+                               {{"TMPDIR", temporary.path().string()}}, folder.path());
+        ASSERT_TRUE(program.waitFor("launched as an agent app")) << program.errors();
+        ASSERT_EQ(namesIn(temporary.path()).size(), 1u) << "the home the run is using";
+
+        program.signal(c.signal);
+        const std::optional<int> status = program.end();
+        ASSERT_TRUE(status.has_value()) << program.errors();
+        // Ended by the signal itself, as a shell shows with 128 + its number (143, 130).
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal) << *status;
+        EXPECT_NE(program.errors().find(c.says), std::string::npos) << program.errors();
+        EXPECT_TRUE(namesIn(temporary.path()).empty()) << "the temporary home is removed";
+        EXPECT_FALSE(std::filesystem::exists(folder.path() / "report.json"));
+    }
 }
 
 TEST(HeadlessProgramRunTest, StandardOutputThatCannotBeWrittenFailsTheRun) {
