@@ -8,9 +8,9 @@
 # first, as scripts/run.sh does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/build-jobs.sh
 ./scripts/install-deps.sh
 preset=${OMBRIX_PRESET:-release}
-jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$jobs" --target ombrix ombrix-bar-strips
 

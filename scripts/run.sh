@@ -2,11 +2,12 @@
 # Installs what is missing, builds the release build and starts `ombrix` on the default scenario in a
 # window. With no display (none named, or one that cannot be opened) it runs the default scenario
 # headless with the demo script instead and says where the report and the pictures went. Extra
-# arguments go to `ombrix` in the window case.
+# arguments go to `ombrix` in the window case. CMAKE_BUILD_PARALLEL_LEVEL, when set, is the number of
+# build jobs (else one per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/build-jobs.sh
 ./scripts/install-deps.sh
-jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs" --target ombrix
 
