@@ -1,11 +1,13 @@
 // The program `ombrix --headless` run as its own process, as a person runs it from a terminal: what it
 // writes, what it leaves behind and how it ends.
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -65,6 +67,47 @@ TEST(HeadlessProgramRunTest, TheReadmeCommandGivesTheSameReportEveryTime) {
     // Where the host kept the simulated Mac's files is nowhere in what the Mac saw.
     EXPECT_EQ(report.find(first.temporary.path().string()), std::string::npos);
     EXPECT_TRUE(namesIn(first.temporary.path()).empty()) << "the temporary home is removed";
+}
+
+// Two runs writing into one folder at once: each file there is whole and one run's, never a blend, and
+// nothing half written is left beside it.
+TEST(HeadlessProgramRunTest, TwoRunsIntoOneFolderAtOnceLeaveWholeFiles) {
+    testing::TempDir temporary;
+    const std::vector<std::string> scenarios = {(resources() / "scenarios/default.json").string(),
+                                                (resources() / "scenarios/macos27.json").string()};
+    auto arguments = [](const std::string& scenario) {
+        return std::vector<std::string>{"--headless",  "--scenario",   scenario,    "--report",
+                                        "report.json", "--screenshot", "screen.png"};
+    };
+    std::vector<std::pair<std::string, std::string>> alone;  // each run's report and picture, run alone
+    for (const std::string& scenario : scenarios) {
+        testing::TempDir folder;
+        ProgramProcess program(arguments(scenario), {{"TMPDIR", temporary.path().string()}}, folder.path());
+        const std::optional<int> status = program.end();
+        ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << program.errors();
+        alone.emplace_back(contentsOf(folder.path() / "report.json"),
+                           contentsOf(folder.path() / "screen.png"));
+        ASSERT_FALSE(alone.back().first.empty());
+    }
+    ASSERT_NE(alone[0].first, alone[1].first);
+
+    testing::TempDir shared;
+    {
+        ProgramProcess first(arguments(scenarios[0]), {{"TMPDIR", temporary.path().string()}}, shared.path());
+        ProgramProcess second(arguments(scenarios[1]), {{"TMPDIR", temporary.path().string()}},
+                              shared.path());
+        for (ProgramProcess* program : {&first, &second}) {
+            const std::optional<int> status = program->end();
+            EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << program->errors();
+        }
+    }
+    const std::string report = contentsOf(shared.path() / "report.json");
+    const std::string picture = contentsOf(shared.path() / "screen.png");
+    EXPECT_TRUE(report == alone[0].first || report == alone[1].first) << report.size() << " bytes";
+    EXPECT_TRUE(picture == alone[0].second || picture == alone[1].second) << picture.size() << " bytes";
+    std::vector<std::string> names = namesIn(shared.path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"report.json", "screen.png"}));
 }
 
 TEST(HeadlessProgramRunTest, ATerminationSignalEndsTheRunThroughItsCleanupAndSaysSo) {
