@@ -72,9 +72,10 @@ class CompositeElement;
 struct ChangeValue;
 }  // namespace detail
 
-// A type whose `body()` describes its content.
+// A type whose `body()` describes its content. A view itself is ruled out first: asking whether a `View`
+// copies would otherwise ask this concept of `View` again.
 template <class T>
-concept ViewBody = std::copy_constructible<T> && !std::derived_from<T, View> && requires(const T& value) {
+concept ViewBody = !std::derived_from<T, View> && std::copy_constructible<T> && requires(const T& value) {
     { value.body() } -> std::convertible_to<View>;
 };
 
