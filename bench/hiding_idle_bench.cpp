@@ -115,6 +115,14 @@ std::variant<ombrix::SimScenario, std::string> scenarioFor(int major, int apps, 
         scenario =
             ombrix::SimScenarioPresets::crowdedMac(ombrix::OSVersion{major, 0, 0}, 1, apps - 1, withItems);
         scenario.displays[0].size = ombrix::Size{2560, 1440};
+        // Symbols without titles, so that the bar has room for the divider: a full bar keeps it out, and
+        // the program then stops hiding (what the end-to-end tests of a full bar cover), which is not the
+        // idle program measured here.
+        for (ombrix::SimAppSpec& app : scenario.apps) {
+            for (ombrix::SimItemSpec& item : app.items) {
+                item.title.clear();
+            }
+        }
         ombrix::SimAppSpec hidden;
         hidden.bundleIdentifier = kHiddenApp;
         hidden.name = "WeatherDrop";
@@ -194,6 +202,18 @@ double readsLoggedSince(ombrix::Instant since, size_t skipping) {
     return reads;
 }
 
+// The hiding controller's last state line logged since `since`, past the first `skipping` entries.
+std::string lastStateLoggedSince(ombrix::Instant since, size_t skipping) {
+    const std::vector<ombrix::LogEntry> entries = ombrix::LogStore::shared().entriesSince(since);
+    std::string state;
+    for (size_t i = skipping; i < entries.size(); ++i) {
+        if (entries[i].message.starts_with("state: ")) {
+            state = entries[i].message;
+        }
+    }
+    return state;
+}
+
 // macOS `major` hiding one app on a Mac of `apps` running apps (0: the default Mac), then ten minutes in
 // which nobody touches the Mac.
 void BM_HidingIdleWakeUps(benchmark::State& state) {
@@ -210,6 +230,8 @@ void BM_HidingIdleWakeUps(benchmark::State& state) {
     for (auto _ : state) {
         ombrix::TemporaryFolder home("ombrix-bench");
         ombrix::VirtualRuntime runtime;
+        const ombrix::Instant origin = runtime.now();
+        const size_t entriesOfEarlierWorlds = ombrix::LogStore::shared().entriesSince(origin).size();
         {
             auto world = ombrix::SimWorld::make(std::get<ombrix::SimScenario>(scenario), home.path());
             std::shared_ptr<ombrix::SimCallCounter> counter = ombrix::SimCallCounter::make();
@@ -247,8 +269,12 @@ void BM_HidingIdleWakeUps(benchmark::State& state) {
                     drawn.insert(item.ownerPID);
                 }
             }
-            if (hiddenIcons == 0) {
-                state.SkipWithError("the chosen app's icon is not hidden after the idle stretch");
+            // An icon pushed off a full bar is out of sight too; the program must still be hiding it.
+            const std::string lastState = lastStateLoggedSince(origin, entriesOfEarlierWorlds);
+            if (hiddenIcons == 0 || lastState != std::string("state: active, hiding ") + kHiddenApp) {
+                const std::string why = lastState.empty() ? "no state logged" : "last " + lastState;
+                state.SkipWithError(
+                    ("the chosen app is not hidden after the idle stretch (" + why + ")").c_str());
                 return;
             }
             const std::optional<pid_t> agent = world->pidOf("com.apple.MenuBarAgent");
@@ -312,7 +338,7 @@ void BM_HidingIdleWakeUps(benchmark::State& state) {
 BENCHMARK(BM_HidingIdleWakeUps)
     ->ArgsProduct({{26, 27}, {0}, {0}})
     ->ArgsProduct({{26, 27}, {64}, {15}})
-    ->ArgsProduct({{26, 27}, {128}, {30}})
+    ->ArgsProduct({{26, 27}, {128}, {25}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -13,10 +13,11 @@ packages=(
   xvfb xauth
 )
 
-# The fuzz build (OMBRIX_FUZZ=ON, the fuzz preset) needs clang with its libFuzzer runtime; nothing else
-# does, so it is installed only when asked for.
+# The fuzz build (OMBRIX_FUZZ=ON, the fuzz preset) needs clang with its libFuzzer and sanitizer runtimes;
+# nothing else does, so they are installed only when asked for. Debian's clang only recommends the
+# runtimes, which are not installed here, so they are named.
 if [ "${OMBRIX_FUZZ:-OFF}" = "ON" ]; then
-  packages+=(clang)
+  packages+=(clang libclang-rt-dev)
 fi
 
 missing=()
