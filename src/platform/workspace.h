@@ -73,6 +73,11 @@ public:
     using NotificationHandler = std::function<void(WorkspaceNotification, RunningApplicationRef application)>;
     virtual Subscription observe(WorkspaceNotification notification, NotificationHandler handler) = 0;
 
+    // The file-system paths of the application bundles that carry this bundle identifier (compared
+    // without regard to case, as Launch Services does), in the workspace's order: the first is the copy
+    // it would open. Empty when no such app is installed. Any thread.
+    virtual std::vector<std::string> applicationPaths(const std::string& bundleIdentifier) const = 0;
+
     // Opens a URL; false when nothing opens it.
     virtual bool openURL(const std::string& url) = 0;
     virtual bool activate(pid_t pid) = 0;

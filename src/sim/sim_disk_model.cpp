@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "runtime/standardised_path.h"
+#include "runtime/unicode.h"
 #include "sim/sim_model.h"
 
 namespace ombrix {
@@ -191,6 +192,36 @@ std::optional<PropertyListValue> SimDiskModel::propertyListLocked(const std::str
         return std::nullopt;
     }
     return it->second.propertyList;
+}
+
+std::vector<std::string> SimDiskModel::appBundlesLocked(const std::string& bundleIdentifier) const {
+    constexpr std::string_view kInfoList = "/Contents/Info.plist";
+    std::vector<std::string> bundles;
+    for (const auto& [path, node] : nodes) {
+        if (node.kind != Node::Kind::file || !node.propertyList || !path.ends_with(kInfoList)) {
+            continue;
+        }
+        std::string bundle = path.substr(0, path.size() - kInfoList.size());
+        auto folder = nodes.find(bundle);
+        if (folder == nodes.end() || !folder->second.isPackage) {
+            continue;
+        }
+        std::optional<PropertyListDictionary> info = node.propertyList->asDictionary();
+        if (!info) {
+            continue;
+        }
+        auto identifier = info->find("CFBundleIdentifier");
+        if (identifier == info->end()) {
+            continue;
+        }
+        std::optional<std::string> text = identifier->second.asString();
+        if (text && unicode::equalsIgnoringCase(*text, bundleIdentifier)) {
+            bundles.push_back(std::move(bundle));
+        }
+    }
+    // In the order of the bundles' own paths, which need not be that of their information lists'.
+    std::sort(bundles.begin(), bundles.end());
+    return bundles;
 }
 
 }  // namespace ombrix

@@ -54,6 +54,9 @@ public:
     std::optional<std::vector<DirectoryEntry>> listLocked(const std::string& listedPath,
                                                           const std::string& resolvedPath) const;
     std::optional<PropertyListValue> propertyListLocked(const std::string& resolvedPath) const;
+    // The paths of the app bundles whose information list names this identifier (without regard to
+    // case), in byte order.
+    std::vector<std::string> appBundlesLocked(const std::string& bundleIdentifier) const;
 
     // The path with "~/" expanded, standardised, without a final "/".
     std::string normalisedLocked(const std::string& path) const;

@@ -96,6 +96,8 @@ std::optional<FileError> SimFileManagerModel::copyLocked(const std::string& give
     if (const auto* bundle = model_.processes.bundleLocked(from)) {
         SimProcessesModel::Bundle copy = *bundle;
         copy.path = to;
+        // The copy lies on the disk too, where listings and Launch Services find it.
+        model_.disk.addBundleLocked(to, copy.bundleIdentifier, copy.name, copy.infoList);
         model_.processes.bundles[to] = std::move(copy);
     } else {
         for (const std::string& item : tree) {
@@ -157,6 +159,8 @@ std::variant<std::string, FileError> SimFileManagerModel::trashLocked(const std:
         SimProcessesModel::Bundle moved = std::move(bundle->second);
         model_.processes.bundles.erase(bundle);
         moved.path = to;
+        model_.disk.removeLocked(path);
+        model_.disk.addBundleLocked(to, moved.bundleIdentifier, moved.name, moved.infoList);
         model_.processes.bundles[to] = std::move(moved);
     }
     for (const std::string& item : tree) {

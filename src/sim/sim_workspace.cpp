@@ -54,6 +54,13 @@ Subscription SimWorkspace::observe(WorkspaceNotification notification, Notificat
         });
 }
 
+std::vector<std::string> SimWorkspace::applicationPaths(const std::string& bundleIdentifier) const {
+    SimModel::Transaction tx(*model_);
+    // Launch Services knows every app on the disk by the identifier its information list gives; where an
+    // app lies twice, the simulation fixes the order as that of the paths.
+    return model_->disk.appBundlesLocked(bundleIdentifier);
+}
+
 bool SimWorkspace::openURL(const std::string& url) {
     SimModel::Transaction tx(*model_);
     // Every URL opened is recorded; an empty one opens nothing.

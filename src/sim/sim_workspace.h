@@ -21,6 +21,8 @@ public:
     RunningApplicationRef menuBarOwningApplication() const override;
     Subscription observeRunningApplications(std::function<void()> handler) override;
     Subscription observe(WorkspaceNotification notification, NotificationHandler handler) override;
+    // Every app bundle on the simulated disk with the identifier, in the byte order of their paths.
+    std::vector<std::string> applicationPaths(const std::string& bundleIdentifier) const override;
     bool openURL(const std::string& url) override;
     bool activate(pid_t pid) override;
     bool terminate(pid_t pid) override;

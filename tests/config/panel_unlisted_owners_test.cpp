@@ -59,6 +59,19 @@ TEST(PanelUnlistedOwnersTest, OwnersKeepTheGivenOrder) {
               (std::vector<std::string>{"b", "a"}));
 }
 
+TEST(PanelUnlistedOwnersTest, BelowMacOS27NoOwnerIsUnlistedWhateverTheOwners) {
+    Owner withPID = unlistedOwner();
+    withPID.id = "b";
+    withPID.pid = 700;
+    Owner other = unlistedOwner();
+    other.id = "c";
+    const std::vector<Owner> owners = {unlistedOwner(), withPID, other};
+    const std::set<std::string> hidden = {"com.example.hidden", "b", "c"};
+    ASSERT_EQ(PanelUnlistedOwners::owners(owners, hidden, false, {}).size(), 3u);
+    EXPECT_TRUE(PanelUnlistedOwners::owners(owners, hidden, true, {}).empty());
+    EXPECT_TRUE(PanelUnlistedOwners::owners(owners, hidden, true, {701}).empty());
+}
+
 TEST(PanelUnlistedOwnersTest, MissingItemsCompareIdentifierAndIndex) {
     struct Case {
         const char* what;

@@ -181,6 +181,7 @@ public:
     RunningApplicationRef menuBarOwningApplication() const override { return nullptr; }
     Subscription observeRunningApplications(std::function<void()>) override { return {}; }
     Subscription observe(WorkspaceNotification, NotificationHandler) override { return {}; }
+    std::vector<std::string> applicationPaths(const std::string&) const override { return {}; }
     bool openURL(const std::string&) override { return false; }
     bool activate(pid_t) override { return false; }
     bool terminate(pid_t) override { return false; }

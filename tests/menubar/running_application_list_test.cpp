@@ -40,6 +40,9 @@ public:
     Subscription observe(WorkspaceNotification notification, NotificationHandler handler) override {
         return workspace_->observe(notification, std::move(handler));
     }
+    std::vector<std::string> applicationPaths(const std::string& bundleIdentifier) const override {
+        return workspace_->applicationPaths(bundleIdentifier);
+    }
     bool openURL(const std::string& url) override { return workspace_->openURL(url); }
     bool activate(pid_t pid) override { return workspace_->activate(pid); }
     bool terminate(pid_t pid) override { return workspace_->terminate(pid); }

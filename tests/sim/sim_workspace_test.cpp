@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <variant>
+#include <vector>
+
 #include "platform/login_session.h"
 #include "sim/sim_world.h"
 #include "support/test_runtime.h"
@@ -105,6 +110,50 @@ TEST_F(SimWorkspaceTest, SwitchingUsersAndWakingPostInOrderAndMoveTheConsole) {
         {WorkspaceNotification::screensDidWake, true},
     };
     EXPECT_EQ(heard, expected);
+}
+
+TEST_F(SimWorkspaceTest, ApplicationPathsListEveryAppOnTheDiskWithTheIdentifier) {
+    auto world =
+        build(WorldBuilder()
+                  .app(AppBuilder("com.example.twin", "Twin").path("/Applications/Z/Twin.app"))
+                  .app(AppBuilder("com.example.twin", "Twin").notRunning())
+                  .appBundle("/Users/Shared/Copy.app", "com.example.twin")
+                  .appBundle("/Applications/NoInfo.app", "com.example.twin", SimInfoListState::missing)
+                  .appBundle("/Applications/Garbled.app", "com.example.twin", SimInfoListState::unreadable)
+                  .appBundle("/Applications/Other.app", "com.example.other"));
+    Platform platform = world->platform();
+    const std::vector<std::string> twins = {"/Applications/Twin.app", "/Applications/Z/Twin.app",
+                                            "/Users/Shared/Copy.app"};
+    struct Case {
+        const char* identifier;
+        std::vector<std::string> paths;
+    };
+    const Case cases[] = {
+        {"com.example.twin", twins},
+        {"COM.Example.Twin", twins},
+        {"com.example.other", {"/Applications/Other.app"}},
+        {"com.apple.finder", {"/System/Library/CoreServices/Finder.app"}},
+        {"com.example.nonesuch", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform.workspace->applicationPaths(c.identifier), c.paths) << c.identifier;
+    }
+
+    // A copy lies on the disk beside the original; an app moved to the Trash lies there instead.
+    ASSERT_EQ(platform.fileManager->copyItem("/Applications/Twin.app", "/Applications/Twin 2.app"),
+              std::nullopt);
+    auto trashed = platform.fileManager->trashItem("/Applications/Z/Twin.app");
+    ASSERT_TRUE(std::holds_alternative<std::string>(trashed));
+    const std::vector<std::string> moved = {"/Applications/Twin 2.app", "/Applications/Twin.app",
+                                            std::get<std::string>(trashed), "/Users/Shared/Copy.app"};
+    std::vector<std::string> sorted = moved;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(platform.workspace->applicationPaths("com.example.twin"), sorted);
+    // The folder it left no longer lists it.
+    auto left = platform.fileSystem->contentsOfDirectory("/Applications/Z");
+    ASSERT_TRUE(left.has_value());
+    EXPECT_TRUE(left->empty());
 }
 
 }  // namespace
