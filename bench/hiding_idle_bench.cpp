@@ -214,14 +214,14 @@ void BM_HidingIdleWakeUps(benchmark::State& state) {
             auto world = ombrix::SimWorld::make(std::get<ombrix::SimScenario>(scenario), home.path());
             std::shared_ptr<ombrix::SimCallCounter> counter = ombrix::SimCallCounter::make();
             ombrix::Platform platform = counter->wrap(world->platform());
-            ombrix::OSVersionFlags::install(platform.operatingSystem->operatingSystemVersion());
+            const ombrix::OSVersionFlags flags = ombrix::OSVersionFlags::of(*platform.operatingSystem);
             // Each world's program gets a context and a mechanism of its own process and Mac.
             auto context = std::make_shared<ombrix::ProgramContext>();
             std::shared_ptr<ombrix::HidingMechanism> mechanism =
                 major >= 27 ? std::shared_ptr<ombrix::HidingMechanism>(
                                   ombrix::MenuBarRestrictionService::shared(platform))
                             : std::shared_ptr<ombrix::HidingMechanism>(
-                                  ombrix::SeparatorMechanism::shared(platform, context));
+                                  ombrix::SeparatorMechanism::shared(platform, flags, context));
             VirtualWatchdog watch{runtime};
             std::shared_ptr<ombrix::AppDelegate> program =
                 ombrix::OmbrixMain::start(platform, mechanism, watch.make(), context);
@@ -306,7 +306,6 @@ void BM_HidingIdleWakeUps(benchmark::State& state) {
             program.reset();
             runtime.runUntilIdle();
         }
-        ombrix::OSVersionFlags::uninstall();
     }
 }
 BENCHMARK(BM_HidingIdleWakeUps)

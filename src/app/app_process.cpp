@@ -6,9 +6,10 @@
 
 namespace ombrix {
 
-std::shared_ptr<AppProcess> AppProcess::make(Platform platform, std::shared_ptr<ProgramContext> context,
+std::shared_ptr<AppProcess> AppProcess::make(Platform platform, OSVersionFlags flags,
+                                             std::shared_ptr<ProgramContext> context,
                                              std::shared_ptr<HidingMechanism> mechanism) {
-    auto process = std::make_shared<AppProcess>();
+    auto process = std::make_shared<AppProcess>(flags);
     process->platform = platform;
     process->context = std::move(context);
     process->sharedMechanism = mechanism;

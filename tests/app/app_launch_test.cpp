@@ -16,7 +16,6 @@
 #include "catalog/system_item_learner.h"
 #include "catalog/system_item_ledger_store.h"
 #include "hiding/controller/hiding_controller.h"
-#include "menubar/os_version_flags.h"
 #include "recording_mechanism.h"
 #include "runtime/user_defaults.h"
 #include "settings/app_updater.h"
@@ -46,8 +45,6 @@ protected:
         UserDefaults& defaults() const { return *world->platform().standardDefaults; }
     };
 
-    void TearDown() override { OSVersionFlags::uninstall(); }
-
     // Starts a world on this test's home and the program in it; `held` are the modifiers held while it
     // launches.
     Run launch(uint64_t held = 0, testing::WorldBuilder builder = testing::WorldBuilder()) {
@@ -67,7 +64,6 @@ protected:
         run.world->sendSignal(run.world->ownPID(), SIGKILL);
         runUntilIdle();
         ASSERT_TRUE(run.world->ownProcessEnded());
-        OSVersionFlags::uninstall();
         run = Run{};
     }
 };
@@ -106,7 +102,6 @@ TEST_F(AppLaunchTest, ANormalLaunchIsAnAgentAndAQuitRecordsACleanExit) {
 
     // The next launch finds the clean exit: no safe start.
     run = Run{};
-    OSVersionFlags::uninstall();
     advance(seconds(30));
     Run next = launch();
     EXPECT_FALSE(next.process().environment->startedSafe());
@@ -226,7 +221,6 @@ TEST_F(AppLaunchTest, ReopenShowsOnboardingUntilItIsCompletedThenSettingsOnItsLa
         auto delegate = OmbrixMain::start(world->platform(), nullptr);
         EXPECT_TRUE(delegate->applicationShouldHandleReopen(false));  // before the environment exists
         EXPECT_EQ(delegate->process()->settings.onboarding->timesShown(), 0);
-        OSVersionFlags::uninstall();
     }
     Run run = launch();
     auto& settings = run.process().settings;
@@ -257,7 +251,6 @@ TEST_F(AppLaunchTest, OnMacOS27TheSystemItemLearnerStartsAfterTheCatalogAndLearn
         EXPECT_EQ(environment.systemItemLearner()->isStarted(), c.learns);
         EXPECT_EQ(environment.systemItems()->ledger().entries.contains("system:battery"), c.learns);
         run = Run{};
-        OSVersionFlags::uninstall();
     }
 }
 

@@ -13,7 +13,6 @@
 #include "menubar/drawn_items_reader.h"
 #include "sim/sim_world.h"
 #include "support/log_capture.h"
-#include "support/menubar/scoped_os_version.h"
 #include "support/temp_dir.h"
 #include "support/test_runtime.h"
 #include "support/world_builder.h"

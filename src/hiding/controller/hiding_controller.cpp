@@ -1,7 +1,6 @@
 #include "hiding/controller/hiding_controller.h"
 
 #include "hiding/menu_bar_restriction_service.h"
-#include "menubar/os_version_flags.h"
 #include "runtime/string_catalog.h"
 #include "separator/separator_mechanism.h"
 
@@ -42,7 +41,8 @@ std::string HidingController::pauseText(const PauseReason& reason) {
     return {};
 }
 
-std::optional<std::string> HidingController::pauseDetail(const PauseReason& reason) {
+std::optional<std::string> HidingController::pauseDetail(const PauseReason& reason,
+                                                         const OSVersionFlags& flags) {
     using Kind = PauseReason::Kind;
     switch (reason.kind) {
         case Kind::conflict:
@@ -57,7 +57,7 @@ std::optional<std::string> HidingController::pauseDetail(const PauseReason& reas
             // Already localized by whoever produced it.
             return reason.payload;
         case Kind::userPaused:
-            if (!usesSeparatorMechanism()) {
+            if (!flags.usesSeparatorMechanism()) {
                 return std::nullopt;
             }
             // Detail under "Hiding paused" on macOS 15–26, in the chevron's menu and Settings. ‖ is the
@@ -85,12 +85,13 @@ std::optional<std::string> HidingController::pauseDetail(const PauseReason& reas
 }
 
 std::shared_ptr<HidingMechanism> HidingController::sharedMechanism(const Platform& platform,
+                                                                   OSVersionFlags flags,
                                                                    std::shared_ptr<ProgramContext> program) {
     // Each mechanism keeps its own one instance per platform.
-    if (chosenHidingMechanism() == HidingMechanismKind::restrictionService) {
+    if (chosenHidingMechanism(flags) == HidingMechanismKind::restrictionService) {
         return MenuBarRestrictionService::shared(platform);
     }
-    return SeparatorMechanism::shared(platform, std::move(program));
+    return SeparatorMechanism::shared(platform, flags, std::move(program));
 }
 
 }  // namespace ombrix
