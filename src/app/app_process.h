@@ -49,6 +49,13 @@ struct AppProcess {
     // thread would measure nothing the person waits for.
     std::shared_ptr<Watchdog> watchdog;
 
+    // The one hiding mechanism of a running program, made afresh for each: the divider below macOS 27
+    // (its status items recorded in `context`), the restriction service from 27. Every caller of the
+    // program reaches it through `sharedMechanism`.
+    static std::shared_ptr<HidingMechanism> makeSharedMechanism(const Platform& platform,
+                                                                OSVersionFlags flags,
+                                                                std::shared_ptr<ProgramContext> context);
+
     // Builds every process-wide object over the platform.
     static std::shared_ptr<AppProcess> make(Platform platform, OSVersionFlags flags,
                                             std::shared_ptr<ProgramContext> context,

@@ -4,17 +4,17 @@
 #include "app/app_environment.h"
 #include "app/app_process.h"
 #include "app/watchdog.h"
-#include "hiding/controller/hiding_controller.h"
 #include "menubar/os_version_flags.h"
 #include "menubar/program_context.h"
 
 namespace ombrix::OmbrixMain {
 
 std::shared_ptr<AppDelegate> start(Platform platform, MainThreadWatch watch) {
-    // The one mechanism of the process: the restriction service from macOS 27, the divider below.
+    // The one mechanism of this run of the program: the restriction service from macOS 27, the divider
+    // below. A program started again is a new run with a mechanism of its own.
     auto context = std::make_shared<ProgramContext>();
     std::shared_ptr<HidingMechanism> mechanism =
-        HidingController::sharedMechanism(platform, OSVersionFlags::of(*platform.operatingSystem), context);
+        AppProcess::makeSharedMechanism(platform, OSVersionFlags::of(*platform.operatingSystem), context);
     std::shared_ptr<Watchdog> watchdog =
         watch == MainThreadWatch::live ? Watchdog::make(Watchdog::liveSeams(platform)) : nullptr;
     return start(std::move(platform), std::move(mechanism), std::move(watchdog), std::move(context));

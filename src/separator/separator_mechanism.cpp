@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "catalog/system_preference_lookups.h"
-#include "hiding/process_instances.h"
 #include "hiding/window_owner_lookup.h"
 #include "menubar/app_identity_cache.h"
 #include "menubar/menu_bar_scanner.h"
@@ -137,16 +136,6 @@ std::optional<Instant> SeparatorMechanism::LateSeams::foreignMenuBegan(Instant a
         answer = foreignMenuBegan_;
     }
     return answer ? answer(after) : std::nullopt;
-}
-
-std::shared_ptr<SeparatorMechanism> SeparatorMechanism::shared(const Platform& platform, OSVersionFlags flags,
-                                                               std::shared_ptr<ProgramContext> program) {
-    // A program started again in the same Mac is a new process: it gets a divider of its own, never the
-    // one the ended program released.
-    static ProcessInstances<SeparatorMechanism> instances;
-    return instances.instance(platform.statusBar.get(), platform, [&] {
-        return std::make_shared<SeparatorMechanism>(environment(platform, flags, program));
-    });
 }
 
 std::string SeparatorMechanism::name() const {

@@ -7,8 +7,8 @@
 // again after every wait and before every change. A release never waits for an older task: it raises
 // the number, collapses the divider and ends a pending synthetic press.
 //
-// Ownership: `shared()` is the program's one instance, created on first use; the application keeps it
-// for the life of the process. Tests build their own over a simulated Mac. Threads: the whole state record
+// Ownership: the application makes the program's one instance at launch and keeps it for the life of
+// the process. Tests build their own over a simulated Mac. Threads: the whole state record
 // lives behind one mutex. Every write made for an apply or a peek happens in the same critical section as its
 // currency test. No critical section waits, touches the status item, posts events, logs or calls an observer;
 // beginning the power activity is the one outside call made inside one, and ending it always happens after
@@ -287,11 +287,6 @@ public:
     explicit SeparatorMechanism(Environment environment);
     static Environment environment(const Platform& platform, OSVersionFlags flags,
                                    std::shared_ptr<ProgramContext> program);
-    // The program's one instance, built over `platform` on first use; later calls from the same program
-    // return it while the program keeps it. Another simulated Mac in the same process, or the program
-    // started again (a new process id), gets an instance of its own.
-    static std::shared_ptr<SeparatorMechanism> shared(const Platform& platform, OSVersionFlags flags,
-                                                      std::shared_ptr<ProgramContext> program);
 
     // HidingMechanism.
     std::string name() const override;

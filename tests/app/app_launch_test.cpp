@@ -254,6 +254,67 @@ TEST_F(AppLaunchTest, OnMacOS27TheSystemItemLearnerStartsAfterTheCatalogAndLearn
     }
 }
 
+TEST_F(AppLaunchTest, EveryRunOfTheProgramInEveryMacHasTheOneMechanismOfItsOwnMacOS) {
+    struct Case {
+        int major;
+        std::string name;
+    };
+    for (const Case& c : {Case{26, "Separator"}, Case{27, "MenuBarClientCore"}}) {
+        SCOPED_TRACE(c.major);
+        // Two Macs side by side in one host, each running the program.
+        std::vector<std::shared_ptr<SimWorld>> worlds;
+        std::vector<std::shared_ptr<AppDelegate>> programs;
+        for (const char* mac : {"left", "right"}) {
+            worlds.push_back(testing::WorldBuilder()
+                                 .version(c.major, 1)
+                                 .build(runtime().home() / (std::to_string(c.major) + mac)));
+            programs.push_back(OmbrixMain::start(worlds.back()->platform()));
+            worlds.back()->launchOwnApplication();
+        }
+        runUntilIdle();
+        const std::shared_ptr<HidingMechanism> left = programs[0]->process()->sharedMechanism;
+        const std::shared_ptr<HidingMechanism> right = programs[1]->process()->sharedMechanism;
+        ASSERT_TRUE(left && right);
+        EXPECT_NE(left, right);
+        for (const auto& program : programs) {
+            EXPECT_EQ(program->process()->sharedMechanism->name(), c.name);
+            EXPECT_EQ(program->process()->environment->hiding()->mechanism(),
+                      program->process()->sharedMechanism)
+                << "every caller of a program reaches its mechanism";
+            if (c.major < 27) {
+                EXPECT_EQ(program->process()->sharedMechanism->availabilityProblem(), std::nullopt)
+                    << "each program's divider is made in its own Mac";
+            }
+        }
+        // The person stops hiding in one Mac only.
+        left->release(ReleaseReason::user);
+        EXPECT_TRUE(left->isStopLatched());
+        EXPECT_FALSE(right->isStopLatched());
+
+        // Started again, the program is a new process: the ended run's mechanism, and the stop latched in
+        // it, stay with the ended run.
+        worlds[0]->sendSignal(worlds[0]->ownPID(), SIGTERM);
+        runUntilIdle();
+        ASSERT_TRUE(worlds[0]->ownProcessEnded());
+        ASSERT_TRUE(worlds[0]->relaunchOwnProcess());
+        auto again = OmbrixMain::start(worlds[0]->platform());
+        worlds[0]->launchOwnApplication();
+        runUntilIdle();
+        const std::shared_ptr<HidingMechanism> relaunched = again->process()->sharedMechanism;
+        ASSERT_TRUE(relaunched);
+        EXPECT_NE(relaunched, left);
+        EXPECT_NE(relaunched, right);
+        EXPECT_EQ(relaunched->name(), c.name);
+        EXPECT_FALSE(relaunched->isStopLatched());
+        if (c.major < 27) {
+            EXPECT_EQ(relaunched->availabilityProblem(), std::nullopt) << "its own divider is made";
+        }
+        again.reset();
+        programs.clear();
+        runUntilIdle();
+    }
+}
+
 TEST_F(AppLaunchTest, StartingTheEnvironmentAgainReturnsTheSameOneWhateverTheFlag) {
     Run run = launch();
     auto first = run.process().environment;

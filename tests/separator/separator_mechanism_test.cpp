@@ -6,7 +6,6 @@
 #include "runtime/task.h"
 #include "separator_world.h"
 #include "support/log_capture.h"
-#include "support/temp_dir.h"
 
 namespace ombrix {
 namespace {
@@ -275,39 +274,6 @@ TEST_F(SeparatorMechanismTest, FindsTheOwnWindowsInTheBar) {
     mechanism->expand(begin(), bar);
     EXPECT_EQ(SeparatorMechanism::ownWindowsInBar(ownRead(), StatusWindow::all(*platform.windowList), bars),
               true);
-}
-
-TEST_F(SeparatorMechanismTest, EveryMacAndEveryRunOfTheProgramHasItsOwnSharedMechanism) {
-    const auto first =
-        SeparatorMechanism::shared(platform, OSVersionFlags::of(*platform.operatingSystem), program);
-    testing::TempDir otherHome;
-    const std::shared_ptr<SimWorld> other = WorldBuilder().version(15, 4).build(otherHome.path());
-    const auto second =
-        SeparatorMechanism::shared(other->platform(), OSVersionFlags::of(*other->platform().operatingSystem),
-                                   std::make_shared<ProgramContext>());
-    EXPECT_NE(second.get(), first.get());
-    EXPECT_EQ(
-        SeparatorMechanism::shared(platform, OSVersionFlags::of(*platform.operatingSystem), program).get(),
-        first.get());
-
-    // The program quits and starts again in the same Mac: its divider went with the ended process, so
-    // the new process needs a mechanism whose own divider is placed.
-    first->install();
-    runUntilIdle();
-    first->release(ReleaseReason::termination);
-    world->sendSignal(world->ownPID(), SIGTERM);
-    runUntilIdle();
-    ASSERT_TRUE(world->relaunchOwnProcess());
-    const auto relaunched = SeparatorMechanism::shared(
-        platform, OSVersionFlags::of(*platform.operatingSystem), std::make_shared<ProgramContext>());
-    ASSERT_NE(relaunched.get(), first.get());
-    relaunched->install();
-    runUntilIdle();
-    EXPECT_EQ(relaunched->availabilityProblem(), std::nullopt);
-    EXPECT_TRUE(relaunched->state().bar->isPlaced());
-    EXPECT_EQ(
-        SeparatorMechanism::shared(platform, OSVersionFlags::of(*platform.operatingSystem), program).get(),
-        relaunched.get());
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "hiding/controller/hiding_controller.h"
 
-#include "hiding/menu_bar_restriction_service.h"
 #include "runtime/string_catalog.h"
-#include "separator/separator_mechanism.h"
 
 namespace ombrix {
 
@@ -82,16 +80,6 @@ std::optional<std::string> HidingController::pauseDetail(const PauseReason& reas
             return std::nullopt;
     }
     return std::nullopt;
-}
-
-std::shared_ptr<HidingMechanism> HidingController::sharedMechanism(const Platform& platform,
-                                                                   OSVersionFlags flags,
-                                                                   std::shared_ptr<ProgramContext> program) {
-    // Each mechanism keeps its own one instance per platform.
-    if (chosenHidingMechanism(flags) == HidingMechanismKind::restrictionService) {
-        return MenuBarRestrictionService::shared(platform);
-    }
-    return SeparatorMechanism::shared(platform, flags, std::move(program));
 }
 
 }  // namespace ombrix

@@ -54,7 +54,6 @@
 #include "menubar/menu_bar_item.h"
 #include "menubar/menu_bar_snapshot.h"
 #include "menubar/os_version_flags.h"
-#include "menubar/program_context.h"
 #include "runtime/clock.h"
 #include "runtime/executor.h"
 #include "runtime/handler_list.h"
@@ -68,7 +67,6 @@
 
 namespace ombrix {
 
-struct Platform;
 class Bundles;
 class DistributedNotificationCenter;
 class FileSystem;
@@ -170,14 +168,6 @@ public:
     // The localized detail text of a pause reason, none for the reasons without one. The person's pause
     // has a detail only while the divider hides icons (it explains ⌘-dragging across it).
     static std::optional<std::string> pauseDetail(const PauseReason& reason, const OSVersionFlags& flags);
-
-    // The one hiding mechanism of the process, fixed on first use from the OS-version flags: from macOS
-    // 27 on the shared restriction service, built over `platform`. Below 27 a stand-in that reports the
-    // divider's status item as missing, so hiding pauses there until the divider can apply. Later calls
-    // return the first answer whatever they pass. Every caller without a controller at hand reaches the
-    // same object.
-    static std::shared_ptr<HidingMechanism> sharedMechanism(const Platform& platform, OSVersionFlags flags,
-                                                            std::shared_ptr<ProgramContext> program);
 
     // Why one peek was or was not shown beside the chevron.
     struct PeekResult {
