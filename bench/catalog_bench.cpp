@@ -69,7 +69,7 @@ class CatalogWorld {
 public:
     CatalogWorld(int major, int apps, int withItems) : major_(major), home_("ombrix-bench") {
         const ombrix::OSVersion version{major, 0, 0};
-        ombrix::OSVersionFlags::install(version);
+        const ombrix::OSVersionFlags flags(version);
         scenario_ = ombrix::SimScenarioPresets::crowdedMac(version, 1, apps, withItems);
         world_ = ombrix::SimWorld::make(scenario_, home_.path());
         ombrix::Platform platform = counter_->wrap(world_->platform());
@@ -77,32 +77,31 @@ public:
         list_->startObserving();
         running_ =
             ombrix::RunningAppsMonitor::make(platform.workspace, ombrix::RunningAppsMonitor::sourceOf(list_),
-                                             {world_->ownPID(), "com.velmorn.ombrix"});
+                                             {world_->ownPID(), "com.velmorn.ombrix"}, flags);
         running_->start();
         auto known = ombrix::KnownOwnersStore::make(platform.standardDefaults, platform.application);
         auto geometry =
             std::make_shared<ombrix::ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
         ombrix::MenuBarScanner::BarSources sources =
-            ombrix::MenuBarScanner::BarSources::over(platform, geometry, world_->ownPID());
+            ombrix::MenuBarScanner::BarSources::over(platform, geometry, flags, world_->ownPID());
         scanner_ = std::make_shared<ombrix::MenuBarScanner>(platform.accessibility, list_, sources);
         MenuBarCatalog::Services services;
         services.readings = std::make_shared<ombrix::ScannerReadings>(ombrix::ScannerReadings::Services{
             scanner_, geometry, platform.windowList, platform.accessibility, platform.workspace,
-            platform.displays, std::make_shared<ombrix::ProgramContext>()});
+            platform.displays, std::make_shared<ombrix::ProgramContext>(), flags});
         services.workspace = platform.workspace;
         services.makeChangeObserver = [observed = ombrix::MenuBarChangeObserver::Services{
                                            platform.accessibility, platform.workspace, platform.windowList,
-                                           geometry}](std::function<void()> onChange) {
+                                           geometry, flags}](std::function<void()> onChange) {
             return ombrix::MenuBarChangeObserver::make(observed, std::move(onChange));
         };
         services.ownPID = world_->ownPID();
-        catalog_ = MenuBarCatalog::make(running_, known, services);
+        catalog_ = MenuBarCatalog::make(running_, known, flags, services);
         runtime_.runUntilIdle();
     }
     ~CatalogWorld() {
         catalog_.reset();
         runtime_.runUntilIdle();
-        ombrix::OSVersionFlags::uninstall();
     }
     CatalogWorld(const CatalogWorld&) = delete;
     CatalogWorld& operator=(const CatalogWorld&) = delete;

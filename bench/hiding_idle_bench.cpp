@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "app/app_delegate.h"
+#include "app/app_process.h"
 #include "app/ombrix_main.h"
 #include "app/watchdog.h"
-#include "hiding/menu_bar_restriction_service.h"
 #include "menubar/menu_bar_scanner.h"
 #include "menubar/os_version_flags.h"
+#include "menubar/program_context.h"
 #include "menubar/running_application_list.h"
 #include "render/render_setup.h"
 #include "runtime/files.h"
@@ -25,7 +26,6 @@
 #include "runtime/main_loop.h"
 #include "runtime/serial_queue.h"
 #include "runtime/virtual_runtime.h"
-#include "separator/separator_mechanism.h"
 #include "sim/sim_call_counter.h"
 #include "sim/sim_read_floor.h"
 #include "sim/sim_scenario.h"
@@ -236,14 +236,11 @@ void BM_HidingIdleWakeUps(benchmark::State& state) {
             auto world = ombrix::SimWorld::make(std::get<ombrix::SimScenario>(scenario), home.path());
             std::shared_ptr<ombrix::SimCallCounter> counter = ombrix::SimCallCounter::make();
             ombrix::Platform platform = counter->wrap(world->platform());
-            ombrix::OSVersionFlags::install(platform.operatingSystem->operatingSystemVersion());
+            const ombrix::OSVersionFlags flags = ombrix::OSVersionFlags::of(*platform.operatingSystem);
             // Each world's program gets a context and a mechanism of its own process and Mac.
             auto context = std::make_shared<ombrix::ProgramContext>();
             std::shared_ptr<ombrix::HidingMechanism> mechanism =
-                major >= 27 ? std::shared_ptr<ombrix::HidingMechanism>(
-                                  ombrix::MenuBarRestrictionService::shared(platform))
-                            : std::shared_ptr<ombrix::HidingMechanism>(
-                                  ombrix::SeparatorMechanism::shared(platform, context));
+                ombrix::AppProcess::makeSharedMechanism(platform, flags, context);
             VirtualWatchdog watch{runtime};
             std::shared_ptr<ombrix::AppDelegate> program =
                 ombrix::OmbrixMain::start(platform, mechanism, watch.make(), context);
@@ -332,7 +329,6 @@ void BM_HidingIdleWakeUps(benchmark::State& state) {
             program.reset();
             runtime.runUntilIdle();
         }
-        ombrix::OSVersionFlags::uninstall();
     }
 }
 BENCHMARK(BM_HidingIdleWakeUps)

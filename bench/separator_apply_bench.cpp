@@ -103,20 +103,16 @@ public:
     ApplyWorld(int major, int items) : major_(major), home_("ombrix-bench") {
         world_ = SimWorld::make(scenario(major, items), home_.path());
         platform_ = world_->platform();
-        OSVersionFlags::install(world_->version());
         chevron_ = platform_.statusBar->statusItem(24);
         chevron_->setAutosaveName("OmbrixChevron");
         program_->ownStatusItems().setChevronItem(chevron_);
-        mechanism_ =
-            std::make_shared<SeparatorMechanism>(SeparatorMechanism::environment(platform_, program_));
+        mechanism_ = std::make_shared<SeparatorMechanism>(
+            SeparatorMechanism::environment(platform_, OSVersionFlags(world_->version()), program_));
         mechanism_->install();
         world_->movePointer(Point{700, 700});
         runtime_.advance(std::chrono::seconds(2));
     }
-    ~ApplyWorld() {
-        mechanism_.reset();
-        OSVersionFlags::uninstall();
-    }
+    ~ApplyWorld() { mechanism_.reset(); }
     ApplyWorld(const ApplyWorld&) = delete;
     ApplyWorld& operator=(const ApplyWorld&) = delete;
 

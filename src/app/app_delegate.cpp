@@ -9,7 +9,6 @@
 #include "app/watchdog.h"
 #include "hiding/controller/hiding_controller.h"
 #include "hiding/hiding_mechanism.h"
-#include "menubar/os_version_flags.h"
 #include "menubar/running_application_list.h"
 #include "notifications/chevron_app_icon_image.h"
 #include "panel/chevron/status_item_controller.h"
@@ -109,8 +108,8 @@ void AppDelegate::startServices(bool safe) {
             p->sharedMechanism->release(ReleaseReason::user);
         }
     };
-    statusItemController_ =
-        StatusItemController::make(process.platform, process.context, std::move(chevronServices));
+    statusItemController_ = StatusItemController::make(process.platform, process.osVersion, process.context,
+                                                       std::move(chevronServices));
 
     // 2. Below macOS 27 this creates the divider and starts placing it; from 27 it does nothing.
     if (process.sharedMechanism) {

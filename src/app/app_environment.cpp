@@ -81,37 +81,39 @@ void AppEnvironment::build() {
     const std::shared_ptr<AppProcess> owner = process_.lock();
     const Platform& platform = owner->platform;
     const std::shared_ptr<UserDefaults>& defaults = platform.standardDefaults;
+    const OSVersionFlags flags = owner->osVersion;
     // 1. barOrder: BarOrderMemory on the standard defaults.
     barOrder_ = std::make_shared<BarOrderMemory>(defaults);
     // 2. The update suspension starts off and the log is made (the members above).
     // 3. preferences: the one Preferences, for the running macOS version.
-    preferences_ = std::make_shared<Preferences>(defaults, SystemItemUnits::currentVersion());
+    preferences_ = std::make_shared<Preferences>(defaults, flags);
     // 4. running: RunningAppsMonitor.
     running_ =
         RunningAppsMonitor::make(platform.workspace, RunningAppsMonitor::sourceOf(owner->runningApplications),
                                  RunningAppsMonitor::OwnProcess{platform.processes->currentPID(),
-                                                                platform.bundles->mainBundle().identifier()});
+                                                                platform.bundles->mainBundle().identifier()},
+                                 flags);
     // 5. known: KnownOwnersStore on the standard defaults.
     known_ = KnownOwnersStore::make(defaults, platform.application);
     // 6. catalog: MenuBarCatalog(running, known), reading through the one scanner.
     const pid_t ownPID = platform.processes->currentPID();
     auto geometry = std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
-    MenuBarScanner::BarSources sources = MenuBarScanner::BarSources::over(platform, geometry, ownPID);
+    MenuBarScanner::BarSources sources = MenuBarScanner::BarSources::over(platform, geometry, flags, ownPID);
     sources.ownChangeInstant = [program = owner->context] { return program->ownChange().last(); };
     sources.systemPreferenceValue =
         [domains = platform.preferencesDomains](const SystemItemUnits::VisibilityDefault& value) {
             return systemPreferenceValue(*domains, value);
         };
     scanner_ = std::make_shared<MenuBarScanner>(platform.accessibility, owner->runningApplications, sources);
-    installedApps_ = std::make_shared<InstalledAppsIndex>(platform.fileSystem);
+    installedApps_ = std::make_shared<InstalledAppsIndex>(platform.fileSystem, flags);
     MenuBarCatalog::Services catalogServices;
     catalogServices.readings = std::make_shared<ScannerReadings>(
         ScannerReadings::Services{scanner_, geometry, platform.windowList, platform.accessibility,
-                                  platform.workspace, platform.displays, owner->context});
+                                  platform.workspace, platform.displays, owner->context, flags});
     catalogServices.workspace = platform.workspace;
     catalogServices.makeChangeObserver = [services = MenuBarChangeObserver::Services{
                                               platform.accessibility, platform.workspace, platform.windowList,
-                                              geometry}](std::function<void()> onChange) {
+                                              geometry, flags}](std::function<void()> onChange) {
         return MenuBarChangeObserver::make(services, std::move(onChange));
     };
     catalogServices.installedApps = installedApps_;
@@ -133,7 +135,7 @@ void AppEnvironment::build() {
         return self && self->hiding_ &&
                self->hiding_->isQuiet(snapshot.drawnStateReadAt.value_or(snapshot.takenAt));
     };
-    catalog_ = MenuBarCatalog::make(running_, known_, std::move(catalogServices));
+    catalog_ = MenuBarCatalog::make(running_, known_, flags, std::move(catalogServices));
     // 7. permissions: PermissionCenter on the standard defaults.
     permissions_ = PermissionCenter::make(
         PermissionCenter::Services{platform.accessibility, platform.permissions, platform.workspace},
@@ -158,7 +160,7 @@ void AppEnvironment::build() {
     hidingServices.fileSystem = platform.fileSystem;
     hidingServices.installedApps = installedApps_;
     hidingServices.bundles = platform.bundles;
-    if (usesSeparatorMechanism()) {
+    if (flags.usesSeparatorMechanism()) {
         hidingServices.barDrags =
             BarDragMonitor::make(BarDragMonitor::Services{platform.eventMonitors, platform.hidState,
                                                           platform.windows, owner->context},
@@ -187,13 +189,14 @@ void AppEnvironment::build() {
             held->setClient(PrivacyGuard::Client::hiding, active);
         }
     };
-    hidingServices.locationProblem = [platform]() -> std::optional<HidingController::LocationProblem> {
-        if (InstallLocationValidator::isAllowedLocation(platform)) {
+    hidingServices.locationProblem = [platform, flags]() -> std::optional<HidingController::LocationProblem> {
+        if (InstallLocationValidator::isAllowedLocation(platform, flags)) {
             return std::nullopt;
         }
         const InstallLocation location =
             classifyInstallLocation(platform.bundles->mainBundle().bundlePath, *platform.fileSystem);
-        return HidingController::LocationProblem{location, InstallLocationValidator::problemText(location)};
+        return HidingController::LocationProblem{location,
+                                                 InstallLocationValidator::problemText(location, flags)};
     };
     hidingServices.systemItemAccess = systemItemAccessHooks(hidingServices.mechanism, platform);
     // Below macOS 27 the divider is the mechanism and brings a hidden icon beside the chevron; the
@@ -204,7 +207,7 @@ void AppEnvironment::build() {
             return peekThroughDivider(weak, std::move(key), std::move(target));
         };
     }
-    hiding_ = HidingController::make(catalog_, preferences_, known_, running_, systemItems_,
+    hiding_ = HidingController::make(catalog_, preferences_, known_, running_, systemItems_, flags,
                                      std::move(hidingServices));
     // 11. systemItemLearner: SystemItemLearner with catalog, hiding, running, systemItems and the macOS
     //     version.
@@ -227,9 +230,9 @@ void AppEnvironment::build() {
         auto held = weakHiding.lock();
         return held && held->mechanism() && held->mechanism()->isEngaged();
     };
-    systemItemLearner_ = SystemItemLearner::make(catalog_, std::move(learnerHiding), running_, systemItems_,
-                                                 SystemItemUnits::currentVersion(),
-                                                 {platform.accessibility, platform.preferencesDomains});
+    systemItemLearner_ =
+        SystemItemLearner::make(catalog_, std::move(learnerHiding), running_, systemItems_, flags,
+                                {platform.accessibility, platform.preferencesDomains});
     // 12. strategies: OpenStrategyStore on the standard defaults, for the divider below macOS 27, else for
     //     the menu bar agent.
     // 13. sessions: MenuSessionMonitor. Below macOS 27 its own-menu and foreign-menu answers go to the
@@ -248,7 +251,7 @@ void AppEnvironment::build() {
         return controller ? controller->peekKeysShown() : std::set<std::string>();
     };
     // From macOS 27 the system items stand in the remembered order in place of their campo entries.
-    if (!usesSeparatorMechanism()) {
+    if (!flags.usesSeparatorMechanism()) {
         orderSources.unitOrder = [ledger = std::weak_ptr<SystemItemLedgerStore>(systemItems_)] {
             auto store = ledger.lock();
             return store ? store->ledger().orderedKeys() : std::vector<std::string>();

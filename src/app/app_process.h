@@ -1,10 +1,10 @@
 // AppProcess: what is process-wide in the program, made once by its entry and kept for the life of the
-// process. The platform, the hiding mechanism every caller shares (releases from launch, quit, signals
-// and the emergency shortcut go to it), the hot-key registry, the running-applications list, the
-// termination-signal sources, the Settings-side objects, the version values, `quitRequested` (set once
-// the system asks the app to quit, read by the update deadline on the main thread) and the one object
-// graph, `environment`: absent until `AppEnvironment::start` first runs, then set once and never
-// cleared. Every reader of `environment` treats it as possibly absent.
+// process. The platform, the OS-version flags read from it once, the hiding mechanism every caller shares
+// (releases from launch, quit, signals and the emergency shortcut go to it), the hot-key registry, the
+// running-applications list, the termination-signal sources, the Settings-side objects, the version
+// values, `quitRequested` (set once the system asks the app to quit, read by the update deadline on the
+// main thread) and the one object graph, `environment`: absent until `AppEnvironment::start` first runs,
+// then set once and never cleared. Every reader of `environment` treats it as possibly absent.
 //
 // Main thread, except `quitRequested`, which is atomic, and the objects' own contracts.
 #pragma once
@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/app_version.h"
+#include "menubar/os_version_flags.h"
 #include "platform/platform.h"
 #include "settings/settings_services.h"
 
@@ -27,7 +28,11 @@ class TerminationSignalSources;
 class Watchdog;
 
 struct AppProcess {
+    explicit AppProcess(OSVersionFlags flags) : osVersion(flags) {}
+
     Platform platform;
+    // The running macOS, read from the platform at launch; it never changes.
+    const OSVersionFlags osVersion;
     // The running program's context: its own status items, the instant it last changed them, and the
     // records of its synthetic moves and drags, handed to every service that reads or writes them.
     std::shared_ptr<ProgramContext> context;
@@ -44,8 +49,16 @@ struct AppProcess {
     // thread would measure nothing the person waits for.
     std::shared_ptr<Watchdog> watchdog;
 
+    // The one hiding mechanism of a running program, made afresh for each: the divider below macOS 27
+    // (its status items recorded in `context`), the restriction service from 27. Every caller of the
+    // program reaches it through `sharedMechanism`.
+    static std::shared_ptr<HidingMechanism> makeSharedMechanism(const Platform& platform,
+                                                                OSVersionFlags flags,
+                                                                std::shared_ptr<ProgramContext> context);
+
     // Builds every process-wide object over the platform.
-    static std::shared_ptr<AppProcess> make(Platform platform, std::shared_ptr<ProgramContext> context,
+    static std::shared_ptr<AppProcess> make(Platform platform, OSVersionFlags flags,
+                                            std::shared_ptr<ProgramContext> context,
                                             std::shared_ptr<HidingMechanism> mechanism);
 };
 

@@ -34,7 +34,7 @@ std::optional<ChevronHiding::Pause> ChevronHidingAdapter::pause() const {
             pause.kind = PauseKind::other;
             break;
     }
-    pause.detail = HidingController::pauseDetail(state.reason);
+    pause.detail = HidingController::pauseDetail(state.reason, held->osVersionFlags());
     return pause;
 }
 

@@ -1,6 +1,5 @@
 #include "app/install_location_validator.h"
 
-#include "menubar/os_version_flags.h"
 #include "platform/platform.h"
 #include "runtime/log.h"
 #include "runtime/string_catalog.h"
@@ -63,8 +62,8 @@ std::string MoveError::description() const {
     return {};
 }
 
-bool isAllowedLocation(const Platform& platform) {
-    if (usesSeparatorMechanism()) {
+bool isAllowedLocation(const Platform& platform, const OSVersionFlags& flags) {
+    if (flags.usesSeparatorMechanism()) {
         return true;
     }
     const InstallLocation location =
@@ -73,8 +72,8 @@ bool isAllowedLocation(const Platform& platform) {
            location == InstallLocation::system;
 }
 
-std::optional<std::string> problemText(InstallLocation location) {
-    if (usesSeparatorMechanism()) {
+std::optional<std::string> problemText(InstallLocation location, const OSVersionFlags& flags) {
+    if (flags.usesSeparatorMechanism()) {
         return std::nullopt;
     }
     switch (location) {
@@ -107,8 +106,8 @@ std::string applicationsDestination(const Platform& platform) {
            lastPathComponent(platform.bundles->mainBundle().bundlePath);
 }
 
-MoveResult moveToApplications(const Platform& platform) {
-    if (isAllowedLocation(platform)) {
+MoveResult moveToApplications(const Platform& platform, const OSVersionFlags& flags) {
+    if (isAllowedLocation(platform, flags)) {
         return MoveError::alreadyInApplications();
     }
     const std::string destination = applicationsDestination(platform);

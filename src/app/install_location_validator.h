@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "menubar/install_location.h"
+#include "menubar/os_version_flags.h"
 #include "platform/file_manager.h"
 
 namespace ombrix {
@@ -51,12 +52,12 @@ using MoveResult = std::variant<std::string, MoveError, FileError>;
 
 // True below macOS 27; else whether the running bundle lies in /Applications, a folder below it or a
 // system location.
-bool isAllowedLocation(const Platform& platform);
+bool isAllowedLocation(const Platform& platform, const OSVersionFlags& flags);
 // Why a copy at `location` cannot hide; none below macOS 27 and for the allowed locations.
-std::optional<std::string> problemText(InstallLocation location);
+std::optional<std::string> problemText(InstallLocation location, const OSVersionFlags& flags);
 // "/Applications/" and the running bundle's folder name.
 std::string applicationsDestination(const Platform& platform);
-MoveResult moveToApplications(const Platform& platform);
+MoveResult moveToApplications(const Platform& platform, const OSVersionFlags& flags);
 // Strips the quarantine attribute from a folder and everything below it; failures are ignored.
 void removeQuarantine(FileManager& fileManager, const std::string& folder);
 

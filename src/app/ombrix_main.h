@@ -1,7 +1,7 @@
 // The program's entry, as macOS starts an agent app: it makes the process-wide objects and the one
 // application delegate, makes the delegate the application's (the entry's caller keeps the returned
-// delegate for the life of the process, as the application holds it weakly), installs the running
-// macOS version for every subsystem to read, and makes the application an accessory: no Dock icon, no
+// delegate for the life of the process, as the application holds it weakly), reads the running macOS
+// version once for the services it hands it to, and makes the application an accessory: no Dock icon, no
 // main menu. The host's run loop is the application's; did-finish-launching comes from it.
 //
 // The system reads no command-line argument and no environment variable: the host hands it the

@@ -86,11 +86,6 @@ std::shared_ptr<Watchdog> Watchdog::make(Seams seams) {
     return std::shared_ptr<Watchdog>(new Watchdog(std::move(seams)));
 }
 
-Watchdog& Watchdog::shared(const Platform& platform) {
-    static auto* instance = new std::shared_ptr<Watchdog>(make(liveSeams(platform)));
-    return **instance;
-}
-
 Watchdog::Watchdog(Seams seams) : seams_(std::move(seams)) {}
 
 void Watchdog::start() {

@@ -19,8 +19,9 @@
 // thread, and ending the process. `liveSeams` gives the running program's; tests pass their own and
 // drive `beat` and `check` on virtual time.
 //
-// Ownership. One instance per process, `shared`, made on first use and never released; tests make their
-// own with `make`. The installed heartbeat and check hold the watchdog weakly.
+// Ownership. The program's entry makes the one live instance with `make(liveSeams(platform))` and the
+// process keeps it; tests make their own with `make`. The installed heartbeat and check hold the watchdog
+// weakly.
 #pragma once
 
 #include <atomic>
@@ -75,8 +76,6 @@ public:
     static Seams liveSeams(const Platform& platform);
 
     static std::shared_ptr<Watchdog> make(Seams seams);
-    // The process-wide instance, made on first use with `liveSeams(platform)`; later calls return it.
-    static Watchdog& shared(const Platform& platform);
 
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;

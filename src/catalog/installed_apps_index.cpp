@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "menubar/install_location.h"
-#include "menubar/os_version_flags.h"
 #include "runtime/runtime.h"
 
 namespace ombrix {
@@ -86,8 +85,9 @@ struct InstalledAppsIndex::Search {
     bool isFull() const { return bundleIDs.size() >= kMaxIdentifiers; }
 };
 
-InstalledAppsIndex::InstalledAppsIndex(std::shared_ptr<FileSystem> fileSystem)
+InstalledAppsIndex::InstalledAppsIndex(std::shared_ptr<FileSystem> fileSystem, OSVersionFlags flags)
     : fileSystem_(std::move(fileSystem)),
+      flags_(flags),
       log_(std::string(kLogSubsystem), "discovery"),
       queue_(kIndexQueueLabel) {}
 
@@ -138,7 +138,7 @@ void InstalledAppsIndex::recordApp(const std::string& app, bool includesHelpers,
                                    Search& search) const {
     ++search.appCount;
     if (std::optional<std::string> identifier = bundleIdentifier(app)) {
-        if (usesSeparatorMechanism()) {
+        if (flags_.usesSeparatorMechanism()) {
             search.bundleIDs.insert(*identifier);
         } else {
             InstallLocation location = classifyInstallLocation(app, *fileSystem_);

@@ -25,6 +25,7 @@
 #include <set>
 #include <string>
 
+#include "menubar/os_version_flags.h"
 #include "platform/file_system.h"
 #include "runtime/clock.h"
 #include "runtime/log.h"
@@ -50,7 +51,7 @@ public:
 
     static constexpr std::size_t kMaxIdentifiers = 5000;
 
-    explicit InstalledAppsIndex(std::shared_ptr<FileSystem> fileSystem);
+    InstalledAppsIndex(std::shared_ptr<FileSystem> fileSystem, OSVersionFlags flags);
     InstalledAppsIndex(const InstalledAppsIndex&) = delete;
     InstalledAppsIndex& operator=(const InstalledAppsIndex&) = delete;
 
@@ -71,6 +72,7 @@ private:
     std::optional<std::string> bundleIdentifier(const std::string& app) const;
 
     std::shared_ptr<FileSystem> fileSystem_;
+    OSVersionFlags flags_;
     Logger log_;
     SerialQueue queue_;
     mutable std::mutex mutex_;

@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "menubar/os_version_flags.h"
 #include "menubar/system_owner_bundle_ids.h"
 #include "runtime/main_thread.h"
 #include "runtime/runtime.h"
@@ -80,17 +79,19 @@ std::optional<MenuBarCatalog::NotDrawnReason> MenuBarCatalog::notDrawnReason(con
 
 std::shared_ptr<MenuBarCatalog> MenuBarCatalog::make(std::shared_ptr<RunningAppsMonitor> running,
                                                      std::shared_ptr<KnownOwnersStore> known,
-                                                     Services services) {
+                                                     OSVersionFlags flags, Services services) {
     OMBRIX_ASSERT_MAIN_THREAD();
     return std::shared_ptr<MenuBarCatalog>(
-        new MenuBarCatalog(std::move(running), std::move(known), std::move(services)));
+        new MenuBarCatalog(std::move(running), std::move(known), flags, std::move(services)));
 }
 
 MenuBarCatalog::MenuBarCatalog(std::shared_ptr<RunningAppsMonitor> running,
-                               std::shared_ptr<KnownOwnersStore> known, Services services)
+                               std::shared_ptr<KnownOwnersStore> known, OSVersionFlags flags,
+                               Services services)
     : snapshot_(MenuBarSnapshot::empty()),
       running_(std::move(running)),
       known_(std::move(known)),
+      flags_(flags),
       services_(std::move(services)),
       log_("com.velmorn.ombrix", "catalog") {}
 
@@ -306,17 +307,19 @@ Task<void> MenuBarCatalog::scanLoop(std::weak_ptr<MenuBarCatalog> weak, std::str
 
 Task<bool> MenuBarCatalog::layoutMayHaveChanged(std::weak_ptr<MenuBarCatalog> weak) {
     std::shared_ptr<Readings> readings;
+    bool separator = true;
     {
         auto self = weak.lock();
         if (!self || !self->lastScanStarted_ || self->now() - *self->lastScanStarted_ >= kLayoutCheckWindow) {
             co_return true;
         }
-        if (usesSeparatorMechanism() ? !self->publishedSignature_ : !self->publishedOwners_) {
+        separator = self->flags_.usesSeparatorMechanism();
+        if (separator ? !self->publishedSignature_ : !self->publishedOwners_) {
             co_return true;
         }
         readings = self->services_.readings;
     }
-    if (usesSeparatorMechanism()) {
+    if (separator) {
         const std::vector<uint32_t> ids = co_await readings->statusWindowsInBar();
         auto self = weak.lock();
         co_return !self || !self->publishedSignature_ || ids != *self->publishedSignature_;
@@ -374,7 +377,7 @@ void MenuBarCatalog::handleReading(const MenuBarSnapshot& reading, int64_t gener
     if (reading.lacksAccessibility && services_.requestPermissionRead) {
         services_.requestPermissionRead();
     }
-    if (!usesSeparatorMechanism() && reading.isStable && !reading.unmappedDrawn.empty()) {
+    if (!flags_.usesSeparatorMechanism() && reading.isStable && !reading.unmappedDrawn.empty()) {
         if (services_.withholdsNotifiedApp && services_.withholdsNotifiedApp(reading)) {
             log_.notice("drawn wrappers without an app item on a stable layout: {}",
                         reading.unmappedDrawn.size());
@@ -453,7 +456,7 @@ void MenuBarCatalog::publish(const MenuBarSnapshot& snapshot) {
     }
     const size_t knownBefore = known_->owners().size();
     std::vector<MenuBarItem> items;
-    const bool mergesSystemOwners = !usesSeparatorMechanism();
+    const bool mergesSystemOwners = !flags_.usesSeparatorMechanism();
     for (const MenuBarItem& item : snapshot.items) {
         if (item.pid == services_.ownPID) {
             continue;

@@ -46,6 +46,7 @@
 #include "menubar/menu_bar_change_observer.h"
 #include "menubar/menu_bar_item.h"
 #include "menubar/menu_bar_snapshot.h"
+#include "menubar/os_version_flags.h"
 #include "platform/workspace.h"
 #include "runtime/clock.h"
 #include "runtime/executor.h"
@@ -134,7 +135,8 @@ public:
 
     // Main thread, runtime installed.
     static std::shared_ptr<MenuBarCatalog> make(std::shared_ptr<RunningAppsMonitor> running,
-                                                std::shared_ptr<KnownOwnersStore> known, Services services);
+                                                std::shared_ptr<KnownOwnersStore> known, OSVersionFlags flags,
+                                                Services services);
     MenuBarCatalog(const MenuBarCatalog&) = delete;
     MenuBarCatalog& operator=(const MenuBarCatalog&) = delete;
     ~MenuBarCatalog();
@@ -196,6 +198,7 @@ public:
         const KnownOwnersStore::Table* knownOwners = nullptr;
         std::set<std::string> runningBundleIDs;
         bool isHidingEngaged = false;
+        bool usesSeparatorMechanism = true;  // the OS-version flags' answer
     };
     // The app list: drawn owners by position, then running undrawn ones, then the others, each by name.
     // Pure.
@@ -203,7 +206,7 @@ public:
 
 private:
     MenuBarCatalog(std::shared_ptr<RunningAppsMonitor> running, std::shared_ptr<KnownOwnersStore> known,
-                   Services services);
+                   OSVersionFlags flags, Services services);
 
     void handleLaunch(const RunningAppsMonitor::RunningApp& app);
     void handleQuit(const RunningAppsMonitor::RunningApp& app);
@@ -233,6 +236,7 @@ private:
 
     std::shared_ptr<RunningAppsMonitor> running_;
     std::shared_ptr<KnownOwnersStore> known_;
+    OSVersionFlags flags_;
     Services services_;
 
     bool isStarted_ = false;

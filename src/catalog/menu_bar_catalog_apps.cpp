@@ -7,7 +7,6 @@
 #include "config/panel_unlisted_owners.h"
 #include "menubar/curated_owners.h"
 #include "menubar/menu_bar_item_key.h"
-#include "menubar/os_version_flags.h"
 #include "runtime/main_thread.h"
 #include "runtime/unicode.h"
 
@@ -53,7 +52,7 @@ std::vector<MenuBarCatalog::CatalogApp> MenuBarCatalog::buildApps(const AppListI
         }
         found->second.push_back(item);
     }
-    const bool restricts = inputs.isHidingEngaged && !usesSeparatorMechanism();
+    const bool restricts = inputs.isHidingEngaged && !inputs.usesSeparatorMechanism;
     std::vector<std::pair<double, CatalogApp>> drawn;
     std::vector<CatalogApp> runningUndrawn;
     std::vector<CatalogApp> notRunning;
@@ -135,6 +134,7 @@ void MenuBarCatalog::rebuildApps() {
     inputs.knownOwners = &known_->owners();
     inputs.runningBundleIDs = running_->runningBundleIDs();
     inputs.isHidingEngaged = services_.isHidingEngaged && services_.isHidingEngaged();
+    inputs.usesSeparatorMechanism = flags_.usesSeparatorMechanism();
     std::vector<CatalogApp> apps = buildApps(inputs);
     if (apps != apps_.peek()) {
         apps_.set(std::move(apps));
@@ -167,7 +167,7 @@ int64_t MenuBarCatalog::itemCount(const MenuBarItem& item) const {
 }
 
 std::vector<MenuBarItem> MenuBarCatalog::ownerStates(const std::set<std::string>& hidden) const {
-    const bool below27 = usesSeparatorMechanism();
+    const bool below27 = flags_.usesSeparatorMechanism();
     std::vector<PanelUnlistedOwners::Owner> owners;
     for (const CatalogApp& app : apps_.peek()) {
         PanelUnlistedOwners::Owner owner;

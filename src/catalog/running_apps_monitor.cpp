@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "menubar/os_version_flags.h"
 #include "runtime/main_loop.h"
 #include "runtime/main_thread.h"
 #include "runtime/runtime.h"
@@ -24,19 +23,22 @@ bool RunningAppsMonitor::RunningApp::isSameProcess(const RunningApp& other) cons
 }
 
 std::shared_ptr<RunningAppsMonitor> RunningAppsMonitor::make(std::shared_ptr<Workspace> workspace,
-                                                             Source source, OwnProcess own) {
+                                                             Source source, OwnProcess own,
+                                                             OSVersionFlags flags) {
     return std::shared_ptr<RunningAppsMonitor>(
-        new RunningAppsMonitor(std::move(workspace), std::move(source), std::move(own)));
+        new RunningAppsMonitor(std::move(workspace), std::move(source), std::move(own), flags));
 }
 
 RunningAppsMonitor::Source RunningAppsMonitor::sourceOf(std::shared_ptr<RunningApplicationList> list) {
     return [list = std::move(list)] { return list->apps(); };
 }
 
-RunningAppsMonitor::RunningAppsMonitor(std::shared_ptr<Workspace> workspace, Source source, OwnProcess own)
+RunningAppsMonitor::RunningAppsMonitor(std::shared_ptr<Workspace> workspace, Source source, OwnProcess own,
+                                       OSVersionFlags flags)
     : workspace_(std::move(workspace)),
       source_(std::move(source)),
       own_(std::move(own)),
+      flags_(flags),
       queue_(kReadQueueLabel) {}
 
 std::vector<RunningAppsMonitor::RunningApp> RunningAppsMonitor::readRunningApps(
@@ -204,7 +206,7 @@ std::vector<ConflictDetector::Conflict> RunningAppsMonitor::conflicts() const {
     for (const auto& [pid, app] : apps_.get()) {
         candidates.push_back(ConflictDetector::Candidate{pid, app.bundleID, app.name.value_or("")});
     }
-    return ConflictDetector::conflicts(candidates, own_.pid, own_.bundleID, usesSeparatorMechanism());
+    return ConflictDetector::conflicts(candidates, own_.pid, own_.bundleID, flags_.usesSeparatorMechanism());
 }
 
 }  // namespace ombrix

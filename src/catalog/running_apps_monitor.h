@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "catalog/conflict_detector.h"
+#include "menubar/os_version_flags.h"
 #include "menubar/running_application_list.h"
 #include "platform/workspace.h"
 #include "runtime/clock.h"
@@ -78,7 +79,7 @@ public:
 
     // Main thread, runtime installed.
     static std::shared_ptr<RunningAppsMonitor> make(std::shared_ptr<Workspace> workspace, Source source,
-                                                    OwnProcess own);
+                                                    OwnProcess own, OSVersionFlags flags);
     // The source that reads `list`'s copy.
     static Source sourceOf(std::shared_ptr<RunningApplicationList> list);
 
@@ -110,7 +111,8 @@ public:
     static std::vector<RunningApp> readRunningApps(const std::vector<RunningApplicationRef>& applications);
 
 private:
-    RunningAppsMonitor(std::shared_ptr<Workspace> workspace, Source source, OwnProcess own);
+    RunningAppsMonitor(std::shared_ptr<Workspace> workspace, Source source, OwnProcess own,
+                       OSVersionFlags flags);
 
     void requestRead();
     void applyRead(const std::vector<RunningApp>& read);
@@ -122,6 +124,7 @@ private:
     std::shared_ptr<Workspace> workspace_;
     Source source_;
     OwnProcess own_;
+    OSVersionFlags flags_;
     SerialQueue queue_;
 
     Observable<Table> apps_;

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "menubar/drawn_items_reader.h"
-#include "menubar/os_version_flags.h"
 #include "menubar/status_window.h"
 
 namespace ombrix {
@@ -19,10 +18,9 @@ BarContext ScannerReadings::barContext() {
 // expression are not safe with every compiler this builds with.
 Task<MenuBarSnapshot> ScannerReadings::read(BarContext context) {
     std::shared_ptr<MenuBarScanner> scanner = services_.scanner;
-    auto job = [scanner, context] {
-        return usesSeparatorMechanism()
-                   ? scanner->snapshotFromStatusWindows(context, MenuBarCatalog::kReadAttempts)
-                   : scanner->snapshot(MenuBarCatalog::kReadAttempts);
+    auto job = [scanner, context, separator = services_.flags.usesSeparatorMechanism()] {
+        return separator ? scanner->snapshotFromStatusWindows(context, MenuBarCatalog::kReadAttempts)
+                         : scanner->snapshot(MenuBarCatalog::kReadAttempts);
     };
     MenuBarSnapshot reading = co_await scanner->queue().run(std::move(job));
     co_return reading;

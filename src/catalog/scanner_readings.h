@@ -9,6 +9,7 @@
 
 #include "catalog/menu_bar_catalog.h"
 #include "menubar/menu_bar_scanner.h"
+#include "menubar/os_version_flags.h"
 #include "menubar/program_context.h"
 #include "menubar/screen_geometry.h"
 #include "platform/accessibility.h"
@@ -32,6 +33,7 @@ public:
         std::shared_ptr<Displays> displays;
         // The running program's context, for its own status items.
         std::shared_ptr<const ProgramContext> program;
+        OSVersionFlags flags;
     };
 
     // Runtime installed (the queue is made here).

@@ -10,7 +10,6 @@
 #include "catalog/system_item_wrappers.h"
 #include "catalog/system_preference_lookups.h"
 #include "menubar/drawn_items_reader.h"
-#include "menubar/os_version_flags.h"
 #include "runtime/main_loop.h"
 #include "runtime/runtime.h"
 #include "runtime/unicode.h"
@@ -45,23 +44,25 @@ bool showsUnrestrictedItem(const IdentifiedRead& read) {
 
 }  // namespace
 
-std::shared_ptr<SystemItemLearner> SystemItemLearner::make(
-    std::shared_ptr<MenuBarCatalog> catalog, Hiding hiding, std::shared_ptr<RunningAppsMonitor> running,
-    std::shared_ptr<SystemItemLedgerStore> store, SystemItemUnits::Version version, Services services) {
+std::shared_ptr<SystemItemLearner> SystemItemLearner::make(std::shared_ptr<MenuBarCatalog> catalog,
+                                                           Hiding hiding,
+                                                           std::shared_ptr<RunningAppsMonitor> running,
+                                                           std::shared_ptr<SystemItemLedgerStore> store,
+                                                           OSVersionFlags flags, Services services) {
     return std::shared_ptr<SystemItemLearner>(new SystemItemLearner(std::move(catalog), std::move(hiding),
                                                                     std::move(running), std::move(store),
-                                                                    version, std::move(services)));
+                                                                    flags, std::move(services)));
 }
 
 SystemItemLearner::SystemItemLearner(std::shared_ptr<MenuBarCatalog> catalog, Hiding hiding,
                                      std::shared_ptr<RunningAppsMonitor> running,
-                                     std::shared_ptr<SystemItemLedgerStore> store,
-                                     SystemItemUnits::Version version, Services services)
+                                     std::shared_ptr<SystemItemLedgerStore> store, OSVersionFlags flags,
+                                     Services services)
     : catalog_(std::move(catalog)),
       hiding_(std::move(hiding)),
       running_(std::move(running)),
       store_(std::move(store)),
-      version_(version),
+      flags_(flags),
       services_(std::move(services)),
       queue_(std::make_shared<SerialQueue>(kLearnerQueueLabel)),
       releasedAt_(Runtime::current().clock().now()),
@@ -77,7 +78,7 @@ bool SystemItemLearner::isEngaged() const {
 
 void SystemItemLearner::start() {
     OMBRIX_ASSERT_MAIN_THREAD();
-    if (isStarted_ || usesSeparatorMechanism()) {
+    if (isStarted_ || flags_.usesSeparatorMechanism()) {
         return;
     }
     isStarted_ = true;
@@ -184,7 +185,7 @@ Task<void> SystemItemLearner::performRead(std::weak_ptr<SystemItemLearner> weak)
         domains = self->services_.preferencesDomains;
         queue = self->queue_;
         agentPID = *agent;
-        major = self->version_.major;
+        major = self->flags_.major();
     }
     auto job = [&accessibility, &domains, agentPID, major] {
         return readSystemItems(accessibility, *domains, agentPID, major);
@@ -210,7 +211,7 @@ void SystemItemLearner::fold(const Result& result, bool wasFree, Duration sinceR
         campoMinX = campo->drawnFrame ? campo->drawnFrame->minX() : std::numeric_limits<double>::max();
     }
     SystemItemLedger::Reading reading;
-    reading.seen = SystemItemWrappers::seenUnitIDs(wrappers, campoMinX, version_.major);
+    reading.seen = SystemItemWrappers::seenUnitIDs(wrappers, campoMinX, flags_.version());
     // A read that overlapped a change of hiding, came too soon after the release, missed part of the
     // agent, or shows nothing only an unrestricted bar draws may lack items that exist.
     reading.isFree = wasFree && isInactive() && !isEngaged() && result.read.isComplete &&

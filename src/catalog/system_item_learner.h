@@ -49,6 +49,7 @@
 #include "catalog/running_apps_monitor.h"
 #include "catalog/system_item_ledger_store.h"
 #include "menubar/identified_read.h"
+#include "menubar/os_version_flags.h"
 #include "menubar/system_item_units.h"
 #include "platform/accessibility.h"
 #include "platform/preferences_domains.h"
@@ -91,7 +92,7 @@ public:
     static std::shared_ptr<SystemItemLearner> make(std::shared_ptr<MenuBarCatalog> catalog, Hiding hiding,
                                                    std::shared_ptr<RunningAppsMonitor> running,
                                                    std::shared_ptr<SystemItemLedgerStore> store,
-                                                   SystemItemUnits::Version version, Services services);
+                                                   OSVersionFlags flags, Services services);
 
     SystemItemLearner(const SystemItemLearner&) = delete;
     SystemItemLearner& operator=(const SystemItemLearner&) = delete;
@@ -109,8 +110,7 @@ private:
 
     SystemItemLearner(std::shared_ptr<MenuBarCatalog> catalog, Hiding hiding,
                       std::shared_ptr<RunningAppsMonitor> running,
-                      std::shared_ptr<SystemItemLedgerStore> store, SystemItemUnits::Version version,
-                      Services services);
+                      std::shared_ptr<SystemItemLedgerStore> store, OSVersionFlags flags, Services services);
 
     bool isInactive() const;
     bool isEngaged() const;
@@ -134,7 +134,7 @@ private:
     Hiding hiding_;
     std::shared_ptr<RunningAppsMonitor> running_;
     std::shared_ptr<SystemItemLedgerStore> store_;
-    SystemItemUnits::Version version_;
+    OSVersionFlags flags_;
     Services services_;
     std::shared_ptr<SerialQueue> queue_;
 

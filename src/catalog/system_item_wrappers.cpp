@@ -15,9 +15,8 @@ namespace {
 constexpr const char* kCampoBundleID = "com.apple.campo";
 constexpr const char* kSpotlightUnitID = "system:spotlight";
 
-// Whether the running version offers a unit that belongs to the campo app.
-bool offersCampoUnit() {
-    const SystemItemUnits::Version running = SystemItemUnits::currentVersion();
+// Whether `running` offers a unit that belongs to the campo app.
+bool offersCampoUnit(SystemItemUnits::Version running) {
     for (const SystemItemUnits::Unit& unit : SystemItemUnits::all()) {
         if (unit.gate(running.major, running.minor) == SystemItemUnits::Gate::notOffered || !unit.kind27 ||
             unit.kind27->kind != SystemItemUnits::Kind27::Case::app) {
@@ -33,15 +32,15 @@ bool offersCampoUnit() {
 }  // namespace
 
 std::vector<std::string> seenUnitIDs(const std::vector<Wrapper>& wrappers, std::optional<double> campoMinX,
-                                     int64_t major) {
+                                     SystemItemUnits::Version version) {
     std::vector<std::pair<std::string, double>> placed;
     for (const Wrapper& wrapper : wrappers) {
         if (auto id = SystemItemUnits::unitID(std::string(DrawnItemsReader::kAgentBundleID),
-                                              wrapper.identifier, major)) {
+                                              wrapper.identifier, version.major)) {
             placed.emplace_back(std::move(*id), wrapper.minX);
         }
     }
-    if (campoMinX && offersCampoUnit()) {
+    if (campoMinX && offersCampoUnit(version)) {
         placed.emplace_back(kSpotlightUnitID, *campoMinX);
     }
     std::stable_sort(placed.begin(), placed.end(),

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "menubar/system_item_units.h"
+
 namespace ombrix::SystemItemWrappers {
 
 // One wrapper as the learner keeps it.
@@ -21,10 +23,10 @@ struct Wrapper {
     bool operator==(const Wrapper&) const = default;
 };
 
-// The unit identifiers the wrappers name (as items of the agent on `major`), plus Spotlight at
-// `campoMinX` when it is given and the running version offers Spotlight as the campo app's item; sorted
-// by left edge, ties kept in that order, each unit at its leftmost place only.
+// The unit identifiers the wrappers name (as items of the agent on `version`), plus Spotlight at
+// `campoMinX` when it is given and `version` offers Spotlight as the campo app's item; sorted by left
+// edge, ties kept in that order, each unit at its leftmost place only.
 std::vector<std::string> seenUnitIDs(const std::vector<Wrapper>& wrappers, std::optional<double> campoMinX,
-                                     int64_t major);
+                                     SystemItemUnits::Version version);
 
 }  // namespace ombrix::SystemItemWrappers

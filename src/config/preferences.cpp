@@ -88,8 +88,8 @@ void change(Observable<T>& field, T value, WriteRule&& writeRule) {
 
 }  // namespace
 
-Preferences::Preferences(std::shared_ptr<UserDefaults> defaults, Version version)
-    : defaults_(std::move(defaults)), version_(version) {
+Preferences::Preferences(std::shared_ptr<UserDefaults> defaults, OSVersionFlags flags)
+    : defaults_(std::move(defaults)), flags_(flags) {
     const UserDefaults& store = *defaults_;
     hiddenOwnerIDs_.set(ownersOnly(storedSet(store, kHiddenOwnersKey)));
     hiddenSystemItemIDs_.set(systemItemsOnly(storedSet(store, kHiddenSystemItemsKey)));

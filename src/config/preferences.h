@@ -2,9 +2,9 @@
 // process and stored under its own "ox." key in the program's defaults domain.
 //
 // Ownership and thread. The application's environment builds one at launch on the platform's standard
-// defaults with the running macOS version (`OSVersionFlags::current()`), and keeps it until the process
-// ends; tests build their own on any store and any version. Construction and every member run on the main
-// thread; the store is called synchronously from there, and nothing here takes a lock.
+// defaults with the OS-version flags of the running macOS, and keeps it until the process ends; tests
+// build their own on any store and any version. Construction and every member run on the main thread;
+// the store is called synchronously from there, and nothing here takes a lock.
 //
 // Loading. The constructor reads every key once. Each read is lenient: a missing key, a value of the
 // wrong kind, or a choice string that names no case (letter case counts) gives the setting's default, and
@@ -51,6 +51,7 @@
 #include "config/preference_choices.h"
 #include "config/shortcut_choice.h"
 #include "config/theme_choice.h"
+#include "menubar/os_version_flags.h"
 #include "menubar/system_item_units.h"
 #include "runtime/observation.h"
 #include "runtime/user_defaults.h"
@@ -85,7 +86,7 @@ public:
     static bool isSystemItemID(std::string_view id) { return id.starts_with(SystemItemUnits::kUnitIDPrefix); }
 
     // Loads every setting from `defaults` (see the contract above).
-    Preferences(std::shared_ptr<UserDefaults> defaults, Version version);
+    Preferences(std::shared_ptr<UserDefaults> defaults, OSVersionFlags flags);
     Preferences(const Preferences&) = delete;
     Preferences& operator=(const Preferences&) = delete;
 
@@ -101,7 +102,7 @@ public:
     // System items left out of the panel one by one; only "system:" identifiers.
     const IDSet& systemItemsPanelExcluded() const { return systemItemsPanelExcluded_.get(); }
     // The macOS version the system item gates are read for.
-    const Version& version() const { return version_; }
+    Version version() const { return flags_.version(); }
     bool isAssigningFromConfig() const { return isAssigningFromConfig_; }
     const PanelConfig& panelConfig() const { return panelConfig_.get(); }
     // The stored document came from a newer version: it is never overwritten in this process.
@@ -207,7 +208,7 @@ private:
     IDSet documentEntries() const;
 
     std::shared_ptr<UserDefaults> defaults_;
-    Version version_;
+    OSVersionFlags flags_;
     bool isAssigningFromConfig_ = false;
     bool isPanelConfigReadOnly_ = false;
     bool wasPanelConfigUnreadable_ = false;

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "config/preferences.h"
-#include "menubar/os_version_flags.h"
 #include "runtime/unicode.h"
 
 namespace ombrix {
@@ -48,10 +47,11 @@ bool Preferences::isDocumentEntry(const std::string& id) const {
         return true;
     }
     const std::optional<SystemItemUnits::Unit> unit = SystemItemUnits::unit(id);
-    if (version_.major < kRestrictionServiceMajor) {
-        return !unit || unit->gate(version_.major, version_.minor) != SystemItemUnits::Gate::notOffered;
+    const Version version = flags_.version();
+    if (flags_.usesSeparatorMechanism()) {
+        return !unit || unit->gate(version.major, version.minor) != SystemItemUnits::Gate::notOffered;
     }
-    return unit && unit->gate(version_.major, version_.minor) == SystemItemUnits::Gate::hideable;
+    return unit && unit->gate(version.major, version.minor) == SystemItemUnits::Gate::hideable;
 }
 
 Preferences::IDSet Preferences::documentEntries() const {
@@ -145,11 +145,12 @@ void Preferences::migrateSpotlightOwner() {
             oldOwners.push_back(id);
         }
     }
-    if (version_.major < kRestrictionServiceMajor || oldOwners.empty() || isPanelConfigReadOnly_) {
+    if (flags_.usesSeparatorMechanism() || oldOwners.empty() || isPanelConfigReadOnly_) {
         return;
     }
     const std::optional<SystemItemUnits::Unit> spotlight = SystemItemUnits::unit(kSpotlightUnitID);
-    if (!spotlight || spotlight->gate(version_.major, version_.minor) != SystemItemUnits::Gate::hideable) {
+    const Version version = flags_.version();
+    if (!spotlight || spotlight->gate(version.major, version.minor) != SystemItemUnits::Gate::hideable) {
         return;
     }
     editPanelConfig([&](PanelConfig& config) {

@@ -37,6 +37,7 @@
 #include "hiding/bar_change.h"
 #include "hiding/hiding_target.h"
 #include "hiding/release_reason.h"
+#include "menubar/os_version_flags.h"
 #include "runtime/handler_list.h"
 #include "runtime/subscription.h"
 #include "runtime/task.h"
@@ -116,6 +117,6 @@ enum class HidingMechanismKind {
 
 // The mechanism the OS-version flags choose: the divider while `usesSeparatorMechanism()`, else the
 // restriction service.
-HidingMechanismKind chosenHidingMechanism();
+HidingMechanismKind chosenHidingMechanism(const OSVersionFlags& flags);
 
 }  // namespace ombrix

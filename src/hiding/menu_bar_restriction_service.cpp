@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <utility>
 
-#include "hiding/process_instances.h"
 #include "hiding/resume_once.h"
 #include "menubar/drawn_items_reader.h"
 #include "runtime/runtime.h"
@@ -44,15 +43,6 @@ MenuBarRestrictionService::Environment MenuBarRestrictionService::environment(co
         return displays->displayBounds(displays->mainDisplayID());
     };
     return env;
-}
-
-std::shared_ptr<MenuBarRestrictionService> MenuBarRestrictionService::shared(const Platform& platform) {
-    // Bound to the platform and the process it was asked from: a program started again, or another Mac
-    // in the same host, must never assert restrictions through an earlier program's service.
-    static ProcessInstances<MenuBarRestrictionService> instances;
-    return instances.instance(platform.restrictionFramework.get(), platform, [&] {
-        return std::make_shared<MenuBarRestrictionService>(environment(platform));
-    });
 }
 
 std::string MenuBarRestrictionService::name() const {

@@ -7,8 +7,8 @@
 // restriction is in force a process activity keeps the Mac from idling the hiding away, and it exists
 // exactly while `active` does. Release observers hear of every release that ended something.
 //
-// Ownership: one shared instance per process (`shared`), kept by the application for the life of the
-// process; tests make their own.
+// Ownership: the application makes the program's one instance at launch and keeps it for the life of
+// the process; tests make their own.
 // Threads: `apply`, `holds`, `ownIconProblem` and `clearStopLatch` come from the main thread; `release`,
 // `isEngaged` and the other properties from any thread (the termination-signal queue, the watchdog, the
 // exit hook); the framework's completions resume the apply from wherever they run, and the time limit
@@ -79,10 +79,6 @@ public:
     explicit MenuBarRestrictionService(Environment environment);
     ~MenuBarRestrictionService() override;
     static Environment environment(const Platform& platform);
-    // The program's one instance, built over `platform` on first use; later calls from the same program
-    // return it while the program keeps it. Another simulated Mac in the same process, or the program
-    // started again (a new process id), gets an instance of its own.
-    static std::shared_ptr<MenuBarRestrictionService> shared(const Platform& platform);
 
     std::string name() const override;
     std::optional<std::string> availabilityProblem() const override;

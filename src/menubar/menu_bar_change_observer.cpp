@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "menubar/drawn_items_reader.h"
-#include "menubar/os_version_flags.h"
 #include "menubar/status_window.h"
 #include "runtime/main_loop.h"
 #include "runtime/runtime.h"
@@ -52,7 +51,7 @@ void MenuBarChangeObserver::start() {
     retriesLeft_ = kRetryBudget;
     installTap();
     backupTask_ = spawn(backupLoop(weak));
-    if (usesSeparatorMechanism()) {
+    if (services_.flags.usesSeparatorMechanism()) {
         statusWindowTask_ = spawn(statusWindowPoll(weak, queue_, services_.windowList, services_.geometry));
     }
 }
@@ -79,7 +78,7 @@ void MenuBarChangeObserver::stop() {
 }
 
 std::optional<pid_t> MenuBarChangeObserver::currentAgentPID() const {
-    if (usesSeparatorMechanism()) {
+    if (services_.flags.usesSeparatorMechanism()) {
         return std::nullopt;
     }
     for (const RunningApplicationRef& app :

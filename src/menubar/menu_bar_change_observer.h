@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "menubar/agent_tap.h"
+#include "menubar/os_version_flags.h"
 #include "menubar/screen_geometry.h"
 #include "platform/accessibility.h"
 #include "platform/window_list.h"
@@ -55,6 +56,7 @@ public:
         std::shared_ptr<Workspace> workspace;
         std::shared_ptr<WindowList> windowList;
         std::shared_ptr<ScreenGeometry> geometry;
+        OSVersionFlags flags;
     };
 
     // A stopped observer. Needs the runtime installed (the queue is made here).

@@ -30,8 +30,8 @@ void keepOnly(std::map<K, V>& map, const std::set<pid_t>& live) {
 
 MenuBarScanner::BarSources MenuBarScanner::BarSources::over(const Platform& platform,
                                                             std::shared_ptr<ScreenGeometry> geometry,
-                                                            pid_t ownPID) {
-    BarSources sources;
+                                                            OSVersionFlags flags, pid_t ownPID) {
+    BarSources sources(flags);
     sources.windowList = platform.windowList;
     sources.workspace = platform.workspace;
     sources.displays = platform.displays;

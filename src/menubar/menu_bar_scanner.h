@@ -47,6 +47,7 @@
 #include "menubar/drawn_snapshot.h"
 #include "menubar/item_layout_matching.h"
 #include "menubar/menu_bar_snapshot.h"
+#include "menubar/os_version_flags.h"
 #include "menubar/running_application_list.h"
 #include "menubar/screen_geometry.h"
 #include "menubar/status_item_record.h"
@@ -207,6 +208,8 @@ public:
     // What reading the whole bar uses beyond the per-app reads. Every pointer is set; the two functions
     // may be empty (no own change; every visibility value unset).
     struct BarSources {
+        explicit BarSources(OSVersionFlags flags) : flags(flags) {}
+
         std::shared_ptr<WindowList> windowList;
         std::shared_ptr<Workspace> workspace;
         std::shared_ptr<Displays> displays;
@@ -214,16 +217,17 @@ public:
         std::shared_ptr<AppIdentityCache> identities;
         std::shared_ptr<Bundles> bundles;
         std::shared_ptr<FileSystem> fileSystem;
+        OSVersionFlags flags;
         pid_t ownPID = 0;
         // The instant the program last changed one of its own status items, copied under its lock.
         std::function<std::optional<Instant>()> ownChangeInstant;
         // macOS's own visibility value of a system item as text, "(missing)" when unset.
         std::function<std::string(const SystemItemUnits::VisibilityDefault&)> systemPreferenceValue;
 
-        // The platform's services, a fresh identity cache over them, `geometry` and `ownPID`; the two
-        // handlers are left for the caller.
+        // The platform's services, a fresh identity cache over them, `geometry`, `flags` and `ownPID`;
+        // the two handlers are left for the caller.
         static BarSources over(const Platform& platform, std::shared_ptr<ScreenGeometry> geometry,
-                               pid_t ownPID);
+                               OSVersionFlags flags, pid_t ownPID);
     };
 
     // A scanner that also reads the whole bar (`snapshot`, `snapshotFromStatusWindows`, `readBarLayout`).
@@ -280,7 +284,8 @@ public:
     // `kSettlePause` before each of at most `attempts` re-reads. Queue only.
     SettledRead settledDrawnRead(int attempts);
 
-    const BarSources& sources() const { return sources_; }
+    // A scanner that reads the whole bar only.
+    const BarSources& sources() const { return *sources_; }
 
     // One app's status items, flattened in tree order ("AXGroup" children count as items); an empty list
     // when the app has none; none when it did not answer: an Accessibility error other than those that
@@ -315,7 +320,8 @@ private:
     SerialQueue queue_;
     Logger log_;
     Memory memory_;
-    BarSources sources_;
+    // Set for a scanner that also reads the whole bar.
+    std::optional<BarSources> sources_;
     // What the last stable read logged of the status windows without an app item ("" for none).
     std::string lastUnmatchedReport_;
 };

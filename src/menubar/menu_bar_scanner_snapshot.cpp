@@ -118,9 +118,9 @@ std::vector<MenuBarItem> MenuBarScanner::items(const std::map<pid_t, std::vector
         const RunningApp* app = found == appByPID.end() ? nullptr : found->second;
         std::optional<std::string> bundlePath = app ? app->bundlePath : std::nullopt;
         std::optional<AppIdentity> identity =
-            sources_.identities ? sources_.identities->identity(pid, bundlePath) : std::nullopt;
+            sources_->identities ? sources_->identities->identity(pid, bundlePath) : std::nullopt;
         if (!identity) {
-            identity = AppIdentity::make(*sources_.bundles, *sources_.fileSystem, bundlePath, std::nullopt,
+            identity = AppIdentity::make(*sources_->bundles, *sources_->fileSystem, bundlePath, std::nullopt,
                                          app ? app->bundleID : std::nullopt, app ? app->name : std::nullopt);
         }
         std::set<std::string> usedIdentifiers;
@@ -150,7 +150,7 @@ std::vector<MenuBarItem> MenuBarScanner::items(const std::map<pid_t, std::vector
 
 MenuBarScanner::SettledRead MenuBarScanner::settledDrawnRead(int attempts) {
     auto readOnce = [this] {
-        return DrawnItemsReader::read(accessibility_, *sources_.workspace, true, DrawnItemsReader::kTimeout);
+        return DrawnItemsReader::read(accessibility_, *sources_->workspace, true, DrawnItemsReader::kTimeout);
     };
     auto complete = [](const std::optional<DrawnSnapshot>& read) { return read && read->isComplete; };
     std::optional<DrawnSnapshot> previous = readOnce();
@@ -186,8 +186,8 @@ void MenuBarScanner::pruneToRunning(const std::vector<RunningApp>& apps) {
     for (const RunningApp& app : apps) {
         live.insert(app.pid);
     }
-    if (sources_.identities) {
-        sources_.identities->prune(live);
+    if (sources_->identities) {
+        sources_->identities->prune(live);
     }
     forget(live);
 }
@@ -223,7 +223,7 @@ MenuBarSnapshot MenuBarScanner::snapshot(int readAttempts) {
     snapshot.isStable = false;
     if (settled.settled) {
         std::optional<DrawnSnapshot> after =
-            DrawnItemsReader::read(accessibility_, *sources_.workspace, false, DrawnItemsReader::kTimeout);
+            DrawnItemsReader::read(accessibility_, *sources_->workspace, false, DrawnItemsReader::kTimeout);
         snapshot.isStable = after && after->isComplete && DrawnItem::sameLayout(drawn, after->items);
     }
     snapshot.hasOverflowButton = settled.read && settled.read->hasOverflowButton;
@@ -232,7 +232,7 @@ MenuBarSnapshot MenuBarScanner::snapshot(int readAttempts) {
     for (const auto& [pid, list] : scan.records) {
         flattened.insert(flattened.end(), list.begin(), list.end());
     }
-    Rect mainBounds = sources_.displays->displayBounds(sources_.displays->mainDisplayID());
+    Rect mainBounds = sources_->displays->displayBounds(sources_->displays->mainDisplayID());
     DrawnMatch match = matchDrawn(drawn, flattened, mainBounds);
     snapshot.items = items(scan.records, running, match.frames);
     for (const DrawnItem& item : mainDisplayDrawnItems(drawn, mainBounds)) {

@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "menubar/menu_bar_scanner.h"
-#include "menubar/os_version_flags.h"
 #include "runtime/runtime.h"
 #include "runtime/unicode.h"
 
@@ -23,10 +22,10 @@ bool isControlCenter(const std::optional<std::string>& bundleID) {
 
 BarScan MenuBarScanner::barScan(const std::vector<StatusWindow>& windows, const std::vector<RunningApp>& apps,
                                 const BarContext& context, const std::vector<Rect>& displays) {
-    const pid_t ownPID = sources_.ownPID;
+    const pid_t ownPID = sources_->ownPID;
     ItemLayoutMatching::WindowOwner owner = ItemLayoutMatching::WindowOwner::itemApp();
     std::set<pid_t> drawnPIDs;
-    if (osMajorVersion() < kControlCenterOwnsWindowsMajor) {
+    if (sources_->flags.major() < kControlCenterOwnsWindowsMajor) {
         for (const StatusWindow& window : windows) {
             drawnPIDs.insert(window.ownerPID);
         }
@@ -105,7 +104,7 @@ BarScan MenuBarScanner::barScan(const std::vector<StatusWindow>& windows, const 
                                             window.frame, false, std::nullopt, std::nullopt});
     }
 
-    SystemItemUnits::Version version = SystemItemUnits::currentVersion();
+    const SystemItemUnits::Version version = sources_->flags.version();
     std::set<std::string> staleItemKeys;
     std::vector<SystemItemUnits::Record> unitRecords;
     for (const MenuBarItem& item : allItems) {
@@ -123,14 +122,14 @@ BarScan MenuBarScanner::barScan(const std::vector<StatusWindow>& windows, const 
         }
     }
     for (const auto& [key, unitMatch] : matches) {
-        if (unitMatch.kind != SystemItemUnits::Match::Kind::unit || !sources_.systemPreferenceValue) {
+        if (unitMatch.kind != SystemItemUnits::Match::Kind::unit || !sources_->systemPreferenceValue) {
             continue;
         }
         std::optional<SystemItemUnits::Unit> unit = SystemItemUnits::unit(unitMatch.unitID);
         std::optional<SystemItemUnits::VisibilityDefault> visibility =
             unit ? SystemItemUnits::legacyVisibilityDefault(*unit, version.major) : std::nullopt;
         // Switched off in System Settings: macOS still lists it, but the divider must not count it.
-        if (visibility && sources_.systemPreferenceValue(*visibility) == kSwitchedOffValue) {
+        if (visibility && sources_->systemPreferenceValue(*visibility) == kSwitchedOffValue) {
             // Clang before 16 refuses to capture a structured binding, so the lambda captures a plain name.
             const std::string& switchedOff = key;
             std::erase_if(entries, [&](const ItemLayoutMatching::Entry& e) { return e.key == switchedOff; });
@@ -158,9 +157,9 @@ BarScan MenuBarScanner::barScan(const std::vector<StatusWindow>& windows, const 
 }
 
 BarLayoutRead MenuBarScanner::readBarLayout(const BarContext& context) {
-    std::vector<StatusWindow> windows = StatusWindow::all(*sources_.windowList);
+    std::vector<StatusWindow> windows = StatusWindow::all(*sources_->windowList);
     std::vector<RunningApp> apps = runningApps(*running_);
-    std::vector<Rect> displays = sources_.geometry->displayBounds();
+    std::vector<Rect> displays = sources_->geometry->displayBounds();
     return barScan(windows, apps, context, displays).read;
 }
 
@@ -174,17 +173,17 @@ MenuBarSnapshot MenuBarScanner::snapshotFromStatusWindows(const BarContext& cont
     MenuBarSnapshot snapshot;
     snapshot.takenAt = takenAt;
     auto ownChange = [this] {
-        return sources_.ownChangeInstant ? sources_.ownChangeInstant() : std::nullopt;
+        return sources_->ownChangeInstant ? sources_->ownChangeInstant() : std::nullopt;
     };
     Instant scanStart = clock.now();
     std::optional<Instant> changeBefore = ownChange();
 
-    std::vector<Rect> displays = sources_.geometry->displayBounds();
+    std::vector<Rect> displays = sources_->geometry->displayBounds();
     // A list that cannot be read scans as empty, but two such reads agreeing say nothing about the bar:
     // a read that saw no list, or no display, is never stable.
     bool everyReadSucceeded = !displays.empty();
     auto readWindows = [&] {
-        std::optional<std::vector<StatusWindow>> read = StatusWindow::read(*sources_.windowList);
+        std::optional<std::vector<StatusWindow>> read = StatusWindow::read(*sources_->windowList);
         everyReadSucceeded = everyReadSucceeded && read.has_value();
         return read.value_or(std::vector<StatusWindow>{});
     };

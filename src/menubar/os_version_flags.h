@@ -1,41 +1,42 @@
-// The OS-version flags: the running macOS version and the one flag every subsystem reads to choose
-// between the macOS 15 to 26 behaviour (the divider) and the macOS 27 behaviour (the restriction
-// service). Every such difference in the system is decided here, never by version checks of its own.
+// OSVersionFlags: the running macOS version and the one flag every subsystem reads to choose between the
+// macOS 15 to 26 behaviour (the divider) and the macOS 27 behaviour (the restriction service). Every such
+// difference in the system is decided by these flags, never by version checks of its own.
 //
-// The version comes from the platform and is installed once at launch, before anything reads it; the
-// flags never change afterwards in a running program. A test installs the version of the world it builds
-// instead, so one test binary can cover macOS 15, 26 and 27: nothing here is fixed by the first reader.
-// Reading before a version was installed is a programming error and aborts with a message.
-//
-// Thread-safe: launch installs on the main thread while nothing else runs; readers on any thread take a
-// copy under a small mutex.
+// A plain value with no default: the application builds it once at launch from the platform's operating
+// system and hands it at construction to every service that needs it; it never changes in a running
+// program. A test builds it from the version of the world it makes, so one test binary covers macOS 15,
+// 26 and 27 side by side. The patch number is dropped: no rule looks at it, and a version read back
+// compares by major and minor. Copyable; any thread.
 #pragma once
 
 #include <cstdint>
 
-#include "menubar/system_item_units.h"
+#include "platform/os_version.h"
 
 namespace ombrix {
 
 // The major version from which the restriction service hides icons instead of the divider.
 inline constexpr int64_t kRestrictionServiceMajor = 27;
 
-namespace OSVersionFlags {
+class OSVersionFlags {
+public:
+    explicit OSVersionFlags(OSVersion version) : version_(version) { version_.patch = 0; }
+    // The version the platform's operating system reports.
+    static OSVersionFlags of(const OperatingSystem& operatingSystem) {
+        return OSVersionFlags(operatingSystem.operatingSystemVersion());
+    }
 
-// Installs the running version (launch: from the platform; tests: the simulated world's version). The
-// patch number is dropped: no rule looks at it, and a version read back compares by major and minor.
-void install(SystemItemUnits::Version version);
-// Removes the installed version (tests, between worlds).
-void uninstall();
-bool isInstalled();
-// The installed version; aborts when none is installed.
-SystemItemUnits::Version current();
+    // The running version, without its patch number.
+    OSVersion version() const { return version_; }
+    // The running macOS major version.
+    int64_t major() const { return version_.major; }
+    // True below macOS 27: the divider hides icons; false from 27 on: the restriction service does.
+    bool usesSeparatorMechanism() const { return major() < kRestrictionServiceMajor; }
 
-}  // namespace OSVersionFlags
+    bool operator==(const OSVersionFlags&) const = default;
 
-// The running macOS major version.
-int64_t osMajorVersion();
-// True below macOS 27: the divider hides icons; false from 27 on: the restriction service does.
-bool usesSeparatorMechanism();
+private:
+    OSVersion version_;
+};
 
 }  // namespace ombrix

@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include "menubar/os_version_flags.h"
 #include "runtime/unicode.h"
 #include "runtime/value_hash.h"
 
@@ -166,10 +165,6 @@ const std::vector<Unit>& all() {
 const std::map<int64_t, int64_t>& minimumMinors() {
     static const std::map<int64_t, int64_t> minimums{{15, 6}, {26, 6}};
     return minimums;
-}
-
-Version currentVersion() {
-    return OSVersionFlags::current();
 }
 
 std::optional<Unit> unit(const std::string& id) {

@@ -8,7 +8,7 @@
 //
 // Everything here is a constant or a pure function and may be used from any thread. The table is built
 // once on first use (a function-local static, so two first readers see one table). The running version
-// is not kept here: `currentVersion()` reads the process's OS-version flags (os_version_flags.h).
+// is not kept here: callers pass the version of their OS-version flags (os_version_flags.h).
 #pragma once
 
 #include <sys/types.h>
@@ -141,9 +141,6 @@ const std::vector<Unit>& all();
 // Per major, the lowest minor on which a hideable gate15 or gate26 holds; below it such a gate reads
 // `locked`.
 const std::map<int64_t, int64_t>& minimumMinors();
-
-// The running macOS version, from the process's OS-version flags.
-Version currentVersion();
 
 // The first row whose id equals `id` exactly (case-sensitive).
 std::optional<Unit> unit(const std::string& id);

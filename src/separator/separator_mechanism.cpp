@@ -5,11 +5,9 @@
 #include <cmath>
 
 #include "catalog/system_preference_lookups.h"
-#include "hiding/process_instances.h"
 #include "hiding/window_owner_lookup.h"
 #include "menubar/app_identity_cache.h"
 #include "menubar/menu_bar_scanner.h"
-#include "menubar/os_version_flags.h"
 #include "menubar/own_status_items.h"
 #include "menubar/running_application_list.h"
 #include "runtime/main_loop.h"
@@ -43,8 +41,9 @@ SeparatorMechanism::SeparatorMechanism(Environment environment)
     : env_(std::move(environment)), log_(std::string(kLogSubsystem), kLogCategory) {}
 
 SeparatorMechanism::Environment SeparatorMechanism::environment(const Platform& platform,
+                                                                OSVersionFlags flags,
                                                                 std::shared_ptr<ProgramContext> program) {
-    Environment env;
+    Environment env(flags);
     env.program = program;
     env.statusBar = platform.statusBar;
     env.windowList = platform.windowList;
@@ -56,8 +55,9 @@ SeparatorMechanism::Environment SeparatorMechanism::environment(const Platform& 
         [domains = platform.preferencesDomains](const SystemItemUnits::VisibilityDefault& value) {
             return systemPreferenceValue(*domains, value);
         };
-    env.systemItemOwnerPIDs = [workspace = platform.workspace](const std::string& unitID) {
-        return systemItemOwnerPIDs(*workspace, unitID, osMajorVersion());
+    env.systemItemOwnerPIDs = [workspace = platform.workspace,
+                               major = flags.major()](const std::string& unitID) {
+        return systemItemOwnerPIDs(*workspace, unitID, major);
     };
     env.hidState = platform.hidState;
     env.windows = platform.windows;
@@ -74,7 +74,7 @@ SeparatorMechanism::Environment SeparatorMechanism::environment(const Platform& 
     auto running = RunningApplicationList::make(platform.workspace);
     running->startObserving();
     MenuBarScanner::BarSources sources =
-        MenuBarScanner::BarSources::over(platform, env.geometry, platform.processes->currentPID());
+        MenuBarScanner::BarSources::over(platform, env.geometry, flags, platform.processes->currentPID());
     sources.ownChangeInstant = [program] { return program->ownChange().last(); };
     sources.systemPreferenceValue = env.systemPreferenceValue;
     auto scanner = std::make_shared<MenuBarScanner>(platform.accessibility, running, sources);
@@ -136,16 +136,6 @@ std::optional<Instant> SeparatorMechanism::LateSeams::foreignMenuBegan(Instant a
         answer = foreignMenuBegan_;
     }
     return answer ? answer(after) : std::nullopt;
-}
-
-std::shared_ptr<SeparatorMechanism> SeparatorMechanism::shared(const Platform& platform,
-                                                               std::shared_ptr<ProgramContext> program) {
-    // A program started again in the same Mac is a new process: it gets a divider of its own, never the
-    // one the ended program released.
-    static ProcessInstances<SeparatorMechanism> instances;
-    return instances.instance(platform.statusBar.get(), platform, [&] {
-        return std::make_shared<SeparatorMechanism>(environment(platform, program));
-    });
 }
 
 std::string SeparatorMechanism::name() const {
@@ -394,7 +384,7 @@ void SeparatorMechanism::recordUnitMove(const std::string& key, const SeparatorL
     if (!unit) {
         return;
     }
-    const auto visibility = SystemItemUnits::visibilityDefault(*unit, osMajorVersion());
+    const auto visibility = SystemItemUnits::visibilityDefault(*unit, env_.flags.major());
     if (!visibility || !env_.systemPreferenceValue || !env_.systemItemOwnerPIDs) {
         return;
     }

@@ -7,8 +7,8 @@
 // again after every wait and before every change. A release never waits for an older task: it raises
 // the number, collapses the divider and ends a pending synthetic press.
 //
-// Ownership: `shared()` is the program's one instance, created on first use; the application keeps it
-// for the life of the process. Tests build their own over a simulated Mac. Threads: the whole state record
+// Ownership: the application makes the program's one instance at launch and keeps it for the life of
+// the process. Tests build their own over a simulated Mac. Threads: the whole state record
 // lives behind one mutex. Every write made for an apply or a peek happens in the same critical section as its
 // currency test. No critical section waits, touches the status item, posts events, logs or calls an observer;
 // beginning the power activity is the one outside call made inside one, and ending it always happens after
@@ -38,6 +38,7 @@
 #include "hiding/separator_verification.h"
 #include "menubar/bar_context.h"
 #include "menubar/bar_layout_read.h"
+#include "menubar/os_version_flags.h"
 #include "menubar/program_context.h"
 #include "menubar/screen_geometry.h"
 #include "menubar/separator_layout.h"
@@ -101,6 +102,10 @@ public:
 
     // What the mechanism uses of the platform and of its neighbours.
     struct Environment {
+        explicit Environment(OSVersionFlags flags) : flags(flags) {}
+
+        // The running macOS.
+        OSVersionFlags flags;
         // The running program's own records: its status items and the instant it last changed them.
         std::shared_ptr<ProgramContext> program;
         // The program's synthetic moves.
@@ -280,12 +285,8 @@ public:
 
     // Always owned by a shared pointer: the placing task holds it weakly.
     explicit SeparatorMechanism(Environment environment);
-    static Environment environment(const Platform& platform, std::shared_ptr<ProgramContext> program);
-    // The program's one instance, built over `platform` on first use; later calls from the same program
-    // return it while the program keeps it. Another simulated Mac in the same process, or the program
-    // started again (a new process id), gets an instance of its own.
-    static std::shared_ptr<SeparatorMechanism> shared(const Platform& platform,
-                                                      std::shared_ptr<ProgramContext> program);
+    static Environment environment(const Platform& platform, OSVersionFlags flags,
+                                   std::shared_ptr<ProgramContext> program);
 
     // HidingMechanism.
     std::string name() const override;
@@ -564,7 +565,7 @@ public:
     static std::string heldText(const std::optional<HidingTarget>& held);
     static std::string applyRecordText(const ApplyRecord& record, Instant now);
     static std::string peekCountsText(const PeekCounts& counts);
-    static std::string peekNarrowingText(const std::optional<std::string>& narrowingOff,
+    static std::string peekNarrowingText(int64_t major, const std::optional<std::string>& narrowingOff,
                                          const std::optional<std::string>& peekNarrowingOff);
 
     // Counts the interruption and puts the apply off; puts the divider back the way the person had it

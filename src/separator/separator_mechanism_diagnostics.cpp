@@ -2,7 +2,6 @@
 #include <fmt/format.h>
 
 #include "hiding/quiet_rule.h"
-#include "menubar/os_version_flags.h"
 #include "runtime/main_thread.h"
 #include "runtime/runtime.h"
 #include "separator/moves/separator_layout_rules.h"
@@ -71,9 +70,10 @@ std::string SeparatorMechanism::peekCountsText(const PeekCounts& counts) {
     return text;
 }
 
-std::string SeparatorMechanism::peekNarrowingText(const std::optional<std::string>& narrowingOff,
+std::string SeparatorMechanism::peekNarrowingText(int64_t major,
+                                                  const std::optional<std::string>& narrowingOff,
                                                   const std::optional<std::string>& peekNarrowingOff) {
-    if (osMajorVersion() >= kNoPeekNarrowingMajor) {
+    if (major >= kNoPeekNarrowingMajor) {
         return "not on this system";
     }
     if (narrowingOff) {
@@ -97,7 +97,7 @@ std::vector<std::string> SeparatorMechanism::diagnosticLines() const {
     std::lock_guard lock(mutex_);
     const State& s = state_;
     std::vector<std::string> lines;
-    lines.push_back(fmt::format("Hiding system: separator (macOS {})", osMajorVersion()));
+    lines.push_back(fmt::format("Hiding system: separator (macOS {})", env_.flags.major()));
     lines.push_back(fmt::format("Separator: {}, {}, {}, {} pinned, {} pin candidates, {} unreachable",
                                 s.isExpanded ? "expanded" : "collapsed", placement, heldText(s.held),
                                 s.pinned.size(), s.pinCandidates.size(), s.unreachable.size()));
@@ -112,7 +112,7 @@ std::vector<std::string> SeparatorMechanism::diagnosticLines() const {
     lines.push_back("Hiding without showing: " +
                     (s.narrowingOff ? "off, " + *s.narrowingOff : std::string("on")));
     lines.push_back("Peeks: " + peekCountsText(s.peeks) + "; narrowing " +
-                    peekNarrowingText(s.narrowingOff, s.peekNarrowingOff));
+                    peekNarrowingText(env_.flags.major(), s.narrowingOff, s.peekNarrowingOff));
     lines.push_back("Waiting: " + (s.wait ? s.wait->summary(now) : std::string("no")));
     if (s.interruptedAt) {
         const Duration automatic = *s.interruptedAt + backOff(s.interruptions, QuietRule::automatic) - now;

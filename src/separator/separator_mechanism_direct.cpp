@@ -2,7 +2,6 @@
 // icons straight to their side without showing them.
 #include <algorithm>
 
-#include "menubar/os_version_flags.h"
 #include "runtime/rounded_milliseconds.h"
 #include "runtime/runtime.h"
 #include "runtime/task.h"
@@ -156,7 +155,7 @@ Task<SeparatorMechanism::DirectRun> SeparatorMechanism::runDirectMove(ApplyRun& 
     if (!home) {
         co_return ended(std::move(result), Kind::done, kPointerUnreadable);
     }
-    const int64_t major = osMajorVersion();
+    const int64_t major = env_.flags.major();
     for (const SeparatorMove& move : run.moves) {
         if (move.subject.isChevron()) {
             continue;
@@ -231,7 +230,9 @@ Task<SeparatorMechanism::DirectRun> SeparatorMechanism::runDirectMove(ApplyRun& 
                 SeparatorPolicy::directMoveDrop(key, current.layout, aim->end.x);
             const bool hidden = major >= kOwnPointerMajor && hidePointer();
             recordUnitMove(key, current.layout, run.target.hiddenUnitIDs);
-            SeparatorDrag::Direct direct{*window, *connection, *app, *owner, aim->start, aim->end, press};
+            SeparatorDrag::Direct direct{
+                *window,    *connection, *app,  *owner,
+                aim->start, aim->end,    press, SeparatorDrag::movesUnderShield(env_.flags)};
             const SeparatorDrag::Result moveResult =
                 co_await env_.drag->directMove(direct, true, shared_from_this(), generation, *home);
             if (hidden) {

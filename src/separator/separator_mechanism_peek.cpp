@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "menubar/os_version_flags.h"
 #include "runtime/rounded_milliseconds.h"
 #include "runtime/runtime.h"
 #include "runtime/sleep_awaiter.h"
@@ -308,7 +307,7 @@ Task<PeekOutcome> SeparatorMechanism::peekAfterStart(PeekRun run) {
     run.itemWidth = item->frame.width();
 
     // The direct target, then the tiers.
-    const int64_t major = osMajorVersion();
+    const int64_t major = env_.flags.major();
     run.direct = peekDirectTarget(run, major);
     if (run.direct) {
         if (std::optional<PeekOutcome> ended = co_await peekDirectTier(run)) {

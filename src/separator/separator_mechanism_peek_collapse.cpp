@@ -1,6 +1,5 @@
 // The peek's hand-over after the direct move, and its brief-collapse tier: the divider collapses so that
 // every hidden icon shows for the moment the ⌘-drag beside the chevron needs.
-#include "menubar/os_version_flags.h"
 #include "runtime/runtime.h"
 #include "runtime/task.h"
 #include "separator/moves/separator_layout_rules.h"
@@ -20,12 +19,12 @@ void SeparatorMechanism::enterPeekCollapse(PeekRun& run, bool narrowed) {
 
 Task<std::optional<PeekOutcome>> SeparatorMechanism::peekHandOver(PeekRun& run) {
     bool inView = false;
-    if (osMajorVersion() <= kPeekNarrowingLastMajor && !run.start.narrowingOff) {
+    if (env_.flags.major() <= kPeekNarrowingLastMajor && !run.start.narrowingOff) {
         if (std::optional<PeekOutcome> ended = co_await peekNarrowingTier(run, inView)) {
             co_return ended;
         }
     } else {
-        if (osMajorVersion() <= kPeekNarrowingLastMajor) {
+        if (env_.flags.major() <= kPeekNarrowingLastMajor) {
             run.notes.push_back("not narrowing: " + *run.start.narrowingOff);
         }
         enterPeekCollapse(run, false);

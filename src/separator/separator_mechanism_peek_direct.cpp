@@ -1,7 +1,6 @@
 // The peek's first tier: the icon's own status window moved beside the chevron by a direct move while
 // the divider stays expanded, then polled until it stands in place. One second attempt after a move that
 // did not land; otherwise back to the hand-over.
-#include "menubar/os_version_flags.h"
 #include "runtime/rounded_milliseconds.h"
 #include "runtime/runtime.h"
 #include "runtime/sleep_awaiter.h"
@@ -64,7 +63,8 @@ Task<std::optional<PeekOutcome>> SeparatorMechanism::peekDirectTier(PeekRun& run
         direct.start = aim->start;
         direct.end = aim->end;
         direct.press = SeparatorPolicy::directMoveDrop(run.key, run.current.layout, aim->end.x);
-        const bool hid = osMajorVersion() >= SeparatorDrag::kUnshieldedMajor && hidePointer();
+        direct.underShield = SeparatorDrag::movesUnderShield(env_.flags);
+        const bool hid = !direct.underShield && hidePointer();
         recordUnitMove(run.key, run.current.layout, run.target.hiddenUnitIDs);
         const SeparatorDrag::Result result =
             co_await env_.drag->directMove(direct, true, shared_from_this(), generation, *home);

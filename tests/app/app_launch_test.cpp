@@ -16,7 +16,6 @@
 #include "catalog/system_item_learner.h"
 #include "catalog/system_item_ledger_store.h"
 #include "hiding/controller/hiding_controller.h"
-#include "menubar/os_version_flags.h"
 #include "recording_mechanism.h"
 #include "runtime/user_defaults.h"
 #include "settings/app_updater.h"
@@ -46,8 +45,6 @@ protected:
         UserDefaults& defaults() const { return *world->platform().standardDefaults; }
     };
 
-    void TearDown() override { OSVersionFlags::uninstall(); }
-
     // Starts a world on this test's home and the program in it; `held` are the modifiers held while it
     // launches.
     Run launch(uint64_t held = 0, testing::WorldBuilder builder = testing::WorldBuilder()) {
@@ -67,7 +64,6 @@ protected:
         run.world->sendSignal(run.world->ownPID(), SIGKILL);
         runUntilIdle();
         ASSERT_TRUE(run.world->ownProcessEnded());
-        OSVersionFlags::uninstall();
         run = Run{};
     }
 };
@@ -106,7 +102,6 @@ TEST_F(AppLaunchTest, ANormalLaunchIsAnAgentAndAQuitRecordsACleanExit) {
 
     // The next launch finds the clean exit: no safe start.
     run = Run{};
-    OSVersionFlags::uninstall();
     advance(seconds(30));
     Run next = launch();
     EXPECT_FALSE(next.process().environment->startedSafe());
@@ -226,7 +221,6 @@ TEST_F(AppLaunchTest, ReopenShowsOnboardingUntilItIsCompletedThenSettingsOnItsLa
         auto delegate = OmbrixMain::start(world->platform(), nullptr);
         EXPECT_TRUE(delegate->applicationShouldHandleReopen(false));  // before the environment exists
         EXPECT_EQ(delegate->process()->settings.onboarding->timesShown(), 0);
-        OSVersionFlags::uninstall();
     }
     Run run = launch();
     auto& settings = run.process().settings;
@@ -257,7 +251,67 @@ TEST_F(AppLaunchTest, OnMacOS27TheSystemItemLearnerStartsAfterTheCatalogAndLearn
         EXPECT_EQ(environment.systemItemLearner()->isStarted(), c.learns);
         EXPECT_EQ(environment.systemItems()->ledger().entries.contains("system:battery"), c.learns);
         run = Run{};
-        OSVersionFlags::uninstall();
+    }
+}
+
+TEST_F(AppLaunchTest, EveryRunOfTheProgramInEveryMacHasTheOneMechanismOfItsOwnMacOS) {
+    struct Case {
+        int major;
+        std::string name;
+    };
+    for (const Case& c : {Case{26, "Separator"}, Case{27, "MenuBarClientCore"}}) {
+        SCOPED_TRACE(c.major);
+        // Two Macs side by side in one host, each running the program.
+        std::vector<std::shared_ptr<SimWorld>> worlds;
+        std::vector<std::shared_ptr<AppDelegate>> programs;
+        for (const char* mac : {"left", "right"}) {
+            worlds.push_back(testing::WorldBuilder()
+                                 .version(c.major, 1)
+                                 .build(runtime().home() / (std::to_string(c.major) + mac)));
+            programs.push_back(OmbrixMain::start(worlds.back()->platform()));
+            worlds.back()->launchOwnApplication();
+        }
+        runUntilIdle();
+        const std::shared_ptr<HidingMechanism> left = programs[0]->process()->sharedMechanism;
+        const std::shared_ptr<HidingMechanism> right = programs[1]->process()->sharedMechanism;
+        ASSERT_TRUE(left && right);
+        EXPECT_NE(left, right);
+        for (const auto& program : programs) {
+            EXPECT_EQ(program->process()->sharedMechanism->name(), c.name);
+            EXPECT_EQ(program->process()->environment->hiding()->mechanism(),
+                      program->process()->sharedMechanism)
+                << "every caller of a program reaches its mechanism";
+            if (c.major < 27) {
+                EXPECT_EQ(program->process()->sharedMechanism->availabilityProblem(), std::nullopt)
+                    << "each program's divider is made in its own Mac";
+            }
+        }
+        // The person stops hiding in one Mac only.
+        left->release(ReleaseReason::user);
+        EXPECT_TRUE(left->isStopLatched());
+        EXPECT_FALSE(right->isStopLatched());
+
+        // Started again, the program is a new process: the ended run's mechanism, and the stop latched in
+        // it, stay with the ended run.
+        worlds[0]->sendSignal(worlds[0]->ownPID(), SIGTERM);
+        runUntilIdle();
+        ASSERT_TRUE(worlds[0]->ownProcessEnded());
+        ASSERT_TRUE(worlds[0]->relaunchOwnProcess());
+        auto again = OmbrixMain::start(worlds[0]->platform());
+        worlds[0]->launchOwnApplication();
+        runUntilIdle();
+        const std::shared_ptr<HidingMechanism> relaunched = again->process()->sharedMechanism;
+        ASSERT_TRUE(relaunched);
+        EXPECT_NE(relaunched, left);
+        EXPECT_NE(relaunched, right);
+        EXPECT_EQ(relaunched->name(), c.name);
+        EXPECT_FALSE(relaunched->isStopLatched());
+        if (c.major < 27) {
+            EXPECT_EQ(relaunched->availabilityProblem(), std::nullopt) << "its own divider is made";
+        }
+        again.reset();
+        programs.clear();
+        runUntilIdle();
     }
 }
 

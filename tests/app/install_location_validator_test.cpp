@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "menubar/os_version_flags.h"
 #include "platform/platform.h"
 #include "support/log_capture.h"
-#include "support/menubar/scoped_os_version.h"
 #include "support/test_runtime.h"
 #include "support/world_builder.h"
 
@@ -21,7 +21,7 @@ constexpr const char* kTranslocated =
 class InstallLocationValidatorTest : public testing::RuntimeTest {
 protected:
     std::shared_ptr<SimWorld> world;
-    std::optional<testing::ScopedOSVersion> version;
+    std::optional<OSVersionFlags> flags;
 
     // The program runs from `bundlePath` ("~" is the home) on macOS `major`.
     Platform start(int major, std::string bundlePath) {
@@ -29,7 +29,7 @@ protected:
             bundlePath = SimScenario::kHomeFolder + bundlePath.substr(1);
         }
         world = testing::WorldBuilder().version(major).ownBundlePath(bundlePath).build(runtime().home());
-        version.emplace(world->version());
+        flags.emplace(OSVersionFlags::of(*world->platform().operatingSystem));
         return world->platform();
     }
     std::string downloads() { return std::string(SimScenario::kHomeFolder) + "/Downloads/Ombrix.app"; }
@@ -37,12 +37,12 @@ protected:
 
 TEST_F(InstallLocationValidatorTest, BelowMacOS27EveryPlaceIsAllowedAndNothingMoves) {
     Platform platform = start(26, "~/Downloads/Ombrix.app");
-    EXPECT_TRUE(isAllowedLocation(platform));
+    EXPECT_TRUE(isAllowedLocation(platform, *flags));
     for (InstallLocation location : {InstallLocation::translocated, InstallLocation::userApplications,
                                      InstallLocation::outside, InstallLocation::unknown}) {
-        EXPECT_EQ(problemText(location), std::nullopt);
+        EXPECT_EQ(problemText(location, *flags), std::nullopt);
     }
-    EXPECT_EQ(std::get<MoveError>(moveToApplications(platform)), MoveError::alreadyInApplications());
+    EXPECT_EQ(std::get<MoveError>(moveToApplications(platform, *flags)), MoveError::alreadyInApplications());
     EXPECT_EQ(MoveError::alreadyInApplications().description(),
               "Ombrix is already in the Applications folder.");
 }
@@ -69,14 +69,13 @@ TEST_F(InstallLocationValidatorTest, OnMacOS27OnlyApplicationsAndSystemPlacesAre
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         Platform platform = start(27, c.path);
-        EXPECT_EQ(isAllowedLocation(platform), c.allowed);
+        EXPECT_EQ(isAllowedLocation(platform, *flags), c.allowed);
         const auto text = problemText(
-            classifyInstallLocation(platform.bundles->mainBundle().bundlePath, *platform.fileSystem));
+            classifyInstallLocation(platform.bundles->mainBundle().bundlePath, *platform.fileSystem), *flags);
         EXPECT_EQ(text.has_value(), c.problemStart.has_value());
         if (text && c.problemStart) {
             EXPECT_TRUE(text->starts_with(*c.problemStart)) << *text;
         }
-        version.reset();
     }
 }
 
@@ -86,7 +85,7 @@ TEST_F(InstallLocationValidatorTest, AMoveCopiesIntoApplicationsAndStripsTheQuar
     ASSERT_EQ(world->itemsWithExtendedAttribute(downloads(), kQuarantineAttribute).size(), 6u);
 
     EXPECT_EQ(applicationsDestination(platform), "/Applications/Ombrix.app");
-    EXPECT_EQ(std::get<std::string>(moveToApplications(platform)), "/Applications/Ombrix.app");
+    EXPECT_EQ(std::get<std::string>(moveToApplications(platform, *flags)), "/Applications/Ombrix.app");
     EXPECT_TRUE(world->fileExists("/Applications/Ombrix.app/Contents/MacOS/Ombrix"));
     EXPECT_EQ(world->itemsWithExtendedAttribute("/Applications/Ombrix.app", kQuarantineAttribute),
               std::vector<std::string>{});
@@ -103,7 +102,7 @@ TEST_F(InstallLocationValidatorTest, ACopyWhoseSignatureDoesNotHoldKeepsItsQuara
     ASSERT_TRUE(world->setBundleSignature(downloads(), broken));
     testing::LogCapture log(true);
 
-    EXPECT_EQ(std::get<std::string>(moveToApplications(platform)), "/Applications/Ombrix.app");
+    EXPECT_EQ(std::get<std::string>(moveToApplications(platform, *flags)), "/Applications/Ombrix.app");
     EXPECT_EQ(world->itemsWithExtendedAttribute("/Applications/Ombrix.app", kQuarantineAttribute).size(), 6u);
     EXPECT_TRUE(log.logged("kept its quarantine: the copy's signature does not hold"));
 }
@@ -111,7 +110,7 @@ TEST_F(InstallLocationValidatorTest, ACopyWhoseSignatureDoesNotHoldKeepsItsQuara
 TEST_F(InstallLocationValidatorTest, RefusesAnOccupiedDestinationAndPassesCopyErrorsOn) {
     Platform platform = start(27, "~/Downloads/Ombrix.app");
     world->placeItem("/Applications/Ombrix.app");
-    const MoveResult occupied = moveToApplications(platform);
+    const MoveResult occupied = moveToApplications(platform, *flags);
     ASSERT_TRUE(std::holds_alternative<MoveError>(occupied));
     EXPECT_EQ(std::get<MoveError>(occupied), MoveError::destinationExists("/Applications/Ombrix.app"));
     EXPECT_NE(std::get<MoveError>(occupied), MoveError::destinationExists("/Applications/Other.app"));
@@ -122,7 +121,7 @@ TEST_F(InstallLocationValidatorTest, RefusesAnOccupiedDestinationAndPassesCopyEr
 
     Platform again = start(27, "~/Downloads/Ombrix.app");
     world->setCopyFailure(EACCES);
-    const MoveResult failed = moveToApplications(again);
+    const MoveResult failed = moveToApplications(again, *flags);
     ASSERT_TRUE(std::holds_alternative<FileError>(failed));
     EXPECT_EQ(std::get<FileError>(failed).code, EACCES);
     EXPECT_TRUE(world->fileExists(downloads()));

@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "catalog/installed_apps_index.h"
+#include "menubar/os_version_flags.h"
 #include "sim/sim_world.h"
 #include "support/log_capture.h"
-#include "support/menubar/scoped_os_version.h"
 #include "support/test_runtime.h"
 #include "support/world_builder.h"
 
@@ -19,12 +19,12 @@ using testing::WorldBuilder;
 
 class InstalledAppsIndexTest : public testing::RuntimeTest {
 protected:
-    std::set<std::string> refresh(const WorldBuilder& builder, SystemItemUnits::Version version = {26, 4}) {
-        testing::ScopedOSVersion os(version);
+    std::set<std::string> refresh(const WorldBuilder& builder, OSVersion version = {26, 4}) {
         WorldBuilder onVersion = builder;
         onVersion.version(static_cast<int>(version.major), static_cast<int>(version.minor));
         world = onVersion.build(runtime().home());
-        index = std::make_unique<InstalledAppsIndex>(world->platform().fileSystem);
+        index = std::make_unique<InstalledAppsIndex>(world->platform().fileSystem,
+                                                     OSVersionFlags::of(*world->platform().operatingSystem));
         std::set<std::string> result;
         spawn(index->refresh(), [&](std::set<std::string> ids) { result = std::move(ids); });
         runUntilIdle();
@@ -170,11 +170,11 @@ TEST_F(InstalledAppsIndexTest, FileSystemFailuresAreSilentAndLocal) {
         .appBundle("/Applications/Fine/Inside.app", "inside-fine")
         .appBundle("/Applications/Unreadable.app", "unreadable")
         .appBundle("/Applications/Readable.app", "readable");
-    testing::ScopedOSVersion os({26, 4});
     world = builder.build(runtime().home());
     world->setFolderListingFails("/Applications/Broken", true);
     world->setEntryPropertiesUnreadable("/Applications/Unreadable.app", true);
-    index = std::make_unique<InstalledAppsIndex>(world->platform().fileSystem);
+    index = std::make_unique<InstalledAppsIndex>(world->platform().fileSystem,
+                                                 OSVersionFlags::of(*world->platform().operatingSystem));
     std::set<std::string> ids = index->refreshNow();
     EXPECT_FALSE(ids.contains("inside-broken"));
     EXPECT_FALSE(ids.contains("unreadable"));
@@ -199,9 +199,9 @@ TEST_F(InstalledAppsIndexTest, TheWalkStopsAtTheCapAndSaysSoAfterTheSummary) {
 }
 
 TEST_F(InstalledAppsIndexTest, ARefreshReplacesTheWholeSet) {
-    testing::ScopedOSVersion os({26, 4});
     world = WorldBuilder().appBundle("/Applications/Gone.app", "gone").build(runtime().home());
-    index = std::make_unique<InstalledAppsIndex>(world->platform().fileSystem);
+    index = std::make_unique<InstalledAppsIndex>(world->platform().fileSystem,
+                                                 OSVersionFlags::of(*world->platform().operatingSystem));
     EXPECT_TRUE(index->bundleIDs().empty());
     EXPECT_FALSE(index->lastRefresh());
     index->refreshNow();

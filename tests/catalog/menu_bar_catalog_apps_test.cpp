@@ -42,10 +42,7 @@ TEST(MenuBarCatalogAppsTest, NotDrawnReasonsHaveTheirCaseNamesAsRawValues) {
     EXPECT_FALSE(MenuBarCatalog::notDrawnReason(""));
 }
 
-class MenuBarCatalogAppListTest : public testing::RuntimeTest {
-protected:
-    testing::ScopedOSVersion version{{26, 4}};
-};
+class MenuBarCatalogAppListTest : public testing::RuntimeTest {};
 
 TEST_F(MenuBarCatalogAppListTest, DrawnOwnersComeByPositionThenRunningThenOthersByName) {
     MenuBarCatalog::AppListInputs inputs;
@@ -112,10 +109,10 @@ TEST_F(MenuBarCatalogAppListTest, OutsideApplicationsOnlyOn27WhileHidingIsEngage
         {{26, 4}, true, InstallLocation::userApplications, NotDrawnReason::notDrawn},
     };
     for (const Case& c : cases) {
-        OSVersionFlags::install(c.version);
         MenuBarCatalog::AppListInputs inputs;
         inputs.items = {catalogItem("com.example.a", 501, 0, std::nullopt, c.location)};
         inputs.isHidingEngaged = c.engaged;
+        inputs.usesSeparatorMechanism = OSVersionFlags(c.version).usesSeparatorMechanism();
         const auto apps = MenuBarCatalog::buildApps(inputs);
         ASSERT_EQ(apps.size(), 1u);
         EXPECT_EQ(apps[0].notDrawnReason, c.reason) << c.version.major << " engaged " << c.engaged;
@@ -163,7 +160,6 @@ TEST_F(MenuBarCatalogQueriesTest, ItemCountPrefersDrawnItemsThenTheRememberedCou
 TEST_F(MenuBarCatalogQueriesTest, OwnerStatesOfferHiddenRunningUndrawnOwnersOn27Only) {
     for (int major : {26, 27}) {
         SCOPED_TRACE(major);
-        osVersion.reset();
         build(WorldBuilder().app(AppBuilder("com.example.a", "A")).app(AppBuilder("com.example.b", "B")),
               {major, 0});
         catalog->start();

@@ -33,7 +33,7 @@ protected:
         auto geometry =
             std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
         MenuBarScanner::BarSources sources =
-            MenuBarScanner::BarSources::over(platform, geometry, world->ownPID());
+            MenuBarScanner::BarSources::over(platform, geometry, *osVersion, world->ownPID());
         sources.systemPreferenceValue = [](const SystemItemUnits::VisibilityDefault&) {
             return std::string("(missing)");
         };
@@ -41,10 +41,10 @@ protected:
         MenuBarCatalog::Services services;
         services.readings = std::make_shared<ScannerReadings>(ScannerReadings::Services{
             scanner, geometry, platform.windowList, platform.accessibility, platform.workspace,
-            platform.displays, std::make_shared<ombrix::ProgramContext>()});
+            platform.displays, std::make_shared<ombrix::ProgramContext>(), *osVersion});
         services.workspace = platform.workspace;
         services.ownPID = world->ownPID();
-        live = MenuBarCatalog::make(running, known, services);
+        live = MenuBarCatalog::make(running, known, *osVersion, services);
         updates = live->addUpdateObserver([this] { published.emplace_back(now(), live->snapshot()); });
         runUntilIdle();
     }

@@ -123,7 +123,6 @@ TEST_F(MenuBarCatalogScanTest, LayoutOnlyRequestsReadOnlyWhenTheCheapSignatureCa
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        osVersion.reset();
         build(WorldBuilder(), {c.major, 0});
         MenuBarSnapshot first = reading({catalogItem("com.example.a", 501, 0, 100.0)}, c.stablePublish);
         first.windowSignature = std::vector<uint32_t>{7, 8};

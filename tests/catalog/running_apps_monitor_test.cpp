@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "catalog/running_apps_monitor.h"
+#include "menubar/os_version_flags.h"
 #include "menubar/running_application_list.h"
 #include "runtime/observation.h"
 #include "sim/sim_world.h"
 #include "support/hash_checks.h"
-#include "support/menubar/scoped_os_version.h"
 #include "support/observer_checks.h"
 #include "support/test_runtime.h"
 #include "support/world_builder.h"
@@ -32,17 +32,18 @@ protected:
         list = RunningApplicationList::make(platform.workspace);
         list->startObserving();
         RunningAppsMonitor::Source source = RunningAppsMonitor::sourceOf(list);
-        monitor = RunningAppsMonitor::make(platform.workspace,
-                                           [this, source] {
-                                               ++reads;
-                                               if (duringRead) {
-                                                   auto act = std::move(duringRead);
-                                                   duringRead = nullptr;
-                                                   act();
-                                               }
-                                               return source();
-                                           },
-                                           {world->ownPID(), "com.velmorn.ombrix"});
+        monitor = RunningAppsMonitor::make(
+            platform.workspace,
+            [this, source] {
+                ++reads;
+                if (duringRead) {
+                    auto act = std::move(duringRead);
+                    duringRead = nullptr;
+                    act();
+                }
+                return source();
+            },
+            {world->ownPID(), "com.velmorn.ombrix"}, OSVersionFlags::of(*platform.operatingSystem));
         observations.push_back(
             monitor->addLaunchObserver([this](const RunningApp& app) { record("launch", app); }));
         observations.push_back(
@@ -65,7 +66,6 @@ protected:
         return std::nullopt;
     }
 
-    testing::ScopedOSVersion version{{26, 4}};
     std::shared_ptr<SimWorld> world;
     std::shared_ptr<RunningApplicationList> list;
     std::shared_ptr<RunningAppsMonitor> monitor;

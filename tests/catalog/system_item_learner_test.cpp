@@ -17,7 +17,6 @@ namespace {
 using testing::catalogItem;
 using testing::ItemBuilder;
 using testing::reading;
-using testing::ScopedOSVersion;
 using testing::WorldBuilder;
 using Wrapper = SystemItemWrappers::Wrapper;
 
@@ -74,7 +73,7 @@ public:
             stateChanged = std::move(handler);
             return Subscription([this] { stateChanged = nullptr; });
         };
-        learner = SystemItemLearner::make(catalog, hiding, running, store, version,
+        learner = SystemItemLearner::make(catalog, hiding, running, store, *osVersion,
                                           {world->platform().accessibility, domains});
     }
 
@@ -349,7 +348,6 @@ TEST_F(SystemItemLearnerTest, TheCampoItemTakesSpotlightsPlaceInARead) {
 }
 
 TEST(SystemItemWrappersTest, SeenUnitsGoByLeftEdgeEachOnce) {
-    ScopedOSVersion version(kVersion27);
     constexpr double kUndrawn = std::numeric_limits<double>::max();
     struct Case {
         const char* name;
@@ -389,7 +387,7 @@ TEST(SystemItemWrappersTest, SeenUnitsGoByLeftEdgeEachOnce) {
          {"system:wifi", "system:sound", "system:spotlight"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(SystemItemWrappers::seenUnitIDs(c.wrappers, c.campoMinX, 27), c.seen) << c.name;
+        EXPECT_EQ(SystemItemWrappers::seenUnitIDs(c.wrappers, c.campoMinX, kVersion27), c.seen) << c.name;
     }
 }
 

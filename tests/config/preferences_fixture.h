@@ -20,7 +20,7 @@ protected:
     static constexpr SystemItemUnits::Version kMacOS27{27, 2, 0};
 
     Preferences& load(SystemItemUnits::Version version = kMacOS26) {
-        preferences_ = std::make_unique<Preferences>(defaults(), version);
+        preferences_ = std::make_unique<Preferences>(defaults(), OSVersionFlags(version));
         return *preferences_;
     }
 

@@ -80,7 +80,7 @@ TEST_F(PreferencesSettingsTest, ARealChangeNotifiesAndWritesOnceAndReadsBackAtTh
         EXPECT_EQ(takeWrites(), (Strings{c.key})) << c.key;
         EXPECT_EQ(store().object(c.key), c.stored) << c.key;
 
-        Preferences again(reopened(), kMacOS26);
+        Preferences again(reopened(), OSVersionFlags(kMacOS26));
         EXPECT_TRUE(c.holds(again)) << c.key;
         store().remove(c.key);
     }
@@ -106,7 +106,7 @@ TEST_F(PreferencesSettingsTest, TheRemovalRecordIsWrittenOnlyWhenItChangesAndRem
     p.setSystemItemRemoval(move);
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(takeWrites(), (Strings{Preferences::kSystemItemRemovalKey}));
-    EXPECT_EQ(Preferences(reopened(), kMacOS26).systemItemRemoval(), move);
+    EXPECT_EQ(Preferences(reopened(), OSVersionFlags(kMacOS26)).systemItemRemoval(), move);
 
     move.ownerPIDs = {412, 7};
     p.setSystemItemRemoval(move);

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/menubar/scoped_os_version.h"
-
 namespace ombrix {
 namespace {
 
@@ -16,8 +14,7 @@ TEST(HidingMechanismTest, EachVersionChoosesItsMechanism) {
                   {{27, 0}, HidingMechanismKind::restrictionService},
                   {{28, 1}, HidingMechanismKind::restrictionService}};
     for (const auto& w : worlds) {
-        testing::ScopedOSVersion world(w.version);
-        EXPECT_EQ(chosenHidingMechanism(), w.kind) << w.version.major;
+        EXPECT_EQ(chosenHidingMechanism(OSVersionFlags(w.version)), w.kind) << w.version.major;
     }
 }
 

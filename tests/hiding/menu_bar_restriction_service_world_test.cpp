@@ -3,7 +3,6 @@
 // faults as the service reports them.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <memory>
 #include <optional>
 #include <set>
@@ -13,8 +12,6 @@
 #include "menubar/drawn_items_reader.h"
 #include "sim/sim_world.h"
 #include "support/log_capture.h"
-#include "support/menubar/scoped_os_version.h"
-#include "support/temp_dir.h"
 #include "support/test_runtime.h"
 #include "support/world_builder.h"
 
@@ -162,35 +159,6 @@ TEST_F(RestrictionWorldTest, FrameworkFaultsAsOutcomes) {
         EXPECT_FALSE(service->isEngaged()) << c.name;
     }
     EXPECT_TRUE(log.logged("activation completed after the timeout (error: none)"));
-}
-
-TEST_F(RestrictionWorldTest, EveryMacAndEveryRunOfTheProgramHasItsOwnSharedService) {
-    build();
-    testing::TempDir otherHome;
-    const std::shared_ptr<SimWorld> other =
-        WorldBuilder().version(27, 0).display(1440, 900).build(otherHome.path());
-    const auto first = MenuBarRestrictionService::shared(world->platform());
-    const auto second = MenuBarRestrictionService::shared(other->platform());
-    ASSERT_NE(first.get(), second.get());
-    EXPECT_EQ(MenuBarRestrictionService::shared(world->platform()).get(), first.get());
-
-    // The first Mac's restriction is asserted on the first Mac alone.
-    service = first;
-    EXPECT_EQ(apply(allowWeather).kind, ApplyOutcome::Kind::applied);
-    EXPECT_EQ(world->liveAssertions().size(), 1u);
-    EXPECT_TRUE(other->liveAssertions().empty());
-    EXPECT_FALSE(second->isEngaged());
-
-    // Started again, the program is a new process and gets a fresh service, even while the ended run's
-    // is still held somewhere.
-    first->release(ReleaseReason::termination);
-    world->sendSignal(world->ownPID(), SIGTERM);
-    runUntilIdle();
-    ASSERT_TRUE(world->relaunchOwnProcess());
-    const auto relaunched = MenuBarRestrictionService::shared(world->platform());
-    EXPECT_NE(relaunched.get(), first.get());
-    EXPECT_FALSE(relaunched->isStopLatched());
-    EXPECT_EQ(MenuBarRestrictionService::shared(world->platform()).get(), relaunched.get());
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include "menubar/menu_bar_change_observer.h"
 #include "support/log_capture.h"
-#include "support/menubar/scoped_os_version.h"
 #include "support/test_runtime.h"
 #include "support/world_builder.h"
 
@@ -93,11 +92,11 @@ protected:
     void make(const WorldBuilder& builder) {
         world = build(builder);
         Platform platform = world->platform();
-        version.emplace(world->version());
         accessibility = std::make_shared<CountingAccessibility>(platform.accessibility);
         MenuBarChangeObserver::Services services{
             accessibility, platform.workspace, platform.windowList,
-            std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar)};
+            std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar),
+            OSVersionFlags::of(*platform.operatingSystem)};
         observer = MenuBarChangeObserver::make(services, [this] { reports.push_back(now()); });
     }
     void startObserving() {
@@ -114,7 +113,6 @@ protected:
     }
 
     std::shared_ptr<SimWorld> world;
-    std::optional<testing::ScopedOSVersion> version;
     std::shared_ptr<CountingAccessibility> accessibility;
     std::shared_ptr<MenuBarChangeObserver> observer;
     std::vector<Instant> reports;

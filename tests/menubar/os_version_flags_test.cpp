@@ -2,27 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include "support/menubar/scoped_os_version.h"
-
 namespace ombrix {
 namespace {
 
-TEST(OSVersionFlagsTest, EachWorldReadsItsVersion) {
+TEST(OSVersionFlagsTest, EachVersionChoosesItsMechanismAndDropsThePatch) {
     const struct {
-        SystemItemUnits::Version version;
+        OSVersion version;
         bool separator;
-    } worlds[] = {{{15, 5}, true}, {{26, 6}, true}, {{27, 0}, false}, {{28, 1}, false}};
-    for (const auto& w : worlds) {
-        testing::ScopedOSVersion world(w.version);
-        EXPECT_EQ(osMajorVersion(), w.version.major);
-        EXPECT_EQ(usesSeparatorMechanism(), w.separator) << w.version.major;
+    } versions[] = {{{15, 5, 2}, true}, {{26, 6}, true}, {{27, 0, 1}, false}, {{28, 1}, false}};
+    for (const auto& v : versions) {
+        const OSVersionFlags flags(v.version);
+        EXPECT_EQ(flags.major(), v.version.major);
+        EXPECT_EQ(flags.version(), (OSVersion{v.version.major, v.version.minor, 0}));
+        EXPECT_EQ(flags.usesSeparatorMechanism(), v.separator) << v.version.major;
     }
-    EXPECT_FALSE(OSVersionFlags::isInstalled());
-}
-
-TEST(OSVersionFlagsDeathTest, ReadingBeforeInstallingAborts) {
-    ASSERT_FALSE(OSVersionFlags::isInstalled());
-    EXPECT_DEATH(osMajorVersion(), "OS version was read before");
 }
 
 }  // namespace

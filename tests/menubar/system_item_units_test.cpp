@@ -4,7 +4,6 @@
 
 #include "menubar/os_version_flags.h"
 #include "support/hash_checks.h"
-#include "support/menubar/scoped_os_version.h"
 
 namespace ombrix {
 namespace {
@@ -305,16 +304,6 @@ TEST(SystemItemUnitsTest, MoveDecodingRejectsIncompleteOrMistypedObjects) {
     fractionalPID["ownerPIDs"] = Json::array({1.5});
     EXPECT_FALSE(Move::fromJSON(fractionalPID));
     EXPECT_FALSE(Move::fromJSON(Json::array()));
-}
-
-TEST(SystemItemUnitsTest, CurrentVersionFollowsTheInstalledWorld) {
-    {
-        // The platform's version carries a patch number, which plays no part.
-        testing::ScopedOSVersion world({26, 4, 3});
-        EXPECT_EQ(currentVersion(), (Version{26, 4}));
-    }
-    testing::ScopedOSVersion world({27, 2});
-    EXPECT_EQ(currentVersion(), (Version{27, 2}));
 }
 
 }  // namespace

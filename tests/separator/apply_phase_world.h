@@ -11,7 +11,6 @@
 #include <string>
 #include <utility>
 
-#include "menubar/os_version_flags.h"
 #include "platform/hid_state.h"
 #include "separator/moves/separator_drag.h"
 #include "separator/separator_mechanism.h"
@@ -27,10 +26,7 @@ protected:
     ~ApplyPhaseWorldTest() override { endWorld(); }
 
     // What one world leaves behind in the process, cleared before a test builds the next.
-    void endWorld() {
-        OSVersionFlags::uninstall();
-        program = std::make_shared<ProgramContext>();
-    }
+    void endWorld() { program = std::make_shared<ProgramContext>(); }
 
     // The default world: apps "com.example.a" (two icons) and "com.example.b" (one icon), Finder in
     // front, one 1440 pt display; the divider installed and placed.
@@ -51,7 +47,6 @@ protected:
         if (adjust) {
             rebuildMechanism(adjust);
         }
-        OSVersionFlags::install(world->version());
         install();
         world->movePointer(kHome);
         advance(seconds(2));  // past the own change of placing the divider

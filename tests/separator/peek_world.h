@@ -1,7 +1,6 @@
 // A simulated Mac for peeks: three apps with one icon each left of the divider, the divider installed,
 // placed and expanded over a held target, the synthetic moves' services installed over the world, and
-// the mechanism's own full reads of the bar, counted. The drag slot and the shield rest are process-wide:
-// the fixture clears them before and after each test.
+// the mechanism's own full reads of the bar, counted.
 #pragma once
 
 #include <algorithm>
@@ -10,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "menubar/os_version_flags.h"
 #include "runtime/user_defaults.h"
 #include "separator/moves/separator_drag.h"
 #include "separator_world.h"
@@ -23,8 +21,6 @@ protected:
     static constexpr const char* kNotes = "com.example.notes";
     static constexpr const char* kTimer = "com.example.timer";
     static constexpr Point kHome{700, 500};
-
-    ~PeekWorldTest() override { OSVersionFlags::uninstall(); }
 
     // Three apps: the timer shown right of the divider, weather and notes hidden left of it (notes the
     // nearer). `adjust` may add to the world first.
@@ -49,7 +45,7 @@ protected:
         chevron = platform.statusBar->statusItem(24);
         chevron->setAutosaveName("OmbrixChevron");
         program->ownStatusItems().setChevronItem(chevron);
-        SeparatorMechanism::Environment env = SeparatorMechanism::environment(platform, program);
+        SeparatorMechanism::Environment env = environment();
         env.isOwnMenuTracking = [this] { return ownMenuOpen; };
         readBar = env.readBarLayout;
         env.readBarLayout = [this](BarContext context) {
@@ -58,7 +54,6 @@ protected:
         };
         mechanism = std::make_shared<SeparatorMechanism>(std::move(env));
         runUntilIdle();
-        OSVersionFlags::install(world->version());
         SeparatorBar& bar = install();
         target.hiddenBundleIDs = {kWeather, kNotes};
         target.quietRule = QuietRule::requested;

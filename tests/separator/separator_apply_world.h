@@ -1,6 +1,5 @@
 // A simulated Mac on which the divider applies targets end to end: two apps with one icon each, the
-// program's chevron and divider placed, the synthetic moves' services and the OS version of the world
-// installed. The drag slot is process-wide: the fixture clears it before and after each test.
+// program's chevron and divider placed, and the synthetic moves' services over the world.
 #pragma once
 
 #include <algorithm>
@@ -10,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "menubar/os_version_flags.h"
 #include "separator/moves/separator_drag.h"
 #include "separator_world.h"
 
@@ -18,8 +16,6 @@ namespace ombrix::testing {
 
 class ApplyWorldTest : public SeparatorWorldTest {
 protected:
-    ~ApplyWorldTest() override { OSVersionFlags::uninstall(); }
-
     // Builds the world with the apps' icons where `builder` puts them, installs the divider and lets
     // macOS place it. With `weatherLeft`, Weather's icon starts left of the divider.
     void buildApplyWorld(int major = 15, bool weatherLeft = false,
@@ -29,7 +25,6 @@ protected:
         builder.app(AppBuilder("com.example.weather", "Weather").item(ItemBuilder().autosaveName("weather")))
             .app(AppBuilder("com.example.notes", "Notes").item(ItemBuilder().autosaveName("notes")));
         build(builder);
-        OSVersionFlags::install(world->version());
         world->movePointer(kHome);
         if (adjust) {
             rebuildMechanism(adjust);

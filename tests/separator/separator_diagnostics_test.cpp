@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "separator_world.h"
-#include "support/menubar/scoped_os_version.h"
 
 namespace ombrix {
 namespace {
@@ -10,7 +9,6 @@ class SeparatorDiagnosticsTest : public testing::SeparatorWorldTest {};
 
 TEST_F(SeparatorDiagnosticsTest, AFreshMechanismWithoutADivider) {
     build(testing::WorldBuilder().version(15, 4));
-    testing::ScopedOSVersion version(world->version());
     EXPECT_EQ(
         mechanism->diagnosticLines(),
         (std::vector<std::string>{
@@ -25,7 +23,6 @@ TEST_F(SeparatorDiagnosticsTest, AFreshMechanismWithoutADivider) {
 
 TEST_F(SeparatorDiagnosticsTest, AfterOneInterruptionTheNinthLineComesAndGoes) {
     build(testing::WorldBuilder().version(26, 1));
-    testing::ScopedOSVersion version(world->version());
     install();
     const Instant readAt = now();
     mechanism->withState([&](SeparatorMechanism::State& state) {

@@ -6,8 +6,6 @@
 #include "runtime/task.h"
 #include "separator_world.h"
 #include "support/log_capture.h"
-#include "support/menubar/scoped_os_version.h"
-#include "support/temp_dir.h"
 
 namespace ombrix {
 namespace {
@@ -208,10 +206,9 @@ TEST_F(SeparatorMechanismTest, TellsWhetherTheChevronIsDrawnRightOfTheDivider) {
     EXPECT_EQ(finish(mechanism->ownIconProblem())->first, OwnIconAnswer::drawn());
 
     // The person ⌘-drags the chevron left of the divider.
-    const Rect chevronFrame =
-        *OwnStatusItems::buttonWindowFrame(chevron, *mechanism->environment(platform, program).geometry);
-    const Rect dividerFrame = *OwnStatusItems::buttonWindowFrame(
-        program->ownStatusItems().separatorItem(), *mechanism->environment(platform, program).geometry);
+    const Rect chevronFrame = *OwnStatusItems::buttonWindowFrame(chevron, *environment().geometry);
+    const Rect dividerFrame = *OwnStatusItems::buttonWindowFrame(program->ownStatusItems().separatorItem(),
+                                                                 *environment().geometry);
     world->commandDrag(chevronFrame.center(), Point{dividerFrame.minX() - 6, dividerFrame.midY()});
     runUntilIdle();
     EXPECT_EQ(finish(mechanism->ownIconProblem())->first,
@@ -222,7 +219,6 @@ TEST_F(SeparatorMechanismTest, TellsWhetherTheChevronIsDrawnRightOfTheDivider) {
 }
 
 TEST_F(SeparatorMechanismTest, RecordsTheNewestSystemItemMovesOfHiddenUnits) {
-    testing::ScopedOSVersion version(world->version());
     world->setDomainValue("com.apple.controlcenter", "Sound", 18, true);
     SeparatorLayout layout;
     const std::vector<std::pair<std::string, std::string>> owners{
@@ -265,7 +261,7 @@ TEST_F(SeparatorMechanismTest, FindsTheOwnWindowsInTheBar) {
     SeparatorBar& bar = install();
     const auto windows = StatusWindow::all(*platform.windowList);
     const auto displays = platform.displays;
-    const std::vector<Rect> bars = mechanism->environment(platform, program).geometry->displayBounds();
+    const std::vector<Rect> bars = environment().geometry->displayBounds();
     EXPECT_EQ(SeparatorMechanism::ownWindowsInBar(BarLayoutRead{}, windows, bars), std::nullopt);
     EXPECT_EQ(SeparatorMechanism::ownWindowsInBar(ownRead(), windows, bars), true);
 
@@ -278,31 +274,6 @@ TEST_F(SeparatorMechanismTest, FindsTheOwnWindowsInTheBar) {
     mechanism->expand(begin(), bar);
     EXPECT_EQ(SeparatorMechanism::ownWindowsInBar(ownRead(), StatusWindow::all(*platform.windowList), bars),
               true);
-}
-
-TEST_F(SeparatorMechanismTest, EveryMacAndEveryRunOfTheProgramHasItsOwnSharedMechanism) {
-    const auto first = SeparatorMechanism::shared(platform, program);
-    testing::TempDir otherHome;
-    const std::shared_ptr<SimWorld> other = WorldBuilder().version(15, 4).build(otherHome.path());
-    const auto second = SeparatorMechanism::shared(other->platform(), std::make_shared<ProgramContext>());
-    EXPECT_NE(second.get(), first.get());
-    EXPECT_EQ(SeparatorMechanism::shared(platform, program).get(), first.get());
-
-    // The program quits and starts again in the same Mac: its divider went with the ended process, so
-    // the new process needs a mechanism whose own divider is placed.
-    first->install();
-    runUntilIdle();
-    first->release(ReleaseReason::termination);
-    world->sendSignal(world->ownPID(), SIGTERM);
-    runUntilIdle();
-    ASSERT_TRUE(world->relaunchOwnProcess());
-    const auto relaunched = SeparatorMechanism::shared(platform, std::make_shared<ProgramContext>());
-    ASSERT_NE(relaunched.get(), first.get());
-    relaunched->install();
-    runUntilIdle();
-    EXPECT_EQ(relaunched->availabilityProblem(), std::nullopt);
-    EXPECT_TRUE(relaunched->state().bar->isPlaced());
-    EXPECT_EQ(SeparatorMechanism::shared(platform, program).get(), relaunched.get());
 }
 
 }  // namespace

@@ -176,7 +176,7 @@ TEST_F(SeparatorReleaseTest, ClearingTheStopDropsTheMarkAndLetsAppliesBegin) {
 TEST_F(SeparatorReleaseTest, EndsAPendingPressAfterLeavingTheStateLock) {
     int ended = 0;
     bool engagedSeen = true;
-    auto env = SeparatorMechanism::environment(platform, program);
+    auto env = environment();
     env.releasePendingPress = [&] {
         ++ended;
         // Taking the state lock here would never return if release still held it.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hiding/bar_drag_monitor.h"
+#include "menubar/os_version_flags.h"
 #include "menubar/program_context.h"
 #include "runtime/runtime.h"
 #include "runtime/task.h"
@@ -40,13 +41,19 @@ protected:
         chevron = platform.statusBar->statusItem(24);
         chevron->setAutosaveName("OmbrixChevron");
         program->ownStatusItems().setChevronItem(chevron);
-        mechanism = std::make_shared<SeparatorMechanism>(SeparatorMechanism::environment(platform, program));
+        mechanism = std::make_shared<SeparatorMechanism>(environment());
         runUntilIdle();
+    }
+
+    // The divider's neighbours over the world, on the world's macOS.
+    SeparatorMechanism::Environment environment() const {
+        return SeparatorMechanism::environment(platform, OSVersionFlags::of(*platform.operatingSystem),
+                                               program);
     }
 
     // A fresh mechanism over the same world whose neighbours the test chooses.
     void rebuildMechanism(const std::function<void(SeparatorMechanism::Environment&)>& adjust) {
-        SeparatorMechanism::Environment env = SeparatorMechanism::environment(platform, program);
+        SeparatorMechanism::Environment env = environment();
         adjust(env);
         mechanism = std::make_shared<SeparatorMechanism>(std::move(env));
     }

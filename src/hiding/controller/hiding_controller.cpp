@@ -1,9 +1,6 @@
 #include "hiding/controller/hiding_controller.h"
 
-#include "hiding/menu_bar_restriction_service.h"
-#include "menubar/os_version_flags.h"
 #include "runtime/string_catalog.h"
-#include "separator/separator_mechanism.h"
 
 namespace ombrix {
 
@@ -42,7 +39,8 @@ std::string HidingController::pauseText(const PauseReason& reason) {
     return {};
 }
 
-std::optional<std::string> HidingController::pauseDetail(const PauseReason& reason) {
+std::optional<std::string> HidingController::pauseDetail(const PauseReason& reason,
+                                                         const OSVersionFlags& flags) {
     using Kind = PauseReason::Kind;
     switch (reason.kind) {
         case Kind::conflict:
@@ -57,7 +55,7 @@ std::optional<std::string> HidingController::pauseDetail(const PauseReason& reas
             // Already localized by whoever produced it.
             return reason.payload;
         case Kind::userPaused:
-            if (!usesSeparatorMechanism()) {
+            if (!flags.usesSeparatorMechanism()) {
                 return std::nullopt;
             }
             // Detail under "Hiding paused" on macOS 15–26, in the chevron's menu and Settings. ‖ is the
@@ -82,15 +80,6 @@ std::optional<std::string> HidingController::pauseDetail(const PauseReason& reas
             return std::nullopt;
     }
     return std::nullopt;
-}
-
-std::shared_ptr<HidingMechanism> HidingController::sharedMechanism(const Platform& platform,
-                                                                   std::shared_ptr<ProgramContext> program) {
-    // Each mechanism keeps its own one instance per platform.
-    if (chosenHidingMechanism() == HidingMechanismKind::restrictionService) {
-        return MenuBarRestrictionService::shared(platform);
-    }
-    return SeparatorMechanism::shared(platform, std::move(program));
 }
 
 }  // namespace ombrix

@@ -53,7 +53,7 @@
 #include "menubar/install_location.h"
 #include "menubar/menu_bar_item.h"
 #include "menubar/menu_bar_snapshot.h"
-#include "menubar/program_context.h"
+#include "menubar/os_version_flags.h"
 #include "runtime/clock.h"
 #include "runtime/executor.h"
 #include "runtime/handler_list.h"
@@ -67,7 +67,6 @@
 
 namespace ombrix {
 
-struct Platform;
 class Bundles;
 class DistributedNotificationCenter;
 class FileSystem;
@@ -168,15 +167,7 @@ public:
     static std::string pauseText(const PauseReason& reason);
     // The localized detail text of a pause reason, none for the reasons without one. The person's pause
     // has a detail only while the divider hides icons (it explains ⌘-dragging across it).
-    static std::optional<std::string> pauseDetail(const PauseReason& reason);
-
-    // The one hiding mechanism of the process, fixed on first use from the OS-version flags: from macOS
-    // 27 on the shared restriction service, built over `platform`. Below 27 a stand-in that reports the
-    // divider's status item as missing, so hiding pauses there until the divider can apply. Later calls
-    // return the first answer whatever they pass. Every caller without a controller at hand reaches the
-    // same object.
-    static std::shared_ptr<HidingMechanism> sharedMechanism(const Platform& platform,
-                                                            std::shared_ptr<ProgramContext> program);
+    static std::optional<std::string> pauseDetail(const PauseReason& reason, const OSVersionFlags& flags);
 
     // Why one peek was or was not shown beside the chevron.
     struct PeekResult {
@@ -273,7 +264,7 @@ public:
                                                   std::shared_ptr<KnownOwnersStore> known,
                                                   std::shared_ptr<RunningAppsMonitor> running,
                                                   std::shared_ptr<SystemItemLedgerStore> systemItems,
-                                                  Services services);
+                                                  OSVersionFlags flags, Services services);
     HidingController(const HidingController&) = delete;
     HidingController& operator=(const HidingController&) = delete;
     ~HidingController();
@@ -342,7 +333,8 @@ public:
     // Whether a hidden unit still counts as hidden in a read; `now` is the snapshot's `takenAt`.
     bool keepsUnitHidden(const std::string& unitID, const MenuBarSnapshot& snapshot, Date now) const;
     // The processes that draw the unit on the running version, in the order their pids are noted.
-    static std::vector<std::string> unitOwnerBundleIDs(const std::string& unitID);
+    static std::vector<std::string> unitOwnerBundleIDs(const std::string& unitID,
+                                                       const OSVersionFlags& flags);
     static bool isUnitInBar(const std::string& unitID, const MenuBarSnapshot& snapshot);
     // Whether an owner may still be drawing its items anew: not running, not answering, or with a pid
     // younger than `kOwnerSettle`.
@@ -425,6 +417,7 @@ public:
     std::optional<Instant> inactiveSince() const { return inactiveSince_; }
     const std::optional<Peek>& peek() const { return peek_; }
     const std::shared_ptr<HidingMechanism>& mechanism() const { return services_.mechanism; }
+    const OSVersionFlags& osVersionFlags() const { return flags_; }
     const std::shared_ptr<AssessmentModeWatcher>& assessmentWatcher() const { return assessmentWatcher_; }
     const std::string& ownBundleID() const { return services_.ownBundleID; }
     pid_t ownPID() const { return services_.ownPID; }
@@ -487,7 +480,8 @@ public:
 private:
     HidingController(std::shared_ptr<MenuBarCatalog> catalog, std::shared_ptr<Preferences> preferences,
                      std::shared_ptr<KnownOwnersStore> known, std::shared_ptr<RunningAppsMonitor> running,
-                     std::shared_ptr<SystemItemLedgerStore> systemItems, Services services);
+                     std::shared_ptr<SystemItemLedgerStore> systemItems, OSVersionFlags flags,
+                     Services services);
 
     // The reconcile pass: pauses and the wait for Control Center.
     Task<void> reconcile(std::string reasons);
@@ -524,6 +518,7 @@ private:
     std::shared_ptr<KnownOwnersStore> known_;
     std::shared_ptr<RunningAppsMonitor> running_;
     std::shared_ptr<SystemItemLedgerStore> systemItems_;
+    OSVersionFlags flags_;
     Services services_;
 
     Observable<State> state_;

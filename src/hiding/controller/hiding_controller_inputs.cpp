@@ -7,7 +7,6 @@
 #include "catalog/menu_bar_catalog.h"
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
-#include "menubar/os_version_flags.h"
 #include "menubar/system_owner_bundle_ids.h"
 #include "platform/bundle.h"
 #include "platform/distributed_notifications.h"
@@ -38,23 +37,25 @@ std::shared_ptr<HidingController> HidingController::make(std::shared_ptr<MenuBar
                                                          std::shared_ptr<KnownOwnersStore> known,
                                                          std::shared_ptr<RunningAppsMonitor> running,
                                                          std::shared_ptr<SystemItemLedgerStore> systemItems,
-                                                         Services services) {
+                                                         OSVersionFlags flags, Services services) {
     OMBRIX_ASSERT_MAIN_THREAD();
     return std::shared_ptr<HidingController>(
         new HidingController(std::move(catalog), std::move(preferences), std::move(known), std::move(running),
-                             std::move(systemItems), std::move(services)));
+                             std::move(systemItems), flags, std::move(services)));
 }
 
 HidingController::HidingController(std::shared_ptr<MenuBarCatalog> catalog,
                                    std::shared_ptr<Preferences> preferences,
                                    std::shared_ptr<KnownOwnersStore> known,
                                    std::shared_ptr<RunningAppsMonitor> running,
-                                   std::shared_ptr<SystemItemLedgerStore> systemItems, Services services)
+                                   std::shared_ptr<SystemItemLedgerStore> systemItems, OSVersionFlags flags,
+                                   Services services)
     : catalog_(std::move(catalog)),
       preferences_(std::move(preferences)),
       known_(std::move(known)),
       running_(std::move(running)),
       systemItems_(std::move(systemItems)),
+      flags_(flags),
       services_(std::move(services)),
       state_(State::inactive(PauseReason::nothingToHide())),
       log_(services_.ownBundleID.empty() ? "com.velmorn.ombrix" : services_.ownBundleID, "hiding") {
@@ -176,7 +177,7 @@ void HidingController::start(bool safe) {
         }
     }
     notificationTokens_ = std::move(tokens);
-    if (usesSeparatorMechanism()) {
+    if (flags_.usesSeparatorMechanism()) {
         observeBarEnvironment();
         startDragMonitor();
     }
@@ -258,7 +259,7 @@ bool HidingController::isExtensionOrService(const std::optional<std::string>& bu
 }
 
 bool HidingController::isControlCenterOnMacOS26(const RunningAppsMonitor::RunningApp& app) const {
-    return osMajorVersion() == kControlCenterWaitMajor && app.bundleID &&
+    return flags_.major() == kControlCenterWaitMajor && app.bundleID &&
            lowercased(*app.bundleID) == kControlCenterBundleID;
 }
 
@@ -307,7 +308,7 @@ void HidingController::newOwnersSeen(const std::vector<std::string>& ownerIDs) {
     if (!isStarted_ || preferences_->newAppPolicy() != NewAppPolicy::hide) {
         return;
     }
-    const bool onMacOS27 = !usesSeparatorMechanism();
+    const bool onMacOS27 = !flags_.usesSeparatorMechanism();
     std::vector<std::string> hidden;
     for (const std::string& id : ownerIDs) {
         const auto knownOwner = known_->owners().find(id);
@@ -355,7 +356,7 @@ void HidingController::catalogChanged() {
     if (ownIconNeedsCheck_ && !verifyTask_ && state_.peek().kind == State::Kind::active) {
         scheduleVerification({Duration{0}});
     }
-    if (usesSeparatorMechanism()) {
+    if (flags_.usesSeparatorMechanism()) {
         checkBarLayout();
         trackSystemItemUnits();
     }
@@ -400,7 +401,7 @@ void HidingController::didWake() {
     if (!isStarted_) {
         return;
     }
-    if (usesSeparatorMechanism()) {
+    if (flags_.usesSeparatorMechanism()) {
         barChanged("wake", BarChange::layout);
     } else {
         requestReconcile("wake");
@@ -581,7 +582,7 @@ AllowlistInputs HidingController::allowlistInputs() {
         inputs.temporarilyAllowedSystemItems.insert(lease.systemItems.begin(), lease.systemItems.end());
     }
     const SystemItemOmissions omissions = systemItemOmissions(
-        preferences_->hiddenSystemItemIDs(), usesSeparatorMechanism(), preferences_->version());
+        preferences_->hiddenSystemItemIDs(), flags_.usesSeparatorMechanism(), preferences_->version());
     inputs.omittedSystemItems = omissions.systemItems;
     inputs.omittedBundleIDs = omissions.bundleIDs;
     inputs.ownBundleID = services_.ownBundleID;

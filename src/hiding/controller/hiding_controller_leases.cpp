@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "hiding/controller/hiding_controller.h"
-#include "menubar/os_version_flags.h"
 #include "runtime/runtime.h"
 
 namespace ombrix {
@@ -72,7 +71,7 @@ UUID HidingController::showEverythingTemporarily(bool quiet, bool takesNoPicture
 UUID HidingController::allowTemporarily(std::set<std::string> bundleIDs, std::set<int> systemItems,
                                         bool quiet, bool unnamed, Duration duration) {
     // Below 27 the divider cannot show single apps: the grant shows everything.
-    if (usesSeparatorMechanism()) {
+    if (flags_.usesSeparatorMechanism()) {
         return showEverythingTemporarily(quiet, false, duration);
     }
     std::string reason = "a notification";
@@ -107,7 +106,7 @@ UUID HidingController::beginClockLease(Duration duration) {
 }
 
 std::optional<UUID> HidingController::grantLease(const std::string& key, Duration duration, bool quiet) {
-    if (!usesSeparatorMechanism() || !isStarted_ || !canRevealWithLease()) {
+    if (!flags_.usesSeparatorMechanism() || !isStarted_ || !canRevealWithLease()) {
         return std::nullopt;
     }
     Lease lease;
@@ -143,7 +142,8 @@ void HidingController::addLease(Lease lease, const UUID& id) {
     leasesChanged();
     scheduleLeaseExpiry();
     // Every icon shows at once, without waiting for the apply under way to finish.
-    if (showsEverything && usesSeparatorMechanism() && isApplying_ && services_.mechanism->isEngaged()) {
+    if (showsEverything && flags_.usesSeparatorMechanism() && isApplying_ &&
+        services_.mechanism->isEngaged()) {
         services_.mechanism->release(ReleaseReason::nothingToHide);
     }
 }
@@ -267,7 +267,7 @@ Task<void> HidingController::leaseExpiry(std::weak_ptr<HidingController> weak, I
 // ---- Reads
 
 bool HidingController::canRevealWithLease() const {
-    if (!usesSeparatorMechanism() || showsEverythingNow()) {
+    if (!flags_.usesSeparatorMechanism() || showsEverythingNow()) {
         return false;
     }
     const State& current = state_.peek();

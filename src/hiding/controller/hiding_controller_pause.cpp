@@ -4,7 +4,6 @@
 #include "catalog/running_apps_monitor.h"
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
-#include "menubar/os_version_flags.h"
 #include "runtime/runtime.h"
 #include "runtime/string_catalog.h"
 
@@ -190,7 +189,7 @@ bool HidingController::offersResume() const {
 }
 
 void HidingController::noteUserChange(const std::string& reason) {
-    if (!usesSeparatorMechanism()) {
+    if (!flags_.usesSeparatorMechanism()) {
         return;
     }
     requestedAt_ = now();

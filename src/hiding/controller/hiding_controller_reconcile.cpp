@@ -7,7 +7,6 @@
 #include "catalog/menu_bar_catalog.h"
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
-#include "menubar/os_version_flags.h"
 #include "menubar/system_owner_bundle_ids.h"
 #include "runtime/runtime.h"
 #include "runtime/unicode.h"
@@ -79,7 +78,7 @@ Task<void> HidingController::reconcile(std::string reasons) {
         co_return;
     }
 
-    const bool usesSeparator = usesSeparatorMechanism();
+    const bool usesSeparator = flags_.usesSeparatorMechanism();
     const int64_t quietEndsAtStart = quietEnds_;
     const AllowlistInputs inputs = allowlistInputs();
     lastInputs_ = inputs;
@@ -275,7 +274,7 @@ Task<void> HidingController::awaitOwnIconDrawn() {
 
 std::set<std::string> HidingController::undecidedOwners() {
     std::set<std::string> undecided;
-    if (!usesSeparatorMechanism() || preferences_->newAppPolicy() != NewAppPolicy::hide) {
+    if (!flags_.usesSeparatorMechanism() || preferences_->newAppPolicy() != NewAppPolicy::hide) {
         return undecided;
     }
     std::set<std::string> knownKeys;
@@ -308,7 +307,7 @@ std::set<std::string> HidingController::undecidedOwners() {
 
 std::set<std::string> HidingController::hiddenUnitIDsNow() const {
     std::set<std::string> units;
-    if (!usesSeparatorMechanism()) {
+    if (!flags_.usesSeparatorMechanism()) {
         return units;
     }
     const MenuBarSnapshot& snapshot = catalog_->snapshot();

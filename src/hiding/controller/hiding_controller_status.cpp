@@ -7,7 +7,6 @@
 #include "catalog/menu_bar_catalog.h"
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
-#include "menubar/os_version_flags.h"
 #include "menubar/system_item_units.h"
 #include "runtime/standardised_path.h"
 #include "runtime/string_catalog.h"
@@ -111,7 +110,7 @@ std::vector<GroupMember> HidingController::snapshotMembers() const {
 
 std::set<std::string> HidingController::hiddenOwnerKeys() {
     std::set<std::string> hidden = preferences_->hiddenOwnerIDs();
-    if (!usesSeparatorMechanism()) {
+    if (!flags_.usesSeparatorMechanism()) {
         std::erase_if(hidden, [](const std::string& id) { return lowercased(id) == kCampoBundleID; });
     }
     if (hidden.empty()) {
@@ -191,7 +190,7 @@ std::vector<GroupMember> HidingController::refreshSessionGroupMembers() {
 
 int64_t HidingController::hiddenRunningAppCount() const {
     const Preferences::IDSet& hidden = preferences_->hiddenOwnerIDs();
-    const bool onMacOS27 = !usesSeparatorMechanism();
+    const bool onMacOS27 = !flags_.usesSeparatorMechanism();
     int64_t count = 0;
     for (const MenuBarCatalog::CatalogApp& app : catalog_->apps()) {
         if (!app.isRunning || !hidden.contains(app.id)) {

@@ -10,7 +10,6 @@
 #include "catalog/system_preference_lookups.h"
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
-#include "menubar/os_version_flags.h"
 #include "runtime/runtime.h"
 #include "runtime/unicode.h"
 
@@ -28,7 +27,7 @@ constexpr const char* kControlCenterKeyPrefix = "com.apple.controlcenter/";
 
 std::vector<pid_t> HidingController::unitOwnerPIDs(const std::string& unitID) const {
     std::vector<pid_t> pids;
-    for (const std::string& owner : unitOwnerBundleIDs(unitID)) {
+    for (const std::string& owner : unitOwnerBundleIDs(unitID, flags_)) {
         pids.push_back(running_->pid(owner).value_or(0));
     }
     return pids;
@@ -37,7 +36,7 @@ std::vector<pid_t> HidingController::unitOwnerPIDs(const std::string& unitID) co
 void HidingController::noteUnitOwnerPIDs(Date takenAt) {
     std::set<std::string> owners;
     for (const SystemItemUnits::Unit& unit : SystemItemUnits::all()) {
-        for (const std::string& owner : unitOwnerBundleIDs(unit.id)) {
+        for (const std::string& owner : unitOwnerBundleIDs(unit.id, flags_)) {
             owners.insert(lowercased(owner));
         }
     }
@@ -86,7 +85,7 @@ void HidingController::unitOwnerRestarted() {
     for (std::set<std::string>* keys : {&peeksReturning_, &quietReturning_}) {
         std::erase_if(*keys, [&](const std::string& key) { return isSystemItemKey(key, layout); });
     }
-    if (usesSeparatorMechanism() && services_.systemItemAccess.forgetPins) {
+    if (flags_.usesSeparatorMechanism() && services_.systemItemAccess.forgetPins) {
         services_.systemItemAccess.forgetPins();
     }
     requestReconcile("a system item's owner restarted");
@@ -143,7 +142,7 @@ void HidingController::trackSystemItemUnits() {
             noteEvent("the system item macOS removed is back: system items move again");
         }
     } else if (snapshot.isStable) {
-        const int64_t major = SystemItemUnits::currentVersion().major;
+        const int64_t major = flags_.major();
         for (const SystemItemUnits::Move& move : recentUnitMoves_) {
             if (!preferences_->hiddenSystemItemIDs().contains(move.unitID) ||
                 isUnitInBar(move.unitID, snapshot)) {

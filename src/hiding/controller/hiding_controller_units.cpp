@@ -7,7 +7,6 @@
 #include "catalog/running_apps_monitor.h"
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
-#include "menubar/os_version_flags.h"
 #include "menubar/system_item_units.h"
 #include "menubar/system_owner_bundle_ids.h"
 #include "runtime/unicode.h"
@@ -43,21 +42,22 @@ bool HidingController::isHideable(const std::string& ownerKey) const {
         return false;
     }
     // After macOS removed an item the divider moved, no system item moves until it is back.
-    if (usesSeparatorMechanism() && preferences_->systemItemRemoval()) {
+    if (flags_.usesSeparatorMechanism() && preferences_->systemItemRemoval()) {
         return false;
     }
-    const SystemItemUnits::Version version = SystemItemUnits::currentVersion();
+    const SystemItemUnits::Version version = flags_.version();
     return unit->gate(version.major, version.minor) == SystemItemUnits::Gate::hideable;
 }
 
-std::vector<std::string> HidingController::unitOwnerBundleIDs(const std::string& unitID) {
+std::vector<std::string> HidingController::unitOwnerBundleIDs(const std::string& unitID,
+                                                              const OSVersionFlags& flags) {
     const std::optional<SystemItemUnits::Unit> unit = SystemItemUnits::unit(unitID);
     if (!unit) {
         return {};
     }
-    const int64_t major = osMajorVersion();
+    const int64_t major = flags.major();
     const std::string owner =
-        (major < kRestrictionServiceMajor || !unit->owner27) ? unit->ownerBelow27 : *unit->owner27;
+        (flags.usesSeparatorMechanism() || !unit->owner27) ? unit->ownerBelow27 : *unit->owner27;
     std::vector<std::string> owners{owner};
     if (major >= kControlCenterDrawsAllMajor && owner != kControlCenterBundleID) {
         owners.emplace_back(kControlCenterBundleID);
@@ -122,7 +122,7 @@ bool HidingController::keepsUnitHidden(const std::string& unitID, const MenuBarS
     if (missing == unitMissingSince_.end() || now > missing->second + kUnitGrace) {
         return false;
     }
-    const std::vector<std::string> owners = unitOwnerBundleIDs(unitID);
+    const std::vector<std::string> owners = unitOwnerBundleIDs(unitID, flags_);
     return std::any_of(owners.begin(), owners.end(), [&](const std::string& owner) {
         return isOwnerUnsettled(owner, snapshot.unresponsivePIDs, now);
     });

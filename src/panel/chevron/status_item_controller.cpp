@@ -21,18 +21,18 @@ constexpr double kPointerSlop = 1;
 }  // namespace
 
 std::shared_ptr<StatusItemController> StatusItemController::make(const Platform& platform,
+                                                                 OSVersionFlags flags,
                                                                  std::shared_ptr<ProgramContext> program,
                                                                  ChevronServices services) {
     std::shared_ptr<StatusItemController> controller(
-        new StatusItemController(platform, std::move(program), std::move(services)));
+        new StatusItemController(platform, flags, std::move(program), std::move(services)));
     controller->construct();
     return controller;
 }
 
-StatusItemController::StatusItemController(const Platform& platform, std::shared_ptr<ProgramContext> program,
-                                           ChevronServices services)
-    : platform_(platform), program_(std::move(program)), services_(std::move(services)) {
-    osMajor_ = platform_.operatingSystem ? platform_.operatingSystem->operatingSystemVersion().major : 0;
+StatusItemController::StatusItemController(const Platform& platform, OSVersionFlags flags,
+                                           std::shared_ptr<ProgramContext> program, ChevronServices services)
+    : platform_(platform), flags_(flags), program_(std::move(program)), services_(std::move(services)) {
     measurer_ = services_.measurer ? services_.measurer : &render::QtTextMeasurer::shared();
 }
 
@@ -73,7 +73,8 @@ void StatusItemController::construct() {
     // 4.
     remakeSymbolPictures(currentSymbol());
     // 5.
-    usesExpandedInterface_ = osMajor_ >= 27 && statusItem_ && statusItem_->respondsToExpandedInterface();
+    usesExpandedInterface_ =
+        !usesSeparatorMechanism() && statusItem_ && statusItem_->respondsToExpandedInterface();
     // 6.
     if (statusItem_) {
         statusItem_->setAutosaveName(kAutosaveName);
@@ -515,7 +516,7 @@ void StatusItemController::didEndExpandedInterfaceSession(bool /*animated*/) {
 }
 
 void StatusItemController::endExpandedSession() {
-    if (osMajor_ < 27 || !statusItem_) {
+    if (usesSeparatorMechanism() || !statusItem_) {
         return;
     }
     std::shared_ptr<ExpandedInterfaceSession> session =

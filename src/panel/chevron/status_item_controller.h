@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "config/preferences.h"
+#include "menubar/os_version_flags.h"
 #include "menubar/program_context.h"
 #include "notifications/chevron_count_image.h"
 #include "notifications/notification_monitor.h"
@@ -94,7 +95,7 @@ public:
     static constexpr size_t kShortDetailLength = 140;
 
     // `program` is the running program's context, where the chevron records its status item.
-    static std::shared_ptr<StatusItemController> make(const Platform& platform,
+    static std::shared_ptr<StatusItemController> make(const Platform& platform, OSVersionFlags flags,
                                                       std::shared_ptr<ProgramContext> program,
                                                       ChevronServices services = {});
     ~StatusItemController() override;
@@ -162,8 +163,8 @@ public:
     std::optional<std::string> notificationNamesLine() const;
 
 private:
-    StatusItemController(const Platform& platform, std::shared_ptr<ProgramContext> program,
-                         ChevronServices services);
+    StatusItemController(const Platform& platform, OSVersionFlags flags,
+                         std::shared_ptr<ProgramContext> program, ChevronServices services);
     void construct();
 
     // Construction and pictures.
@@ -213,12 +214,12 @@ private:
     void deferLength();
     static Task<void> waitForApplyEnd(std::weak_ptr<StatusItemController> weak);
     bool hidingIsApplying() const;
-    bool usesSeparatorMechanism() const { return osMajor_ < 27; }
+    bool usesSeparatorMechanism() const { return flags_.usesSeparatorMechanism(); }
 
     Platform platform_;
+    OSVersionFlags flags_;
     std::shared_ptr<ProgramContext> program_;
     ChevronServices services_;
-    int osMajor_ = 0;
     const render::TextMeasurer* measurer_ = nullptr;
 
     std::shared_ptr<StatusItem> statusItem_;

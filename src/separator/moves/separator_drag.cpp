@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "hiding/own_event_tag.h"
-#include "menubar/os_version_flags.h"
 #include "runtime/main_loop.h"
 #include "runtime/runtime.h"
 #include "separator/moves/detail/drag_support.h"
@@ -163,7 +162,7 @@ void SeparatorDrag::releasePending(const Pending& pending) {
         }
     } else {
         const Direct& direct = *pending.direct;
-        const bool shielded = osMajorVersion() < kUnshieldedMajor;
+        const bool shielded = direct.underShield;
         const Point at = shielded ? Point{direct.end.x, 1} : pending.end;
         if (auto up = detail::taggedMouseEvent(events, QuartzEventSource::hidSystemState,
                                                HIDEventType::leftMouseUp, at, 0)) {
@@ -186,7 +185,7 @@ void SeparatorDrag::releasePending(const Pending& pending) {
     }
     detail::restoreModifiers(services, pending.modifiers);
     detail::warpHome(events, pending.home);
-    if (pending.direct && pending.shield && services.shield && osMajorVersion() < kUnshieldedMajor) {
+    if (pending.direct && pending.direct->underShield && pending.shield && services.shield) {
         // The shield belongs to the main thread; the release never waits for it.
         Runtime::current().mainLoop().post(
             [shield = services.shield, token = *pending.shield] { shield->lower(token); });

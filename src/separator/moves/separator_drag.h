@@ -29,6 +29,7 @@
 
 #include "hiding/direct_shield.h"
 #include "hiding/window_owner_lookup.h"
+#include "menubar/os_version_flags.h"
 #include "menubar/program_context.h"
 #include "platform/application.h"
 #include "platform/hid_state.h"
@@ -79,6 +80,8 @@ public:
     static constexpr Duration kShieldRestLength = std::chrono::seconds(600);
     // macOS 26 and later take the direct move without the shield.
     static constexpr int64_t kUnshieldedMajor = 26;
+    // Whether a direct move on this macOS goes under the shield.
+    static bool movesUnderShield(const OSVersionFlags& flags) { return flags.major() < kUnshieldedMajor; }
 
     enum class Result { completed, personMoved, personClicked, buttonDown, cutShort, failed };
 
@@ -91,6 +94,7 @@ public:
         Point start;  // the icon's middle; the events do not use it
         Point end;    // the drop point, global coordinates
         std::optional<Point> press;
+        bool underShield = false;  // below macOS 26 (`movesUnderShield`)
 
         bool operator==(const Direct&) const = default;
     };

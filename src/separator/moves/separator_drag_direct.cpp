@@ -4,7 +4,6 @@
 #include <cmath>
 #include <variant>
 
-#include "menubar/os_version_flags.h"
 #include "separator/moves/detail/drag_support.h"
 #include "separator/moves/separator_drag.h"
 
@@ -53,7 +52,7 @@ Task<SeparatorDrag::Result> SeparatorDrag::directMove(Direct direct, bool hidePo
                                                       std::shared_ptr<const SeparatorCurrency> mechanism,
                                                       uint64_t generation, Point home) {
     const std::shared_ptr<SeparatorDrag> keep = shared_from_this();
-    if (osMajorVersion() < kUnshieldedMajor) {
+    if (direct.underShield) {
         co_return co_await directMoveUnderShield(std::move(direct), hidePointer, std::move(mechanism),
                                                  generation, home);
     }

@@ -52,7 +52,7 @@ public:
         log.clear();
         Platform platform = world->platform();
         session = std::dynamic_pointer_cast<SimLoginSession>(platform.loginSession);
-        preferences = std::make_shared<Preferences>(platform.standardDefaults, version);
+        preferences = std::make_shared<Preferences>(platform.standardDefaults, *osVersion);
         mechanism = std::make_shared<MechanismDouble>();
         HidingController::Services services;
         services.mechanism = mechanism;
@@ -76,7 +76,8 @@ public:
         peeked.clear();
         services.peek = [this](std::string key, HidingTarget) { return fakePeek(this, std::move(key)); };
         services.pictures = pictures;
-        controller = HidingController::make(catalog, preferences, known, running, nullptr, services);
+        controller =
+            HidingController::make(catalog, preferences, known, running, nullptr, *osVersion, services);
     }
     Date date() const { return Runtime::current().clock().date(); }
     void start(bool safe = false) {

@@ -201,7 +201,7 @@ TEST_F(LeaseTest, APeekWithoutTheDividersSeamIsRefusedWithAReason) {
     HidingController::Services services;
     services.mechanism = mechanism;
     services.isAccessibilityTrusted = [] { return true; };
-    controller = HidingController::make(catalog, preferences, known, running, nullptr, services);
+    controller = HidingController::make(catalog, preferences, known, running, nullptr, *osVersion, services);
     mechanism->holdsAnything = true;
     start();
     ASSERT_EQ(controller->state().kind, Kind::active);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "runtime/string_catalog.h"
-#include "support/menubar/scoped_os_version.h"
 
 namespace ombrix {
 namespace {
@@ -34,7 +33,7 @@ std::vector<PauseReason> allPauseReasons() {
 }
 
 TEST_F(HidingControllerTextsTest, PauseTextsInEnglish) {
-    testing::ScopedOSVersion world({26, 6});
+    const OSVersionFlags flags({26, 6});
     const std::vector<std::pair<std::string, std::optional<std::string>>> expected{
         {"Bartender 5 is running",
          "Two menu bar managers undo each other's hiding. Quit the other one to hide icons again."},
@@ -59,19 +58,19 @@ TEST_F(HidingControllerTextsTest, PauseTextsInEnglish) {
     ASSERT_EQ(reasons.size(), expected.size());
     for (size_t i = 0; i < reasons.size(); ++i) {
         EXPECT_EQ(HidingController::pauseText(reasons[i]), expected[i].first);
-        EXPECT_EQ(HidingController::pauseDetail(reasons[i]), expected[i].second) << expected[i].first;
+        EXPECT_EQ(HidingController::pauseDetail(reasons[i], flags), expected[i].second) << expected[i].first;
     }
 }
 
 TEST_F(HidingControllerTextsTest, EveryPauseTextIsTranslatedToTurkish) {
-    testing::ScopedOSVersion world({15, 6});
+    const OSVersionFlags flags({15, 6});
     for (const PauseReason& reason : allPauseReasons()) {
         StringCatalog::setCurrentLanguage("en");
         const std::string english = HidingController::pauseText(reason);
-        const std::optional<std::string> englishDetail = HidingController::pauseDetail(reason);
+        const std::optional<std::string> englishDetail = HidingController::pauseDetail(reason, flags);
         StringCatalog::setCurrentLanguage("tr");
         const std::string turkish = HidingController::pauseText(reason);
-        const std::optional<std::string> turkishDetail = HidingController::pauseDetail(reason);
+        const std::optional<std::string> turkishDetail = HidingController::pauseDetail(reason, flags);
 
         EXPECT_NE(turkish, english) << "untranslated: " << english;
         ASSERT_EQ(turkishDetail.has_value(), englishDetail.has_value()) << english;
@@ -90,22 +89,22 @@ TEST_F(HidingControllerTextsTest, EveryPauseTextIsTranslatedToTurkish) {
 }
 
 TEST_F(HidingControllerTextsTest, ConflictDetailDoesNotDependOnTheName) {
-    testing::ScopedOSVersion world({27, 2});
+    const OSVersionFlags flags({27, 2});
     EXPECT_EQ(HidingController::pauseText(PauseReason::conflict("Ice")), "Ice is running");
-    EXPECT_EQ(HidingController::pauseDetail(PauseReason::conflict("Ice")),
-              HidingController::pauseDetail(PauseReason::conflict("Bartender")));
+    EXPECT_EQ(HidingController::pauseDetail(PauseReason::conflict("Ice"), flags),
+              HidingController::pauseDetail(PauseReason::conflict("Bartender"), flags));
 }
 
 TEST_F(HidingControllerTextsTest, UserPausedDetailOnlyWhileTheDividerHides) {
     for (const SystemItemUnits::Version version :
          {SystemItemUnits::Version{15, 0}, SystemItemUnits::Version{26, 6}}) {
-        testing::ScopedOSVersion world(version);
-        EXPECT_TRUE(HidingController::pauseDetail(PauseReason::userPaused())) << version.major;
-        EXPECT_FALSE(HidingController::pauseDetail(PauseReason::nothingToHide())) << version.major;
+        const OSVersionFlags flags(version);
+        EXPECT_TRUE(HidingController::pauseDetail(PauseReason::userPaused(), flags)) << version.major;
+        EXPECT_FALSE(HidingController::pauseDetail(PauseReason::nothingToHide(), flags)) << version.major;
     }
-    testing::ScopedOSVersion world({27, 0});
-    EXPECT_FALSE(HidingController::pauseDetail(PauseReason::userPaused()));
-    EXPECT_FALSE(HidingController::pauseDetail(PauseReason::nothingToHide()));
+    const OSVersionFlags flags({27, 0});
+    EXPECT_FALSE(HidingController::pauseDetail(PauseReason::userPaused(), flags));
+    EXPECT_FALSE(HidingController::pauseDetail(PauseReason::nothingToHide(), flags));
 }
 
 TEST(HidingControllerStateTest, ComparesCaseAndPayload) {

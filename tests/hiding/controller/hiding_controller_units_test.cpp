@@ -62,8 +62,7 @@ TEST_F(HidingControllerTest, UnitOwnersFollowTheMajor) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version.text() + " " + c.unit);
-        testing::ScopedOSVersion version(c.version);
-        EXPECT_EQ(HidingController::unitOwnerBundleIDs(c.unit), c.owners);
+        EXPECT_EQ(HidingController::unitOwnerBundleIDs(c.unit, OSVersionFlags(c.version)), c.owners);
     }
 }
 

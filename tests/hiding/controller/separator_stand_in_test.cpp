@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "hiding/controller/hiding_controller.h"
-#include "hiding/menu_bar_restriction_service.h"
-#include "support/menubar/scoped_os_version.h"
 #include "support/test_runtime.h"
 
 namespace ombrix {
@@ -39,18 +36,6 @@ TEST_F(SeparatorStandInTest, ReportsTheMissingDividerAndKeepsOnlyTheStopLatch) {
     mechanism.clearStopLatch();
     EXPECT_FALSE(mechanism.isStopLatched());
     EXPECT_EQ(applied(mechanism, target).kind, ApplyOutcome::Kind::failed);
-}
-
-TEST(SharedMechanismTest, FromMacOS27TheRestrictionServiceForEveryCaller) {
-    testing::ScopedOSVersion version(OSVersion{27, 0, 0});
-    // The shared instance lives for the process; it is built over an empty platform of its own and
-    // never asked to hide here.
-    std::shared_ptr<HidingMechanism> mechanism =
-        HidingController::sharedMechanism(Platform{}, std::make_shared<ProgramContext>());
-    ASSERT_TRUE(mechanism);
-    EXPECT_EQ(mechanism->name(), "MenuBarClientCore");
-    EXPECT_EQ(mechanism, HidingController::sharedMechanism(Platform{}, std::make_shared<ProgramContext>()));
-    EXPECT_EQ(mechanism, MenuBarRestrictionService::shared(Platform{}));
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ public:
         services.systemItemAccess.preferenceValue = [this](const SystemItemUnits::VisibilityDefault&) {
             return toggle;
         };
-        controller = HidingController::make(catalog, preferences, known, running, nullptr, services);
+        controller =
+            HidingController::make(catalog, preferences, known, running, nullptr, *osVersion, services);
         start();
         log.clear();
     }

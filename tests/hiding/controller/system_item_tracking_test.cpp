@@ -84,7 +84,7 @@ TEST_F(SystemItemTest, TheUnitScansBringTheSecondReadThatLatchesAndOnlyAStableRe
     EXPECT_FALSE(controller->hasUnitScanTask());
 
     // Across a relaunch the latch holds: it lives in the defaults.
-    EXPECT_TRUE(Preferences(world->platform().standardDefaults, {26, 6}).systemItemRemoval());
+    EXPECT_TRUE(Preferences(world->platform().standardDefaults, OSVersionFlags({26, 6})).systemItemRemoval());
     // An unstable read that shows the unit clears nothing; a stable one does.
     scan({units({kSound}, false), units({kSound}, false)});
     EXPECT_TRUE(preferences->systemItemRemoval());

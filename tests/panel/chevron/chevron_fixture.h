@@ -86,12 +86,12 @@ public:
         services.measurer = &fixedMeasurer();
         services.showSettings = [raw](std::optional<std::string> tab) { raw->settingsTabs.push_back(tab); };
         services.releaseSharedMechanism = [raw] { ++raw->releases; };
-        rig->chevron = StatusItemController::make(rig->platform, rig->program, services);
+        const OSVersionFlags flags = OSVersionFlags::of(*rig->platform.operatingSystem);
+        rig->chevron = StatusItemController::make(rig->platform, flags, rig->program, services);
         runUntilIdle();
         if (connect) {
             rig->panel = PanelCoordinator::make(rig->program, services.showSettings);
-            rig->preferences =
-                std::make_shared<Preferences>(rig->platform.standardDefaults, OSVersion{major, 0, 0});
+            rig->preferences = std::make_shared<Preferences>(rig->platform.standardDefaults, flags);
             rig->monitor = std::make_shared<NotificationMonitor>();
             rig->hiding = std::make_shared<FakeHiding>();
             ChevronEnvironment environment;

@@ -1,7 +1,7 @@
-// A simulated Mac for the synthetic moves: two apps with one icon each, the moves' services installed
-// over the world (events, HID state, screens, the direct shield, the window owner lookup), the OS
-// version flags of the world, and a mechanism of the test's own whose generation the test raises. The
-// drag slot and the shield rest are process-wide: the fixture clears them before and after each test.
+// A simulated Mac for the synthetic moves: two apps with one icon each, the moves' services over the
+// world (events, HID state, screens, the direct shield, the window owner lookup), direct moves aimed as
+// the world's macOS takes them, and a mechanism of the test's own whose generation the test raises. The
+// drag slot and the shield rest belong to the program: `resetDrag` starts a new one.
 #pragma once
 
 #include <algorithm>
@@ -42,8 +42,6 @@ class DragWorldTest : public RuntimeTest {
 protected:
     static constexpr Point kHome{700, 500};
 
-    ~DragWorldTest() override { OSVersionFlags::uninstall(); }
-
     // A new program over the same services: an empty slot and no shield rest.
     void resetDrag() {
         program = std::make_shared<ProgramContext>();
@@ -59,7 +57,6 @@ protected:
         builder.app(AppBuilder("com.example.weather", "Weather").item(ItemBuilder().autosaveName("weather")))
             .app(AppBuilder("com.example.notes", "Notes").item(ItemBuilder().autosaveName("notes")));
         world = builder.build(runtime().home());
-        OSVersionFlags::install(world->version());
         platform = world->platform();
         SeparatorDrag::Services services = SeparatorDrag::services(platform);
         shield = services.shield;
@@ -100,6 +97,7 @@ protected:
         direct.start = icon.frame.center();
         direct.end = end;
         direct.press = icon.frame.center();
+        direct.underShield = SeparatorDrag::movesUnderShield(OSVersionFlags::of(*platform.operatingSystem));
         return direct;
     }
 

@@ -13,12 +13,13 @@
 #include "catalog/known_owners_store.h"
 #include "catalog/menu_bar_catalog.h"
 #include "catalog/running_apps_monitor.h"
+#include "menubar/os_version_flags.h"
 #include "menubar/running_application_list.h"
+#include "menubar/system_item_units.h"
 #include "runtime/runtime.h"
 #include "runtime/serial_queue.h"
 #include "sim/sim_world.h"
 #include "support/log_capture.h"
-#include "support/menubar/scoped_os_version.h"
 #include "support/test_runtime.h"
 #include "support/world_builder.h"
 
@@ -125,7 +126,7 @@ protected:
         list = RunningApplicationList::make(platform.workspace);
         list->startObserving();
         running = RunningAppsMonitor::make(platform.workspace, RunningAppsMonitor::sourceOf(list),
-                                           {world->ownPID(), "com.velmorn.ombrix"});
+                                           {world->ownPID(), "com.velmorn.ombrix"}, *osVersion);
         running->start();
         known = KnownOwnersStore::make(platform.standardDefaults, platform.application);
         readings = std::make_shared<ScriptedReadings>();
@@ -139,11 +140,11 @@ protected:
         services.isHidingEngaged = [this] { return engaged; };
         services.ownPID = catalogOwnPID.value_or(world->ownPID());
         services.requestPermissionRead = [this] { ++permissionReads; };
-        catalog = MenuBarCatalog::make(running, known, services);
+        catalog = MenuBarCatalog::make(running, known, *osVersion, services);
         runUntilIdle();
     }
 
-    std::optional<ScopedOSVersion> osVersion;
+    std::optional<OSVersionFlags> osVersion;
     std::shared_ptr<SimWorld> world;
     std::shared_ptr<RunningApplicationList> list;
     std::shared_ptr<RunningAppsMonitor> running;

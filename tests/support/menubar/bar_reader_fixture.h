@@ -1,4 +1,4 @@
-// A fixture for tests that read the whole bar of a simulated Mac: builds the world, installs its macOS
+// A fixture for tests that read the whole bar of a simulated Mac: builds the world, takes its macOS
 // version, and makes a scanner with everything the bar reads use. The own-change instant is the
 // fixture's `ownChange`, which a test sets or scripts per call.
 #pragma once
@@ -9,11 +9,11 @@
 
 #include "menubar/app_identity_cache.h"
 #include "menubar/menu_bar_scanner.h"
+#include "menubar/os_version_flags.h"
 #include "menubar/running_application_list.h"
 #include "menubar/screen_geometry.h"
 #include "platform/platform.h"
 #include "sim/sim_world.h"
-#include "support/menubar/scoped_os_version.h"
 #include "support/test_runtime.h"
 #include "support/world_builder.h"
 
@@ -33,7 +33,7 @@ protected:
         identities = std::make_shared<AppIdentityCache>(platform.workspace, platform.processes,
                                                         platform.bundles, platform.fileSystem);
         MenuBarScanner::BarSources sources =
-            MenuBarScanner::BarSources::over(platform, geometry, world->ownPID());
+            MenuBarScanner::BarSources::over(platform, geometry, *version, world->ownPID());
         sources.identities = identities;
         sources.ownChangeInstant = [this] { return ownChange ? ownChange() : std::nullopt; };
         sources.systemPreferenceValue = [this](const SystemItemUnits::VisibilityDefault& value) {
@@ -53,7 +53,7 @@ protected:
 
     std::shared_ptr<SimWorld> world;
     Platform platform;
-    std::optional<ScopedOSVersion> version;
+    std::optional<OSVersionFlags> version;
     std::shared_ptr<RunningApplicationList> list;
     std::shared_ptr<ScreenGeometry> geometry;
     std::shared_ptr<AppIdentityCache> identities;
