@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "catalog/system_preference_lookups.h"
 #include "hiding/window_owner_lookup.h"
@@ -399,6 +400,19 @@ void SeparatorMechanism::recordUnitMove(const std::string& key, const SeparatorL
         state_.unitMoves.erase(state_.unitMoves.begin(),
                                state_.unitMoves.end() - static_cast<std::ptrdiff_t>(kUnitMovesKept));
     }
+}
+
+std::vector<SystemItemUnits::Move> SeparatorMechanism::takeUnitMoves() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(state_.unitMoves, {});
+}
+
+void SeparatorMechanism::forgetPins() {
+    std::lock_guard lock(mutex_);
+    state_.pinned.clear();
+    state_.pinCandidates.clear();
+    state_.unreachable.clear();
+    state_.unreachableFor.reset();
 }
 
 Task<void> SeparatorMechanism::waitAfterOwnChange() {

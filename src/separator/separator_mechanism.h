@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "hiding/hiding_mechanism.h"
+#include "hiding/peek_outcome.h"
 #include "hiding/quiet_rule.h"
 #include "hiding/separator_verification.h"
 #include "menubar/bar_context.h"
@@ -57,7 +58,6 @@
 #include "separator/moves/separator_move.h"
 #include "separator/moves/separator_wait.h"
 #include "separator/peek_counts.h"
-#include "separator/peek_outcome.h"
 #include "separator/separator_apply_record.h"
 #include "separator/separator_apply_report.h"
 #include "separator/separator_bar.h"
@@ -65,6 +65,8 @@
 namespace ombrix {
 
 class SeparatorMechanism final : public HidingMechanism,
+                                 public PeekCapability,
+                                 public SystemItemMoves,
                                  public SeparatorCurrency,
                                  public std::enable_shared_from_this<SeparatorMechanism> {
 public:
@@ -302,6 +304,15 @@ public:
     Task<OwnIconAnswer> ownIconProblem() override;
     std::vector<std::string> diagnosticLines() const override;
     void barMayHaveChanged(BarChange change) override;
+    bool movesIcons() const override { return true; }
+    PeekCapability* peekCapability() override { return this; }
+    SystemItemMoves* systemItemMoves() override { return this; }
+
+    // SystemItemMoves.
+    std::vector<SystemItemUnits::Move> takeUnitMoves() override;
+    // The pinned keys now, read under the lock.
+    std::set<std::string> pinnedKeys() const override;
+    void forgetPins() override;
 
     // Steps the apply and the peek build on.
     // Inside the caller's own use of the state: none while the stop is latched, else a new generation
@@ -548,8 +559,6 @@ public:
     Task<Landing> waitForWindowLanding(ApplyRun& run, const SeparatorMove& move);
     // Looks at once and every 0.02 s until `landed` holds, 1 s passed or the apply is no longer current.
     Task<Landing> waitForLanding(ApplyRun& run, std::function<bool(const Refresh&)> landed);
-    // The pinned keys now, read under the lock.
-    std::set<std::string> pinnedKeys() const;
     Task<Landing> waitForSideLanding(ApplyRun& run, const SeparatorMove& move);
 
     // Narrowing: the divider counts as expanded at `length`; none when the generation moved on.
@@ -717,8 +726,9 @@ public:
         int64_t othersShownSum = 0;
     };
 
-    // Brings the icon with `key` beside the chevron while the divider keeps hiding the others.
-    Task<PeekOutcome> peek(std::string key, HidingTarget target);
+    // Brings the icon with `key` beside the chevron while the divider keeps hiding the others; the peek
+    // keeps the mechanism alive until it ends.
+    Task<PeekOutcome> peek(std::string key, HidingTarget target) override;
     // Inside the lock: when the divider holds `target` (not latched, expanded, same keys, a divider),
     // a new generation with the peek in flight; none otherwise.
     std::optional<PeekStart> beginPeek(const HidingTarget& target);
