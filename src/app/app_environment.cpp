@@ -218,8 +218,9 @@ void AppEnvironment::build() {
                                 {platform.accessibility, platform.preferencesDomains});
     // 12. strategies: OpenStrategyStore on the standard defaults, for the divider below macOS 27, else for
     //     the menu bar agent.
-    // 13. sessions: MenuSessionMonitor. Below macOS 27 its own-menu and foreign-menu answers go to the
-    //     divider through `SeparatorMechanism::lateSeams()->setMenuSessions`, read through weak pointers.
+    // 13. sessions: MenuSessionMonitor. Below macOS 27 the divider reads its own-menu and foreign-menu
+    //     answers once it is attached to the program's `DividerNeighbours` (`attachMenuSessions`), which
+    //     holds it weakly.
     // 14. opener: ItemOpener with catalog, hiding, preferences, strategies, sessions, running and
     //     systemItems.
     // 15. imageCache: ItemImageCache in its default folder (none without Application Support).
@@ -245,8 +246,8 @@ void AppEnvironment::build() {
         {ownPID, platform.bundles->mainBundle().identifier().value_or(kDefaultOwnBundleID)},
         std::move(orderSources));
     // 20. panel: PanelCoordinator with catalog, hiding, preferences, opener, sessions, barOrder, images.
-    //     Below macOS 27 whether the panel is open goes to the divider through
-    //     `SeparatorMechanism::lateSeams()->setPanelOpen`, read through a weak pointer.
+    //     Below macOS 27 the divider reads whether the panel is open once it is attached to the program's
+    //     `DividerNeighbours` (`attachPanel`), which holds it weakly.
     // 21. notifications: NotificationMonitor with preferences, catalog, running, permissions, hiding and a
     //     BannerWatcher.
     // 22. refresher: NotificationRefresher with preferences, catalog, hiding, opener, sessions, captures,
