@@ -5,7 +5,6 @@
 #include "app/install_location_validator.h"
 #include "app/permission_center.h"
 #include "app/privacy_guard.h"
-#include "app/system_item_access_hooks.h"
 #include "app/watchdog.h"
 #include "catalog/installed_apps_index.h"
 #include "catalog/known_owners_store.h"
@@ -32,24 +31,10 @@
 #include "runtime/main_thread.h"
 #include "runtime/observation.h"
 #include "runtime/subscription.h"
-#include "separator/separator_bar.h"
-#include "separator/separator_mechanism.h"
 
 namespace ombrix {
 
 namespace {
-
-// A coroutine of its own rather than a coroutine lambda, so that nothing it uses lives in the lambda
-// object that a copied std::function may drop while the peek is still running.
-Task<PeekOutcome> peekThroughDivider(std::weak_ptr<SeparatorMechanism> weak, std::string key,
-                                     HidingTarget target) {
-    auto mechanism = weak.lock();
-    if (!mechanism) {
-        co_return PeekOutcome::refused("the divider is gone", false);
-    }
-    PeekOutcome outcome = co_await mechanism->peek(std::move(key), std::move(target));
-    co_return outcome;
-}
 
 // The program's own bundle identifier when its main bundle names none.
 constexpr const char* kDefaultOwnBundleID = "com.velmorn.ombrix";
@@ -160,7 +145,8 @@ void AppEnvironment::build() {
     hidingServices.fileSystem = platform.fileSystem;
     hidingServices.installedApps = installedApps_;
     hidingServices.bundles = platform.bundles;
-    if (flags.usesSeparatorMechanism()) {
+    // A mechanism that moves icons must know when the person ⌘-drags icons across the bar.
+    if (hidingServices.mechanism->movesIcons()) {
         hidingServices.barDrags =
             BarDragMonitor::make(BarDragMonitor::Services{platform.eventMonitors, platform.hidState,
                                                           platform.windows, owner->context},
@@ -198,14 +184,11 @@ void AppEnvironment::build() {
         return HidingController::LocationProblem{location,
                                                  InstallLocationValidator::problemText(location, flags)};
     };
-    hidingServices.systemItemAccess = systemItemAccessHooks(hidingServices.mechanism, platform);
-    // Below macOS 27 the divider is the mechanism and brings a hidden icon beside the chevron; the
-    // restriction service has no peek, so there every peek is refused.
-    if (auto divider = std::dynamic_pointer_cast<SeparatorMechanism>(hidingServices.mechanism)) {
-        hidingServices.peek = [weak = std::weak_ptr<SeparatorMechanism>(divider)](std::string key,
-                                                                                  HidingTarget target) {
-            return peekThroughDivider(weak, std::move(key), std::move(target));
-        };
+    if (auto domains = platform.preferencesDomains) {
+        hidingServices.systemItemAccess.preferenceValue =
+            [domains](const SystemItemUnits::VisibilityDefault& value) {
+                return systemPreferenceValue(*domains, value);
+            };
     }
     hiding_ = HidingController::make(catalog_, preferences_, known_, running_, systemItems_, flags,
                                      std::move(hidingServices));
@@ -235,8 +218,9 @@ void AppEnvironment::build() {
                                 {platform.accessibility, platform.preferencesDomains});
     // 12. strategies: OpenStrategyStore on the standard defaults, for the divider below macOS 27, else for
     //     the menu bar agent.
-    // 13. sessions: MenuSessionMonitor. Below macOS 27 its own-menu and foreign-menu answers go to the
-    //     divider through `SeparatorMechanism::lateSeams()->setMenuSessions`, read through weak pointers.
+    // 13. sessions: MenuSessionMonitor. Below macOS 27 the divider reads its own-menu and foreign-menu
+    //     answers once it is attached to the program's `DividerNeighbours` (`attachMenuSessions`), which
+    //     holds it weakly.
     // 14. opener: ItemOpener with catalog, hiding, preferences, strategies, sessions, running and
     //     systemItems.
     // 15. imageCache: ItemImageCache in its default folder (none without Application Support).
@@ -262,8 +246,8 @@ void AppEnvironment::build() {
         {ownPID, platform.bundles->mainBundle().identifier().value_or(kDefaultOwnBundleID)},
         std::move(orderSources));
     // 20. panel: PanelCoordinator with catalog, hiding, preferences, opener, sessions, barOrder, images.
-    //     Below macOS 27 whether the panel is open goes to the divider through
-    //     `SeparatorMechanism::lateSeams()->setPanelOpen`, read through a weak pointer.
+    //     Below macOS 27 the divider reads whether the panel is open once it is attached to the program's
+    //     `DividerNeighbours` (`attachPanel`), which holds it weakly.
     // 21. notifications: NotificationMonitor with preferences, catalog, running, permissions, hiding and a
     //     BannerWatcher.
     // 22. refresher: NotificationRefresher with preferences, catalog, hiding, opener, sessions, captures,

@@ -1,7 +1,9 @@
 #include "app/app_process.h"
 
+#include "app/divider_neighbours.h"
 #include "app/termination_signal_sources.h"
 #include "hiding/menu_bar_restriction_service.h"
+#include "menubar/program_context.h"
 #include "menubar/running_application_list.h"
 #include "separator/separator_mechanism.h"
 #include "shortcuts/hot_key_center.h"
@@ -14,8 +16,13 @@ std::shared_ptr<HidingMechanism> AppProcess::makeSharedMechanism(const Platform&
     if (chosenHidingMechanism(flags) == HidingMechanismKind::restrictionService) {
         return std::make_shared<MenuBarRestrictionService>(MenuBarRestrictionService::environment(platform));
     }
-    return std::make_shared<SeparatorMechanism>(
-        SeparatorMechanism::environment(platform, flags, std::move(context)));
+    SeparatorMechanism::Environment env = SeparatorMechanism::environment(platform, flags, context);
+    // The panel and the menu session monitor come later, with the environment; the divider asks them
+    // through the program's one forwarder, which the environment tells of them once they exist.
+    const std::shared_ptr<const DividerNeighbours> neighbours(context, &context->record<DividerNeighbours>());
+    env.panel = neighbours;
+    env.menuSessions = neighbours;
+    return std::make_shared<SeparatorMechanism>(std::move(env));
 }
 
 std::shared_ptr<AppProcess> AppProcess::make(Platform platform, OSVersionFlags flags,

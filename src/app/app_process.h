@@ -50,8 +50,9 @@ struct AppProcess {
     std::shared_ptr<Watchdog> watchdog;
 
     // The one hiding mechanism of a running program, made afresh for each: the divider below macOS 27
-    // (its status items recorded in `context`), the restriction service from 27. Every caller of the
-    // program reaches it through `sharedMechanism`.
+    // (its status items recorded in `context`, its later neighbours reached through the context's
+    // `DividerNeighbours`), the restriction service from 27. Every caller of the program reaches it
+    // through `sharedMechanism`.
     static std::shared_ptr<HidingMechanism> makeSharedMechanism(const Platform& platform,
                                                                 OSVersionFlags flags,
                                                                 std::shared_ptr<ProgramContext> context);

@@ -5,6 +5,11 @@
 // (`chosenHidingMechanism`), and every caller reaches the same object: the controller, launch, quit,
 // termination signals, the watchdog, the emergency shortcut, picture capture and the chevron.
 //
+// What only some mechanisms can do they say themselves, so that a caller asks rather than tells them
+// apart: whether they hide by moving icons in the bar (`movesIcons`), and the optional interfaces they
+// hand out: the peek beside the chevron (`peekCapability`) and the record of moved system items and pins
+// (`systemItemMoves`). Each interface is owned by the mechanism and lives as long as it does.
+//
 // Threads: the read-only properties, `release`, `clearStopLatch` and `addReleaseObserver` may be called
 // from any thread. A conformer keeps its whole mutable state behind one mutex and never calls out
 // (observers, platform calls, logging) while holding it; work that needs the main thread is handed to
@@ -36,7 +41,9 @@
 #include "hiding/apply_outcome.h"
 #include "hiding/bar_change.h"
 #include "hiding/hiding_target.h"
+#include "hiding/peek_capability.h"
 #include "hiding/release_reason.h"
+#include "hiding/system_item_moves.h"
 #include "menubar/os_version_flags.h"
 #include "runtime/handler_list.h"
 #include "runtime/subscription.h"
@@ -99,6 +106,15 @@ public:
     virtual std::vector<std::string> diagnosticLines() const = 0;
     // A hint that the bar may have changed in the given way; the next apply takes it into account.
     virtual void barMayHaveChanged(BarChange change) = 0;
+
+    // Whether the mechanism hides icons by moving them in the bar: it then has to hear of the bar's layout
+    // changes and of the person's own changes, waits for a quiet bar before it moves anything, and cannot
+    // show one app's icons alone. False for a mechanism that hides app by app.
+    virtual bool movesIcons() const { return false; }
+    // The peek beside the chevron; none for a mechanism that cannot bring one icon there.
+    virtual PeekCapability* peekCapability() { return nullptr; }
+    // The moves of system items and the pins; none for a mechanism that moves no icon.
+    virtual SystemItemMoves* systemItemMoves() { return nullptr; }
 
 protected:
     // Tells the release observers; a conformer calls it after its lock is left.

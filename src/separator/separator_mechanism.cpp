@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "catalog/system_preference_lookups.h"
 #include "hiding/window_owner_lookup.h"
@@ -91,51 +92,7 @@ SeparatorMechanism::Environment SeparatorMechanism::environment(const Platform& 
     env.showPointer = [events = platform.quartzEvents] { events->showCursor(); };
     env.workspace = platform.workspace;
     env.accessibility = platform.accessibility;
-    env.lateSeams = std::make_shared<LateSeams>();
-    env.isPanelOpen = [seams = env.lateSeams] { return seams->isPanelOpen(); };
-    env.isOwnMenuTracking = [seams = env.lateSeams] { return seams->isOwnMenuTracking(); };
-    env.foreignMenuBegan = [seams = env.lateSeams](Instant after) { return seams->foreignMenuBegan(after); };
     return env;
-}
-
-void SeparatorMechanism::LateSeams::setPanelOpen(std::function<bool()> isPanelOpen) {
-    std::lock_guard lock(mutex_);
-    isPanelOpen_ = std::move(isPanelOpen);
-}
-
-void SeparatorMechanism::LateSeams::setMenuSessions(
-    std::function<bool()> isOwnMenuTracking,
-    std::function<std::optional<Instant>(Instant after)> foreignMenuBegan) {
-    std::lock_guard lock(mutex_);
-    isOwnMenuTracking_ = std::move(isOwnMenuTracking);
-    foreignMenuBegan_ = std::move(foreignMenuBegan);
-}
-
-bool SeparatorMechanism::LateSeams::isPanelOpen() const {
-    std::function<bool()> answer;
-    {
-        std::lock_guard lock(mutex_);
-        answer = isPanelOpen_;
-    }
-    return answer && answer();
-}
-
-bool SeparatorMechanism::LateSeams::isOwnMenuTracking() const {
-    std::function<bool()> answer;
-    {
-        std::lock_guard lock(mutex_);
-        answer = isOwnMenuTracking_;
-    }
-    return answer && answer();
-}
-
-std::optional<Instant> SeparatorMechanism::LateSeams::foreignMenuBegan(Instant after) const {
-    std::function<std::optional<Instant>(Instant)> answer;
-    {
-        std::lock_guard lock(mutex_);
-        answer = foreignMenuBegan_;
-    }
-    return answer ? answer(after) : std::nullopt;
 }
 
 std::string SeparatorMechanism::name() const {
@@ -399,6 +356,19 @@ void SeparatorMechanism::recordUnitMove(const std::string& key, const SeparatorL
         state_.unitMoves.erase(state_.unitMoves.begin(),
                                state_.unitMoves.end() - static_cast<std::ptrdiff_t>(kUnitMovesKept));
     }
+}
+
+std::vector<SystemItemUnits::Move> SeparatorMechanism::takeUnitMoves() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(state_.unitMoves, {});
+}
+
+void SeparatorMechanism::forgetPins() {
+    std::lock_guard lock(mutex_);
+    state_.pinned.clear();
+    state_.pinCandidates.clear();
+    state_.unreachable.clear();
+    state_.unreachableFor.reset();
 }
 
 Task<void> SeparatorMechanism::waitAfterOwnChange() {

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "hiding/hiding_mechanism.h"
+#include "hiding/peek_outcome.h"
 #include "hiding/quiet_rule.h"
 #include "hiding/separator_verification.h"
 #include "menubar/bar_context.h"
@@ -51,13 +52,14 @@
 #include "runtime/clock.h"
 #include "runtime/log.h"
 #include "runtime/task.h"
+#include "separator/menu_sessions.h"
 #include "separator/moves/menu_bar_activity.h"
 #include "separator/moves/separator_currency.h"
 #include "separator/moves/separator_drag.h"
 #include "separator/moves/separator_move.h"
 #include "separator/moves/separator_wait.h"
+#include "separator/panel_state.h"
 #include "separator/peek_counts.h"
-#include "separator/peek_outcome.h"
 #include "separator/separator_apply_record.h"
 #include "separator/separator_apply_report.h"
 #include "separator/separator_bar.h"
@@ -65,6 +67,8 @@
 namespace ombrix {
 
 class SeparatorMechanism final : public HidingMechanism,
+                                 public PeekCapability,
+                                 public SystemItemMoves,
                                  public SeparatorCurrency,
                                  public std::enable_shared_from_this<SeparatorMechanism> {
 public:
@@ -81,24 +85,6 @@ public:
     static constexpr Duration kSettleDeadline = std::chrono::seconds(1);
     static constexpr Duration kSettlePoll = std::chrono::milliseconds(20);
     static constexpr Duration kSettleStillFor = std::chrono::milliseconds(150);
-
-    // Answers of neighbours the application creates after the mechanism (the panel, the menu session
-    // monitor): false or none until the application sets them. Any thread.
-    class LateSeams {
-    public:
-        void setPanelOpen(std::function<bool()> isPanelOpen);
-        void setMenuSessions(std::function<bool()> isOwnMenuTracking,
-                             std::function<std::optional<Instant>(Instant after)> foreignMenuBegan);
-        bool isPanelOpen() const;
-        bool isOwnMenuTracking() const;
-        std::optional<Instant> foreignMenuBegan(Instant after) const;
-
-    private:
-        mutable std::mutex mutex_;
-        std::function<bool()> isPanelOpen_;
-        std::function<bool()> isOwnMenuTracking_;
-        std::function<std::optional<Instant>(Instant after)> foreignMenuBegan_;
-    };
 
     // What the mechanism uses of the platform and of its neighbours.
     struct Environment {
@@ -117,8 +103,9 @@ public:
         // Ends a synthetic press that has not been let go, under the press slot's own lock; empty until
         // the synthetic moves exist. Called without the state lock held.
         std::function<void()> releasePendingPress;
-        // Whether the panel is open; the panel counts as closed while this is empty.
-        std::function<bool()> isPanelOpen;
+        // Whether the panel is open; closed while none. The application makes the panel after the
+        // mechanism and hands over what answers for it (`PanelState`).
+        std::shared_ptr<const PanelState> panel;
         // A system item's visibility default as text, and one pid per owner process of a unit: read
         // just before a system item moves, so a later removal by macOS can be traced to the move.
         std::function<std::string(const SystemItemUnits::VisibilityDefault&)> systemPreferenceValue;
@@ -132,10 +119,9 @@ public:
         // The pointer in top-left screen coordinates, as an event made without a source reads it; none
         // when no such event can be made.
         std::function<std::optional<Point>()> pointerLocation;
-        // The menu session monitor's answers; no own menu and no other app's menu while empty (the
-        // monitor belongs to the application environment, which comes later).
-        std::function<bool()> isOwnMenuTracking;
-        std::function<std::optional<Instant>(Instant after)> foreignMenuBegan;
+        // The menu session monitor's answers; no own menu and no other app's menu while none. The
+        // application makes the monitor after the mechanism and hands over what answers for it.
+        std::shared_ptr<const MenuSessions> menuSessions;
         // A fresh read of the whole bar, made on the bar scanner's own queue.
         std::function<Task<BarLayoutRead>(BarContext context)> readBarLayout;
         // The window server connection that owns a window; none when it cannot be learned.
@@ -147,9 +133,6 @@ public:
         // The menu bar's owner and the Accessibility reads of its menus, for narrowing.
         std::shared_ptr<Workspace> workspace;
         std::shared_ptr<Accessibility> accessibility;
-        // Where the application later sets the panel's and the menu sessions' answers; the three
-        // functions above read it when they are built by `environment`.
-        std::shared_ptr<LateSeams> lateSeams;
     };
 
     // The newest system item moves kept for the hiding controller.
@@ -302,6 +285,15 @@ public:
     Task<OwnIconAnswer> ownIconProblem() override;
     std::vector<std::string> diagnosticLines() const override;
     void barMayHaveChanged(BarChange change) override;
+    bool movesIcons() const override { return true; }
+    PeekCapability* peekCapability() override { return this; }
+    SystemItemMoves* systemItemMoves() override { return this; }
+
+    // SystemItemMoves.
+    std::vector<SystemItemUnits::Move> takeUnitMoves() override;
+    // The pinned keys now, read under the lock.
+    std::set<std::string> pinnedKeys() const override;
+    void forgetPins() override;
 
     // Steps the apply and the peek build on.
     // Inside the caller's own use of the state: none while the stop is latched, else a new generation
@@ -340,9 +332,6 @@ public:
         SeparatorLayout baseline;  // the drag phase's latest layout
         Instant startedAt;         // when the apply began
     };
-    // The late answers of the application's neighbours; none when the environment has no such seams.
-    LateSeams* lateSeams() const { return env_.lateSeams.get(); }
-
     // The target's hidden bundle identifiers and unit identifiers, lower-cased.
     static std::set<std::string> lowercasedKeys(const HidingTarget& target);
 
@@ -548,8 +537,6 @@ public:
     Task<Landing> waitForWindowLanding(ApplyRun& run, const SeparatorMove& move);
     // Looks at once and every 0.02 s until `landed` holds, 1 s passed or the apply is no longer current.
     Task<Landing> waitForLanding(ApplyRun& run, std::function<bool(const Refresh&)> landed);
-    // The pinned keys now, read under the lock.
-    std::set<std::string> pinnedKeys() const;
     Task<Landing> waitForSideLanding(ApplyRun& run, const SeparatorMove& move);
 
     // Narrowing: the divider counts as expanded at `length`; none when the generation moved on.
@@ -717,8 +704,9 @@ public:
         int64_t othersShownSum = 0;
     };
 
-    // Brings the icon with `key` beside the chevron while the divider keeps hiding the others.
-    Task<PeekOutcome> peek(std::string key, HidingTarget target);
+    // Brings the icon with `key` beside the chevron while the divider keeps hiding the others; the peek
+    // keeps the mechanism alive until it ends.
+    Task<PeekOutcome> peek(std::string key, HidingTarget target) override;
     // Inside the lock: when the divider holds `target` (not latched, expanded, same keys, a divider),
     // a new generation with the peek in flight; none otherwise.
     std::optional<PeekStart> beginPeek(const HidingTarget& target);

@@ -196,6 +196,7 @@ std::optional<SeparatorMechanism::PeekDirectTarget> SeparatorMechanism::peekDire
 }
 
 Task<PeekOutcome> SeparatorMechanism::peek(std::string key, HidingTarget target) {
+    const std::shared_ptr<SeparatorMechanism> keep = shared_from_this();
     PeekRun run;
     run.startedAt = now();
     run.hiddenKeys = SeparatorPolicy::hiddenSet(target.hiddenKeys());

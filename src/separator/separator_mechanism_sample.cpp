@@ -98,10 +98,10 @@ SeparatorMechanism::MainSample SeparatorMechanism::mainSample() const {
     });
     activity.isMouseButtonDown = env_.windows->pressedMouseButtons() != 0;
     activity.isPointerInMenuBar = env_.geometry->isInMenuBar(env_.windows->mouseLocation());
-    activity.isMenuOpen = env_.isOwnMenuTracking && env_.isOwnMenuTracking();
+    activity.isMenuOpen = env_.menuSessions && env_.menuSessions->isOwnMenuTracking();
     activity.secondsSinceLastKeyEvent =
         secondsSinceLastEvent({HIDEventType::keyDown, HIDEventType::flagsChanged});
-    activity.isPanelOpen = env_.isPanelOpen && env_.isPanelOpen();
+    activity.isPanelOpen = env_.panel && env_.panel->isPanelOpen();
     activity.isMenuBarShown = true;
     activity.isSessionUsable = true;
     activity.secondsSinceLastMouseUp =
@@ -109,8 +109,8 @@ SeparatorMechanism::MainSample SeparatorMechanism::mainSample() const {
     activity.isBarDragPending = BarDragMonitor::sharedState(*env_.program).isRecentDrag();
     activity.isModifierHeld = (env_.application->modifierFlags() & ModifierFlag::deviceIndependentMask) != 0;
     main.context = BarContext::current(env_.program->ownStatusItems(), *env_.geometry);
-    if (env_.foreignMenuBegan) {
-        main.foreignMenuBegan = env_.foreignMenuBegan(now() - kForeignMenuLookBack);
+    if (env_.menuSessions) {
+        main.foreignMenuBegan = env_.menuSessions->foreignMenuBegan(now() - kForeignMenuLookBack);
     }
     return main;
 }

@@ -16,6 +16,7 @@
 #include "catalog/system_item_learner.h"
 #include "catalog/system_item_ledger_store.h"
 #include "hiding/controller/hiding_controller.h"
+#include "menubar/os_version_flags.h"
 #include "recording_mechanism.h"
 #include "runtime/user_defaults.h"
 #include "settings/app_updater.h"
@@ -51,6 +52,8 @@ protected:
         Run run;
         run.world = builder.build(runtime().home());
         run.mechanism = std::make_shared<RecordingMechanism>();
+        run.mechanism->iconsMove =
+            OSVersionFlags::of(*run.world->platform().operatingSystem).usesSeparatorMechanism();
         run.world->setModifierFlags(held);
         run.delegate = OmbrixMain::start(run.world->platform(), run.mechanism);
         run.world->launchOwnApplication();
@@ -258,8 +261,9 @@ TEST_F(AppLaunchTest, EveryRunOfTheProgramInEveryMacHasTheOneMechanismOfItsOwnMa
     struct Case {
         int major;
         std::string name;
+        bool movesIcons;  // and so offers the peek and the system item moves
     };
-    for (const Case& c : {Case{26, "Separator"}, Case{27, "MenuBarClientCore"}}) {
+    for (const Case& c : {Case{26, "Separator", true}, Case{27, "MenuBarClientCore", false}}) {
         SCOPED_TRACE(c.major);
         // Two Macs side by side in one host, each running the program.
         std::vector<std::shared_ptr<SimWorld>> worlds;
@@ -277,7 +281,11 @@ TEST_F(AppLaunchTest, EveryRunOfTheProgramInEveryMacHasTheOneMechanismOfItsOwnMa
         ASSERT_TRUE(left && right);
         EXPECT_NE(left, right);
         for (const auto& program : programs) {
-            EXPECT_EQ(program->process()->sharedMechanism->name(), c.name);
+            HidingMechanism& mechanism = *program->process()->sharedMechanism;
+            EXPECT_EQ(mechanism.name(), c.name);
+            EXPECT_EQ(mechanism.movesIcons(), c.movesIcons);
+            EXPECT_EQ(mechanism.peekCapability() != nullptr, c.movesIcons);
+            EXPECT_EQ(mechanism.systemItemMoves() != nullptr, c.movesIcons);
             EXPECT_EQ(program->process()->environment->hiding()->mechanism(),
                       program->process()->sharedMechanism)
                 << "every caller of a program reaches its mechanism";

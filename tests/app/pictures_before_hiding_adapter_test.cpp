@@ -11,7 +11,6 @@ namespace ombrix {
 namespace {
 
 using Keys = std::set<std::string>;
-using std::chrono::milliseconds;
 
 class PicturesBeforeHidingAdapterTest : public testing::RuntimeTest {
 public:

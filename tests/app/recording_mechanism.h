@@ -19,6 +19,8 @@ class RecordingMechanism final : public HidingMechanism,
 public:
     std::atomic<bool> engaged{false};
     std::atomic<bool> expanded{false};
+    // Whether it moves icons, as the divider does; set before the program starts.
+    bool iconsMove = true;
 
     std::vector<ReleaseReason> releases() const {
         std::lock_guard lock(mutex_);
@@ -63,6 +65,7 @@ public:
     Task<OwnIconAnswer> ownIconProblem() override { co_return OwnIconAnswer::drawn(); }
     std::vector<std::string> diagnosticLines() const override { return {}; }
     void barMayHaveChanged(BarChange) override {}
+    bool movesIcons() const override { return iconsMove; }
 
 private:
     mutable std::mutex mutex_;

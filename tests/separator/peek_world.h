@@ -46,7 +46,7 @@ protected:
         chevron->setAutosaveName("OmbrixChevron");
         program->ownStatusItems().setChevronItem(chevron);
         SeparatorMechanism::Environment env = environment();
-        env.isOwnMenuTracking = [this] { return ownMenuOpen; };
+        env.menuSessions = menuSessions([this] { return ownMenuOpen; });
         readBar = env.readBarLayout;
         env.readBarLayout = [this](BarContext context) {
             ++fullReads;

@@ -11,13 +11,13 @@ using Kind = ApplyOutcome::Kind;
 // One scripted apply, and a release or a newer apply raised at one of its suspension points: the apply
 // ends superseded and writes nothing more.
 enum class Script { expandFromCollapsed, moveDirectly };
-enum class Point { ownChangeWait, read, settleAfterExpanding, directMove, directLanding };
+enum class SuspensionPoint { ownChangeWait, read, settleAfterExpanding, directMove, directLanding };
 enum class Action { release, newerApply };
 
 struct Case {
     const char* name;
     Script script;
-    Point point;
+    SuspensionPoint point;
     Duration after;  // for the points reached by time
 };
 
@@ -27,7 +27,7 @@ protected:
     void runCase(const Case& c, Action action) {
         std::function<void()> act;
         buildApplyWorld(15, true, [&](SeparatorMechanism::Environment& env) {
-            if (c.point != Point::read) {
+            if (c.point != SuspensionPoint::read) {
                 return;
             }
             env.readBarLayout = [read = env.readBarLayout, &act](BarContext context) {
@@ -41,11 +41,11 @@ protected:
             ASSERT_EQ(applyFor(weather)->kind, Kind::applied);
             advance(seconds(2));
             target = hiding({"com.example.weather", "com.example.notes"});
-            if (c.point == Point::directLanding) {
+            if (c.point == SuspensionPoint::directLanding) {
                 world->setDirectMoveLanding(SimDirectMoveLanding::late, milliseconds(300));
             }
         }
-        if (c.point == Point::ownChangeWait) {
+        if (c.point == SuspensionPoint::ownChangeWait) {
             program->ownChange().note();
         }
         const auto before = mechanism->state();
@@ -61,7 +61,7 @@ protected:
         };
         auto done = std::make_shared<std::optional<ApplyOutcome>>();
         spawn(mechanism->apply(target), [done](ApplyOutcome outcome) { *done = outcome; });
-        if (c.point != Point::read) {
+        if (c.point != SuspensionPoint::read) {
             advance(c.after);
             ASSERT_FALSE(done->has_value()) << "the apply ended before the point";
             act();
@@ -87,11 +87,12 @@ protected:
 };
 
 const Case kCases[] = {
-    {"OwnChangeWait", Script::expandFromCollapsed, Point::ownChangeWait, milliseconds(200)},
-    {"Read", Script::expandFromCollapsed, Point::read, Duration(0)},
-    {"SettleAfterExpanding", Script::expandFromCollapsed, Point::settleAfterExpanding, milliseconds(50)},
-    {"DirectMove", Script::moveDirectly, Point::directMove, milliseconds(20)},
-    {"DirectLanding", Script::moveDirectly, Point::directLanding, milliseconds(200)},
+    {"OwnChangeWait", Script::expandFromCollapsed, SuspensionPoint::ownChangeWait, milliseconds(200)},
+    {"Read", Script::expandFromCollapsed, SuspensionPoint::read, Duration(0)},
+    {"SettleAfterExpanding", Script::expandFromCollapsed, SuspensionPoint::settleAfterExpanding,
+     milliseconds(50)},
+    {"DirectMove", Script::moveDirectly, SuspensionPoint::directMove, milliseconds(20)},
+    {"DirectLanding", Script::moveDirectly, SuspensionPoint::directLanding, milliseconds(200)},
 };
 
 TEST_P(SeparatorApplySupersessionTest, EndsTheApplySupersededAndWritesNothingMore) {

@@ -246,6 +246,30 @@ TEST_F(SeparatorMechanismTest, RecordsTheNewestSystemItemMovesOfHiddenUnits) {
     EXPECT_EQ(moves.front().at, runtime().clock().date() - seconds(32)) << "the oldest went";
     EXPECT_EQ(moves.back().unitID, "system:sound");
     EXPECT_EQ(moves.back().toggleBefore, "18");
+
+    // The hiding controller takes them through the moves the divider hands out, once.
+    SystemItemMoves* handed = mechanism->systemItemMoves();
+    ASSERT_TRUE(handed);
+    EXPECT_EQ(handed->takeUnitMoves(), moves);
+    EXPECT_TRUE(handed->takeUnitMoves().empty());
+}
+
+TEST_F(SeparatorMechanismTest, ForgettingThePinsForgetsTheCandidatesAndTheUnreachableSubjects) {
+    mechanism->withState([&](SeparatorMechanism::State& state) {
+        state.pinned = {"com.example.pinned"};
+        state.pinCandidates = {{"com.example.candidate", now()}};
+        state.unreachable = {SeparatorMove::Subject::chevron()};
+        state.unreachableFor = SeparatorMechanism::Reach{{"com.example.weather"}, {Rect{0, 0, 1440, 900}}};
+    });
+    SystemItemMoves* handed = mechanism->systemItemMoves();
+    ASSERT_TRUE(handed);
+    EXPECT_EQ(handed->pinnedKeys(), std::set<std::string>{"com.example.pinned"});
+    handed->forgetPins();
+    const auto state = mechanism->state();
+    EXPECT_TRUE(state.pinned.empty());
+    EXPECT_TRUE(state.pinCandidates.empty());
+    EXPECT_TRUE(state.unreachable.empty());
+    EXPECT_FALSE(state.unreachableFor);
 }
 
 TEST_F(SeparatorMechanismTest, WaitsHalfASecondAfterTheOwnChange) {

@@ -31,7 +31,7 @@ TEST_F(SeparatorRecoveryTest, PutsTheDividerBackAsThePersonHadIt) {
     for (const Case& c : cases) {
         build();
         rebuildMechanism([&](SeparatorMechanism::Environment& env) {
-            env.isOwnMenuTracking = [open = c.ownMenuOpen] { return open; };
+            env.menuSessions = testing::menuSessions([open = c.ownMenuOpen] { return open; });
         });
         SeparatorBar& bar = install();
         advance(seconds(5));

@@ -89,7 +89,8 @@ TEST_F(SeparatorSampleTest, AnotherAppsMenuCountsWhileItsWindowShowsOrForItsFirs
     MenuSessionMonitor monitor({platform.distributedNotifications, platform.menus});
     monitor.start();
     rebuildMechanism([&](SeparatorMechanism::Environment& env) {
-        env.foreignMenuBegan = [&](Instant after) { return monitor.foreignMenuBegan(after); };
+        env.menuSessions =
+            testing::menuSessions({}, [&](Instant after) { return monitor.foreignMenuBegan(after); });
     });
     install();
     monitor.handleMenuTracking(MenuSessionMonitor::TrackingKind::begin, runtime().clock().now());
@@ -113,8 +114,9 @@ TEST_F(SeparatorSampleTest, AnotherAppsMenuCountsWhileItsWindowShowsOrForItsFirs
 }
 
 TEST_F(SeparatorSampleTest, OwnMenusWinOverEverythingElse) {
-    rebuildMechanism(
-        [](SeparatorMechanism::Environment& env) { env.isOwnMenuTracking = [] { return true; }; });
+    rebuildMechanism([](SeparatorMechanism::Environment& env) {
+        env.menuSessions = testing::menuSessions([] { return true; });
+    });
     install();
     world->placeWindow(weatherPID, 3, Rect(1200, 25, 300, 200));
     const auto s = sample(readWithIcons());

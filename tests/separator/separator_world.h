@@ -20,6 +20,28 @@
 
 namespace ombrix::testing {
 
+// The menu sessions as a test answers them; an empty answer means no menu.
+class TestMenuSessions final : public MenuSessions {
+public:
+    TestMenuSessions(std::function<bool()> ownMenu,
+                     std::function<std::optional<Instant>(Instant)> foreignMenu)
+        : ownMenu_(std::move(ownMenu)), foreignMenu_(std::move(foreignMenu)) {}
+
+    bool isOwnMenuTracking() const override { return ownMenu_ && ownMenu_(); }
+    std::optional<Instant> foreignMenuBegan(Instant after) const override {
+        return foreignMenu_ ? foreignMenu_(after) : std::nullopt;
+    }
+
+private:
+    std::function<bool()> ownMenu_;
+    std::function<std::optional<Instant>(Instant)> foreignMenu_;
+};
+
+inline std::shared_ptr<const MenuSessions> menuSessions(
+    std::function<bool()> ownMenu, std::function<std::optional<Instant>(Instant)> foreignMenu = {}) {
+    return std::make_shared<TestMenuSessions>(std::move(ownMenu), std::move(foreignMenu));
+}
+
 class SeparatorWorldTest : public RuntimeTest {
     template <typename T>
     static Task<void> deliver(Task<T> task, std::shared_ptr<std::optional<std::pair<T, Instant>>> slot) {

@@ -48,6 +48,7 @@
 #include "hiding/group_member.h"
 #include "hiding/hiding_mechanism.h"
 #include "hiding/hiding_target.h"
+#include "hiding/peek_landing.h"
 #include "hiding/session_notification_relay.h"
 #include "menubar/app_identity.h"
 #include "menubar/install_location.h"
@@ -62,8 +63,6 @@
 #include "runtime/subscription.h"
 #include "runtime/task.h"
 #include "runtime/uuid.h"
-#include "separator/peek_landing.h"
-#include "separator/peek_outcome.h"
 
 namespace ombrix {
 
@@ -229,10 +228,7 @@ public:
         std::function<std::optional<LocationProblem>()> locationProblem;
         // How often the exam watcher looks; the watcher's own interval unless a test shortens it.
         Duration assessmentPollInterval = AssessmentModeWatcher::kPollInterval;
-        // Below macOS 27: the divider's peek, bringing one hidden icon beside the chevron while it holds
-        // the target. Empty: every peek is refused.
-        std::function<Task<PeekOutcome>(std::string key, HidingTarget target)> peek;
-        // Below macOS 27: the divider's recorded moves and pins and the system items' visibility values.
+        // The system items' visibility values.
         SystemItemAccess systemItemAccess;
         // Pictures of the icons about to hide, taken before they hide. None: nothing is pictured.
         std::shared_ptr<PicturesBeforeHiding> pictures;
@@ -577,13 +573,13 @@ private:
         int64_t quietEndsAtStart = 0;
         std::optional<Instant> requestedAtStart;
         std::set<std::string> returnedKeys;
-        bool usesSeparator = true;
+        bool movesIcons = true;  // the mechanism's answer when the pass began
     };
     Task<void> awaitOwnIconDrawn();
     void requeuePass(const std::string& reasons, const std::set<std::string>& launched);
     std::set<std::string> pictureItemKeys(const HidingTarget& target,
                                           const std::set<std::string>& launched) const;
-    bool heldConflicts(const HidingTarget& target, bool usesSeparator) const;
+    bool heldConflicts(const HidingTarget& target, bool movesIcons) const;
     void handleOutcome(const ApplyOutcome& outcome, const PassValues& pass);
     void restrictionReleasedDuringApply(const std::string& reasons);
     int64_t countHiddenUnits(const HidingTarget& target) const;

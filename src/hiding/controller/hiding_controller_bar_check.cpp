@@ -9,6 +9,7 @@
 #include "catalog/menu_bar_catalog.h"
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
+#include "hiding/system_item_moves.h"
 #include "menubar/system_owner_bundle_ids.h"
 #include "runtime/runtime.h"
 #include "runtime/unicode.h"
@@ -115,8 +116,8 @@ void HidingController::checkBarLayout() {
     // answer stand where they stand for reasons of their own: none of them counts as a crossing.
     SeparatorLayout pinnedLayout = *snapshot.separatorLayout;
     std::set<std::string> pinnedKeys = peekKeysShown();
-    if (services_.systemItemAccess.pinnedKeys) {
-        const std::set<std::string> pinned = services_.systemItemAccess.pinnedKeys();
+    if (const SystemItemMoves* moves = services_.mechanism->systemItemMoves()) {
+        const std::set<std::string> pinned = moves->pinnedKeys();
         pinnedKeys.insert(pinned.begin(), pinned.end());
     }
     std::set<std::string> unresponsiveKeys;

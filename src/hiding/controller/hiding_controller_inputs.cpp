@@ -177,7 +177,7 @@ void HidingController::start(bool safe) {
         }
     }
     notificationTokens_ = std::move(tokens);
-    if (flags_.usesSeparatorMechanism()) {
+    if (services_.mechanism->movesIcons()) {
         observeBarEnvironment();
         startDragMonitor();
     }
@@ -356,7 +356,7 @@ void HidingController::catalogChanged() {
     if (ownIconNeedsCheck_ && !verifyTask_ && state_.peek().kind == State::Kind::active) {
         scheduleVerification({Duration{0}});
     }
-    if (flags_.usesSeparatorMechanism()) {
+    if (services_.mechanism->movesIcons()) {
         checkBarLayout();
         trackSystemItemUnits();
     }
@@ -401,7 +401,7 @@ void HidingController::didWake() {
     if (!isStarted_) {
         return;
     }
-    if (flags_.usesSeparatorMechanism()) {
+    if (services_.mechanism->movesIcons()) {
         barChanged("wake", BarChange::layout);
     } else {
         requestReconcile("wake");

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "hiding/controller/hiding_controller.h"
+#include "hiding/peek_capability.h"
 #include "runtime/runtime.h"
 
 namespace ombrix {
@@ -70,8 +71,8 @@ UUID HidingController::showEverythingTemporarily(bool quiet, bool takesNoPicture
 
 UUID HidingController::allowTemporarily(std::set<std::string> bundleIDs, std::set<int> systemItems,
                                         bool quiet, bool unnamed, Duration duration) {
-    // Below 27 the divider cannot show single apps: the grant shows everything.
-    if (flags_.usesSeparatorMechanism()) {
+    // A mechanism that moves icons cannot show single apps: the grant shows everything.
+    if (services_.mechanism->movesIcons()) {
         return showEverythingTemporarily(quiet, false, duration);
     }
     std::string reason = "a notification";
@@ -106,7 +107,7 @@ UUID HidingController::beginClockLease(Duration duration) {
 }
 
 std::optional<UUID> HidingController::grantLease(const std::string& key, Duration duration, bool quiet) {
-    if (!flags_.usesSeparatorMechanism() || !isStarted_ || !canRevealWithLease()) {
+    if (!services_.mechanism->movesIcons() || !isStarted_ || !canRevealWithLease()) {
         return std::nullopt;
     }
     Lease lease;
@@ -142,7 +143,7 @@ void HidingController::addLease(Lease lease, const UUID& id) {
     leasesChanged();
     scheduleLeaseExpiry();
     // Every icon shows at once, without waiting for the apply under way to finish.
-    if (showsEverything && flags_.usesSeparatorMechanism() && isApplying_ &&
+    if (showsEverything && services_.mechanism->movesIcons() && isApplying_ &&
         services_.mechanism->isEngaged()) {
         services_.mechanism->release(ReleaseReason::nothingToHide);
     }
@@ -267,7 +268,7 @@ Task<void> HidingController::leaseExpiry(std::weak_ptr<HidingController> weak, I
 // ---- Reads
 
 bool HidingController::canRevealWithLease() const {
-    if (!flags_.usesSeparatorMechanism() || showsEverythingNow()) {
+    if (!services_.mechanism->movesIcons() || showsEverythingNow()) {
         return false;
     }
     const State& current = state_.peek();
@@ -295,8 +296,8 @@ Task<bool> HidingController::runPeek(std::string key, HidingTarget target, std::
     isApplying_ = true;
     // Not in a conditional expression: the compiler mishandles the temporaries of an await there.
     PeekOutcome outcome = PeekOutcome::refused("the divider cannot show icons beside the chevron", false);
-    if (services_.peek) {
-        outcome = co_await services_.peek(key, std::move(target));
+    if (PeekCapability* peek = services_.mechanism->peekCapability()) {
+        outcome = co_await peek->peek(key, std::move(target));
     }
     isApplying_ = false;
     runningPeekKey_.reset();

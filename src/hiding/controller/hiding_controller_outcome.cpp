@@ -60,7 +60,7 @@ void HidingController::handleOutcome(const ApplyOutcome& outcome, const PassValu
             }
             noteEvent(appliedEvent(outcome, pass));
             scheduleVerification({kOwnIconCheckDelays[0], kOwnIconCheckDelays[1]});
-            if (pass.usesSeparator) {
+            if (pass.movesIcons) {
                 catalog_->requestScan("the separator moved icons", false);
             }
             return;

@@ -189,7 +189,7 @@ bool HidingController::offersResume() const {
 }
 
 void HidingController::noteUserChange(const std::string& reason) {
-    if (!flags_.usesSeparatorMechanism()) {
+    if (!services_.mechanism->movesIcons()) {
         return;
     }
     requestedAt_ = now();

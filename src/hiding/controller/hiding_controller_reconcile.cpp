@@ -78,14 +78,14 @@ Task<void> HidingController::reconcile(std::string reasons) {
         co_return;
     }
 
-    const bool usesSeparator = flags_.usesSeparatorMechanism();
+    const bool movesIcons = mechanism->movesIcons();
     const int64_t quietEndsAtStart = quietEnds_;
     const AllowlistInputs inputs = allowlistInputs();
     lastInputs_ = inputs;
     HidingTarget target = HidingTarget::make(false, inputs);
     target.undecidedBundleIDs = undecidedOwners();
     std::set<std::string> returning;
-    if (usesSeparator) {
+    if (movesIcons) {
         target.systemItemsLatched = preferences_->systemItemRemoval().has_value();
         if (!target.systemItemsLatched) {
             target.hiddenUnitIDs = hiddenUnitIDsNow();
@@ -108,7 +108,7 @@ Task<void> HidingController::reconcile(std::string reasons) {
     }
 
     const std::optional<Instant> requestedAtStart = requestedAt_;
-    if (usesSeparator) {
+    if (movesIcons) {
         const Instant at = now();
         if (requestedAt_ && *requestedAt_ <= at && at - *requestedAt_ < kRequestedRecent) {
             target.quietRule = QuietRule::requested;
@@ -126,7 +126,7 @@ Task<void> HidingController::reconcile(std::string reasons) {
         co_return;
     }
 
-    if (usesSeparator) {
+    if (movesIcons) {
         if (peek_ && !peek_->result && state_.peek().kind == State::Kind::active && returning.empty() &&
             mechanism->holds(target)) {
             const bool performed = co_await runPeek(peek_->key, target, reasons);
@@ -177,14 +177,14 @@ Task<void> HidingController::reconcile(std::string reasons) {
     }
 
     PassValues pass;
-    pass.heldConflicts = heldConflicts(target, usesSeparator);
+    pass.heldConflicts = heldConflicts(target, movesIcons);
     pass.returnedKeys = difference(peeksReturning_, target.peekedKeys);
     target.hidesPointerForMoves = !pass.returnedKeys.empty();
     pass.reasons = reasons;
     pass.target = target;
     pass.quietEndsAtStart = quietEndsAtStart;
     pass.requestedAtStart = requestedAtStart;
-    pass.usesSeparator = usesSeparator;
+    pass.movesIcons = movesIcons;
     isApplying_ = true;
     const ApplyOutcome outcome = co_await mechanism->apply(std::move(target));
     handleOutcome(outcome, pass);
@@ -227,8 +227,8 @@ std::set<std::string> HidingController::pictureItemKeys(const HidingTarget& targ
     return keys;
 }
 
-bool HidingController::heldConflicts(const HidingTarget& target, bool usesSeparator) const {
-    if (usesSeparator) {
+bool HidingController::heldConflicts(const HidingTarget& target, bool movesIcons) const {
+    if (movesIcons) {
         const auto keysOf = [](const std::optional<HidingTarget>& held) {
             std::set<std::string> keys;
             if (held) {
@@ -274,7 +274,7 @@ Task<void> HidingController::awaitOwnIconDrawn() {
 
 std::set<std::string> HidingController::undecidedOwners() {
     std::set<std::string> undecided;
-    if (!flags_.usesSeparatorMechanism() || preferences_->newAppPolicy() != NewAppPolicy::hide) {
+    if (!services_.mechanism->movesIcons() || preferences_->newAppPolicy() != NewAppPolicy::hide) {
         return undecided;
     }
     std::set<std::string> knownKeys;
@@ -307,7 +307,7 @@ std::set<std::string> HidingController::undecidedOwners() {
 
 std::set<std::string> HidingController::hiddenUnitIDsNow() const {
     std::set<std::string> units;
-    if (!flags_.usesSeparatorMechanism()) {
+    if (!services_.mechanism->movesIcons()) {
         return units;
     }
     const MenuBarSnapshot& snapshot = catalog_->snapshot();

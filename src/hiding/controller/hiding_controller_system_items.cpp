@@ -10,6 +10,7 @@
 #include "catalog/system_preference_lookups.h"
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
+#include "hiding/system_item_moves.h"
 #include "runtime/runtime.h"
 #include "runtime/unicode.h"
 
@@ -85,8 +86,8 @@ void HidingController::unitOwnerRestarted() {
     for (std::set<std::string>* keys : {&peeksReturning_, &quietReturning_}) {
         std::erase_if(*keys, [&](const std::string& key) { return isSystemItemKey(key, layout); });
     }
-    if (flags_.usesSeparatorMechanism() && services_.systemItemAccess.forgetPins) {
-        services_.systemItemAccess.forgetPins();
+    if (SystemItemMoves* moves = services_.mechanism->systemItemMoves()) {
+        moves->forgetPins();
     }
     requestReconcile("a system item's owner restarted");
 }
@@ -125,8 +126,8 @@ void HidingController::trackSystemItemUnits() {
     }
 
     std::vector<SystemItemUnits::Move> taken;
-    if (services_.systemItemAccess.takeUnitMoves) {
-        taken = services_.systemItemAccess.takeUnitMoves();
+    if (SystemItemMoves* moves = services_.mechanism->systemItemMoves()) {
+        taken = moves->takeUnitMoves();
     }
     recentUnitMoves_.insert(recentUnitMoves_.end(), taken.begin(), taken.end());
     const Date wallNow = date();

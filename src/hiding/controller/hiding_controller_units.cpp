@@ -42,7 +42,7 @@ bool HidingController::isHideable(const std::string& ownerKey) const {
         return false;
     }
     // After macOS removed an item the divider moved, no system item moves until it is back.
-    if (flags_.usesSeparatorMechanism() && preferences_->systemItemRemoval()) {
+    if (services_.mechanism->movesIcons() && preferences_->systemItemRemoval()) {
         return false;
     }
     const SystemItemUnits::Version version = flags_.version();

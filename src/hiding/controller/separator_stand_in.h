@@ -32,6 +32,8 @@ public:
     Task<OwnIconAnswer> ownIconProblem() override;
     std::vector<std::string> diagnosticLines() const override;
     void barMayHaveChanged(BarChange) override {}
+    // It stands in for the divider, which moves icons; it offers neither the peek nor any moves.
+    bool movesIcons() const override { return true; }
 
 private:
     std::atomic<bool> stopLatched_{false};

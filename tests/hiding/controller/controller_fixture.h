@@ -54,6 +54,12 @@ public:
         session = std::dynamic_pointer_cast<SimLoginSession>(platform.loginSession);
         preferences = std::make_shared<Preferences>(platform.standardDefaults, *osVersion);
         mechanism = std::make_shared<MechanismDouble>();
+        mechanism->iconsMove = osVersion->usesSeparatorMechanism();
+        peekOutcomes.clear();
+        peeked.clear();
+        mechanism->peekWith = [this](std::string key, HidingTarget) {
+            return fakePeek(this, std::move(key));
+        };
         HidingController::Services services;
         services.mechanism = mechanism;
         services.ownPID = world->ownPID();
@@ -72,9 +78,6 @@ public:
         };
         services.setPrivacyClient = [this](bool active) { privacyClient.push_back(active); };
         services.locationProblem = [this] { return location; };
-        peekOutcomes.clear();
-        peeked.clear();
-        services.peek = [this](std::string key, HidingTarget) { return fakePeek(this, std::move(key)); };
         services.pictures = pictures;
         controller =
             HidingController::make(catalog, preferences, known, running, nullptr, *osVersion, services);

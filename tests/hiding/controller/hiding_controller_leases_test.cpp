@@ -197,7 +197,8 @@ TEST_F(LeaseTest, ALandingAsksForAnotherPassOnlyWhenThePassWasAskedForMore) {
 TEST_F(LeaseTest, APeekWithoutTheDividersSeamIsRefusedWithAReason) {
     startHiding();
     makeHiding();
-    // A controller whose divider offers no peek: the fixture's seam left empty.
+    // A controller whose divider offers no peek.
+    mechanism->peekWith = nullptr;
     HidingController::Services services;
     services.mechanism = mechanism;
     services.isAccessibilityTrusted = [] { return true; };

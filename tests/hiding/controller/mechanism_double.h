@@ -1,11 +1,15 @@
 // A hiding mechanism for the controller's tests: it holds whatever the test says, records what it is
 // asked, answers the own-icon check from a script, and can release from a thread of its own, as the
 // watchdog and the signal queue do. When gated, `apply` and `ownIconProblem()` wait until the test
-// answers them, so that a test can act while the controller is suspended in them.
+// answers them, so that a test can act while the controller is suspended in them. It moves icons, and
+// offers the peek and the system item moves, as the test says.
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -15,7 +19,7 @@
 
 namespace ombrix::testing {
 
-class MechanismDouble final : public HidingMechanism {
+class MechanismDouble final : public HidingMechanism, public PeekCapability, public SystemItemMoves {
 public:
     std::string name() const override { return "Double"; }
     std::optional<std::string> availabilityProblem() const override {
@@ -103,6 +107,24 @@ public:
         std::lock_guard lock(mutex_);
         changes_.push_back(change);
     }
+    bool movesIcons() const override { return iconsMove; }
+    PeekCapability* peekCapability() override { return peekWith ? this : nullptr; }
+    SystemItemMoves* systemItemMoves() override { return takeUnitMovesWith ? this : nullptr; }
+    Task<PeekOutcome> peek(std::string key, HidingTarget target) override {
+        return peekWith(std::move(key), std::move(target));
+    }
+    std::vector<SystemItemUnits::Move> takeUnitMoves() override { return takeUnitMovesWith(); }
+    std::set<std::string> pinnedKeys() const override { return pinnedKeysWith(); }
+    void forgetPins() override { forgetPinsWith(); }
+
+    // Whether it moves icons in the bar, as the divider does.
+    bool iconsMove = true;
+    // The peek it offers; none when empty.
+    std::function<Task<PeekOutcome>(std::string key, HidingTarget target)> peekWith;
+    // The system item moves it offers, all three set or none.
+    std::function<std::vector<SystemItemUnits::Move>()> takeUnitMovesWith;
+    std::function<std::set<std::string>()> pinnedKeysWith;
+    std::function<void()> forgetPinsWith;
 
     // Gated: `apply` waits for `finishApply`, `ownIconProblem()` for `answerPendingOwnIcon`.
     bool gatesApply = false;

@@ -1,5 +1,5 @@
-// The controller over a divider whose recorded moves, pins and visibility values the test sets, with bar
-// readings published through the catalog as scans bring them.
+// The controller over a divider whose recorded moves and pins and the visibility values the test sets,
+// with bar readings published through the catalog as scans bring them.
 #pragma once
 
 #include <utility>
@@ -38,10 +38,9 @@ public:
                                      ScreenGeometry(platform.displays, platform.screens, platform.statusBar),
                                      BarDragMonitor::Hooks{[](Point) { return false; }});
         }
-        services.peek = [this](std::string key, HidingTarget) { return fakePeek(this, std::move(key)); };
-        services.systemItemAccess.takeUnitMoves = [this] { return std::exchange(moves, {}); };
-        services.systemItemAccess.pinnedKeys = [this] { return pinned; };
-        services.systemItemAccess.forgetPins = [this] { ++pinsForgotten; };
+        mechanism->takeUnitMovesWith = [this] { return std::exchange(moves, {}); };
+        mechanism->pinnedKeysWith = [this] { return pinned; };
+        mechanism->forgetPinsWith = [this] { ++pinsForgotten; };
         services.systemItemAccess.preferenceValue = [this](const SystemItemUnits::VisibilityDefault&) {
             return toggle;
         };

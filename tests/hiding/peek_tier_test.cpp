@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "separator/peek_tier.h"
+#include "hiding/peek_tier.h"
 
 namespace ombrix {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "hiding/peek_tier.h"
 #include "runtime/clock.h"
 #include "runtime/geometry.h"
-#include "separator/peek_tier.h"
 
 namespace ombrix {
 

@@ -1,4 +1,4 @@
-#include "separator/peek_tier.h"
+#include "hiding/peek_tier.h"
 
 #include <array>
 #include <utility>

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "separator/peek_landing.h"
+#include "hiding/peek_landing.h"
 
 namespace ombrix {
 
