@@ -1,0 +1,15 @@
+#include <gtest/gtest.h>
+
+#include "opening/describe_pids.h"
+
+namespace ombrix {
+namespace {
+
+TEST(DescribePIDsTest, ListsPIDsInAscendingOrderOrNamesTheApp) {
+    EXPECT_EQ(describePIDs({812, 97}, false), "97,812");
+    EXPECT_EQ(describePIDs({812, 97}, true), "the app");
+    EXPECT_EQ(describePIDs({}, false), "");
+}
+
+}  // namespace
+}  // namespace ombrix
