@@ -28,6 +28,7 @@
 #include "menubar/running_application_list.h"
 #include "menubar/screen_geometry.h"
 #include "menubar/system_item_units.h"
+#include "opening/open_strategy_store.h"
 #include "runtime/main_thread.h"
 #include "runtime/observation.h"
 #include "runtime/subscription.h"
@@ -218,6 +219,8 @@ void AppEnvironment::build() {
                                 {platform.accessibility, platform.preferencesDomains});
     // 12. strategies: OpenStrategyStore on the standard defaults, for the divider below macOS 27, else for
     //     the menu bar agent.
+    strategies_ = std::make_shared<OpenStrategyStore>(
+        defaults, flags.usesSeparatorMechanism() ? HidingSystem::separator : HidingSystem::menuBarAgent);
     // 13. sessions: MenuSessionMonitor. Below macOS 27 the divider reads its own-menu and foreign-menu
     //     answers once it is attached to the program's `DividerNeighbours` (`attachMenuSessions`), which
     //     holds it weakly.

@@ -39,6 +39,7 @@ class InstalledAppsIndex;
 class KnownOwnersStore;
 class MenuBarCatalog;
 class MenuBarScanner;
+class OpenStrategyStore;
 class PermissionCenter;
 class Preferences;
 class PrivacyGuard;
@@ -75,6 +76,7 @@ public:
     const std::shared_ptr<SystemItemLedgerStore>& systemItems() const { return systemItems_; }
     const std::shared_ptr<HidingController>& hiding() const { return hiding_; }
     const std::shared_ptr<SystemItemLearner>& systemItemLearner() const { return systemItemLearner_; }
+    const std::shared_ptr<OpenStrategyStore>& strategies() const { return strategies_; }
     const std::shared_ptr<BarOrderRecorder>& barOrderRecorder() const { return barOrderRecorder_; }
 
 private:
@@ -99,6 +101,7 @@ private:
     std::shared_ptr<SystemItemLedgerStore> systemItems_;
     std::shared_ptr<HidingController> hiding_;
     std::shared_ptr<SystemItemLearner> systemItemLearner_;
+    std::shared_ptr<OpenStrategyStore> strategies_;
     std::shared_ptr<BarOrderRecorder> barOrderRecorder_;
     bool isPreparedForUpdate_ = false;
     std::optional<TaskHandle> updateDeadline_;

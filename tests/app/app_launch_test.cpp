@@ -17,6 +17,7 @@
 #include "catalog/system_item_ledger_store.h"
 #include "hiding/controller/hiding_controller.h"
 #include "menubar/os_version_flags.h"
+#include "opening/open_strategy_store.h"
 #include "recording_mechanism.h"
 #include "runtime/user_defaults.h"
 #include "settings/app_updater.h"
@@ -320,6 +321,25 @@ TEST_F(AppLaunchTest, EveryRunOfTheProgramInEveryMacHasTheOneMechanismOfItsOwnMa
         again.reset();
         programs.clear();
         runUntilIdle();
+    }
+}
+
+TEST_F(AppLaunchTest, TheOpenStrategyStoreKeepsToTheKeysOfTheRunningMacOS) {
+    struct Case {
+        int major;
+        HidingSystem system;
+        std::string versionKey;
+    };
+    for (const Case& c : {Case{26, HidingSystem::separator, "ox.openStrategy.separator.version"},
+                          Case{27, HidingSystem::menuBarAgent, "ox.openStrategy.version"}}) {
+        SCOPED_TRACE(c.major);
+        Run run = launch(0, testing::WorldBuilder().version(c.major, 2));
+        const AppEnvironment& environment = *run.process().environment;
+        ASSERT_TRUE(environment.strategies());
+        EXPECT_EQ(environment.strategies()->system(), c.system);
+        EXPECT_EQ(run.defaults().integer(c.versionKey), OpenStrategyStore::kVersion);
+        run = Run{};
+        OSVersionFlags::uninstall();
     }
 }
 
