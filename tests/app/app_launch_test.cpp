@@ -339,7 +339,6 @@ TEST_F(AppLaunchTest, TheOpenStrategyStoreKeepsToTheKeysOfTheRunningMacOS) {
         EXPECT_EQ(environment.strategies()->system(), c.system);
         EXPECT_EQ(run.defaults().integer(c.versionKey), OpenStrategyStore::kVersion);
         run = Run{};
-        OSVersionFlags::uninstall();
     }
 }
 
