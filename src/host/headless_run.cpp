@@ -8,8 +8,8 @@
 
 #include "app/app_delegate.h"
 #include "app/ombrix_main.h"
-#include "host/host_script.h"
 #include "host/qt_runtime_folder.h"
+#include "host/script/host_script.h"
 #include "host/script_player.h"
 #include "host/temporary_home.h"
 #include "host/world_report.h"

@@ -7,7 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "host/key_codes.h"
+#include "host/script/key_codes.h"
 
 namespace ombrix {
 

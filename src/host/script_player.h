@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_script.h"
+#include "host/script/host_script.h"
 #include "runtime/virtual_runtime.h"
 #include "sim/compositor.h"
 #include "sim/sim_world.h"

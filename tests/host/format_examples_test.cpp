@@ -11,7 +11,7 @@
 
 #include "host/headless_run.h"
 #include "host/host_options.h"
-#include "host/host_script.h"
+#include "host/script/host_script.h"
 #include "runtime/files.h"
 #include "runtime/json.h"
 #include "sim/sim_scenario.h"

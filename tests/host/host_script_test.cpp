@@ -1,4 +1,4 @@
-#include "host/host_script.h"
+#include "host/script/host_script.h"
 
 #include <csignal>
 

@@ -1,4 +1,4 @@
-#include "host/key_codes.h"
+#include "host/script/key_codes.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "fuzz/checks/fuzz_checks.h"
-#include "host/host_script.h"
+#include "host/script/host_script.h"
 #include "sim/sim_scenario.h"
 
 namespace ombrix::fuzz {

@@ -1,4 +1,4 @@
-#include "host/host_script.h"
+#include "host/script/host_script.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "host/key_codes.h"
+#include "host/script/key_codes.h"
 #include "runtime/files.h"
 #include "runtime/json.h"
 
