@@ -1,10 +1,22 @@
 #include <gtest/gtest.h>
 
 #include "notifications/badge_change.h"
+#include "notifications/badge_track.h"
 #include "notifications/dock_badge.h"
 #include "notifications/dock_reading.h"
+#include "notifications/moment.h"
+#include "support/test_runtime.h"
 
 namespace ombrix {
+
+// Readable failures.
+void PrintTo(const DockBadge& badge, std::ostream* os) {
+    *os << (badge.count ? std::to_string(*badge.count) : "no count") << (badge.isAtLeast ? "+" : "");
+}
+void PrintTo(const BadgeEvent& event, std::ostream* os) {
+    *os << badgeChangeText(event.change) << (event.isBaseline ? " (baseline)" : "");
+}
+
 namespace {
 
 constexpr std::nullopt_t kNoBadge = std::nullopt;
@@ -116,6 +128,172 @@ TEST(BadgeChangeTest, TextsAndNewNotifications) {
     }
     EXPECT_EQ(badgeChangeText(BadgeChange::relabeled), "relabeled");
     EXPECT_EQ(caseNamed<BadgeChange>("Rose"), std::nullopt);
+}
+
+// ---- tracks, on the virtual clock: times are seconds after the track was created
+
+struct TrackStep {
+    double at;
+    DockReading reading;
+    std::optional<BadgeEvent> event;
+};
+
+// The owner's state after the last step; dates as seconds after the track was created.
+struct ExpectedState {
+    std::optional<DockBadge> badge;
+    std::optional<double> changedAt;
+    std::optional<double> since;
+};
+
+struct TrackCase {
+    const char* name;
+    std::vector<TrackStep> steps;
+    std::optional<ExpectedState> state;  // none: the owner has no state
+};
+
+class BadgeTrackTest : public testing::RuntimeTest {
+protected:
+    Moment momentAt(Instant start, double offset) {
+        runtime().advanceTo(start + seconds(offset));
+        return Moment::now(runtime().clock());
+    }
+
+    // Runs one case from the present moment on.
+    void run(const TrackCase& c) {
+        const Instant start = now();
+        const Moment first = Moment::now(runtime().clock());
+        BadgeTrack track = BadgeTrack::starting(first.uptime);
+        for (const auto& step : c.steps) {
+            const auto event =
+                track.advance(step.reading, momentAt(start, step.at), BadgeTrack::kConfirmClear,
+                              BadgeTrack::kBaseline, BadgeTrack::kForget);
+            EXPECT_EQ(event, step.event) << c.name << " at " << step.at << " s";
+        }
+        const auto dateAt = [&](std::optional<double> offset) -> std::optional<Date> {
+            if (!offset)
+                return std::nullopt;
+            return first.date + seconds(*offset);
+        };
+        const auto expected = c.state
+                                  ? std::optional<OwnerNotificationState>(OwnerNotificationState{
+                                        c.state->badge, dateAt(c.state->changedAt), dateAt(c.state->since)})
+                                  : std::nullopt;
+        EXPECT_EQ(track.notificationState(), expected) << c.name;
+    }
+};
+
+BadgeEvent event(BadgeChange change, bool isBaseline = false) {
+    return BadgeEvent{change, isBaseline};
+}
+
+TEST_F(BadgeTrackTest, TurnsReadsIntoEvents) {
+    using C = BadgeChange;
+    using R = DockReading;
+    const auto none = std::optional<BadgeEvent>();
+    const auto two = R::tile(counted(2));
+    const auto bare = R::tile(kNoBadge);
+    const TrackCase cases[] = {
+        {"a badge already there is a baseline appearance, dated a baseline back",
+         {{0, two, event(C::appeared, true)}},
+         ExpectedState{counted(2), -5, 0}},
+        {"a badge missing from one read comes back the same",
+         {{0, two, event(C::appeared, true)}, {10, bare, none}, {11.4, two, none}},
+         ExpectedState{counted(2), -5, 0}},
+        {"a badge away 1.5 s is cleared",
+         {{0, two, event(C::appeared, true)},
+          {10, bare, none},
+          {11.49, bare, none},
+          {11.5, bare, event(C::cleared)}},
+         ExpectedState{kNoBadge, 11.5, std::nullopt}},
+        {"a different badge cancels a pending clear",
+         {{0, two, event(C::appeared, true)},
+          {10, bare, none},
+          {11, R::tile(counted(3)), event(C::rose)},
+          {12, bare, none},
+          {13, bare, none},
+          {13.5, bare, event(C::cleared)}},
+         ExpectedState{kNoBadge, 13.5, std::nullopt}},
+        {"the baseline runs from the first sighting",
+         {{3, bare, none},
+          {7.9, R::tile(counted(3)), event(C::appeared, true)},
+          {8, R::tile(counted(4)), event(C::rose)}},
+         ExpectedState{counted(4), 8, 7.9}},
+        {"the start of a badge survives rises, falls and relabels",
+         {{0, bare, none},
+          {10, two, event(C::appeared)},
+          {20, R::tile(counted(3)), event(C::rose)},
+          {30, R::tile(counted(1)), event(C::fell)},
+          {40, R::tile(kCountless), event(C::relabeled)}},
+         ExpectedState{kCountless, 40, 10}},
+        {"a tile that goes with a badge clears once",
+         {{0, two, event(C::appeared, true)}, {10, R::noTile(), event(C::cleared)}, {11, R::noTile(), none}},
+         ExpectedState{kNoBadge, -5, std::nullopt}},
+        {"a tile gone inside the baseline clears as baseline",
+         {{0, two, event(C::appeared, true)}, {1, R::noTile(), event(C::cleared, true)}},
+         ExpectedState{kNoBadge, -5, std::nullopt}},
+        {"back after 600 s with the same badge: nothing",
+         {{0, two, event(C::appeared, true)}, {10, R::noTile(), event(C::cleared)}, {610, two, none}},
+         ExpectedState{counted(2), -5, 0}},
+        {"back with a higher badge: a baseline rise, with a fresh baseline",
+         {{0, two, event(C::appeared, true)},
+          {10, R::noTile(), event(C::cleared)},
+          {20, R::tile(counted(3)), event(C::rose, true)},
+          {24.9, R::tile(counted(4)), event(C::rose, true)},
+          {25, R::tile(counted(5)), event(C::rose)}},
+         ExpectedState{counted(5), 25, 0}},
+        {"back after more than 600 s: the badge was forgotten",
+         {{0, two, event(C::appeared, true)},
+          {10, R::noTile(), event(C::cleared)},
+          {610.5, two, event(C::appeared, true)}},
+         ExpectedState{counted(2), 610.5, 610.5}},
+        {"forgotten while gone, back without a badge: nothing to clear",
+         {{0, two, event(C::appeared, true)},
+          {10, R::noTile(), event(C::cleared)},
+          {700, R::noTile(), none},
+          {800, bare, none}},
+         ExpectedState{kNoBadge, -5, std::nullopt}},
+        {"back without a badge within 600 s: a baseline clear",
+         {{0, two, event(C::appeared, true)},
+          {10, R::noTile(), event(C::cleared)},
+          {20, bare, event(C::cleared, true)}},
+         ExpectedState{kNoBadge, 20, std::nullopt}},
+        {"a tile without badge that goes", {{0, bare, none}, {10, R::noTile(), none}}, ExpectedState{}},
+        {"never a tile", {{0, R::noTile(), none}, {1, R::unreadable(), none}}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        run(c);
+}
+
+TEST_F(BadgeTrackTest, AnUnreadableReadChangesNothing) {
+    const double t0 = Moment::now(runtime().clock()).uptime;
+    const Date d0 = runtime().clock().date();
+    const auto at = [&](double offset) { return Moment{d0 + seconds(offset), t0 + offset}; };
+    const auto step = [&](BadgeTrack track, const DockReading& reading, double offset) {
+        track.advance(reading, at(offset), 1.5, 5, 600);
+        return track;
+    };
+    const BadgeTrack fresh = BadgeTrack::starting(t0);
+    const BadgeTrack present = step(fresh, DockReading::tile(counted(2)), 0);
+    const BadgeTrack pendingClear = step(present, DockReading::tile(kNoBadge), 10);
+    const BadgeTrack gone = step(present, DockReading::noTile(), 10);
+    for (const auto& track : {fresh, present, pendingClear, gone}) {
+        BadgeTrack read = track;
+        EXPECT_EQ(read.advance(DockReading::unreadable(), at(2000), 1.5, 5, 600), std::nullopt);
+        EXPECT_EQ(read, track);
+    }
+}
+
+TEST_F(BadgeTrackTest, ReBaselineOnlyRaises) {
+    const Moment start = Moment::now(runtime().clock());
+    BadgeTrack track = BadgeTrack::starting(start.uptime);
+    track.advance(DockReading::tile(counted(2)), start, 1.5, 5, 600);
+    track.rebaseline(start.uptime + 100);
+    EXPECT_EQ(track.baselineUntil, start.uptime + 105);
+    track.rebaseline(start.uptime + 50);
+    EXPECT_EQ(track.baselineUntil, start.uptime + 105);
+    const Moment later{start.date + seconds(104), start.uptime + 104};
+    EXPECT_EQ(track.advance(DockReading::tile(counted(3)), later, 1.5, 5, 600),
+              event(BadgeChange::rose, true));
 }
 
 }  // namespace
