@@ -16,17 +16,11 @@
 #include "config/rgba_color.h"
 #include "notifications/chevron_badge.h"
 #include "notifications/dock_badge.h"
+#include "notifications/owner_notification_state.h"
 #include "runtime/clock.h"
 #include "runtime/observation.h"
 
 namespace ombrix {
-
-struct OwnerNotificationState {
-    std::optional<DockBadge> badge;
-    std::optional<Date> changedAt;
-
-    bool operator==(const OwnerNotificationState&) const = default;
-};
 
 class NotificationMonitor {
 public:

@@ -91,6 +91,21 @@ TEST(ChevronBadgeTest, Resolve) {
          .counted = {"com.z", "com.b"},
          .lastRise = {{"com.z", 4}, {"com.b", 4}},
          .expected = ChevronBadge::appIcon("com.b")},
+        {.name = "an owner without a rise loses even to a rise at 0",
+         .indicator = CI::appIcon,
+         .badges = {{"com.a", {1, false}}, {"com.b", {1, false}}},
+         .counted = {"com.a", "com.b"},
+         .lastRise = {{"com.b", 0}},
+         .expected = ChevronBadge::appIcon("com.b")},
+        {.name = "no rises at all: the smaller identifier",
+         .indicator = CI::appIcon,
+         .badges = {{"com.z", {1, false}}, {"Com.B", {1, false}}},
+         .counted = {"com.z", "com.b"},
+         .expected = ChevronBadge::appIcon("Com.B")},
+        {.name = "two spellings of one owner count once",
+         .badges = {{"Com.A", {1, false}}, {"com.a", {1, false}}},
+         .counted = {"com.a"},
+         .expected = ChevronBadge::ofCount(1)},
         {.name = "a dot-off owner is never the icon",
          .indicator = CI::appIcon,
          .badges = {{"com.a", {1, false}}, {"com.b", {1, false}}},
@@ -105,6 +120,19 @@ TEST(ChevronBadgeTest, Resolve) {
                   c.expected)
             << c.name;
     }
+}
+
+TEST(ChevronBadgeTest, ManyLargeCountsSumBeyond32Bits) {
+    std::map<std::string, DockBadge> badges;
+    std::set<std::string> counted;
+    for (int i = 0; i < 300; ++i) {
+        const auto owner = "com.app" + std::to_string(i);
+        badges[owner] = {9'999'999, true};
+        counted.insert(owner);
+    }
+    EXPECT_EQ(ChevronBadge::resolve(CI::count, CountSource::notifications, badges, counted, {}, true, {},
+                                    false, {}),
+              ChevronBadge::ofCount(int64_t{2'999'999'700}));
 }
 
 TEST(ChevronBadgeTest, DotsOffAndWhetherToWatch) {
