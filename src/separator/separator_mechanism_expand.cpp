@@ -315,26 +315,32 @@ Task<ApplyOutcome> SeparatorMechanism::verifyAndDecide(ApplyRun& run, const Sepa
         std::lock_guard lock(mutex_);
         decision = holdAfterVerify(state_, run.generation(), verification, run.target, run.start.previous);
     }
+    // The outcome is chosen first and returned once: clang 14 destroys the temporaries of every
+    // `co_return` in a switch at its end, also those of the cases not taken.
+    ApplyOutcome outcome = ApplyOutcome::superseded();
     switch (decision) {
         case AfterVerify::notCurrent:
-            co_return endApply(run, ApplyOutcome::superseded());
+            break;
         case AfterVerify::holdTarget: {
             const Start& start = run.start;
             if (start.wasExpanded && start.previous && !run.directMoved &&
                 lowercasedKeys(*start.previous) == run.loweredKeys) {
-                co_return endApply(run, ApplyOutcome::unchanged());
+                outcome = ApplyOutcome::unchanged();
+            } else {
+                outcome = ApplyOutcome::applied(Runtime::current().clock().now() - run.startedAt);
             }
-            co_return endApply(run, ApplyOutcome::applied(Runtime::current().clock().now() - run.startedAt));
+            break;
         }
         case AfterVerify::keepPrevious:
-            co_return endApply(run, ApplyOutcome::failed(RestrictionError::misplaced(verification), true));
+            outcome = ApplyOutcome::failed(RestrictionError::misplaced(verification), true);
+            break;
         case AfterVerify::collapseAll:
-            if (!collapse(run.generation(), *run.start.bar)) {
-                co_return endApply(run, ApplyOutcome::superseded());
+            if (collapse(run.generation(), *run.start.bar)) {
+                outcome = ApplyOutcome::failed(RestrictionError::misplaced(verification), false);
             }
-            co_return endApply(run, ApplyOutcome::failed(RestrictionError::misplaced(verification), false));
+            break;
     }
-    co_return endApply(run, ApplyOutcome::superseded());
+    co_return endApply(run, std::move(outcome));
 }
 
 Task<void> SeparatorMechanism::waitForButtonsUp(ApplyRun& run) {

@@ -94,7 +94,7 @@ TEST_F(StatusItemRecordsWorldTest, FramesAreWhatTheAppReports) {
         AppBuilder("com.example.laggy", "Laggy")
             .item(ItemBuilder().autosaveName("growing").title("a"))
             .item(ItemBuilder().autosaveName("lagging").reportedFrameLag(milliseconds(400)))
-            .item(ItemBuilder().autosaveName("off").reportedFrameOffset(Point(0, 30)))));
+            .item(ItemBuilder().autosaveName("off").reportedFrameOffset(Point{0, 30}))));
     pid_t pid = *world->pidOf("Laggy");
     auto drawn = [&](const std::string& name) {
         SimItemID id = *world->findItem(pid, name);

@@ -4,6 +4,7 @@
 
 #include "opening/open_strategy_store.h"
 #include "runtime/runtime.h"
+#include "support/test_runtime.h"
 
 namespace ombrix {
 namespace {

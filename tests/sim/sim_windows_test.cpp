@@ -110,7 +110,8 @@ TEST_F(SimWindowsTest, KeyStatusMovesBetweenWindowsWithNotificationsInOrder) {
     auto second = platform.windows->makeWindow(cocoa(400, 100, 200, 200), WindowStyleMask::titled);
     auto borderless = platform.windows->makeWindow(cocoa(700, 100, 200, 200), WindowStyleMask::borderless);
     std::vector<Subscription> subscriptions;
-    for (auto [name, window] : {std::pair{"first", first}, std::pair{"second", second}}) {
+    for (const auto& [label, window] : {std::pair{"first", first}, std::pair{"second", second}}) {
+        const char* name = label;
         subscriptions.push_back(window->observe(WindowNotification::didBecomeKey, [&posted, name] {
             posted.push_back(std::string(name) + " key");
         }));

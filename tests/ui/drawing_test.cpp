@@ -109,7 +109,7 @@ TEST_F(DrawingTest, GroupOpacityFadesOverlappingChildrenEvenly) {
 }
 
 TEST_F(DrawingTest, ContinuousCornersEaseIntoTheEdges) {
-    auto alphaNearCorner = [this](RoundedCornerStyle style) {
+    auto alphaNearCorner = [](RoundedCornerStyle style) {
         ViewHarness harness(pinned(Shape::roundedRectangle(10, style).fill(kRed).frame(40, 40)),
                             at({40, 40}, 1));
         return harness.render().pixel(11, 0).a;

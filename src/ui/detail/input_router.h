@@ -53,7 +53,6 @@ private:
 
     GraphCore& core_;
     std::weak_ptr<NodeHandle> pressed_;
-    bool pressAbsorbed_ = false;
     std::vector<std::weak_ptr<NodeHandle>> hovered_;
 };
 
