@@ -34,6 +34,7 @@
 #include "platform/processes.h"
 #include "platform/quartz_events.h"
 #include "platform/restriction_framework.h"
+#include "platform/screen_capture.h"
 #include "platform/screens.h"
 #include "platform/status_bar.h"
 #include "platform/symbol_library.h"
@@ -59,6 +60,8 @@ struct Platform {
     std::shared_ptr<PreferencesDomains> preferencesDomains;
     std::shared_ptr<DistributedNotificationCenter> distributedNotifications;
     std::shared_ptr<Permissions> permissions;
+    // Shareable content and screenshots of windows and displays.
+    std::shared_ptr<ScreenCapture> screenCapture;
     std::shared_ptr<Processes> processes;
     std::shared_ptr<FileSystem> fileSystem;
     std::shared_ptr<SymbolLibrary> symbols;

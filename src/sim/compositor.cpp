@@ -31,10 +31,25 @@ constexpr int kMenuBarLayer = 24;
 // Below this alpha the window server counts a window as gone.
 constexpr double kInvisibleAlpha = 0.01;
 
-// The menu bar's look: a light translucent strip over the wallpaper with dark text.
+// The menu bar's look: a light translucent strip over the wallpaper with dark text, or under a dark
+// appearance a dark strip with light text.
 const Color kBarTint = Color{1, 1, 1, 0.62};
 const Color kBarText = Color{0, 0, 0, 0.86};
+const Color kDarkBarTint = Color{0.1, 0.1, 0.12, 0.72};
+const Color kDarkBarText = Color{1, 1, 1, 0.92};
 const Color kHighlight = Color{0, 0, 0, 0.14};
+// From macOS 26 the bar's glass leaves a faint rim of haze around each icon, darker on a light bar and
+// lighter on a dark one.
+const Color kLightBarHaze = Color{0, 0, 0, 0.14};
+const Color kDarkBarHaze = Color{1, 1, 1, 0.16};
+constexpr int kGlassMajorVersion = 26;
+constexpr double kHazeInset = 2;
+constexpr double kHazeCornerRadius = 5;
+constexpr double kHazeLineWidth = 1;
+
+Color barText(const SimScreenState& screen) {
+    return screen.barIsDark ? kDarkBarText : kBarText;
+}
 constexpr double kMenuFontSize = 13;
 // Icons in the bar: at most this tall, never taller than the bar allows.
 constexpr double kIconSize = 16;
@@ -103,17 +118,18 @@ void drawAppleLogo(Canvas& canvas, const Rect& box, Color color) {
 }
 
 void drawMenuTitles(Canvas& canvas, const SimScreenState& screen, const SimDisplayView& display) {
+    const Color text = barText(screen);
     for (const SimMenuTitleView& menu : screen.menus) {
         if (!menu.frame.intersects(display.bounds)) {
             continue;
         }
         const Rect frame = menu.frame;
         if (menu.isAppleMenu) {
-            drawAppleLogo(canvas, frame.insetBy(0, (frame.height() - 15) / 2), kBarText);
+            drawAppleLogo(canvas, frame.insetBy(0, (frame.height() - 15) / 2), text);
             continue;
         }
         const Font font{kMenuFontSize, menu.isAppName ? FontWeight::bold : FontWeight::regular};
-        canvas.drawText(menu.title, frame, font, kBarText, HorizontalAlignment::center,
+        canvas.drawText(menu.title, frame, font, text, HorizontalAlignment::center,
                         VerticalAlignment::center);
     }
 }
@@ -313,14 +329,15 @@ void Compositor::drawDisplayContent(Canvas& canvas, const SimScreenState& screen
     if (display.hasMenuBar) {
         const Rect bar{display.bounds.minX(), display.bounds.minY(), display.bounds.width(),
                        display.menuBarHeight};
-        canvas.fillRect(bar, kBarTint);
+        canvas.fillRect(bar, screen.barIsDark ? kDarkBarTint : kBarTint);
         drawMenuTitles(canvas, screen, display);
         if (display.notch) {
             drawNotch(canvas, *display.notch);
         }
         for (const SimStatusItemView& item : screen.items) {
             if (item.isOnScreen && item.isVisible && item.frame.intersects(display.bounds)) {
-                drawStatusItem(canvas, screen, item, display.scale);
+                drawStatusItem(canvas, screen, item, display.scale,
+                               screen.version.major >= kGlassMajorVersion);
             }
         }
     }
@@ -332,14 +349,51 @@ void Compositor::drawDisplayContent(Canvas& canvas, const SimScreenState& screen
     }
 }
 
+Image Compositor::drawDisplayArea(const SimScreenState& screen, uint32_t displayID, Rect area, double scale) {
+    for (const SimDisplayView& display : screen.displays) {
+        if (display.displayID == displayID) {
+            return draw(screen, area, scale, displayID);
+        }
+    }
+    return Image();
+}
+
+Image Compositor::drawStatusItemAlone(const SimScreenState& screen, SimItemID itemID, double scale) {
+    const auto item = std::find_if(screen.items.begin(), screen.items.end(),
+                                   [&](const SimStatusItemView& i) { return i.id == itemID; });
+    if (item == screen.items.end() || item->frame.isEmpty() || !item->frame.isFinite() ||
+        !std::isfinite(scale) || scale <= 0) {
+        return Image();
+    }
+    const double width = std::round(item->frame.width() * scale);
+    const double height = std::round(item->frame.height() * scale);
+    if (width < 1 || height < 1 || width > ImageLimits::kMaxDimension ||
+        height > ImageLimits::kMaxDimension) {
+        return Image();
+    }
+    ImageResult blank = Image::create(static_cast<int>(width), static_cast<int>(height), scale);
+    if (!blank.ok()) {
+        return Image();
+    }
+    Canvas canvas(*blank.image);
+    canvas.translate(-item->frame.minX(), -item->frame.minY());
+    drawStatusItem(canvas, screen, *item, scale, false);
+    return canvas.image();
+}
+
 void Compositor::drawStatusItem(Canvas& canvas, const SimScreenState& screen, const SimStatusItemView& item,
-                                double scale) {
+                                double scale, bool underGlass) {
     if (item.frame.isEmpty() || !item.frame.isFinite()) {
         return;
     }
     const Rect frame = item.frame;
+    const Color text = barText(screen);
     canvas.save();
     canvas.clipToRect(frame);
+    if (underGlass) {
+        canvas.strokeRoundedRect(frame.insetBy(kHazeInset, kHazeInset), kHazeCornerRadius,
+                                 screen.barIsDark ? kDarkBarHaze : kLightBarHaze, kHazeLineWidth);
+    }
     if (item.isHighlighted) {
         canvas.fillRoundedRect(frame.insetBy(0, 2), 4, kHighlight);
     }
@@ -372,20 +426,20 @@ void Compositor::drawStatusItem(Canvas& canvas, const SimScreenState& screen, co
     if (image) {
         render::ImageStyle style;
         if (item.picture.isTemplate) {
-            style.templateTint = kBarText;
+            style.templateTint = text;
         }
         canvas.drawImage(*image, pictureRect, style);
     } else if (hasSymbol) {
         render::ImageStyle style;
-        style.templateTint = kBarText;
+        style.templateTint = text;
         canvas.drawImage(symbol(item.picture.symbol, iconSide, scale), pictureRect, style);
     }
     if (both) {
         const double textX = pictureRect.maxX() + kPictureTitleGap;
-        canvas.drawText(title, Rect{textX, frame.minY(), frame.maxX() - textX, frame.height()}, font,
-                        kBarText, HorizontalAlignment::leading, VerticalAlignment::center);
+        canvas.drawText(title, Rect{textX, frame.minY(), frame.maxX() - textX, frame.height()}, font, text,
+                        HorizontalAlignment::leading, VerticalAlignment::center);
     } else if (!title.empty()) {
-        canvas.drawText(title, frame, font, kBarText, HorizontalAlignment::center, VerticalAlignment::center);
+        canvas.drawText(title, frame, font, text, HorizontalAlignment::center, VerticalAlignment::center);
     }
     // What the program laid over its button covers the button, in front of its own drawing.
     for (const auto& overlay : item.overlays) {

@@ -1,13 +1,14 @@
 // The compositor: draws what the simulated Mac's displays show into an `Image`.
 //
 // From a `SimScreenState` (an immutable copy of what is on screen) it draws, display by display and
-// back to front: the wallpaper; ordinary windows below the menu bar; the menu bar (a light strip with
-// the Apple menu, the front app's menus and the camera housing where there is a notch); every status
-// item in its window (its picture, tinted for the bar when it is a template, or its title; the clock's
-// date and time; a highlight while its menu is open); then menus, the program's own windows at the
-// bar's levels or above (each the picture its content drew) and other windows above the bar.
-// Items and windows that are off screen, hidden or transparent are not drawn. Pixels are sRGB with
-// straight alpha (see runtime/image.h); every pixel a display covers is opaque.
+// back to front: the wallpaper; ordinary windows below the menu bar; the menu bar (a light strip, or a
+// dark one under a dark bar appearance, with the Apple menu, the front app's menus and the camera
+// housing where there is a notch); every status item in its window (its picture, tinted for the bar
+// when it is a template, or its title; the clock's date and time; a highlight while its menu is open;
+// from macOS 26 the faint haze the bar's glass leaves around it); then menus, the program's own windows at
+// the bar's levels or above (each the picture its content drew) and other windows above the bar. Items and
+// windows that are off screen, hidden or transparent are not drawn. Pixels are sRGB with straight alpha (see
+// runtime/image.h); every pixel a display covers is opaque.
 //
 // A compositor keeps a cache of drawn symbols, so redrawing an unchanged screen is cheap; it is used by
 // one thread at a time (the host's main thread). Drawing text needs the render layer set up (see
@@ -44,6 +45,14 @@ public:
     // scale when none); what no display covers is black.
     Image drawScreen(const SimScreenState& screen, std::optional<double> scale = std::nullopt);
 
+    // The part `area` (window-server coordinates) of one display at `scale` pixels per point, as the
+    // display shows it; the empty image for an unknown display or an unusable area or scale.
+    Image drawDisplayArea(const SimScreenState& screen, uint32_t displayID, Rect area, double scale);
+
+    // One status item's window alone at `scale`: its picture or title over a transparent background, as
+    // a single-window screenshot shows it; the empty image for an unknown item.
+    Image drawStatusItemAlone(const SimScreenState& screen, SimItemID item, double scale);
+
     // The smallest rectangle holding every display, window-server coordinates.
     static Rect screenBounds(const SimScreenState& screen);
 
@@ -58,8 +67,9 @@ private:
     Image draw(const SimScreenState& screen, Rect area, double scale, std::optional<uint32_t> onlyDisplay);
     void drawDisplayContent(render::Canvas& canvas, const SimScreenState& screen,
                             const SimDisplayView& display);
+    // `underGlass`: drawn in a bar of macOS 26 or later, whose glass leaves a faint haze around the item.
     void drawStatusItem(render::Canvas& canvas, const SimScreenState& screen, const SimStatusItemView& item,
-                        double scale);
+                        double scale, bool underGlass);
     const Image& symbol(const std::string& name, double pointSize, double scale);
 
     std::map<std::tuple<std::string, double, double>, Image> symbols_;

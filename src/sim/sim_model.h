@@ -82,6 +82,9 @@ public:
     SimModel(const SimModel&) = delete;
     SimModel& operator=(const SimModel&) = delete;
 
+    // Under the lock: a copy of what is on screen.
+    SimScreenState screenLocked() const;
+
     // Under the lock: run `fn` on the main loop once the lock is released.
     void postLocked(std::function<void()> fn);
     // Under the lock: once the lock is released, run `handOver` (which hands work to executors, such as

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/clock.h"
+#include "sim/sim_capture_switches.h"
 #include "sim/sim_status_items_model.h"
 #include "sim/sim_world.h"
 
@@ -45,6 +46,10 @@ public:
     bool screenCaptureAllowed = true;
     // How often the Screen Recording prompt was shown (only the first request while denied shows it).
     int screenCapturePromptCount = 0;
+    SimScreenCaptureSwitches captureSwitches;
+    // How often shareable content was fetched, and every screenshot asked for, oldest first.
+    int contentFetches = 0;
+    std::vector<SimScreenshotRecord> screenshots;
     SimWindowListFault listFault = SimWindowListFault::none;
     std::vector<KeyFault> keyFaults;
     // How long a newly drawn status item keeps sliding into its place; zero: it is in place at once.

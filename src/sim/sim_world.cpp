@@ -35,6 +35,7 @@
 #include "sim/sim_processes.h"
 #include "sim/sim_quartz_events.h"
 #include "sim/sim_restriction_framework.h"
+#include "sim/sim_screen_capture.h"
 #include "sim/sim_screens.h"
 #include "sim/sim_status_bar.h"
 #include "sim/sim_symbol_library.h"
@@ -70,6 +71,7 @@ Platform SimWorld::platform() {
         platform_.preferencesDomains = std::make_shared<SimPreferencesDomains>(model_);
         platform_.distributedNotifications = std::make_shared<SimDistributedNotificationCenter>(model_);
         platform_.permissions = std::make_shared<SimPermissions>(model_);
+        platform_.screenCapture = std::make_shared<SimScreenCapture>(model_);
         platform_.processes = std::make_shared<SimProcesses>(model_);
         platform_.fileSystem = std::make_shared<SimFileSystem>(model_);
         platform_.symbols = std::make_shared<SimSymbolLibrary>(model_->version);
@@ -556,6 +558,26 @@ int SimWorld::accessibilityPromptCount() const {
     return model_->ax.promptCount;
 }
 
+void SimWorld::setScreenCaptureSwitches(SimScreenCaptureSwitches switches) {
+    SimModel::Transaction tx(*model_);
+    model_->windows.captureSwitches = std::move(switches);
+}
+
+SimScreenCaptureSwitches SimWorld::screenCaptureSwitches() const {
+    SimModel::Transaction tx(*model_);
+    return model_->windows.captureSwitches;
+}
+
+int SimWorld::shareableContentFetches() const {
+    SimModel::Transaction tx(*model_);
+    return model_->windows.contentFetches;
+}
+
+std::vector<SimScreenshotRecord> SimWorld::screenshots() const {
+    SimModel::Transaction tx(*model_);
+    return model_->windows.screenshots;
+}
+
 int SimWorld::screenCapturePromptCount() const {
     SimModel::Transaction tx(*model_);
     return model_->windows.screenCapturePromptCount;
@@ -585,9 +607,14 @@ void SimWorld::postWorkspaceNotification(WorkspaceNotification notification) {
 
 SimScreenState SimWorld::screen() const {
     SimModel::Transaction tx(*model_);
-    const SimModel& m = *model_;
+    return model_->screenLocked();
+}
+
+SimScreenState SimModel::screenLocked() const {
+    const SimModel& m = *this;
     SimScreenState s;
     s.version = m.version;
+    s.barIsDark = isDark(m.items.barAppearance);
     const SimProcessesModel::Process* front = m.processes.frontLocked();
     for (size_t i = 0; i < m.displays.list.size(); ++i) {
         const SimDisplaysModel::Display& d = m.displays.list[i];

@@ -43,6 +43,7 @@
 #include "runtime/image.h"
 #include "runtime/property_list.h"
 #include "runtime/subscription.h"
+#include "sim/sim_capture_switches.h"
 #include "sim/sim_feedback_model.h"
 #include "sim/sim_quartz_record.h"
 #include "sim/sim_restriction_switches.h"
@@ -190,6 +191,7 @@ struct SimProcessView {
 
 struct SimScreenState {
     OSVersion version;
+    bool barIsDark = false;                // the menu bar is drawn dark (its appearance is a dark one)
     std::vector<SimDisplayView> displays;  // the first one is the main display
     std::optional<pid_t> frontApp;         // the app that owns the menu bar
     std::vector<SimMenuTitleView> menus;   // the front app's menus on every display with a bar
@@ -355,6 +357,12 @@ public:
     void setAccessibilityTrusted(bool trusted);
     void setScreenCaptureAllowed(bool allowed);
     void setPostEventAllowed(bool allowed);
+    // How the screen capture service misbehaves from now on.
+    void setScreenCaptureSwitches(SimScreenCaptureSwitches switches);
+    SimScreenCaptureSwitches screenCaptureSwitches() const;
+    // How often the program fetched shareable content, and the screenshots it asked for.
+    int shareableContentFetches() const;
+    std::vector<SimScreenshotRecord> screenshots() const;
     // How often the Accessibility prompt was shown (only the first request with the prompt shows it).
     int accessibilityPromptCount() const;
     // How often the Screen Recording prompt was shown (only the first request while denied shows it).

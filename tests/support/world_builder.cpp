@@ -37,6 +37,11 @@ ItemBuilder& ItemBuilder::png(std::filesystem::path path) {
     spec_.picture.pngPath = std::move(path);
     return *this;
 }
+
+ItemBuilder& ItemBuilder::coloured() {
+    spec_.picture.isTemplate = false;
+    return *this;
+}
 ItemBuilder& ItemBuilder::menu(std::vector<std::string> entries) {
     spec_.menu = std::move(entries);
     return *this;

@@ -35,6 +35,8 @@ public:
     ItemBuilder& length(double length);
     ItemBuilder& symbol(std::string symbol);
     ItemBuilder& png(std::filesystem::path path);
+    // The picture is drawn in its own colours, not tinted for the bar as a template.
+    ItemBuilder& coloured();
     ItemBuilder& menu(std::vector<std::string> entries);
     ItemBuilder& group(std::string group);
     ItemBuilder& actions(std::vector<std::string> actions);
