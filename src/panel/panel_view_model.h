@@ -179,18 +179,23 @@ public:
         virtual std::optional<std::string> undrawnTooltip(const MenuBarItem& item) const = 0;
     };
 
+    // Required unless marked otherwise.
     struct Services {
         std::shared_ptr<MenuBarCatalog> catalog;
         std::shared_ptr<HidingController> hiding;
         std::shared_ptr<Preferences> preferences;
+        // May be none: nothing opens and no cell has an undrawn note.
         std::shared_ptr<Opener> opener;
+        // May be none: cells without a custom picture are drawn empty.
         std::shared_ptr<ItemImageProvider> images;
         std::shared_ptr<BarOrderMemory> barOrder;
+        // May be none: custom pictures fall back to the app icon.
         std::shared_ptr<CustomIconRenderer> renderer;
         std::shared_ptr<ProgramContext> program;
         std::shared_ptr<Workspace> workspace;
         std::shared_ptr<Application> application;
         std::shared_ptr<Processes> processes;
+        // May be none: system items show their app's icon instead of a tile.
         std::shared_ptr<const SymbolLibrary> symbols;
         // Built by the environment after the panel; none until then (no dots, no macOS 27 system items,
         // no stand-in items).
@@ -391,6 +396,8 @@ private:
     int64_t slotCount() const;
     bool isFocusOnSlot() const;
     void beep() const;
+    // The cell's app bundle; none, after the beep, when it is not known.
+    std::optional<std::string> bundleOrBeep(const Cell& cell) const;
 
     Services services_;
     const OSVersionFlags flags_;

@@ -213,6 +213,14 @@ bool PanelViewModel::showsNotifications(const std::string& ownerID) const {
     return *found->second.badge->showsDot;
 }
 
+std::optional<std::string> PanelViewModel::bundleOrBeep(const Cell& cell) const {
+    std::optional<std::string> bundle = appBundleURL(cell.item);
+    if (!bundle) {
+        beep();
+    }
+    return bundle;
+}
+
 void PanelViewModel::openApp(const Cell& cell) {
     if (isReadOnly_) {
         return;
@@ -223,26 +231,20 @@ void PanelViewModel::openApp(const Cell& cell) {
         beep();
         return;
     }
-    const std::optional<std::string> bundle = appBundleURL(cell.item);
-    if (!bundle) {
-        beep();
-        return;
+    if (const std::optional<std::string> bundle = bundleOrBeep(cell)) {
+        closeRequests_.notify();
+        services_.workspace->openURL("file://" + *bundle);
     }
-    closeRequests_.notify();
-    services_.workspace->openURL("file://" + *bundle);
 }
 
 void PanelViewModel::showInFinder(const Cell& cell) {
     if (isReadOnly_) {
         return;
     }
-    const std::optional<std::string> bundle = appBundleURL(cell.item);
-    if (!bundle) {
-        beep();
-        return;
+    if (const std::optional<std::string> bundle = bundleOrBeep(cell)) {
+        closeRequests_.notify();
+        services_.workspace->activateFileViewerSelecting({*bundle});
     }
-    closeRequests_.notify();
-    services_.workspace->activateFileViewerSelecting({*bundle});
 }
 
 void PanelViewModel::contextMenuDidClose() {

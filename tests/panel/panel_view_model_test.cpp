@@ -208,6 +208,13 @@ TEST_F(PanelModelTest, EachObservedInputRebuildsOnceATurnLater) {
              [](PanelModelTest& t) { t.notifications->setState("x", OwnerNotificationState{}); }, true},
             {"hidden system items",
              [](PanelModelTest& t) { t.preferences->setHiddenSystemItemIDs({"system:sound"}); }, below27},
+            {"the system item ledger",
+             [](PanelModelTest& t) {
+                 SystemItemLedger ledger;
+                 ledger.entries["system:focus"] = {};
+                 t.systemItems->setLedger(ledger);
+             },
+             !below27},
             {"bar order under the alphabetical sort", [](PanelModelTest& t) { t.barOrder->setOrder({"x"}); },
              false},
         };
