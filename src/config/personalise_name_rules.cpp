@@ -68,4 +68,62 @@ std::optional<std::string> clean(std::string_view text) {
     return std::string(kept);
 }
 
+bool firstCharacterIsColourEmoji(std::string_view text) {
+    if (text.empty()) {
+        return false;
+    }
+    constexpr char32_t kKeycap = 0x20E3;
+    constexpr char32_t kEmojiSelector = 0xFE0F;
+    constexpr char32_t kTextSelector = 0xFE0E;
+    const std::vector<char32_t> scalars = unicode::scalars(unicode::characters(text).front());
+    const auto holds = [&](auto&& test) { return std::any_of(scalars.begin(), scalars.end(), test); };
+    if (holds([](char32_t s) { return s == kKeycap || s == kEmojiSelector; })) {
+        return true;
+    }
+    if (holds([](char32_t s) { return s == kTextSelector; })) {
+        return false;
+    }
+    return holds([](char32_t s) { return unicode::isEmojiPresentation(s); });
+}
+
+const std::set<std::string>& systemOwnerBundleIDs() {
+    // A constant table, built once.
+    static const std::set<std::string> ids = [] {
+        std::set<std::string> lowered;
+        for (const char* id : {"com.apple.controlcenter", "com.apple.MenuBarAgent",
+                               "com.apple.systemuiserver", "com.apple.TextInputMenuAgent", "com.apple.Siri",
+                               "com.apple.Spotlight", "com.apple.wifi.WiFiAgent", "com.apple.ScreenTimeAgent",
+                               "com.apple.AirPlayUIAgent", "com.apple.UserNotificationCenter",
+                               "com.apple.notificationcenterui", "com.apple.loginwindow"}) {
+            lowered.insert(unicode::lowercased(id));
+        }
+        return lowered;
+    }();
+    return ids;
+}
+
+std::optional<std::string> customLabel(const std::optional<std::string>& label, std::string_view realName) {
+    if (!label || unicode::trimmingWhitespace(*label).empty() || *label == realName) {
+        return std::nullopt;
+    }
+    return label;
+}
+
+bool canPersonalise(const AppHidingRows::Input& input, std::string_view ownBundleID,
+                    bool usesSeparatorMechanism) {
+    const std::string own = unicode::lowercased(ownBundleID);
+    const auto isProtected = [&](const std::string& id) {
+        const std::string lowered = unicode::lowercased(id);
+        return lowered == own || systemOwnerBundleIDs().contains(lowered);
+    };
+    if (!input.id.empty() && !input.id.starts_with("path:") && !input.id.starts_with("system:") &&
+        !isProtected(input.id)) {
+        return true;
+    }
+    if (usesSeparatorMechanism || input.isAllowlistable) {
+        return false;
+    }
+    return !isProtected(input.id) && !(input.bundleID && isProtected(*input.bundleID));
+}
+
 }  // namespace ombrix::PersonaliseNameRules

@@ -11,8 +11,11 @@
 
 #include <cstddef>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+
+#include "config/app_hiding_rows_input.h"
 
 namespace ombrix::PersonaliseNameRules {
 
@@ -34,5 +37,24 @@ std::string collapseWhitespace(std::string_view text);
 // The stored form of a name: collapsed, cut to its first `maxCharacters` characters, a space left at the
 // end by the cut removed; none when nothing is left (the app then shows its own name). Idempotent.
 std::optional<std::string> clean(std::string_view text);
+
+// Whether the first character of `text` shows as a colour emoji: it holds a keycap or the emoji
+// selector; else not when it holds the text selector; else when a scalar has Emoji_Presentation. False
+// for the empty text.
+bool firstCharacterIsColourEmoji(std::string_view text);
+
+// The processes of macOS that own menu bar items, lower-cased. Nobody personalises them.
+const std::set<std::string>& systemOwnerBundleIDs();
+
+// The name to show instead of the app's own: none when there is no label, when it is only whitespace,
+// or when it equals `realName` exactly (case counts); else the label as stored.
+std::optional<std::string> customLabel(const std::optional<std::string>& label, std::string_view realName);
+
+// Whether the person may give the app another name and picture. An ordinary app with a bundle
+// identifier always may; the program itself and macOS's own processes never; an owner known only by a
+// path or a system unit only from macOS 27 on (`usesSeparatorMechanism` false), while macOS cannot
+// allowlist it.
+bool canPersonalise(const AppHidingRows::Input& input, std::string_view ownBundleID,
+                    bool usesSeparatorMechanism);
 
 }  // namespace ombrix::PersonaliseNameRules

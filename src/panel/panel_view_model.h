@@ -1,13 +1,75 @@
-// PanelViewModel: the panel's model. Only the part others already use is here: where the panel sends
-// the person in Settings.
+// PanelViewModel: the model of one panel: the hidden menu bar icons it shows, in the person's order, with
+// what the panel views draw (pictures, names, marks, notification dots), the layout plan, the keyboard
+// focus, the page, and the requests the views carry out.
+//
+// Ownership and thread. Main thread only. The live panel's model is built once for the record "main"
+// and lives as long as the program; Settings previews build more, read-only ones (`setReadOnly`), that
+// live as long as their section. Every service is handed over at construction.
+//
+// The rebuild. `rebuild()` recomputes every cell from the whole system: the catalog's snapshot, the
+// hidden sets, the hiding state, the notification states, the pictures and the panel document. It is
+// synchronous, and then re-arms one observation of exactly what it read: the first later change of any
+// of those inputs rebuilds once, in a later turn of the main loop, unless a newer rebuild ran in between
+// (a generation number drops the stale turn). `applyVisibleCells()` turns the ordered cells into what
+// the panel shows now: the filter, the add cell, the plan, the focus, the page and the preferred size.
+//
+// Observation. Every observed value (cells, focus, plan, ...) is an observable property that is written
+// only when it changes, so an equal rebuild notifies nobody. What the model asks of its owner (close the
+// panel, open Settings, tell of a failed open, the preferred size) goes to the observers registered with
+// the `add…Observer` calls, each on the executor it chose, until its subscription ends.
+//
+// Tasks. The observation's rebuild, the picture warm-up and an icon's opening are main-thread tasks that
+// hold the model weakly: a model that is gone does nothing more, except that a macOS system item that
+// cannot be opened still sends the person to the menu bar settings.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
+
+#include "catalog/menu_bar_catalog.h"
+#include "catalog/running_apps_monitor.h"
+#include "catalog/system_item_ledger_store.h"
+#include "config/bar_order_memory.h"
+#include "config/panel_config.h"
+#include "config/preferences.h"
+#include "hiding/controller/hiding_controller.h"
+#include "menubar/menu_bar_item.h"
+#include "menubar/os_version_flags.h"
+#include "menubar/program_context.h"
+#include "notifications/notification_monitor.h"
+#include "panel/panel_cell_text.h"
+#include "panel/panel_grid_plan.h"
+#include "personalise/icons/custom_icon_renderer.h"
+#include "personalise/icons/panel_picture_rules.h"
+#include "pictures/glyph_extractor.h"
+#include "pictures/item_image_provider.h"
+#include "platform/application.h"
+#include "platform/processes.h"
+#include "platform/symbol_library.h"
+#include "platform/workspace.h"
+#include "runtime/geometry.h"
+#include "runtime/handler_list.h"
+#include "runtime/observation.h"
+#include "runtime/subscription.h"
+#include "runtime/task.h"
+#include "runtime/uuid.h"
+#include "settings/menubar-items/menu_bar_items_settings_view.h"
+#include "settings/menubar-items/system_item_tile.h"
 
 namespace ombrix {
 
-class PanelViewModel {
+// What the panel shows: its cells, or the page that adds apps to it.
+enum class PanelMode { items, addPicker };
+
+// The phase of a scroll event, as the page swipes read it.
+enum class PanelScrollPhase { began, changed, ended, cancelled, momentum, discrete };
+
+class PanelViewModel : public std::enable_shared_from_this<PanelViewModel> {
 public:
     // Where the panel sends the person in Settings.
     struct SettingsDestination {
@@ -29,6 +91,348 @@ public:
 
         bool operator==(const SettingsDestination&) const = default;
     };
+
+    // A request from the keyboard to open the context menu of a slot; a new id for every request, so
+    // that two requests for one index still differ.
+    struct ContextMenuRequest {
+        int64_t index = 0;
+        UUID id;
+        bool operator==(const ContextMenuRequest&) const = default;
+    };
+
+    struct ScrollRequest {
+        Point offset;
+        int64_t serial = 1;
+        bool animated = false;
+        bool operator==(const ScrollRequest&) const = default;
+    };
+
+    // One hidden menu bar icon as the panel shows it. Compared field by field.
+    struct Cell {
+        MenuBarItemKey id;
+        MenuBarItem item;
+        // For a system item its id ("system:" + the unit name).
+        std::string ownerID;
+        std::string appName;
+        std::optional<std::string> customName;
+        // `customName` when present, else `appName`.
+        std::string name;
+        bool canRename = false;
+        Image image;
+        bool isTemplateImage = false;
+        // The tone of the bar a captured picture was taken on; only for captured pictures that are not
+        // templates.
+        std::optional<GlyphExtractor::BarTone> glyphBarTone;
+        // The size the picture is drawn at, in points.
+        Size imageSize;
+        bool canReveal = true;
+        // In the panel although the person did not hide its app: macOS hides it.
+        bool isCollateral = false;
+        bool keepsFullStrengthWhenDimmed = false;
+        std::optional<std::string> undrawnNote;
+        bool hasNotification = false;
+        bool showsNotificationDot = false;
+        std::optional<SystemItemTile> tile;
+
+        // The facts the cell's tooltip and VoiceOver label are made from.
+        PanelCellText::Input textInput() const;
+
+        bool operator==(const Cell&) const = default;
+    };
+
+    // What an empty panel says.
+    struct EmptyState {
+        enum class Kind {
+            noneRunning,        // the hidden apps show no icon now: `names`
+            systemItemsAway,    // below macOS 27, only system items are hidden and none is here
+            paused,             // hiding is paused: `reason` as a sentence, and `fix` when Settings has one
+            nothingConfigured,  // nothing is chosen for the panel
+        };
+        Kind kind = Kind::nothingConfigured;
+        std::vector<std::string> names;
+        // systemItemsAway: the system item macOS removed from the bar after a move.
+        std::optional<std::string> removed;
+        std::string reason;
+        std::optional<SettingsDestination> fix;
+
+        bool operator==(const EmptyState&) const = default;
+    };
+
+    enum class OpenAction { primary, secondary };
+
+    // How the opening of an icon ended.
+    struct OpenOutcome {
+        enum class Kind { opened, revealedForClick, cancelled, failed, openedAppInstead, cannotOpen };
+        Kind kind = Kind::opened;
+        // failed and cannotOpen: why; openedAppInstead: the app's name.
+        std::string text;
+    };
+
+    // The icon opener's calls the panel makes; the application fills them in.
+    class Opener {
+    public:
+        virtual ~Opener() = default;
+        virtual Task<OpenOutcome> open(MenuBarItem item, OpenAction action, bool quiet) = 0;
+        // The system item id of a macOS system item, else none.
+        virtual std::optional<std::string> systemItemID(const MenuBarItem& item) const = 0;
+        // A second tooltip line for an icon macOS does not draw.
+        virtual std::optional<std::string> undrawnTooltip(const MenuBarItem& item) const = 0;
+    };
+
+    // Required unless marked otherwise.
+    struct Services {
+        std::shared_ptr<MenuBarCatalog> catalog;
+        std::shared_ptr<HidingController> hiding;
+        std::shared_ptr<Preferences> preferences;
+        // May be none: nothing opens and no cell has an undrawn note.
+        std::shared_ptr<Opener> opener;
+        // May be none: cells without a custom picture are drawn empty.
+        std::shared_ptr<ItemImageProvider> images;
+        std::shared_ptr<BarOrderMemory> barOrder;
+        // May be none: custom pictures fall back to the app icon.
+        std::shared_ptr<CustomIconRenderer> renderer;
+        std::shared_ptr<ProgramContext> program;
+        std::shared_ptr<Workspace> workspace;
+        std::shared_ptr<Application> application;
+        std::shared_ptr<Processes> processes;
+        // May be none: system items show their app's icon instead of a tile.
+        std::shared_ptr<const SymbolLibrary> symbols;
+        // Built by the environment after the panel; none until then (no dots, no macOS 27 system items,
+        // no stand-in items).
+        std::shared_ptr<NotificationMonitor> notifications;
+        std::shared_ptr<SystemItemLedgerStore> systemItems;
+        std::shared_ptr<RunningAppsMonitor> running;
+        std::string ownBundleID = "com.velmorn.ombrix";
+        // Tells the privacy guard again whether hiding is one of its clients; may be empty.
+        std::function<void()> refreshPrivacyClient;
+        // Pixels per point of the pictures drawn here.
+        double scale = 2;
+    };
+
+    // The band above the cells.
+    static constexpr double kBandHeight = PanelGridPlan::kSearchBand;
+    // An empty panel asks for this size.
+    static constexpr Size kEmptySize{220, 120};
+    // The add picker shows between 1 and this many rows.
+    static constexpr int64_t kMaxPickerRows = 8;
+    static constexpr double kPickerHeader = 28;
+    static constexpr double kRenameMinimumWidth = 240;
+    static constexpr const char* kMainID = "main";
+
+    // Main thread, runtime installed. Builds the model and rebuilds it once.
+    static std::shared_ptr<PanelViewModel> make(Services services, OSVersionFlags flags,
+                                                std::string ombrixID = kMainID);
+    PanelViewModel(const PanelViewModel&) = delete;
+    PanelViewModel& operator=(const PanelViewModel&) = delete;
+
+    // ---- observed values
+    const std::vector<Cell>& cells() const { return cells_.get(); }
+    const std::vector<Cell>& orderedCells() const { return orderedCells_.get(); }
+    const std::optional<int64_t>& focusedIndex() const { return focusedIndex_.get(); }
+    const std::optional<ContextMenuRequest>& contextMenuRequest() const { return contextMenuRequest_.get(); }
+    bool isContextMenuOpen() const { return isContextMenuOpen_.get(); }
+    bool canChooseApps() const { return canChooseApps_.get(); }
+    const PanelConfig& config() const { return config_.get(); }
+    bool showsAddCell() const { return showsAddCell_.get(); }
+    const PanelGridPlan& plan() const { return plan_.get(); }
+    int64_t currentPage() const { return currentPage_.get(); }
+    PanelMode mode() const { return mode_.get(); }
+    const std::optional<ScrollRequest>& scrollRequest() const { return scrollRequest_.get(); }
+
+    // ---- plain values
+    const std::string& ombrixID() const { return ombrixID_; }
+    bool isReadOnly() const { return isReadOnly_; }
+    bool showsSampleDot() const { return showsSampleDot_; }
+    bool animatesPageTurn() const { return animatesPageTurn_; }
+    const std::optional<Size>& availableSize() const { return availableSize_; }
+    int64_t observationGeneration() const { return observationGeneration_; }
+    const std::optional<Size>& lastReportedSize() const { return lastReportedSize_; }
+    const std::optional<Instant>& contextMenuClosedAt() const { return contextMenuClosedAt_; }
+
+    // A preview: never opens icons, never asks for a context menu, never changes the preferences.
+    void setReadOnly(bool readOnly) { isReadOnly_ = readOnly; }
+    void setShowsSampleDot(bool shows) { showsSampleDot_ = shows; }
+    void setAvailableSize(std::optional<Size> size) { availableSize_ = size; }
+    void setCanChooseApps(bool can);
+    void setContextMenuOpen(bool open);
+    void setContextMenuRequest(std::optional<ContextMenuRequest> request);
+
+    // ---- rebuild
+    void rebuild();
+    void applyVisibleCells();
+    void setMode(PanelMode mode);
+    void setFocusedIndex(std::optional<int64_t> index);
+
+    // ---- opening
+    // Opens the icon of the visible cell at `index`; nothing in a read-only model or outside the cells.
+    void open(int64_t index, OpenAction action);
+    // The same for a cell's item, as the cells and the context menu call it.
+    void openItem(const MenuBarItem& item, OpenAction action);
+    // The app bundle of the item's owner: the enclosing app's, else its own; none when neither is known.
+    static std::optional<std::string> appBundleURL(const MenuBarItem& item);
+
+    // ---- scrolling
+    void setScrollRequest(std::optional<ScrollRequest> request);
+    void requestScroll(Point offset, bool animated);
+
+    // ---- empty states and size
+    std::optional<EmptyState> emptyState() const;
+    Size preferredSize() const;
+    // The sentence form of a text: its first character upper-cased in the locale's way, and a period at
+    // the end unless it ends in ".", "!", "?" or "…".
+    static std::string sentence(const std::string& text);
+
+    // ---- pages
+    void showPage(int64_t page, bool animated);
+    void showFocusedPage();
+
+    // ---- owner actions
+    void alwaysShow(const std::string& ownerID);
+    void changeIcon(const Cell& cell);
+    void excludeFromPanel(const std::string& ownerID);
+    bool showsNotifications(const std::string& ownerID) const;
+    void openApp(const Cell& cell);
+    void showInFinder(const Cell& cell);
+    void contextMenuDidClose();
+    void consumeContextMenuRequest(const ContextMenuRequest& request);
+    std::vector<std::string> entryOrder(const std::vector<std::string>& visibleOrder) const;
+
+    // ---- picture sizes
+    // The point sizes of a layout: the widest a picture may be, the size pictures are asked for (and
+    // the tallest they may be), the most they may grow, and the other style's size for the warm-up.
+    struct PointSizes {
+        double widthBudget = 0;
+        double iconSize = 0;
+        double scaleCap = 1;
+        double warmUpSize = 0;
+    };
+    static PointSizes pointSizes(const LayoutChoice& layout);
+    // A picture of `natural` size fitted into both budgets and grown by at most `cap`; a picture
+    // without a usable size gets a square of the smaller budget.
+    static Size fittedSize(Size natural, const PointSizes& sizes, double cap);
+
+    // ---- cell inputs
+    PanelPictureRules::Input pictureInput(const MenuBarItem& item,
+                                          const std::optional<IconChoice>& icon) const;
+    // The item that stands for a macOS system item on macOS 27; none when its process does not run.
+    std::optional<MenuBarItem> systemItemStandIn(const SystemItemUnits::Unit& unit,
+                                                 const std::vector<MenuBarItem>& items) const;
+
+    // ---- what the model asks of its owner
+    [[nodiscard]] Subscription addCloseRequestObserver(std::function<void()> observer,
+                                                       Executor executor = Executor::mainLoop());
+    [[nodiscard]] Subscription addOpenSettingsObserver(std::function<void(SettingsDestination)> observer,
+                                                       Executor executor = Executor::mainLoop());
+    [[nodiscard]] Subscription addOpenFailedObserver(std::function<void(std::string)> observer,
+                                                     Executor executor = Executor::mainLoop());
+    // The text, and whether the app itself was opened instead.
+    [[nodiscard]] Subscription addUndrawnOpenObserver(std::function<void(std::string, bool)> observer,
+                                                      Executor executor = Executor::mainLoop());
+    [[nodiscard]] Subscription addPreferredSizeObserver(std::function<void(Size)> observer,
+                                                        Executor executor = Executor::mainLoop());
+    [[nodiscard]] Subscription addContextMenuStateObserver(std::function<void(bool)> observer,
+                                                           Executor executor = Executor::mainLoop());
+
+private:
+    // What one rebuild gathered before making cells (its steps 3 to 9).
+    struct Gathered {
+        PointSizes sizes;
+        std::set<std::string> hiddenOwners;
+        bool hidingActive = false;
+        pid_t ownPID = 0;
+        const NotificationMonitor* notifications = nullptr;
+        bool showsCellDots = true;
+        std::set<std::string> ownersWithDotsOff;  // lower-cased
+        PanelIconSource iconSource = PanelIconSource::menuBarIcon;
+        const MenuBarSnapshot* snapshot = nullptr;
+        std::map<std::string, std::string> systemItemKeys;
+        std::vector<MenuBarItem> items;
+        const PanelConfig* config = nullptr;
+    };
+
+    PanelViewModel(Services services, OSVersionFlags flags, std::string ombrixID);
+
+    // Stores `value` only when it differs, so that observers hear of real changes only.
+    template <class T>
+    static bool storeIfChanged(Observable<T>& property, T value) {
+        if (property.peek() == value) {
+            return false;
+        }
+        property.set(std::move(value));
+        return true;
+    }
+
+    LayoutChoice layoutInForce(const PanelConfig& config) const;
+    std::map<std::string, std::string> systemItemKeys(const MenuBarSnapshot& snapshot) const;
+    Gathered gather(const PointSizes& sizes) const;
+    std::set<std::string> hiddenOwners() const;
+    bool isAlive(pid_t pid) const;
+    std::vector<Cell> makeAppAndSystemCells(const Gathered& gathered,
+                                            std::vector<PanelPicture>& custom) const;
+    std::optional<Cell> makeAppCell(const MenuBarItem& item, const Gathered& gathered,
+                                    std::vector<PanelPicture>& custom) const;
+    Cell makeSystemCell(const MenuBarItem& item, const std::string& systemID, const Gathered& gathered) const;
+    // macOS 27's hidden system items, in ledger order.
+    std::vector<Cell> makeCells(const Gathered& gathered) const;
+    // The picture of a system item: its captured picture when allowed, else its tile, else the app icon.
+    void fillSystemPicture(Cell& cell, const std::string& systemID, const Gathered& gathered) const;
+    void markNotifications(Cell& cell, const Gathered& gathered) const;
+    struct DrawnPicture {
+        Image image;
+        bool isTemplate = false;
+        bool isFallbackIcon = false;
+    };
+    DrawnPicture cellImage(const PanelPicture& picture, const MenuBarItem& item, double pointSize) const;
+    void observeInputs();
+    // Reads exactly the inputs a rebuild depends on, for the observation to record.
+    void readInputs() const;
+    void warmUpPictures(std::vector<PanelPicture> pictures, double pointSize);
+    static Task<void> rebuildLater(std::weak_ptr<PanelViewModel> weak, int64_t generation);
+    static Task<void> warmUp(std::weak_ptr<PanelViewModel> weak, std::vector<PanelPicture> pictures,
+                             double pointSize);
+    static Task<void> runOpen(std::weak_ptr<PanelViewModel> weak, std::shared_ptr<Opener> opener,
+                              std::shared_ptr<Workspace> workspace, std::shared_ptr<Application> application,
+                              MenuBarItem item, OpenAction action);
+    int64_t slotCount() const;
+    bool isFocusOnSlot() const;
+    void beep() const;
+    // The cell's app bundle; none, after the beep, when it is not known.
+    std::optional<std::string> bundleOrBeep(const Cell& cell) const;
+
+    Services services_;
+    const OSVersionFlags flags_;
+    const std::string ombrixID_;
+
+    Observable<std::vector<Cell>> cells_;
+    Observable<std::optional<int64_t>> focusedIndex_;
+    Observable<std::optional<ContextMenuRequest>> contextMenuRequest_;
+    Observable<bool> isContextMenuOpen_{false};
+    Observable<bool> canChooseApps_{false};
+    bool showsSampleDot_ = false;
+    bool isReadOnly_ = false;
+    Observable<PanelConfig> config_;
+    Observable<std::vector<Cell>> orderedCells_;
+    Observable<bool> showsAddCell_{false};
+    Observable<PanelGridPlan> plan_;
+    Observable<int64_t> currentPage_{0};
+    Observable<PanelMode> mode_{PanelMode::items};
+    std::optional<Size> availableSize_;
+    Observable<std::optional<ScrollRequest>> scrollRequest_;
+    bool animatesPageTurn_ = false;
+
+    HandlerList<void()> closeRequests_;
+    HandlerList<void(SettingsDestination)> openSettings_;
+    HandlerList<void(std::string)> openFailures_;
+    HandlerList<void(std::string, bool)> undrawnOpens_;
+    HandlerList<void(Size)> preferredSizes_;
+    HandlerList<void(bool)> contextMenuStates_;
+
+    int64_t observationGeneration_ = 0;
+    std::shared_ptr<detail::ObservationTracker> inputObservation_;
+    std::optional<Size> lastReportedSize_;
+    std::optional<Instant> contextMenuClosedAt_;
+    TaskHandle warmUp_;
+    std::optional<std::pair<Point, Instant>> pendingScroll_;
 };
 
 }  // namespace ombrix

@@ -80,6 +80,9 @@ public:
 
     // Opens a URL; false when nothing opens it.
     virtual bool openURL(const std::string& url) = 0;
+    // Shows the items at `paths` selected in a Finder window; false when nothing is shown. A workspace
+    // without a file viewer shows nothing.
+    virtual bool activateFileViewerSelecting(const std::vector<std::string>& /*paths*/) { return false; }
     virtual bool activate(pid_t pid) = 0;
     virtual bool terminate(pid_t pid) = 0;
     virtual bool forceTerminate(pid_t pid) = 0;

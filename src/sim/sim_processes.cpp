@@ -6,8 +6,10 @@ namespace ombrix {
 
 ProcessProbe SimProcesses::probe(pid_t pid) const {
     SimModel::Transaction tx(*model_);
+    // A signal to pid 0 or below addresses a process group (0: the caller's own, -1: every process it
+    // may signal), which exists: the probe succeeds without naming any one process.
     if (pid <= 0) {
-        return ProcessProbe::noSuchProcess;
+        return ProcessProbe::alive;
     }
     const SimProcessesModel::Process* p = model_->processes.processLocked(pid);
     if (!p) {

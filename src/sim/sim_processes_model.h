@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -127,6 +128,10 @@ public:
     int beeps = 0;
     // Every URL the workspace was asked to open.
     std::vector<std::string> openedURLs;
+    // URLs that open nothing.
+    std::set<std::string> refusedURLs;
+    // Every selection the Finder was asked to show, oldest first.
+    std::vector<std::vector<std::string>> revealedInFinder;
     // The program's exit hooks, in registration order; the status its process ended with through an
     // exit (none while it runs, or when a signal's default action or a quit ended it).
     std::vector<std::function<void()>> exitHooks;

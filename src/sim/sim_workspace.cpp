@@ -68,6 +68,17 @@ bool SimWorkspace::openURL(const std::string& url) {
         return false;
     }
     model_->processes.openedURLs.push_back(url);
+    // A URL the world refuses (no app claims it) is recorded as asked, and opens nothing.
+    return !model_->processes.refusedURLs.contains(url);
+}
+
+bool SimWorkspace::activateFileViewerSelecting(const std::vector<std::string>& paths) {
+    SimModel::Transaction tx(*model_);
+    // The Finder comes forward with a window selecting the items; nothing to select shows nothing.
+    if (paths.empty()) {
+        return false;
+    }
+    model_->processes.revealedInFinder.push_back(paths);
     return true;
 }
 

@@ -24,6 +24,7 @@ public:
     // Every app bundle on the simulated disk with the identifier, in the byte order of their paths.
     std::vector<std::string> applicationPaths(const std::string& bundleIdentifier) const override;
     bool openURL(const std::string& url) override;
+    bool activateFileViewerSelecting(const std::vector<std::string>& paths) override;
     bool activate(pid_t pid) override;
     bool terminate(pid_t pid) override;
     bool forceTerminate(pid_t pid) override;

@@ -588,6 +588,16 @@ std::vector<std::string> SimWorld::openedURLs() const {
     return model_->processes.openedURLs;
 }
 
+std::vector<std::vector<std::string>> SimWorld::revealedInFinder() const {
+    SimModel::Transaction tx(*model_);
+    return model_->processes.revealedInFinder;
+}
+
+void SimWorld::refuseURL(const std::string& url) {
+    SimModel::Transaction tx(*model_);
+    model_->processes.refusedURLs.insert(url);
+}
+
 int SimWorld::beepCount() const {
     SimModel::Transaction tx(*model_);
     return model_->processes.beeps;

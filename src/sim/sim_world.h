@@ -425,6 +425,10 @@ public:
 
     // -- Records for tests and reports --
     std::vector<std::string> openedURLs() const;
+    // What the Finder was asked to show selected, one list per request, oldest first.
+    std::vector<std::vector<std::string>> revealedInFinder() const;
+    // The URL opens nothing from now on (it is still recorded as asked for).
+    void refuseURL(const std::string& url);
     int beepCount() const;
     // VoiceOver announcements and haptic taps the program made, oldest first.
     std::vector<SimAnnouncementRecord> announcements() const;

@@ -66,5 +66,65 @@ TEST(PersonaliseNameRulesTest, VisibleTextIsAnythingButControlCharacters) {
     EXPECT_TRUE(PersonaliseNameRules::hasVisibleText(" "));
 }
 
+TEST(PersonaliseNameRulesTest, CustomLabelShowsOnlyANameThatSaysSomethingElse) {
+    EXPECT_EQ(PersonaliseNameRules::customLabel(std::nullopt, "Mail"), std::nullopt);
+    EXPECT_EQ(PersonaliseNameRules::customLabel("  \n", "Mail"), std::nullopt);
+    EXPECT_EQ(PersonaliseNameRules::customLabel("Mail", "Mail"), std::nullopt);
+    EXPECT_EQ(PersonaliseNameRules::customLabel("mail", "Mail"), "mail");
+    EXPECT_EQ(PersonaliseNameRules::customLabel(" Post ", "Mail"), " Post ");
+}
+
+TEST(PersonaliseNameRulesTest, CanPersonaliseOrdinaryAppsAndOnNewerMacOSUnlistableOwners) {
+    const std::string own = "com.velmorn.ombrix";
+    struct Case {
+        const char* name;
+        std::string id;
+        std::optional<std::string> bundleID;
+        bool allowlistable;
+        bool below27;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"an ordinary app below 27", "com.example.a", "com.example.a", true, true, true},
+        {"an ordinary app on 27", "com.example.a", "com.example.a", true, false, true},
+        {"a macOS process", "com.apple.controlcenter", "com.apple.controlcenter", true, true, false},
+        {"a macOS process in another case, on 27", "COM.APPLE.ControlCenter", std::nullopt, false, false,
+         false},
+        {"the program itself", "COM.velmorn.OMBRIX", std::nullopt, true, true, false},
+        {"the program itself, unlistable on 27", "com.velmorn.ombrix", std::nullopt, false, false, false},
+        {"a path owner below 27", "path:/Users/a/Tool.app", std::nullopt, false, true, false},
+        {"an unlistable path owner on 27", "path:/Users/a/Tool.app", std::nullopt, false, false, true},
+        {"an allowlistable path owner on 27", "path:/Users/a/Tool.app", std::nullopt, true, false, false},
+        {"a path owner of a macOS bundle on 27", "path:/x.app", "com.apple.Siri", false, false, false},
+        {"an empty id on 27", "", std::nullopt, false, false, true},
+    };
+    for (const Case& c : cases) {
+        AppHidingRows::Input input;
+        input.id = c.id;
+        input.bundleID = c.bundleID;
+        input.isAllowlistable = c.allowlistable;
+        EXPECT_EQ(PersonaliseNameRules::canPersonalise(input, own, c.below27), c.expected) << c.name;
+    }
+}
+
+TEST(PersonaliseNameRulesTest, ColourEmojiIsJudgedOnTheFirstCharacter) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"empty", "", false},
+        {"keycap", "1\uFE0F\u20E3", true},
+        {"text selector", "\u263A\uFE0E", false},
+        {"no emoji presentation", "\u263A", false},
+        {"emoji presentation", "\U0001F600", true},
+        {"only the first character counts", "a\U0001F600", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PersonaliseNameRules::firstCharacterIsColourEmoji(c.text), c.expected) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace ombrix

@@ -42,7 +42,7 @@ TEST_F(SimProcessesTest, TheProcessTableKnowsWhoRuns) {
     EXPECT_EQ(processes->probe(151), ProcessProbe::notPermitted);
     world->quit(777);
     EXPECT_EQ(processes->probe(777), ProcessProbe::noSuchProcess);
-    EXPECT_EQ(processes->probe(0), ProcessProbe::noSuchProcess);
+    EXPECT_EQ(processes->probe(0), ProcessProbe::alive) << "pid 0 names the caller's process group";
     EXPECT_EQ(processes->currentPID(), world->ownPID());
 }
 

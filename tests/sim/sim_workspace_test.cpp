@@ -45,6 +45,17 @@ TEST_F(SimWorkspaceTest, WorkspaceListsAppsWithTheirFieldsAndSeveralOfOneIdentif
     EXPECT_EQ(world->openedURLs().size(), 1u);
 }
 
+TEST_F(SimWorkspaceTest, RefusedURLsAndFinderSelectionsAreRecorded) {
+    auto world = build(WorldBuilder());
+    auto workspace = world->platform().workspace;
+    world->refuseURL("x-apple.systempreferences:com.apple.BluetoothSettings");
+    EXPECT_FALSE(workspace->openURL("x-apple.systempreferences:com.apple.BluetoothSettings"));
+    EXPECT_EQ(world->openedURLs().size(), 1u) << "a refused URL is still recorded as asked";
+    EXPECT_FALSE(workspace->activateFileViewerSelecting({}));
+    EXPECT_TRUE(workspace->activateFileViewerSelecting({"/Applications/Mail.app"}));
+    EXPECT_EQ(world->revealedInFinder(), (std::vector<std::vector<std::string>>{{"/Applications/Mail.app"}}));
+}
+
 TEST_F(SimWorkspaceTest, TheRunningListObservationFiresOnLaunchAndQuit) {
     auto world = build(WorldBuilder().app(AppBuilder("com.example.later", "Later").notRunning()));
     Platform platform = world->platform();

@@ -1,0 +1,101 @@
+#include "settings/menubar-items/system_item_tile.h"
+
+#include <cmath>
+#include <map>
+
+#include "menubar/system_item_units.h"
+#include "render/canvas.h"
+
+namespace ombrix {
+
+namespace {
+
+// The tile's corner radius, as a share of its side.
+constexpr double kCornerShare = 0.25;
+// How far the gradient's top colour is blended toward white.
+constexpr double kTopWhiteShare = 0.22;
+// The tile's symbol and the bare symbol, as shares of the side.
+constexpr double kTileSymbolShare = 0.6;
+constexpr double kBareSymbolShare = 0.8;
+
+render::Color renderColor(Rgba8 c, double towardWhite = 0) {
+    const auto channel = [&](uint8_t v) { return (v + (255 - v) * towardWhite) / 255.0; };
+    return render::Color{channel(c.r), channel(c.g), channel(c.b), c.a / 255.0};
+}
+
+}  // namespace
+
+std::optional<SystemItemTile> SystemItemTile::tile(const std::string& systemID) {
+    const std::optional<SystemItemUnits::Unit> unit = SystemItemUnits::unit(systemID);
+    if (!unit) {
+        return std::nullopt;
+    }
+    static const std::map<std::string, Tint> tints = {
+        {"system:sound", Tint::pink},
+        {"system:focus", Tint::indigo},
+        {"system:display", Tint::blue},
+        {"system:screen-mirroring", Tint::blue},
+        {"system:now-playing", Tint::deepOrange},
+        {"system:siri", Tint::indigo},
+        {"system:wifi", Tint::blue},
+        {"system:battery", Tint::deepGreen},
+    };
+    const auto found = tints.find(systemID);
+    return SystemItemTile{unit->symbol, found == tints.end() ? Tint::gray : found->second};
+}
+
+Rgba8 SystemItemTile::color(Tint tint) {
+    switch (tint) {
+        case Tint::blue:
+            return {0, 122, 255, 255};
+        case Tint::pink:
+            return {255, 45, 85, 255};
+        case Tint::indigo:
+            return {88, 86, 214, 255};
+        case Tint::gray:
+            return {142, 142, 147, 255};
+        case Tint::deepOrange:
+            return {201, 52, 0, 255};
+        case Tint::deepGreen:
+            return {36, 138, 61, 255};
+    }
+    return {142, 142, 147, 255};
+}
+
+Image SystemItemTile::image(const SymbolLibrary& symbols, double side, double scale) const {
+    const int pixels = static_cast<int>(std::ceil(side * scale));
+    ImageResult target = Image::create(pixels, pixels, scale);
+    if (!target.ok()) {
+        return Image();
+    }
+    render::Canvas canvas(*target.image);
+    const Rect whole(0, 0, side, side);
+    render::LinearGradient gradient;
+    gradient.start = Point(0, 0);
+    gradient.end = Point(0, side);
+    gradient.stops = {{0, renderColor(color(tint), kTopWhiteShare)}, {1, renderColor(color(tint))}};
+    canvas.clipToRoundedRect(whole, side * kCornerShare);
+    canvas.fillRect(whole, gradient);
+    SymbolConfiguration configuration;
+    configuration.pointSize = side * kTileSymbolShare;
+    configuration.weight = SymbolWeight::semibold;
+    if (std::optional<Size> natural = symbols.naturalSize(symbol, configuration)) {
+        SymbolTint white;
+        white.primary = {255, 255, 255, 255};
+        if (std::optional<Image> drawn = symbols.image(symbol, configuration, *natural, scale, white)) {
+            const Rect placed((side - natural->width) / 2, (side - natural->height) / 2, natural->width,
+                              natural->height);
+            canvas.drawImage(*drawn, placed);
+        }
+    }
+    return canvas.image();
+}
+
+std::optional<Image> SystemItemTile::symbolImage(const SymbolLibrary& symbols, double side,
+                                                 double scale) const {
+    SymbolConfiguration configuration;
+    configuration.pointSize = side * kBareSymbolShare;
+    return symbols.image(symbol, configuration, Size(side, side), scale, {});
+}
+
+}  // namespace ombrix

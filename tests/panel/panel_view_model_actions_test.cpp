@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "panel_model_fixture.h"
+
+namespace ombrix {
+namespace {
+
+using EmptyState = PanelViewModel::EmptyState;
+using Destination = PanelViewModel::SettingsDestination;
+
+TEST_F(PanelModelTest, EmptyStatesFromThePauseTheHiddenOwnersAndTheSystemItems) {
+    const struct {
+        const char* name;
+        std::optional<State> state;
+        std::set<std::string> hiddenOwners;
+        std::set<std::string> hiddenUnits;
+        bool withCell;
+        std::optional<EmptyState> expected;
+    } cases[] = {
+        {"paused by the person wins over cells",
+         State::inactive(PauseReason::userPaused()),
+         {"com.example.a"},
+         {},
+         true,
+         EmptyState{EmptyState::Kind::paused, {}, {}, "Paused.", std::nullopt}},
+        {"a wrong location offers its fix",
+         State::inactive(PauseReason::wrongLocation("x")),
+         {},
+         {},
+         false,
+         EmptyState{
+             EmptyState::Kind::paused, {}, {}, "", Destination::of(Destination::Kind::installLocation)}},
+        {"missing Accessibility offers its fix",
+         State::inactive(PauseReason::accessibilityMissing()),
+         {},
+         {},
+         false,
+         EmptyState{EmptyState::Kind::paused, {}, {}, "", Destination::of(Destination::Kind::accessibility)}},
+        {"nothing to hide shows the cells", std::nullopt, {"com.example.a"}, {}, true, std::nullopt},
+        {"hidden apps that show nothing",
+         std::nullopt,
+         {"com.example.a", "com.example.b", "com.example.unknown"},
+         {},
+         false,
+         EmptyState{EmptyState::Kind::noneRunning, {"Twin"}, {}, "", std::nullopt}},
+        {"only system items",
+         std::nullopt,
+         {},
+         {"system:sound"},
+         false,
+         EmptyState{EmptyState::Kind::systemItemsAway, {}, {}, "", std::nullopt}},
+        {"an unknown system item counts as nothing",
+         std::nullopt,
+         {},
+         {"system:nothing"},
+         false,
+         EmptyState{EmptyState::Kind::nothingConfigured, {}, {}, "", std::nullopt}},
+        {"nothing", std::nullopt, {}, {}, false, EmptyState{}},
+    };
+    for (const auto& c : cases) {
+        makeModel({26, 4}, WorldBuilder()
+                               .display(1000, 800)
+                               .app(AppBuilder("com.example.a", "Twin").agent().items(1))
+                               .app(AppBuilder("com.example.b", "Twin").agent().items(1)));
+        // The catalog learns both apps, both called Twin, then their icons go.
+        MenuBarItem a = item("com.example.a");
+        MenuBarItem b = item("com.example.b", 0, 200.0);
+        a.owner.name = b.owner.name = "Twin";
+        publish({a, b});
+        if (!c.withCell) {
+            publish({});
+        }
+        preferences->setHiddenOwnerIDs(c.hiddenOwners);
+        preferences->setHiddenSystemItemIDs(c.hiddenUnits);
+        if (c.state) {
+            controller->setState(*c.state);
+        }
+        runUntilIdle();
+        std::optional<EmptyState> expected = c.expected;
+        if (expected && expected->kind == EmptyState::Kind::paused) {
+            // The reason reads as a sentence of the controller's text.
+            expected->reason = PanelViewModel::sentence(HidingController::pauseText(c.state->reason));
+        }
+        EXPECT_EQ(model->emptyState(), expected) << c.name;
+        EXPECT_EQ(model->preferredSize(),
+                  model->emptyState() ? PanelViewModel::kEmptySize : model->plan().size)
+            << c.name;
+    }
+}
+
+TEST(PanelSentenceTest, TheFirstLetterIsUpperCasedAndAPeriodEndsIt) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"", ""},           {"paused", "Paused."},  {"waiting\u2026", "Waiting\u2026"},
+        {"done!", "Done!"}, {"really?", "Really?"}, {"\u00e9t\u00e9.", "\u00c9t\u00e9."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PanelViewModel::sentence(c.text), c.expected) << c.text;
+    }
+}
+
+TEST_F(PanelModelTest, TheAddPickerAsksForOneRowWithoutCandidates) {
+    makeModel({26, 4}, WorldBuilder().display(1000, 800));
+    model->setMode(PanelMode::addPicker);
+    const PanelListMetrics metrics = PanelListMetrics::of(PanelCellSize::medium);
+    const Size oneRow(metrics.width, 2 * metrics.padding + 28 + metrics.rowHeight);
+    EXPECT_EQ(model->preferredSize(), oneRow);
+    model->setCanChooseApps(true);
+    EXPECT_EQ(model->preferredSize(), Size(oneRow.width, oneRow.height + 28));
+}
+
+TEST_F(PanelModelTest, OwnerActionsBeepWhenTheyCannotActAndDoNothingReadOnly) {
+    makeModel({26, 4},
+              WorldBuilder().display(1000, 800).app(AppBuilder("com.example.a", "A").agent().items(1)));
+    preferences->setHiddenOwnerIDs({"com.example.a"});
+    MenuBarItem bundled = item("com.example.a");
+    bundled.owner.bundlePath = "/Applications/A.app";
+    publish({bundled});
+    int closes = 0;
+    Subscription observation = model->addCloseRequestObserver([&] { ++closes; });
+
+    model->alwaysShow("com.example.other");
+    runUntilIdle();
+    EXPECT_EQ(world->beepCount(), 1) << "not hidden";
+    EXPECT_EQ(closes, 0);
+
+    PanelViewModel::Cell pathless = model->orderedCells().at(0);
+    pathless.item.owner.bundlePath.reset();
+    model->openApp(pathless);
+    runUntilIdle();
+    EXPECT_EQ(world->beepCount(), 2) << "no bundle";
+    EXPECT_EQ(closes, 0) << "the panel stays open";
+
+    model->changeIcon(model->orderedCells().at(0));
+    EXPECT_EQ(world->beepCount(), 3) << "the panel cannot offer Choose Apps";
+
+    model->showInFinder(model->orderedCells().at(0));
+    runUntilIdle();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(world->revealedInFinder(), (std::vector<std::vector<std::string>>{{"/Applications/A.app"}}));
+
+    model->setReadOnly(true);
+    model->alwaysShow("com.example.a");
+    model->openApp(model->orderedCells().at(0));
+    EXPECT_EQ(world->beepCount(), 3);
+    EXPECT_TRUE(preferences->isHidden("com.example.a"));
+
+    model->setReadOnly(false);
+    model->alwaysShow("com.example.a");
+    runUntilIdle();
+    EXPECT_FALSE(preferences->isHidden("com.example.a"));
+    EXPECT_TRUE(model->orderedCells().empty());
+    EXPECT_EQ(closes, 2) << "below macOS 27 the panel closes first";
+}
+
+TEST_F(PanelModelTest, AnOlderContextMenuRequestDoesNotClearANewerOne) {
+    makeModel({26, 4}, WorldBuilder().display(1000, 800));
+    const PanelViewModel::ContextMenuRequest older{0, UUID::random()};
+    const PanelViewModel::ContextMenuRequest newer{0, UUID::random()};
+    model->setContextMenuRequest(newer);
+    model->consumeContextMenuRequest(older);
+    EXPECT_EQ(model->contextMenuRequest(), newer);
+    model->consumeContextMenuRequest(newer);
+    EXPECT_EQ(model->contextMenuRequest(), std::nullopt);
+
+    std::vector<bool> states;
+    Subscription observation = model->addContextMenuStateObserver([&](bool open) { states.push_back(open); });
+    model->setContextMenuOpen(true);
+    model->contextMenuDidClose();
+    runUntilIdle();
+    EXPECT_FALSE(model->isContextMenuOpen());
+    EXPECT_EQ(model->contextMenuClosedAt(), now());
+    EXPECT_EQ(states, std::vector<bool>{false});
+}
+
+TEST_F(PanelModelTest, AReorderUnderTheAlphabeticalSortMergesIntoTheWholeOrder) {
+    makeModel({26, 4}, WorldBuilder().display(1000, 800));
+    preferences->setHiddenOwnerIDs({"com.example.a", "com.example.b", "com.example.c"});
+    runUntilIdle();
+    const std::vector<std::string> stored = model->entryOrder({"com.example.c", "com.example.a"});
+    EXPECT_EQ(stored, (std::vector<std::string>{"com.example.c", "com.example.a", "com.example.b"}));
+}
+
+}  // namespace
+}  // namespace ombrix

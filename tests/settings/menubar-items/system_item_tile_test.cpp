@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "settings/menubar-items/menu_bar_items_settings_view.h"
+#include "settings/menubar-items/system_item_tile.h"
+#include "settings/menubar-items/system_item_ui.h"
+#include "sim/sim_world.h"
+#include "support/test_runtime.h"
+#include "support/world_builder.h"
+
+namespace ombrix {
+namespace {
+
+using testing::AppBuilder;
+using testing::WorldBuilder;
+using Tint = SystemItemTile::Tint;
+
+TEST(SystemItemTileTest, TilesFollowTheUnitsSymbolAndTheTintTable) {
+    const struct {
+        const char* id;
+        std::optional<SystemItemTile> expected;
+    } cases[] = {
+        {"system:sound", SystemItemTile{"speaker.wave.2", Tint::pink}},
+        {"system:now-playing", SystemItemTile{"play.fill", Tint::deepOrange}},
+        {"system:battery", SystemItemTile{"battery.100percent", Tint::deepGreen}},
+        {"system:bluetooth", SystemItemTile{"link", Tint::gray}},
+        {"system:user", SystemItemTile{"person.crop.circle", Tint::gray}},
+        {"system:screen-mirroring", SystemItemTile{"rectangle.on.rectangle", Tint::blue}},
+        {"com.example.app", std::nullopt},
+        {"system:nothing", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SystemItemTile::tile(c.id), c.expected) << c.id;
+    }
+}
+
+class SystemItemTilePictureTest : public testing::WorldTest {};
+
+TEST_F(SystemItemTilePictureTest, TheTileFillsItsSideAndTheBareSymbolNeedsTheSymbol) {
+    auto world = build(WorldBuilder());
+    const SymbolLibrary& symbols = *world->platform().symbols;
+    const SystemItemTile tile = *SystemItemTile::tile("system:wifi");
+    const Image drawn = tile.image(symbols, 20, 2);
+    EXPECT_EQ(drawn.width(), 40);
+    EXPECT_DOUBLE_EQ(drawn.pointWidth(), 20);
+    ASSERT_TRUE(tile.symbolImage(symbols, 20, 2));
+    const SystemItemTile unknown{"no.such.symbol", Tint::gray};
+    EXPECT_FALSE(unknown.symbolImage(symbols, 20, 2));
+    EXPECT_DOUBLE_EQ(unknown.image(symbols, 20, 2).pointHeight(), 20) << "a plain square without symbol";
+}
+
+TEST(SystemItemUITest, UnitInputsJoinTheKeyAndKeepMissingFieldsMissing) {
+    MenuBarItem sound;
+    sound.id = {"com.apple.controlcenter", "id:com.apple.menuextra.sound"};
+    sound.owner.bundleID = "com.apple.controlcenter";
+    sound.axIdentifier = "com.apple.menuextra.sound";
+    MenuBarItem loose;
+    loose.id = {"pid42", "idx:0"};
+    const std::vector<SystemItemUnits::Record> records = SystemItemUI::unitInputs({sound, loose});
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0], (SystemItemUnits::Record{"com.apple.controlcenter/id:com.apple.menuextra.sound",
+                                                   "com.apple.controlcenter", "com.apple.menuextra.sound"}));
+    EXPECT_EQ(records[1], (SystemItemUnits::Record{"pid42/idx:0", std::nullopt, std::nullopt}));
+    EXPECT_TRUE(SystemItemUI::unitInputs({}).empty());
+}
+
+class OpenMenuBarSettingsTest : public testing::WorldTest {};
+
+TEST_F(OpenMenuBarSettingsTest, FallsBackFromThePaneToSystemSettingsToTheBeep) {
+    const std::string pane = MenuBarItemsSettingsView::kControlCenterSettingsURL;
+    {
+        auto world = build(WorldBuilder());
+        Platform platform = world->platform();
+        MenuBarItemsSettingsView::openMenuBarSettings(*platform.workspace, *platform.application);
+        EXPECT_EQ(world->openedURLs(), std::vector<std::string>{pane});
+        EXPECT_EQ(world->beepCount(), 0);
+    }
+    {
+        auto world = build(WorldBuilder().app(AppBuilder("com.apple.systempreferences", "System Settings")
+                                                  .path("/System/Applications/System Settings.app")
+                                                  .notRunning()));
+        world->refuseURL(pane);
+        Platform platform = world->platform();
+        MenuBarItemsSettingsView::openMenuBarSettings(*platform.workspace, *platform.application);
+        EXPECT_EQ(world->openedURLs(),
+                  (std::vector<std::string>{pane, "file:///System/Applications/System Settings.app"}));
+        EXPECT_EQ(world->beepCount(), 0);
+    }
+    {
+        auto world = build(WorldBuilder());
+        world->refuseURL(pane);
+        Platform platform = world->platform();
+        MenuBarItemsSettingsView::openMenuBarSettings(*platform.workspace, *platform.application);
+        EXPECT_EQ(world->beepCount(), 1);
+    }
+}
+
+}  // namespace
+}  // namespace ombrix
