@@ -72,10 +72,10 @@ Size PanelViewModel::fittedSize(Size natural, const PointSizes& sizes, double ca
     const auto usable = [](double v) { return std::isfinite(v) && v > 0; };
     if (!usable(natural.width) || !usable(natural.height)) {
         const double side = std::min(sizes.iconSize, sizes.widthBudget);
-        return Size(side, side);
+        return Size{side, side};
     }
     const double factor = std::min({cap, sizes.widthBudget / natural.width, sizes.iconSize / natural.height});
-    return Size(natural.width * factor, natural.height * factor);
+    return Size{natural.width * factor, natural.height * factor};
 }
 
 std::set<std::string> PanelViewModel::hiddenOwners() const {

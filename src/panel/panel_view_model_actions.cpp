@@ -112,7 +112,7 @@ Size PanelViewModel::preferredSize() const {
         if (canChooseApps_.peek()) {
             height += kPickerHeader;
         }
-        return Size(metrics.width, height);
+        return Size{metrics.width, height};
     }
     if (emptyState()) {
         return kEmptySize;

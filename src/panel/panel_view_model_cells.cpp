@@ -22,7 +22,7 @@ std::string systemItemName(const std::string& id) {
 }
 
 Size imageSizeOf(const Image& image) {
-    return Size(image.pointWidth(), image.pointHeight());
+    return Size{image.pointWidth(), image.pointHeight()};
 }
 
 }  // namespace
@@ -125,7 +125,7 @@ std::optional<PanelViewModel::Cell> PanelViewModel::makeAppCell(const MenuBarIte
     cell.image = drawn.image;
     cell.isTemplateImage = drawn.isTemplate;
     cell.imageSize = drawn.isFallbackIcon
-                         ? Size(gathered.sizes.iconSize, gathered.sizes.iconSize)
+                         ? Size{gathered.sizes.iconSize, gathered.sizes.iconSize}
                          : fittedSize(imageSizeOf(drawn.image), gathered.sizes, gathered.sizes.scaleCap);
     cell.isCollateral = !chosen;
     cell.keepsFullStrengthWhenDimmed = picture.isFullColour();
@@ -171,7 +171,7 @@ void PanelViewModel::fillSystemPicture(Cell& cell, const std::string& systemID,
     }
     cell.isTemplateImage = false;
     cell.glyphBarTone = std::nullopt;
-    cell.imageSize = Size(icon, icon);
+    cell.imageSize = Size{icon, icon};
 }
 
 std::vector<PanelViewModel::Cell> PanelViewModel::makeCells(const Gathered& gathered) const {

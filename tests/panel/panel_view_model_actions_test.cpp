@@ -108,10 +108,10 @@ TEST_F(PanelModelTest, TheAddPickerAsksForOneRowWithoutCandidates) {
     makeModel({26, 4}, WorldBuilder().display(1000, 800));
     model->setMode(PanelMode::addPicker);
     const PanelListMetrics metrics = PanelListMetrics::of(PanelCellSize::medium);
-    const Size oneRow(metrics.width, 2 * metrics.padding + 28 + metrics.rowHeight);
+    const Size oneRow{metrics.width, 2 * metrics.padding + 28 + metrics.rowHeight};
     EXPECT_EQ(model->preferredSize(), oneRow);
     model->setCanChooseApps(true);
-    EXPECT_EQ(model->preferredSize(), Size(oneRow.width, oneRow.height + 28));
+    EXPECT_EQ(model->preferredSize(), (Size{oneRow.width, oneRow.height + 28}));
 }
 
 TEST_F(PanelModelTest, OwnerActionsBeepWhenTheyCannotActAndDoNothingReadOnly) {

@@ -101,7 +101,7 @@ TEST_F(PanelModelTest, BelowMacOS27HiddenSystemItemsBecomeSystemCells) {
     EXPECT_EQ(cell.name, "Sound");
     EXPECT_EQ(cell.tile, SystemItemTile::tile("system:sound"));
     EXPECT_FALSE(cell.canRename);
-    EXPECT_EQ(cell.imageSize, Size(22, 22));
+    EXPECT_EQ(cell.imageSize, (Size{22, 22}));
     EXPECT_EQ(cell.textInput().hiddenBy, PanelHiddenBy::person);
 }
 
@@ -143,12 +143,12 @@ TEST(PanelPictureSizeTest, PicturesFitBothBudgetsAndGrowByAtMostTheCap) {
         Size natural;
         Size expected;
     } cases[] = {
-        {"wider than the budget shrinks by width", medium, Size(64, 16), Size(32, 8)},
-        {"taller than the icon shrinks by height", medium, Size(11, 44), Size(5.5, 22)},
-        {"small in a large grid grows by 1.25", large, Size(16, 16), Size(20, 20)},
-        {"small in a medium grid keeps its size", medium, Size(16, 16), Size(16, 16)},
-        {"zero width is a square", medium, Size(0, 16), Size(22, 22)},
-        {"infinite height is a square", list, Size(16, INFINITY), Size(20, 20)},
+        {"wider than the budget shrinks by width", medium, Size{64, 16}, Size{32, 8}},
+        {"taller than the icon shrinks by height", medium, Size{11, 44}, Size{5.5, 22}},
+        {"small in a large grid grows by 1.25", large, Size{16, 16}, Size{20, 20}},
+        {"small in a medium grid keeps its size", medium, Size{16, 16}, Size{16, 16}},
+        {"zero width is a square", medium, Size{0, 16}, Size{22, 22}},
+        {"infinite height is a square", list, Size{16, INFINITY}, Size{20, 20}},
     };
     for (const auto& c : cases) {
         const PanelViewModel::PointSizes sizes = PanelViewModel::pointSizes(c.layout);
@@ -164,8 +164,10 @@ TEST_F(PanelModelTest, NotificationDotsFollowTheSettingAndSkipOwnersWithDotsOff)
     preferences->setHiddenOwnerIDs({"com.example.a", "com.example.b"});
     preferences->setShowsDot(false, "com.example.b");
     publish({item("com.example.a"), item("com.example.b", 0, 200.0)});
-    notifications->setState("com.example.a", OwnerNotificationState{DockBadge{3, false}, Date()});
-    notifications->setState("com.example.b", OwnerNotificationState{DockBadge{1, false}, Date()});
+    notifications->setState("com.example.a",
+                            OwnerNotificationState{DockBadge{3, false}, Date(), std::nullopt});
+    notifications->setState("com.example.b",
+                            OwnerNotificationState{DockBadge{1, false}, Date(), std::nullopt});
     runUntilIdle();
     ASSERT_EQ(model->orderedCells().size(), 2u);
     EXPECT_TRUE(model->orderedCells()[0].hasNotification);

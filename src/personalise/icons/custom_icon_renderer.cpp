@@ -38,7 +38,7 @@ std::optional<TemplatedImage> CustomIconRenderer::image(const PanelPicture& pict
             SymbolConfiguration configuration;
             configuration.pointSize = pointSize;
             if (std::optional<Image> drawn = symbolLibrary_->image(picture.value, configuration,
-                                                                   Size(pointSize, pointSize), scale_, {})) {
+                                                                   Size{pointSize, pointSize}, scale_, {})) {
                 made = TemplatedImage{std::move(*drawn), true};
             }
             break;

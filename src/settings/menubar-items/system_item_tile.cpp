@@ -71,8 +71,8 @@ Image SystemItemTile::image(const SymbolLibrary& symbols, double side, double sc
     render::Canvas canvas(*target.image);
     const Rect whole(0, 0, side, side);
     render::LinearGradient gradient;
-    gradient.start = Point(0, 0);
-    gradient.end = Point(0, side);
+    gradient.start = Point{0, 0};
+    gradient.end = Point{0, side};
     gradient.stops = {{0, renderColor(color(tint), kTopWhiteShare)}, {1, renderColor(color(tint))}};
     canvas.clipToRoundedRect(whole, side * kCornerShare);
     canvas.fillRect(whole, gradient);
@@ -95,7 +95,7 @@ std::optional<Image> SystemItemTile::symbolImage(const SymbolLibrary& symbols, d
                                                  double scale) const {
     SymbolConfiguration configuration;
     configuration.pointSize = side * kBareSymbolShare;
-    return symbols.image(symbol, configuration, Size(side, side), scale, {});
+    return symbols.image(symbol, configuration, Size{side, side}, scale, {});
 }
 
 }  // namespace ombrix
