@@ -43,6 +43,7 @@
 #include "hiding/assessment_mode_watcher.h"
 #include "hiding/bar_change.h"
 #include "hiding/bar_drag_monitor.h"
+#include "hiding/controller/lease_book.h"
 #include "hiding/controller/pictures_before_hiding.h"
 #include "hiding/controller/system_item_access.h"
 #include "hiding/group_member.h"
@@ -147,20 +148,10 @@ public:
     };
 
     // One time-bounded permission to show hidden icons, kept by the controller under a UUID.
-    struct Lease {
-        std::set<std::string> bundleIDs;  // apps the lease lets show (macOS 27)
-        bool showsEverything = false;
-        bool isQuiet = false;                // serves the reveal of a notification
-        Instant expiry;                      // at most `kMaxLeaseDuration` after it was granted
-        std::optional<std::string> peekKey;  // the icon a peek shows beside the chevron (below 27)
-        bool takesNoPicture = false;         // hiding again after it takes no pictures first
-        std::set<int> systemItems;           // system item codes the lease lets show (macOS 27)
-
-        bool operator==(const Lease&) const = default;
-    };
+    using Lease = LeaseBook::Lease;
 
     // No lease lasts longer than this.
-    static constexpr Duration kMaxLeaseDuration = std::chrono::seconds(60);
+    static constexpr Duration kMaxLeaseDuration = LeaseBook::kMaxDuration;
 
     // The localized short text of a pause reason.
     static std::string pauseText(const PauseReason& reason);
@@ -372,11 +363,10 @@ public:
     // Below 27: one icon beside the chevron; none when no reveal is possible now.
     std::optional<UUID> grantLease(const std::string& key, Duration duration, bool quiet);
     void endLease(const UUID& id);
-    void addLease(Lease lease, const UUID& id);
     bool pruneExpiredLeases();
     bool canRevealWithLease() const;
     bool isQuiet(Date at) const;
-    const std::map<UUID, Lease>& leases() const { return leases_; }
+    const std::map<UUID, Lease>& leases() const { return leases_->leases(); }
     const std::set<std::string>& peeksReturning() const { return peeksReturning_; }
     const std::set<std::string>& quietReturning() const { return quietReturning_; }
     bool needsReconcile() const { return needsReconcile_; }
@@ -401,8 +391,8 @@ public:
     std::optional<std::string> failure() const { return failure_.get(); }
     bool isShowingEverything() const { return isShowingEverything_.get(); }
     bool isAssessmentOverruled() const { return isAssessmentOverruled_.get(); }
-    bool hasTemporaryLease() const { return hasTemporaryLease_.get(); }
-    bool hasQuietLease() const { return hasQuietLease_.get(); }
+    bool hasTemporaryLease() const { return leases_->hasTemporaryLease(); }
+    bool hasQuietLease() const { return leases_->hasQuietLease(); }
     int64_t hiddenUnitCount() const { return hiddenUnitCount_.get(); }
     // The update suspension ends from outside (the environment), notifying only on a change.
     void setUpdating(bool updating);
@@ -536,15 +526,14 @@ private:
     std::set<std::string> quietEndedKeys_;
     int64_t quietEnds_ = 0;
     int64_t quietEndsSettled_ = 0;
-    Observable<bool> hasTemporaryLease_{false};
-    Observable<bool> hasQuietLease_{false};
     bool isStarted_ = false;
     bool isSessionActive_ = true;
     std::optional<std::string> locationProblem_;
     std::set<std::string> sessionUniverse_;
     std::map<std::string, GroupMember> sessionGroupMembers_;
     std::map<std::string, std::string> enclosingAppBundleIDs_;
-    std::map<UUID, Lease> leases_;
+    // Made with the controller, before anything can grant.
+    std::shared_ptr<LeaseBook> leases_;
     std::optional<Peek> peek_;
     std::set<std::string> peeksReturning_;
     std::set<std::string> quietReturning_;
@@ -595,20 +584,17 @@ private:
     bool didAwaitOwnIcon_ = false;
 
     // Leases and peeks.
-    // Stores the lease under a new UUID, expiring after `duration` clamped to 0 to 60 s.
-    UUID grant(Lease lease, Duration duration);
     Task<bool> runPeek(std::string key, HidingTarget target, std::string reasons);
     void finishPeek(const std::string& key, const PeekResult& result, bool leftShown, bool quiet);
     bool releasePeekLease(const UUID& id);
     void returnPeekedIcon(const std::string& key, bool quiet);
-    void leasesChanged();
-    void scheduleLeaseExpiry();
+    // Shows every icon at once, releasing the apply under way.
+    UUID grantShowingEverything(Lease lease, Duration duration);
     void noteLeaseEnded(const Lease& lease);
-    bool showsEverythingNow() const;
-    static Task<void> leaseExpiry(std::weak_ptr<HidingController> weak, Instant at);
+    // The notes of leases that reached their expiry.
+    void leasesExpired(const std::vector<LeaseBook::Ended>& ended);
     std::optional<std::string> runningPeekKey_;
     bool runningPeekQuiet_ = false;
-    std::optional<TaskHandle> leaseTask_;
     std::set<std::string> appliedHidden_;
     bool skipsPictureBeforeHiding_ = false;
     std::set<std::string> launchedHiddenKeys_;

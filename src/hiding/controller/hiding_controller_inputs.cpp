@@ -39,9 +39,16 @@ std::shared_ptr<HidingController> HidingController::make(std::shared_ptr<MenuBar
                                                          std::shared_ptr<SystemItemLedgerStore> systemItems,
                                                          OSVersionFlags flags, Services services) {
     OMBRIX_ASSERT_MAIN_THREAD();
-    return std::shared_ptr<HidingController>(
+    std::shared_ptr<HidingController> controller(
         new HidingController(std::move(catalog), std::move(preferences), std::move(known), std::move(running),
                              std::move(systemItems), flags, std::move(services)));
+    controller->leases_ = LeaseBook::make([weak = std::weak_ptr(controller)](const auto& ended) {
+        if (auto self = weak.lock()) {
+            self->leasesExpired(ended);
+            self->requestReconcile("temporary allow expired");
+        }
+    });
+    return controller;
 }
 
 HidingController::HidingController(std::shared_ptr<MenuBarCatalog> catalog,
@@ -67,7 +74,7 @@ HidingController::HidingController(std::shared_ptr<MenuBarCatalog> catalog,
 HidingController::~HidingController() {
     for (std::optional<TaskHandle>* task :
          {&reconcileTask_, &controlCenterTask_, &verifyTask_, &autoResumeTask_, &retryTask_, &quietRetryTask_,
-          &unitGraceTask_, &unitScanTask_, &leaseTask_}) {
+          &unitGraceTask_, &unitScanTask_}) {
         if (*task) {
             (*task)->cancel();
         }
@@ -577,10 +584,8 @@ AllowlistInputs HidingController::allowlistInputs() {
     universe.erase("");
     sessionUniverse_ = universe;
     inputs.allowedUniverse = std::move(universe);
-    for (const auto& [id, lease] : leases_) {
-        inputs.temporarilyAllowed.insert(lease.bundleIDs.begin(), lease.bundleIDs.end());
-        inputs.temporarilyAllowedSystemItems.insert(lease.systemItems.begin(), lease.systemItems.end());
-    }
+    inputs.temporarilyAllowed = leases_->allowedBundleIDs();
+    inputs.temporarilyAllowedSystemItems = leases_->allowedSystemItems();
     const SystemItemOmissions omissions = systemItemOmissions(
         preferences_->hiddenSystemItemIDs(), flags_.usesSeparatorMechanism(), preferences_->version());
     inputs.omittedSystemItems = omissions.systemItems;

@@ -107,9 +107,7 @@ void HidingController::pause(const PauseReason& reason) {
     ownIconNeedsCheck_ = false;
     waitingForQuietSince_.reset();
     requestedAt_.reset();
-    const bool leaseShowsEverything = std::any_of(
-        leases_.begin(), leases_.end(), [](const auto& lease) { return lease.second.showsEverything; });
-    if (!(reason.kind == PauseReason::Kind::nothingToHide && leaseShowsEverything)) {
+    if (!(reason.kind == PauseReason::Kind::nothingToHide && leases_->showsEverything())) {
         skipsPictureBeforeHiding_ = false;
     }
     failedAttempts_ = 0;
