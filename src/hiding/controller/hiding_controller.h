@@ -44,6 +44,7 @@
 #include "hiding/bar_change.h"
 #include "hiding/bar_drag_monitor.h"
 #include "hiding/controller/lease_book.h"
+#include "hiding/controller/pause_reasons.h"
 #include "hiding/controller/pictures_before_hiding.h"
 #include "hiding/controller/system_item_access.h"
 #include "hiding/group_member.h"
@@ -82,48 +83,7 @@ class HidingController : public std::enable_shared_from_this<HidingController> {
 public:
     // Why hiding is off. The first four carry a text: the other manager's name, the mechanism's
     // availability problem, the install-location problem, the failure text.
-    struct PauseReason {
-        enum class Kind {
-            conflict,
-            apiUnavailable,
-            wrongLocation,
-            failed,
-            nothingToHide,
-            userPaused,
-            safeMode,
-            accessibilityMissing,
-            sessionInactive,
-            assessment,
-            privacyGuard,
-            watchdog,
-            ownIconLost,
-            updating,
-        };
-
-        Kind kind = Kind::nothingToHide;
-        std::string payload;  // empty for the ten kinds without a text
-
-        static PauseReason conflict(std::string name) { return {Kind::conflict, std::move(name)}; }
-        static PauseReason apiUnavailable(std::string problem) {
-            return {Kind::apiUnavailable, std::move(problem)};
-        }
-        static PauseReason wrongLocation(std::string problem) {
-            return {Kind::wrongLocation, std::move(problem)};
-        }
-        static PauseReason failed(std::string text) { return {Kind::failed, std::move(text)}; }
-        static PauseReason nothingToHide() { return {Kind::nothingToHide, {}}; }
-        static PauseReason userPaused() { return {Kind::userPaused, {}}; }
-        static PauseReason safeMode() { return {Kind::safeMode, {}}; }
-        static PauseReason accessibilityMissing() { return {Kind::accessibilityMissing, {}}; }
-        static PauseReason sessionInactive() { return {Kind::sessionInactive, {}}; }
-        static PauseReason assessment() { return {Kind::assessment, {}}; }
-        static PauseReason privacyGuard() { return {Kind::privacyGuard, {}}; }
-        static PauseReason watchdog() { return {Kind::watchdog, {}}; }
-        static PauseReason ownIconLost() { return {Kind::ownIconLost, {}}; }
-        static PauseReason updating() { return {Kind::updating, {}}; }
-
-        bool operator==(const PauseReason&) const = default;
-    };
+    using PauseReason = PauseReasons::Reason;
 
     // What the controller is doing. A new controller starts inactive with `nothingToHide`.
     struct State {
@@ -264,7 +224,7 @@ public:
     void noteEvent(const std::string& text);
     void barChanged(const std::string& reason, BarChange change);
     void scheduleControlCenterSettle(Instant at);
-    bool isAssessmentActive() const;
+    bool isAssessmentActive() const { return pauseReasons_.isAssessmentActive(); }
 
     void appLaunched(const RunningAppsMonitor::RunningApp& app);
     void appQuit(const RunningAppsMonitor::RunningApp& app);
@@ -278,17 +238,19 @@ public:
     void assessmentChanged(bool active);
 
     // ---- Pause, resume and release ----
-    std::optional<PauseReason> pauseReason() const;
+    std::optional<PauseReason> pauseReason() const { return pauseReasons_.current(); }
     void pause(const PauseReason& reason);
     bool pauseIfNeeded();
     void pauseByUser();
     void resume();
     void beginUpdateSuspension();
-    bool offersResume() const;
+    bool offersResume() const { return pauseReasons_.offersResume(); }
     void noteUserChange(const std::string& reason);
     void mechanismReleased(ReleaseReason reason);
     // What the mechanism is given when hiding pauses for `reason`.
-    static ReleaseReason releaseReason(const PauseReason& reason);
+    static ReleaseReason releaseReason(const PauseReason& reason) {
+        return PauseReasons::releaseReason(reason);
+    }
 
     // ---- Hidden keys, status line and diagnostics ----
     std::set<std::string> hiddenOwnerKeys();
@@ -383,14 +345,14 @@ public:
     // ---- Observable reads ----
     State state() const { return state_.get(); }
     std::vector<std::string> events() const { return events_.get(); }
-    bool isSafeMode() const { return isSafeMode_.get(); }
-    bool isUserPaused() const { return isUserPaused_.get(); }
-    bool isWatchdogPaused() const { return isWatchdogPaused_.get(); }
-    bool isOwnIconLost() const { return isOwnIconLost_.get(); }
-    bool isUpdating() const { return isUpdating_.get(); }
-    std::optional<std::string> failure() const { return failure_.get(); }
+    bool isSafeMode() const { return pauseReasons_.isSafeMode(); }
+    bool isUserPaused() const { return pauseReasons_.isUserPaused(); }
+    bool isWatchdogPaused() const { return pauseReasons_.isWatchdogPaused(); }
+    bool isOwnIconLost() const { return pauseReasons_.isOwnIconLost(); }
+    bool isUpdating() const { return pauseReasons_.isUpdating(); }
+    std::optional<std::string> failure() const { return pauseReasons_.failure(); }
     bool isShowingEverything() const { return isShowingEverything_.get(); }
-    bool isAssessmentOverruled() const { return isAssessmentOverruled_.get(); }
+    bool isAssessmentOverruled() const { return pauseReasons_.isAssessmentOverruled(); }
     bool hasTemporaryLease() const { return leases_->hasTemporaryLease(); }
     bool hasQuietLease() const { return leases_->hasQuietLease(); }
     int64_t hiddenUnitCount() const { return hiddenUnitCount_.get(); }
@@ -513,14 +475,8 @@ private:
     // The mechanism's releases, the catalog, the permission center and the privacy guard, from `start`.
     std::vector<Subscription> inputObservations_;
     Observable<std::vector<std::string>> events_;
-    Observable<bool> isSafeMode_{false};
-    Observable<bool> isUserPaused_{false};
-    Observable<bool> isWatchdogPaused_{false};
-    Observable<bool> isOwnIconLost_{false};
-    Observable<bool> isUpdating_{false};
-    Observable<std::optional<std::string>> failure_;
+    PauseReasons pauseReasons_;
     Observable<bool> isShowingEverything_{false};
-    Observable<bool> isAssessmentOverruled_{false};
     bool quietPassPending_ = false;
     std::optional<Date> quietSettledAt_;
     std::set<std::string> quietEndedKeys_;

@@ -65,6 +65,17 @@ HidingController::HidingController(std::shared_ptr<MenuBarCatalog> catalog,
       flags_(flags),
       services_(std::move(services)),
       state_(State::inactive(PauseReason::nothingToHide())),
+      pauseReasons_(PauseReasons::Conditions{
+          .isStopLatched = [this] { return services_.mechanism->isStopLatched(); },
+          .availabilityProblem = [this] { return services_.mechanism->availabilityProblem(); },
+          .locationProblem = [this] { return locationProblem_; },
+          .isAccessibilityUntrusted = [this] { return !isAccessibilityTrusted(); },
+          .isSessionInactive = [this] { return !isSessionActive_; },
+          .isExamReported = [this] { return assessmentWatcher_ && assessmentWatcher_->lastActive(); },
+          .conflicts = [this] { return running_->conflicts(); },
+          .isPrivacyGuardBlocking =
+              [this] { return preferences_->privacyGuardEnabled() && isCaptureActive(); },
+      }),
       log_(services_.ownBundleID.empty() ? "com.velmorn.ombrix" : services_.ownBundleID, "hiding") {
     if (services_.ownBundleID.empty()) {
         services_.ownBundleID = "com.velmorn.ombrix";
@@ -97,7 +108,7 @@ void HidingController::start(bool safe) {
         return;
     }
     isStarted_ = true;
-    update(isSafeMode_, safe);
+    pauseReasons_.setSafeMode(safe);
     preferences_->migrateSpotlightOwner();
     isSessionActive_ = readSessionOnConsole();
     std::optional<LocationProblem> location;
@@ -249,10 +260,6 @@ bool HidingController::isAccessibilityTrusted() const {
 
 bool HidingController::isCaptureActive() const {
     return services_.isCaptureActive && services_.isCaptureActive();
-}
-
-bool HidingController::isAssessmentActive() const {
-    return assessmentWatcher_ && assessmentWatcher_->lastActive() && !isAssessmentOverruled_.get();
 }
 
 // ---- Inputs
@@ -421,7 +428,7 @@ void HidingController::assessmentChanged(bool active) {
         requestReconcile("an exam session began");
         return;
     }
-    update(isAssessmentOverruled_, false);
+    pauseReasons_.setAssessmentOverruled(false);
     noteEvent("the exam session ended");
     requestReconcile("the exam session ended");
 }
@@ -540,7 +547,7 @@ void HidingController::setState(State state) {
 }
 
 void HidingController::setUpdating(bool updating) {
-    update(isUpdating_, updating);
+    pauseReasons_.setUpdating(updating);
 }
 
 void HidingController::dropHeldTarget() {

@@ -187,7 +187,7 @@ void HidingController::applyFailed(const RestrictionError& error, bool stillEnga
     }
     failedAttempts_ = 0;
     if (!stillEngaged || conflicts) {
-        update(failure_, std::optional<std::string>(userText));
+        pauseReasons_.setFailure(userText);
         noteEvent(fmt::format("apply failed {} times ({}): released everything until you resume",
                               kFailuresBeforeGivingUp, logText));
         pause(PauseReason::failed(userText));
