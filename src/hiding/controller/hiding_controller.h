@@ -47,6 +47,7 @@
 #include "hiding/controller/pause_reasons.h"
 #include "hiding/controller/pictures_before_hiding.h"
 #include "hiding/controller/system_item_access.h"
+#include "hiding/controller/system_item_tracker.h"
 #include "hiding/group_member.h"
 #include "hiding/hiding_mechanism.h"
 #include "hiding/hiding_target.h"
@@ -280,21 +281,9 @@ public:
     bool isHideable(const std::string& ownerKey) const;
     bool canHide(const std::string& ownerKey) const { return isHideable(ownerKey); }
     // Whether a hidden unit still counts as hidden in a read; `now` is the snapshot's `takenAt`.
-    bool keepsUnitHidden(const std::string& unitID, const MenuBarSnapshot& snapshot, Date now) const;
-    // The processes that draw the unit on the running version, in the order their pids are noted.
-    static std::vector<std::string> unitOwnerBundleIDs(const std::string& unitID,
-                                                       const OSVersionFlags& flags);
-    static bool isUnitInBar(const std::string& unitID, const MenuBarSnapshot& snapshot);
-    // Whether an owner may still be drawing its items anew: not running, not answering, or with a pid
-    // younger than `kOwnerSettle`.
-    bool isOwnerUnsettled(const std::string& ownerBundleID, const std::vector<pid_t>& unresponsive,
-                          Date now) const;
-    // The last known pid of a unit owner and since when it has had it.
-    struct OwnerPID {
-        pid_t pid = 0;
-        Date since;
-        bool operator==(const OwnerPID&) const = default;
-    };
+    bool keepsUnitHidden(const std::string& unitID, const MenuBarSnapshot& snapshot, Date now) const {
+        return systemItemTracker_->keepsUnitHidden(unitID, snapshot, now);
+    }
     // ---- Reconcile pass and apply outcome ----
     // The person's hidden choices of system items that count as hidden in the current read (below 27).
     std::set<std::string> hiddenUnitIDsNow() const;
@@ -335,13 +324,6 @@ public:
     // The reasons of a pass that only serve peeks.
     static constexpr const char* kPeekOnlyReasons[] = {"a peek", "a notification"};
 
-    // An owner keeps its pid this long before its items count as settled.
-    static constexpr Duration kOwnerSettle = std::chrono::seconds(10);
-    // A hidden unit that went missing still counts this long while its owner settles...
-    static constexpr Duration kUnitGrace = std::chrono::seconds(10);
-    // ...and this long while the reads are not stable.
-    static constexpr Duration kUnstableUnitGrace = std::chrono::seconds(30);
-
     // ---- Observable reads ----
     State state() const { return state_.get(); }
     std::vector<std::string> events() const { return events_.get(); }
@@ -381,25 +363,15 @@ public:
     // ---- System item tracking (below macOS 27) ----
     // After every catalog update: which units are drawn, missing since when, whose owner restarted,
     // which moves the divider made and whether macOS removed an item after one.
-    void trackSystemItemUnits();
+    void trackSystemItemUnits() { systemItemTracker_->track(); }
     // The item keys of the layout items the held target keeps hidden as units.
     std::set<std::string> heldHiddenItemKeys() const;
     // One pid per owner of the unit, the lowest running one, 0 for an owner not running.
-    std::vector<pid_t> unitOwnerPIDs(const std::string& unitID) const;
-    // A removal latches only on at least this many trusted stable reads; this many are kept.
-    static constexpr size_t kKeptStableReads = 6;
-    // A move counts this long, and a read later than this after it no longer judges it.
-    static constexpr Duration kUnitMoveWindow = std::chrono::seconds(10);
-    // A hidden unit's grace scan comes this long after it went missing.
-    static constexpr Duration kUnitGraceScan = std::chrono::milliseconds(10500);
-    static constexpr Duration kUnitGraceMinimum = std::chrono::milliseconds(100);
-    // The two scans after the divider moved a unit, each this long after the one before.
-    static constexpr Duration kUnitScanDelay = std::chrono::seconds(2);
-    const std::set<std::string>& unitsSeen() const { return unitsSeen_; }
-    const std::vector<SystemItemUnits::StableRead>& stableReads() const { return stableReads_; }
-    const std::vector<SystemItemUnits::Move>& recentUnitMoves() const { return recentUnitMoves_; }
-    bool hasUnitScanTask() const { return unitScanTask_.has_value(); }
-    bool hasUnitGraceTask() const { return unitGraceTask_.has_value(); }
+    std::vector<pid_t> unitOwnerPIDs(const std::string& unitID) const {
+        return systemItemTracker_->unitOwnerPIDs(unitID);
+    }
+    // What the tracking has seen, for diagnostics.
+    const SystemItemTracker& systemItemTracker() const { return *systemItemTracker_; }
 
     // ---- ⌘-drags across the divider (below macOS 27) ----
     // On every published snapshot: judges the person's drags and puts icons on the wrong side back.
@@ -503,12 +475,8 @@ private:
     std::optional<Instant> controlCenterSettlesAt_;
     bool notedControlCenterRestart_ = false;
     std::optional<TaskHandle> controlCenterTask_;
-    std::optional<TaskHandle> unitGraceTask_;
-    std::optional<TaskHandle> unitScanTask_;
-    // System item units: what the tracking of units keeps between reads.
-    std::map<std::string, Date> unitMissingSince_;
-    std::set<std::string> lastUnitsInBar_;
-    std::map<std::string, OwnerPID> unitOwnerPIDs_;  // by lower-cased owner bundle identifier
+    // Made with the controller, before the first catalog update.
+    std::shared_ptr<SystemItemTracker> systemItemTracker_;
 
     // Reconcile pass and apply outcome: what one pass hands to its outcome.
     struct PassValues {
@@ -572,20 +540,11 @@ private:
     Logger log_;
 
     // ---- System item tracking and ⌘-drags across the divider ----
-    void noteUnitOwnerPIDs(Date takenAt);
-    void unitOwnerRestarted();
-    static bool isSystemItemKey(const std::string& key, const std::optional<SeparatorLayout>& layout);
-    void startUnitScanTask();
-    void scheduleUnitGrace(Date after);
-    static Task<void> unitScans(std::weak_ptr<HidingController> weak);
-    static Task<void> unitGrace(std::weak_ptr<HidingController> weak, Duration delay);
+    // A system item's owner restarted: a peek of one of its items shows nothing any more.
+    void systemItemOwnerRestarted();
     static Task<void> barDragScan(std::weak_ptr<HidingController> weak);
     static Task<void> barDragEndedScan(std::weak_ptr<HidingController> weak);
-    std::string systemPreferenceText(const SystemItemUnits::VisibilityDefault& value) const;
 
-    std::set<std::string> unitsSeen_;
-    std::vector<SystemItemUnits::StableRead> stableReads_;
-    std::vector<SystemItemUnits::Move> recentUnitMoves_;
     std::optional<TaskHandle> barDragScanTask_;
     std::optional<SeparatorLayout> lastCheckedBarLayout_;
     std::optional<Date> lastCheckedBarLayoutAt_;

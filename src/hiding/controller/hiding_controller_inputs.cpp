@@ -42,12 +42,40 @@ std::shared_ptr<HidingController> HidingController::make(std::shared_ptr<MenuBar
     std::shared_ptr<HidingController> controller(
         new HidingController(std::move(catalog), std::move(preferences), std::move(known), std::move(running),
                              std::move(systemItems), flags, std::move(services)));
-    controller->leases_ = LeaseBook::make([weak = std::weak_ptr(controller)](const auto& ended) {
+    const std::weak_ptr<HidingController> weak = controller;
+    controller->leases_ = LeaseBook::make([weak](const auto& ended) {
         if (auto self = weak.lock()) {
             self->leasesExpired(ended);
             self->requestReconcile("temporary allow expired");
         }
     });
+    SystemItemTracker::Owner owner;
+    owner.noteEvent = [weak](const std::string& text) {
+        if (auto self = weak.lock()) {
+            self->noteEvent(text);
+        }
+    };
+    owner.requestReconcile = [weak](const std::string& reason) {
+        if (auto self = weak.lock()) {
+            self->requestReconcile(reason);
+        }
+    };
+    owner.isHideable = [weak](const std::string& unitID) {
+        auto self = weak.lock();
+        return self && self->isHideable(unitID);
+    };
+    owner.ownerRestarted = [weak] {
+        if (auto self = weak.lock()) {
+            self->systemItemOwnerRestarted();
+        }
+    };
+    owner.moves = [weak]() -> SystemItemMoves* {
+        auto self = weak.lock();
+        return self ? self->services_.mechanism->systemItemMoves() : nullptr;
+    };
+    controller->systemItemTracker_ =
+        SystemItemTracker::make(controller->catalog_, controller->preferences_, controller->running_,
+                                controller->flags_, controller->services_.systemItemAccess, std::move(owner));
     return controller;
 }
 
@@ -83,9 +111,8 @@ HidingController::HidingController(std::shared_ptr<MenuBarCatalog> catalog,
 }
 
 HidingController::~HidingController() {
-    for (std::optional<TaskHandle>* task :
-         {&reconcileTask_, &controlCenterTask_, &verifyTask_, &autoResumeTask_, &retryTask_, &quietRetryTask_,
-          &unitGraceTask_, &unitScanTask_}) {
+    for (std::optional<TaskHandle>* task : {&reconcileTask_, &controlCenterTask_, &verifyTask_,
+                                            &autoResumeTask_, &retryTask_, &quietRetryTask_}) {
         if (*task) {
             (*task)->cancel();
         }

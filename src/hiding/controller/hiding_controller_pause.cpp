@@ -133,12 +133,7 @@ void HidingController::mechanismReleased(ReleaseReason reason) {
         case ReleaseReason::signal:
             noteEvent("restriction released (" + name + "): stopping");
             isStarted_ = false;
-            for (std::optional<TaskHandle>* task : {&unitGraceTask_, &unitScanTask_}) {
-                if (*task) {
-                    (*task)->cancel();
-                    task->reset();
-                }
-            }
+            systemItemTracker_->stop();
             return;
         // The controller itself released for these, or there was nothing to hide.
         case ReleaseReason::nothingToHide:

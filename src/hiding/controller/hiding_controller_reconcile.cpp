@@ -305,13 +305,7 @@ std::set<std::string> HidingController::hiddenUnitIDsNow() const {
     if (!services_.mechanism->movesIcons()) {
         return units;
     }
-    const MenuBarSnapshot& snapshot = catalog_->snapshot();
-    for (const std::string& id : preferences_->hiddenSystemItemIDs()) {
-        if (keepsUnitHidden(id, snapshot, snapshot.takenAt)) {
-            units.insert(id);
-        }
-    }
-    return units;
+    return systemItemTracker_->hiddenUnitIDs(catalog_->snapshot());
 }
 
 }  // namespace ombrix
