@@ -63,6 +63,7 @@
 #include "separator/separator_apply_record.h"
 #include "separator/separator_apply_report.h"
 #include "separator/separator_bar.h"
+#include "separator/settle_wait.h"
 
 namespace ombrix {
 
@@ -80,11 +81,6 @@ public:
     static constexpr double kPlacedTolerance = 2;
     // The tallest a status window in the bar is.
     static constexpr double kStatusWindowMaxHeight = 50;
-    // Settle waits: the deadline after the change, the pause between readings, and how long the status
-    // windows must stay still.
-    static constexpr Duration kSettleDeadline = std::chrono::seconds(1);
-    static constexpr Duration kSettlePoll = std::chrono::milliseconds(20);
-    static constexpr Duration kSettleStillFor = std::chrono::milliseconds(150);
 
     // What the mechanism uses of the platform and of its neighbours.
     struct Environment {
@@ -241,30 +237,9 @@ public:
         std::optional<Instant> interruptedAt;
     };
 
-    // One re-reading of the bar.
-    struct Refresh {
-        SeparatorLayout layout;
-        std::vector<StatusWindow> windows;
-    };
-
-    // The result of a settle wait.
-    struct Settling {
-        Refresh last;
-        bool settled = false;
-        int64_t milliseconds = 0;  // from the change to the last reading
-    };
-
-    // What one settle wait waits for.
-    struct SettleRequest {
-        Instant base;  // when the change was made
-        Duration firstDelay{0};
-        bool expectsExpanded = false;
-        uint64_t generation = 0;
-        // Replaces the default test of the divider's frame.
-        std::function<bool(const SeparatorLayout&)> settleTest;
-        // Settles at once when it holds on a reading whose windows equal the previous one's.
-        std::function<bool(const SeparatorLayout&)> quickTest;
-    };
+    using Refresh = SettleWait::Refresh;
+    using Settling = SettleWait::Settling;
+    using SettleRequest = SettleWait::Request;
 
     // Always owned by a shared pointer: the placing task holds it weakly.
     explicit SeparatorMechanism(Environment environment);
@@ -315,8 +290,7 @@ public:
     Task<void> waitAfterOwnChange();
     // Main thread: one re-reading of the bar, stored as the latest layout.
     Task<Refresh> refresh(BarLayoutRead read);
-    // Re-reads the bar every `kSettlePoll` until the change shows and the windows stand still, or until
-    // `kSettleDeadline` after the change; a release ends it at its next reading.
+    // The settle wait over this mechanism's readings; a release ends it at its next reading.
     Task<Settling> settle(BarLayoutRead read, SettleRequest request);
 
     // What the drag phase hands over when the person took the mouse during its drags.
@@ -619,7 +593,7 @@ public:
     // How the drags made room: "narrowing" or "collapse".
     static std::string phaseText(bool narrowed);
     // "240 ms" when settled, "not after 1003 ms" when not.
-    static std::string settleText(const Settling& settling);
+    static std::string settleText(const Settling& settling) { return SettleWait::text(settling); }
 
     // A copy of the state, and direct use of it under the lock (the hiding controller reads and clears
     // a few fields; the steps of the apply and the peek write theirs).

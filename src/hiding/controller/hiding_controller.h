@@ -43,8 +43,11 @@
 #include "hiding/assessment_mode_watcher.h"
 #include "hiding/bar_change.h"
 #include "hiding/bar_drag_monitor.h"
+#include "hiding/controller/lease_book.h"
+#include "hiding/controller/pause_reasons.h"
 #include "hiding/controller/pictures_before_hiding.h"
 #include "hiding/controller/system_item_access.h"
+#include "hiding/controller/system_item_tracker.h"
 #include "hiding/group_member.h"
 #include "hiding/hiding_mechanism.h"
 #include "hiding/hiding_target.h"
@@ -81,48 +84,7 @@ class HidingController : public std::enable_shared_from_this<HidingController> {
 public:
     // Why hiding is off. The first four carry a text: the other manager's name, the mechanism's
     // availability problem, the install-location problem, the failure text.
-    struct PauseReason {
-        enum class Kind {
-            conflict,
-            apiUnavailable,
-            wrongLocation,
-            failed,
-            nothingToHide,
-            userPaused,
-            safeMode,
-            accessibilityMissing,
-            sessionInactive,
-            assessment,
-            privacyGuard,
-            watchdog,
-            ownIconLost,
-            updating,
-        };
-
-        Kind kind = Kind::nothingToHide;
-        std::string payload;  // empty for the ten kinds without a text
-
-        static PauseReason conflict(std::string name) { return {Kind::conflict, std::move(name)}; }
-        static PauseReason apiUnavailable(std::string problem) {
-            return {Kind::apiUnavailable, std::move(problem)};
-        }
-        static PauseReason wrongLocation(std::string problem) {
-            return {Kind::wrongLocation, std::move(problem)};
-        }
-        static PauseReason failed(std::string text) { return {Kind::failed, std::move(text)}; }
-        static PauseReason nothingToHide() { return {Kind::nothingToHide, {}}; }
-        static PauseReason userPaused() { return {Kind::userPaused, {}}; }
-        static PauseReason safeMode() { return {Kind::safeMode, {}}; }
-        static PauseReason accessibilityMissing() { return {Kind::accessibilityMissing, {}}; }
-        static PauseReason sessionInactive() { return {Kind::sessionInactive, {}}; }
-        static PauseReason assessment() { return {Kind::assessment, {}}; }
-        static PauseReason privacyGuard() { return {Kind::privacyGuard, {}}; }
-        static PauseReason watchdog() { return {Kind::watchdog, {}}; }
-        static PauseReason ownIconLost() { return {Kind::ownIconLost, {}}; }
-        static PauseReason updating() { return {Kind::updating, {}}; }
-
-        bool operator==(const PauseReason&) const = default;
-    };
+    using PauseReason = PauseReasons::Reason;
 
     // What the controller is doing. A new controller starts inactive with `nothingToHide`.
     struct State {
@@ -147,20 +109,10 @@ public:
     };
 
     // One time-bounded permission to show hidden icons, kept by the controller under a UUID.
-    struct Lease {
-        std::set<std::string> bundleIDs;  // apps the lease lets show (macOS 27)
-        bool showsEverything = false;
-        bool isQuiet = false;                // serves the reveal of a notification
-        Instant expiry;                      // at most `kMaxLeaseDuration` after it was granted
-        std::optional<std::string> peekKey;  // the icon a peek shows beside the chevron (below 27)
-        bool takesNoPicture = false;         // hiding again after it takes no pictures first
-        std::set<int> systemItems;           // system item codes the lease lets show (macOS 27)
-
-        bool operator==(const Lease&) const = default;
-    };
+    using Lease = LeaseBook::Lease;
 
     // No lease lasts longer than this.
-    static constexpr Duration kMaxLeaseDuration = std::chrono::seconds(60);
+    static constexpr Duration kMaxLeaseDuration = LeaseBook::kMaxDuration;
 
     // The localized short text of a pause reason.
     static std::string pauseText(const PauseReason& reason);
@@ -273,7 +225,7 @@ public:
     void noteEvent(const std::string& text);
     void barChanged(const std::string& reason, BarChange change);
     void scheduleControlCenterSettle(Instant at);
-    bool isAssessmentActive() const;
+    bool isAssessmentActive() const { return pauseReasons_.isAssessmentActive(); }
 
     void appLaunched(const RunningAppsMonitor::RunningApp& app);
     void appQuit(const RunningAppsMonitor::RunningApp& app);
@@ -287,17 +239,19 @@ public:
     void assessmentChanged(bool active);
 
     // ---- Pause, resume and release ----
-    std::optional<PauseReason> pauseReason() const;
+    std::optional<PauseReason> pauseReason() const { return pauseReasons_.current(); }
     void pause(const PauseReason& reason);
     bool pauseIfNeeded();
     void pauseByUser();
     void resume();
     void beginUpdateSuspension();
-    bool offersResume() const;
+    bool offersResume() const { return pauseReasons_.offersResume(); }
     void noteUserChange(const std::string& reason);
     void mechanismReleased(ReleaseReason reason);
     // What the mechanism is given when hiding pauses for `reason`.
-    static ReleaseReason releaseReason(const PauseReason& reason);
+    static ReleaseReason releaseReason(const PauseReason& reason) {
+        return PauseReasons::releaseReason(reason);
+    }
 
     // ---- Hidden keys, status line and diagnostics ----
     std::set<std::string> hiddenOwnerKeys();
@@ -327,21 +281,9 @@ public:
     bool isHideable(const std::string& ownerKey) const;
     bool canHide(const std::string& ownerKey) const { return isHideable(ownerKey); }
     // Whether a hidden unit still counts as hidden in a read; `now` is the snapshot's `takenAt`.
-    bool keepsUnitHidden(const std::string& unitID, const MenuBarSnapshot& snapshot, Date now) const;
-    // The processes that draw the unit on the running version, in the order their pids are noted.
-    static std::vector<std::string> unitOwnerBundleIDs(const std::string& unitID,
-                                                       const OSVersionFlags& flags);
-    static bool isUnitInBar(const std::string& unitID, const MenuBarSnapshot& snapshot);
-    // Whether an owner may still be drawing its items anew: not running, not answering, or with a pid
-    // younger than `kOwnerSettle`.
-    bool isOwnerUnsettled(const std::string& ownerBundleID, const std::vector<pid_t>& unresponsive,
-                          Date now) const;
-    // The last known pid of a unit owner and since when it has had it.
-    struct OwnerPID {
-        pid_t pid = 0;
-        Date since;
-        bool operator==(const OwnerPID&) const = default;
-    };
+    bool keepsUnitHidden(const std::string& unitID, const MenuBarSnapshot& snapshot, Date now) const {
+        return systemItemTracker_->keepsUnitHidden(unitID, snapshot, now);
+    }
     // ---- Reconcile pass and apply outcome ----
     // The person's hidden choices of system items that count as hidden in the current read (below 27).
     std::set<std::string> hiddenUnitIDsNow() const;
@@ -372,37 +314,29 @@ public:
     // Below 27: one icon beside the chevron; none when no reveal is possible now.
     std::optional<UUID> grantLease(const std::string& key, Duration duration, bool quiet);
     void endLease(const UUID& id);
-    void addLease(Lease lease, const UUID& id);
     bool pruneExpiredLeases();
     bool canRevealWithLease() const;
     bool isQuiet(Date at) const;
-    const std::map<UUID, Lease>& leases() const { return leases_; }
+    const std::map<UUID, Lease>& leases() const { return leases_->leases(); }
     const std::set<std::string>& peeksReturning() const { return peeksReturning_; }
     const std::set<std::string>& quietReturning() const { return quietReturning_; }
     bool needsReconcile() const { return needsReconcile_; }
     // The reasons of a pass that only serve peeks.
     static constexpr const char* kPeekOnlyReasons[] = {"a peek", "a notification"};
 
-    // An owner keeps its pid this long before its items count as settled.
-    static constexpr Duration kOwnerSettle = std::chrono::seconds(10);
-    // A hidden unit that went missing still counts this long while its owner settles...
-    static constexpr Duration kUnitGrace = std::chrono::seconds(10);
-    // ...and this long while the reads are not stable.
-    static constexpr Duration kUnstableUnitGrace = std::chrono::seconds(30);
-
     // ---- Observable reads ----
     State state() const { return state_.get(); }
     std::vector<std::string> events() const { return events_.get(); }
-    bool isSafeMode() const { return isSafeMode_.get(); }
-    bool isUserPaused() const { return isUserPaused_.get(); }
-    bool isWatchdogPaused() const { return isWatchdogPaused_.get(); }
-    bool isOwnIconLost() const { return isOwnIconLost_.get(); }
-    bool isUpdating() const { return isUpdating_.get(); }
-    std::optional<std::string> failure() const { return failure_.get(); }
+    bool isSafeMode() const { return pauseReasons_.isSafeMode(); }
+    bool isUserPaused() const { return pauseReasons_.isUserPaused(); }
+    bool isWatchdogPaused() const { return pauseReasons_.isWatchdogPaused(); }
+    bool isOwnIconLost() const { return pauseReasons_.isOwnIconLost(); }
+    bool isUpdating() const { return pauseReasons_.isUpdating(); }
+    std::optional<std::string> failure() const { return pauseReasons_.failure(); }
     bool isShowingEverything() const { return isShowingEverything_.get(); }
-    bool isAssessmentOverruled() const { return isAssessmentOverruled_.get(); }
-    bool hasTemporaryLease() const { return hasTemporaryLease_.get(); }
-    bool hasQuietLease() const { return hasQuietLease_.get(); }
+    bool isAssessmentOverruled() const { return pauseReasons_.isAssessmentOverruled(); }
+    bool hasTemporaryLease() const { return leases_->hasTemporaryLease(); }
+    bool hasQuietLease() const { return leases_->hasQuietLease(); }
     int64_t hiddenUnitCount() const { return hiddenUnitCount_.get(); }
     // The update suspension ends from outside (the environment), notifying only on a change.
     void setUpdating(bool updating);
@@ -429,25 +363,15 @@ public:
     // ---- System item tracking (below macOS 27) ----
     // After every catalog update: which units are drawn, missing since when, whose owner restarted,
     // which moves the divider made and whether macOS removed an item after one.
-    void trackSystemItemUnits();
+    void trackSystemItemUnits() { systemItemTracker_->track(); }
     // The item keys of the layout items the held target keeps hidden as units.
     std::set<std::string> heldHiddenItemKeys() const;
     // One pid per owner of the unit, the lowest running one, 0 for an owner not running.
-    std::vector<pid_t> unitOwnerPIDs(const std::string& unitID) const;
-    // A removal latches only on at least this many trusted stable reads; this many are kept.
-    static constexpr size_t kKeptStableReads = 6;
-    // A move counts this long, and a read later than this after it no longer judges it.
-    static constexpr Duration kUnitMoveWindow = std::chrono::seconds(10);
-    // A hidden unit's grace scan comes this long after it went missing.
-    static constexpr Duration kUnitGraceScan = std::chrono::milliseconds(10500);
-    static constexpr Duration kUnitGraceMinimum = std::chrono::milliseconds(100);
-    // The two scans after the divider moved a unit, each this long after the one before.
-    static constexpr Duration kUnitScanDelay = std::chrono::seconds(2);
-    const std::set<std::string>& unitsSeen() const { return unitsSeen_; }
-    const std::vector<SystemItemUnits::StableRead>& stableReads() const { return stableReads_; }
-    const std::vector<SystemItemUnits::Move>& recentUnitMoves() const { return recentUnitMoves_; }
-    bool hasUnitScanTask() const { return unitScanTask_.has_value(); }
-    bool hasUnitGraceTask() const { return unitGraceTask_.has_value(); }
+    std::vector<pid_t> unitOwnerPIDs(const std::string& unitID) const {
+        return systemItemTracker_->unitOwnerPIDs(unitID);
+    }
+    // What the tracking has seen, for diagnostics.
+    const SystemItemTracker& systemItemTracker() const { return *systemItemTracker_; }
 
     // ---- ⌘-drags across the divider (below macOS 27) ----
     // On every published snapshot: judges the person's drags and puts icons on the wrong side back.
@@ -523,28 +447,21 @@ private:
     // The mechanism's releases, the catalog, the permission center and the privacy guard, from `start`.
     std::vector<Subscription> inputObservations_;
     Observable<std::vector<std::string>> events_;
-    Observable<bool> isSafeMode_{false};
-    Observable<bool> isUserPaused_{false};
-    Observable<bool> isWatchdogPaused_{false};
-    Observable<bool> isOwnIconLost_{false};
-    Observable<bool> isUpdating_{false};
-    Observable<std::optional<std::string>> failure_;
+    PauseReasons pauseReasons_;
     Observable<bool> isShowingEverything_{false};
-    Observable<bool> isAssessmentOverruled_{false};
     bool quietPassPending_ = false;
     std::optional<Date> quietSettledAt_;
     std::set<std::string> quietEndedKeys_;
     int64_t quietEnds_ = 0;
     int64_t quietEndsSettled_ = 0;
-    Observable<bool> hasTemporaryLease_{false};
-    Observable<bool> hasQuietLease_{false};
     bool isStarted_ = false;
     bool isSessionActive_ = true;
     std::optional<std::string> locationProblem_;
     std::set<std::string> sessionUniverse_;
     std::map<std::string, GroupMember> sessionGroupMembers_;
     std::map<std::string, std::string> enclosingAppBundleIDs_;
-    std::map<UUID, Lease> leases_;
+    // Made with the controller, before anything can grant.
+    std::shared_ptr<LeaseBook> leases_;
     std::optional<Peek> peek_;
     std::set<std::string> peeksReturning_;
     std::set<std::string> quietReturning_;
@@ -558,12 +475,8 @@ private:
     std::optional<Instant> controlCenterSettlesAt_;
     bool notedControlCenterRestart_ = false;
     std::optional<TaskHandle> controlCenterTask_;
-    std::optional<TaskHandle> unitGraceTask_;
-    std::optional<TaskHandle> unitScanTask_;
-    // System item units: what the tracking of units keeps between reads.
-    std::map<std::string, Date> unitMissingSince_;
-    std::set<std::string> lastUnitsInBar_;
-    std::map<std::string, OwnerPID> unitOwnerPIDs_;  // by lower-cased owner bundle identifier
+    // Made with the controller, before the first catalog update.
+    std::shared_ptr<SystemItemTracker> systemItemTracker_;
 
     // Reconcile pass and apply outcome: what one pass hands to its outcome.
     struct PassValues {
@@ -595,20 +508,17 @@ private:
     bool didAwaitOwnIcon_ = false;
 
     // Leases and peeks.
-    // Stores the lease under a new UUID, expiring after `duration` clamped to 0 to 60 s.
-    UUID grant(Lease lease, Duration duration);
     Task<bool> runPeek(std::string key, HidingTarget target, std::string reasons);
     void finishPeek(const std::string& key, const PeekResult& result, bool leftShown, bool quiet);
     bool releasePeekLease(const UUID& id);
     void returnPeekedIcon(const std::string& key, bool quiet);
-    void leasesChanged();
-    void scheduleLeaseExpiry();
+    // Shows every icon at once, releasing the apply under way.
+    UUID grantShowingEverything(Lease lease, Duration duration);
     void noteLeaseEnded(const Lease& lease);
-    bool showsEverythingNow() const;
-    static Task<void> leaseExpiry(std::weak_ptr<HidingController> weak, Instant at);
+    // The notes of leases that reached their expiry.
+    void leasesExpired(const std::vector<LeaseBook::Ended>& ended);
     std::optional<std::string> runningPeekKey_;
     bool runningPeekQuiet_ = false;
-    std::optional<TaskHandle> leaseTask_;
     std::set<std::string> appliedHidden_;
     bool skipsPictureBeforeHiding_ = false;
     std::set<std::string> launchedHiddenKeys_;
@@ -630,20 +540,11 @@ private:
     Logger log_;
 
     // ---- System item tracking and ⌘-drags across the divider ----
-    void noteUnitOwnerPIDs(Date takenAt);
-    void unitOwnerRestarted();
-    static bool isSystemItemKey(const std::string& key, const std::optional<SeparatorLayout>& layout);
-    void startUnitScanTask();
-    void scheduleUnitGrace(Date after);
-    static Task<void> unitScans(std::weak_ptr<HidingController> weak);
-    static Task<void> unitGrace(std::weak_ptr<HidingController> weak, Duration delay);
+    // A system item's owner restarted: a peek of one of its items shows nothing any more.
+    void systemItemOwnerRestarted();
     static Task<void> barDragScan(std::weak_ptr<HidingController> weak);
     static Task<void> barDragEndedScan(std::weak_ptr<HidingController> weak);
-    std::string systemPreferenceText(const SystemItemUnits::VisibilityDefault& value) const;
 
-    std::set<std::string> unitsSeen_;
-    std::vector<SystemItemUnits::StableRead> stableReads_;
-    std::vector<SystemItemUnits::Move> recentUnitMoves_;
     std::optional<TaskHandle> barDragScanTask_;
     std::optional<SeparatorLayout> lastCheckedBarLayout_;
     std::optional<Date> lastCheckedBarLayoutAt_;

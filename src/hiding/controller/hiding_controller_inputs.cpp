@@ -39,9 +39,44 @@ std::shared_ptr<HidingController> HidingController::make(std::shared_ptr<MenuBar
                                                          std::shared_ptr<SystemItemLedgerStore> systemItems,
                                                          OSVersionFlags flags, Services services) {
     OMBRIX_ASSERT_MAIN_THREAD();
-    return std::shared_ptr<HidingController>(
+    std::shared_ptr<HidingController> controller(
         new HidingController(std::move(catalog), std::move(preferences), std::move(known), std::move(running),
                              std::move(systemItems), flags, std::move(services)));
+    const std::weak_ptr<HidingController> weak = controller;
+    controller->leases_ = LeaseBook::make([weak](const auto& ended) {
+        if (auto self = weak.lock()) {
+            self->leasesExpired(ended);
+            self->requestReconcile("temporary allow expired");
+        }
+    });
+    SystemItemTracker::Owner owner;
+    owner.noteEvent = [weak](const std::string& text) {
+        if (auto self = weak.lock()) {
+            self->noteEvent(text);
+        }
+    };
+    owner.requestReconcile = [weak](const std::string& reason) {
+        if (auto self = weak.lock()) {
+            self->requestReconcile(reason);
+        }
+    };
+    owner.isHideable = [weak](const std::string& unitID) {
+        auto self = weak.lock();
+        return self && self->isHideable(unitID);
+    };
+    owner.ownerRestarted = [weak] {
+        if (auto self = weak.lock()) {
+            self->systemItemOwnerRestarted();
+        }
+    };
+    owner.moves = [weak]() -> SystemItemMoves* {
+        auto self = weak.lock();
+        return self ? self->services_.mechanism->systemItemMoves() : nullptr;
+    };
+    controller->systemItemTracker_ =
+        SystemItemTracker::make(controller->catalog_, controller->preferences_, controller->running_,
+                                controller->flags_, controller->services_.systemItemAccess, std::move(owner));
+    return controller;
 }
 
 HidingController::HidingController(std::shared_ptr<MenuBarCatalog> catalog,
@@ -58,6 +93,17 @@ HidingController::HidingController(std::shared_ptr<MenuBarCatalog> catalog,
       flags_(flags),
       services_(std::move(services)),
       state_(State::inactive(PauseReason::nothingToHide())),
+      pauseReasons_(PauseReasons::Conditions{
+          .isStopLatched = [this] { return services_.mechanism->isStopLatched(); },
+          .availabilityProblem = [this] { return services_.mechanism->availabilityProblem(); },
+          .locationProblem = [this] { return locationProblem_; },
+          .isAccessibilityUntrusted = [this] { return !isAccessibilityTrusted(); },
+          .isSessionInactive = [this] { return !isSessionActive_; },
+          .isExamReported = [this] { return assessmentWatcher_ && assessmentWatcher_->lastActive(); },
+          .conflicts = [this] { return running_->conflicts(); },
+          .isPrivacyGuardBlocking =
+              [this] { return preferences_->privacyGuardEnabled() && isCaptureActive(); },
+      }),
       log_(services_.ownBundleID.empty() ? "com.velmorn.ombrix" : services_.ownBundleID, "hiding") {
     if (services_.ownBundleID.empty()) {
         services_.ownBundleID = "com.velmorn.ombrix";
@@ -65,9 +111,8 @@ HidingController::HidingController(std::shared_ptr<MenuBarCatalog> catalog,
 }
 
 HidingController::~HidingController() {
-    for (std::optional<TaskHandle>* task :
-         {&reconcileTask_, &controlCenterTask_, &verifyTask_, &autoResumeTask_, &retryTask_, &quietRetryTask_,
-          &unitGraceTask_, &unitScanTask_, &leaseTask_}) {
+    for (std::optional<TaskHandle>* task : {&reconcileTask_, &controlCenterTask_, &verifyTask_,
+                                            &autoResumeTask_, &retryTask_, &quietRetryTask_}) {
         if (*task) {
             (*task)->cancel();
         }
@@ -90,7 +135,7 @@ void HidingController::start(bool safe) {
         return;
     }
     isStarted_ = true;
-    update(isSafeMode_, safe);
+    pauseReasons_.setSafeMode(safe);
     preferences_->migrateSpotlightOwner();
     isSessionActive_ = readSessionOnConsole();
     std::optional<LocationProblem> location;
@@ -242,10 +287,6 @@ bool HidingController::isAccessibilityTrusted() const {
 
 bool HidingController::isCaptureActive() const {
     return services_.isCaptureActive && services_.isCaptureActive();
-}
-
-bool HidingController::isAssessmentActive() const {
-    return assessmentWatcher_ && assessmentWatcher_->lastActive() && !isAssessmentOverruled_.get();
 }
 
 // ---- Inputs
@@ -414,7 +455,7 @@ void HidingController::assessmentChanged(bool active) {
         requestReconcile("an exam session began");
         return;
     }
-    update(isAssessmentOverruled_, false);
+    pauseReasons_.setAssessmentOverruled(false);
     noteEvent("the exam session ended");
     requestReconcile("the exam session ended");
 }
@@ -533,7 +574,7 @@ void HidingController::setState(State state) {
 }
 
 void HidingController::setUpdating(bool updating) {
-    update(isUpdating_, updating);
+    pauseReasons_.setUpdating(updating);
 }
 
 void HidingController::dropHeldTarget() {
@@ -577,10 +618,8 @@ AllowlistInputs HidingController::allowlistInputs() {
     universe.erase("");
     sessionUniverse_ = universe;
     inputs.allowedUniverse = std::move(universe);
-    for (const auto& [id, lease] : leases_) {
-        inputs.temporarilyAllowed.insert(lease.bundleIDs.begin(), lease.bundleIDs.end());
-        inputs.temporarilyAllowedSystemItems.insert(lease.systemItems.begin(), lease.systemItems.end());
-    }
+    inputs.temporarilyAllowed = leases_->allowedBundleIDs();
+    inputs.temporarilyAllowedSystemItems = leases_->allowedSystemItems();
     const SystemItemOmissions omissions = systemItemOmissions(
         preferences_->hiddenSystemItemIDs(), flags_.usesSeparatorMechanism(), preferences_->version());
     inputs.omittedSystemItems = omissions.systemItems;

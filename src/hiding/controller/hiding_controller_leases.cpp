@@ -11,10 +11,6 @@ namespace ombrix {
 
 namespace {
 
-Duration clampLease(Duration duration) {
-    return std::clamp(duration, Duration{0}, HidingController::kMaxLeaseDuration);
-}
-
 std::string_view tierText(PeekTier tier) {
     switch (tier) {
         case PeekTier::narrowing:
@@ -52,19 +48,12 @@ bool asksOnlyForPeeks(const std::string& reasons) {
 
 // ---- Grants
 
-UUID HidingController::grant(Lease lease, Duration duration) {
-    const UUID id = UUID::random();
-    lease.expiry = now() + clampLease(duration);
-    addLease(std::move(lease), id);
-    return id;
-}
-
 UUID HidingController::showEverythingTemporarily(bool quiet, bool takesNoPicture, Duration duration) {
     Lease lease;
     lease.showsEverything = true;
     lease.isQuiet = quiet;
     lease.takesNoPicture = takesNoPicture;
-    const UUID id = grant(std::move(lease), duration);
+    const UUID id = grantShowingEverything(std::move(lease), duration);
     requestReconcile(quiet ? "a notification" : "temporarily show everything");
     return id;
 }
@@ -75,24 +64,12 @@ UUID HidingController::allowTemporarily(std::set<std::string> bundleIDs, std::se
     if (services_.mechanism->movesIcons()) {
         return showEverythingTemporarily(quiet, false, duration);
     }
-    std::string reason = "a notification";
-    if (!quiet) {
-        if (unnamed || !systemItems.empty()) {
-            reason = "temporarily allow a system item";
-        } else {
-            reason = "temporarily allow ";
-            bool first = true;
-            for (const std::string& bundleID : bundleIDs) {
-                reason += (first ? "" : ", ") + bundleID;
-                first = false;
-            }
-        }
-    }
+    const std::string reason = LeaseBook::allowReason(bundleIDs, systemItems, quiet, unnamed);
     Lease lease;
     lease.bundleIDs = std::move(bundleIDs);
     lease.systemItems = std::move(systemItems);
     lease.isQuiet = quiet;
-    const UUID id = grant(std::move(lease), duration);
+    const UUID id = leases_->grant(std::move(lease), duration);
     requestReconcile(reason);
     return id;
 }
@@ -101,7 +78,7 @@ UUID HidingController::beginClockLease(Duration duration) {
     Lease lease;
     lease.showsEverything = true;
     lease.takesNoPicture = true;
-    const UUID id = grant(std::move(lease), duration);
+    const UUID id = grantShowingEverything(std::move(lease), duration);
     requestReconcile("the clock opens Notification Center");
     return id;
 }
@@ -113,7 +90,7 @@ std::optional<UUID> HidingController::grantLease(const std::string& key, Duratio
     Lease lease;
     lease.isQuiet = quiet;
     lease.peekKey = key;
-    const UUID id = grant(std::move(lease), duration);
+    const UUID id = leases_->grant(std::move(lease), duration);
     if (quiet && runningPeekKey_ == key) {
         runningPeekQuiet_ = true;
     }
@@ -137,16 +114,13 @@ std::optional<UUID> HidingController::grantLease(const std::string& key, Duratio
     return id;
 }
 
-void HidingController::addLease(Lease lease, const UUID& id) {
-    const bool showsEverything = lease.showsEverything;
-    leases_[id] = std::move(lease);
-    leasesChanged();
-    scheduleLeaseExpiry();
+UUID HidingController::grantShowingEverything(Lease lease, Duration duration) {
+    const UUID id = leases_->grant(std::move(lease), duration);
     // Every icon shows at once, without waiting for the apply under way to finish.
-    if (showsEverything && services_.mechanism->movesIcons() && isApplying_ &&
-        services_.mechanism->isEngaged()) {
+    if (services_.mechanism->movesIcons() && isApplying_ && services_.mechanism->isEngaged()) {
         services_.mechanism->release(ReleaseReason::nothingToHide);
     }
+    return id;
 }
 
 // ---- Ends
@@ -163,25 +137,21 @@ void HidingController::noteLeaseEnded(const Lease& lease) {
 }
 
 void HidingController::endLease(const UUID& id) {
-    const auto found = leases_.find(id);
-    if (found == leases_.end()) {
+    const std::optional<Lease> lease = leases_->end(id);
+    if (!lease) {
         return;
     }
-    const Lease lease = found->second;
-    leases_.erase(found);
-    noteLeaseEnded(lease);
-    leasesChanged();
-    scheduleLeaseExpiry();
-    if (lease.peekKey && !releasePeekLease(id)) {
+    noteLeaseEnded(*lease);
+    if (lease->peekKey && !releasePeekLease(id)) {
         return;
     }
     if (!peeksReturning_.empty()) {
         noteUserChange("an icon a peek showed goes back");
     }
-    if (lease.showsEverything) {
+    if (lease->showsEverything) {
         noteUserChange("a reveal ended");
     }
-    requestReconcile(lease.isQuiet ? "a notification's reveal ended" : "temporary allow ended");
+    requestReconcile(LeaseBook::endReason(*lease));
 }
 
 bool HidingController::releasePeekLease(const UUID& id) {
@@ -210,65 +180,24 @@ void HidingController::returnPeekedIcon(const std::string& key, bool quiet) {
 }
 
 bool HidingController::pruneExpiredLeases() {
-    const Instant at = now();
-    bool pruned = false;
-    for (auto lease = leases_.begin(); lease != leases_.end();) {
-        if (lease->second.expiry > at) {
-            ++lease;
-            continue;
-        }
-        const UUID id = lease->first;
-        const Lease ended = lease->second;
-        lease = leases_.erase(lease);
-        pruned = true;
-        noteLeaseEnded(ended);
-        if (ended.peekKey) {
-            releasePeekLease(id);
+    const std::vector<LeaseBook::Ended> ended = leases_->pruneExpired();
+    leasesExpired(ended);
+    return !ended.empty();
+}
+
+void HidingController::leasesExpired(const std::vector<LeaseBook::Ended>& ended) {
+    for (const LeaseBook::Ended& one : ended) {
+        noteLeaseEnded(one.lease);
+        if (one.lease.peekKey) {
+            releasePeekLease(one.id);
         }
     }
-    leasesChanged();
-    return pruned;
-}
-
-void HidingController::leasesChanged() {
-    update(hasTemporaryLease_, !leases_.empty());
-    update(hasQuietLease_, std::any_of(leases_.begin(), leases_.end(),
-                                       [](const auto& lease) { return lease.second.isQuiet; }));
-}
-
-void HidingController::scheduleLeaseExpiry() {
-    if (leaseTask_) {
-        leaseTask_->cancel();
-        leaseTask_.reset();
-    }
-    if (leases_.empty()) {
-        return;
-    }
-    const auto earliest = std::min_element(leases_.begin(), leases_.end(), [](const auto& a, const auto& b) {
-        return a.second.expiry < b.second.expiry;
-    });
-    leaseTask_ = spawn(leaseExpiry(weak_from_this(), earliest->second.expiry));
-}
-
-Task<void> HidingController::leaseExpiry(std::weak_ptr<HidingController> weak, Instant at) {
-    if (!co_await sleepUntil(at)) {
-        co_return;
-    }
-    auto self = weak.lock();
-    if (!self) {
-        co_return;
-    }
-    self->leaseTask_.reset();
-    if (self->pruneExpiredLeases()) {
-        self->requestReconcile("temporary allow expired");
-    }
-    self->scheduleLeaseExpiry();
 }
 
 // ---- Reads
 
 bool HidingController::canRevealWithLease() const {
-    if (!services_.mechanism->movesIcons() || showsEverythingNow()) {
+    if (!services_.mechanism->movesIcons() || leases_->showsEverything()) {
         return false;
     }
     const State& current = state_.peek();
@@ -280,7 +209,7 @@ bool HidingController::canRevealWithLease() const {
 }
 
 bool HidingController::isQuiet(Date at) const {
-    return quietPassPending_ || hasQuietLease_.peek() || (quietSettledAt_ && at < *quietSettledAt_);
+    return quietPassPending_ || leases_->hasQuietLeaseNow() || (quietSettledAt_ && at < *quietSettledAt_);
 }
 
 // ---- The peek

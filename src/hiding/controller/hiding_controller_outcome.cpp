@@ -89,7 +89,7 @@ void HidingController::handleOutcome(const ApplyOutcome& outcome, const PassValu
 }
 
 std::string HidingController::appliedEvent(const ApplyOutcome& outcome, const PassValues& pass) const {
-    const bool quiet = quietPassPending_ || hasQuietLease_.peek();
+    const bool quiet = quietPassPending_ || leases_->hasQuietLeaseNow();
     std::string text = "applied";
     if (!quiet && pass.target.allowlist) {
         text += " " + std::to_string(pass.target.allowlist->bundleIdentifiers.size()) + " ids";
@@ -166,7 +166,7 @@ void HidingController::releasePendingPeek() {
 
 void HidingController::applyFailed(const RestrictionError& error, bool stillEngaged, bool conflicts) {
     ++failedAttempts_;
-    const bool quiet = quietPassPending_ || hasQuietLease_.peek();
+    const bool quiet = quietPassPending_ || leases_->hasQuietLeaseNow();
     // While a notification's reveal is quiet the log names no app: counts only.
     const std::string logText = quiet && error.kind == RestrictionError::Kind::misplaced
                                     ? "not as asked after expanding: " + error.verification.summary()
@@ -187,7 +187,7 @@ void HidingController::applyFailed(const RestrictionError& error, bool stillEnga
     }
     failedAttempts_ = 0;
     if (!stillEngaged || conflicts) {
-        update(failure_, std::optional<std::string>(userText));
+        pauseReasons_.setFailure(userText);
         noteEvent(fmt::format("apply failed {} times ({}): released everything until you resume",
                               kFailuresBeforeGivingUp, logText));
         pause(PauseReason::failed(userText));

@@ -5,87 +5,8 @@
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
 #include "runtime/runtime.h"
-#include "runtime/string_catalog.h"
 
 namespace ombrix {
-
-ReleaseReason HidingController::releaseReason(const PauseReason& reason) {
-    using Kind = PauseReason::Kind;
-    switch (reason.kind) {
-        case Kind::userPaused:
-            return ReleaseReason::user;
-        case Kind::sessionInactive:
-            return ReleaseReason::sessionInactive;
-        case Kind::privacyGuard:
-            return ReleaseReason::privacyGuard;
-        // An app outside Applications must not leave icons hidden that it cannot restore later.
-        case Kind::wrongLocation:
-        case Kind::ownIconLost:
-            return ReleaseReason::ownIconLost;
-        case Kind::updating:
-            return ReleaseReason::update;
-        case Kind::conflict:
-        case Kind::apiUnavailable:
-        case Kind::failed:
-        case Kind::nothingToHide:
-        case Kind::safeMode:
-        case Kind::accessibilityMissing:
-        case Kind::assessment:
-        case Kind::watchdog:
-            return ReleaseReason::nothingToHide;
-    }
-    return ReleaseReason::nothingToHide;
-}
-
-std::optional<HidingController::PauseReason> HidingController::pauseReason() const {
-    if (isUpdating_.get()) {
-        return PauseReason::updating();
-    }
-    if (isSafeMode_.get()) {
-        return PauseReason::safeMode();
-    }
-    if (isUserPaused_.get() || services_.mechanism->isStopLatched()) {
-        return PauseReason::userPaused();
-    }
-    if (std::optional<std::string> problem = services_.mechanism->availabilityProblem()) {
-        return PauseReason::apiUnavailable(std::move(*problem));
-    }
-    if (locationProblem_) {
-        return PauseReason::wrongLocation(*locationProblem_);
-    }
-    if (!isAccessibilityTrusted()) {
-        return PauseReason::accessibilityMissing();
-    }
-    if (!isSessionActive_) {
-        return PauseReason::sessionInactive();
-    }
-    if (isAssessmentActive()) {
-        return PauseReason::assessment();
-    }
-    if (const std::vector<ConflictDetector::Conflict> conflicts = running_->conflicts(); !conflicts.empty()) {
-        const ConflictDetector::Conflict& first = conflicts.front();
-        if (!first.name.empty()) {
-            return PauseReason::conflict(first.name);
-        }
-        if (first.bundleID) {
-            return PauseReason::conflict(*first.bundleID);
-        }
-        return PauseReason::conflict(localized("Another menu bar manager"));
-    }
-    if (preferences_->privacyGuardEnabled() && isCaptureActive()) {
-        return PauseReason::privacyGuard();
-    }
-    if (isWatchdogPaused_.get()) {
-        return PauseReason::watchdog();
-    }
-    if (isOwnIconLost_.get()) {
-        return PauseReason::ownIconLost();
-    }
-    if (const std::optional<std::string>& text = failure_.get()) {
-        return PauseReason::failed(*text);
-    }
-    return std::nullopt;
-}
 
 void HidingController::pause(const PauseReason& reason) {
     quietEndsSettled_ = quietEnds_;
@@ -107,9 +28,7 @@ void HidingController::pause(const PauseReason& reason) {
     ownIconNeedsCheck_ = false;
     waitingForQuietSince_.reset();
     requestedAt_.reset();
-    const bool leaseShowsEverything = std::any_of(
-        leases_.begin(), leases_.end(), [](const auto& lease) { return lease.second.showsEverything; });
-    if (!(reason.kind == PauseReason::Kind::nothingToHide && leaseShowsEverything)) {
+    if (!(reason.kind == PauseReason::Kind::nothingToHide && leases_->showsEverything())) {
         skipsPictureBeforeHiding_ = false;
     }
     failedAttempts_ = 0;
@@ -126,7 +45,7 @@ void HidingController::pause(const PauseReason& reason) {
 
 bool HidingController::pauseIfNeeded() {
     if (services_.mechanism->isStopLatched()) {
-        update(isUserPaused_, true);
+        pauseReasons_.setUserPaused(true);
     }
     if (std::optional<PauseReason> reason = pauseReason()) {
         pause(*reason);
@@ -138,7 +57,7 @@ bool HidingController::pauseIfNeeded() {
 void HidingController::pauseByUser() {
     // Always, engaged or not: the release latches the mechanism's stop.
     services_.mechanism->release(ReleaseReason::user);
-    update(isUserPaused_, true);
+    pauseReasons_.setUserPaused(true);
     noteEvent("paused by you");
     pause(pauseReason().value_or(PauseReason::userPaused()));
 }
@@ -146,23 +65,16 @@ void HidingController::pauseByUser() {
 void HidingController::resume() {
     noteUserChange("resume");
     services_.mechanism->clearStopLatch();
-    if (state_.peek().kind == State::Kind::inactive &&
-        state_.peek().reason.kind == PauseReason::Kind::assessment) {
-        // The person overrules the exam until the watcher reports that it ended.
-        update(isAssessmentOverruled_, true);
-    }
-    update(isUserPaused_, false);
-    update(isSafeMode_, false);
-    update(isWatchdogPaused_, false);
-    update(isOwnIconLost_, false);
-    update(failure_, std::optional<std::string>());
+    // The person overrules the exam until the watcher reports that it ended.
+    const bool overrulesAssessment = state_.peek().kind == State::Kind::inactive &&
+                                     state_.peek().reason.kind == PauseReason::Kind::assessment;
+    const bool updateEnded = pauseReasons_.resume(overrulesAssessment);
     failedAttempts_ = 0;
     if (autoResumeTask_) {
         autoResumeTask_->cancel();
         autoResumeTask_.reset();
     }
-    if (isUpdating_.peek()) {
-        update(isUpdating_, false);
+    if (updateEnded) {
         updateSuspensionEndedObservers_.notify();
     }
     noteEvent("resumed");
@@ -175,17 +87,12 @@ Subscription HidingController::addUpdateSuspensionEndedObserver(std::function<vo
 }
 
 void HidingController::beginUpdateSuspension() {
-    if (!isStarted_ || isUpdating_.peek()) {
+    if (!isStarted_ || pauseReasons_.isUpdatingNow()) {
         return;
     }
-    update(isUpdating_, true);
+    pauseReasons_.setUpdating(true);
     noteEvent("an update is being installed: everything shows until it quits Ombrix");
     pauseIfNeeded();
-}
-
-bool HidingController::offersResume() const {
-    return isSafeMode_.get() || isUserPaused_.get() || isWatchdogPaused_.get() || isOwnIconLost_.get() ||
-           failure_.get().has_value() || isAssessmentActive() || isUpdating_.get();
 }
 
 void HidingController::noteUserChange(const std::string& reason) {
@@ -207,9 +114,9 @@ void HidingController::mechanismReleased(ReleaseReason reason) {
     switch (reason) {
         case ReleaseReason::user:
         case ReleaseReason::emergency:
-            if (services_.mechanism->isStopLatched() && !isUserPaused_.peek()) {
+            if (services_.mechanism->isStopLatched() && !pauseReasons_.isUserPausedNow()) {
                 noteEvent("restriction released (" + name + ")");
-                update(isUserPaused_, true);
+                pauseReasons_.setUserPaused(true);
                 pause(pauseReason().value_or(PauseReason::userPaused()));
             }
             return;
@@ -226,12 +133,7 @@ void HidingController::mechanismReleased(ReleaseReason reason) {
         case ReleaseReason::signal:
             noteEvent("restriction released (" + name + "): stopping");
             isStarted_ = false;
-            for (std::optional<TaskHandle>* task : {&unitGraceTask_, &unitScanTask_}) {
-                if (*task) {
-                    (*task)->cancel();
-                    task->reset();
-                }
-            }
+            systemItemTracker_->stop();
             return;
         // The controller itself released for these, or there was nothing to hide.
         case ReleaseReason::nothingToHide:

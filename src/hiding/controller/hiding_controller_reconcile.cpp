@@ -38,16 +38,11 @@ std::set<std::string> difference(const std::set<std::string>& from, const std::s
 
 }  // namespace
 
-bool HidingController::showsEverythingNow() const {
-    return std::any_of(leases_.begin(), leases_.end(),
-                       [](const auto& lease) { return lease.second.showsEverything; });
-}
-
 Task<void> HidingController::reconcile(std::string reasons) {
     log_.debug("reconcile ({})", reasons);
     const std::set<std::string> launched = std::exchange(launchedHiddenKeys_, {});
     pruneExpiredLeases();
-    const bool showsEverything = showsEverythingNow();
+    const bool showsEverything = leases_->showsEverything();
     update(isShowingEverything_, showsEverything);
     if (pauseIfNeeded()) {
         co_return;
@@ -137,7 +132,7 @@ Task<void> HidingController::reconcile(std::string reasons) {
         if (peek_ && peek_->result && peek_->result->kind == PeekResult::Kind::landed) {
             target.peekedKeys = {peek_->key};
         }
-        target.quietNotes = quietPassPending_ || hasQuietLease_.peek();
+        target.quietNotes = quietPassPending_ || leases_->hasQuietLeaseNow();
     }
 
     if (state_.peek().kind != State::Kind::active) {
@@ -169,7 +164,7 @@ Task<void> HidingController::reconcile(std::string reasons) {
                 co_return;
             }
             // The pictures took a while: what the pass decided may be out of date.
-            if (allowlistInputs() != inputs || showsEverythingNow()) {
+            if (allowlistInputs() != inputs || leases_->showsEverything()) {
                 requeuePass(reasons, launched);
                 co_return;
             }
@@ -310,13 +305,7 @@ std::set<std::string> HidingController::hiddenUnitIDsNow() const {
     if (!services_.mechanism->movesIcons()) {
         return units;
     }
-    const MenuBarSnapshot& snapshot = catalog_->snapshot();
-    for (const std::string& id : preferences_->hiddenSystemItemIDs()) {
-        if (keepsUnitHidden(id, snapshot, snapshot.takenAt)) {
-            units.insert(id);
-        }
-    }
-    return units;
+    return systemItemTracker_->hiddenUnitIDs(catalog_->snapshot());
 }
 
 }  // namespace ombrix

@@ -256,7 +256,7 @@ std::string HidingController::statusLine(bool namingSystemItem) const {
             if (isShowingEverything_.get()) {
                 return localized("Showing every icon for a moment");
             }
-            if (hasQuietLease_.get() && hidesApps) {
+            if (leases_->hasQuietLease() && hidesApps) {
                 return localized("Showing an app for a notification");
             }
             return hidesApps ? localized("No hidden app is running") : localized("No apps are hidden");
@@ -276,7 +276,7 @@ std::string HidingController::stateText(const State& state) const {
             std::string apps;
             if (state.hiddenBundleIDs.empty()) {
                 apps = "nothing";
-            } else if (quietPassPending_ || hasQuietLease_.peek()) {
+            } else if (quietPassPending_ || leases_->hasQuietLeaseNow()) {
                 apps = "apps left unnamed for a notification";
             } else {
                 apps = joined({state.hiddenBundleIDs.begin(), state.hiddenBundleIDs.end()}, ", ");
@@ -308,7 +308,7 @@ std::string HidingController::stateText(const State& state) const {
 }
 
 std::string HidingController::diagnosticSummary() const {
-    if (quietPassPending_ || hasQuietLease_.get()) {
+    if (quietPassPending_ || leases_->hasQuietLease()) {
         return stateText(state_.get());
     }
     // The plain rendering of the state: its case and payload, with no system item named.

@@ -16,7 +16,7 @@ void HidingController::watchdogReleased() {
     const Instant at = now();
     const bool again = lastWatchdogRelease_ && at - *lastWatchdogRelease_ < kWatchdogAgain;
     lastWatchdogRelease_ = at;
-    update(isWatchdogPaused_, true);
+    pauseReasons_.setWatchdogPaused(true);
     if (autoResumeTask_) {
         autoResumeTask_->cancel();
         autoResumeTask_.reset();
@@ -50,8 +50,8 @@ Task<void> HidingController::autoResume(std::weak_ptr<HidingController> weak) {
         co_return;
     }
     self->autoResumeTask_.reset();
-    if (self->isWatchdogPaused_.peek()) {
-        update(self->isWatchdogPaused_, false);
+    if (self->pauseReasons_.isWatchdogPausedNow()) {
+        self->pauseReasons_.setWatchdogPaused(false);
         self->noteEvent("main thread healthy for 5 s: resuming after the watchdog release");
         self->requestReconcile("watchdog auto-resume");
     }
@@ -118,7 +118,7 @@ bool HidingController::judgeOwnIcon(const OwnIconAnswer& answer) {
                     "our icon is not drawn, and it has not been seen drawn this session either; not judging");
                 return false;
             }
-            update(isOwnIconLost_, true);
+            pauseReasons_.setOwnIconLost(true);
             noteEvent("our icon disappeared after the apply: released everything until you resume");
             pause(pauseReason().value_or(PauseReason::ownIconLost()));
             return false;

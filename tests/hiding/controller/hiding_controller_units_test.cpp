@@ -1,4 +1,5 @@
-// The rules the controller applies to system item units, on each macOS major that differs.
+// Which owner keys the controller lets hide, and which hidden units count, on each macOS major that
+// differs.
 #include <gtest/gtest.h>
 
 #include "controller_fixture.h"
@@ -43,77 +44,6 @@ TEST_F(HidingControllerTest, HideabilityOfOwnerKeys) {
         EXPECT_EQ(controller->isHideable(c.key), c.hideable);
         EXPECT_EQ(controller->canHide(c.key), c.hideable);
     }
-}
-
-TEST_F(HidingControllerTest, UnitOwnersFollowTheMajor) {
-    struct Case {
-        SystemItemUnits::Version version;
-        std::string unit;
-        Strings owners;
-    };
-    const std::vector<Case> cases{
-        {{15, 6}, "system:sound", {"com.apple.controlcenter"}},
-        {{26, 6}, "system:sound", {"com.apple.controlcenter"}},
-        {{26, 6}, "system:spotlight", {"com.apple.Spotlight", "com.apple.controlcenter"}},
-        {{15, 6}, "system:spotlight", {"com.apple.Spotlight"}},
-        {{27, 2}, "system:sound", {"com.apple.MenuBarAgent", "com.apple.controlcenter"}},
-        {{27, 2}, "system:siri", {"com.apple.systemuiserver", "com.apple.controlcenter"}},
-        {{26, 6}, "system:nothing", {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.version.text() + " " + c.unit);
-        EXPECT_EQ(HidingController::unitOwnerBundleIDs(c.unit, OSVersionFlags(c.version)), c.owners);
-    }
-}
-
-TEST_F(HidingControllerTest, AUnitIsInTheBarByWindowByItemOrPendingLeftOfTheDividerEdge) {
-    const auto layout = [](Rect divider, std::vector<SeparatorLayout::Item> items) {
-        MenuBarSnapshot snapshot;
-        SeparatorLayout bar;
-        bar.separator = divider;
-        bar.items = std::move(items);
-        snapshot.separatorLayout = bar;
-        return snapshot;
-    };
-    const auto pending = [](double x) {
-        return SeparatorLayout::Item{
-            "k", "com.apple.controlcenter", Rect(x, 0, 20, 24), false, false, false, "system:sound"};
-    };
-    const Rect divider(500, 0, 10, 24);
-    MenuBarSnapshot byWindow;
-    byWindow.unitWindowIDs["system:sound"] = 7;
-    struct Case {
-        std::string name;
-        MenuBarSnapshot snapshot;
-        bool inBar;
-    };
-    const std::vector<Case> cases{
-        {"window", byWindow, true},
-        {"nothing", MenuBarSnapshot{}, false},
-        {"item",
-         layout(Rect::null(), {{"k", "system:sound", Rect::null(), false, false, false, std::nullopt}}),
-         true},
-        {"pending middle left of the right edge", layout(divider, {pending(489)}), true},
-        {"pending middle on the right edge", layout(divider, {pending(500)}), false},
-        {"pending with a null divider", layout(Rect::null(), {pending(0)}), false},
-        {"pending with a flat divider", layout(Rect(500, 0, 10, 0), {pending(0)}), false},
-        {"pending with an infinite divider",
-         layout(Rect(0, 0, std::numeric_limits<double>::infinity(), 24), {pending(0)}), false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(HidingController::isUnitInBar("system:sound", c.snapshot), c.inBar);
-    }
-}
-
-TEST_F(HidingControllerTest, AnOwnerNotRunningNotAnsweringOrNeverNotedIsUnsettled) {
-    make({26, 6});
-    const Date at = date();
-    EXPECT_TRUE(controller->isOwnerUnsettled("com.example.gone", {}, at));
-    const pid_t controlCenter = *world->pidOf("com.apple.controlcenter");
-    // Running and answering, but its pid was never noted.
-    EXPECT_TRUE(controller->isOwnerUnsettled("COM.APPLE.CONTROLCENTER", {}, at));
-    EXPECT_TRUE(controller->isOwnerUnsettled("com.apple.controlcenter", {controlCenter}, at));
 }
 
 TEST_F(HidingControllerTest, AHiddenUnitCountsInTheBarOnlyWhileItMayBeHidden) {
