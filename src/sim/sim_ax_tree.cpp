@@ -67,6 +67,12 @@ bool SimAXTree::nodeIsValidLocked(const Node& node) const {
             const SimStatusItemsModel::Item* item = model_.items.itemLocked(node.item);
             return item != nullptr && (node.kind != NodeKind::item || item->owner == node.pid);
         }
+        case NodeKind::dockTile: {
+            // A tile lasts while its app keeps a place in the Dock.
+            std::vector<std::string> paths = dockTilePathsLocked();
+            return node.index >= 0 && static_cast<size_t>(node.index) < paths.size() &&
+                   paths[node.index] == node.name;
+        }
         default:
             return true;
     }
@@ -94,6 +100,10 @@ std::optional<SimAXTree::Node> SimAXTree::parentLocked(const Node& node) const {
             return Node{NodeKind::agentBarWindow, node.pid, node.serial, 0, "", 0, node.display};
         case NodeKind::agentSystemElement:
             return Node{NodeKind::agentWrapper, node.pid, node.serial, node.item, "", 0, node.display};
+        case NodeKind::dockList:
+            return Node{NodeKind::application, node.pid, node.serial};
+        case NodeKind::dockTile:
+            return Node{NodeKind::dockList, node.pid, node.serial};
         default:
             return std::nullopt;
     }
@@ -249,6 +259,9 @@ AXCopyResult SimAXTree::attributeLocked(const Node& node, const std::string& att
                     for (AXObject& w : barWindows()) {
                         children.push_back(std::move(w));
                     }
+                }
+                if (isDockLocked(node.pid) && dockHasList) {
+                    children.push_back(element(Node{NodeKind::dockList, node.pid, node.serial}));
                 }
                 return ok(AXObject(std::move(children)));
             }
@@ -474,6 +487,62 @@ AXCopyResult SimAXTree::attributeLocked(const Node& node, const std::string& att
             return failed(AXError::attributeUnsupported);
         }
 
+        case NodeKind::dockList: {
+            if (attr == AXAttribute::role) {
+                return ok(AXObject("AXList"));
+            }
+            if (attr == AXAttribute::parent) {
+                return parent();
+            }
+            if (attr == AXAttribute::children) {
+                AXArray tiles;
+                std::vector<std::string> paths = dockTilePathsLocked();
+                for (size_t i = 0; i < paths.size(); ++i) {
+                    tiles.push_back(element(
+                        Node{NodeKind::dockTile, node.pid, node.serial, 0, paths[i], static_cast<int>(i)}));
+                }
+                return ok(AXObject(std::move(tiles)));
+            }
+            return failed(AXError::attributeUnsupported);
+        }
+
+        case NodeKind::dockTile: {
+            const std::string& path = node.name;
+            if (attr == AXAttribute::role) {
+                return ok(AXObject("AXDockItem"));
+            }
+            if (attr == AXAttribute::subrole) {
+                return ok(AXObject("AXApplicationDockItem"));
+            }
+            if (attr == AXAttribute::parent) {
+                return parent();
+            }
+            if (attr == "AXURL") {
+                std::string url = "file://";
+                for (char c : path) {
+                    url += c == ' ' ? std::string("%20") : std::string(1, c);
+                }
+                return ok(AXObject(AXObject::URL{url + "/"}));
+            }
+            if (attr == "AXIsApplicationRunning") {
+                bool running = std::any_of(
+                    model_.processes.list.begin(), model_.processes.list.end(), [&](const auto& entry) {
+                        return SimProcessesModel::resolvedBundlePath(entry.second.bundlePath) == path;
+                    });
+                return ok(AXObject(running));
+            }
+            if (attr == "AXStatusLabel") {
+                if (auto fault = dockLabelFaults.find(path); fault != dockLabelFaults.end()) {
+                    return failed(fault->second);
+                }
+                if (auto badge = dockBadges.find(path); badge != dockBadges.end()) {
+                    return ok(AXObject(badge->second));
+                }
+                return failed(AXError::noValue);
+            }
+            return failed(AXError::attributeUnsupported);
+        }
+
         case NodeKind::agentOverflow: {
             if (attr == AXAttribute::role) {
                 return ok(AXObject(AXRole::button));
@@ -586,6 +655,28 @@ void SimAXTree::emitAXLocked(const Node& node, const std::string& notification) 
             });
         }
     }
+}
+
+bool SimAXTree::isDockLocked(pid_t pid) const {
+    const SimProcessesModel::Process* p = model_.processes.processLocked(pid);
+    return p != nullptr && p->isSystem && p->bundleIdentifier == "com.apple.dock";
+}
+
+std::vector<std::string> SimAXTree::dockTilePathsLocked() const {
+    std::vector<std::string> paths;
+    for (const std::string& pinned : dockPinned) {
+        paths.push_back(SimProcessesModel::resolvedBundlePath(pinned));
+    }
+    for (const auto& [serial, p] : model_.processes.list) {
+        if (p.kind != SimAppKind::regular || p.isSystem || p.isOwn || !p.isApp) {
+            continue;
+        }
+        std::string path = SimProcessesModel::resolvedBundlePath(p.bundlePath);
+        if (std::find(paths.begin(), paths.end(), path) == paths.end()) {
+            paths.push_back(std::move(path));
+        }
+    }
+    return paths;
 }
 
 void SimAXTree::agentLayoutChangedLocked() {

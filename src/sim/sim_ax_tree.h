@@ -55,6 +55,8 @@ public:
         agentWrapper,
         agentSystemElement,
         agentOverflow,
+        dockList,  // the Dock's list of tiles
+        dockTile,  // one tile: `name` is its bundle path, `index` its place in the list
     };
     struct Node {
         Node(NodeKind k = NodeKind::application, pid_t p = 0, uint64_t s = 0, SimItemID i = 0,
@@ -105,6 +107,11 @@ public:
     std::vector<Rect> agentIconFramesLocked() const;
     // After a layout: on 27 the agent reports icons that came, went or moved.
     void agentLayoutChangedLocked();
+    // Whether the process is the system's Dock (an app claiming its identifier from elsewhere is not).
+    bool isDockLocked(pid_t pid) const;
+    // The bundle paths of the Dock's application tiles in order: the pinned ones, then every other
+    // running regular app's.
+    std::vector<std::string> dockTilePathsLocked() const;
 
     // ======== State (guarded by the model's lock) ========
     std::map<Node, uint64_t> elementIDs;
@@ -124,6 +131,12 @@ public:
     // Notifications a process refuses to register, by bundle identifier, whether on its windows (else on
     // its application element) and name: an agent that turns observers away.
     std::map<std::tuple<std::string, bool, std::string>, AXError> notificationRefusals;
+    // The Dock: bundle paths pinned to it in order (a path pinned twice shows two tiles), the badge texts
+    // and the status label faults of tiles by bundle path, and whether it shows its tile list at all.
+    std::vector<std::string> dockPinned;
+    std::map<std::string, std::string> dockBadges;
+    std::map<std::string, AXError> dockLabelFaults;
+    bool dockHasList = true;
 
 private:
     SimModel& model_;

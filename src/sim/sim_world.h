@@ -353,6 +353,20 @@ public:
     void setNotificationRefusal(const std::string& bundleIdentifier, bool onWindows,
                                 const std::string& notification, std::optional<AXError> error);
 
+    // -- The Dock and Notification Center's UI --
+    // Pins the bundle at `bundlePath` to the Dock: its tile stays while the app does not run. A path
+    // pinned twice shows two tiles.
+    void pinToDock(const std::string& bundlePath);
+    // The badge text on the tile of the bundle at `bundlePath`, as a script sets it; none takes it off.
+    void setDockBadge(const std::string& bundlePath, std::optional<std::string> text);
+    // The status label of that tile fails with `error` from now on; none answers it again.
+    void setDockLabelFault(const std::string& bundlePath, std::optional<AXError> error);
+    // The Dock shows no tile list (false) or shows it again.
+    void setDockHasList(bool hasList);
+    // A notification shows a banner: Notification Center's UI creates a window and an element. False
+    // when it does not run.
+    bool showBanner();
+
     // -- Permissions --
     void setAccessibilityTrusted(bool trusted);
     void setScreenCaptureAllowed(bool allowed);
