@@ -37,7 +37,8 @@ LiveClock& processClock() {
 
 Watchdog::Seams Watchdog::liveSeams(const Platform& platform) {
     Seams seams;
-    seams.uptimeNanos = [] { return static_cast<uint64_t>(processClock().now().sinceOrigin.count()); };
+    // Uptime that stands still in sleep: a Mac waking up has not stalled.
+    seams.uptimeNanos = [] { return static_cast<uint64_t>(LiveClock::awakeUptime().count()); };
     seams.wallMillis = [] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(processClock().date().sinceEpoch)
             .count();

@@ -2,14 +2,31 @@
 
 #include <ctime>
 
+#include <time.h>
+
 #include <fmt/format.h>
 
 namespace ombrix {
 
 namespace {
 
+Duration readClock(clockid_t id) {
+    timespec ts{};
+    clock_gettime(id, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
+// Linux's clock that keeps counting while suspended; std::chrono::steady_clock stops.
+Duration continuousSinceBoot() {
+#ifdef CLOCK_BOOTTIME
+    return readClock(CLOCK_BOOTTIME);
+#else
+    return readClock(CLOCK_MONOTONIC);
+#endif
+}
+
 // Origin of live instants, so they start small and stay comparable within one process.
-const std::chrono::steady_clock::time_point kLiveOrigin = std::chrono::steady_clock::now();
+const Duration kLiveOrigin = continuousSinceBoot();
 
 struct Parts {
     std::tm tm{};
@@ -46,7 +63,11 @@ std::string Date::timeOfDay(std::chrono::seconds utcOffset) const {
 }
 
 Instant LiveClock::now() const {
-    return Instant{std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - kLiveOrigin)};
+    return Instant{continuousSinceBoot() - kLiveOrigin};
+}
+
+Duration LiveClock::awakeUptime() {
+    return readClock(CLOCK_MONOTONIC);
 }
 
 Date LiveClock::date() const {

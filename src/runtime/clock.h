@@ -134,12 +134,17 @@ public:
     virtual std::chrono::seconds localUtcOffset() const = 0;
 };
 
-// Reads the machine's steady and system clocks.
+// Reads the machine's clocks: `now` from the monotonic clock that keeps counting while the machine is
+// suspended (the Mac's continuous clock), `date` from the system clock.
 class LiveClock final : public Clock {
 public:
     Instant now() const override;
     Date date() const override;
     std::chrono::seconds localUtcOffset() const override;
+
+    // Monotonic time that stands still while the machine is suspended (the Mac's uptime), from an
+    // arbitrary origin; for what must not see a sleep as time passed, such as a stall watch.
+    static Duration awakeUptime();
 };
 
 // Stands still until `advance` moves it; both readings move together.
