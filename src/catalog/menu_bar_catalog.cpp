@@ -235,9 +235,7 @@ void MenuBarCatalog::handleQuit(const RunningAppsMonitor::RunningApp& app) {
 // ---- Scans ----
 
 void MenuBarCatalog::setScanning(bool scanning) {
-    if (isScanning_.peek() != scanning) {
-        isScanning_.set(scanning);
-    }
+    isScanning_.setIfChanged(scanning);
 }
 
 void MenuBarCatalog::requestScan(const std::string& reason, bool layoutOnly) {

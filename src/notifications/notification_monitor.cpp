@@ -11,9 +11,7 @@ std::optional<OwnerNotificationState> NotificationMonitor::state(const std::stri
 }
 
 void NotificationMonitor::publish(ChevronPresentation presentation) {
-    if (presentation_.peek() != presentation) {
-        presentation_.set(std::move(presentation));
-    }
+    presentation_.setIfChanged(std::move(presentation));
 }
 
 void NotificationMonitor::setState(const std::string& ownerID, std::optional<OwnerNotificationState> state) {

@@ -128,7 +128,7 @@ std::map<std::string, std::string> PanelViewModel::systemItemKeys(const MenuBarS
 void PanelViewModel::rebuild() {
     OMBRIX_ASSERT_MAIN_THREAD();
     // 1. The configuration in force.
-    storeIfChanged(config_, services_.preferences->panelConfig().inForce());
+    config_.setIfChanged(services_.preferences->panelConfig().inForce());
     const PanelConfig& config = config_.peek();
     // 2. Metrics.
     const PointSizes sizes = pointSizes(layoutInForce(config));
@@ -175,7 +175,7 @@ void PanelViewModel::rebuild() {
         }
     }
     // 14. Store.
-    storeIfChanged(orderedCells_, std::move(ordered));
+    orderedCells_.setIfChanged(std::move(ordered));
     // 15. A rename of a cell that is gone would end here; no rename runs yet.
     // 16. Apply, 17. observe, 18. warm up.
     applyVisibleCells();
@@ -305,8 +305,8 @@ void PanelViewModel::applyVisibleCells() {
         }
     }
     // 5. Store.
-    storeIfChanged(cells_, std::move(visible));
-    storeIfChanged(showsAddCell_, showsAdd);
+    cells_.setIfChanged(std::move(visible));
+    showsAddCell_.setIfChanged(showsAdd);
     // 6. The plan.
     const LayoutChoice layout = layoutInForce(config);
     std::optional<Size> available;
@@ -317,9 +317,9 @@ void PanelViewModel::applyVisibleCells() {
         }
         available = room;
     }
-    storeIfChanged(plan_, PanelGridPlan(slots, layout, false, std::nullopt, 0, available));
+    plan_.setIfChanged(PanelGridPlan(slots, layout, false, std::nullopt, 0, available));
     // 7. The page.
-    storeIfChanged(currentPage_, std::min(currentPage_.peek(), plan_.peek().pageCount - 1));
+    currentPage_.setIfChanged(std::min(currentPage_.peek(), plan_.peek().pageCount - 1));
     // 8, 9. The focus and its page.
     if (focus != focusedIndex_.peek()) {
         setFocusedIndex(focus);
@@ -342,25 +342,25 @@ void PanelViewModel::setMode(PanelMode mode) {
 }
 
 void PanelViewModel::setFocusedIndex(std::optional<int64_t> index) {
-    if (storeIfChanged(focusedIndex_, index)) {
+    if (focusedIndex_.setIfChanged(index)) {
         showFocusedPage();
     }
 }
 
 void PanelViewModel::setCanChooseApps(bool can) {
-    storeIfChanged(canChooseApps_, can);
+    canChooseApps_.setIfChanged(can);
 }
 void PanelViewModel::setContextMenuOpen(bool open) {
-    storeIfChanged(isContextMenuOpen_, open);
+    isContextMenuOpen_.setIfChanged(open);
 }
 void PanelViewModel::setContextMenuRequest(std::optional<ContextMenuRequest> request) {
-    storeIfChanged(contextMenuRequest_, std::move(request));
+    contextMenuRequest_.setIfChanged(std::move(request));
 }
 
 // ---- scrolling
 
 void PanelViewModel::setScrollRequest(std::optional<ScrollRequest> request) {
-    storeIfChanged(scrollRequest_, std::move(request));
+    scrollRequest_.setIfChanged(std::move(request));
 }
 
 void PanelViewModel::requestScroll(Point offset, bool animated) {

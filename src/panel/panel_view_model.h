@@ -352,16 +352,6 @@ private:
 
     PanelViewModel(Services services, OSVersionFlags flags, std::string ombrixID);
 
-    // Stores `value` only when it differs, so that observers hear of real changes only.
-    template <class T>
-    static bool storeIfChanged(Observable<T>& property, T value) {
-        if (property.peek() == value) {
-            return false;
-        }
-        property.set(std::move(value));
-        return true;
-    }
-
     LayoutChoice layoutInForce(const PanelConfig& config) const;
     std::map<std::string, std::string> systemItemKeys(const MenuBarSnapshot& snapshot) const;
     Gathered gather(const PointSizes& sizes) const;

@@ -248,7 +248,7 @@ void PanelViewModel::showInFinder(const Cell& cell) {
 }
 
 void PanelViewModel::contextMenuDidClose() {
-    storeIfChanged(isContextMenuOpen_, false);
+    isContextMenuOpen_.setIfChanged(false);
     contextMenuClosedAt_ = Runtime::current().clock().now();
     contextMenuStates_.notify(false);
 }

@@ -24,6 +24,7 @@
 // Main thread only: observable state belongs to main-thread models.
 #pragma once
 
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -126,6 +127,14 @@ public:
     Observable& operator=(T value) {
         set(std::move(value));
         return *this;
+    }
+    // Stores a value and notifies only when it differs from the current one; whether it did.
+    bool setIfChanged(T value) requires std::equality_comparable<T> {
+        if (value_ == value) {
+            return false;
+        }
+        set(std::move(value));
+        return true;
     }
     // Changes the value in place with `mutate(T&)`, notifying once.
     template <class Mutate>

@@ -77,6 +77,17 @@ TEST_F(ObservationTest, WhatFiresAndWhatDoesNot) {
     }
 }
 
+TEST_F(ObservationTest, SetIfChangedNotifiesOnlyForADifferentValue) {
+    for (const auto& [value, fires] : {std::pair{1, false}, std::pair{2, true}}) {
+        Observable<int> property(1);
+        int changes = 0;
+        withObservationTracking([&] { property.get(); }, [&] { ++changes; });
+        EXPECT_EQ(property.setIfChanged(value), fires) << value;
+        EXPECT_EQ(changes, fires ? 1 : 0) << value;
+        EXPECT_EQ(property.peek(), value);
+    }
+}
+
 TEST_F(ObservationTest, WritesWhileApplyRunsDoNotFireIt) {
     withObservationTracking(
         [&] {

@@ -426,12 +426,6 @@ private:
     std::vector<GroupMember> snapshotMembers() const;
     Instant now() const;
     Date date() const;
-    template <class T>
-    static void update(Observable<T>& property, T value) {
-        if (property.peek() != value) {
-            property.set(std::move(value));
-        }
-    }
 
     std::shared_ptr<MenuBarCatalog> catalog_;
     std::shared_ptr<Preferences> preferences_;

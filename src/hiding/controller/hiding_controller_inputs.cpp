@@ -580,7 +580,7 @@ void HidingController::setUpdating(bool updating) {
 void HidingController::dropHeldTarget() {
     heldTarget_.reset();
     appliedHidden_.clear();
-    update(hiddenUnitCount_, int64_t{0});
+    hiddenUnitCount_.setIfChanged(int64_t{0});
 }
 
 // ---- What the pass reads

@@ -126,7 +126,7 @@ void HidingController::noteApplied(const std::set<std::string>& hiddenBundleIDs,
                                    int64_t quietEnds) {
     quietEndsSettled_ = std::max(quietEndsSettled_, quietEnds);
     appliedHidden_ = hiddenBundleIDs;
-    update(hiddenUnitCount_, unitCount);
+    hiddenUnitCount_.setIfChanged(unitCount);
     skipsPictureBeforeHiding_ = false;
     failedAttempts_ = 0;
     if (retryTask_) {

@@ -43,7 +43,7 @@ Task<void> HidingController::reconcile(std::string reasons) {
     const std::set<std::string> launched = std::exchange(launchedHiddenKeys_, {});
     pruneExpiredLeases();
     const bool showsEverything = leases_->showsEverything();
-    update(isShowingEverything_, showsEverything);
+    isShowingEverything_.setIfChanged(showsEverything);
     if (pauseIfNeeded()) {
         co_return;
     }

@@ -104,12 +104,8 @@ void LeaseBook::changed() {
     const bool any = !leases_.empty();
     const bool quiet =
         std::any_of(leases_.begin(), leases_.end(), [](const auto& lease) { return lease.second.isQuiet; });
-    if (hasTemporaryLease_.peek() != any) {
-        hasTemporaryLease_.set(any);
-    }
-    if (hasQuietLease_.peek() != quiet) {
-        hasQuietLease_.set(quiet);
-    }
+    hasTemporaryLease_.setIfChanged(any);
+    hasQuietLease_.setIfChanged(quiet);
 }
 
 void LeaseBook::scheduleExpiry() {

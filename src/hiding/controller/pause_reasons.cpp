@@ -74,17 +74,17 @@ bool PauseReasons::offersResume() const {
 
 bool PauseReasons::resume(bool overrulesAssessment) {
     if (overrulesAssessment) {
-        update(isAssessmentOverruled_, true);
+        isAssessmentOverruled_.setIfChanged(true);
     }
-    update(isUserPaused_, false);
-    update(isSafeMode_, false);
-    update(isWatchdogPaused_, false);
-    update(isOwnIconLost_, false);
-    update(failure_, std::optional<std::string>());
+    isUserPaused_.setIfChanged(false);
+    isSafeMode_.setIfChanged(false);
+    isWatchdogPaused_.setIfChanged(false);
+    isOwnIconLost_.setIfChanged(false);
+    failure_.setIfChanged(std::optional<std::string>());
     if (!isUpdating_.peek()) {
         return false;
     }
-    update(isUpdating_, false);
+    isUpdating_.setIfChanged(false);
     return true;
 }
 

@@ -107,21 +107,15 @@ public:
     bool isWatchdogPausedNow() const { return isWatchdogPaused_.peek(); }
     bool isUpdatingNow() const { return isUpdating_.peek(); }
 
-    void setSafeMode(bool on) { update(isSafeMode_, on); }
-    void setUserPaused(bool on) { update(isUserPaused_, on); }
-    void setWatchdogPaused(bool on) { update(isWatchdogPaused_, on); }
-    void setOwnIconLost(bool on) { update(isOwnIconLost_, on); }
-    void setUpdating(bool on) { update(isUpdating_, on); }
-    void setFailure(std::optional<std::string> text) { update(failure_, std::move(text)); }
-    void setAssessmentOverruled(bool on) { update(isAssessmentOverruled_, on); }
+    void setSafeMode(bool on) { isSafeMode_.setIfChanged(on); }
+    void setUserPaused(bool on) { isUserPaused_.setIfChanged(on); }
+    void setWatchdogPaused(bool on) { isWatchdogPaused_.setIfChanged(on); }
+    void setOwnIconLost(bool on) { isOwnIconLost_.setIfChanged(on); }
+    void setUpdating(bool on) { isUpdating_.setIfChanged(on); }
+    void setFailure(std::optional<std::string> text) { failure_.setIfChanged(std::move(text)); }
+    void setAssessmentOverruled(bool on) { isAssessmentOverruled_.setIfChanged(on); }
 
 private:
-    template <class T>
-    static void update(Observable<T>& property, T value) {
-        if (property.peek() != value) {
-            property.set(std::move(value));
-        }
-    }
     static bool holds(const std::function<bool()>& condition) { return condition && condition(); }
 
     Conditions conditions_;
