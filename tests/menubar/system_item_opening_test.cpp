@@ -46,3 +46,25 @@ TEST(SystemItemOpeningTest, PickChild) {
 
 }  // namespace
 }  // namespace ombrix
+
+namespace ombrix {
+namespace {
+
+TEST(SystemItemOpeningTest, StepsFollowTheUnitsKind) {
+    using K = SystemItemOpening::Step27::Kind;
+    using SystemItemOpening::Lease27;
+    using SystemItemOpening::Step27;
+    EXPECT_EQ(SystemItemOpening::steps(SystemItemUnits::Kind27::systemID(7)),
+              (std::vector<Step27>{Step27::takeLease(Lease27::forSystemID(7)), Step27::of(K::pressOnceDrawn),
+                                   Step27::of(K::watchForWindow), Step27::of(K::holdUntilClosed)}));
+    EXPECT_NE(SystemItemOpening::steps(SystemItemUnits::Kind27::systemID(7))->front(),
+              Step27::takeLease(Lease27::forSystemID(6)));
+    EXPECT_EQ(SystemItemOpening::steps(SystemItemUnits::Kind27::macOSHides()),
+              (std::vector<Step27>{Step27::takeLease(Lease27::everything()), Step27::of(K::pressOnceDrawn),
+                                   Step27::of(K::watchForWindow), Step27::of(K::retakeAtOnce)}));
+    EXPECT_EQ(SystemItemOpening::steps(SystemItemUnits::Kind27::app("com.apple.campo")), std::nullopt);
+    EXPECT_EQ(SystemItemOpening::steps(std::nullopt), std::nullopt);
+}
+
+}  // namespace
+}  // namespace ombrix
