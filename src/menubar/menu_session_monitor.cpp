@@ -1,5 +1,6 @@
 #include "menubar/menu_session_monitor.h"
 
+#include "menubar/program_context.h"
 #include "runtime/main_loop.h"
 #include "runtime/main_thread.h"
 #include "runtime/runtime.h"
@@ -9,28 +10,16 @@ namespace ombrix {
 namespace {
 
 constexpr const char* kLogCategory = "open";
+constexpr const char* kQueueLabel = "com.velmorn.ombrix.menu-sessions";
 
 }  // namespace
 
-std::optional<MenuSessionMonitor::WindowRecord> MenuSessionMonitor::WindowRecord::make(
-    const WindowInfo& info) {
-    if (!info.number || !info.ownerPID || !info.bounds) {
-        return std::nullopt;
-    }
-    WindowRecord record;
-    record.id = *info.number;
-    record.ownerPID = *info.ownerPID;
-    record.ownerName = info.ownerName;
-    record.layer = info.layer.value_or(0);
-    record.bounds = *info.bounds;
-    record.alpha = info.alpha.value_or(1);
-    return record;
-}
-
-MenuSessionMonitor::MenuSessionMonitor(Environment environment)
+MenuSessionMonitor::MenuSessionMonitor(Environment environment, WindowServices windows)
     : env_(std::move(environment)),
+      windows_(std::move(windows)),
       log_(std::string(kLogSubsystem), kLogCategory),
-      self_(std::make_shared<MenuSessionMonitor*>(this)) {}
+      self_(std::make_shared<MenuSessionMonitor*>(this)),
+      queue_(kQueueLabel) {}
 
 MenuSessionMonitor::~MenuSessionMonitor() {
     *self_ = nullptr;
@@ -38,18 +27,17 @@ MenuSessionMonitor::~MenuSessionMonitor() {
 
 std::vector<MenuSessionMonitor::WindowRecord> MenuSessionMonitor::onScreenWindows(
     const WindowList& windowList) {
-    std::vector<WindowRecord> records;
-    const auto entries = windowList.copyWindowInfo(WindowListOption::onScreenExcludingDesktop);
-    if (!entries) {
-        return records;
+    return WindowRecord::onScreen(windowList);
+}
+
+std::vector<Rect> MenuSessionMonitor::barStrips(const ScreenGeometry& geometry) {
+    std::vector<Rect> strips;
+    for (const ScreenInfo& screen : geometry.screens()) {
+        const double height = geometry.menuBarHeight(screen);
+        const Rect strip(screen.frame.minX(), screen.frame.maxY() - height, screen.frame.width(), height);
+        strips.push_back(geometry.toAX(strip));
     }
-    records.reserve(entries->size());
-    for (const WindowInfo& entry : *entries) {
-        if (auto record = WindowRecord::make(entry)) {
-            records.push_back(std::move(*record));
-        }
-    }
-    return records;
+    return strips;
 }
 
 std::string MenuSessionMonitor::notificationName(TrackingKind kind) {
@@ -87,6 +75,18 @@ void MenuSessionMonitor::start() {
                 }
             }));
     }
+    if (windows_.workspace && windows_.program) {
+        // A passed signature check belongs to its process: once it ends, the pid may come back as another.
+        subscriptions_.push_back(windows_.workspace->observe(
+            WorkspaceNotification::didTerminateApplication,
+            [program = std::weak_ptr<ProgramContext>(windows_.program)](WorkspaceNotification,
+                                                                        RunningApplicationRef app) {
+                auto context = program.lock();
+                if (context && app) {
+                    context->record<AnsweringVerdicts>().forget(app->processIdentifier());
+                }
+            }));
+    }
     subscriptions_.push_back(
         env_.menus->observe(MenuTrackingNotification::didBeginTracking, [this] { ownMenuBegan(); }));
     subscriptions_.push_back(
@@ -117,10 +117,13 @@ void MenuSessionMonitor::handleMenuTracking(TrackingKind kind, Instant at) {
         pending && (isOwnMenuTracking_ || (ownMenuEndedAt_ && at - *ownMenuEndedAt_ < kOwnAnnouncementGrace));
     if (isOwn) {
         pending = false;
-    } else if (isBegin) {
-        lastForeignBegin_ = at;
     } else {
-        lastForeignEnd_ = at;
+        if (isBegin) {
+            lastForeignBegin_ = at;
+        } else {
+            lastForeignEnd_ = at;
+        }
+        appendHistory(at, isBegin);
     }
     const char* whose = isOwn ? "ours" : "another app";
     if (isBegin) {
@@ -144,6 +147,36 @@ std::optional<Instant> MenuSessionMonitor::foreignMenuBegan(Instant after) const
         return std::nullopt;
     }
     return lastForeignBegin_;
+}
+
+void MenuSessionMonitor::appendHistory(Instant at, bool isBegin) {
+    if (foreignHistory_.size() >= kHistoryLimit) {
+        historyDroppedThrough_ = foreignHistory_.front().at;
+        foreignHistory_.pop_front();
+    }
+    foreignHistory_.push_back({at, isBegin});
+}
+
+bool MenuSessionMonitor::foreignMenuEnded(Instant after) const {
+    if (historyDroppedThrough_ && *historyDroppedThrough_ > after) {
+        return false;
+    }
+    for (const HistoryEvent& event : foreignHistory_) {
+        if (event.at > after) {
+            return !event.isBegin;
+        }
+    }
+    return false;
+}
+
+bool MenuSessionMonitor::isForeignMenuOpen(Duration begunWithin) const {
+    if (!lastForeignBegin_) {
+        return false;
+    }
+    if (Runtime::current().clock().now() - *lastForeignBegin_ >= begunWithin) {
+        return false;
+    }
+    return !lastForeignEnd_ || *lastForeignEnd_ < *lastForeignBegin_;
 }
 
 }  // namespace ombrix

@@ -123,6 +123,62 @@ TEST_F(MenuSessionMonitorTest, AnOwnEndAnnouncedLateCountsAsAnotherApps) {
     EXPECT_EQ(monitor_.foreignMenuBegan(before), std::nullopt);
 }
 
+TEST_F(MenuSessionMonitorTest, OwnAnnouncementsPairWithTheirInProcessTwinInEitherOrder) {
+    const Instant before = now();
+    advance(milliseconds(10));
+    // The in-process begin first: the announcement is ours.
+    ownMenu(MenuTrackingNotification::didBeginTracking);
+    advance(milliseconds(100));
+    monitor_.handleMenuTracking(Kind::begin, now());
+    EXPECT_TRUE(monitor_.foreignHistory().empty());
+    // The announcement of the end first, while our menu still tracks: nothing is pending, so it is taken
+    // for another app's; the in-process end then arms a flag that the next end announcement spends.
+    advance(milliseconds(10));
+    monitor_.handleMenuTracking(Kind::end, now());
+    const Instant misread = now();
+    ownMenu(MenuTrackingNotification::didEndTracking);
+    advance(milliseconds(100));
+    monitor_.handleMenuTracking(Kind::end, now());
+    EXPECT_EQ(monitor_.foreignHistory(), (std::deque<MenuSessionMonitor::HistoryEvent>{{misread, false}}));
+    EXPECT_TRUE(monitor_.foreignMenuEnded(before));
+}
+
+TEST_F(MenuSessionMonitorTest, AnEndAfterTheGraceIsRecordedAsAnotherApps) {
+    ownMenu(MenuTrackingNotification::didBeginTracking);
+    monitor_.handleMenuTracking(Kind::begin, now());
+    ownMenu(MenuTrackingNotification::didEndTracking);
+    advance(milliseconds(300));
+    monitor_.handleMenuTracking(Kind::end, now());
+    EXPECT_EQ(monitor_.foreignHistory(), (std::deque<MenuSessionMonitor::HistoryEvent>{{now(), false}}));
+}
+
+TEST_F(MenuSessionMonitorTest, TheHistoryKeepsTheLast64Events) {
+    const Instant before = now();
+    advance(milliseconds(1));
+    const Instant first = now();
+    for (int i = 0; i < 65; ++i) {
+        monitor_.handleMenuTracking(i % 2 == 0 ? Kind::begin : Kind::cancel, now());
+        advance(milliseconds(1));
+    }
+    EXPECT_EQ(monitor_.foreignHistory().size(), 64u);
+    EXPECT_EQ(monitor_.historyDroppedThrough(), first);
+    EXPECT_FALSE(monitor_.foreignMenuEnded(before)) << "the history no longer reaches back";
+    EXPECT_TRUE(monitor_.foreignMenuEnded(first)) << "the first event after it is a cancel";
+    EXPECT_FALSE(monitor_.foreignMenuEnded(now())) << "nothing after it";
+}
+
+TEST_F(MenuSessionMonitorTest, AForeignMenuIsOpenUntilItEndsOrGrowsOld) {
+    EXPECT_FALSE(monitor_.isForeignMenuOpen(std::chrono::seconds(60)));
+    monitor_.handleMenuTracking(Kind::begin, now());
+    advance(std::chrono::seconds(59));
+    EXPECT_TRUE(monitor_.isForeignMenuOpen(std::chrono::seconds(60)));
+    advance(std::chrono::seconds(2));
+    EXPECT_FALSE(monitor_.isForeignMenuOpen(std::chrono::seconds(60))) << "begun 61 s ago";
+    monitor_.handleMenuTracking(Kind::begin, now());
+    monitor_.handleMenuTracking(Kind::end, now());
+    EXPECT_FALSE(monitor_.isForeignMenuOpen(std::chrono::seconds(60))) << "an end at the same instant";
+}
+
 TEST_F(MenuSessionMonitorTest, AnnouncementsBeforeStartAreIgnored) {
     MenuSessionMonitor idle({world_->platform().distributedNotifications, menus_});
     const Instant before = now();

@@ -1,0 +1,36 @@
+// A menu session monitor over a simulated Mac, with every service its waits and window queries read.
+#pragma once
+
+#include <memory>
+
+#include "menubar/menu_session_monitor.h"
+#include "menubar/program_context.h"
+#include "sim/sim_world.h"
+
+namespace ombrix::testing {
+
+struct MonitorWorld {
+    std::shared_ptr<SimWorld> world;
+    std::shared_ptr<ProgramContext> program = std::make_shared<ProgramContext>();
+    std::shared_ptr<ScreenGeometry> geometry;
+    std::shared_ptr<MenuSessionMonitor> monitor;
+
+    explicit MonitorWorld(std::shared_ptr<SimWorld> w) : world(std::move(w)) {
+        Platform platform = world->platform();
+        geometry = std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
+        MenuSessionMonitor::WindowServices services;
+        services.windowList = platform.windowList;
+        services.workspace = platform.workspace;
+        services.codeSignatures = platform.codeSignatures;
+        services.geometry = geometry;
+        services.program = program;
+        services.ownPID = world->ownPID();
+        services.flags = OSVersionFlags(world->version());
+        monitor = std::make_shared<MenuSessionMonitor>(
+            MenuSessionMonitor::Environment{platform.distributedNotifications, platform.menus}, services);
+    }
+
+    AnsweringApps apps() const { return monitor->answeringApps(); }
+};
+
+}  // namespace ombrix::testing
