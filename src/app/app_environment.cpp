@@ -2,6 +2,7 @@
 
 #include "app/app_process.h"
 #include "app/bar_drag_hooks.h"
+#include "app/divider_neighbours.h"
 #include "app/install_location_validator.h"
 #include "app/permission_center.h"
 #include "app/privacy_guard.h"
@@ -24,6 +25,7 @@
 #include "menubar/install_location.h"
 #include "menubar/menu_bar_change_observer.h"
 #include "menubar/menu_bar_scanner.h"
+#include "menubar/menu_session_monitor.h"
 #include "menubar/os_version_flags.h"
 #include "menubar/running_application_list.h"
 #include "menubar/screen_geometry.h"
@@ -224,6 +226,20 @@ void AppEnvironment::build() {
     // 13. sessions: MenuSessionMonitor. Below macOS 27 the divider reads its own-menu and foreign-menu
     //     answers once it is attached to the program's `DividerNeighbours` (`attachMenuSessions`), which
     //     holds it weakly.
+    MenuSessionMonitor::WindowServices sessionWindows;
+    sessionWindows.windowList = platform.windowList;
+    sessionWindows.workspace = platform.workspace;
+    sessionWindows.codeSignatures = platform.codeSignatures;
+    sessionWindows.geometry = geometry;
+    sessionWindows.program = owner->context;
+    sessionWindows.ownPID = ownPID;
+    sessionWindows.flags = flags;
+    sessions_ = std::make_shared<MenuSessionMonitor>(
+        MenuSessionMonitor::Environment{platform.distributedNotifications, platform.menus},
+        std::move(sessionWindows));
+    if (flags.usesSeparatorMechanism()) {
+        owner->context->record<DividerNeighbours>().attachMenuSessions(sessions_);
+    }
     // 14. opener: ItemOpener with catalog, hiding, preferences, strategies, sessions, running and
     //     systemItems.
     // 15. imageCache: ItemImageCache in its default folder (none without Application Support).
@@ -321,6 +337,7 @@ void AppEnvironment::startControllers(bool safe) {
     // 8. HidingController.start(safe) with the flag.
     hiding_->start(safe);
     // 9. MenuSessionMonitor.start().
+    sessions_->start();
     // 10. CaptureCoordinator.start.
     // 11. BundleGlyphProvider: its observation loop and one refresh.
     // 12. ItemOpener.start().

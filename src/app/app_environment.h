@@ -39,6 +39,7 @@ class InstalledAppsIndex;
 class KnownOwnersStore;
 class MenuBarCatalog;
 class MenuBarScanner;
+class MenuSessionMonitor;
 class OpenStrategyStore;
 class PermissionCenter;
 class Preferences;
@@ -77,6 +78,7 @@ public:
     const std::shared_ptr<HidingController>& hiding() const { return hiding_; }
     const std::shared_ptr<SystemItemLearner>& systemItemLearner() const { return systemItemLearner_; }
     const std::shared_ptr<OpenStrategyStore>& strategies() const { return strategies_; }
+    const std::shared_ptr<MenuSessionMonitor>& sessions() const { return sessions_; }
     const std::shared_ptr<BarOrderRecorder>& barOrderRecorder() const { return barOrderRecorder_; }
 
 private:
@@ -102,6 +104,7 @@ private:
     std::shared_ptr<HidingController> hiding_;
     std::shared_ptr<SystemItemLearner> systemItemLearner_;
     std::shared_ptr<OpenStrategyStore> strategies_;
+    std::shared_ptr<MenuSessionMonitor> sessions_;
     std::shared_ptr<BarOrderRecorder> barOrderRecorder_;
     bool isPreparedForUpdate_ = false;
     std::optional<TaskHandle> updateDeadline_;

@@ -7,6 +7,7 @@
 #include "app/app_delegate.h"
 #include "app/app_environment.h"
 #include "app/app_process.h"
+#include "app/divider_neighbours.h"
 #include "app/ombrix_main.h"
 #include "app/permission_center.h"
 #include "app/termination_signal_sources.h"
@@ -16,6 +17,7 @@
 #include "catalog/system_item_learner.h"
 #include "catalog/system_item_ledger_store.h"
 #include "hiding/controller/hiding_controller.h"
+#include "menubar/menu_session_monitor.h"
 #include "menubar/os_version_flags.h"
 #include "opening/open_strategy_store.h"
 #include "recording_mechanism.h"
@@ -338,6 +340,25 @@ TEST_F(AppLaunchTest, TheOpenStrategyStoreKeepsToTheKeysOfTheRunningMacOS) {
         ASSERT_TRUE(environment.strategies());
         EXPECT_EQ(environment.strategies()->system(), c.system);
         EXPECT_EQ(run.defaults().integer(c.versionKey), OpenStrategyStore::kVersion);
+        run = Run{};
+    }
+}
+
+TEST_F(AppLaunchTest, TheMenuSessionMonitorStartsAndBelowMacOS27TheDividerHearsIt) {
+    for (int major : {26, 27}) {
+        SCOPED_TRACE(major);
+        Run run = launch(0, testing::WorldBuilder().version(major));
+        const AppEnvironment& environment = *run.process().environment;
+        ASSERT_TRUE(environment.sessions());
+        EXPECT_TRUE(environment.sessions()->isRunning());
+        const Instant before = now();
+        advance(std::chrono::milliseconds(10));
+        run.world->postDistributedNotification(
+            MenuSessionMonitor::notificationName(MenuSessionMonitor::TrackingKind::begin));
+        runUntilIdle();
+        EXPECT_TRUE(environment.sessions()->foreignMenuBegan(before));
+        const DividerNeighbours& neighbours = run.process().context->record<DividerNeighbours>();
+        EXPECT_EQ(neighbours.foreignMenuBegan(before).has_value(), major < 27);
         run = Run{};
     }
 }
