@@ -169,14 +169,7 @@ TEST_F(AnsweringTrustTest, ManyThreadsAskAtOnce) {
 class AnsweringAppsTest : public testing::WorldTest {};
 
 TEST_F(AnsweringAppsTest, OnlyGenuineRunningCopiesAnswer) {
-    MonitorWorld w(build(WorldBuilder()
-                             .app(AppBuilder("com.setapp.DesktopClient", "Setapp")
-                                      .signedBy("com.setapp.DesktopClient", "MEHY5QF425")
-                                      .pid(915))
-                             .app(AppBuilder("com.setapp.DesktopClient", "Impostor")
-                                      .path("/Applications/Impostor.app")
-                                      .signedBy("com.setapp.DesktopClient", "OTHERTEAM1")
-                                      .pid(916))
+    MonitorWorld w(build(testing::withSetappCopies(WorldBuilder())
                              .app(AppBuilder("com.setapp.DesktopClient", "Broken")
                                       .path("/Applications/Broken.app")
                                       .signedBy("com.setapp.DesktopClient", "MEHY5QF425", false)

@@ -6,6 +6,7 @@
 #include "menubar/menu_session_monitor.h"
 #include "menubar/program_context.h"
 #include "sim/sim_world.h"
+#include "support/world_builder.h"
 
 namespace ombrix::testing {
 
@@ -32,5 +33,18 @@ struct MonitorWorld {
 
     AnsweringApps apps() const { return monitor->answeringApps(); }
 };
+
+// The curated answering app of the Setapp launcher as a genuine copy (pid 915) and as a copy signed by
+// another team (pid 916).
+inline WorldBuilder withSetappCopies(WorldBuilder builder) {
+    return builder
+        .app(AppBuilder("com.setapp.DesktopClient", "Setapp")
+                 .signedBy("com.setapp.DesktopClient", "MEHY5QF425")
+                 .pid(915))
+        .app(AppBuilder("com.setapp.DesktopClient", "Impostor")
+                 .path("/Applications/Impostor.app")
+                 .signedBy("com.setapp.DesktopClient", "OTHERTEAM1")
+                 .pid(916));
+}
 
 }  // namespace ombrix::testing

@@ -32,20 +32,13 @@ class WindowCriteriaTest : public testing::WorldTest {
 protected:
     WindowCriteriaTest()
         : world_(build(
-              WorldBuilder()
+              testing::withSetappCopies(WorldBuilder())
                   .app(AppBuilder("com.a.b", "A").path("/Applications/A.app").pid(kOwner))
                   .app(AppBuilder("com.a.b.helper", "Helper").path("/Applications/Helper.app").pid(910))
                   .app(AppBuilder("com.a.bc", "Bc").path("/Applications/Bc.app").pid(911))
                   .app(AppBuilder("com.inner", "Inner").path("/Applications/A.app/Contents/X.app").pid(912))
                   .app(AppBuilder("com.appx", "Appx").path("/Applications/A.appx").pid(913))
-                  .app(AppBuilder("com.unrelated", "Unrelated").pid(914))
-                  .app(AppBuilder("com.setapp.DesktopClient", "Setapp")
-                           .signedBy("com.setapp.DesktopClient", "MEHY5QF425")
-                           .pid(915))
-                  .app(AppBuilder("com.setapp.DesktopClient", "Impostor")
-                           .path("/Applications/Impostor.app")
-                           .signedBy("com.setapp.DesktopClient", "OTHERTEAM1")
-                           .pid(916)))) {}
+                  .app(AppBuilder("com.unrelated", "Unrelated").pid(914)))) {}
 
     WindowCriteria rules() const {
         WindowCriteria r;
