@@ -39,7 +39,12 @@ class InstalledAppsIndex;
 class KnownOwnersStore;
 class MenuBarCatalog;
 class MenuBarScanner;
+class MenuSessionMonitor;
 class OpenStrategyStore;
+class PanelCoordinator;
+class PanelThemeEnvironment;
+class PanelThemeModel;
+class PanelViewModel;
 class PermissionCenter;
 class Preferences;
 class PrivacyGuard;
@@ -78,6 +83,8 @@ public:
     const std::shared_ptr<SystemItemLearner>& systemItemLearner() const { return systemItemLearner_; }
     const std::shared_ptr<OpenStrategyStore>& strategies() const { return strategies_; }
     const std::shared_ptr<BarOrderRecorder>& barOrderRecorder() const { return barOrderRecorder_; }
+    const std::shared_ptr<MenuSessionMonitor>& sessions() const { return sessions_; }
+    const std::shared_ptr<PanelCoordinator>& panel() const { return panel_; }
 
 private:
     explicit AppEnvironment(std::weak_ptr<AppProcess> process);
@@ -103,6 +110,11 @@ private:
     std::shared_ptr<SystemItemLearner> systemItemLearner_;
     std::shared_ptr<OpenStrategyStore> strategies_;
     std::shared_ptr<BarOrderRecorder> barOrderRecorder_;
+    std::shared_ptr<MenuSessionMonitor> sessions_;
+    std::shared_ptr<PanelThemeEnvironment> themeEnvironment_;
+    std::shared_ptr<PanelThemeModel> themeModel_;
+    std::shared_ptr<PanelViewModel> panelModel_;
+    std::shared_ptr<PanelCoordinator> panel_;
     bool isPreparedForUpdate_ = false;
     std::optional<TaskHandle> updateDeadline_;
     Subscription updateSuspensionEnded_;
