@@ -124,6 +124,10 @@ public:
         panelServices.windows = platform.windows;
         panelServices.appearance = platform.appearance;
         panelServices.macOSMajorVersion = 26;
+        panelServices.editKeyEquivalent = [this](const Event& event) {
+            editKeys.push_back(event.charactersIgnoringModifiers);
+            return true;
+        };
         auto geometry =
             std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
         controller = std::make_unique<OverflowPanelController>(
@@ -151,6 +155,7 @@ public:
     Subscription closes;
     std::vector<Reason> closed;
     std::shared_ptr<Window> extra;
+    std::vector<std::string> editKeys;
 };
 
 TEST_F(OverflowPanelControllerTest, AShowFadesAndSlidesInUnderTheBar) {
@@ -339,6 +344,14 @@ TEST_F(OverflowPanelControllerTest, WhatHappensOnTheDesktopWhileOpen) {
     }
 }
 
+TEST_F(OverflowPanelControllerTest, CommandCReachesTheEditShortcutsOfTheKeyPanel) {
+    showAndSettle();
+    world->keyDown(8, ModifierFlag::command);
+    runUntilIdle();
+    EXPECT_EQ(editKeys, std::vector<std::string>{"c"});
+    EXPECT_TRUE(controller->isOpen());
+}
+
 TEST_F(OverflowPanelControllerTest, RightAfterAShowLosingKeyOrAnotherMenuLeavesItOpen) {
     controller->show(screen(), false, Rect(1390, 876, 20, 24), Size{300, 200});
     advance(seconds(0.1));
@@ -348,6 +361,34 @@ TEST_F(OverflowPanelControllerTest, RightAfterAShowLosingKeyOrAnotherMenuLeavesI
     runUntilIdle();
     EXPECT_TRUE(controller->isOpen());
     EXPECT_TRUE(closed.empty());
+}
+
+TEST_F(OverflowPanelControllerTest, AThemeForcesTheAppearanceOnlyOnAChangeAndTheOutlineFollowsTheSystem) {
+    OverflowPanel& panel = controller->panel();
+    PanelTheme::Resolved system;
+    PanelTheme::Resolved forcedDark;
+    forcedDark.content = PanelTheme::Content::darkAqua;
+    forcedDark.isContentFixed = true;
+    forcedDark.showsOutline = true;
+
+    panel.applyTheme(forcedDark);
+    EXPECT_EQ(window().appearance(), AppearanceName::darkAqua);
+    EXPECT_FALSE(panel.isOutlineHidden());
+    const int64_t redraws = panel.outlineRedraws();
+    panel.applyTheme(forcedDark);
+    EXPECT_EQ(panel.outlineRedraws(), redraws) << "an equal theme changes nothing";
+    EXPECT_EQ(panel.outlineAppearance(), AppearanceName::darkAqua);
+
+    // A theme that forces nothing clears the forced appearance: the window follows the system again.
+    panel.applyTheme(system);
+    EXPECT_EQ(window().appearance(), std::nullopt);
+    EXPECT_TRUE(panel.isOutlineHidden());
+    EXPECT_EQ(panel.outlineAppearance(), AppearanceName::aqua);
+    const int64_t before = panel.outlineRedraws();
+    world->setEffectiveAppearance(AppearanceName::darkAqua);
+    runUntilIdle();
+    EXPECT_EQ(panel.outlineAppearance(), AppearanceName::darkAqua);
+    EXPECT_EQ(panel.outlineRedraws(), before + 1);
 }
 
 TEST_F(OverflowPanelControllerTest, TheFirstFrameIsLoggedOnceAndNotAfterAClose) {
