@@ -125,6 +125,7 @@ void AppDelegate::startServices(bool safe) {
     ChevronEnvironment chevronEnvironment;
     if (environment) {
         chevronEnvironment.preferences = environment->preferences();
+        chevronEnvironment.panel = environment->panel();
         if (environment->hiding()) {
             chevronEnvironment.hiding = std::make_shared<ChevronHidingAdapter>(environment->hiding());
         }

@@ -1,9 +1,11 @@
 #include "app/app_environment.h"
 
 #include "app/app_process.h"
+#include "app/application_support.h"
 #include "app/bar_drag_hooks.h"
 #include "app/divider_neighbours.h"
 #include "app/install_location_validator.h"
+#include "app/panel_outside.h"
 #include "app/permission_center.h"
 #include "app/privacy_guard.h"
 #include "app/watchdog.h"
@@ -31,9 +33,16 @@
 #include "menubar/screen_geometry.h"
 #include "menubar/system_item_units.h"
 #include "opening/open_strategy_store.h"
+#include "panel/panel_coordinator.h"
+#include "panel/panel_view_model.h"
+#include "personalise/icons/custom_icon_renderer.h"
+#include "pictures/item_image_provider.h"
 #include "runtime/main_thread.h"
 #include "runtime/observation.h"
 #include "runtime/subscription.h"
+#include "settings/settings_window_controller.h"
+#include "themes/panel_theme_environment.h"
+#include "themes/panel_theme_model.h"
 
 namespace ombrix {
 
@@ -267,6 +276,61 @@ void AppEnvironment::build() {
     // 20. panel: PanelCoordinator with catalog, hiding, preferences, opener, sessions, barOrder, images.
     //     Below macOS 27 the divider reads whether the panel is open once it is attached to the program's
     //     `DividerNeighbours` (`attachPanel`), which holds it weakly.
+    {
+        const std::string ownBundleID =
+            platform.bundles->mainBundle().identifier().value_or(kDefaultOwnBundleID);
+        double scale = 1;
+        for (const ScreenInfo& screen : platform.screens->screens()) {
+            scale = std::max(scale, screen.backingScaleFactor);
+        }
+        PanelViewModel::Services model;
+        model.catalog = catalog_;
+        model.hiding = hiding_;
+        model.preferences = preferences_;
+        // The opener is not built yet: the panel's opens do nothing.
+        model.opener = std::make_shared<NoItemOpener>();
+        model.images = std::make_shared<AppIconImageProvider>(platform.workspace);
+        model.barOrder = barOrder_;
+        if (std::optional<std::string> icons =
+                ApplicationSupport::iconsFolder(*platform.fileSystem, ownBundleID)) {
+            model.renderer = std::make_shared<CustomIconRenderer>(platform.symbols, *icons, scale);
+        }
+        model.program = owner->context;
+        model.workspace = platform.workspace;
+        model.application = platform.application;
+        model.processes = platform.processes;
+        model.symbols = platform.symbols;
+        model.systemItems = systemItems_;
+        model.running = running_;
+        model.ownBundleID = ownBundleID;
+        model.refreshPrivacyClient = [guard = std::weak_ptr<PrivacyGuard>(privacyGuard_),
+                                      preferences = std::weak_ptr<Preferences>(preferences_)] {
+            auto held = guard.lock();
+            auto prefs = preferences.lock();
+            if (held && prefs) {
+                held->setClient(PrivacyGuard::Client::hiding, prefs->privacyGuardEnabled());
+            }
+        };
+        model.scale = scale;
+        panelModel_ = PanelViewModel::make(std::move(model), flags);
+        themeEnvironment_ = PanelThemeEnvironment::make(platform.appearance, static_cast<int>(flags.major()));
+        themeModel_ = PanelThemeModel::make(preferences_, themeEnvironment_);
+        PanelCoordinator::Services panel = PanelCoordinator::Services::of(platform);
+        panel.ownPID = ownPID;
+        panel.model = panelModel_;
+        panel.theme = themeModel_;
+        panel.sessions = sessions_;
+        panel.outside = std::make_shared<PanelOutside>(platform.application, permissions_);
+        panel.showSettings = [process = process_](std::optional<std::string> tab) {
+            if (auto held = process.lock(); held && held->settings.settingsWindow) {
+                held->settings.settingsWindow->show(std::move(tab));
+            }
+        };
+        panel_ = PanelCoordinator::make(owner->context, std::move(panel));
+        if (flags.usesSeparatorMechanism()) {
+            owner->context->record<DividerNeighbours>().attachPanel(panel_);
+        }
+    }
     // 21. notifications: NotificationMonitor with preferences, catalog, running, permissions, hiding and a
     //     BannerWatcher.
     // 22. refresher: NotificationRefresher with preferences, catalog, hiding, opener, sessions, captures,

@@ -41,6 +41,10 @@ class MenuBarCatalog;
 class MenuBarScanner;
 class MenuSessionMonitor;
 class OpenStrategyStore;
+class PanelCoordinator;
+class PanelThemeEnvironment;
+class PanelThemeModel;
+class PanelViewModel;
 class PermissionCenter;
 class Preferences;
 class PrivacyGuard;
@@ -80,6 +84,7 @@ public:
     const std::shared_ptr<OpenStrategyStore>& strategies() const { return strategies_; }
     const std::shared_ptr<MenuSessionMonitor>& sessions() const { return sessions_; }
     const std::shared_ptr<BarOrderRecorder>& barOrderRecorder() const { return barOrderRecorder_; }
+    const std::shared_ptr<PanelCoordinator>& panel() const { return panel_; }
 
 private:
     explicit AppEnvironment(std::weak_ptr<AppProcess> process);
@@ -106,6 +111,10 @@ private:
     std::shared_ptr<OpenStrategyStore> strategies_;
     std::shared_ptr<MenuSessionMonitor> sessions_;
     std::shared_ptr<BarOrderRecorder> barOrderRecorder_;
+    std::shared_ptr<PanelThemeEnvironment> themeEnvironment_;
+    std::shared_ptr<PanelThemeModel> themeModel_;
+    std::shared_ptr<PanelViewModel> panelModel_;
+    std::shared_ptr<PanelCoordinator> panel_;
     bool isPreparedForUpdate_ = false;
     std::optional<TaskHandle> updateDeadline_;
     Subscription updateSuspensionEnded_;

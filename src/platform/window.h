@@ -28,6 +28,7 @@
 #include "platform/event.h"
 #include "platform/window_accessibility.h"
 #include "platform/window_list.h"
+#include "runtime/clock.h"
 #include "runtime/geometry.h"
 #include "runtime/image.h"
 #include "runtime/subscription.h"
@@ -53,6 +54,44 @@ inline constexpr int mainMenu = 24;
 inline constexpr int status = 25;
 inline constexpr int popUpMenu = 101;
 }  // namespace WindowLevel
+
+// How an animation's progress follows its time.
+enum class AnimationTiming { linear, easeIn, easeOut, easeInEaseOut };
+
+// One animation group of a window (an animation context over the window's animator): the values the
+// window moves to over `duration`, each following `timing`. A value left none is not animated.
+struct WindowAnimation {
+    Duration duration{};
+    AnimationTiming timing = AnimationTiming::linear;
+    std::optional<double> alpha;
+    std::optional<Rect> frame;
+};
+
+// The translucent material behind a window's content: Liquid Glass from macOS 26, the visual-effect
+// view before it.
+struct WindowMaterial {
+    enum class Kind { glass, visualEffect };
+    enum class GlassStyle { regular, clear };
+    // sRGB, 0...1.
+    struct Tint {
+        double red = 0, green = 0, blue = 0, alpha = 1;
+        bool operator==(const Tint&) const = default;
+    };
+    // The visual-effect view's popover material.
+    static constexpr int kPopoverMaterial = 6;
+
+    Kind kind = Kind::visualEffect;
+    // Glass only.
+    GlassStyle glassStyle = GlassStyle::regular;
+    std::optional<Tint> glassTint;
+    // Visual effect only: the material number and whether it blends what lies behind the window (else
+    // what lies within it).
+    int visualEffectMaterial = kPopoverMaterial;
+    bool blendsBehindWindow = true;
+    double cornerRadius = 0;
+
+    bool operator==(const WindowMaterial&) const = default;
+};
 
 enum class WindowNotification { didBecomeKey, didResignKey, willClose, didChangeScreen, didResize };
 
@@ -120,6 +159,22 @@ public:
     // File drags over the window (a dragging destination); the handler answers whether it takes the
     // drag, or for a drop whether it took it. None: the window takes no drops. Delivered on the main loop.
     virtual void setDraggingHandler(std::function<bool(const DraggingInfo&)> /*handler*/) {}
+
+    // ---- frames on the display, animations and material
+    // A display link for the window's display: `tick` is called on the main loop at every frame the
+    // display shows, with that frame's target timestamp (seconds on the event clock, a frame after the
+    // tick), until the subscription ends.
+    [[nodiscard]] virtual Subscription addDisplayLink(std::function<void(double targetTimestamp)> tick) = 0;
+    // Runs one animation group: the window's alpha and frame move from their values now to the
+    // animation's, frame by frame; `completion` is called on the main loop when the group has run its
+    // duration. A later group that animates the same value takes it over; the earlier group's completion
+    // still comes at its own end.
+    virtual void animate(const WindowAnimation& animation, std::function<void()> completion) = 0;
+    // Recomputes the window's shadow from its shape (after a change of its frame or transparency).
+    virtual void invalidateShadow() = 0;
+    // None: the window draws no material behind its content.
+    virtual std::optional<WindowMaterial> material() const = 0;
+    virtual void setMaterial(std::optional<WindowMaterial> material) = 0;
 
     [[nodiscard]] virtual Subscription observe(WindowNotification notification,
                                                std::function<void()> handler) = 0;

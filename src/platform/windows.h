@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/event.h"
 #include "platform/popover.h"
@@ -16,6 +17,15 @@
 #include "runtime/geometry.h"
 
 namespace ombrix {
+
+// What the program can ask about one of its own windows by number (an event names its window so).
+struct OwnWindowInfo {
+    uint64_t styleMask = 0;
+    // Its parent windows, nearest first.
+    std::vector<WindowNumber> parents;
+
+    bool operator==(const OwnWindowInfo&) const = default;
+};
 
 class Windows {
 public:
@@ -25,6 +35,8 @@ public:
     virtual std::shared_ptr<Window> makeWindow(const Rect& contentRect, uint64_t styleMask) = 0;
     // A new popover, not shown (see popover.h).
     virtual std::shared_ptr<Popover> makePopover() = 0;
+    // One of the program's shown windows by number; none for another app's window or an unknown number.
+    virtual std::optional<OwnWindowInfo> ownWindow(WindowNumber number) const = 0;
     // The program's key window, when it has one.
     virtual std::shared_ptr<Window> keyWindow() const = 0;
     virtual std::optional<Event> currentEvent() const = 0;

@@ -75,6 +75,11 @@ public:
         // What the content offers assistive apps, frames in the window's points from its top-left.
         std::optional<WindowAccessibilityElement> accessibility;
         std::shared_ptr<SimHandler<WindowAccessibilityPerformer>> accessibilityPerformer;
+        std::optional<WindowMaterial> material;
+        uint64_t shadowInvalidations = 0;
+        // The animation group that owns each value now: a later group takes a value over.
+        uint64_t alphaAnimation = 0;
+        uint64_t frameAnimation = 0;
     };
 
     explicit SimOwnWindowsModel(SimModel& model) : model_(model) {}

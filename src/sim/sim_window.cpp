@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "runtime/main_loop.h"
+#include "runtime/runtime.h"
 #include "runtime/user_defaults.h"
 #include "sim/sim_model.h"
 
@@ -19,6 +21,94 @@ constexpr const char* kFrameKeyPrefix = "NSWindow Frame ";
 constexpr double kCentreShareBelow = 2.0 / 3.0;
 
 using OwnWindow = SimOwnWindowsModel::OwnWindow;
+
+// The displays refresh at 60 Hz.
+constexpr Duration kFrameInterval = std::chrono::nanoseconds(16'666'667);
+
+double eventSeconds() {
+    return toSeconds(Runtime::current().clock().now().sinceOrigin);
+}
+
+// The standard media timing curves, as cubic Béziers through (0, 0) and (1, 1).
+double timingCurve(AnimationTiming timing, double t) {
+    double x1 = 0, y1 = 0, x2 = 1, y2 = 1;
+    switch (timing) {
+        case AnimationTiming::linear:
+            return t;
+        case AnimationTiming::easeIn:
+            x1 = 0.42, y1 = 0, x2 = 1, y2 = 1;
+            break;
+        case AnimationTiming::easeOut:
+            x1 = 0, y1 = 0, x2 = 0.58, y2 = 1;
+            break;
+        case AnimationTiming::easeInEaseOut:
+            x1 = 0.42, y1 = 0, x2 = 0.58, y2 = 1;
+            break;
+    }
+    auto bezier = [](double a, double b, double s) {
+        const double u = 1 - s;
+        return 3 * u * u * s * a + 3 * u * s * s * b + s * s * s;
+    };
+    // Find the curve's parameter for time t by bisection, then read its progress.
+    double lo = 0, hi = 1;
+    for (int i = 0; i < 40; ++i) {
+        const double mid = (lo + hi) / 2;
+        (bezier(x1, x2, mid) < t ? lo : hi) = mid;
+    }
+    return bezier(y1, y2, (lo + hi) / 2);
+}
+
+double lerp(double from, double to, double progress) {
+    return from + (to - from) * progress;
+}
+
+// One running animation group, stepped once a frame on the main loop.
+struct AnimationRun {
+    std::shared_ptr<SimModel> model;
+    uint64_t window = 0;
+    WindowAnimation animation;
+    Instant start;
+    double fromAlpha = 1;
+    Rect fromFrame;  // window-server coordinates
+    Rect toFrame;    // window-server coordinates
+    uint64_t alphaRun = 0;
+    uint64_t frameRun = 0;
+    std::function<void()> completion;
+
+    // Applies the values for now; true once the group has run its duration.
+    bool step() {
+        const Duration elapsed = Runtime::current().clock().now() - start;
+        const double t = animation.duration.count() <= 0
+                             ? 1.0
+                             : std::clamp(toSeconds(elapsed) / toSeconds(animation.duration), 0.0, 1.0);
+        const double progress = t >= 1 ? 1.0 : timingCurve(animation.timing, t);
+        SimModel::Transaction tx(*model);
+        if (OwnWindow* w = model->ownWindows.windowLocked(window)) {
+            if (animation.alpha && w->alphaAnimation == alphaRun) {
+                w->alpha = std::clamp(lerp(fromAlpha, *animation.alpha, progress), 0.0, 1.0);
+                model->notifications.changedLocked();
+            }
+            if (animation.frame && w->frameAnimation == frameRun) {
+                const Rect frame(lerp(fromFrame.minX(), toFrame.minX(), progress),
+                                 lerp(fromFrame.minY(), toFrame.minY(), progress),
+                                 lerp(fromFrame.width(), toFrame.width(), progress),
+                                 lerp(fromFrame.height(), toFrame.height(), progress));
+                model->ownWindows.setFrameLocked(window, frame);
+            }
+        }
+        return t >= 1;
+    }
+};
+
+void runAnimationFrame(const std::shared_ptr<AnimationRun>& run) {
+    if (run->step()) {
+        if (run->completion) {
+            run->completion();
+        }
+        return;
+    }
+    Runtime::current().mainLoop().schedule(kFrameInterval, [run] { runAnimationFrame(run); });
+}
 
 }  // namespace
 
@@ -61,6 +151,10 @@ Rect SimWindow::frame() const {
 
 void SimWindow::setFrame(const Rect& frame) {
     SimModel::Transaction tx(*model_);
+    // A frame set outright takes over from a running animation of it.
+    if (OwnWindow* w = model_->ownWindows.windowLocked(id_)) {
+        ++w->frameAnimation;
+    }
     model_->ownWindows.setFrameLocked(id_, flippedRect(frame, model_->ownWindows.firstScreenHeightLocked()));
     storeAutosavedFrameLocked();
 }
@@ -188,6 +282,7 @@ void SimWindow::setAlphaValue(double alpha) {
     if (OwnWindow* w = model_->ownWindows.windowLocked(id_)) {
         // AppKit keeps alpha within 0...1; a value that is not a number leaves it as it was.
         if (!std::isnan(alpha)) {
+            ++w->alphaAnimation;
             w->alpha = std::clamp(alpha, 0.0, 1.0);
         }
         model_->notifications.changedLocked();
@@ -283,6 +378,76 @@ void SimWindow::setDraggingHandler(std::function<bool(const DraggingInfo&)> hand
     }
     w->draggingHandler =
         handler ? std::make_shared<SimOwnWindowsModel::DraggingHandler>(std::move(handler)) : nullptr;
+}
+
+uint64_t SimWindow::shadowInvalidations() const {
+    SimModel::Transaction tx(*model_);
+    const OwnWindow* w = model_->ownWindows.windowLocked(id_);
+    return w ? w->shadowInvalidations : 0;
+}
+
+Subscription SimWindow::addDisplayLink(std::function<void(double targetTimestamp)> tick) {
+    // A display link fires once per refresh of the display, starting with the next one; each tick names
+    // when the frame it prepares will show.
+    auto handler = std::make_shared<std::function<void(double)>>(std::move(tick));
+    TimerHandle timer = Runtime::current().mainLoop().scheduleRepeating(kFrameInterval, [handler] {
+        if (auto callback = *handler) {
+            callback(eventSeconds() + toSeconds(kFrameInterval));
+        }
+    });
+    return Subscription([timer, handler]() mutable {
+        timer.cancel();
+        *handler = nullptr;
+    });
+}
+
+void SimWindow::animate(const WindowAnimation& animation, std::function<void()> completion) {
+    auto run = std::make_shared<AnimationRun>();
+    run->model = model_;
+    run->window = id_;
+    run->animation = animation;
+    run->start = Runtime::current().clock().now();
+    run->completion = std::move(completion);
+    {
+        SimModel::Transaction tx(*model_);
+        OwnWindow* w = model_->ownWindows.windowLocked(id_);
+        if (w) {
+            run->fromAlpha = w->alpha;
+            run->fromFrame = w->frame;
+            if (animation.frame) {
+                run->toFrame = flippedRect(*animation.frame, model_->ownWindows.firstScreenHeightLocked());
+                run->frameRun = ++w->frameAnimation;
+            }
+            if (animation.alpha) {
+                run->alphaRun = ++w->alphaAnimation;
+            }
+        }
+    }
+    // The first frame of the animation shows at the next refresh.
+    Runtime::current().mainLoop().schedule(
+        kFrameInterval < animation.duration ? kFrameInterval : animation.duration,
+        [run] { runAnimationFrame(run); });
+}
+
+void SimWindow::invalidateShadow() {
+    SimModel::Transaction tx(*model_);
+    if (OwnWindow* w = model_->ownWindows.windowLocked(id_)) {
+        ++w->shadowInvalidations;
+    }
+}
+
+std::optional<WindowMaterial> SimWindow::material() const {
+    SimModel::Transaction tx(*model_);
+    const OwnWindow* w = model_->ownWindows.windowLocked(id_);
+    return w ? w->material : std::nullopt;
+}
+
+void SimWindow::setMaterial(std::optional<WindowMaterial> material) {
+    SimModel::Transaction tx(*model_);
+    if (OwnWindow* w = model_->ownWindows.windowLocked(id_)) {
+        w->material = std::move(material);
+        model_->notifications.changedLocked();
+    }
 }
 
 Subscription SimWindow::observe(WindowNotification notification, std::function<void()> handler) {

@@ -20,6 +20,8 @@ public:
     SimWindow& operator=(const SimWindow&) = delete;
 
     uint64_t id() const { return id_; }
+    // How often the shadow was recomputed, for tests.
+    uint64_t shadowInvalidations() const;
 
     WindowNumber windowNumber() const override;
     uint64_t styleMask() const override;
@@ -58,6 +60,11 @@ public:
     void setPicture(Image picture) override;
     void setEventHandler(std::function<void(const Event&)> handler) override;
     void setDraggingHandler(std::function<bool(const DraggingInfo&)> handler) override;
+    Subscription addDisplayLink(std::function<void(double targetTimestamp)> tick) override;
+    void animate(const WindowAnimation& animation, std::function<void()> completion) override;
+    void invalidateShadow() override;
+    std::optional<WindowMaterial> material() const override;
+    void setMaterial(std::optional<WindowMaterial> material) override;
     Subscription observe(WindowNotification notification, std::function<void()> handler) override;
     void setAccessibilityContent(std::optional<WindowAccessibilityElement> root,
                                  WindowAccessibilityPerformer perform) override;

@@ -49,6 +49,24 @@ Point SimWindows::mouseLocation() const {
     return model_->ownWindows.cocoaPointLocked(model_->input.pointer);
 }
 
+std::optional<OwnWindowInfo> SimWindows::ownWindow(WindowNumber number) const {
+    SimModel::Transaction tx(*model_);
+    const SimOwnWindowsModel::OwnWindow* window = model_->ownWindows.windowByNumberLocked(number);
+    if (!window) {
+        return std::nullopt;
+    }
+    OwnWindowInfo info{window->styleMask, {}};
+    for (std::optional<uint64_t> parent = window->parent; parent;) {
+        const SimOwnWindowsModel::OwnWindow* up = model_->ownWindows.windowLocked(*parent);
+        if (!up) {
+            break;
+        }
+        info.parents.push_back(up->number);
+        parent = up->parent;
+    }
+    return info;
+}
+
 uint64_t SimWindows::pressedMouseButtons() const {
     SimModel::Transaction tx(*model_);
     return model_->input.pressedButtons;

@@ -16,6 +16,7 @@ public:
 
     std::shared_ptr<Window> makeWindow(const Rect& contentRect, uint64_t styleMask) override;
     std::shared_ptr<Popover> makePopover() override;
+    std::optional<OwnWindowInfo> ownWindow(WindowNumber number) const override;
     std::shared_ptr<Window> keyWindow() const override;
     std::optional<Event> currentEvent() const override;
     Point mouseLocation() const override;

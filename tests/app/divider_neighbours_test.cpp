@@ -34,7 +34,7 @@ TEST_F(DividerNeighboursTest, TheDividerReadsItsLaterNeighboursOnceAttachedAndWh
     auto sessions = std::make_shared<MenuSessionMonitor>(
         MenuSessionMonitor::Environment{platform.distributedNotifications, platform.menus});
     sessions->start();
-    auto panel = PanelCoordinator::make(context);
+    auto panel = PanelCoordinator::make(context, PanelCoordinator::Services::of(platform));
     panel->open(nullptr, false);
     sessions->handleMenuTracking(MenuSessionMonitor::TrackingKind::begin, now());
     EXPECT_FALSE(sample().activity.isPanelOpen);

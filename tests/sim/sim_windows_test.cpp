@@ -314,5 +314,64 @@ TEST_F(SimWindowsTest, TheCompositorShowsWhatTheWindowDrew) {
     EXPECT_EQ(after.pixel(120, 115), (Rgba8{255, 0, 0, 255}));
 }
 
+TEST_F(SimWindowsTest, ADisplayLinkTicksEachFrameWithTheFramesTargetTimeUntilItEnds) {
+    auto window = platform.windows->makeWindow(cocoa(100, 100, 200, 100), WindowStyleMask::borderless);
+    std::vector<double> ticks;
+    const double start = toSeconds(now().sinceOrigin);
+    Subscription link = window->addDisplayLink([&](double target) { ticks.push_back(target); });
+    advance(seconds(0.02));
+    ASSERT_EQ(ticks.size(), 1u);
+    // The first tick comes at the next refresh and aims at the one after it.
+    EXPECT_NEAR(ticks[0], start + 2.0 / 60, 1e-6);
+    advance(seconds(0.02));
+    EXPECT_EQ(ticks.size(), 2u);
+    link.cancel();
+    advance(seconds(0.1));
+    EXPECT_EQ(ticks.size(), 2u);
+}
+
+TEST_F(SimWindowsTest, AnAnimationGroupMovesAlphaAndFrameOverItsDurationThenCompletes) {
+    auto window = platform.windows->makeWindow(cocoa(100, 100, 200, 100), WindowStyleMask::borderless);
+    window->setAlphaValue(0);
+    const Rect from = window->frame();
+    const Rect to(from.minX(), from.minY() - 40, from.width(), from.height());
+    int completions = 0;
+    window->animate({seconds(0.16), AnimationTiming::easeOut, 1.0, to}, [&] { ++completions; });
+    advance(seconds(0.08));
+    EXPECT_GT(window->alphaValue(), 0.0);
+    EXPECT_LT(window->alphaValue(), 1.0);
+    EXPECT_LT(window->frame().minY(), from.minY());
+    EXPECT_GT(window->frame().minY(), to.minY());
+    EXPECT_EQ(completions, 0);
+    advance(seconds(0.1));
+    EXPECT_EQ(window->alphaValue(), 1.0);
+    EXPECT_EQ(window->frame(), to);
+    EXPECT_EQ(completions, 1);
+}
+
+TEST_F(SimWindowsTest, ALaterAnimationTakesTheValueOverAndBothComplete) {
+    auto window = platform.windows->makeWindow(cocoa(100, 100, 200, 100), WindowStyleMask::borderless);
+    std::vector<std::string> done;
+    window->animate({seconds(0.16), AnimationTiming::easeOut, 1.0, std::nullopt},
+                    [&] { done.push_back("in"); });
+    advance(seconds(0.05));
+    window->animate({seconds(0.12), AnimationTiming::easeIn, 0.0, std::nullopt},
+                    [&] { done.push_back("out"); });
+    advance(seconds(0.5));
+    EXPECT_EQ(window->alphaValue(), 0.0);
+    EXPECT_EQ(done, (std::vector<std::string>{"in", "out"}));
+}
+
+TEST_F(SimWindowsTest, AWindowKeepsTheMaterialItIsGiven) {
+    auto window = platform.windows->makeWindow(cocoa(100, 100, 200, 100), WindowStyleMask::borderless);
+    EXPECT_EQ(window->material(), std::nullopt);
+    WindowMaterial glass;
+    glass.kind = WindowMaterial::Kind::glass;
+    glass.glassStyle = WindowMaterial::GlassStyle::clear;
+    glass.cornerRadius = 16;
+    window->setMaterial(glass);
+    EXPECT_EQ(window->material(), glass);
+}
+
 }  // namespace
 }  // namespace ombrix

@@ -90,7 +90,9 @@ public:
         rig->chevron = StatusItemController::make(rig->platform, flags, rig->program, services);
         runUntilIdle();
         if (connect) {
-            rig->panel = PanelCoordinator::make(rig->program, services.showSettings);
+            PanelCoordinator::Services panelServices = PanelCoordinator::Services::of(rig->platform);
+            panelServices.showSettings = services.showSettings;
+            rig->panel = PanelCoordinator::make(rig->program, std::move(panelServices));
             rig->preferences = std::make_shared<Preferences>(rig->platform.standardDefaults, flags);
             rig->monitor = std::make_shared<NotificationMonitor>();
             rig->hiding = std::make_shared<FakeHiding>();

@@ -1,0 +1,89 @@
+#include "panel/overflow_panel.h"
+
+#include "platform/application.h"
+#include "runtime/string_catalog.h"
+
+namespace ombrix {
+
+namespace {
+
+const Rect kStartFrame(0, 0, 100, 100);
+
+AppearanceName appearanceNamed(PanelTheme::Content content) {
+    return content == PanelTheme::Content::darkAqua ? AppearanceName::darkAqua : AppearanceName::aqua;
+}
+
+}  // namespace
+
+OverflowPanel::OverflowPanel(Services services, ui::View content) : services_(std::move(services)) {
+    // The real frame comes from the controller before the panel first shows.
+    window_ = services_.windows->makeWindow(kStartFrame, kStyle);
+    backdrop_ = std::make_unique<ThemedBackdrop>(window_, services_.appearance, services_.macOSMajorVersion,
+                                                 /*blendsWithinWindow=*/false, /*masksSolidFill=*/false,
+                                                 kCornerRadius);
+    window_->setLevel(WindowLevel::status);
+    window_->setCollectionBehavior(kCollectionBehavior);
+    window_->setHidesOnDeactivate(false);
+    window_->setHasShadow(true);
+    window_->setCanBecomeKey(true);
+    // The window list and assistive apps name the panel by it.
+    window_->setTitle(localized(kAccessibilityLabelKey));
+    content_ = std::make_unique<ui::HostingView>(std::move(content), window_, services_.hosting);
+    // Key equivalents first, as a panel's performKeyEquivalent precedes its keyDown; the views take the
+    // rest.
+    window_->setEventHandler([this, alive = std::weak_ptr<bool>(alive_)](const Event& event) {
+        if (alive.lock()) {
+            handle(event);
+        }
+    });
+    if (services_.appearance) {
+        appearanceObservation_ = services_.appearance->observeEffectiveAppearance([this](AppearanceName) {
+            // The separator colour differs by appearance: redraw the outline in the new one.
+            if (!window_->appearance()) {
+                ++outlineRedraws_;
+            }
+        });
+    }
+}
+
+void OverflowPanel::handle(const Event& event) {
+    if (event.type == EventType::keyDown && (event.modifierFlags & ModifierFlag::command) != 0 &&
+        performKeyEquivalent(event)) {
+        return;
+    }
+    content_->handle(event);
+}
+
+bool OverflowPanel::performKeyEquivalent(const Event& event) {
+    return services_.editKeyEquivalent && services_.editKeyEquivalent(event);
+}
+
+void OverflowPanel::applyTheme(const PanelTheme::Resolved& theme) {
+    const std::optional<PanelTheme::Content> forced = theme.forcedAppearance();
+    const std::optional<AppearanceName> current = window_->appearance();
+    if (forced) {
+        const AppearanceName wanted = appearanceNamed(*forced);
+        if (current != wanted) {
+            window_->setAppearance(wanted);
+        }
+    } else if (current) {
+        window_->setAppearance(std::nullopt);
+    }
+    if (outlineHidden_ == theme.showsOutline) {
+        outlineHidden_ = !theme.showsOutline;
+        ++outlineRedraws_;
+    }
+    backdrop_->apply(theme, /*animated=*/false);
+    if (window_->isVisible()) {
+        window_->invalidateShadow();
+    }
+}
+
+AppearanceName OverflowPanel::outlineAppearance() const {
+    if (std::optional<AppearanceName> own = window_->appearance()) {
+        return *own;
+    }
+    return services_.appearance ? services_.appearance->effectiveAppearance() : AppearanceName::aqua;
+}
+
+}  // namespace ombrix

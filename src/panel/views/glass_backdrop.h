@@ -1,0 +1,25 @@
+// The rounded, translucent backdrop behind a window's content that looks native on each macOS version:
+// the system glass from macOS 26, the popover visual-effect material with a rounded mask before.
+//
+// Main thread (windows are main-thread objects). Pure setup: nothing is kept here; the window holds its
+// material.
+#pragma once
+
+#include "platform/window.h"
+
+namespace ombrix::GlassBackdrop {
+
+// The first macOS with the system glass.
+inline constexpr int kGlassMajorVersion = 26;
+
+// The backdrop's material for a macOS major version: regular glass with `cornerRadius`, or the popover
+// material blending what lies behind the window, masked to `cornerRadius`.
+WindowMaterial material(int macOSMajorVersion, double cornerRadius);
+
+// Gives `window` the backdrop.
+void make(Window& window, int macOSMajorVersion, double cornerRadius);
+
+// Re-rounds a backdrop `make` gave the window; a window without a material is left alone.
+void setCornerRadius(Window& window, double cornerRadius);
+
+}  // namespace ombrix::GlassBackdrop

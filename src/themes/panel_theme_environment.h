@@ -1,0 +1,52 @@
+// PanelThemeEnvironment: the Mac's state a theme resolution depends on (the app's light or dark
+// appearance, Reduce Transparency, Increase Contrast, the accent colour under both appearances) and the
+// macOS major version.
+//
+// Main thread. One per program, built by the application environment and kept for its life; it watches
+// the app's appearance and the accessibility display options and stores what changed, each observable
+// field written only when its value differs, so one change of the system leads to one re-resolution of
+// the models that read it.
+#pragma once
+
+#include <memory>
+
+#include "platform/appearance.h"
+#include "runtime/observation.h"
+#include "runtime/subscription.h"
+#include "themes/panel_theme_resolved.h"
+
+namespace ombrix {
+
+class PanelThemeEnvironment : public std::enable_shared_from_this<PanelThemeEnvironment> {
+public:
+    // Reads the system now and starts watching it.
+    static std::shared_ptr<PanelThemeEnvironment> make(std::shared_ptr<Appearance> appearance,
+                                                       int macOSMajorVersion);
+    PanelThemeEnvironment(const PanelThemeEnvironment&) = delete;
+    PanelThemeEnvironment& operator=(const PanelThemeEnvironment&) = delete;
+
+    PanelTheme::Appearance macAppearance() const { return macAppearance_.get(); }
+    bool reduceTransparency() const { return reduceTransparency_.get(); }
+    bool increaseContrast() const { return increaseContrast_.get(); }
+    const PanelTheme::AppearanceColor& accent() const { return accent_.get(); }
+    int macOSMajorVersion() const { return macOSMajorVersion_; }
+
+    // Re-reads the four observed fields, in the order appearance, transparency, contrast, accent.
+    void refresh();
+
+private:
+    PanelThemeEnvironment(std::shared_ptr<Appearance> appearance, int macOSMajorVersion);
+    PanelTheme::Appearance readMacAppearance() const;
+    PanelTheme::AppearanceColor readAccent(bool increaseContrast) const;
+
+    std::shared_ptr<Appearance> appearance_;
+    const int macOSMajorVersion_;
+    Observable<PanelTheme::Appearance> macAppearance_{PanelTheme::Appearance::light};
+    Observable<bool> reduceTransparency_{false};
+    Observable<bool> increaseContrast_{false};
+    Observable<PanelTheme::AppearanceColor> accent_{PanelTheme::kDefaultAccent};
+    Subscription appearanceObservation_;
+    Subscription optionsObservation_;
+};
+
+}  // namespace ombrix
