@@ -23,7 +23,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -61,6 +60,7 @@
 #include "separator/panel_state.h"
 #include "separator/peek_counts.h"
 #include "separator/quiet_bar_sample.h"
+#include "separator/quiet_bar_sampler.h"
 #include "separator/separator_apply_record.h"
 #include "separator/separator_apply_report.h"
 #include "separator/separator_bar.h"
@@ -155,33 +155,8 @@ public:
     using ApplyRecord = SeparatorApplyRecord;
     using Report = SeparatorApplyReport;
 
-    // The quiet-bar sample: the input half read on the main thread, then what the bar and the window
-    // server show.
-    struct MainSample {
-        MenuBarActivity activity;  // the bar shown and the session usable until the sample decides
-        BarContext context;
-        std::optional<Instant> foreignMenuBegan;  // another app's menu, begun within the last minute
-    };
-    struct ScreenSaverEngine {
-        pid_t pid = 0;
-        bool isActive = false;
-        std::optional<Date> launchDate;
-    };
-    struct WatchedProcesses {
-        std::optional<ScreenSaverEngine> screenSaver;
-        std::optional<pid_t> controlCenterPID;
-    };
+    // The quiet-bar sample.
     using Sample = QuietBarSample;
-    static constexpr const char* kScreenSaverBundleID = "com.apple.ScreenSaver.Engine";
-    static constexpr const char* kControlCenterBundleID = "com.apple.controlcenter";
-    // Another app's menu tracking counts only when it began within this long.
-    static constexpr Duration kForeignMenuLookBack = std::chrono::seconds(60);
-    // A foreign menu with no menu window on screen yet counts this long after it began.
-    static constexpr Duration kForeignMenuWindowGrace = std::chrono::seconds(1);
-    // A popover hanging at an icon holds the bar this long after it was first seen.
-    static constexpr Duration kPopoverHolds = std::chrono::seconds(30);
-    // A window shows when its alpha is above this.
-    static constexpr double kVisibleAlpha = 0.01;
     // How far the pointer may be from where the drags left it.
     static constexpr double kPointerSlack = 2;
 
@@ -208,7 +183,6 @@ public:
         std::optional<Reach> unreachableFor;
         int interruptions = 0;
         std::optional<Instant> interruptedAt;
-        std::map<uint32_t, Instant> popoversSeen;
         std::optional<std::string> narrowingOff;
         std::optional<SeparatorLayout> lastLayout;
         std::optional<ApplyRecord> lastApply;
@@ -535,7 +509,8 @@ public:
                          const std::set<std::string>& hiddenKeys, const HidingTarget& target);
     static std::string resultText(const ApplyOutcome& outcome, bool quietNotes);
 
-    // The quiet-bar sample; `lastRead` finds the own windows and the apps with icons.
+    // The quiet-bar sample with the session's last return on record; `lastRead` finds the own windows
+    // and the apps with icons.
     Task<Sample> sample(std::optional<BarLayoutRead> lastRead) override;
     // A sample, and when only a mouse-up of the last 0.3 s stands against a requested change with moves,
     // a second one once it is that old.
@@ -543,8 +518,6 @@ public:
     // The verdict on the sample's activity; when busy, the sample's evidence goes into the report.
     static MenuBarActivity::Verdict busyVerdict(const Sample& sample, bool needsMoves, QuietRule rule,
                                                 Report& report);
-    // The menu, a hidden bar's own windows and the session, joined by "; "; none when none applies.
-    static std::optional<std::string> sampleEvidence(const Sample& sample);
     // When a hidden bar alone stands against the apply, whether to go ahead: judged by the age of the
     // start's last read and the length of its ongoing wait.
     static bool toleratesHiddenBar(const MenuBarActivity& activity, bool needsMoves, QuietRule rule,
@@ -552,13 +525,8 @@ public:
     // Between two drags: whether the person moved the pointer away from `home`, pressed the left button
     // or a key since `since`; the reason, or none.
     std::optional<std::string> betweenDrags(Instant since, Point home) const;
-    WatchedProcesses watchedProcesses() const;
-    // Main thread.
-    MainSample mainSample() const;
-    // Keeps the popovers seen now with the instant first seen; whether one was first seen within 30 s.
-    bool notePopovers(const std::set<uint32_t>& ids, Instant now);
-    // The youngest age among the HID state's event types; infinity when none answers a number.
-    double secondsSinceLastEvent(std::initializer_list<uint32_t> eventTypes) const;
+    // Main thread: the input half of a sample.
+    QuietBarSampler::MainSample mainSample() const { return sampler_.mainSample(); }
 
     // Whether macOS shows a window at the divider's frame in a menu bar: the first display that a
     // window overlaps horizontally, with its top within 2 points, decides that window; it is the
@@ -607,6 +575,7 @@ private:
     std::shared_ptr<const SeparatorCurrency> currency() const override { return shared_from_this(); }
     SeparatorPeek::MenusAndNotches menusAndNotches() const override;
     static SeparatorPeek::Services peekServices(const Environment& env);
+    static QuietBarSampler::Input samplerInput(const Environment& env);
 
     static Task<void> placeBar(std::weak_ptr<SeparatorMechanism> self, std::shared_ptr<SeparatorBar> bar);
     bool placedTest(const std::optional<Rect>& divider) const;
@@ -617,6 +586,7 @@ private:
     Logger log_;
     mutable std::mutex mutex_;
     State state_;
+    QuietBarSampler sampler_;
     SeparatorPeek peek_;
 };
 

@@ -218,7 +218,7 @@ Task<PeekOutcome> SeparatorPeek::afterStart(Run run) {
             break;
         }
         if (!(now() < deadline)) {
-            if (std::optional<std::string> seen = SeparatorMechanism::sampleEvidence(sample)) {
+            if (std::optional<std::string> seen = QuietBarSampler::evidence(sample)) {
                 run.notes.push_back("seen: " + *seen);
             }
             co_return refuse("waited " + ms(kQuietLimit) + " for: " + *busy, false);
