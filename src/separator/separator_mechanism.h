@@ -213,6 +213,8 @@ public:
     explicit SeparatorMechanism(Environment environment);
     static Environment environment(const Platform& platform, OSVersionFlags flags,
                                    std::shared_ptr<ProgramContext> program);
+    // What the divider's quiet-bar sampler reads, taken from its environment.
+    static QuietBarSampler::Input samplerInput(const Environment& env);
 
     // HidingMechanism.
     std::string name() const override;
@@ -575,7 +577,6 @@ private:
     std::shared_ptr<const SeparatorCurrency> currency() const override { return shared_from_this(); }
     SeparatorPeek::MenusAndNotches menusAndNotches() const override;
     static SeparatorPeek::Services peekServices(const Environment& env);
-    static QuietBarSampler::Input samplerInput(const Environment& env);
 
     static Task<void> placeBar(std::weak_ptr<SeparatorMechanism> self, std::shared_ptr<SeparatorBar> bar);
     bool placedTest(const std::optional<Rect>& divider) const;

@@ -44,16 +44,7 @@ protected:
     // menus and `sessionReturnedAt` for the session's last return. The sampler lives until `fresh`.
     QuietBarSample sample(std::optional<BarLayoutRead> read = std::nullopt) {
         if (!sampler) {
-            const SeparatorMechanism::Environment env = environment();
-            QuietBarSampler::Input input;
-            input.program = env.program;
-            input.geometry = env.geometry;
-            input.windowList = env.windowList;
-            input.hidState = env.hidState;
-            input.windows = env.windows;
-            input.application = env.application;
-            input.loginSession = env.loginSession;
-            input.runningApplications = env.runningApplications;
+            QuietBarSampler::Input input = SeparatorMechanism::samplerInput(environment());
             input.menuSessions = sessions;
             sampler = std::make_unique<QuietBarSampler>(std::move(input));
         }
