@@ -39,7 +39,10 @@ Task<BarLayoutRead> readOnScannerQueue(std::shared_ptr<MenuBarScanner> scanner, 
 }  // namespace
 
 SeparatorMechanism::SeparatorMechanism(Environment environment)
-    : env_(std::move(environment)), log_(std::string(kLogSubsystem), kLogCategory) {}
+    : env_(std::move(environment)),
+      log_(std::string(kLogSubsystem), kLogCategory),
+      sampler_(samplerInput(env_)),
+      peek_(static_cast<SeparatorPeek::Divider&>(*this), peekServices(env_)) {}
 
 SeparatorMechanism::Environment SeparatorMechanism::environment(const Platform& platform,
                                                                 OSVersionFlags flags,

@@ -23,7 +23,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -60,18 +59,21 @@
 #include "separator/moves/separator_wait.h"
 #include "separator/panel_state.h"
 #include "separator/peek_counts.h"
+#include "separator/quiet_bar_sample.h"
+#include "separator/quiet_bar_sampler.h"
 #include "separator/separator_apply_record.h"
 #include "separator/separator_apply_report.h"
 #include "separator/separator_bar.h"
+#include "separator/separator_peek.h"
 #include "separator/settle_wait.h"
 
 namespace ombrix {
 
 class SeparatorMechanism final : public HidingMechanism,
-                                 public PeekCapability,
                                  public SystemItemMoves,
                                  public SeparatorCurrency,
-                                 public std::enable_shared_from_this<SeparatorMechanism> {
+                                 public std::enable_shared_from_this<SeparatorMechanism>,
+                                 private SeparatorPeek::Divider {
 public:
     static constexpr const char* kActivityReason = "Ombrix is hiding menu bar items";
     // The placing task tests at once, then after this delay, doubling up to `kPlacingDelayLimit`.
@@ -153,39 +155,8 @@ public:
     using ApplyRecord = SeparatorApplyRecord;
     using Report = SeparatorApplyReport;
 
-    // The quiet-bar sample: the input half read on the main thread, then what the bar and the window
-    // server show.
-    struct MainSample {
-        MenuBarActivity activity;  // the bar shown and the session usable until the sample decides
-        BarContext context;
-        std::optional<Instant> foreignMenuBegan;  // another app's menu, begun within the last minute
-    };
-    struct ScreenSaverEngine {
-        pid_t pid = 0;
-        bool isActive = false;
-        std::optional<Date> launchDate;
-    };
-    struct WatchedProcesses {
-        std::optional<ScreenSaverEngine> screenSaver;
-        std::optional<pid_t> controlCenterPID;
-    };
-    struct Sample {
-        MenuBarActivity activity;
-        std::optional<StatusWindow> chevron;
-        std::optional<StatusWindow> separator;
-        std::optional<std::string> menu;     // why a menu counts as open
-        std::optional<std::string> session;  // what was seen of the session and the screen saver
-    };
-    static constexpr const char* kScreenSaverBundleID = "com.apple.ScreenSaver.Engine";
-    static constexpr const char* kControlCenterBundleID = "com.apple.controlcenter";
-    // Another app's menu tracking counts only when it began within this long.
-    static constexpr Duration kForeignMenuLookBack = std::chrono::seconds(60);
-    // A foreign menu with no menu window on screen yet counts this long after it began.
-    static constexpr Duration kForeignMenuWindowGrace = std::chrono::seconds(1);
-    // A popover hanging at an icon holds the bar this long after it was first seen.
-    static constexpr Duration kPopoverHolds = std::chrono::seconds(30);
-    // A window shows when its alpha is above this.
-    static constexpr double kVisibleAlpha = 0.01;
+    // The quiet-bar sample.
+    using Sample = QuietBarSample;
     // How far the pointer may be from where the drags left it.
     static constexpr double kPointerSlack = 2;
 
@@ -212,10 +183,7 @@ public:
         std::optional<Reach> unreachableFor;
         int interruptions = 0;
         std::optional<Instant> interruptedAt;
-        std::map<uint32_t, Instant> popoversSeen;
         std::optional<std::string> narrowingOff;
-        std::optional<std::string> peekNarrowingOff;
-        PeekCounts peeks;
         std::optional<SeparatorLayout> lastLayout;
         std::optional<ApplyRecord> lastApply;
         std::optional<ProcessActivityToken> activity;
@@ -245,6 +213,8 @@ public:
     explicit SeparatorMechanism(Environment environment);
     static Environment environment(const Platform& platform, OSVersionFlags flags,
                                    std::shared_ptr<ProgramContext> program);
+    // What the divider's quiet-bar sampler reads, taken from its environment.
+    static QuietBarSampler::Input samplerInput(const Environment& env);
 
     // HidingMechanism.
     std::string name() const override;
@@ -261,7 +231,7 @@ public:
     std::vector<std::string> diagnosticLines() const override;
     void barMayHaveChanged(BarChange change) override;
     bool movesIcons() const override { return true; }
-    PeekCapability* peekCapability() override { return this; }
+    SeparatorPeek* peekCapability() override { return &peek_; }
     SystemItemMoves* systemItemMoves() override { return this; }
 
     // SystemItemMoves.
@@ -278,20 +248,20 @@ public:
     bool isExpanded() const;
     // Main thread. When the generation is current: expanded (and the power activity begun when none is
     // held), the divider made 10000 points long when placed; the time after the change. None otherwise.
-    std::optional<Instant> expand(uint64_t generation, SeparatorBar& bar);
+    std::optional<Instant> expand(uint64_t generation, SeparatorBar& bar) override;
     // Main thread. When the generation is current: collapsed, the divider's collapsed look when placed,
     // and the power activity ended; the time after the change. None otherwise.
-    std::optional<Instant> collapse(uint64_t generation, SeparatorBar& bar);
+    std::optional<Instant> collapse(uint64_t generation, SeparatorBar& bar) override;
     // Before an item moves: when it is a system item the target hides and its unit has a visibility
     // default on this macOS, records the move with the default's value now (the newest 32 are kept).
     void recordUnitMove(const std::string& key, const SeparatorLayout& layout,
-                        const std::set<std::string>& hiddenUnitIDs);
+                        const std::set<std::string>& hiddenUnitIDs) override;
     // Sleeps until `kUnstableAfterChange` after the own-change instant; at once before any stamp.
-    Task<void> waitAfterOwnChange();
+    Task<void> waitAfterOwnChange() override;
     // Main thread: one re-reading of the bar, stored as the latest layout.
-    Task<Refresh> refresh(BarLayoutRead read);
+    Task<Refresh> refresh(BarLayoutRead read) override;
     // The settle wait over this mechanism's readings; a release ends it at its next reading.
-    Task<Settling> settle(BarLayoutRead read, SettleRequest request);
+    Task<Settling> settle(BarLayoutRead read, SettleRequest request) override;
 
     // What the drag phase hands over when the person took the mouse during its drags.
     struct Interruption {
@@ -443,7 +413,7 @@ public:
     void forgetExpansion(uint64_t generation);
     // The caller holds the lock and has checked the generation.
     static void storeRead(State& state, const BarLayoutRead& read, Instant at);
-    void storeLayout(const SeparatorLayout& layout);
+    void storeLayout(const SeparatorLayout& layout) override;
     static void setPostponed(State& state, const std::set<std::string>& keys, bool needsMoves);
     // The reason moves wait after the person took the mouse, while the back-off lasts.
     static std::optional<std::string> moveBackOff(const Start& start, QuietRule rule, Instant now);
@@ -477,10 +447,10 @@ public:
     static void noteInterruption(State& state, Instant at, const std::set<std::string>& loweredKeys,
                                  const Start& start);
     // Whether a left, right or centre mouse button is down in the HID state.
-    bool isButtonDown() const;
+    bool isButtonDown() const override;
     // Main thread: hides the pointer where allowed (true when hidden), and shows it again.
-    bool hidePointer();
-    void showPointer();
+    bool hidePointer() override;
+    void showPointer() override;
     // The child task of one ⌘-drag: runs the drag and leaves its result in the box.
     static Task<void> commandDragTask(std::shared_ptr<SeparatorDrag> drag, SeparatorMove move,
                                       std::shared_ptr<const SeparatorCurrency> mechanism, uint64_t generation,
@@ -515,7 +485,7 @@ public:
 
     // Narrowing: the divider counts as expanded at `length`; none when the generation moved on.
     Task<std::optional<Instant>> narrow(std::shared_ptr<SeparatorBar> bar, double length,
-                                        uint64_t generation);
+                                        uint64_t generation) override;
     // The frame covering the menus of the process's menu bar; none when it cannot be read.
     std::optional<Rect> readMenuBarOwnerMenus(pid_t pid) const;
     // Main thread.
@@ -541,16 +511,15 @@ public:
                          const std::set<std::string>& hiddenKeys, const HidingTarget& target);
     static std::string resultText(const ApplyOutcome& outcome, bool quietNotes);
 
-    // The quiet-bar sample; `lastRead` finds the own windows and the apps with icons.
-    Task<Sample> sample(std::optional<BarLayoutRead> lastRead);
+    // The quiet-bar sample with the session's last return on record; `lastRead` finds the own windows
+    // and the apps with icons.
+    Task<Sample> sample(std::optional<BarLayoutRead> lastRead) override;
     // A sample, and when only a mouse-up of the last 0.3 s stands against a requested change with moves,
     // a second one once it is that old.
     Task<Sample> quietSample(bool needsMoves, std::optional<BarLayoutRead> lastRead, QuietRule rule);
     // The verdict on the sample's activity; when busy, the sample's evidence goes into the report.
     static MenuBarActivity::Verdict busyVerdict(const Sample& sample, bool needsMoves, QuietRule rule,
                                                 Report& report);
-    // The menu, a hidden bar's own windows and the session, joined by "; "; none when none applies.
-    static std::optional<std::string> sampleEvidence(const Sample& sample);
     // When a hidden bar alone stands against the apply, whether to go ahead: judged by the age of the
     // start's last read and the length of its ongoing wait.
     static bool toleratesHiddenBar(const MenuBarActivity& activity, bool needsMoves, QuietRule rule,
@@ -558,13 +527,8 @@ public:
     // Between two drags: whether the person moved the pointer away from `home`, pressed the left button
     // or a key since `since`; the reason, or none.
     std::optional<std::string> betweenDrags(Instant since, Point home) const;
-    WatchedProcesses watchedProcesses() const;
-    // Main thread.
-    MainSample mainSample() const;
-    // Keeps the popovers seen now with the instant first seen; whether one was first seen within 30 s.
-    bool notePopovers(const std::set<uint32_t>& ids, Instant now);
-    // The youngest age among the HID state's event types; infinity when none answers a number.
-    double secondsSinceLastEvent(std::initializer_list<uint32_t> eventTypes) const;
+    // Main thread: the input half of a sample.
+    QuietBarSampler::MainSample mainSample() const { return sampler_.mainSample(); }
 
     // Whether macOS shows a window at the divider's frame in a menu bar: the first display that a
     // window overlaps horizontally, with its top within 2 points, decides that window; it is the
@@ -604,119 +568,16 @@ public:
         return fn(state_);
     }
 
-    // --- The peek: one hidden icon beside the chevron for a moment, so that it can be opened ---------
-    //
-    // A peek is one task, started while the divider holds the target: it waits for a quiet bar, reads
-    // it, checks the icon, then brings it over by a direct move of its window, else by a narrowing
-    // (below macOS 26, while not switched off) or a brief collapse followed by a ⌘-drag beside the
-    // chevron, tried once more through a collapse when the drop did not hold. Every ending but the very
-    // first refusal passes through `finishPeek`, which counts it and logs one line.
-
-    // The quiet gate's pace and limit, and the reuse of a last read.
-    static constexpr Duration kPeekQuietPoll = std::chrono::milliseconds(30);
-    static constexpr Duration kPeekQuietLimit = std::chrono::milliseconds(800);
-    // The direct move's landing poll.
-    static constexpr Duration kPeekDirectPoll = std::chrono::milliseconds(10);
-    static constexpr Duration kPeekDirectLimit = std::chrono::milliseconds(600);
-    // The drag's landing poll: the release counted this long before the pointer shows again, the
-    // earliest look that may confirm, how long the bar must hold still, the pace and the limit.
-    static constexpr Duration kPeekReleaseLead = std::chrono::milliseconds(40);
-    static constexpr Duration kPeekLandingMinimum = std::chrono::milliseconds(250);
-    static constexpr Duration kPeekLandingStill = std::chrono::milliseconds(80);
-    static constexpr Duration kPeekLandingPoll = std::chrono::milliseconds(10);
-    static constexpr Duration kPeekLandingLimit = std::chrono::milliseconds(1500);
-    static constexpr double kPeekLandingSlack = 0.5;
-    // The divider's right edge must move left by the icon's width less this.
-    static constexpr double kPeekPushSlack = 2;
-    // A drop that did not hold is tried once more only this early in the peek.
-    static constexpr Duration kPeekRetryBefore = std::chrono::milliseconds(2800);
-    static constexpr Duration kPeekSettleFirstDelay = std::chrono::milliseconds(100);
-    // The last macOS version on which a peek narrows the divider; the direct moves change there too.
-    static constexpr int64_t kPeekNarrowingLastMajor = 25;
-    static constexpr const char* kPeekStale = "a release or a newer apply came first";
-    static constexpr const char* kPeekNarrowingShowedOther =
-        "a narrowing for a peek showed another hidden icon";
-
-    // What a peek takes under the lock when it starts.
-    struct PeekStart {
-        uint64_t generation = 0;
-        std::shared_ptr<SeparatorBar> bar;
-        std::optional<BarLayoutRead> lastRead;
-        bool trustsLastRead = false;  // no bar change noted since it was taken
-        std::set<std::string> pins;   // pinned keys and pin candidates
-        std::unordered_set<SeparatorMove::Subject> unreachable;
-        std::optional<std::string> narrowingOff;  // the apply's, else the peek's own
-    };
-
-    // The icon's own status window, for a direct move.
-    struct PeekDirectTarget {
-        uint32_t window = 0;
-        int32_t connection = 0;
-        pid_t appPID = 0;
-        pid_t ownerPID = 0;
-    };
-
-    // The running values of one peek, handed on from stage to stage.
-    struct PeekRun {
-        std::string key;
-        HidingTarget target;
-        Instant startedAt;
-        PeekStart start;
-        std::set<std::string> hiddenKeys;  // lower-cased
-        std::vector<std::string> notes;    // logged after the outcome
-        BarLayoutRead read;                // the marked read every stage uses
-        Refresh current;                   // the latest layout and status windows
-        double itemWidth = 0;              // in the layout of the checks
-        std::optional<PeekDirectTarget> direct;
-        bool moved = false;  // a direct move was made that did not land
-        // Bringing the icon into view, and the drag.
-        PeekTier tier = PeekTier::collapse;
-        bool narrowed = false;
-        bool secondDrop = false;
-        Rect rememberedSeparator;
-        std::optional<Instant> collapsedAt;
-        int64_t othersShownSum = 0;
-    };
-
-    // Brings the icon with `key` beside the chevron while the divider keeps hiding the others; the peek
-    // keeps the mechanism alive until it ends.
-    Task<PeekOutcome> peek(std::string key, HidingTarget target) override;
-    // Inside the lock: when the divider holds `target` (not latched, expanded, same keys, a divider),
-    // a new generation with the peek in flight; none otherwise.
-    std::optional<PeekStart> beginPeek(const HidingTarget& target);
-    // Every ending of a peek but its first refusal: clears the peek in flight while it is current,
-    // counts the outcome and logs one line with the notes. Answers the outcome unchanged.
-    PeekOutcome finishPeek(PeekOutcome outcome, Instant startedAt, uint64_t generation,
-                           const std::vector<std::string>& notes);
-    // The line `finishPeek` logs.
-    static std::string peekLine(const PeekOutcome& outcome, int64_t elapsedMilliseconds,
-                                const std::vector<std::string>& notes);
-    // A peek that found its generation replaced or the stop latched.
-    PeekOutcome peekStale(const PeekRun& run, bool leftShown);
-    // A peek that gives up after it changed the bar: expands the divider again for its generation, then
-    // refuses with `reason`, or with the stale reason when the expand did not take place.
-    Task<PeekOutcome> reexpandAndRefuse(const PeekRun& run, std::string reason, bool leftShown);
-    // The peek's verdict with the mouse-up rule left out, as checked right before a change.
-    static MenuBarActivity::Verdict peekChangeVerdict(MenuBarActivity activity);
-    // The icon's own window, when a direct move can be aimed at it on this macOS.
-    std::optional<PeekDirectTarget> peekDirectTarget(const PeekRun& run, int64_t major) const;
-    // Marks the other icons the peek must not move as pinned in `read`.
-    static void markPeekPins(BarLayoutRead& read, const std::string& key, const PeekStart& start,
-                             const HidingTarget& target, const std::set<std::string>& hiddenKeys);
-
 private:
-    Task<PeekOutcome> peekAfterStart(PeekRun run);
-    // Each tier answers an ending, or none to go on (see the tier).
-    Task<std::optional<PeekOutcome>> peekDirectTier(PeekRun& run);                   // none: hand over
-    Task<std::optional<PeekOutcome>> peekHandOver(PeekRun& run);                     // always an ending
-    Task<std::optional<PeekOutcome>> peekNarrowingTier(PeekRun& run, bool& inView);  // none: collapse
-    Task<std::optional<PeekOutcome>> peekCollapseTier(PeekRun& run);                 // none: drag
-    Task<std::optional<PeekOutcome>> peekDragTier(PeekRun& run);                     // none: retry collapsed
-    // The values the brief-collapse tier starts from when entered from outside it.
-    static void enterPeekCollapse(PeekRun& run, bool narrowed);
-    // --- end of the peek ---
+    // What the peek uses of the divider.
+    std::optional<SeparatorPeek::Start> beginPeek(const HidingTarget& target) override;
+    void endPeek(uint64_t generation) override;
+    bool whileCurrent(uint64_t generation, const std::function<void()>& write) override;
+    void storePeekRead(uint64_t generation, const BarLayoutRead& read, Instant at) override;
+    std::shared_ptr<const SeparatorCurrency> currency() const override { return shared_from_this(); }
+    SeparatorPeek::MenusAndNotches menusAndNotches() const override;
+    static SeparatorPeek::Services peekServices(const Environment& env);
 
-private:
     static Task<void> placeBar(std::weak_ptr<SeparatorMechanism> self, std::shared_ptr<SeparatorBar> bar);
     bool placedTest(const std::optional<Rect>& divider) const;
     // Runs `step` on the main thread: at once when called there, else queued.
@@ -726,6 +587,8 @@ private:
     Logger log_;
     mutable std::mutex mutex_;
     State state_;
+    QuietBarSampler sampler_;
+    SeparatorPeek peek_;
 };
 
 }  // namespace ombrix

@@ -83,7 +83,7 @@ Task<ApplyOutcome> SeparatorMechanism::apply(HidingTarget target) {
         const Sample sample = co_await this->sample(run.start.lastRead);
         if (const auto reason = sample.activity.verdict(false, run.rule)) {
             run.report.waited = *reason;
-            run.report.evidence = sampleEvidence(sample);
+            run.report.evidence = QuietBarSampler::evidence(sample);
         } else if (placement.age >= kPlacementGraceSeconds) {
             co_return endApply(run, ApplyOutcome::failed(RestrictionError::unavailable(kNotInBar), false));
         } else {

@@ -162,7 +162,7 @@ Task<ApplyOutcome> SeparatorMechanism::commandDragPhase(ApplyRun& run, DragHandO
         } else {
             const Sample sample = co_await this->sample(run.read);
             if (MenuBarActivity::Verdict reason = sample.activity.betweenDragsVerdict()) {
-                run.report.evidence = sampleEvidence(sample);
+                run.report.evidence = QuietBarSampler::evidence(sample);
                 co_return co_await interrupt(*reason);
             }
             if (std::optional<Point> now = env_.pointerLocation ? env_.pointerLocation() : std::nullopt) {

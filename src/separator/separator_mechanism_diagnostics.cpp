@@ -111,8 +111,8 @@ std::vector<std::string> SeparatorMechanism::diagnosticLines() const {
                     (s.lastApply ? applyRecordText(*s.lastApply, now) : std::string("none")));
     lines.push_back("Hiding without showing: " +
                     (s.narrowingOff ? "off, " + *s.narrowingOff : std::string("on")));
-    lines.push_back("Peeks: " + peekCountsText(s.peeks) + "; narrowing " +
-                    peekNarrowingText(env_.flags.major(), s.narrowingOff, s.peekNarrowingOff));
+    lines.push_back("Peeks: " + peekCountsText(peek_.counts()) + "; narrowing " +
+                    peekNarrowingText(env_.flags.major(), s.narrowingOff, peek_.narrowingOff()));
     lines.push_back("Waiting: " + (s.wait ? s.wait->summary(now) : std::string("no")));
     if (s.interruptedAt) {
         const Duration automatic = *s.interruptedAt + backOff(s.interruptions, QuietRule::automatic) - now;

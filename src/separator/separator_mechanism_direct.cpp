@@ -170,7 +170,8 @@ Task<SeparatorMechanism::DirectRun> SeparatorMechanism::runDirectMove(ApplyRun& 
         } else {
             const Sample sample = co_await this->sample(run.read);
             if (auto reason = sample.activity.betweenDragsVerdict()) {
-                co_return ended(std::move(result), Kind::interrupted, *reason, sampleEvidence(sample));
+                co_return ended(std::move(result), Kind::interrupted, *reason,
+                                QuietBarSampler::evidence(sample));
             }
             if (auto pointer = env_.pointerLocation ? env_.pointerLocation() : std::nullopt) {
                 home = pointer;

@@ -1,36 +1,22 @@
-// The peek's start, quiet gate, read and checks, its hand-over between the tiers, and the finish step
-// every ending but the first passes through.
-#include <algorithm>
-#include <string>
-
-#include "runtime/rounded_milliseconds.h"
-#include "runtime/runtime.h"
-#include "runtime/sleep_awaiter.h"
-#include "runtime/task.h"
-#include "runtime/unicode.h"
-#include "separator/detail/mechanism_support.h"
-#include "separator/moves/narrowing_plan.h"
-#include "separator/moves/separator_layout_rules.h"
+// The divider's side of the peek: what the peek it hands out reads and writes of its state.
 #include "separator/moves/separator_policy.h"
 #include "separator/separator_mechanism.h"
 
 namespace ombrix {
 
-namespace {
-
-constexpr const char* kNotHeld = "the separator does not hold what is hidden now";
-
-using separator_detail::now;
-
-using separator_detail::ms;
-
-}  // namespace
-
-std::string separator_detail::ms(Duration duration) {
-    return std::to_string(roundedMilliseconds(duration)) + " ms";
+SeparatorPeek::Services SeparatorMechanism::peekServices(const Environment& env) {
+    SeparatorPeek::Services services(env.flags);
+    services.program = env.program;
+    services.drag = env.drag;
+    services.windowList = env.windowList;
+    services.geometry = env.geometry;
+    services.readBarLayout = env.readBarLayout;
+    services.windowOwnerConnection = env.windowOwnerConnection;
+    services.pointerLocation = env.pointerLocation;
+    return services;
 }
 
-std::optional<SeparatorMechanism::PeekStart> SeparatorMechanism::beginPeek(const HidingTarget& target) {
+std::optional<SeparatorPeek::Start> SeparatorMechanism::beginPeek(const HidingTarget& target) {
     std::lock_guard lock(mutex_);
     if (state_.stopLatched || !state_.isExpanded || !state_.held || !state_.bar ||
         SeparatorPolicy::hiddenSet(state_.held->hiddenKeys()) !=
@@ -39,7 +25,7 @@ std::optional<SeparatorMechanism::PeekStart> SeparatorMechanism::beginPeek(const
     }
     ++state_.generation;
     state_.applyInFlight = true;
-    PeekStart start;
+    SeparatorPeek::Start start;
     start.generation = state_.generation;
     start.bar = state_.bar;
     start.lastRead = state_.lastRead;
@@ -50,278 +36,42 @@ std::optional<SeparatorMechanism::PeekStart> SeparatorMechanism::beginPeek(const
         start.pins.insert(key);
     }
     start.unreachable = state_.unreachable;
-    start.narrowingOff = state_.narrowingOff ? state_.narrowingOff : state_.peekNarrowingOff;
+    start.narrowingOff = state_.narrowingOff;
     return start;
 }
 
-PeekOutcome SeparatorMechanism::finishPeek(PeekOutcome outcome, Instant startedAt, uint64_t generation,
-                                           const std::vector<std::string>& notes) {
-    const int64_t elapsed = roundedMilliseconds(now() - startedAt);
-    {
-        std::lock_guard lock(mutex_);
-        if (generation == state_.generation) {
-            state_.applyInFlight = false;
-        }
-        PeekCounts& counts = state_.peeks;
-        if (outcome.isLanded()) {
-            const PeekLanding& landing = *outcome.landing;
-            switch (landing.tier) {
-                case PeekTier::direct:
-                    ++counts.direct;
-                    break;
-                case PeekTier::narrowing:
-                    ++counts.narrowing;
-                    break;
-                case PeekTier::collapse:
-                    ++counts.collapse;
-                    break;
-                case PeekTier::alreadyShown:
-                    ++counts.alreadyShown;
-                    break;
-            }
-            counts.lastMilliseconds = static_cast<int>(elapsed);
-            counts.lastOthersShown = landing.othersShownMilliseconds;
-        } else {
-            ++counts.refused;
-            counts.lastRefusal = outcome.reason;
-            counts.lastRefusalMilliseconds = static_cast<int>(elapsed);
-        }
-    }
-    log_.info("{}", peekLine(outcome, elapsed, notes));
-    return outcome;
-}
-
-std::string SeparatorMechanism::peekLine(const PeekOutcome& outcome, int64_t elapsedMilliseconds,
-                                         const std::vector<std::string>& notes) {
-    std::vector<std::string> parts;
-    const std::string elapsed = std::to_string(elapsedMilliseconds) + " ms";
-    if (outcome.isLanded()) {
-        const PeekLanding& landing = *outcome.landing;
-        parts.push_back("peek by " + std::string(rawValue(landing.tier)) + ": in place in " + elapsed);
-        if (landing.othersShownMilliseconds) {
-            parts.push_back("the other hidden icons in view " +
-                            std::to_string(*landing.othersShownMilliseconds) + " ms");
-        }
-    } else {
-        parts.push_back("peek refused after " + elapsed + ": " + outcome.reason);
-        if (outcome.leftShown) {
-            parts.emplace_back("the item may be right of the separator; the next apply puts it back");
-        }
-    }
-    parts.insert(parts.end(), notes.begin(), notes.end());
-    std::string line;
-    for (const std::string& part : parts) {
-        line += line.empty() ? part : "; " + part;
-    }
-    return line;
-}
-
-PeekOutcome SeparatorMechanism::peekStale(const PeekRun& run, bool leftShown) {
-    return finishPeek(PeekOutcome::refused(kPeekStale, leftShown), run.startedAt, run.start.generation,
-                      run.notes);
-}
-
-Task<PeekOutcome> SeparatorMechanism::reexpandAndRefuse(const PeekRun& run, std::string reason,
-                                                        bool leftShown) {
-    // Hops to the main thread; the sim and the tests run everything there already.
-    const std::optional<Instant> expanded = expand(run.start.generation, *run.start.bar);
-    if (!expanded) {
-        co_return peekStale(run, leftShown);
-    }
-    co_return finishPeek(PeekOutcome::refused(std::move(reason), leftShown), run.startedAt,
-                         run.start.generation, run.notes);
-}
-
-MenuBarActivity::Verdict SeparatorMechanism::peekChangeVerdict(MenuBarActivity activity) {
-    // The program's own drags leave mouse-ups behind; right before a change only the other rules count.
-    activity.secondsSinceLastMouseUp = std::numeric_limits<double>::infinity();
-    return activity.peekVerdict();
-}
-
-void SeparatorMechanism::markPeekPins(BarLayoutRead& read, const std::string& key, const PeekStart& start,
-                                      const HidingTarget& target, const std::set<std::string>& hiddenKeys) {
-    const std::set<std::string> undecided = SeparatorPolicy::hiddenSet(target.undecidedBundleIDs);
-    for (SeparatorLayout::Item& item : read.layout.items) {
-        if (item.key == key) {
-            continue;
-        }
-        const std::string owner = unicode::lowercased(item.bundleID);
-        // An undecided app's icon stays where it is; the other hidden icons stay movable, so that the
-        // tests for a hidden icon in view can see them.
-        if (start.pins.contains(item.key) || (undecided.contains(owner) && !hiddenKeys.contains(owner)) ||
-            (item.pendingUnit && target.hiddenUnitIDs.contains(*item.pendingUnit)) ||
-            read.staleKeys.contains(item.key)) {
-            item.isPinned = true;
-        }
+void SeparatorMechanism::endPeek(uint64_t generation) {
+    std::lock_guard lock(mutex_);
+    if (generation == state_.generation) {
+        state_.applyInFlight = false;
     }
 }
 
-std::optional<SeparatorMechanism::PeekDirectTarget> SeparatorMechanism::peekDirectTarget(
-    const PeekRun& run, int64_t major) const {
-    auto window = run.read.windowIDs.find(run.key);
-    if (window == run.read.windowIDs.end()) {
-        return std::nullopt;
+bool SeparatorMechanism::whileCurrent(uint64_t generation, const std::function<void()>& write) {
+    std::lock_guard lock(mutex_);
+    if (generation != state_.generation || state_.stopLatched) {
+        return false;
     }
-    PeekDirectTarget target;
-    target.window = window->second;
-    auto app = std::find_if(run.read.itemWindowIDs.begin(), run.read.itemWindowIDs.end(),
-                            [&](const auto& entry) { return entry.second.contains(target.window); });
-    if (app == run.read.itemWindowIDs.end()) {
-        return std::nullopt;
-    }
-    target.appPID = app->first;
-    auto listed = std::find_if(run.current.windows.begin(), run.current.windows.end(),
-                               [&](const StatusWindow& w) { return w.id == target.window; });
-    if (listed == run.current.windows.end()) {
-        return std::nullopt;
-    }
-    target.ownerPID = listed->ownerPID;
-    if (major <= kPeekNarrowingLastMajor) {
-        if (target.ownerPID != target.appPID) {
-            return std::nullopt;
-        }
-    } else if (target.ownerPID == target.appPID) {
-        const SeparatorLayout::Item* item = firstItem(run.current.layout, run.key);
-        if (!item || !item->movesWithinOwner || run.target.systemItemsLatched) {
-            return std::nullopt;
-        }
-    }
-    const std::optional<WindowServerConnection> connection =
-        env_.windowOwnerConnection ? env_.windowOwnerConnection(target.window) : std::nullopt;
-    if (!connection || *connection == 0) {
-        return std::nullopt;
-    }
-    target.connection = *connection;
-    return target;
+    write();
+    return true;
 }
 
-Task<PeekOutcome> SeparatorMechanism::peek(std::string key, HidingTarget target) {
-    const std::shared_ptr<SeparatorMechanism> keep = shared_from_this();
-    PeekRun run;
-    run.startedAt = now();
-    run.hiddenKeys = SeparatorPolicy::hiddenSet(target.hiddenKeys());
-    std::optional<PeekStart> start = beginPeek(target);
-    if (!start) {
-        // Nothing began: nothing is counted or logged.
-        co_return PeekOutcome::refused(kNotHeld, false);
+void SeparatorMechanism::storePeekRead(uint64_t generation, const BarLayoutRead& read, Instant at) {
+    std::lock_guard lock(mutex_);
+    if (generation == state_.generation) {
+        state_.lastRead = read;
+        state_.lastReadAt = at;
     }
-    run.key = std::move(key);
-    run.target = std::move(target);
-    run.start = std::move(*start);
-    co_return co_await peekAfterStart(std::move(run));
 }
 
-Task<PeekOutcome> SeparatorMechanism::peekAfterStart(PeekRun run) {
-    const uint64_t generation = run.start.generation;
-    auto refuse = [&](std::string reason, bool leftShown) {
-        return finishPeek(PeekOutcome::refused(std::move(reason), leftShown), run.startedAt, generation,
-                          run.notes);
-    };
-
-    // The quiet gate.
-    const Instant deadline = run.startedAt + kPeekQuietLimit;
-    while (true) {
-        if (!isCurrent(generation)) {
-            co_return peekStale(run, false);
-        }
-        const Sample sample = co_await this->sample(run.start.lastRead);
-        const MenuBarActivity::Verdict busy = sample.activity.peekVerdict();
-        if (!busy) {
-            break;
-        }
-        if (!(now() < deadline)) {
-            if (std::optional<std::string> seen = sampleEvidence(sample)) {
-                run.notes.push_back("seen: " + *seen);
-            }
-            co_return refuse("waited " + ms(kPeekQuietLimit) + " for: " + *busy, false);
-        }
-        if (!co_await sleepFor(kPeekQuietPoll)) {
-            co_return peekStale(run, false);
-        }
+SeparatorPeek::MenusAndNotches SeparatorMechanism::menusAndNotches() const {
+    const MenuBarOwner owner = menuBarOwnerAndNotches();
+    SeparatorPeek::MenusAndNotches answer;
+    answer.notches = owner.notches;
+    if (owner.owner) {
+        answer.menus = readMenuBarOwnerMenus(ownerIdentity(*owner.owner).pid);
     }
-
-    // The read: the last one while nothing changed since and it knows the item's window, else afresh.
-    if (run.start.lastRead && run.start.trustsLastRead && run.start.lastRead->windowIDs.contains(run.key)) {
-        run.read = *run.start.lastRead;
-    } else {
-        co_await waitAfterOwnChange();
-        const BarContext context = BarContext::current(env_.program->ownStatusItems(), *env_.geometry);
-        const Instant readAt = now();
-        BarLayoutRead fresh;
-        if (env_.readBarLayout) {
-            fresh = co_await env_.readBarLayout(context);
-        }
-        {
-            std::lock_guard lock(mutex_);
-            if (generation == state_.generation) {
-                state_.lastRead = fresh;
-                state_.lastReadAt = readAt;
-            }
-        }
-        if (!isCurrent(generation)) {
-            co_return peekStale(run, false);
-        }
-        run.read = std::move(fresh);
-    }
-
-    // Pins, and the marking of the icons that must stay where they are.
-    if (run.start.pins.contains(run.key) ||
-        run.start.unreachable.contains(SeparatorMove::Subject::item(run.key))) {
-        co_return refuse("the item is pinned or out of reach", false);
-    }
-    markPeekPins(run.read, run.key, run.start, run.target, run.hiddenKeys);
-    run.current = co_await refresh(run.read);
-
-    // The checks.
-    const SeparatorLayout& layout = run.current.layout;
-    const SeparatorLayout::Item* item = firstItem(layout, run.key);
-    const bool hidden = item && run.hiddenKeys.contains(unicode::lowercased(item->bundleID));
-    if (!SeparatorPolicy::isExpandedFrame(layout.separator)) {
-        co_return refuse("the separator is not expanded", false);
-    }
-    if (hidden && !SeparatorPolicy::isUsable(item->frame)) {
-        co_return refuse("macOS keeps the item out of the menu bar", false);
-    }
-    if (!item || !SeparatorPolicy::isUsable(item->frame) || !hidden) {
-        co_return refuse("the item is not hidden or not drawn", false);
-    }
-    if (!(item->frame.midX() < layout.separator.maxX())) {
-        if (!isPeekInPlace(layout, run.key)) {
-            co_return refuse("the item is right of the separator but not in place", true);
-        }
-        PeekLanding landing;
-        landing.frame = item->frame;
-        if (auto window = run.read.windowIDs.find(run.key); window != run.read.windowIDs.end()) {
-            landing.windowID = window->second;
-        }
-        landing.at = now();
-        landing.tier = PeekTier::alreadyShown;
-        co_return finishPeek(PeekOutcome::landedAt(landing), run.startedAt, generation, run.notes);
-    }
-    if (!SeparatorPolicy::isUsable(layout.chevron) || layout.chevron.midX() < layout.separator.maxX() ||
-        !SeparatorPolicy::isOnScreen(layout.chevron, layout.displays)) {
-        co_return refuse("our chevron is not in view right of the separator", false);
-    }
-    if (ownWindowsInBar(run.read, run.current.windows, layout.displays) == false) {
-        co_return refuse("the menu bar is hidden", false);
-    }
-    run.itemWidth = item->frame.width();
-
-    // The direct target, then the tiers.
-    const int64_t major = env_.flags.major();
-    run.direct = peekDirectTarget(run, major);
-    if (run.direct) {
-        if (std::optional<PeekOutcome> ended = co_await peekDirectTier(run)) {
-            co_return *ended;
-        }
-    } else if (major > kPeekNarrowingLastMajor) {
-        // Whether the lookup exists is the program's: the moves' lookup knows.
-        const std::shared_ptr<WindowOwnerLookup> owners = env_.drag->moveServices().owners;
-        run.notes.emplace_back(owners && owners->hasOwnerFunctions()
-                                   ? "no direct move: the item's window or its app is unknown"
-                                   : "no direct move: the window server's connection lookup is missing");
-    }
-    co_return *co_await peekHandOver(run);
+    return answer;
 }
 
 }  // namespace ombrix

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "separator/detail/mechanism_support.h"
+#include "separator/quiet_bar_sampler.h"
 #include "separator/separator_mechanism.h"
 
 namespace ombrix {
@@ -21,10 +22,7 @@ std::string SeparatorMechanism::frameText(const std::optional<Rect>& frame) {
 }
 
 std::string SeparatorMechanism::windowText(const StatusWindow& window) {
-    const Rect& frame = window.frame;
-    return fmt::format("on screen {}, x {} y {} w {} h {}", window.isOnScreen ? "true" : "false",
-                       points(frame.minX()), points(frame.minY()), points(frame.width()),
-                       points(frame.height()));
+    return QuietBarSampler::windowText(window);
 }
 
 std::string SeparatorMechanism::windowText(std::optional<uint32_t> id,

@@ -61,7 +61,7 @@ TEST_F(PeekNarrowingTest, TheNearestHiddenIconComesIntoViewAloneAndIsDragged) {
     EXPECT_EQ(run.outcome->landing->tier, PeekTier::narrowing);
     EXPECT_EQ(run.outcome->landing->othersShownMilliseconds, std::nullopt);
     EXPECT_NE(run.line.find("; narrowed, settled "), std::string::npos) << run.line;
-    EXPECT_EQ(mechanism->state().peeks.narrowing, 1);
+    EXPECT_EQ(mechanism->peekCapability()->counts().narrowing, 1);
     EXPECT_TRUE(mechanism->isExpanded());
     EXPECT_FALSE(icon("weather").isOnScreen);
 }
@@ -86,7 +86,8 @@ TEST_F(PeekNarrowingTest, ANarrowingThatShowsAnotherHiddenIconSwitchesPeekNarrow
     EXPECT_NE(run.line.find("; a narrowing for a peek showed another hidden icon; collapsing; collapsed"),
               std::string::npos)
         << run.line;
-    EXPECT_EQ(mechanism->state().peekNarrowingOff, "a narrowing for a peek showed another hidden icon");
+    EXPECT_EQ(mechanism->peekCapability()->narrowingOff(),
+              "a narrowing for a peek showed another hidden icon");
     int latchLines = 0;
     for (const LogEntry& entry : run.entries) {
         if (entry.message ==

@@ -29,6 +29,13 @@ protected:
         }
         return lines;
     }
+    // A new generation with a peek in flight, as a peek's start takes it.
+    uint64_t peekInFlight() {
+        return mechanism->withState([](SeparatorMechanism::State& state) {
+            state.applyInFlight = true;
+            return ++state.generation;
+        });
+    }
 };
 
 TEST_F(PeekTest, TheFinishStepCountsEveryEndingAndLogsItsLine) {
@@ -59,10 +66,10 @@ TEST_F(PeekTest, TheFinishStepCountsEveryEndingAndLogsItsLine) {
     };
     for (const Case& c : cases) {
         const Instant startedAt = runtime().clock().now();
-        const uint64_t generation = mechanism->beginPeek(target)->generation;
+        const uint64_t generation = peekInFlight();
         advance(milliseconds(12));
         LogCapture log(true);
-        EXPECT_EQ(mechanism->finishPeek(c.outcome, startedAt, generation, c.notes), c.outcome);
+        EXPECT_EQ(mechanism->peekCapability()->finish(c.outcome, startedAt, generation, c.notes), c.outcome);
         ASSERT_EQ(log.entries("separator").size(), 1u);
         EXPECT_EQ(log.entries("separator")[0].message, c.line);
         EXPECT_EQ(log.entries("separator")[0].level, LogLevel::info);
@@ -76,17 +83,22 @@ TEST_F(PeekTest, TheFinishStepCountsEveryEndingAndLogsItsLine) {
     expected.lastRefusalMilliseconds = 12;
     expected.lastMilliseconds = 12;
     expected.lastOthersShown = std::nullopt;  // the direct landing came last
-    EXPECT_EQ(mechanism->state().peeks, expected);
+    EXPECT_EQ(mechanism->peekCapability()->counts(), expected);
 }
 
 TEST_F(PeekTest, AnEndingOfAReplacedPeekCountsButLeavesTheNewerFlag) {
     buildPeekWorld(15);
-    const uint64_t older = mechanism->beginPeek(target)->generation;
-    mechanism->beginPeek(target);
-    mechanism->finishPeek(PeekOutcome::refused(SeparatorMechanism::kPeekStale, true), runtime().clock().now(),
-                          older, {});
+    // Both peeks wait at the quiet gate; the newer one replaces the older, which ends stale while the
+    // newer still runs.
+    ownMenuOpen = true;
+    auto older = finish(mechanism->peekCapability()->peek(notes, target), milliseconds(10));
+    EXPECT_FALSE(older);
+    auto newer = finish(mechanism->peekCapability()->peek(notes, target), milliseconds(100));
+    EXPECT_FALSE(newer);
     EXPECT_TRUE(mechanism->state().applyInFlight);
-    EXPECT_EQ(mechanism->state().peeks.refused, 1);
+    const PeekCounts counts = mechanism->peekCapability()->counts();
+    EXPECT_EQ(counts.refused, 1);
+    EXPECT_EQ(counts.lastRefusal, SeparatorPeek::kStale);
 }
 
 TEST_F(PeekTest, APeekWhileTheDividerDoesNotHoldTheTargetRefusesAtOnceWithoutACountOrALine) {
@@ -105,11 +117,11 @@ TEST_F(PeekTest, APeekWhileTheDividerDoesNotHoldTheTargetRefusesAtOnceWithoutACo
         c.change(*mechanism, target);
         runUntilIdle();
         LogCapture log(true);
-        const auto outcome = finish(mechanism->peek(notes, target));
+        const auto outcome = finish(mechanism->peekCapability()->peek(notes, target));
         ASSERT_TRUE(outcome);
         EXPECT_EQ(outcome->first,
                   PeekOutcome::refused("the separator does not hold what is hidden now", false));
-        EXPECT_EQ(mechanism->state().peeks, PeekCounts{});
+        EXPECT_EQ(mechanism->peekCapability()->counts(), PeekCounts{});
         EXPECT_TRUE(peekLines(log).empty());
     }
 }
@@ -118,12 +130,12 @@ TEST_F(PeekTest, TheQuietGateWaitsFor800MillisecondsAtMost) {
     buildPeekWorld(15);
     ownMenuOpen = true;
     const Instant start = runtime().clock().now();
-    auto done = finish(mechanism->peek(notes, target), seconds(2));
+    auto done = finish(mechanism->peekCapability()->peek(notes, target), seconds(2));
     ASSERT_TRUE(done);
     EXPECT_EQ(reasonOf(done->first), "waited 800 ms for: a menu is open");
     EXPECT_GE(done->second - start, milliseconds(800));
     EXPECT_LT(done->second - start, milliseconds(850));
-    EXPECT_EQ(mechanism->state().peeks.refused, 1);
+    EXPECT_EQ(mechanism->peekCapability()->counts().refused, 1);
 }
 
 TEST_F(PeekTest, ARecentMouseUpHoldsTheGateButNotTheMove) {
@@ -133,7 +145,7 @@ TEST_F(PeekTest, ARecentMouseUpHoldsTheGateButNotTheMove) {
     world->mouseUp();
     advance(milliseconds(100));
     const Instant start = runtime().clock().now();
-    auto done = finish(mechanism->peek(notes, target), seconds(2));
+    auto done = finish(mechanism->peekCapability()->peek(notes, target), seconds(2));
     ASSERT_TRUE(done);
     ASSERT_TRUE(done->first.isLanded()) << reasonOf(done->first);
     EXPECT_EQ(done->first.landing->tier, PeekTier::direct);
@@ -146,7 +158,7 @@ TEST_F(PeekTest, ARecentMouseUpHoldsTheGateButNotTheMove) {
     justUp.secondsSinceLastKeyEvent = 5;
     justUp.secondsSinceLastMouseUp = 0.1;
     EXPECT_EQ(justUp.peekVerdict(), "a mouse button went up less than 0.3 s ago");
-    EXPECT_EQ(SeparatorMechanism::peekChangeVerdict(justUp), std::nullopt);
+    EXPECT_EQ(SeparatorPeek::changeVerdict(justUp), std::nullopt);
 }
 
 TEST_F(PeekTest, TheLastReadIsReusedOnlyWhileNoBarChangeCameAfterIt) {
@@ -217,7 +229,7 @@ TEST_F(PeekTest, AnIconAlreadyBesideTheChevronLandsWithoutAMove) {
     EXPECT_EQ(again->landing->tier, PeekTier::alreadyShown);
     EXPECT_EQ(again->landing->windowID, icon("notes").windowNumber);
     EXPECT_EQ(again->landing->frame, icon("notes").frame);
-    EXPECT_EQ(mechanism->state().peeks.alreadyShown, 1);
+    EXPECT_EQ(mechanism->peekCapability()->counts().alreadyShown, 1);
     EXPECT_TRUE(world->quartzRecords().empty());
 }
 

@@ -22,7 +22,8 @@ protected:
     Run peekNotes(const std::function<void()>& whenCollapsed = {}, Duration within = seconds(6)) {
         LogCapture log(true);
         auto result = std::make_shared<std::optional<PeekOutcome>>();
-        spawn(mechanism->peek(notes, target), [result](PeekOutcome o) { *result = std::move(o); });
+        spawn(mechanism->peekCapability()->peek(notes, target),
+              [result](PeekOutcome o) { *result = std::move(o); });
         const Instant end = runtime().clock().now() + within;
         bool acted = !whenCollapsed;
         while (!result->has_value() && runtime().clock().now() < end) {
@@ -64,7 +65,7 @@ TEST_F(PeekTiersTest, ADirectMoveLandsAtTheSecondPollOnEitherVersion) {
         EXPECT_EQ(run.outcome->landing->windowID, icon("notes").windowNumber);
         EXPECT_EQ(run.outcome->landing->othersShownMilliseconds, std::nullopt);
         EXPECT_TRUE(run.line.ends_with("; in place 10 ms after the move")) << run.line;
-        EXPECT_EQ(mechanism->state().peeks.direct, 1);
+        EXPECT_EQ(mechanism->peekCapability()->counts().direct, 1);
         EXPECT_TRUE(notesBesideChevron());
         EXPECT_EQ(world->cursorHideDepth(), 0);
     }
@@ -123,8 +124,8 @@ TEST_F(PeekTiersTest, WithoutADirectMoveTheIconIsDraggedAfterABriefCollapse) {
             << run.line;
         EXPECT_NE(run.line.find("; landed 250 ms after the release; expand settled "), std::string::npos)
             << run.line;
-        EXPECT_EQ(mechanism->state().peeks.collapse, 1);
-        EXPECT_EQ(mechanism->state().peeks.lastOthersShown, landing.othersShownMilliseconds);
+        EXPECT_EQ(mechanism->peekCapability()->counts().collapse, 1);
+        EXPECT_EQ(mechanism->peekCapability()->counts().lastOthersShown, landing.othersShownMilliseconds);
         EXPECT_TRUE(mechanism->isExpanded());
         EXPECT_TRUE(notesBesideChevron());
         EXPECT_FALSE(icon("weather").isOnScreen);
@@ -191,7 +192,7 @@ TEST_F(PeekTiersTest, EveryEndingAfterAChangeLeavesTheDividerExpandedUnlessARele
         ASSERT_TRUE(run.outcome) << run.line;
         EXPECT_EQ(*run.outcome, PeekOutcome::refused(c.reason, c.leftShown)) << run.line;
         EXPECT_EQ(mechanism->isExpanded(), c.expanded);
-        EXPECT_EQ(mechanism->state().peeks.refused, 1);
+        EXPECT_EQ(mechanism->peekCapability()->counts().refused, 1);
         EXPECT_EQ(run.line.find("the item may be right of the separator") != std::string::npos, c.leftShown);
     }
 }
@@ -201,7 +202,8 @@ TEST_F(PeekTiersTest, AReleaseDuringTheLandingPollEndsThePeek) {
     world->setCommandDragLandingDelay(milliseconds(100));
     LogCapture log(true);
     auto result = std::make_shared<std::optional<PeekOutcome>>();
-    spawn(mechanism->peek(notes, target), [result](PeekOutcome o) { *result = std::move(o); });
+    spawn(mechanism->peekCapability()->peek(notes, target),
+          [result](PeekOutcome o) { *result = std::move(o); });
     // Until the drop shows, while the divider is still collapsed.
     for (int i = 0; i < 1000 && !(notesBesideChevron() && !mechanism->isExpanded()); ++i) {
         advance(milliseconds(5));
@@ -212,7 +214,7 @@ TEST_F(PeekTiersTest, AReleaseDuringTheLandingPollEndsThePeek) {
     ASSERT_TRUE(result->has_value());
     EXPECT_EQ(**result, PeekOutcome::refused("a release or a newer apply came first", true));
     EXPECT_FALSE(mechanism->isExpanded());
-    EXPECT_EQ(mechanism->state().peeks.refused, 1);
+    EXPECT_EQ(mechanism->peekCapability()->counts().refused, 1);
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ protected:
 
     // Runs a peek of `key` for up to `within` of virtual time.
     std::optional<PeekOutcome> peek(const std::string& key, Duration within = seconds(5)) {
-        auto done = finish(mechanism->peek(key, target), within);
+        auto done = finish(mechanism->peekCapability()->peek(key, target), within);
         if (!done) {
             return std::nullopt;
         }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "menubar/menu_session_monitor.h"
+#include "separator/quiet_bar_sampler.h"
 #include "separator_world.h"
 #include "sim/sim_login_session.h"
 
@@ -39,9 +40,24 @@ protected:
         return read;
     }
 
-    SeparatorMechanism::Sample sample(std::optional<BarLayoutRead> read = std::nullopt) {
-        return finish(mechanism->sample(std::move(read)))->first;
+    // One sample by a sampler over the world, reading what the divider reads, with `sessions` for the
+    // menus and `sessionReturnedAt` for the session's last return. The sampler lives until `fresh`.
+    QuietBarSample sample(std::optional<BarLayoutRead> read = std::nullopt) {
+        if (!sampler) {
+            QuietBarSampler::Input input = SeparatorMechanism::samplerInput(environment());
+            input.menuSessions = sessions;
+            sampler = std::make_unique<QuietBarSampler>(std::move(input));
+        }
+        return finish(sampler->sample(std::move(read), sessionReturnedAt))->first;
     }
+    void fresh() {
+        sampler.reset();
+        sessionReturnedAt.reset();
+    }
+
+    std::shared_ptr<const MenuSessions> sessions;
+    std::optional<Date> sessionReturnedAt;
+    std::unique_ptr<QuietBarSampler> sampler;
 
     pid_t weatherPID = 0;
     mutable Rect weatherIcon;
@@ -54,7 +70,7 @@ TEST_F(SeparatorSampleTest, AQuietBarIsQuietUnderEveryRule) {
     EXPECT_TRUE(s.activity.isMenuBarShown);
     EXPECT_TRUE(s.chevron.has_value());
     EXPECT_TRUE(s.separator.has_value());
-    EXPECT_EQ(SeparatorMechanism::sampleEvidence(s), std::nullopt);
+    EXPECT_EQ(QuietBarSampler::evidence(s), std::nullopt);
 }
 
 TEST_F(SeparatorSampleTest, ARecentMouseUpIsSampledAgainOnceItIsOldEnough) {
@@ -88,10 +104,7 @@ TEST_F(SeparatorSampleTest, ARecentMouseUpIsSampledAgainOnceItIsOldEnough) {
 TEST_F(SeparatorSampleTest, AnotherAppsMenuCountsWhileItsWindowShowsOrForItsFirstSecond) {
     MenuSessionMonitor monitor({platform.distributedNotifications, platform.menus});
     monitor.start();
-    rebuildMechanism([&](SeparatorMechanism::Environment& env) {
-        env.menuSessions =
-            testing::menuSessions({}, [&](Instant after) { return monitor.foreignMenuBegan(after); });
-    });
+    sessions = testing::menuSessions({}, [&](Instant after) { return monitor.foreignMenuBegan(after); });
     install();
     monitor.handleMenuTracking(MenuSessionMonitor::TrackingKind::begin, runtime().clock().now());
 
@@ -114,9 +127,7 @@ TEST_F(SeparatorSampleTest, AnotherAppsMenuCountsWhileItsWindowShowsOrForItsFirs
 }
 
 TEST_F(SeparatorSampleTest, OwnMenusWinOverEverythingElse) {
-    rebuildMechanism([](SeparatorMechanism::Environment& env) {
-        env.menuSessions = testing::menuSessions([] { return true; });
-    });
+    sessions = testing::menuSessions([] { return true; });
     install();
     world->placeWindow(weatherPID, 3, Rect(1200, 25, 300, 200));
     const auto s = sample(readWithIcons());
@@ -181,7 +192,7 @@ TEST_F(SeparatorSampleTest, TheScreenSaverAndTheLockedScreenMakeTheSessionUnusab
              world->startScreenSaver();
              world->stopScreenSaver();
              advance(seconds(1));
-             mechanism->barMayHaveChanged(BarChange::session);
+             sessionReturnedAt = runtime().clock().date();
          },
          true, notCounted},
         {"the engine stayed, no return on record",
@@ -192,7 +203,7 @@ TEST_F(SeparatorSampleTest, TheScreenSaverAndTheLockedScreenMakeTheSessionUnusab
          false, "the screen saver shows"},
         {"the engine launched after the session came back",
          [&] {
-             mechanism->barMayHaveChanged(BarChange::session);
+             sessionReturnedAt = runtime().clock().date();
              advance(seconds(1));
              world->startScreenSaver();
              world->stopScreenSaver();
@@ -204,12 +215,13 @@ TEST_F(SeparatorSampleTest, TheScreenSaverAndTheLockedScreenMakeTheSessionUnusab
     };
     for (const Case& c : cases) {
         build(WorldBuilder().version(15, 4).display(1440, 900));
+        fresh();
         advance(seconds(5));
         c.arrange();
         const auto s = sample();
         EXPECT_EQ(s.activity.isSessionUsable, c.usable) << c.name;
         EXPECT_EQ(s.session, c.session) << c.name;
-        EXPECT_EQ(SeparatorMechanism::sampleEvidence(s), c.session) << c.name;
+        EXPECT_EQ(QuietBarSampler::evidence(s), c.session) << c.name;
     }
 }
 

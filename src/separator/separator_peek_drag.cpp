@@ -13,7 +13,7 @@
 #include "separator/moves/separator_drag.h"
 #include "separator/moves/separator_layout_rules.h"
 #include "separator/moves/separator_policy.h"
-#include "separator/separator_mechanism.h"
+#include "separator/separator_peek.h"
 
 namespace ombrix {
 
@@ -27,10 +27,10 @@ bool isRightOfSeparator(const std::string& key, const SeparatorLayout& layout) {
 
 }  // namespace
 
-Task<std::optional<PeekOutcome>> SeparatorMechanism::peekDragTier(PeekRun& run) {
+Task<std::optional<PeekOutcome>> SeparatorPeek::dragTier(Run& run) {
     const uint64_t generation = run.start.generation;
-    auto finish = [&](PeekOutcome outcome) {
-        return finishPeek(std::move(outcome), run.startedAt, generation, run.notes);
+    auto end = [&](PeekOutcome outcome) {
+        return finish(std::move(outcome), run.startedAt, generation, run.notes);
     };
 
     // Aim, and the checks before the drag.
@@ -39,35 +39,35 @@ Task<std::optional<PeekOutcome>> SeparatorMechanism::peekDragTier(PeekRun& run) 
         co_return co_await reexpandAndRefuse(run, "no drag can be aimed at the item",
                                              run.moved || isRightOfSeparator(run.key, run.current.layout));
     }
-    const Sample sample = co_await this->sample(run.read);
-    if (MenuBarActivity::Verdict busy = peekChangeVerdict(sample.activity)) {
+    const QuietBarSample sample = co_await divider_.sample(run.read);
+    if (MenuBarActivity::Verdict busy = changeVerdict(sample.activity)) {
         co_return co_await reexpandAndRefuse(run, *busy + " before the drag", false);
     }
-    const std::optional<Point> home = env_.pointerLocation ? env_.pointerLocation() : std::nullopt;
-    if (!home || isButtonDown()) {
+    const std::optional<Point> home = services_.pointerLocation ? services_.pointerLocation() : std::nullopt;
+    if (!home || divider_.isButtonDown()) {
         co_return co_await reexpandAndRefuse(run, "a mouse button went down", false);
     }
 
     // The drag.
     const Rect before = run.current.layout.separator;
-    const bool hid = hidePointer();
-    recordUnitMove(run.key, run.current.layout, run.target.hiddenUnitIDs);
+    const bool hid = divider_.hidePointer();
+    divider_.recordUnitMove(run.key, run.current.layout, run.target.hiddenUnitIDs);
     const SeparatorDrag::Result result =
-        co_await env_.drag->commandDrag(*move, shared_from_this(), generation, *home);
+        co_await services_.drag->commandDrag(*move, divider_.currency(), generation, *home);
     if (hid) {
-        showPointer();
+        divider_.showPointer();
     }
     // The drop happened just before the drag put the pointer back.
-    const Instant releasedAt = now() - kPeekReleaseLead;
+    const Instant releasedAt = now() - kReleaseLead;
     switch (result) {
         case SeparatorDrag::Result::buttonDown:
             co_return co_await reexpandAndRefuse(run, "a mouse button went down before the drag pressed",
                                                  false);
         case SeparatorDrag::Result::cutShort:
-            if (isCurrent(generation)) {
+            if (divider_.isCurrent(generation)) {
                 co_return co_await reexpandAndRefuse(run, "the drag was cut short", true);
             }
-            co_return peekStale(run, true);
+            co_return stale(run, true);
         case SeparatorDrag::Result::failed:
             co_return co_await reexpandAndRefuse(run, "no drag could be made", false);
         case SeparatorDrag::Result::completed:
@@ -75,35 +75,34 @@ Task<std::optional<PeekOutcome>> SeparatorMechanism::peekDragTier(PeekRun& run) 
         case SeparatorDrag::Result::personClicked:
             break;
     }
-    env_.program->ownChange().note();
+    services_.program->ownChange().note();
     if (result == SeparatorDrag::Result::personClicked) {
         run.notes.emplace_back("a mouse button went down or up during the drag");
     }
 
     // The landing poll: the icon right of the divider, which it pushed left by about its width, and both
     // holding still.
-    const Duration minimum = run.secondDrop ? 2 * kPeekLandingMinimum : kPeekLandingMinimum;
-    const Instant deadline = releasedAt + kPeekLandingLimit;
+    const Duration minimum = run.secondDrop ? 2 * kLandingMinimum : kLandingMinimum;
+    const Instant deadline = releasedAt + kLandingLimit;
     bool first = true;
     bool takenIn = false;
     double previousMaxX = 0;
     std::optional<double> previousMinX;
     Instant stableSince = releasedAt;
-    while (isCurrent(generation)) {
-        Refresh reading = co_await refresh(run.read);
+    while (divider_.isCurrent(generation)) {
+        SettleWait::Refresh reading = co_await divider_.refresh(run.read);
         const Instant at = now();
         const double maxX = reading.layout.separator.maxX();
         const SeparatorLayout::Item* item = firstItem(reading.layout, run.key);
         const std::optional<double> minX = item ? std::optional<double>(item->frame.minX()) : std::nullopt;
-        if (first || std::abs(maxX - previousMaxX) > kPeekLandingSlack || !minX || !previousMinX ||
-            std::abs(*minX - *previousMinX) > kPeekLandingSlack) {
+        if (first || std::abs(maxX - previousMaxX) > kLandingSlack || !minX || !previousMinX ||
+            std::abs(*minX - *previousMinX) > kLandingSlack) {
             stableSince = at;
         }
         const double width =
             item && SeparatorPolicy::isUsable(item->frame) ? item->frame.width() : run.itemWidth;
-        takenIn = !(at - releasedAt < minimum) && !(at - stableSince < kPeekLandingStill) &&
-                  before.maxX() - maxX >= width - kPeekPushSlack &&
-                  isRightOfSeparator(run.key, reading.layout);
+        takenIn = !(at - releasedAt < minimum) && !(at - stableSince < kLandingStill) &&
+                  before.maxX() - maxX >= width - kPushSlack && isRightOfSeparator(run.key, reading.layout);
         run.current = std::move(reading);
         if (takenIn || !(at < deadline)) {
             break;
@@ -111,43 +110,42 @@ Task<std::optional<PeekOutcome>> SeparatorMechanism::peekDragTier(PeekRun& run) 
         previousMaxX = maxX;
         previousMinX = minX;
         first = false;
-        if (!co_await sleepFor(kPeekLandingPoll)) {
+        if (!co_await sleepFor(kLandingPoll)) {
             break;
         }
     }
-    if (!isCurrent(generation)) {
-        co_return peekStale(run, true);
+    if (!divider_.isCurrent(generation)) {
+        co_return stale(run, true);
     }
     if (!takenIn) {
-        co_return co_await reexpandAndRefuse(run,
-                                             "the drop was not taken in within " +
-                                                 std::to_string(roundedMilliseconds(kPeekLandingLimit)) +
-                                                 " ms",
-                                             true);
+        co_return co_await reexpandAndRefuse(
+            run,
+            "the drop was not taken in within " + std::to_string(roundedMilliseconds(kLandingLimit)) + " ms",
+            true);
     }
     run.notes.push_back("landed " + std::to_string(roundedMilliseconds(now() - releasedAt)) +
                         " ms after the release");
 
     // Expand, and wait until the icon stands in place.
-    const std::optional<Instant> expandedAt = expand(generation, *run.start.bar);
+    const std::optional<Instant> expandedAt = divider_.expand(generation, *run.start.bar);
     if (!expandedAt) {
-        co_return peekStale(run, true);
+        co_return stale(run, true);
     }
     std::optional<int64_t> othersShown;
     if (run.collapsedAt) {
         othersShown = run.othersShownSum + roundedMilliseconds(*expandedAt - *run.collapsedAt);
     }
-    SettleRequest request;
+    SettleWait::Request request;
     request.base = *expandedAt;
-    request.firstDelay = kPeekSettleFirstDelay;
+    request.firstDelay = kSettleFirstDelay;
     request.expectsExpanded = true;
     request.generation = generation;
     request.quickTest = [key = run.key](const SeparatorLayout& layout) { return isPeekInPlace(layout, key); };
-    Settling settling = co_await settle(run.read, request);
-    if (!isCurrent(generation)) {
-        co_return peekStale(run, true);
+    SettleWait::Settling settling = co_await divider_.settle(run.read, request);
+    if (!divider_.isCurrent(generation)) {
+        co_return stale(run, true);
     }
-    run.notes.push_back("expand settled " + settleText(settling));
+    run.notes.push_back("expand settled " + SettleWait::text(settling));
 
     // The final check.
     const SeparatorLayout& layout = settling.last.layout;
@@ -166,16 +164,16 @@ Task<std::optional<PeekOutcome>> SeparatorMechanism::peekDragTier(PeekRun& run) 
         if (othersShown) {
             landing.othersShownMilliseconds = static_cast<int>(*othersShown);
         }
-        co_return finish(PeekOutcome::landedAt(landing));
+        co_return end(PeekOutcome::landedAt(landing));
     }
     if (isRightOfSeparator(run.key, layout)) {
-        co_return finish(
+        co_return end(
             PeekOutcome::refused("not in place after the expand (the item or our chevron off the screen, or "
                                  "a hidden icon in view)",
                                  true));
     }
     if (result != SeparatorDrag::Result::personClicked && !run.secondDrop &&
-        now() - run.startedAt < kPeekRetryBefore) {
+        now() - run.startedAt < kRetryBefore) {
         run.othersShownSum += othersShown.value_or(0);
         run.notes.emplace_back("the drop did not hold; once more");
         run.tier = PeekTier::collapse;
@@ -186,7 +184,7 @@ Task<std::optional<PeekOutcome>> SeparatorMechanism::peekDragTier(PeekRun& run) 
         run.current = std::move(settling.last);
         co_return std::nullopt;
     }
-    co_return finish(
+    co_return end(
         PeekOutcome::refused(std::string("the item is not right of the separator after the expand") +
                                  (run.secondDrop ? ", twice" : ""),
                              false));

@@ -11,7 +11,7 @@
 #include "separator/moves/separator_drag.h"
 #include "separator/moves/separator_layout_rules.h"
 #include "separator/moves/separator_policy.h"
-#include "separator/separator_mechanism.h"
+#include "separator/separator_peek.h"
 
 namespace ombrix {
 
@@ -30,18 +30,18 @@ std::optional<Rect> frameOf(const SeparatorLayout& layout, const std::string& ke
 
 }  // namespace
 
-Task<std::optional<PeekOutcome>> SeparatorMechanism::peekDirectTier(PeekRun& run) {
+Task<std::optional<PeekOutcome>> SeparatorPeek::directTier(Run& run) {
     const uint64_t generation = run.start.generation;
-    const PeekDirectTarget target = *run.direct;
+    const DirectTarget target = *run.direct;
     bool secondTry = false;
     auto refuse = [&](std::string reason, bool leftShown) {
-        return finishPeek(PeekOutcome::refused(std::move(reason), leftShown), run.startedAt, generation,
-                          run.notes);
+        return finish(PeekOutcome::refused(std::move(reason), leftShown), run.startedAt, generation,
+                      run.notes);
     };
 
     while (true) {
-        const Sample sample = co_await this->sample(run.read);
-        if (MenuBarActivity::Verdict busy = peekChangeVerdict(sample.activity)) {
+        const QuietBarSample sample = co_await divider_.sample(run.read);
+        if (MenuBarActivity::Verdict busy = changeVerdict(sample.activity)) {
             co_return refuse(*busy + " before the move", secondTry);
         }
         const std::optional<SeparatorPolicy::Aim> aim =
@@ -50,8 +50,9 @@ Task<std::optional<PeekOutcome>> SeparatorMechanism::peekDirectTier(PeekRun& run
             run.notes.emplace_back("no direct move can be aimed");
             co_return std::nullopt;
         }
-        const std::optional<Point> home = env_.pointerLocation ? env_.pointerLocation() : std::nullopt;
-        if (!home || isButtonDown()) {
+        const std::optional<Point> home =
+            services_.pointerLocation ? services_.pointerLocation() : std::nullopt;
+        if (!home || divider_.isButtonDown()) {
             co_return refuse("a mouse button went down", secondTry);
         }
 
@@ -63,13 +64,13 @@ Task<std::optional<PeekOutcome>> SeparatorMechanism::peekDirectTier(PeekRun& run
         direct.start = aim->start;
         direct.end = aim->end;
         direct.press = SeparatorPolicy::directMoveDrop(run.key, run.current.layout, aim->end.x);
-        direct.underShield = SeparatorDrag::movesUnderShield(env_.flags);
-        const bool hid = !direct.underShield && hidePointer();
-        recordUnitMove(run.key, run.current.layout, run.target.hiddenUnitIDs);
+        direct.underShield = SeparatorDrag::movesUnderShield(services_.flags);
+        const bool hid = !direct.underShield && divider_.hidePointer();
+        divider_.recordUnitMove(run.key, run.current.layout, run.target.hiddenUnitIDs);
         const SeparatorDrag::Result result =
-            co_await env_.drag->directMove(direct, true, shared_from_this(), generation, *home);
+            co_await services_.drag->directMove(direct, true, divider_.currency(), generation, *home);
         if (hid) {
-            showPointer();
+            divider_.showPointer();
         }
 
         switch (result) {
@@ -79,10 +80,10 @@ Task<std::optional<PeekOutcome>> SeparatorMechanism::peekDirectTier(PeekRun& run
             case SeparatorDrag::Result::buttonDown:
                 co_return refuse("a mouse button went down before the move pressed", secondTry);
             case SeparatorDrag::Result::cutShort:
-                if (isCurrent(generation)) {
+                if (divider_.isCurrent(generation)) {
                     co_return refuse("the move was cut short", true);
                 }
-                co_return peekStale(run, true);
+                co_return stale(run, true);
             case SeparatorDrag::Result::completed:
             case SeparatorDrag::Result::personMoved:
             case SeparatorDrag::Result::personClicked:
@@ -90,33 +91,31 @@ Task<std::optional<PeekOutcome>> SeparatorMechanism::peekDirectTier(PeekRun& run
         }
 
         // The landing poll: two readings in a row with the icon in place and nothing moving.
-        env_.program->ownChange().note();
+        services_.program->ownChange().note();
         const Instant moveEnd = now();
         bool othersSeen = false;
-        std::optional<Refresh> previous;
+        std::optional<SettleWait::Refresh> previous;
         while (true) {
-            if (!isCurrent(generation)) {
-                co_return peekStale(run, true);
+            if (!divider_.isCurrent(generation)) {
+                co_return stale(run, true);
             }
-            if (!(now() - moveEnd < kPeekDirectLimit)) {
+            if (!(now() - moveEnd < kDirectLimit)) {
                 break;
             }
-            const BarContext context = BarContext::current(env_.program->ownStatusItems(), *env_.geometry);
-            Refresh reading;
-            reading.windows = StatusWindow::all(*env_.windowList);
+            const BarContext context =
+                BarContext::current(services_.program->ownStatusItems(), *services_.geometry);
+            SettleWait::Refresh reading;
+            reading.windows = StatusWindow::all(*services_.windowList);
             reading.layout =
-                run.read.refreshingFrames(reading.windows, context, env_.geometry->displayBounds());
-            {
-                std::lock_guard lock(mutex_);
-                state_.lastLayout = reading.layout;
-            }
+                run.read.refreshingFrames(reading.windows, context, services_.geometry->displayBounds());
+            divider_.storeLayout(reading.layout);
             const bool others = showsOtherHiddenItem(reading.layout, run.key);
             const std::optional<Rect> frame = frameOf(reading.layout, run.key);
             if (isPeekInPlace(reading.layout, run.key) && previous && frame &&
                 frame == frameOf(previous->layout, run.key) &&
                 reading.layout.separator == previous->layout.separator) {
-                if (!isCurrent(generation)) {
-                    co_return peekStale(run, true);
+                if (!divider_.isCurrent(generation)) {
+                    co_return stale(run, true);
                 }
                 if (others || othersSeen) {
                     run.notes.emplace_back(kOtherCameIntoView);
@@ -128,18 +127,18 @@ Task<std::optional<PeekOutcome>> SeparatorMechanism::peekDirectTier(PeekRun& run
                 landing.windowID = target.window;
                 landing.at = now();
                 landing.tier = PeekTier::direct;
-                co_return finishPeek(PeekOutcome::landedAt(landing), run.startedAt, generation, run.notes);
+                co_return finish(PeekOutcome::landedAt(landing), run.startedAt, generation, run.notes);
             }
             othersSeen = othersSeen || others;
             previous = std::move(reading);
-            if (!co_await sleepFor(kPeekDirectPoll)) {
-                co_return peekStale(run, true);
+            if (!co_await sleepFor(kDirectPoll)) {
+                co_return stale(run, true);
             }
         }
 
         // Timed out.
         const Duration waited = now() - moveEnd;
-        const Refresh last = previous ? *previous : run.current;
+        const SettleWait::Refresh last = previous ? *previous : run.current;
         if (othersSeen) {
             run.notes.emplace_back(kOtherCameIntoView);
         }

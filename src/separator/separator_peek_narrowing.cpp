@@ -8,62 +8,60 @@
 #include "runtime/task.h"
 #include "separator/moves/narrowing_plan.h"
 #include "separator/moves/separator_layout_rules.h"
-#include "separator/separator_mechanism.h"
+#include "separator/separator_peek.h"
 
 namespace ombrix {
 
-Task<std::optional<PeekOutcome>> SeparatorMechanism::peekNarrowingTier(PeekRun& run, bool& inView) {
+Task<std::optional<PeekOutcome>> SeparatorPeek::narrowingTier(Run& run, bool& inView) {
     inView = false;
     const uint64_t generation = run.start.generation;
 
     // The plan.
-    const MenuBarOwner owner = menuBarOwnerAndNotches();
-    std::optional<Rect> menus;
-    if (owner.owner) {
-        menus = readMenuBarOwnerMenus(ownerIdentity(*owner.owner).pid);
-    }
+    const MenusAndNotches owner = divider_.menusAndNotches();
+    const std::optional<Rect> menus = owner.menus;
     const SeparatorPolicy::PlanOrRefusal<SeparatorPolicy::PeekNarrowingPlan> planned =
         SeparatorPolicy::peekNarrowing(run.current.layout, run.key, menus, owner.notches);
     if (const auto* refusal = std::get_if<std::string>(&planned)) {
         run.notes.push_back("not narrowing: " + *refusal);
-        enterPeekCollapse(run, false);
+        enterCollapse(run, false);
         co_return std::nullopt;
     }
     const SeparatorPolicy::PeekNarrowingPlan plan = std::get<SeparatorPolicy::PeekNarrowingPlan>(planned);
 
     // Narrow, while the bar is quiet.
-    const Sample sample = co_await this->sample(run.read);
-    if (MenuBarActivity::Verdict busy = peekChangeVerdict(sample.activity)) {
-        co_return finishPeek(PeekOutcome::refused(*busy + " before the narrowing", false), run.startedAt,
-                             generation, run.notes);
+    const QuietBarSample sample = co_await divider_.sample(run.read);
+    if (MenuBarActivity::Verdict busy = changeVerdict(sample.activity)) {
+        co_return finish(PeekOutcome::refused(*busy + " before the narrowing", false), run.startedAt,
+                         generation, run.notes);
     }
-    const std::optional<Instant> narrowedAt = co_await narrow(run.start.bar, plan.length, generation);
+    const std::optional<Instant> narrowedAt =
+        co_await divider_.narrow(run.start.bar, plan.length, generation);
     if (!narrowedAt) {
-        co_return peekStale(run, false);
+        co_return stale(run, false);
     }
     const std::string key = run.key;
     const Rect menusFrame = *menus;  // a plan needs the menus
     auto alone = [key, plan, menusFrame](const SeparatorLayout& layout) {
         return SeparatorPolicy::cameIntoViewAlone(key, layout, plan.length, plan.separatorMaxX, menusFrame);
     };
-    SettleRequest request;
+    SettleWait::Request request;
     request.base = *narrowedAt;
-    request.firstDelay = kPeekSettleFirstDelay;
+    request.firstDelay = kSettleFirstDelay;
     request.expectsExpanded = true;
     request.generation = generation;
     request.settleTest = [plan](const SeparatorLayout& layout) {
         return SeparatorPolicy::isAtMaxX(layout.separator, plan.length, plan.separatorMaxX);
     };
     request.quickTest = alone;
-    Settling settling = co_await settle(run.read, request);
-    if (!isCurrent(generation)) {
-        co_return peekStale(run, false);
+    SettleWait::Settling settling = co_await divider_.settle(run.read, request);
+    if (!divider_.isCurrent(generation)) {
+        co_return stale(run, false);
     }
 
     // Judged on the last layout, settled or not.
     const SeparatorLayout& layout = settling.last.layout;
     if (alone(layout)) {
-        run.notes.push_back("narrowed, settled " + settleText(settling));
+        run.notes.push_back("narrowed, settled " + SettleWait::text(settling));
         run.tier = PeekTier::narrowing;
         run.narrowed = true;
         run.secondDrop = false;
@@ -76,27 +74,26 @@ Task<std::optional<PeekOutcome>> SeparatorMechanism::peekNarrowingTier(PeekRun& 
     if (showsOtherHiddenItem(layout, key)) {
         bool current = false;
         bool latched = false;
-        {
+        current = divider_.whileCurrent(generation, [&] {
             std::lock_guard lock(mutex_);
-            current = generation == state_.generation && !state_.stopLatched;
-            if (current && !state_.peekNarrowingOff) {
-                state_.peekNarrowingOff = kPeekNarrowingShowedOther;
+            if (!narrowingOff_) {
+                narrowingOff_ = kNarrowingShowedOther;
                 latched = true;
             }
-        }
+        });
         if (!current) {
-            co_return peekStale(run, false);
+            co_return stale(run, false);
         }
         if (latched) {
-            log_.notice("peeks collapse until Ombrix starts again: {}", kPeekNarrowingShowedOther);
+            log_.notice("peeks collapse until Ombrix starts again: {}", kNarrowingShowedOther);
         }
-        run.notes.push_back(std::string(kPeekNarrowingShowedOther) + "; collapsing");
+        run.notes.push_back(std::string(kNarrowingShowedOther) + "; collapsing");
     } else {
-        run.notes.push_back("the item did not come into view alone (" + settleText(settling) +
+        run.notes.push_back("the item did not come into view alone (" + SettleWait::text(settling) +
                             "); collapsing");
     }
     run.current = std::move(settling.last);
-    enterPeekCollapse(run, true);
+    enterCollapse(run, true);
     co_return std::nullopt;
 }
 

@@ -4,11 +4,11 @@
 #include "runtime/task.h"
 #include "separator/moves/separator_layout_rules.h"
 #include "separator/moves/separator_policy.h"
-#include "separator/separator_mechanism.h"
+#include "separator/separator_peek.h"
 
 namespace ombrix {
 
-void SeparatorMechanism::enterPeekCollapse(PeekRun& run, bool narrowed) {
+void SeparatorPeek::enterCollapse(Run& run, bool narrowed) {
     run.tier = PeekTier::collapse;
     run.narrowed = narrowed;
     run.secondDrop = false;
@@ -17,45 +17,45 @@ void SeparatorMechanism::enterPeekCollapse(PeekRun& run, bool narrowed) {
     run.othersShownSum = 0;
 }
 
-Task<std::optional<PeekOutcome>> SeparatorMechanism::peekHandOver(PeekRun& run) {
+Task<std::optional<PeekOutcome>> SeparatorPeek::handOver(Run& run) {
     bool inView = false;
-    if (env_.flags.major() <= kPeekNarrowingLastMajor && !run.start.narrowingOff) {
-        if (std::optional<PeekOutcome> ended = co_await peekNarrowingTier(run, inView)) {
+    if (services_.flags.major() <= kNarrowingLastMajor && !run.start.narrowingOff) {
+        if (std::optional<PeekOutcome> ended = co_await narrowingTier(run, inView)) {
             co_return ended;
         }
     } else {
-        if (env_.flags.major() <= kPeekNarrowingLastMajor) {
+        if (services_.flags.major() <= kNarrowingLastMajor) {
             run.notes.push_back("not narrowing: " + *run.start.narrowingOff);
         }
-        enterPeekCollapse(run, false);
+        enterCollapse(run, false);
     }
     while (true) {
         if (!inView) {
-            if (std::optional<PeekOutcome> ended = co_await peekCollapseTier(run)) {
+            if (std::optional<PeekOutcome> ended = co_await collapseTier(run)) {
                 co_return ended;
             }
         }
         inView = false;
-        if (std::optional<PeekOutcome> ended = co_await peekDragTier(run)) {
+        if (std::optional<PeekOutcome> ended = co_await dragTier(run)) {
             co_return ended;
         }
     }
 }
 
-Task<std::optional<PeekOutcome>> SeparatorMechanism::peekCollapseTier(PeekRun& run) {
+Task<std::optional<PeekOutcome>> SeparatorPeek::collapseTier(Run& run) {
     const uint64_t generation = run.start.generation;
-    const Sample sample = co_await this->sample(run.read);
-    if (MenuBarActivity::Verdict busy = peekChangeVerdict(sample.activity)) {
+    const QuietBarSample sample = co_await divider_.sample(run.read);
+    if (MenuBarActivity::Verdict busy = changeVerdict(sample.activity)) {
         std::string reason = *busy + " before the collapse";
         if (run.narrowed || run.secondDrop) {
             co_return co_await reexpandAndRefuse(run, std::move(reason), run.moved);
         }
-        co_return finishPeek(PeekOutcome::refused(std::move(reason), run.moved), run.startedAt, generation,
-                             run.notes);
+        co_return finish(PeekOutcome::refused(std::move(reason), run.moved), run.startedAt, generation,
+                         run.notes);
     }
-    const std::optional<Instant> collapsedAt = collapse(generation, *run.start.bar);
+    const std::optional<Instant> collapsedAt = divider_.collapse(generation, *run.start.bar);
     if (!collapsedAt) {
-        co_return peekStale(run, false);
+        co_return stale(run, false);
     }
     run.collapsedAt = *collapsedAt;
 
@@ -66,7 +66,7 @@ Task<std::optional<PeekOutcome>> SeparatorMechanism::peekCollapseTier(PeekRun& r
                !SeparatorPolicy::isExpandedFrame(layout.separator) &&
                SeparatorPolicy::sameMaxX(layout.separator, remembered);
     };
-    SettleRequest request;
+    SettleWait::Request request;
     request.base = *collapsedAt;
     request.expectsExpanded = false;
     request.generation = generation;
@@ -75,16 +75,16 @@ Task<std::optional<PeekOutcome>> SeparatorMechanism::peekCollapseTier(PeekRun& r
         const std::optional<Rect> frame = movableFrame(layout, SeparatorMove::Subject::item(key));
         return collapsedTest(layout) && frame && SeparatorPolicy::isOnScreen(*frame, layout.displays);
     };
-    Settling settling = co_await settle(run.read, request);
+    SettleWait::Settling settling = co_await divider_.settle(run.read, request);
 
     const SeparatorLayout& layout = settling.last.layout;
     const std::optional<Rect> frame = movableFrame(layout, SeparatorMove::Subject::item(key));
     if (!frame || !SeparatorPolicy::isUsable(*frame) ||
         !SeparatorPolicy::isOnScreen(*frame, layout.displays)) {
         co_return co_await reexpandAndRefuse(
-            run, "the item did not come into view collapsed (" + settleText(settling) + ")", run.moved);
+            run, "the item did not come into view collapsed (" + SettleWait::text(settling) + ")", run.moved);
     }
-    run.notes.push_back("collapsed, the item in view " + settleText(settling));
+    run.notes.push_back("collapsed, the item in view " + SettleWait::text(settling));
     run.current = std::move(settling.last);
     co_return std::nullopt;
 }
