@@ -101,18 +101,21 @@ std::string PanelViewModel::sentence(const std::string& text) {
     return result;
 }
 
+Size PanelViewModel::pickerSize(const PanelListMetrics& metrics, int64_t candidates, bool canChooseApps) {
+    const auto rows = static_cast<double>(std::min(std::max<int64_t>(candidates, 1), kMaxPickerRows));
+    double height =
+        2 * metrics.padding + kPickerHeader + rows * metrics.rowHeight + (rows - 1) * metrics.spacing;
+    if (canChooseApps) {
+        height += kPickerHeader;
+    }
+    return Size{metrics.width, height};
+}
+
 Size PanelViewModel::preferredSize() const {
     if (mode_.peek() == PanelMode::addPicker) {
-        // No add-app candidates are offered yet: the picker asks for one row.
-        const PanelListMetrics metrics = PanelListMetrics::of(layoutInForce(config_.peek()).cellSize);
-        const int64_t candidates = 0;
-        const auto rows = static_cast<double>(std::min(std::max<int64_t>(candidates, 1), kMaxPickerRows));
-        double height =
-            2 * metrics.padding + kPickerHeader + rows * metrics.rowHeight + (rows - 1) * metrics.spacing;
-        if (canChooseApps_.peek()) {
-            height += kPickerHeader;
-        }
-        return Size{metrics.width, height};
+        // No add-app candidates are offered until the add model exists.
+        return pickerSize(PanelListMetrics::of(layoutInForce(config_.peek()).cellSize), 0,
+                          canChooseApps_.peek());
     }
     if (emptyState()) {
         return kEmptySize;
