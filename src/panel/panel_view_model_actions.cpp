@@ -150,8 +150,7 @@ void PanelViewModel::showPage(int64_t page, bool animated) {
 
 void PanelViewModel::showFocusedPage() {
     const PanelGridPlan& plan = plan_.peek();
-    // No cell drag runs yet.
-    if (plan.overflow.kind != PanelGridPlan::Overflow::Kind::pages || !isFocusOnSlot()) {
+    if (plan.overflow.kind != PanelGridPlan::Overflow::Kind::pages || isDragging() || !isFocusOnSlot()) {
         return;
     }
     const int64_t page = plan.page(*focusedIndex_.peek());
@@ -188,8 +187,11 @@ void PanelViewModel::changeIcon(const Cell& cell) {
     if (isReadOnly_) {
         return;
     }
-    // No rename runs yet: the rename model allows what the cell offers.
-    if (canChooseApps_.peek() && cell.canRename && !openSettings_.empty()) {
+    const bool renamable = rename_ ? rename_->canRename(cell) : cell.canRename;
+    if (canChooseApps_.peek() && renamable && !openSettings_.empty()) {
+        if (rename_) {
+            rename_->commit(false);
+        }
         closeRequests_.notify();
         openSettings_.notify(SettingsDestination::changeIcon(cell.ownerID, cell.appName));
         return;
