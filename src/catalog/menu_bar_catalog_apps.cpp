@@ -168,6 +168,12 @@ int64_t MenuBarCatalog::itemCount(const MenuBarItem& item) const {
 
 std::vector<MenuBarItem> MenuBarCatalog::ownerStates(const std::set<std::string>& hidden) const {
     const bool below27 = flags_.usesSeparatorMechanism();
+    // Looked up once for all apps: a search per hidden app grows with hidden apps times running ones.
+    const std::map<std::string, pid_t> pids = running_->lowestPIDs();
+    const auto pidOf = [&](const std::string& bundleID) -> std::optional<pid_t> {
+        const auto found = pids.find(unicode::lowercased(bundleID));
+        return found == pids.end() ? std::nullopt : std::optional<pid_t>(found->second);
+    };
     std::vector<PanelUnlistedOwners::Owner> owners;
     for (const CatalogApp& app : apps_.peek()) {
         PanelUnlistedOwners::Owner owner;
@@ -176,7 +182,7 @@ std::vector<MenuBarItem> MenuBarCatalog::ownerStates(const std::set<std::string>
         owner.isDrawn = app.drawnCount > 0;
         owner.isAllowlistable = below27 || isAllowlistable(app.identity.location);
         if (hidden.contains(app.id) && app.identity.bundleID) {
-            owner.pid = running_->pid(*app.identity.bundleID);
+            owner.pid = pidOf(*app.identity.bundleID);
         }
         owners.push_back(std::move(owner));
     }
@@ -194,7 +200,7 @@ std::vector<MenuBarItem> MenuBarCatalog::ownerStates(const std::set<std::string>
         const std::string& bundleID = *app.identity.bundleID;
         // The pid the offer was filtered on: noting it as undrawn must silence the offer, even when
         // several processes carry the identifier in different letter cases.
-        const std::optional<pid_t> pid = running_->pid(bundleID);
+        const std::optional<pid_t> pid = pidOf(bundleID);
         if (!pid) {
             continue;
         }

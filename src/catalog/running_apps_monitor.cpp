@@ -191,6 +191,14 @@ std::optional<pid_t> RunningAppsMonitor::pid(const std::string& bundleID) const 
     return std::nullopt;
 }
 
+std::map<std::string, pid_t> RunningAppsMonitor::lowestPIDs() const {
+    std::map<std::string, pid_t> pids;
+    for (const auto& [pid, app] : apps_.get()) {  // ascending pids: the first of a key is the lowest
+        pids.emplace(unicode::lowercased(app.bundleID.value_or("")), pid);
+    }
+    return pids;
+}
+
 std::set<std::string> RunningAppsMonitor::runningBundleIDs() const {
     std::set<std::string> ids;
     for (const auto& [pid, app] : apps_.get()) {

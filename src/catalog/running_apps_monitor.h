@@ -94,6 +94,9 @@ public:
     // The lowest pid of the running apps whose bundle identifier equals `bundleID` ignoring case (an app
     // without one compares as ""); none when nothing matches.
     std::optional<pid_t> pid(const std::string& bundleID) const;
+    // The same for every running app at once, by lower-cased bundle identifier: one pass, for callers
+    // that look up many identifiers.
+    std::map<std::string, pid_t> lowestPIDs() const;
     // The bundle identifiers of the running apps that have one, exact case.
     std::set<std::string> runningBundleIDs() const;
     // The other menu bar managers among the running apps, as the conflict detector finds them.

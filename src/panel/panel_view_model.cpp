@@ -37,6 +37,14 @@ std::shared_ptr<PanelViewModel> PanelViewModel::make(Services services, OSVersio
                                                      std::string ombrixID) {
     std::shared_ptr<PanelViewModel> model(
         new PanelViewModel(std::move(services), flags, std::move(ombrixID)));
+    // The sub-models know their panel weakly, so they are made once the model has its owner.
+    model->search_ = std::make_unique<PanelSearchModel>(
+        PanelSearchModel::Services{model->services_.appearance, model->services_.announcements,
+                                   model->services_.application},
+        model);
+    if (model->services_.makeRename) {
+        model->rename_ = model->services_.makeRename(model);
+    }
     model->rebuild();
     return model;
 }
@@ -176,7 +184,10 @@ void PanelViewModel::rebuild() {
     }
     // 14. Store.
     orderedCells_.setIfChanged(std::move(ordered));
-    // 15. A rename of a cell that is gone would end here; no rename runs yet.
+    // 15. A rename whose cell is gone moves to another cell of its app, or ends.
+    if (rename_) {
+        rename_->revalidate();
+    }
     // 16. Apply, 17. observe, 18. warm up.
     applyVisibleCells();
     observeInputs();
@@ -275,9 +286,9 @@ bool PanelViewModel::isFocusOnSlot() const {
 
 void PanelViewModel::applyVisibleCells() {
     OMBRIX_ASSERT_MAIN_THREAD();
-    // 1, 2. No search filters and no drag regroups yet: the visible cells are the ordered cells.
-    std::vector<Cell> visible = orderedCells_.peek();
-    const bool searchFilters = false;
+    // 1, 2. The search's filter; no drag regroups the cells yet.
+    std::vector<Cell> visible = search_->filter(orderedCells_.peek());
+    const bool searchFilters = search_->isFiltering();
     // 3. The add cell.
     const PanelConfig& config = config_.peek();
     const bool showsAdd = config.showsAddCell && !searchFilters && mode_.peek() == PanelMode::items;
@@ -312,12 +323,15 @@ void PanelViewModel::applyVisibleCells() {
     std::optional<Size> available;
     if (availableSize_) {
         Size room = *availableSize_;
-        if (layout.style == PanelStyle::grid || searchFilters) {
+        if (layout.style == PanelStyle::grid || search_->filtersWhileTyping()) {
             room.height = std::max(0.0, room.height - kBandHeight);
         }
         available = room;
     }
-    plan_.setIfChanged(PanelGridPlan(slots, layout, false, std::nullopt, 0, available));
+    const bool renamingInGrid = rename_ && rename_->isRenamingInGrid();
+    plan_.setIfChanged(PanelGridPlan(slots, layout, search_->isFieldVisible() || renamingInGrid,
+                                     search_->frozenShape(), renamingInGrid ? kRenameMinimumWidth : 0,
+                                     available));
     // 7. The page.
     currentPage_.setIfChanged(std::min(currentPage_.peek(), plan_.peek().pageCount - 1));
     // 8, 9. The focus and its page.
@@ -336,6 +350,9 @@ void PanelViewModel::applyVisibleCells() {
 void PanelViewModel::setMode(PanelMode mode) {
     if (mode == mode_.peek()) {
         return;
+    }
+    if (mode == PanelMode::addPicker && rename_) {
+        rename_->commit(false);
     }
     mode_.set(mode);
     applyVisibleCells();
@@ -446,6 +463,10 @@ Subscription PanelViewModel::addUndrawnOpenObserver(std::function<void(std::stri
 }
 Subscription PanelViewModel::addPreferredSizeObserver(std::function<void(Size)> observer, Executor executor) {
     return preferredSizes_.add(std::move(observer), std::move(executor));
+}
+Subscription PanelViewModel::addContextMenuForFocusedObserver(std::function<void(int64_t)> observer,
+                                                              Executor executor) {
+    return contextMenuForFocused_.add(std::move(observer), std::move(executor));
 }
 Subscription PanelViewModel::addContextMenuStateObserver(std::function<void(bool)> observer,
                                                          Executor executor) {

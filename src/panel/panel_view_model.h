@@ -42,8 +42,12 @@
 #include "menubar/os_version_flags.h"
 #include "menubar/program_context.h"
 #include "notifications/notification_monitor.h"
+#include "panel/panel_cell.h"
 #include "panel/panel_cell_text.h"
+#include "panel/panel_drop_target.h"
 #include "panel/panel_grid_plan.h"
+#include "panel/panel_renaming.h"
+#include "panel/panel_search_model.h"
 #include "personalise/icons/custom_icon_renderer.h"
 #include "personalise/icons/panel_picture_rules.h"
 #include "pictures/glyph_extractor.h"
@@ -60,6 +64,8 @@
 #include "runtime/uuid.h"
 #include "settings/menubar-items/menu_bar_items_settings_view.h"
 #include "settings/menubar-items/system_item_tile.h"
+#include "ui/key_press.h"
+#include "ui/scroll_wheel_event.h"
 
 namespace ombrix {
 
@@ -100,6 +106,23 @@ public:
         bool operator==(const ContextMenuRequest&) const = default;
     };
 
+    // A request to a cell view to take the VoiceOver focus; a new serial for every request.
+    struct AccessibilityFocusRequest {
+        MenuBarItemKey cellID;
+        int64_t serial = 1;
+        bool operator==(const AccessibilityFocusRequest&) const = default;
+    };
+
+    // Turns wheel clicks into page turns.
+    struct PageSwipeTracker {
+        double threshold = 30;
+        // Wheel clicks closer than this (in seconds of event time) turn no further page.
+        double wheelCooldown = 0.3;
+        double travel = 0;
+        bool hasTurned = false;
+        std::optional<double> lastWheelTurn;
+    };
+
     struct ScrollRequest {
         Point offset;
         int64_t serial = 1;
@@ -107,38 +130,8 @@ public:
         bool operator==(const ScrollRequest&) const = default;
     };
 
-    // One hidden menu bar icon as the panel shows it. Compared field by field.
-    struct Cell {
-        MenuBarItemKey id;
-        MenuBarItem item;
-        // For a system item its id ("system:" + the unit name).
-        std::string ownerID;
-        std::string appName;
-        std::optional<std::string> customName;
-        // `customName` when present, else `appName`.
-        std::string name;
-        bool canRename = false;
-        Image image;
-        bool isTemplateImage = false;
-        // The tone of the bar a captured picture was taken on; only for captured pictures that are not
-        // templates.
-        std::optional<GlyphExtractor::BarTone> glyphBarTone;
-        // The size the picture is drawn at, in points.
-        Size imageSize;
-        bool canReveal = true;
-        // In the panel although the person did not hide its app: macOS hides it.
-        bool isCollateral = false;
-        bool keepsFullStrengthWhenDimmed = false;
-        std::optional<std::string> undrawnNote;
-        bool hasNotification = false;
-        bool showsNotificationDot = false;
-        std::optional<SystemItemTile> tile;
-
-        // The facts the cell's tooltip and VoiceOver label are made from.
-        PanelCellText::Input textInput() const;
-
-        bool operator==(const Cell&) const = default;
-    };
+    // One hidden menu bar icon as the panel shows it.
+    using Cell = PanelCell;
 
     // What an empty panel says.
     struct EmptyState {
@@ -203,6 +196,12 @@ public:
         std::shared_ptr<SystemItemLedgerStore> systemItems;
         std::shared_ptr<RunningAppsMonitor> running;
         std::string ownBundleID = "com.velmorn.ombrix";
+        // VoiceOver's state, for the search; may be none (off).
+        std::shared_ptr<Appearance> appearance;
+        // VoiceOver announcements; may be none.
+        std::shared_ptr<Announcements> announcements;
+        // Makes the panel's inline rename, handed the new model; may be empty (no rename ever runs).
+        std::function<std::shared_ptr<PanelRenaming>(std::weak_ptr<PanelViewModel>)> makeRename;
         // Tells the privacy guard again whether hiding is one of its clients; may be empty.
         std::function<void()> refreshPrivacyClient;
         // Pixels per point of the pictures drawn here.
@@ -238,6 +237,18 @@ public:
     int64_t currentPage() const { return currentPage_.get(); }
     PanelMode mode() const { return mode_.get(); }
     const std::optional<ScrollRequest>& scrollRequest() const { return scrollRequest_.get(); }
+    int64_t showCount() const { return showCount_.get(); }
+    const std::optional<AccessibilityFocusRequest>& accessibilityFocusRequest() const {
+        return accessibilityFocusRequest_.get();
+    }
+
+    // ---- sub-models
+    PanelSearchModel& search() { return *search_; }
+    const PanelSearchModel& search() const { return *search_; }
+    // None when the application gave the panel no rename.
+    PanelRenaming* rename() const { return rename_.get(); }
+    // A cell is being dragged.
+    bool isDragging() const;
 
     // ---- plain values
     const std::string& ombrixID() const { return ombrixID_; }
@@ -248,6 +259,11 @@ public:
     int64_t observationGeneration() const { return observationGeneration_; }
     const std::optional<Size>& lastReportedSize() const { return lastReportedSize_; }
     const std::optional<Instant>& contextMenuClosedAt() const { return contextMenuClosedAt_; }
+    Point scrollOffset() const { return scrollOffset_; }
+    const std::optional<Point>& openingScroll() const { return openingScroll_; }
+    // The grid view takes the opening's scroll once.
+    void clearOpeningScroll() { openingScroll_.reset(); }
+    const PageSwipeTracker& pageSwipe() const { return pageSwipe_; }
 
     // A preview: never opens icons, never asks for a context menu, never changes the preferences.
     void setReadOnly(bool readOnly) { isReadOnly_ = readOnly; }
@@ -274,10 +290,42 @@ public:
     // ---- scrolling
     void setScrollRequest(std::optional<ScrollRequest> request);
     void requestScroll(Point offset, bool animated);
+    // The offset the views report as the person scrolls.
+    void setScrollOffset(Point offset);
+    // A horizontally scrolling plan's page follows the offset.
+    void syncPageToScrollOffset();
+    // An animated scroll by a distance; quick steps add up from the last target.
+    void scrollBy(double dx, double dy);
+    // One step of scrolling or paging toward an edge during a cell drag.
+    void autoScroll(PanelDropTarget::Edge edge);
+
+    // ---- keyboard and wheel
+    // True when the key was handled here and goes no further.
+    bool handleKeyDown(const ui::KeyPress& press);
+    bool handleScrollWheel(const ui::ScrollWheelEvent& event);
+    static PanelScrollPhase scrollPhase(const ui::ScrollWheelEvent& event);
+    // Prepares every opening: the focus (slot 0 from the keyboard, none for a click, or the first cell
+    // of `ownerToFocus`), the page and the scroll.
+    void panelWillShow(bool fromKeyboard, const std::optional<std::string>& ownerToFocus = std::nullopt);
+    void moveFocus(PanelFocusMove move);
+    void moveFocusedOwner(bool later);
+    // Return, Enter and Space.
+    void activateFocus(uint64_t modifiers, bool isReturn);
+    void requestContextMenu(int64_t index);
+    // A cell's context menu is open, or closed less than 0.4 s ago.
+    bool isContextMenuActive() const;
+    void setAccessibilityFocusRequest(std::optional<AccessibilityFocusRequest> request);
+    // Shows the cell's page and focuses it.
+    void focusCell(int64_t index);
+    // The add picker, entered and left.
+    void showPicker();
+    void leavePicker();
 
     // ---- empty states and size
     std::optional<EmptyState> emptyState() const;
     Size preferredSize() const;
+    // The add picker's size: between 1 and 8 rows of `candidates`, and the Choose Apps row.
+    static Size pickerSize(const PanelListMetrics& metrics, int64_t candidates, bool canChooseApps);
     // The sentence form of a text: its first character upper-cased in the locale's way, and a period at
     // the end unless it ends in ".", "!", "?" or "…".
     static std::string sentence(const std::string& text);
@@ -332,6 +380,9 @@ public:
                                                         Executor executor = Executor::mainLoop());
     [[nodiscard]] Subscription addContextMenuStateObserver(std::function<void(bool)> observer,
                                                            Executor executor = Executor::mainLoop());
+    // The keyboard asks for the context menu of the slot at an index.
+    [[nodiscard]] Subscription addContextMenuForFocusedObserver(std::function<void(int64_t)> observer,
+                                                                Executor executor = Executor::mainLoop());
 
 private:
     // What one rebuild gathered before making cells (its steps 3 to 9).
@@ -409,6 +460,13 @@ private:
     std::optional<Size> availableSize_;
     Observable<std::optional<ScrollRequest>> scrollRequest_;
     bool animatesPageTurn_ = false;
+    Observable<int64_t> showCount_{0};
+    Observable<std::optional<AccessibilityFocusRequest>> accessibilityFocusRequest_;
+    Point scrollOffset_;
+    std::optional<Point> openingScroll_;
+    PageSwipeTracker pageSwipe_;
+    std::unique_ptr<PanelSearchModel> search_;
+    std::shared_ptr<PanelRenaming> rename_;
 
     HandlerList<void()> closeRequests_;
     HandlerList<void(SettingsDestination)> openSettings_;
@@ -416,6 +474,7 @@ private:
     HandlerList<void(std::string, bool)> undrawnOpens_;
     HandlerList<void(Size)> preferredSizes_;
     HandlerList<void(bool)> contextMenuStates_;
+    HandlerList<void(int64_t)> contextMenuForFocused_;
 
     int64_t observationGeneration_ = 0;
     std::shared_ptr<detail::ObservationTracker> inputObservation_;

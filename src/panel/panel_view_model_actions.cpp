@@ -101,18 +101,21 @@ std::string PanelViewModel::sentence(const std::string& text) {
     return result;
 }
 
+Size PanelViewModel::pickerSize(const PanelListMetrics& metrics, int64_t candidates, bool canChooseApps) {
+    const auto rows = static_cast<double>(std::min(std::max<int64_t>(candidates, 1), kMaxPickerRows));
+    double height =
+        2 * metrics.padding + kPickerHeader + rows * metrics.rowHeight + (rows - 1) * metrics.spacing;
+    if (canChooseApps) {
+        height += kPickerHeader;
+    }
+    return Size{metrics.width, height};
+}
+
 Size PanelViewModel::preferredSize() const {
     if (mode_.peek() == PanelMode::addPicker) {
-        // No add-app candidates are offered yet: the picker asks for one row.
-        const PanelListMetrics metrics = PanelListMetrics::of(layoutInForce(config_.peek()).cellSize);
-        const int64_t candidates = 0;
-        const auto rows = static_cast<double>(std::min(std::max<int64_t>(candidates, 1), kMaxPickerRows));
-        double height =
-            2 * metrics.padding + kPickerHeader + rows * metrics.rowHeight + (rows - 1) * metrics.spacing;
-        if (canChooseApps_.peek()) {
-            height += kPickerHeader;
-        }
-        return Size{metrics.width, height};
+        // No add-app candidates are offered until the add model exists.
+        return pickerSize(PanelListMetrics::of(layoutInForce(config_.peek()).cellSize), 0,
+                          canChooseApps_.peek());
     }
     if (emptyState()) {
         return kEmptySize;
@@ -147,8 +150,7 @@ void PanelViewModel::showPage(int64_t page, bool animated) {
 
 void PanelViewModel::showFocusedPage() {
     const PanelGridPlan& plan = plan_.peek();
-    // No cell drag runs yet.
-    if (plan.overflow.kind != PanelGridPlan::Overflow::Kind::pages || !isFocusOnSlot()) {
+    if (plan.overflow.kind != PanelGridPlan::Overflow::Kind::pages || isDragging() || !isFocusOnSlot()) {
         return;
     }
     const int64_t page = plan.page(*focusedIndex_.peek());
@@ -185,8 +187,11 @@ void PanelViewModel::changeIcon(const Cell& cell) {
     if (isReadOnly_) {
         return;
     }
-    // No rename runs yet: the rename model allows what the cell offers.
-    if (canChooseApps_.peek() && cell.canRename && !openSettings_.empty()) {
+    const bool renamable = rename_ ? rename_->canRename(cell) : cell.canRename;
+    if (canChooseApps_.peek() && renamable && !openSettings_.empty()) {
+        if (rename_) {
+            rename_->commit(false);
+        }
         closeRequests_.notify();
         openSettings_.notify(SettingsDestination::changeIcon(cell.ownerID, cell.appName));
         return;

@@ -261,7 +261,7 @@ PanelViewModel::DrawnPicture PanelViewModel::cellImage(const PanelPicture& pictu
 
 // ---- cell inputs
 
-PanelCellText::Input PanelViewModel::Cell::textInput() const {
+PanelCellText::Input PanelCell::textInput() const {
     PanelCellText::Input input;
     input.name = appName;
     if (item.title) {

@@ -143,12 +143,13 @@ void HostingView::handle(const Event& event) {
         case EventType::keyDown:
             graph_->keyDown(KeyPress{event.keyCode, event.characters, event.charactersIgnoringModifiers,
                                      event.modifierFlags & ModifierFlag::deviceIndependentMask,
-                                     event.isARepeat});
+                                     event.isARepeat, event.timestamp});
             break;
         case EventType::scrollWheel:
-            graph_->scrollWheel(ScrollWheelEvent{
-                pointer.location, pointer.screenLocation, event.scrollingDeltaX, event.scrollingDeltaY,
-                event.hasPreciseScrollingDeltas, event.phase, event.momentumPhase, pointer.modifiers});
+            graph_->scrollWheel(ScrollWheelEvent{pointer.location, pointer.screenLocation,
+                                                 event.scrollingDeltaX, event.scrollingDeltaY,
+                                                 event.hasPreciseScrollingDeltas, event.phase,
+                                                 event.momentumPhase, pointer.modifiers, event.timestamp});
             break;
         case EventType::keyUp:
         case EventType::flagsChanged:

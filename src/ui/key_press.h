@@ -1,17 +1,43 @@
 // Keys as views see them, and the shortcuts that run a control from the keyboard.
 //
 // A key press carries the key code, the characters it types with and without its modifiers (Shift
-// still applied to the latter) and the device-independent modifier flags (`ModifierFlag`,
-// platform/application.h). A shortcut names one character as `charactersIgnoringModifiers` reports it
+// still applied to the latter), its modifier flags (`ModifierFlag`, platform/application.h; a hosting
+// view passes Shift, Control, Option and Command, and `deviceIndependentModifiers` leaves out the
+// device's own bits of an event's raw flags) and the event's time in seconds of the event clock, which
+// type-select counts. A shortcut names one character as
+// `charactersIgnoringModifiers` reports it
 // ("\r" Return, "\x1B" Escape, "s") and exactly the modifiers held with it.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/application.h"
 
 namespace ombrix::ui {
+
+// The modifier bits that do not depend on the keyboard (AppKit's device-independent mask): the bits
+// below it tell left from right keys and vary by device.
+inline constexpr uint64_t kDeviceIndependentModifierMask = 0xFFFF0000;
+
+// The keys AppKit names as an event's special key: the arrows, Tab and Back Tab, Home, End, the page
+// keys, Return, Enter and newline.
+enum class SpecialKey {
+    leftArrow,
+    rightArrow,
+    upArrow,
+    downArrow,
+    tab,
+    backTab,
+    home,
+    end,
+    pageUp,
+    pageDown,
+    carriageReturn,
+    enter,
+    newline,
+};
 
 struct KeyPress {
     uint16_t keyCode = 0;
@@ -19,6 +45,13 @@ struct KeyPress {
     std::string charactersIgnoringModifiers;
     uint64_t modifiers = 0;
     bool isRepeat = false;
+    // Seconds on the event clock.
+    double timestamp = 0;
+
+    uint64_t deviceIndependentModifiers() const { return modifiers & kDeviceIndependentModifierMask; }
+    // The special key the press is, by its characters (the function-key characters of the arrows and
+    // page keys, Tab, Back Tab, Return, Enter, newline) or, without them, by its key code.
+    std::optional<SpecialKey> specialKey() const;
 
     bool operator==(const KeyPress&) const = default;
 };
@@ -36,6 +69,8 @@ inline constexpr uint16_t deleteKey = 51;
 inline constexpr uint16_t forwardDelete = 117;
 inline constexpr uint16_t home = 115;
 inline constexpr uint16_t end = 119;
+inline constexpr uint16_t pageUp = 116;
+inline constexpr uint16_t pageDown = 121;
 inline constexpr uint16_t leftArrow = 123;
 inline constexpr uint16_t rightArrow = 124;
 inline constexpr uint16_t downArrow = 125;

@@ -22,6 +22,8 @@ struct ScrollWheelEvent {
     EventPhase phase = EventPhase::none;
     EventPhase momentumPhase = EventPhase::none;
     uint64_t modifiers = 0;
+    // Seconds on the event clock; wheel paging counts the time between clicks.
+    double timestamp = 0;
 
     // Points a line of a wheel without precise deltas scrolls.
     static constexpr double kLineHeight = 10;

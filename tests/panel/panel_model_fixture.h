@@ -62,6 +62,11 @@ public:
         systemItems = std::make_shared<SystemItemLedgerStore>(platform.standardDefaults);
         services.systemItems = systemItems;
         services.running = running;
+        services.appearance = platform.appearance;
+        services.announcements = platform.announcements;
+        if (adjustServices) {
+            adjustServices(services);
+        }
         model = PanelViewModel::make(services, *osVersion);
         runUntilIdle();
     }
@@ -92,6 +97,8 @@ public:
     std::shared_ptr<BarOrderMemory> barOrder;
     std::shared_ptr<SystemItemLedgerStore> systemItems;
     std::shared_ptr<PanelViewModel> model;
+    // Run on the services before each model is made.
+    std::function<void(PanelViewModel::Services&)> adjustServices;
 };
 
 }  // namespace ombrix

@@ -104,14 +104,70 @@ TEST(PanelSentenceTest, TheFirstLetterIsUpperCasedAndAPeriodEndsIt) {
     }
 }
 
-TEST_F(PanelModelTest, TheAddPickerAsksForOneRowWithoutCandidates) {
+TEST_F(PanelModelTest, TheAddPickerAsksForOneToEightRows) {
+    const PanelListMetrics metrics = PanelListMetrics::of(PanelCellSize::medium);
+    const auto height = [&](double rows) {
+        return 2 * metrics.padding + 28 + rows * metrics.rowHeight + (rows - 1) * metrics.spacing;
+    };
+    struct Case {
+        int64_t candidates;
+        bool canChooseApps;
+        double rows;
+    };
+    for (const Case& c :
+         {Case{0, false, 1}, Case{1, false, 1}, Case{8, false, 8}, Case{20, false, 8}, Case{20, true, 8}}) {
+        EXPECT_EQ(PanelViewModel::pickerSize(metrics, c.candidates, c.canChooseApps),
+                  (Size{metrics.width, height(c.rows) + (c.canChooseApps ? 28 : 0)}))
+            << c.candidates;
+    }
+    // No candidates are offered yet: the model's picker asks for one row.
     makeModel({26, 4}, WorldBuilder().display(1000, 800));
     model->setMode(PanelMode::addPicker);
-    const PanelListMetrics metrics = PanelListMetrics::of(PanelCellSize::medium);
-    const Size oneRow{metrics.width, 2 * metrics.padding + 28 + metrics.rowHeight};
-    EXPECT_EQ(model->preferredSize(), oneRow);
-    model->setCanChooseApps(true);
-    EXPECT_EQ(model->preferredSize(), (Size{oneRow.width, oneRow.height + 28}));
+    EXPECT_EQ(model->preferredSize(), (Size{metrics.width, height(1)}));
+}
+
+TEST_F(PanelModelTest, ShowPageClampsAndKeepsTheFocusedRowAndColumn) {
+    WorldBuilder builder;
+    builder.display(1000, 800);
+    std::set<std::string> hidden;
+    for (int i = 0; i < 14; ++i) {
+        const std::string id = fmt::format("com.example.app{:02}", i);
+        builder.app(AppBuilder(id, id).agent().items(1));
+        hidden.insert(id);
+    }
+    makeModel({26, 4}, builder);
+    preferences->editMainLayout([](LayoutChoice& layout) {
+        layout.fixedGrid = GridShape{3, 2};
+        layout.overflow = PanelOverflow::pages;
+    });
+    preferences->setShowsAddCell(false);
+    preferences->setHiddenOwnerIDs(hidden);
+    std::vector<MenuBarItem> items;
+    for (const std::string& id : hidden) {
+        items.push_back(item(id));
+    }
+    publish(items);
+    ASSERT_EQ(model->plan().pageCount, 3) << "6, 6 and 2 slots";
+
+    struct Step {
+        int64_t page;
+        std::optional<int64_t> focusBefore;
+        int64_t expectedPage;
+        std::optional<int64_t> expectedFocus;
+    };
+    const Step steps[] = {
+        {1, 5, 1, 11},                        // row 1, column 2 on the next page
+        {2, 11, 2, 13},                       // the last page is shorter: its last slot
+        {-3, 13, 0, 1},                       // row 0, column 1 on the first page
+        {99, std::nullopt, 2, std::nullopt},  // past the end: the last page; no focus stays none
+    };
+    for (const Step& step : steps) {
+        model->setFocusedIndex(step.focusBefore);
+        model->showPage(step.page, true);
+        EXPECT_EQ(model->currentPage(), step.expectedPage) << step.page;
+        EXPECT_EQ(model->focusedIndex(), step.expectedFocus) << step.page;
+        EXPECT_TRUE(model->animatesPageTurn());
+    }
 }
 
 TEST_F(PanelModelTest, OwnerActionsBeepWhenTheyCannotActAndDoNothingReadOnly) {

@@ -105,6 +105,40 @@ TEST_F(PanelModelTest, BelowMacOS27HiddenSystemItemsBecomeSystemCells) {
     EXPECT_EQ(cell.textInput().hiddenBy, PanelHiddenBy::person);
 }
 
+TEST_F(PanelModelTest, BelowMacOS27TheHeldTargetNamesTheSystemItemsItKeepsHidden) {
+    makeModel({26, 6},
+              WorldBuilder().display(1000, 800).app(AppBuilder("com.example.a", "A").agent().items(1)));
+    mechanism->holdsAnything = true;
+    const pid_t controlCenter = *world->pidOf("com.apple.controlcenter");
+    // An icon the system item table cannot classify by itself (no Accessibility identifier): only the
+    // divider's layout, which the held target read, says it is Sound.
+    MenuBarItem sound = catalogItem("com.apple.controlcenter", controlCenter, 3, 300.0);
+    MenuBarSnapshot snapshot = reading({item("com.example.a", 0, 200.0), sound});
+    SeparatorLayout layout;
+    layout.separator = Rect(500, 0, 10, 24);
+    layout.chevron = Rect(900, 0, 22, 24);
+    for (const MenuBarItem& read : snapshot.items) {
+        const std::string owner = read.pid == controlCenter ? "system:sound" : *read.owner.bundleID;
+        layout.items.push_back(SeparatorLayout::Item{read.id.description(), owner, *read.drawnFrame, false,
+                                                     false, false, std::nullopt});
+    }
+    snapshot.separatorLayout = layout;
+    snapshot.unitWindowIDs["system:sound"] = 42;
+    preferences->setHidden("com.example.a", true);
+    preferences->setHiddenSystemItemIDs({"system:sound"});
+    // Every reading, the scans after each apply included, finds the same bar.
+    for (int i = 0; i < 8; ++i) {
+        readings->script.push_back(snapshot);
+    }
+    catalog->requestScan("test", false);
+    runUntilIdle();
+    start();
+    ASSERT_EQ(controller->heldHiddenItemKeys(), std::set<std::string>{sound.id.description()});
+    model->rebuild();
+    ASSERT_EQ(cellKeys(), (std::vector<std::string>{"com.example.a/idx:0", sound.id.description()}));
+    EXPECT_EQ(model->orderedCells()[1].ownerID, "system:sound");
+}
+
 TEST_F(PanelModelTest, OnMacOS27TheLedgersItemsMacOSHidesShowAsCollateralUntilExcluded) {
     makeModel({27, 1}, WorldBuilder().display(1000, 800).app(
                            AppBuilder("com.apple.MenuBarAgent", "MenuBarAgent").agent()));
@@ -129,6 +163,34 @@ TEST_F(PanelModelTest, OnMacOS27TheLedgersItemsMacOSHidesShowAsCollateralUntilEx
     model->excludeFromPanel("system:focus");
     EXPECT_TRUE(model->orderedCells().empty());
     EXPECT_TRUE(preferences->systemItemsPanelExcluded().contains("system:focus"));
+}
+
+TEST_F(PanelModelTest, OnMacOS27TheLedgersHideableItemsShowOnlyWhileTheHeldTargetOmitsThem) {
+    makeModel({27, 1}, WorldBuilder()
+                           .display(1000, 800)
+                           .app(AppBuilder("com.apple.MenuBarAgent", "MenuBarAgent").agent())
+                           .app(AppBuilder("com.example.a", "A").agent().items(1)));
+    SystemItemLedger ledger;
+    ledger.entries["system:wifi"] = {};
+    ledger.entries["system:battery"] = {};
+    systemItems->setLedger(ledger);
+    preferences->setHidden("com.example.a", true);
+    preferences->setHiddenSystemItemIDs({"system:wifi"});
+    publish({item("com.example.a")});
+    start();
+    ASSERT_EQ(controller->state().kind, HidingController::State::Kind::active);
+    ASSERT_TRUE(controller->heldTarget());
+    ASSERT_EQ(controller->heldTarget()->omittedUnitIDs, std::set<std::string>{"system:wifi"});
+    runUntilIdle();
+    // Battery may be hidden too, but the person did not: the held target keeps it in the bar.
+    EXPECT_EQ(cellKeys(), (std::vector<std::string>{"com.example.a/idx:0",
+                                                    "com.apple.MenuBarAgent/id:com.apple.menuextra.wifi"}));
+    ASSERT_EQ(model->orderedCells().size(), 2u);
+    const Cell& wifi = model->orderedCells()[1];
+    EXPECT_EQ(wifi.ownerID, "system:wifi");
+    EXPECT_FALSE(wifi.isCollateral);
+    EXPECT_EQ(wifi.tile, SystemItemTile::tile("system:wifi"));
+    EXPECT_EQ(wifi.textInput().hiddenBy, PanelHiddenBy::person);
 }
 
 TEST(PanelPictureSizeTest, PicturesFitBothBudgetsAndGrowByAtMostTheCap) {

@@ -1,0 +1,28 @@
+// PanelRenaming: the inline rename of one panel, as the panel model drives it. The rename itself lives
+// with the personalisation (above the panel); the panel model gets one at construction, through the
+// factory in its services, and asks it the few things its keyboard, rebuild and actions need.
+#pragma once
+
+#include "panel/panel_cell.h"
+
+namespace ombrix {
+
+class PanelRenaming {
+public:
+    virtual ~PanelRenaming() = default;
+    // A rename runs.
+    virtual bool isRenaming() const = 0;
+    // A rename runs in a grid panel: the band above the cells shows its field.
+    virtual bool isRenamingInGrid() const = 0;
+    // Whether a rename of this cell may start now.
+    virtual bool canRename(const PanelCell& cell) const = 0;
+    // Saves and ends a running rename; `panelClosed` only when the panel has just closed. False when
+    // nothing was done.
+    virtual bool commit(bool panelClosed) = 0;
+    // Ends a running rename without saving.
+    virtual void end(bool returningFocus) = 0;
+    // After a rebuild: re-anchors the rename on another cell of its app, or saves and ends it.
+    virtual void revalidate() = 0;
+};
+
+}  // namespace ombrix
