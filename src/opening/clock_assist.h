@@ -5,7 +5,8 @@
 // each press and release with `ClockAssistRules`, and replays a plain click on the clock: it takes a
 // short lease that shows every icon (so the restriction lets go), waits until the mechanism no longer
 // holds, clicks the clock for the person, watches the window list, and falls back to "AXPress" when an
-// open was missed. It also tells picture capture when Notification Center covers the bar.
+// open was missed. It also serves the Notification Center shortcut and tells picture capture when
+// Notification Center covers the bar.
 //
 // Owner and thread. The application environment makes one, after every other controller, and keeps it
 // for the life of the process; below macOS 27 it exists but never starts. Main thread: every field is
@@ -15,8 +16,8 @@
 // Guarantees.
 // - The monitor is installed exactly while the hiding state is active, re-armed by generation: a change
 //   handler of an older arming does nothing. Removing it forgets a pending press.
-// - Runs never overlap: `isReplaying` is set from a run's start (or the click's wait) until it finishes, and
-// no press is recorded meanwhile, so the run's own clicks, which
+// - Runs never overlap: `isReplaying` is set from a run's start (or the click's wait, or the shortcut's
+//   acceptance) until it finishes, and no press is recorded meanwhile, so the run's own clicks, which
 //   carry no tag, are never taken for the person's.
 // - Every run ends its lease exactly once, clears `isReplaying` and stamps `lastReplayEnded` in uptime,
 //   which stands still while the Mac sleeps. A run is never cancelled; should its task be cancelled
@@ -94,6 +95,9 @@ public:
     // From macOS 27 on, once: reads the setting and, when on, watches the hiding state.
     void start();
 
+    // The Notification Center shortcut's work, once its handler accepted the press and set
+    // `isReplaying`. Ends with `isReplaying` false and `lastReplayEnded` set.
+    Task<void> shortcutPressed();
     // One replay run on `clock`; returns when it has finished. The caller made sure icons are held.
     Task<void> replay(Clock clock, ReplayMode mode);
     // Posts one left click at the centre of `frame` (global top-left coordinates).
@@ -110,6 +114,9 @@ public:
     // Whether picture capture must hold back: while the assist works, and while Notification Center,
     // opened by the assist, is on screen (once it is gone, `openedCenter` is cleared).
     bool holdsPicturesBack();
+
+    // The shortcut's handler accepts a press: the work runs until `shortcutPressed` finishes.
+    void setReplaying(bool replaying) { isReplaying_ = replaying; }
 
     int64_t replays() const { return replays_; }
     bool isStarted() const { return isStarted_; }
