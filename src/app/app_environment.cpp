@@ -32,6 +32,7 @@
 #include "menubar/running_application_list.h"
 #include "menubar/screen_geometry.h"
 #include "menubar/system_item_units.h"
+#include "opening/clock_assist.h"
 #include "opening/open_strategy_store.h"
 #include "panel/panel_coordinator.h"
 #include "panel/panel_view_model.h"
@@ -339,7 +340,8 @@ void AppEnvironment::build() {
     //     captures, panel, refresher, images and the own pid.
     // 24. reactor: NotificationReactor with preferences, hiding, panel, privacyGuard, notifications and
     //     revealer; then the revealer's policy (weak) is the reactor.
-    // 25. clock: ClockAssist with hiding.
+    // 25. clock: ClockAssist with hiding, driving the controller's mechanism.
+    clock_ = ClockAssist::make(hiding_, platform);
 }
 
 AppEnvironment::~AppEnvironment() {
@@ -408,7 +410,8 @@ void AppEnvironment::startControllers(bool safe) {
     // 13. NotificationRevealer.start.
     // 14. NotificationReactor: its observation loop and updatePrivacyDemand.
     // 15. NotificationMonitor.start.
-    // 16. ClockAssist.start().
+    // 16. ClockAssist.start() (it acts only on macOS 27 and later).
+    clock_->start();
     // 17. CustomIconStore.pruneUnusedCopies() with the preferences.
 }
 

@@ -34,6 +34,7 @@ namespace ombrix {
 struct AppProcess;
 class BarOrderMemory;
 class BarOrderRecorder;
+class ClockAssist;
 class HidingController;
 class InstalledAppsIndex;
 class KnownOwnersStore;
@@ -69,6 +70,8 @@ public:
 
     // Whether the controllers were started safe (hiding paused from the start).
     bool startedSafe() const { return startedSafe_; }
+    // The clock assist, built last of the controllers.
+    const std::shared_ptr<ClockAssist>& clock() const { return clock_; }
 
     // The controllers built so far, for the ones built after them and for tests.
     const std::shared_ptr<BarOrderMemory>& barOrder() const { return barOrder_; }
@@ -121,6 +124,7 @@ private:
     std::vector<Subscription> updaterObservations_;
     Logger log_;
     bool startedSafe_ = false;
+    std::shared_ptr<ClockAssist> clock_;
 };
 
 }  // namespace ombrix

@@ -604,6 +604,12 @@ AXError SimAXTree::performActionLocked(const Node& node, const std::string& acti
         return AXError::actionUnsupported;
     }
     SimStatusItemsModel::Item* item = model_.items.itemLocked(target);
+    if (item->isSystem && item->fixedRank == 0 && action == AXAction::press) {
+        // Pressing the clock toggles Notification Center, as a click on it does.
+        model_.windows.clockPressedLocked(node.display != 0 ? std::optional<uint32_t>(node.display)
+                                                            : std::nullopt);
+        return AXError::success;
+    }
     if (action == AXAction::cancel) {
         if (model_.input.openMenu && model_.input.openMenu->item == target) {
             model_.input.closeMenuLocked(true);

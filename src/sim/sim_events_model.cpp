@@ -82,7 +82,8 @@ std::optional<Event> SimEventsModel::runLocalMonitors(const LocalHandlers& handl
 Event SimEventsModel::personEventLocked(EventType type) const {
     Event event;
     event.type = type;
-    event.timestamp = toSeconds(model_.notifications.clock().now().sinceOrigin);
+    // AppKit stamps events with the uptime.
+    event.timestamp = toSeconds(Duration(static_cast<int64_t>(uptimeNanosecondsLocked())));
     event.locationOnScreen = model_.ownWindows.cocoaPointLocked(model_.input.pointer);
     event.locationInWindow = event.locationOnScreen;
     event.modifierFlags = model_.input.modifierFlags;
@@ -136,7 +137,10 @@ double SimEventsModel::secondsSinceLastEventLocked(uint32_t hidType) const {
 }
 
 uint64_t SimEventsModel::uptimeNanosecondsLocked() const {
-    const int64_t ns = model_.notifications.clock().now().sinceOrigin.count();
+    // Uptime is the continuous clock less the time the Mac slept.
+    const Instant now = model_.notifications.clock().now();
+    const Duration asleep = slept + (asleepSince ? now - *asleepSince : Duration{0});
+    const int64_t ns = (now.sinceOrigin - asleep).count();
     return ns > 0 ? static_cast<uint64_t>(ns) : 0;
 }
 

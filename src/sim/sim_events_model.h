@@ -106,6 +106,9 @@ public:
     bool setsCursorInBackground = false;
     // Field 42 of the event the program is posting at the HID tap, for the events it makes reach.
     int64_t postingUserData = 0;
+    // Uptime stands still while the Mac sleeps: the sleeps before this one, and since when it sleeps.
+    Duration slept{0};
+    std::optional<Instant> asleepSince;
 
 private:
     SimModel& model_;

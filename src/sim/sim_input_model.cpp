@@ -89,6 +89,21 @@ void SimInputModel::mouseDownLocked(SimMouseButton button) {
     if (model_.ownMenus.mouseDownLocked(p)) {
         return;
     }
+    SimWindowsModel& windows = model_.windows;
+    const SimDisplaysModel::Display* clockDisplay =
+        button == SimMouseButton::left ? windows.clockDisplayAtLocked(p) : nullptr;
+    if (button == SimMouseButton::left && windows.centerShownOrOpeningLocked()) {
+        // Notification Center takes the presses on its panel; a press anywhere else closes it, but the
+        // clock's own press toggles it below.
+        if (windows.centerPanel && windows.centerPanel->bounds.contains(p)) {
+            model_.events.pressToProgram = false;
+            model_.events.dispatchGlobalLocked(model_.events.personEventLocked(type));
+            return;
+        }
+        if (!clockDisplay) {
+            windows.closeCenterLocked();
+        }
+    }
     if (openMenu && openMenu->frame.contains(p)) {
         // A press in another app's menu is that app's: the program's global monitors see it.
         model_.events.pressToProgram = false;
@@ -103,6 +118,18 @@ void SimInputModel::mouseDownLocked(SimMouseButton button) {
             closeMenuLocked(true);
         }
         model_.ownWindows.mouseDownLocked(button, SimWindowsModel::kMainMenuLevel);
+        return;
+    }
+    if (clockDisplay) {
+        // A click on the clock toggles Notification Center, on whichever display's bar it lies.
+        if (openMenu) {
+            closeMenuLocked(true);
+        }
+        model_.events.pressToProgram = false;
+        model_.events.dispatchGlobalLocked(model_.events.personEventLocked(type));
+        if (!windows.clockIgnoresClicks) {
+            windows.clockPressedLocked(clockDisplay->id);
+        }
         return;
     }
     const SimStatusItemsModel::SimStatusItemsModel::Item* item = model_.items.statusItemAtLocked(p);

@@ -32,6 +32,13 @@ std::optional<PropertyListValue> SimWindowList::copyWindowInfoList(WindowListOpt
     std::vector<SimWindowView> windows;
     SimWindowListFault listFault = SimWindowListFault::none;
     std::vector<SimWindowsModel::KeyFault> keyFaults;
+    Duration readTime{0};
+    {
+        SimModel::Transaction tx(*model_);
+        readTime = model_->windows.windowListReadTime;
+    }
+    // A slow window server answers with the list as it stands when it answers.
+    model_->notifications.spend(readTime);
     {
         SimModel::Transaction tx(*model_);
         windows = model_->windows.windowsLocked();

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "runtime/main_loop.h"
+#include "runtime/runtime.h"
 #include "sim/sim_model.h"
 
 namespace ombrix {
@@ -25,6 +27,19 @@ std::vector<SimWindowView> SimWindowsModel::windowsLocked() const {
         w.statusItem = model_.input.openMenu->item;
         w.menuEntries = model_.input.openMenu->entries;
         windows.push_back(std::move(w));
+    }
+    if (centerPanel) {
+        if (std::optional<pid_t> center = centerPIDLocked()) {
+            SimWindowView w;
+            w.number = centerPanel->window;
+            w.ownerPID = *center;
+            w.ownerName = ownerName(*center);
+            w.layer = kNotificationCenterLevel;
+            w.bounds = centerPanel->bounds;
+            w.name = "Notification Center";
+            w.kind = SimWindowKind::app;
+            windows.push_back(std::move(w));
+        }
     }
     // The program's own windows come before others of their level: they were ordered in last.
     model_.ownMenus.appendWindowsLocked(windows);
@@ -117,6 +132,109 @@ double SimWindowsModel::unsettledOffsetLocked(const SimStatusItemsModel::Item& i
         }
     }
     return offset;
+}
+
+std::optional<pid_t> SimWindowsModel::centerPIDLocked() const {
+    for (const auto& [serial, p] : model_.processes.list) {
+        if (p.isSystem && p.bundleIdentifier == "com.apple.notificationcenterui") {
+            return p.pid;
+        }
+    }
+    return std::nullopt;
+}
+
+bool SimWindowsModel::centerShownOrOpeningLocked() const {
+    return centerSlide == CenterSlide::opening || (centerPanel && centerSlide != CenterSlide::closing);
+}
+
+void SimWindowsModel::clockPressedLocked(std::optional<uint32_t> display) {
+    if (centerShownOrOpeningLocked()) {
+        closeCenterLocked();
+        return;
+    }
+    // While a restriction holds icons back, the clock no longer opens Notification Center.
+    if (!model_.restriction.liveAssertionsLocked().empty() || !centerPIDLocked() ||
+        model_.displays.list.empty()) {
+        return;
+    }
+    const SimDisplaysModel::Display* at = &model_.displays.barDisplayLocked();
+    for (const SimDisplaysModel::Display& d : model_.displays.list) {
+        if (display && d.id == *display) {
+            at = &d;
+        }
+    }
+    // The panel runs down the right edge of the clock's display, under its menu bar.
+    const double top = at->bounds.minY() + model_.displays.menuBarHeightLocked(*at) + kCenterMargin;
+    openCenterLocked(Rect(at->bounds.maxX() - kCenterWidth - kCenterMargin, top, kCenterWidth,
+                          at->bounds.maxY() - kCenterMargin - top));
+}
+
+void SimWindowsModel::openCenterLocked(Rect bounds) {
+    if (centerOpenDelay <= Duration{0}) {
+        ++centerSlideGeneration;
+        centerSlide = CenterSlide::none;
+        centerPanel = CenterPanel{newWindowNumberLocked(), bounds};
+        model_.notifications.changedLocked();
+        return;
+    }
+    slideCenterLocked(centerOpenDelay, bounds);
+}
+
+void SimWindowsModel::closeCenterLocked() {
+    if (!centerShownOrOpeningLocked()) {
+        return;
+    }
+    if (centerCloseDelay <= Duration{0} || !centerPanel) {
+        ++centerSlideGeneration;
+        centerSlide = CenterSlide::none;
+        centerPanel.reset();
+        model_.notifications.changedLocked();
+        return;
+    }
+    slideCenterLocked(centerCloseDelay, std::nullopt);
+}
+
+void SimWindowsModel::slideCenterLocked(Duration delay, std::optional<Rect> openAt) {
+    const uint64_t generation = ++centerSlideGeneration;
+    centerSlide = openAt ? CenterSlide::opening : CenterSlide::closing;
+    // Notification Center slides in or out; only the newest slide lands.
+    std::weak_ptr<SimModel> weak = model_.weak_from_this();
+    model_.postLocked([weak, generation, delay, openAt] {
+        Runtime::current().mainLoop().schedule(delay, [weak, generation, openAt] {
+            auto model = weak.lock();
+            if (!model) {
+                return;
+            }
+            SimModel::Transaction tx(*model);
+            SimWindowsModel& windows = model->windows;
+            if (windows.centerSlideGeneration != generation) {
+                return;
+            }
+            windows.centerSlide = CenterSlide::none;
+            if (openAt) {
+                windows.centerPanel = CenterPanel{windows.newWindowNumberLocked(), *openAt};
+            } else {
+                windows.centerPanel.reset();
+            }
+            model->notifications.changedLocked();
+        });
+    });
+}
+
+const SimDisplaysModel::Display* SimWindowsModel::clockDisplayAtLocked(Point p) const {
+    for (size_t i = 0; i < model_.displays.list.size(); ++i) {
+        if (!model_.displays.displayHasMenuBarLocked(i) || menuBarHidden) {
+            continue;
+        }
+        const SimDisplaysModel::Display& d = model_.displays.list[i];
+        for (const auto& [id, frame] : model_.ax.agentIconsLocked(d)) {
+            const SimStatusItemsModel::Item* item = model_.items.itemLocked(id);
+            if (item && item->isSystem && item->fixedRank == 0 && frame.contains(p)) {
+                return &d;
+            }
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace ombrix

@@ -12,6 +12,7 @@
 
 #include "runtime/clock.h"
 #include "sim/sim_capture_switches.h"
+#include "sim/sim_displays_model.h"
 #include "sim/sim_status_items_model.h"
 #include "sim/sim_world.h"
 
@@ -26,6 +27,11 @@ public:
     static constexpr int kMainMenuLevel = 24;
     static constexpr int kStatusLevel = 25;
     static constexpr int kPopUpMenuLevel = 101;
+    // Notification Center's panel floats over app windows, under the menu bar.
+    static constexpr int kNotificationCenterLevel = 20;
+    // The panel: this wide, this far from its display's right edge and from the menu bar and the bottom.
+    static constexpr double kCenterWidth = 356;
+    static constexpr double kCenterMargin = 6;
     static constexpr int kCursorLevel = 2147483630;
 
     // One key of the window list's entries left out or mistyped: in every entry, or in one window's.
@@ -67,13 +73,46 @@ public:
     // Every status item moves as in a bar that never settles until this instant, then holds where it
     // was; none: no such motion.
     std::optional<Instant> barMovesUntil;
+    // Notification Center's panel while it is on screen: its window and bounds.
+    struct CenterPanel {
+        SimWindowNumber window = 0;
+        Rect bounds;
+    };
+    std::optional<CenterPanel> centerPanel;
+    // The panel slides in this long after the clock opened it and out this long after it was closed
+    // (zero: at once); a newer toggle stops a slide under way.
+    Duration centerOpenDelay{0};
+    Duration centerCloseDelay{0};
+    enum class CenterSlide { none, opening, closing };
+    CenterSlide centerSlide = CenterSlide::none;
+    uint64_t centerSlideGeneration = 0;
+    // The clock takes no clicks (they are lost); "AXPress" still reaches it.
+    bool clockIgnoresClicks = false;
+    // How long the window server takes to answer a window list (zero: at once).
+    Duration windowListReadTime{0};
 
     // How far the window server and the menu bar agent report a status item left of its place at this
     // moment, in points: a new item slides in over `newItemSettleDelay`, and a bar that never settles
     // (or moves until `barMovesUntil`) drifts and jumps back every second.
     double unsettledOffsetLocked(const SimStatusItemsModel::Item& item) const;
 
+    // ---- Notification Center's panel
+    // Notification Center's UI process; none when it does not run.
+    std::optional<pid_t> centerPIDLocked() const;
+    // Whether the panel is on screen or sliding in.
+    bool centerShownOrOpeningLocked() const;
+    // A click or "AXPress" on the clock of `display` (none: the main bar's): opens the panel there, or
+    // closes it. While a restriction holds the bar back, the clock opens nothing.
+    void clockPressedLocked(std::optional<uint32_t> display);
+    // Closes the panel (or stops it sliding in).
+    void closeCenterLocked();
+    // The display whose clock lies at the point, on any bar the clock is drawn on.
+    const SimDisplaysModel::Display* clockDisplayAtLocked(Point p) const;
+
 private:
+    void openCenterLocked(Rect bounds);
+    void slideCenterLocked(Duration delay, std::optional<Rect> openAt);
+
     SimModel& model_;
     SimWindowNumber nextWindowNumber_ = 100;
 };

@@ -553,6 +553,22 @@ void SimWorld::setDisplayListFault(SimDisplayListFault fault) {
     model_->displays.listFault = fault;
 }
 
+void SimWorld::setWindowListReadTime(Duration duration) {
+    SimModel::Transaction tx(*model_);
+    model_->windows.windowListReadTime = duration;
+}
+
+void SimWorld::setNotificationCenterSlide(Duration open, Duration close) {
+    SimModel::Transaction tx(*model_);
+    model_->windows.centerOpenDelay = open;
+    model_->windows.centerCloseDelay = close;
+}
+
+void SimWorld::setClockIgnoresClicks(bool ignores) {
+    SimModel::Transaction tx(*model_);
+    model_->windows.clockIgnoresClicks = ignores;
+}
+
 int SimWorld::accessibilityPromptCount() const {
     SimModel::Transaction tx(*model_);
     return model_->ax.promptCount;

@@ -413,6 +413,8 @@ public:
                            std::optional<SimWindowNumber> window = std::nullopt);
     void clearWindowKeyFaults();
     void setDisplayListFault(SimDisplayListFault fault);
+    // The window server takes this long to answer a window list (zero: at once).
+    void setWindowListReadTime(Duration duration);
     // A newly drawn status item slides into its place over `delay` (zero: it is in place at once), as the
     // window list and the menu bar agent report it.
     void setNewItemSettleDelay(Duration delay);
@@ -474,8 +476,19 @@ public:
     // back turns it true and posts session-did-become-active.
     void switchUserAway();
     void switchUserBack();
-    // The Mac wakes from sleep: the workspace posts did-wake, then screens-did-wake.
+    // The Mac goes to sleep: from now until it wakes, the wall and continuous clocks go on as the runtime
+    // moves them, but uptime (event timestamps, the HID state's clock) stands still.
+    void goToSleep();
+    // The Mac wakes from sleep: uptime runs again, and the workspace posts did-wake, then
+    // screens-did-wake.
     void wakeFromSleep();
+
+    // -- Notification Center --
+    // Notification Center's panel slides in `open` after the clock opened it and out `close` after it
+    // was closed (zero: at once).
+    void setNotificationCenterSlide(Duration open, Duration close);
+    // Clicks on the clock are lost from now on (false: the clock takes them again); "AXPress" still works.
+    void setClockIgnoresClicks(bool ignores);
 
     // -- Global hot keys --
     // Another app holds a combination (a key code and Carbon modifier bits): exclusively, so that the

@@ -1,5 +1,6 @@
 // The simulated Mac's login session as the person switches users and the Mac sleeps and wakes.
 #include "sim/sim_login_session.h"
+#include "sim/sim_model.h"
 #include "sim/sim_world.h"
 
 namespace ombrix {
@@ -19,7 +20,22 @@ void SimWorld::switchUserBack() {
     postWorkspaceNotification(WorkspaceNotification::sessionDidBecomeActive);
 }
 
+void SimWorld::goToSleep() {
+    SimModel::Transaction tx(*model_);
+    if (!model_->events.asleepSince) {
+        model_->events.asleepSince = model_->notifications.clock().now();
+    }
+}
+
 void SimWorld::wakeFromSleep() {
+    {
+        SimModel::Transaction tx(*model_);
+        SimEventsModel& events = model_->events;
+        if (events.asleepSince) {
+            events.slept += model_->notifications.clock().now() - *events.asleepSince;
+            events.asleepSince.reset();
+        }
+    }
     // The workspace's wake comes first; the displays' wake follows it.
     postWorkspaceNotification(WorkspaceNotification::didWake);
     postWorkspaceNotification(WorkspaceNotification::screensDidWake);

@@ -61,7 +61,7 @@ public:
             return fakePeek(this, std::move(key));
         };
         HidingController::Services services;
-        services.mechanism = mechanism;
+        services.mechanism = makeMechanism ? makeMechanism(platform) : mechanism;
         services.ownPID = world->ownPID();
         services.workspace = platform.workspace;
         services.loginSession = platform.loginSession;
@@ -168,6 +168,8 @@ public:
     HandlerList<void(bool)> accessibilityChanges;
     HandlerList<void(bool)> captureChanges;
     std::vector<bool> privacyClient;
+    // The mechanism the next controller made drives instead of the double, when set.
+    std::function<std::shared_ptr<HidingMechanism>(const Platform&)> makeMechanism;
     // Pictures before hiding, handed to the next controller made; none by default.
     std::shared_ptr<PicturesBeforeHiding> pictures;
 };
