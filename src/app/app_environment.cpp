@@ -28,6 +28,7 @@
 #include "menubar/running_application_list.h"
 #include "menubar/screen_geometry.h"
 #include "menubar/system_item_units.h"
+#include "notifications/notification_monitor.h"
 #include "opening/open_strategy_store.h"
 #include "runtime/main_thread.h"
 #include "runtime/observation.h"
@@ -252,7 +253,37 @@ void AppEnvironment::build() {
     //     Below macOS 27 the divider reads whether the panel is open once it is attached to the program's
     //     `DividerNeighbours` (`attachPanel`), which holds it weakly.
     // 21. notifications: NotificationMonitor with preferences, catalog, running, permissions, hiding and a
-    //     BannerWatcher.
+    //     BannerWatcher (which the monitor makes). The apps the revealer shows in the bar are asked through
+    //     this environment, none until the revealer is built.
+    NotificationMonitor::Services notificationServices;
+    notificationServices.preferences = preferences_;
+    notificationServices.running = running_;
+    notificationServices.catalogApps = [catalog = std::weak_ptr<MenuBarCatalog>(catalog_)] {
+        auto held = catalog.lock();
+        return held ? held->apps() : std::vector<MenuBarCatalog::CatalogApp>();
+    };
+    notificationServices.hidingState = [weakHiding] {
+        auto held = weakHiding.lock();
+        return held ? held->state() : HidingController::State();
+    };
+    notificationServices.isAccessibilityTrusted = [permissions =
+                                                       std::weak_ptr<PermissionCenter>(permissions_)] {
+        auto center = permissions.lock();
+        return center && center->isAccessibilityTrusted();
+    };
+    notificationServices.isScreenCaptureGranted = [permissions =
+                                                       std::weak_ptr<PermissionCenter>(permissions_)] {
+        auto center = permissions.lock();
+        return center && center->isScreenCaptureGranted();
+    };
+    notificationServices.accessibility = platform.accessibility;
+    notificationServices.bundles = platform.bundles;
+    notificationServices.fileSystem = platform.fileSystem;
+    notificationServices.workspace = platform.workspace;
+    notificationServices.displays = platform.displays;
+    notificationServices.loginSession = platform.loginSession;
+    notificationServices.usesSeparatorMechanism = flags.usesSeparatorMechanism();
+    notifications_ = std::make_shared<NotificationMonitor>(std::move(notificationServices));
     // 22. refresher: NotificationRefresher with preferences, catalog, hiding, opener, sessions, captures,
     //     images and notifications.
     // 23. revealer: NotificationRevealer with preferences, catalog, running, hiding, opener, sessions,
@@ -327,6 +358,7 @@ void AppEnvironment::startControllers(bool safe) {
     // 13. NotificationRevealer.start.
     // 14. NotificationReactor: its observation loop and updatePrivacyDemand.
     // 15. NotificationMonitor.start.
+    notifications_->start();
     // 16. ClockAssist.start().
     // 17. CustomIconStore.pruneUnusedCopies() with the preferences.
 }

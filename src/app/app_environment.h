@@ -39,6 +39,7 @@ class InstalledAppsIndex;
 class KnownOwnersStore;
 class MenuBarCatalog;
 class MenuBarScanner;
+class NotificationMonitor;
 class OpenStrategyStore;
 class PermissionCenter;
 class Preferences;
@@ -78,6 +79,7 @@ public:
     const std::shared_ptr<SystemItemLearner>& systemItemLearner() const { return systemItemLearner_; }
     const std::shared_ptr<OpenStrategyStore>& strategies() const { return strategies_; }
     const std::shared_ptr<BarOrderRecorder>& barOrderRecorder() const { return barOrderRecorder_; }
+    const std::shared_ptr<NotificationMonitor>& notifications() const { return notifications_; }
 
 private:
     explicit AppEnvironment(std::weak_ptr<AppProcess> process);
@@ -103,6 +105,7 @@ private:
     std::shared_ptr<SystemItemLearner> systemItemLearner_;
     std::shared_ptr<OpenStrategyStore> strategies_;
     std::shared_ptr<BarOrderRecorder> barOrderRecorder_;
+    std::shared_ptr<NotificationMonitor> notifications_;
     bool isPreparedForUpdate_ = false;
     std::optional<TaskHandle> updateDeadline_;
     Subscription updateSuspensionEnded_;
