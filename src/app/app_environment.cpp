@@ -276,12 +276,7 @@ void AppEnvironment::build() {
         auto center = permissions.lock();
         return center && center->isScreenCaptureGranted();
     };
-    notificationServices.accessibility = platform.accessibility;
-    notificationServices.bundles = platform.bundles;
-    notificationServices.fileSystem = platform.fileSystem;
-    notificationServices.workspace = platform.workspace;
-    notificationServices.displays = platform.displays;
-    notificationServices.loginSession = platform.loginSession;
+    notificationServices.readingFrom(platform);
     notificationServices.usesSeparatorMechanism = flags.usesSeparatorMechanism();
     notifications_ = std::make_shared<NotificationMonitor>(std::move(notificationServices));
     // 22. refresher: NotificationRefresher with preferences, catalog, hiding, opener, sessions, captures,

@@ -15,6 +15,14 @@
 // every track, tile and state and stops watching until it comes back. A change of the running processes
 // forces a full walk of the Dock 2.5 s later, so a launched or quit app's tile is found or dropped.
 //
+// Reading. One poll loop reads the watched owners' tiles: every 1 s while the panel is open, 2 s
+// otherwise, 10 s after three walks in a row found nothing, and not at all while nothing is watched (it
+// then waits for `requestRead`). A pass re-reads the tiles found by the last walk, or walks the whole
+// Dock when asked to (first pass, wake, a Dock restart, activation, changed processes, unreadable
+// items), every 60 s, and after 10 s when a watched running app still has no tile. A banner seen by the
+// banner watcher reads at once and again 1 s later. Only a Dock whose bundle lies in the system's own
+// folders is read.
+//
 // Observed: `states`, `dockOwners`, `presentation`, `newNotifications`; each is replaced only when it
 // really changes. Badge events go to the event observers, baselines and falls included.
 //
@@ -43,6 +51,7 @@
 #include "notifications/chevron_badge.h"
 #include "notifications/dock_reader.h"
 #include "notifications/owner_notification_state.h"
+#include "platform/platform.h"
 #include "runtime/clock.h"
 #include "runtime/handler_list.h"
 #include "runtime/log.h"
@@ -70,6 +79,21 @@ public:
     static constexpr double kGoneLimitSeconds = 600;
     // After the running processes change, the Dock has redrawn its tiles by then.
     static constexpr Duration kRunningChangeDelay = seconds(2.5);
+    // The pace of the poll loop, in seconds.
+    static constexpr double kPanelOpenInterval = 1;
+    static constexpr double kInterval = 2;
+    static constexpr double kFailingInterval = 10;
+    static constexpr int kFailuresBeforeSlowing = 3;
+    // A pass never comes sooner than this after the last one, even for a pending clear.
+    static constexpr double kShortestInterval = 0.1;
+    // Walks at least this often, and after this long when a watched running app still has no tile.
+    static constexpr double kWalkAge = 60;
+    static constexpr double kMissingTileAge = 10;
+    // An owner that runs but is missing from walks with unreadable items reads as without a tile after
+    // this many such walks in a row.
+    static constexpr int kMissesBeforeNoTile = 3;
+    // The follow-ups of a banner and of changed screens.
+    static constexpr Duration kFollowUpDelay = seconds(1);
 
     // What the chevron shows for notifications.
     struct ChevronPresentation {
@@ -103,6 +127,9 @@ public:
         std::shared_ptr<LoginSession> loginSession;
         // macOS 15 to 26 hide behind the divider; from 27 the system hides whole apps.
         bool usesSeparatorMechanism = true;
+
+        // Takes the platform's services above from `platform`.
+        Services& readingFrom(const Platform& platform);
     };
 
     // Detached: see above.
@@ -129,8 +156,9 @@ public:
     // Whether the owner counts for the chevron: hidden, and its dot not switched off.
     bool isCounted(const std::string& ownerID) const;
 
-    // Every badge event of a watched owner, on the main loop.
-    [[nodiscard]] Subscription addEventObserver(std::function<void(std::string, BadgeEvent)> observer);
+    // Every badge event of a watched owner, on `executor`.
+    [[nodiscard]] Subscription addEventObserver(std::function<void(std::string, BadgeEvent)> observer,
+                                                Executor executor = Executor::mainLoop());
 
     // Wakes the poll loop at once, or makes its next pause end at once.
     void requestRead();
@@ -143,7 +171,17 @@ public:
     void refreshWatched();
     // Recomputes `presentation`.
     void updatePresentation();
+    // The Dock's pid: the lowest pid of a running "com.apple.dock" whose bundle lies in the system's
+    // folders; an app elsewhere that claims the identifier is never the Dock.
+    std::optional<pid_t> currentDockPID() const;
+    // While not watching, lists the counted owners with a Dock tile once, for the settings.
+    void refreshDockOwnersIfIdle();
+    // One line for the diagnostics report.
+    std::string statusLine() const;
 
+    // Full walks and badge re-reads of the Dock begun since launch, failed ones included.
+    int64_t dockWalks() const { return dockWalks_; }
+    int64_t dockRereads() const { return dockRereads_; }
     bool isWatching() const { return isWatching_; }
     const std::set<std::string>& watched() const { return watched_; }
     const std::set<std::string>& counted() const { return counted_; }
@@ -157,6 +195,31 @@ public:
     void setStarted(bool started) { isStarted_ = started; }
 
 private:
+    using Readings = std::map<std::string, DockReading>;
+
+    static Task<void> pollLoop(std::weak_ptr<NotificationMonitor> weak);
+    static Task<bool> readDock(std::weak_ptr<NotificationMonitor> weak);
+    static Task<void> sleepUntilNextRead(std::weak_ptr<NotificationMonitor> weak, bool didRead);
+    static Task<void> wakeAfter(std::weak_ptr<NotificationMonitor> weak, int64_t generation,
+                                Duration interval);
+    // Runs `then` on the monitor after `delay`, unless cancelled first.
+    static Task<void> runLater(std::weak_ptr<NotificationMonitor> weak, Duration delay,
+                               void (NotificationMonitor::*then)());
+    static Task<void> listDockOwners(std::weak_ptr<NotificationMonitor> weak, pid_t dockPID);
+    // Applies a walk on the main thread; the pass's readings.
+    Readings applyWalk(const DockReader::Walk& walk, double started);
+    // Advances every track with the pass's readings and publishes what changed.
+    void applyReadings(const Readings& readings);
+    void noteFailure();
+    void resumeWake();
+    void restartBriefTimer();
+    void handleWake();
+    void handleBanner();
+    void readAfterBanner();
+    void handleScreenParameters();
+    // Whether a process of the owner runs, by the running apps or the catalog.
+    bool ownerRuns(const std::string& ownerID) const;
+    DockReader::Services dockServices() const;
     // Reads every input the derivation uses, so that an observation registers them.
     void touchInputs() const;
     void armObservation(int64_t generation);
@@ -198,11 +261,25 @@ private:
     int64_t lastWalkMicroseconds_ = 0;
     int64_t lastReadMicroseconds_ = 0;
     std::set<pid_t> lastRunningPIDs_;
+    TaskHandle pollTask_;
+    TaskHandle bannerFollowUp_;
+    TaskHandle mirroringTask_;
+    TaskHandle briefTask_;
+    std::optional<Continuation<void>> wake_;
+    int64_t sleepGeneration_ = 0;
     bool isReadRequested_ = false;
     int readRequests_ = 0;
     int64_t observationGeneration_ = 0;
     std::vector<Subscription> tokens_;
     bool isStarted_ = false;
+    // Watched owners missing from the last clean walk: no walk is forced for them until the running
+    // processes change (an app without a Dock tile would force one on every pass).
+    std::set<std::string> absentAtLastWalk_;
+    // Walks with unreadable items in a row that missed each running owner.
+    std::map<std::string, int> misses_;
+    int64_t dockWalks_ = 0;
+    int64_t dockRereads_ = 0;
+    SerialQueue queue_{kQueueLabel};
 };
 
 }  // namespace ombrix

@@ -136,7 +136,7 @@ double SimEventsModel::secondsSinceLastEventLocked(uint32_t hidType) const {
 }
 
 uint64_t SimEventsModel::uptimeNanosecondsLocked() const {
-    const int64_t ns = model_.notifications.clock().now().sinceOrigin.count();
+    const int64_t ns = (model_.notifications.clock().now().sinceOrigin - slept).count();
     return ns > 0 ? static_cast<uint64_t>(ns) : 0;
 }
 

@@ -77,6 +77,8 @@ public:
     // ---- HID state
     double secondsSinceLastEventLocked(uint32_t hidType) const;
     uint64_t uptimeNanosecondsLocked() const;
+    // Time the Mac spent asleep: the continuous clock counted it, uptime did not.
+    Duration slept{0};
 
     // ---- the session tap
     // A left-down posted at the session tap at `global`; true when one of the program's windows is

@@ -20,7 +20,10 @@
 namespace ombrix::testing {
 
 class MonitorTest : public WorldTest {
-protected:
+public:
+    using RuntimeTest::advance;
+    using RuntimeTest::runUntilIdle;
+
     // Regular apps Mail, Notes and Chat in /Applications, each with a Dock tile.
     static WorldBuilder threeApps(int major = 26) {
         return WorldBuilder()
@@ -33,6 +36,13 @@ protected:
     void makeMonitor(const WorldBuilder& builder = threeApps()) { makeMonitor(builder.scenario()); }
 
     void makeMonitor(const SimScenario& scenario) {
+        // Each case of a table starts afresh.
+        trusted.set(true);
+        screenCapture.set(false);
+        hiding.set(HidingController::State::active({}, Date{}));
+        catalogApps.set({});
+        shownInBar.clear();
+        seen.clear();
         world = SimWorld::make(scenario, runtime().home() / ("world" + std::to_string(++worlds)));
         platform = world->platform();
         const OSVersionFlags flags(world->version());
@@ -50,12 +60,7 @@ protected:
         services.isAccessibilityTrusted = [this] { return trusted.get(); };
         services.isScreenCaptureGranted = [this] { return screenCapture.get(); };
         services.shownInBar = [this] { return shownInBar; };
-        services.accessibility = platform.accessibility;
-        services.bundles = platform.bundles;
-        services.fileSystem = platform.fileSystem;
-        services.workspace = platform.workspace;
-        services.displays = platform.displays;
-        services.loginSession = platform.loginSession;
+        services.readingFrom(platform);
         services.usesSeparatorMechanism = flags.usesSeparatorMechanism();
         monitor = std::make_shared<NotificationMonitor>(services);
         events = monitor->addEventObserver([this](const std::string& owner, const BadgeEvent& event) {

@@ -29,7 +29,7 @@ TEST_F(MonitorWatchingTest, HiddenOwnersGetFreshTracksAndStartTheBannerWatcher) 
     EXPECT_TRUE(monitor->banners().isStarted());
     EXPECT_EQ(monitor->watched(), (std::set<std::string>{"com.example.mail", "com.example.notes"}));
     ASSERT_EQ(monitor->tracks().size(), 2u);
-    EXPECT_EQ(monitor->tracks().at("com.example.mail"), BadgeTrack::starting(uptimeNow()));
+    EXPECT_EQ(monitor->tracks().at("com.example.mail").baselineUntil, uptimeNow() + 5);
 
     // One leaves and one joins later: only the newcomer starts afresh.
     advance(3s);
@@ -64,7 +64,7 @@ TEST_F(MonitorWatchingTest, NothingToSignalStopsWatching) {
         runUntilIdle();
         EXPECT_EQ(monitor->isWatching(), c.watches);
         EXPECT_EQ(monitor->banners().isStarted(), c.watches);
-        EXPECT_TRUE(monitor->states().empty());
+        EXPECT_EQ(monitor->states().empty(), !c.watches);
     }
 }
 
@@ -84,7 +84,7 @@ TEST_F(MonitorWatchingTest, LosingAccessibilityEmptiesEverythingUntilItComesBack
 
     setTrusted(true);
     EXPECT_TRUE(monitor->isWatching());
-    EXPECT_EQ(monitor->tracks().at("com.example.mail"), BadgeTrack::starting(uptimeNow()));
+    EXPECT_EQ(monitor->tracks().at("com.example.mail").baselineUntil, uptimeNow() + 5);
 }
 
 TEST_F(MonitorWatchingTest, ChangedRunningAppsAskForAReadTwoAndAHalfSecondsLater) {
