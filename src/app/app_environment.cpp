@@ -32,6 +32,7 @@
 #include "menubar/running_application_list.h"
 #include "menubar/screen_geometry.h"
 #include "menubar/system_item_units.h"
+#include "notifications/notification_monitor.h"
 #include "opening/clock_assist.h"
 #include "opening/open_strategy_store.h"
 #include "panel/panel_coordinator.h"
@@ -333,7 +334,32 @@ void AppEnvironment::build() {
         }
     }
     // 21. notifications: NotificationMonitor with preferences, catalog, running, permissions, hiding and a
-    //     BannerWatcher.
+    //     BannerWatcher (which the monitor makes). The apps the revealer shows in the bar are asked through
+    //     this environment, none until the revealer is built.
+    NotificationMonitor::Services notificationServices;
+    notificationServices.preferences = preferences_;
+    notificationServices.running = running_;
+    notificationServices.catalogApps = [catalog = std::weak_ptr<MenuBarCatalog>(catalog_)] {
+        auto held = catalog.lock();
+        return held ? held->apps() : std::vector<MenuBarCatalog::CatalogApp>();
+    };
+    notificationServices.hidingState = [weakHiding] {
+        auto held = weakHiding.lock();
+        return held ? held->state() : HidingController::State();
+    };
+    notificationServices.isAccessibilityTrusted = [permissions =
+                                                       std::weak_ptr<PermissionCenter>(permissions_)] {
+        auto center = permissions.lock();
+        return center && center->isAccessibilityTrusted();
+    };
+    notificationServices.isScreenCaptureGranted = [permissions =
+                                                       std::weak_ptr<PermissionCenter>(permissions_)] {
+        auto center = permissions.lock();
+        return center && center->isScreenCaptureGranted();
+    };
+    notificationServices.readingFrom(platform);
+    notificationServices.usesSeparatorMechanism = flags.usesSeparatorMechanism();
+    notifications_ = std::make_shared<NotificationMonitor>(std::move(notificationServices));
     // 22. refresher: NotificationRefresher with preferences, catalog, hiding, opener, sessions, captures,
     //     images and notifications.
     // 23. revealer: NotificationRevealer with preferences, catalog, running, hiding, opener, sessions,
@@ -410,6 +436,7 @@ void AppEnvironment::startControllers(bool safe) {
     // 13. NotificationRevealer.start.
     // 14. NotificationReactor: its observation loop and updatePrivacyDemand.
     // 15. NotificationMonitor.start.
+    notifications_->start();
     // 16. ClockAssist.start() (it acts only on macOS 27 and later).
     clock_->start();
     // 17. CustomIconStore.pruneUnusedCopies() with the preferences.

@@ -41,6 +41,7 @@ class KnownOwnersStore;
 class MenuBarCatalog;
 class MenuBarScanner;
 class MenuSessionMonitor;
+class NotificationMonitor;
 class OpenStrategyStore;
 class PanelCoordinator;
 class PanelThemeEnvironment;
@@ -88,6 +89,7 @@ public:
     const std::shared_ptr<MenuSessionMonitor>& sessions() const { return sessions_; }
     const std::shared_ptr<BarOrderRecorder>& barOrderRecorder() const { return barOrderRecorder_; }
     const std::shared_ptr<PanelCoordinator>& panel() const { return panel_; }
+    const std::shared_ptr<NotificationMonitor>& notifications() const { return notifications_; }
 
 private:
     explicit AppEnvironment(std::weak_ptr<AppProcess> process);
@@ -118,6 +120,7 @@ private:
     std::shared_ptr<PanelThemeModel> themeModel_;
     std::shared_ptr<PanelViewModel> panelModel_;
     std::shared_ptr<PanelCoordinator> panel_;
+    std::shared_ptr<NotificationMonitor> notifications_;
     bool isPreparedForUpdate_ = false;
     std::optional<TaskHandle> updateDeadline_;
     Subscription updateSuspensionEnded_;

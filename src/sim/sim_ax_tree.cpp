@@ -511,6 +511,10 @@ AXCopyResult SimAXTree::attributeLocked(const Node& node, const std::string& att
             if (attr == AXAttribute::role) {
                 return ok(AXObject("AXDockItem"));
             }
+            if (auto fault = dockTileFaults.find(path);
+                fault != dockTileFaults.end() && attr != AXAttribute::parent) {
+                return failed(fault->second);
+            }
             if (attr == AXAttribute::subrole) {
                 return ok(AXObject("AXApplicationDockItem"));
             }

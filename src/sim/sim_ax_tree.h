@@ -136,6 +136,8 @@ public:
     std::vector<std::string> dockPinned;
     std::map<std::string, std::string> dockBadges;
     std::map<std::string, AXError> dockLabelFaults;
+    // Tiles whose every attribute but the role fails, by bundle path.
+    std::map<std::string, AXError> dockTileFaults;
     bool dockHasList = true;
 
 private:

@@ -361,6 +361,9 @@ public:
     void setDockBadge(const std::string& bundlePath, std::optional<std::string> text);
     // The status label of that tile fails with `error` from now on; none answers it again.
     void setDockLabelFault(const std::string& bundlePath, std::optional<AXError> error);
+    // Every attribute of that tile but its role fails with `error` from now on (the Dock cannot read
+    // it); none answers again.
+    void setDockTileFault(const std::string& bundlePath, std::optional<AXError> error);
     // The Dock shows no tile list (false) or shows it again.
     void setDockHasList(bool hasList);
     // A notification shows a banner: Notification Center's UI creates a window and an element. False
@@ -482,6 +485,10 @@ public:
     // The Mac wakes from sleep: uptime runs again, and the workspace posts did-wake, then
     // screens-did-wake.
     void wakeFromSleep();
+    // The Mac sleeps for `asleep` and wakes: on virtual time the wall and continuous clocks jump ahead
+    // at once (nothing runs meanwhile; timers that fell due fire after the wake), uptime stands still;
+    // then it wakes as `wakeFromSleep` says.
+    void sleepAndWake(Duration asleep);
 
     // -- Notification Center --
     // Notification Center's panel slides in `open` after the clock opened it and out `close` after it

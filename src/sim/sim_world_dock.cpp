@@ -31,6 +31,16 @@ void SimWorld::setDockLabelFault(const std::string& bundlePath, std::optional<AX
     }
 }
 
+void SimWorld::setDockTileFault(const std::string& bundlePath, std::optional<AXError> error) {
+    SimModel::Transaction tx(*model_);
+    const std::string path = SimProcessesModel::resolvedBundlePath(bundlePath);
+    if (error) {
+        model_->ax.dockTileFaults[path] = *error;
+    } else {
+        model_->ax.dockTileFaults.erase(path);
+    }
+}
+
 void SimWorld::setDockHasList(bool hasList) {
     SimModel::Transaction tx(*model_);
     model_->ax.dockHasList = hasList;

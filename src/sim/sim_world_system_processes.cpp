@@ -32,8 +32,14 @@ SimItemSpec specOf(const SimStatusItemsModel::Item& item) {
 std::optional<pid_t> SimWorld::restartSystemProcess(const std::string& bundleIdentifier) {
     SimModel::Transaction tx(*model_);
     SimProcessesModel& processes = model_->processes;
-    const SimProcessesModel::Process* old = processes.findProcessLocked(bundleIdentifier);
-    if (!old || !old->isSystem || !old->isApp || old->bundleIdentifier != bundleIdentifier) {
+    // The system's own process, not an app elsewhere that claims its identifier.
+    const SimProcessesModel::Process* old = nullptr;
+    for (const auto& [serial, p] : processes.list) {
+        if (p.isSystem && p.isApp && p.bundleIdentifier == bundleIdentifier && (!old || p.pid < old->pid)) {
+            old = &p;
+        }
+    }
+    if (!old) {
         return std::nullopt;
     }
     SimAppSpec app;

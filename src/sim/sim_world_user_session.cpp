@@ -1,4 +1,5 @@
 // The simulated Mac's login session as the person switches users and the Mac sleeps and wakes.
+#include "runtime/runtime.h"
 #include "sim/sim_login_session.h"
 #include "sim/sim_model.h"
 #include "sim/sim_world.h"
@@ -39,6 +40,15 @@ void SimWorld::wakeFromSleep() {
     // The workspace's wake comes first; the displays' wake follows it.
     postWorkspaceNotification(WorkspaceNotification::didWake);
     postWorkspaceNotification(WorkspaceNotification::screensDidWake);
+}
+
+void SimWorld::sleepAndWake(Duration asleep) {
+    goToSleep();
+    // A live clock reads the machine, which does not sleep for the simulated Mac: only the wake shows.
+    if (auto* clock = dynamic_cast<VirtualClock*>(&Runtime::current().clock())) {
+        clock->advance(asleep);
+    }
+    wakeFromSleep();
 }
 
 }  // namespace ombrix
