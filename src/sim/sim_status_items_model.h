@@ -81,6 +81,8 @@ public:
         SimWindowNumber window = 0;
         Duration reportedFrameLag{0};
         Point reportedFrameOffset;
+        // The app cannot report its frame: position and size fail.
+        bool reportedFrameUnreadable = false;
         // Laid out:
         Rect frame;
         // Where the window was before its last move, and when it moved: the app reports the old place
