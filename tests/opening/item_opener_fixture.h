@@ -17,6 +17,9 @@
 
 namespace ombrix::testing {
 
+// The pid of the app whose item a test opens.
+inline constexpr pid_t kApp = 501;
+
 // Every call goes to the world's; `copies` counts attribute reads.
 class CountingAccessibility final : public Accessibility {
 public:

@@ -12,7 +12,7 @@ using testing::ItemBuilder;
 using testing::WorldBuilder;
 using Ids = std::vector<std::optional<std::string>>;
 
-constexpr pid_t kApp = 501;
+using testing::kApp;
 
 TEST(ItemMatchingTest, PicksTheChildThatIsTheItem) {
     struct Case {
