@@ -133,7 +133,7 @@ public:
     const Item* itemLocked(SimItemID id) const;
     // The items of one process, in the order they were added.
     std::vector<const Item*> itemsOfLocked(pid_t owner) const;
-    // The drawn item whose window holds the point.
+    // The drawn item whose window holds the point (on 27, one the restriction does not withhold).
     const Item* statusItemAtLocked(Point p) const;
     double pictureWidthLocked(const Item& item) const;
     double windowWidthLocked(const Item& item) const;
