@@ -168,6 +168,8 @@ public:
     static constexpr Duration kButtonsWithin = milliseconds(400);
     static constexpr Duration kClickHold = milliseconds(40);
     static constexpr Duration kAfterClick = milliseconds(20);
+    static constexpr Duration kPointerPoll = milliseconds(100);
+    static constexpr Duration kPointerWaitLimit = std::chrono::seconds(5);
     // Two frames closer than this on every compared edge are the same.
     static constexpr double kNearlyEqual = 0.5;
     // The queue the Accessibility reads run on.
@@ -244,6 +246,12 @@ public:
     // with the pointer put back where it was. False when its events cannot be made; once started it
     // always completes, cancelled or not.
     Task<bool> postClick(int32_t button, Point at);
+
+    // ---- Steps the holds share ----
+
+    // How long the pointer stayed in a menu bar strip, looked at every 100 ms for at most 5 s; at once
+    // when cancelled.
+    Task<Duration> waitForPointerToLeaveBar();
 
 private:
     // The item's live element read on the calling thread.
