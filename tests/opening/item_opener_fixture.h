@@ -1,10 +1,9 @@
-// The opener over a simulated Mac, with its Accessibility and window list counted so that a test can
-// tell whether a wait read again.
+// The opener over a simulated Mac, with its Accessibility messages and window list reads counted so
+// that a test can tell whether a wait read again.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <set>
@@ -13,6 +12,7 @@
 #include "menubar/program_context.h"
 #include "menubar/screen_geometry.h"
 #include "opening/item_opener.h"
+#include "sim/sim_call_counter.h"
 #include "support/world_builder.h"
 
 namespace ombrix::testing {
@@ -20,70 +20,13 @@ namespace ombrix::testing {
 // The pid of the app whose item a test opens.
 inline constexpr pid_t kApp = 501;
 
-// Every call goes to the world's; `copies` counts attribute reads.
-class CountingAccessibility final : public Accessibility {
-public:
-    explicit CountingAccessibility(std::shared_ptr<Accessibility> inner) : inner_(std::move(inner)) {}
-
-    bool isProcessTrusted() const override { return inner_->isProcessTrusted(); }
-    bool isProcessTrustedWithOptions(bool prompt) override {
-        return inner_->isProcessTrustedWithOptions(prompt);
-    }
-    AXUIElement createApplication(pid_t pid) override { return inner_->createApplication(pid); }
-    AXUIElement createSystemWide() override { return inner_->createSystemWide(); }
-    std::optional<pid_t> pid(AXUIElement element) const override { return inner_->pid(element); }
-    AXError setMessagingTimeout(AXUIElement element, float seconds) override {
-        return inner_->setMessagingTimeout(element, seconds);
-    }
-    AXCopyResult copyAttributeValue(AXUIElement element, const std::string& attribute) override {
-        ++copies;
-        return inner_->copyAttributeValue(element, attribute);
-    }
-    AXCopyResult copyMultipleAttributeValues(AXUIElement element, const std::vector<std::string>& attributes,
-                                             bool stopOnError) override {
-        ++copies;
-        return inner_->copyMultipleAttributeValues(element, attributes, stopOnError);
-    }
-    AXCopyResult copyActionNames(AXUIElement element) override { return inner_->copyActionNames(element); }
-    AXError performAction(AXUIElement element, const std::string& action) override {
-        return inner_->performAction(element, action);
-    }
-    std::variant<std::shared_ptr<AXObserver>, AXError> createObserver(pid_t pid,
-                                                                      AXObserverCallback callback) override {
-        return inner_->createObserver(pid, std::move(callback));
-    }
-
-    std::atomic<int> copies{0};
-
-private:
-    std::shared_ptr<Accessibility> inner_;
-};
-
-class CountingWindowList final : public WindowList {
-public:
-    explicit CountingWindowList(std::shared_ptr<WindowList> inner) : inner_(std::move(inner)) {}
-
-    std::optional<PropertyListValue> copyWindowInfoList(WindowListOption option,
-                                                        WindowNumber relativeTo) const override {
-        ++reads;
-        return inner_->copyWindowInfoList(option, relativeTo);
-    }
-    int windowLevel(WindowLevelKey key) const override { return inner_->windowLevel(key); }
-
-    mutable std::atomic<int> reads{0};
-
-private:
-    std::shared_ptr<WindowList> inner_;
-};
-
 class ItemOpenerTest : public WorldTest {
 protected:
     // Builds the world and an opener over it. Items whose owner is in `systemOwners` are system items.
     void make(const WorldBuilder& builder) {
         world = build(builder);
-        Platform platform = world->platform();
-        accessibility = std::make_shared<CountingAccessibility>(platform.accessibility);
-        windowList = std::make_shared<CountingWindowList>(platform.windowList);
+        counter = SimCallCounter::make();
+        Platform platform = counter->wrap(world->platform());
         program = std::make_shared<ProgramContext>();
         auto geometry =
             std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
@@ -97,9 +40,9 @@ protected:
             return displays;
         };
         ItemOpener::Environment env{
-            accessibility,
+            platform.accessibility,
             platform.workspace,
-            windowList,
+            platform.windowList,
             platform.displays,
             platform.screens,
             platform.statusBar,
@@ -143,6 +86,15 @@ protected:
         return views[static_cast<size_t>(index)];
     }
 
+    // Every Accessibility message the opener sent, to any process.
+    uint64_t messages() const {
+        uint64_t total = 0;
+        for (const auto& [pid, count] : counter->messagesByPID()) {
+            total += count;
+        }
+        return total;
+    }
+
     // Runs `task` as a detached task and keeps its value once it finishes.
     template <typename T>
     struct Running {
@@ -179,8 +131,7 @@ protected:
     }
 
     std::shared_ptr<SimWorld> world;
-    std::shared_ptr<CountingAccessibility> accessibility;
-    std::shared_ptr<CountingWindowList> windowList;
+    std::shared_ptr<SimCallCounter> counter;
     std::shared_ptr<ProgramContext> program;
     std::set<std::string> systemOwners;
     // Every screen with its menu bar strip, as the opener's geometry gives them.

@@ -85,8 +85,8 @@ TEST_F(LandingTest, WithoutAWindowIdTheNoteIsEmptyAndNothingIsRead) {
     const auto [text, after] = note(landing(std::nullopt, milliseconds(100)));
     EXPECT_EQ(text, "");
     EXPECT_EQ(after, Duration{0});
-    EXPECT_EQ(windowList->reads, 0);
-    EXPECT_EQ(accessibility->copies, 0);
+    EXPECT_EQ(counter->windowListReads(), 0u);
+    EXPECT_EQ(messages(), 0u);
 }
 
 TEST_F(LandingTest, ACancelledCheckGivesNoNote) {

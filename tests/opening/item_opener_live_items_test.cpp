@@ -200,12 +200,12 @@ TEST_F(SettledFrameTest, ACancelledWaitEndsWithoutAnotherRead) {
     auto running = run(opener->waitForSettledFrame(item(kApp, 0), seconds(1)));
     runUntilIdle();
     advance(milliseconds(40));
-    const int reads = accessibility->copies;
+    const uint64_t reads = messages();
     running.handle.cancel();
     runUntilIdle();
     ASSERT_TRUE(running.finished());
     EXPECT_FALSE(*running);
-    EXPECT_EQ(accessibility->copies, reads);
+    EXPECT_EQ(messages(), reads);
 }
 
 class AgreeingFrameTest : public LiveItemTest {
