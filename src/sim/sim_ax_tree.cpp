@@ -339,6 +339,10 @@ AXCopyResult SimAXTree::attributeLocked(const Node& node, const std::string& att
                 if (!item->isLaidOut) {
                     return failed(AXError::noValue);
                 }
+                // An app may fail to say where its item is, as one busy redrawing it does.
+                if (item->reportedFrameUnreadable) {
+                    return failed(AXError::cannotComplete);
+                }
                 return *frameOf(model_.items.reportedFrameLocked(*item));
             }
             return failed(AXError::attributeUnsupported);

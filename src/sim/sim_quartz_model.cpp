@@ -101,19 +101,38 @@ void SimQuartzModel::hidTapLocked(const QuartzEvent& event) {
         case HIDEventType::leftMouseDragged:
             input.movePointerLocked(event.location);
             break;
-        case HIDEventType::leftMouseDown:
+        case HIDEventType::leftMouseDown: {
             if (moved) {
                 input.movePointerLocked(event.location);
             }
-            // A posted Command press leaves Command down until a flags-changed event clears it.
-            input.modifierFlags |= event.flags & ModifierFlag::command;
+            // The press carries its own flags: one posted without Command is a plain click even while the
+            // person holds Command. A posted Command press leaves Command down until a flags-changed event
+            // clears it.
+            const uint64_t held = input.modifierFlags;
+            input.modifierFlags = event.flags;
             input.mouseDownLocked(SimMouseButton::left);
+            input.modifierFlags = held | (event.flags & ModifierFlag::command);
             break;
+        }
         case HIDEventType::leftMouseUp:
             if (moved) {
                 input.movePointerLocked(event.location);
             }
             input.mouseUpLocked(SimMouseButton::left);
+            break;
+        // A right click at the HID tap is a right click of the hardware's: it opens what the icon under
+        // it opens.
+        case HIDEventType::rightMouseDown:
+            if (moved) {
+                input.movePointerLocked(event.location);
+            }
+            input.mouseDownLocked(SimMouseButton::right);
+            break;
+        case HIDEventType::rightMouseUp:
+            if (moved) {
+                input.movePointerLocked(event.location);
+            }
+            input.mouseUpLocked(SimMouseButton::right);
             break;
         case HIDEventType::flagsChanged:
             input.setModifierFlagsLocked(event.flags);

@@ -397,7 +397,10 @@ void SimStatusItemsModel::relayoutLocked() {
 
 const SimStatusItemsModel::Item* SimStatusItemsModel::statusItemAtLocked(Point p) const {
     for (const auto& [id, item] : all) {
-        if (item.visible && item.isLaidOut && item.isOnScreen && item.frame.contains(p)) {
+        // On 27 an icon the restriction withholds keeps its frame but is not drawn: nothing is there to
+        // click.
+        if (item.visible && item.isLaidOut && item.isOnScreen && item.frame.contains(p) &&
+            !model_.restriction.withholdsLocked(item)) {
             return &item;
         }
     }

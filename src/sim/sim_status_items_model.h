@@ -81,6 +81,8 @@ public:
         SimWindowNumber window = 0;
         Duration reportedFrameLag{0};
         Point reportedFrameOffset;
+        // The app cannot report its frame: position and size fail.
+        bool reportedFrameUnreadable = false;
         // Laid out:
         Rect frame;
         // Where the window was before its last move, and when it moved: the app reports the old place
@@ -131,7 +133,7 @@ public:
     const Item* itemLocked(SimItemID id) const;
     // The items of one process, in the order they were added.
     std::vector<const Item*> itemsOfLocked(pid_t owner) const;
-    // The drawn item whose window holds the point.
+    // The drawn item whose window holds the point (on 27, one the restriction does not withhold).
     const Item* statusItemAtLocked(Point p) const;
     double pictureWidthLocked(const Item& item) const;
     double windowWidthLocked(const Item& item) const;

@@ -267,6 +267,10 @@ public:
     // keeps it out of the bar (its window's frame empty). False when there is no such item.
     bool setItemPinned(SimItemID item, bool pinned);
     bool setItemKeptOutOfBar(SimItemID item, bool keptOut);
+    // The item's app reports its frame this far off its drawn window from now on, or (`unreadable`)
+    // cannot report it at all: "AXPosition" and "AXSize" fail. False when there is no such item.
+    bool setReportedFrameOffset(SimItemID item, Point offset);
+    bool setReportedFrameUnreadable(SimItemID item, bool unreadable);
 
     // -- The person's pointer, mouse and keyboard (window-server coordinates) --
     // The pointer stays on the screens: a point off every display takes it to the nearest point of the

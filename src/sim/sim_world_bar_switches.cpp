@@ -1,4 +1,5 @@
-// SimWorld's switches for how macOS places particular status items and how long a ⌘-drag takes to land.
+// SimWorld's switches for how macOS places particular status items, what their apps report of their
+// frames and how long a ⌘-drag takes to land.
 #include "sim/sim_model.h"
 #include "sim/sim_world.h"
 
@@ -27,6 +28,16 @@ bool SimWorld::setItemPinned(SimItemID item, bool pinned) {
 
 bool SimWorld::setItemKeptOutOfBar(SimItemID item, bool keptOut) {
     return changeItem(*model_, item, [keptOut](SimStatusItemsModel::Item& i) { i.keptOutOfBar = keptOut; });
+}
+
+bool SimWorld::setReportedFrameOffset(SimItemID item, Point offset) {
+    return changeItem(*model_, item,
+                      [offset](SimStatusItemsModel::Item& i) { i.reportedFrameOffset = offset; });
+}
+
+bool SimWorld::setReportedFrameUnreadable(SimItemID item, bool unreadable) {
+    return changeItem(*model_, item,
+                      [unreadable](SimStatusItemsModel::Item& i) { i.reportedFrameUnreadable = unreadable; });
 }
 
 void SimWorld::setCommandDragLandingDelay(Duration delay) {

@@ -94,6 +94,36 @@ TEST_F(SimRestrictionTest, ACompletionComesOnceLaterAndTheNewestLiveAssertionGov
     EXPECT_TRUE(world->liveAssertions().empty());
 }
 
+TEST_F(SimRestrictionTest, AClickOpensOnlyADrawnIconsMenu) {
+    build();
+    std::vector<std::optional<FrameworkError>> completions;
+    auto allowWeather = assertion();
+    ASSERT_EQ(activate(allowWeather, {"com.example.weather"}, &completions), std::nullopt);
+    advance(world->restrictionSwitches().completionDelay);
+    auto frameOf = [&](const std::string& name) {
+        for (const SimStatusItemView& item : world->screen().items) {
+            if (item.ownerName == name) {
+                return item.frame;
+            }
+        }
+        return Rect::null();
+    };
+    auto openMenus = [&] {
+        size_t menus = 0;
+        for (const SimWindowView& window : world->screen().windows) {
+            menus += window.kind == SimWindowKind::menu ? 1 : 0;
+        }
+        return menus;
+    };
+    // A withheld icon keeps a frame, but nothing is drawn there to click.
+    world->click(frameOf("Notes").center());
+    runUntilIdle();
+    EXPECT_EQ(openMenus(), 0u);
+    world->click(frameOf("Weather").center());
+    runUntilIdle();
+    EXPECT_EQ(openMenus(), 1u);
+}
+
 TEST_F(SimRestrictionTest, CompletionSwitches) {
     struct Case {
         const char* name;

@@ -1,0 +1,278 @@
+// ItemOpener: opens the menu of a hidden menu bar icon. This part of it is what an open reads and does
+// at the moment it acts: where the icon really is now (its app's Accessibility element and frame, the
+// frames the system menu bar agent draws, the status window a peek moved), whether a move has taken
+// effect, and the click it posts at the icon.
+//
+// Thread and ownership. One instance per running program, made by the application environment and kept
+// for the life of the program; main thread only. Accessibility reads leave the main thread: each runs as
+// one job on the opener's serial queue, so a hung app costs its messaging timeout (0.5 s, set on every
+// element touched) there while the main loop goes on running its timers. Nothing read is kept between
+// calls: every call reads afresh.
+//
+// Waits. Every wait polls on the continuous clock (30 ms apart unless said otherwise) against an explicit
+// bound and ends with no result, never an error, on timeout or when its task is cancelled; a cancelled
+// task gets no result at its next check, without another read. A frame is stable once two polls in a row
+// agree, so a success needs two polls at least one step apart.
+//
+// The click. The events it posts carry no event tag of the program: to the program's own monitors they
+// look like the person's, as a click of the person's on the icon would.
+#pragma once
+
+#include <sys/types.h>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "hiding/peek_landing.h"
+#include "menubar/ax_element.h"
+#include "menubar/menu_bar_item.h"
+#include "menubar/program_context.h"
+#include "menubar/screen_geometry.h"
+#include "menubar/status_window.h"
+#include "opening/menu_placement.h"
+#include "opening/open_strategy.h"
+#include "opening/reveal_lease.h"
+#include "platform/accessibility.h"
+#include "platform/displays.h"
+#include "platform/quartz_events.h"
+#include "platform/screens.h"
+#include "platform/status_bar.h"
+#include "platform/window_list.h"
+#include "platform/windows.h"
+#include "platform/workspace.h"
+#include "runtime/clock.h"
+#include "runtime/geometry.h"
+#include "runtime/log.h"
+#include "runtime/serial_queue.h"
+#include "runtime/task.h"
+
+namespace ombrix {
+
+class ItemOpener {
+public:
+    // Left click and "AXPress", or right click and "AXShowMenu".
+    enum class Action { primary, secondary };
+
+    // A press that showed nothing within its evidence window; a later strategy checks whether it opened
+    // late.
+    struct UnansweredPress {
+        OpenStrategy strategy = OpenStrategy::pressHidden;
+        std::set<uint32_t> baseline;  // the window ids on screen before the press
+        Instant pressedAt;
+    };
+
+    // The state of one open, carried across its strategies. Fields from `undrawnApplies` on are the
+    // strategies' to update; the leases are ended by whoever ends the open.
+    struct Attempt {
+        MenuBarItem item;  // as the current reading has it at the start of the open
+        Action action = Action::primary;
+        std::string label;  // the text after "open " in the open's log lines
+        // A reveal for this open shows every hidden icon (always below macOS 27).
+        bool revealsEverything = true;
+        // The checks for icons macOS does not draw apply (macOS 27, everything revealed, not quiet).
+        bool undrawnApplies = false;
+        std::string screens;              // the screen arrangement's signature
+        std::set<pid_t> otherHiddenPIDs;  // other hidden apps the reading lists as not drawn
+        bool isProvenUndrawn = false;
+        std::optional<UnansweredPress> unansweredPress;
+        bool openedInHiddenZone = false;
+        bool isRetiredUnlisted = false;
+        std::shared_ptr<RevealLease> placedLease;  // shows the item alone before it is pressed
+        bool placementFellBack = false;
+        std::optional<Rect> peekFrame;  // where the item landed beside the chevron
+        bool openedAwayFromPeek = false;
+    };
+
+    // The outcome of asking to show the item beside the chevron.
+    struct PeekStep {
+        enum class Kind {
+            peeked,     // shown there: `lease` keeps it, `landing` says where
+            notPeeked,  // not shown there: fall back to showing every hidden icon
+            notInBar,   // macOS keeps it out of the menu bar: press it where it is
+            cancelled,  // the open was cancelled while asking
+        };
+        Kind kind = Kind::notPeeked;
+        std::shared_ptr<RevealLease> lease;
+        std::optional<PeekLanding> landing;
+    };
+
+    // The item's status item as Accessibility shows it now.
+    struct LiveItem {
+        AXElement element;
+        int64_t index = 0;  // among the app's status item elements
+        std::vector<std::string> actions;
+        std::optional<Rect> frame;  // from "AXPosition" and "AXSize"; none when unreadable
+    };
+
+    // The item's frame held still in a menu bar strip.
+    struct SettledFrame {
+        Rect frame;
+        bool inBarAtFirstPoll = false;
+    };
+    // Frames an open may aim at, whether they were there at the first poll, and the wait since the call.
+    struct FoundFrames {
+        std::vector<Rect> frames;
+        bool atOnce = false;
+        Duration waited{0};
+    };
+    // The item's Accessibility frame once it agrees with a drawn frame.
+    struct AgreeingFrame {
+        Duration waited{0};
+        Rect frame;
+    };
+    // What a watch of the drawn icons saw: the item's frames, or none and whether another hidden app was
+    // drawn while it was not.
+    struct DrawingWatch {
+        std::optional<std::vector<Rect>> frames;
+        bool atOnce = false;
+        Duration waited{0};
+        bool othersDrew = false;
+    };
+
+    // What the opener reads and posts through. The display strips and the system item identity come
+    // from the opener's geometry, which `app/` hands in.
+    struct Environment {
+        std::shared_ptr<Accessibility> accessibility;
+        std::shared_ptr<Workspace> workspace;
+        std::shared_ptr<WindowList> windowList;
+        std::shared_ptr<Displays> displays;
+        std::shared_ptr<Screens> screens;
+        std::shared_ptr<StatusBar> statusBar;
+        std::shared_ptr<QuartzEvents> quartzEvents;
+        std::shared_ptr<Windows> windows;
+        std::shared_ptr<ProgramContext> program;
+        // Every screen with its menu bar strip, top-left coordinates, in the screens' order.
+        std::function<std::vector<MenuPlacement::Display>()> currentDisplays;
+        // The macOS system item an icon is ("system:…"), none for an app's own icon.
+        std::function<std::optional<std::string>(const MenuBarItem&)> systemItemID;
+    };
+
+    // The messaging timeout of every element the opener reads, in seconds.
+    static constexpr float kElementTimeout = 0.5f;
+    // The drawn reads' timeout, in seconds.
+    static constexpr float kDrawnReadTimeout = 0.2f;
+    static constexpr Duration kPoll = milliseconds(30);
+    static constexpr Duration kButtonsPoll = milliseconds(20);
+    static constexpr Duration kSettledWithin = milliseconds(1500);
+    static constexpr Duration kAgreeWithin = milliseconds(400);
+    static constexpr Duration kLandingDeadline = std::chrono::seconds(1);
+    static constexpr Duration kClickAimWithin = milliseconds(400);
+    static constexpr Duration kStableClickWithin = milliseconds(400);
+    static constexpr Duration kWatchAtLeast = milliseconds(1500);
+    static constexpr Duration kWatchAfterOthers = std::chrono::seconds(1);
+    static constexpr Duration kOwnChangeQuiet = milliseconds(500);
+    static constexpr Duration kButtonsWithin = milliseconds(400);
+    static constexpr Duration kClickHold = milliseconds(40);
+    static constexpr Duration kAfterClick = milliseconds(20);
+    static constexpr Duration kPointerPoll = milliseconds(100);
+    static constexpr Duration kPointerWaitLimit = std::chrono::seconds(5);
+    // Two frames closer than this on every compared edge are the same.
+    static constexpr double kNearlyEqual = 0.5;
+    // The queue the Accessibility reads run on.
+    static constexpr const char* kReadQueue = "com.velmorn.ombrix.opener-reads";
+
+    explicit ItemOpener(Environment environment);
+    ItemOpener(const ItemOpener&) = delete;
+    ItemOpener& operator=(const ItemOpener&) = delete;
+    ItemOpener(ItemOpener&&) = delete;
+    ItemOpener& operator=(ItemOpener&&) = delete;
+    ~ItemOpener();
+
+    // ---- Live item reads ----
+
+    // Which of an app's status item children is the item, given each child's "AXIdentifier" when it
+    // reads as a string (none when unreadable, absent or of another kind). Pure.
+    static std::optional<size_t> matchingChild(const std::vector<std::optional<std::string>>& identifiers,
+                                               const std::optional<std::string>& axIdentifier, int64_t index,
+                                               bool isSystemItem);
+    // Which children count as the item itself when its app's other items are read. Pure.
+    static std::vector<bool> selfChildren(const std::vector<std::optional<std::string>>& identifiers,
+                                          const std::optional<std::string>& axIdentifier, int64_t index,
+                                          bool isSystemItem);
+
+    // The item's element, index, actions and frame now; none when no child matches.
+    Task<std::optional<LiveItem>> liveItem(MenuBarItem item);
+    // The readable frames of the app's other status items, in order.
+    Task<std::vector<Rect>> otherItemFrames(MenuBarItem item);
+    // The item's frame once it holds still with its centre in a menu bar strip; none after `within`.
+    Task<std::optional<SettledFrame>> waitForSettledFrame(MenuBarItem item, Duration within);
+    // `waitForSettledFrame` within 1.5 s, as found frames.
+    Task<std::optional<FoundFrames>> settledFrames(MenuBarItem item);
+    // The item's Accessibility frame once two polls in a row find it inside a drawn frame; none after
+    // 400 ms.
+    Task<std::optional<AgreeingFrame>> waitForAgreeingFrame(MenuBarItem item);
+
+    // ---- Landing checks after a peek beside the chevron ----
+
+    // A note for the press's log line: "" without a window id, else it says whether the item's frame
+    // agreed with the landed window (or that the window is not in the bar) and how long after the
+    // landing; none when cancelled. Never waits past one second after the landing.
+    Task<std::optional<std::string>> landingNote(MenuBarItem item, PeekLanding landing);
+    // The status window's frame once two polls in a row find it in a menu bar nearly unmoved.
+    Task<std::optional<Rect>> waitForSteadyWindow(uint32_t windowID, Duration within);
+    // Where to aim a click after a peek: the steady window the peek moved, else the item's settled frame.
+    Task<std::optional<Rect>> clickFrame(std::optional<uint32_t> afterPeek, MenuBarItem item,
+                                         std::string label);
+
+    // ---- Drawn frames ----
+
+    // The frames the menu bar agent draws for `pid`, in its order (possibly none); none when the read
+    // fails.
+    Task<std::optional<std::vector<Rect>>> drawnFrames(pid_t pid);
+    // The item's app's drawn frames once there are any; none after `within`.
+    Task<std::optional<FoundFrames>> waitUntilDrawn(MenuBarItem item, Duration within);
+    // Watches the drawn icons until the item's app is drawn, for at least 1.5 s, and for 1 s after one of
+    // `others` (hidden apps not drawn at the first good read) was drawn.
+    Task<DrawingWatch> watchDrawing(MenuBarItem item, std::set<pid_t> others);
+    // The one candidate on the pointer's display, else the one holding the item's live frame's centre.
+    Task<std::optional<Rect>> frameToClick(std::vector<Rect> candidates, MenuBarItem item);
+    // The frame to click once two polls choose frames with the same left edge and width; none after
+    // 400 ms, or at once when nothing is drawn.
+    Task<std::optional<Rect>> stableClickFrame(MenuBarItem item);
+    // The frame's centre lies in a menu bar strip and not in a camera housing's gap.
+    bool isInReachableBar(const Rect& frame) const;
+
+    // ---- The click ----
+
+    // True once the program's own status items have not changed for 500 ms; false when cancelled.
+    Task<bool> waitForOwnChangesToSettle();
+    // True once no mouse button is pressed; false when one still is after 400 ms, or when cancelled.
+    Task<bool> waitForButtonsUp();
+    // A click of `button` (1 right, any other left) at `at`, top-left coordinates, posted at the HID tap,
+    // with the pointer put back where it was. False when its events cannot be made; once started it
+    // always completes, cancelled or not.
+    Task<bool> postClick(int32_t button, Point at);
+
+    // ---- Steps the holds share ----
+
+    // How long the pointer stayed in a menu bar strip, looked at every 100 ms for at most 5 s; at once
+    // when cancelled.
+    Task<Duration> waitForPointerToLeaveBar();
+
+private:
+    // The item's live element read on the calling thread.
+    static std::optional<LiveItem> readLiveItem(const std::shared_ptr<Accessibility>& accessibility,
+                                                const MenuBarItem& item, bool isSystemItem);
+    static std::vector<Rect> readOtherFrames(const std::shared_ptr<Accessibility>& accessibility,
+                                             const MenuBarItem& item, bool isSystemItem);
+    bool isSystemItem(const MenuBarItem& item) const;
+    std::optional<StatusWindow> barWindow(uint32_t windowID) const;
+
+    Environment env_;
+    ScreenGeometry geometry_;
+    Logger log_;
+    SerialQueue reads_;
+};
+
+// Two frames whose edges each differ by less than half a point.
+bool framesNearlyEqual(const Rect& a, const Rect& b);
+// One of an app's drawn frames: the only one; the one nearest `near` horizontally (the first on a tie);
+// else the one at `index` from the left, the index clamped into range.
+std::optional<Rect> chooseDrawnFrame(const std::vector<Rect>& frames, const std::optional<Rect>& near,
+                                     int64_t index);
+
+}  // namespace ombrix
