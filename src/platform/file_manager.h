@@ -30,6 +30,9 @@ public:
     virtual std::vector<std::string> contentsDeeply(const std::string& folder) const = 0;
     virtual int removeExtendedAttribute(const std::string& path, const std::string& name, bool noFollow) = 0;
     virtual std::variant<std::string, FileError> trashItem(const std::string& path) = 0;
+    // The Application Support folders of the user domain, the one to use first; empty when the file
+    // manager knows none.
+    virtual std::vector<std::string> applicationSupportDirectories() const = 0;
 };
 
 }  // namespace ombrix

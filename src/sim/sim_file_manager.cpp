@@ -31,4 +31,13 @@ std::variant<std::string, FileError> SimFileManager::trashItem(const std::string
     return model_->fileManager.trashLocked(path);
 }
 
+std::vector<std::string> SimFileManager::applicationSupportDirectories() const {
+    // The user domain has one: "Library/Application Support" in the home folder.
+    SimModel::Transaction tx(*model_);
+    if (!model_->fileManager.hasApplicationSupport) {
+        return {};
+    }
+    return {model_->home.string() + "/Library/Application Support"};
+}
+
 }  // namespace ombrix

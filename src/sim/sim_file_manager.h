@@ -17,6 +17,7 @@ public:
     std::vector<std::string> contentsDeeply(const std::string& folder) const override;
     int removeExtendedAttribute(const std::string& path, const std::string& name, bool noFollow) override;
     std::variant<std::string, FileError> trashItem(const std::string& path) override;
+    std::vector<std::string> applicationSupportDirectories() const override;
 
 private:
     std::shared_ptr<SimModel> model_;

@@ -44,6 +44,8 @@ public:
     std::set<std::string> looseItems;
     // The error every copy fails with (a switch for tests); none lets copies work.
     std::optional<int> copyFailure;
+    // Whether the file manager names an Application Support folder (a switch for tests).
+    bool hasApplicationSupport = true;
 
 private:
     // The item and everything below it, the item first.

@@ -750,6 +750,11 @@ void SimWorld::setCopyFailure(std::optional<int> errorCode) {
     model_->fileManager.copyFailure = errorCode;
 }
 
+void SimWorld::setHasApplicationSupport(bool has) {
+    SimModel::Transaction tx(*model_);
+    model_->fileManager.hasApplicationSupport = has;
+}
+
 bool SimWorld::setBundleSignature(const std::string& bundlePath, SimSignatureSpec signature) {
     SimModel::Transaction tx(*model_);
     auto found = model_->processes.bundles.find(SimProcessesModel::resolvedBundlePath(bundlePath));

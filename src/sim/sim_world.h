@@ -499,6 +499,8 @@ public:
                                                         const std::string& name) const;
     // Every copy fails with this errno from now on; none lets copies work.
     void setCopyFailure(std::optional<int> errorCode);
+    // Switch: the file manager names no Application Support folder.
+    void setHasApplicationSupport(bool has);
     // Re-signs (or breaks) a bundle on disk. False when no bundle lies there.
     bool setBundleSignature(const std::string& bundlePath, SimSignatureSpec signature);
 
