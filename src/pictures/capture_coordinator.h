@@ -23,9 +23,16 @@
 #include "hiding/resume_once.h"
 #include "menubar/item_layout_matching.h"
 #include "menubar/menu_bar_item_key.h"
+#include "menubar/menu_bar_snapshot.h"
+#include "menubar/screen_geometry.h"
 #include "pictures/capture_source.h"
 #include "pictures/glyph_fingerprint.h"
 #include "pictures/item_image_cache.h"
+#include "platform/accessibility.h"
+#include "platform/displays.h"
+#include "platform/screens.h"
+#include "platform/window_list.h"
+#include "platform/workspace.h"
 #include "runtime/clock.h"
 #include "runtime/geometry.h"
 #include "runtime/task.h"
@@ -110,6 +117,36 @@ public:
         std::function<bool()> isScreenCaptureAllowed;  // empty: allowed
         bool picturesHiddenItems = false;              // the source sees hidden icons anyway
     };
+
+    // -- Building jobs (main thread) and the waits before a capture --
+
+    // The display bar of one screen: only a screen at (0, 0) has a menu bar unless every screen has its
+    // own Spaces. None without one.
+    static std::optional<DisplayBar> displayBar(const ScreenInfo& screen, const ScreenGeometry& geometry,
+                                                bool screensHaveSeparateSpaces);
+    // One per screen that has a bar, in the order of the screen list.
+    static std::vector<DisplayBar> displayBars(const ScreenGeometry& geometry, const Screens& screens);
+    // Who owns the app items' status windows: each app below macOS 26; from 26 Control Center, with its
+    // pid when it runs (none also while there is no workspace to ask, before the program is built).
+    static ItemLayoutMatching::WindowOwner statusWindowOwner(int osMajorVersion, const Workspace* workspace);
+    // Every app item's pid but the program's own and the unresponsive ones, when one process owns the
+    // windows; empty when each app owns its own.
+    static std::set<pid_t> competitorPIDs(const ItemLayoutMatching::WindowOwner& owner,
+                                          const MenuBarSnapshot& snapshot, pid_t ownPID);
+
+    // How often the waits look while what they wait for is missing, and while it is there but not yet
+    // shown twice alike.
+    static constexpr Duration kAbsentInterval = std::chrono::milliseconds(50);
+    static constexpr Duration kSettleInterval = std::chrono::milliseconds(120);
+    // True once every awaited status window is in a menu bar and two window lists in a row had the same
+    // frames; false at the limit or when the task is cancelled.
+    static Task<bool> waitForStatusWindows(std::set<uint32_t> windowIDs, Duration limit,
+                                           std::shared_ptr<WindowList> windowList,
+                                           std::shared_ptr<Displays> displays);
+    // True once every awaited process has a drawn item and two agent reads in a row had the same layout.
+    static Task<bool> waitForDrawnItems(std::set<pid_t> pids, Duration limit,
+                                        std::shared_ptr<Accessibility> accessibility,
+                                        std::shared_ptr<Workspace> workspace);
 
     // The longest an apply waits for the pictures; hiding then goes ahead.
     static constexpr Duration kBeforeHidingLimit = std::chrono::seconds(2);
