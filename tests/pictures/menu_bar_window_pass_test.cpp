@@ -158,5 +158,16 @@ TEST_F(MenuBarWindowPassTest, AnAgentThatCannotBeReadEndsThePassWithOnlyItsProbl
     EXPECT_TRUE(report.methods.empty());
 }
 
+TEST_F(MenuBarWindowPassTest, WithoutTheWholeLayoutOfTheItemsNeverPicturedNothingIsPictured) {
+    make();
+    CaptureCoordinator::Job j = job();
+    world->setWrapperFault(world->screen().items.front().id, "AXPosition", AXError::cannotComplete);
+    const Report report = MenuBarWindowPass::picture(j, *capturer, services);
+    EXPECT_EQ(report.problem, "where the items never pictured are could not be read");
+    EXPECT_TRUE(report.methods.empty());
+    EXPECT_TRUE(report.glyphs.empty());
+    EXPECT_TRUE(report.missed.empty());
+}
+
 }  // namespace
 }  // namespace ombrix

@@ -126,5 +126,18 @@ TEST_F(StatusWindowPassTest, ChecksBeforeThePictureLeaveTargetsOutWithTheirReaso
     }
 }
 
+TEST_F(StatusWindowPassTest, ShotsThatFailLeaveOnlyTheLastProblemAndNoSkippedLine) {
+    make(15);
+    // Two shots that are declined: no skipped line, and only the second's problem stays.
+    SimScreenCaptureSwitches declined;
+    declined.shotsDeclined = true;
+    world->setScreenCaptureSwitches(declined);
+    const Report report = run(job(15));
+    EXPECT_TRUE(report.skipped.empty());
+    EXPECT_FALSE(report.hiddenRefused);
+    const WindowCaptureError declinedShot{WindowCaptureError::Kind::declined, ""};
+    EXPECT_EQ(report.problem, logText("com.example.notes") + ": " + declinedShot.text());
+}
+
 }  // namespace
 }  // namespace ombrix
