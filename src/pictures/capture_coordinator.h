@@ -97,6 +97,14 @@ public:
         std::optional<std::string> problem;
         bool hiddenRefused = false;  // an off-screen status window was refused
 
+        // Leaves an item out: its key's log text and the reason; `missed` when it counts against it.
+        void skip(const MenuBarItemKey& key, const std::string& reason, bool isMissed) {
+            skipped.push_back(key.logDescription() + reason);
+            if (isMissed) {
+                missed.insert(key);
+            }
+        }
+
         bool operator==(const Report&) const = default;
     };
 

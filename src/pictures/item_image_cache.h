@@ -56,6 +56,13 @@ struct CachedGlyph {
     bool isFromDisplayStrip = false;  // cut from a picture of a display's top rather than a bar window
     std::optional<GlyphExtractor::BarTone> barTone;  // none for templates
 
+    // A glyph cut from a picture at `scale`.
+    static CachedGlyph cut(const GlyphExtractor::Glyph& glyph, double scale, Date capturedAt,
+                           std::optional<GlyphFingerprint> fingerprint, bool isFromDisplayStrip) {
+        return CachedGlyph{glyph.image,        glyph.isTemplate, scale, capturedAt, std::move(fingerprint),
+                           isFromDisplayStrip, glyph.barTone};
+    }
+
     bool operator==(const CachedGlyph&) const = default;
 };
 

@@ -28,13 +28,6 @@ constexpr int kStripMinTileWidth = 3;
 // A glyph may be this much wider than its item before it is taken for more than the item.
 constexpr double kWiderSlack = 2;
 
-void skip(Report& report, const CaptureCoordinator::Target& target, const char* reason, bool missed) {
-    report.skipped.push_back(target.key.logDescription() + reason);
-    if (missed) {
-        report.missed.insert(target.key);
-    }
-}
-
 Point centreOf(const Rect& rect) {
     return Point{rect.minX() + rect.size.width / 2, rect.minY() + rect.size.height / 2};
 }
@@ -145,7 +138,7 @@ Report picture(const CaptureCoordinator::Job& job, MenuBarCapturer& capturer, co
         const bool matched = std::any_of(matches.begin(), matches.end(),
                                          [&](const Match& m) { return m.target.key == target.key; });
         if (!matched) {
-            skip(report, target, " not drawn", false);
+            report.skip(target.key, " not drawn", false);
         }
     }
 
@@ -172,20 +165,20 @@ Report picture(const CaptureCoordinator::Job& job, MenuBarCapturer& capturer, co
         if (std::any_of(stackFrames.begin(), stackFrames.end(), [&](const Rect& stack) {
                 return CaptureMatching::isSameFrame(stack, match.frame);
             })) {
-            skip(report, match.target, " stacked where the menu bar overflows", true);
+            report.skip(match.target.key, " stacked where the menu bar overflows", true);
             continue;
         }
         if (isUnsafe(match.frame, wrappers)) {
-            skip(report, match.target, " too near an item never pictured, or a stack", true);
+            report.skip(match.target.key, " too near an item never pictured, or a stack", true);
             continue;
         }
         const CaptureCoordinator::DisplayBar* display = displayHolding(job.displays, match.frame);
         if (!display) {
-            skip(report, match.target, " outside every menu bar", false);
+            report.skip(match.target.key, " outside every menu bar", false);
             continue;
         }
         if (isBehindNotch(*display, match.frame)) {
-            skip(report, match.target, " behind the notch", false);
+            report.skip(match.target.key, " behind the notch", false);
             continue;
         }
         byDisplay[display->displayID].push_back(match);
@@ -260,21 +253,21 @@ Report picture(const CaptureCoordinator::Job& job, MenuBarCapturer& capturer, co
         for (const Match& match : list) {
             const CaptureCoordinator::Target& target = match.target;
             if (!isStillDrawn(target.pid, match.frame, second->items)) {
-                skip(report, target, " moved", true);
+                report.skip(target.key, " moved", true);
                 continue;
             }
             if (isUnsafe(match.frame, wrappersAfter)) {
-                skip(report, target, " too near an item never pictured, or a stack", afterReadJudges);
+                report.skip(target.key, " too near an item never pictured, or a stack", afterReadJudges);
                 continue;
             }
             std::optional<GlyphExtractor::Glyph> glyph =
                 GlyphExtractor::extract(bar.image, true, match.frame, bar.axRect, bar.scale);
             if (!glyph) {
-                skip(report, target, " empty, highlighted or under glass", true);
+                report.skip(target.key, " empty, highlighted or under glass", true);
                 continue;
             }
             if (fromStrip && !isClearOnStrip(*glyph)) {
-                skip(report, target, " unclear on the display strip", true);
+                report.skip(target.key, " unclear on the display strip", true);
                 continue;
             }
             GlyphFingerprint fingerprint = target.fingerprint;
@@ -288,18 +281,11 @@ Report picture(const CaptureCoordinator::Job& job, MenuBarCapturer& capturer, co
             }
             if (fingerprint.width && *fingerprint.width >= 1 && bar.scale > 0 &&
                 glyph->image.width() / bar.scale > *fingerprint.width + kWiderSlack) {
-                skip(report, target, " wider than the item", true);
+                report.skip(target.key, " wider than the item", true);
                 continue;
             }
-            CachedGlyph kept;
-            kept.image = glyph->image;
-            kept.isTemplate = glyph->isTemplate;
-            kept.scale = bar.scale;
-            kept.capturedAt = capturedAt;
-            kept.fingerprint = fingerprint;
-            kept.isFromDisplayStrip = fromStrip;
-            kept.barTone = glyph->barTone;
-            report.glyphs.insert_or_assign(target.key, std::move(kept));
+            report.glyphs.insert_or_assign(
+                target.key, CachedGlyph::cut(*glyph, bar.scale, capturedAt, fingerprint, fromStrip));
         }
     }
     return report;

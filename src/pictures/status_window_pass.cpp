@@ -18,13 +18,6 @@ namespace {
 using Report = CaptureCoordinator::Report;
 using Kind = WindowCaptureError::Kind;
 
-void skip(Report& report, const CaptureCoordinator::Target& target, const char* reason, bool missed) {
-    report.skipped.push_back(target.key.logDescription() + reason);
-    if (missed) {
-        report.missed.insert(target.key);
-    }
-}
-
 }  // namespace
 
 Task<CaptureCoordinator::Report> run(CaptureCoordinator::Job job, bool capturesHidden,
@@ -74,20 +67,20 @@ Task<CaptureCoordinator::Report> run(CaptureCoordinator::Job job, bool capturesH
         std::optional<CaptureMatching::LiveFrame> own =
             CaptureMatching::liveFrame(target, frames == live.end() ? nullptr : &frames->second);
         if (!own) {
-            skip(report, target, " has no status window", false);
+            report.skip(target.key, " has no status window", false);
             continue;
         }
         auto window = assignment.assignments.find(ItemLayoutMatching::Ref{target.pid, own->index});
         if (window == assignment.assignments.end()) {
-            skip(report, target, " has no status window", false);
+            report.skip(target.key, " has no status window", false);
             continue;
         }
         if (target.statusWindowID && *target.statusWindowID != window->second.id) {
-            skip(report, target, " is not in the window the catalog saw", false);
+            report.skip(target.key, " is not in the window the catalog saw", false);
             continue;
         }
         if (!capturesHidden && !window->second.isInMenuBar(bars, notches)) {
-            skip(report, target, " not shown", false);
+            report.skip(target.key, " not shown", false);
             continue;
         }
         work.emplace_back(target, window->second);
@@ -117,19 +110,19 @@ Task<CaptureCoordinator::Report> run(CaptureCoordinator::Job job, bool capturesH
     for (const auto& [target, window] : work) {
         auto shot = shots.find(window.id);
         if (shot == shots.end()) {
-            skip(report, target, " gone", false);
+            report.skip(target.key, " gone", false);
             continue;
         }
         if (const auto* error = std::get_if<WindowCaptureError>(&shot->second)) {
             switch (error->kind) {
                 case Kind::notListed:
-                    skip(report, target, " gone", false);
+                    report.skip(target.key, " gone", false);
                     break;
                 case Kind::moved:
-                    skip(report, target, " moved before its picture", false);
+                    report.skip(target.key, " moved before its picture", false);
                     break;
                 case Kind::offScreenRefused:
-                    skip(report, target, " refused off the screen", false);
+                    report.skip(target.key, " refused off the screen", false);
                     report.hiddenRefused = true;
                     break;
                 default:
@@ -141,25 +134,18 @@ Task<CaptureCoordinator::Report> run(CaptureCoordinator::Job job, bool capturesH
         const WindowShot& picture = std::get<WindowShot>(shot->second);
         auto now = fresh.find(window.id);
         if (now == fresh.end() || !CaptureMatching::isSameFrame(now->second.frame, window.frame)) {
-            skip(report, target, " moved", true);
+            report.skip(target.key, " moved", true);
             continue;
         }
         std::optional<GlyphExtractor::Glyph> glyph =
             GlyphExtractor::extract(picture.image, false, window.frame, window.frame, picture.scale);
         if (!glyph) {
-            skip(report, target, " empty or highlighted", true);
+            report.skip(target.key, " empty or highlighted", true);
             continue;
         }
-        CachedGlyph kept;
-        kept.image = glyph->image;
-        kept.isTemplate = glyph->isTemplate;
-        kept.scale = picture.scale;
-        kept.capturedAt = capturedAt;
         // The target's own fingerprint: the picture says nothing of the item's layout.
-        kept.fingerprint = target.fingerprint;
-        kept.isFromDisplayStrip = false;
-        kept.barTone = glyph->barTone;
-        report.glyphs.insert_or_assign(target.key, std::move(kept));
+        report.glyphs.insert_or_assign(
+            target.key, CachedGlyph::cut(*glyph, picture.scale, capturedAt, target.fingerprint, false));
     }
     co_return report;
 }
