@@ -16,7 +16,7 @@ Task<CaptureCoordinator::Report> CaptureCoordinator::captureBeforeHiding(std::se
     const bool allowed = !services_.isScreenCaptureAllowed || services_.isScreenCaptureAllowed();
     if (!isStarted_ || !allowed || !services_.source || services_.picturesHiddenItems ||
         (ownerIDs.empty() && itemKeys.empty())) {
-        co_return Report{};
+        co_return Report();
     }
     // Keep what the caller's frame needs: this coordinator may go away while the pictures are taken.
     auto self = shared_from_this();
@@ -36,7 +36,11 @@ Task<CaptureCoordinator::Report> CaptureCoordinator::captureBeforeHiding(std::se
         Logger("com.velmorn.ombrix", "pictures")
             .info("before hiding: still capturing after {} ms; hiding goes ahead", waited.count());
     }
-    co_return Report{std::move(ownerIDs), std::move(itemKeys), !done};
+    Report report;
+    report.ownerIDs = std::move(ownerIDs);
+    report.itemKeys = std::move(itemKeys);
+    report.endedEarly = !done;
+    co_return report;
 }
 
 void CaptureCoordinator::endBeforeHidingWait() {

@@ -27,8 +27,10 @@ std::vector<Rect> stackedFrames(const std::vector<Wrapper>& wrappers) {
     std::vector<Rect> stacked;
     for (std::size_t i = 0; i < wrappers.size(); ++i) {
         for (std::size_t j = i + 1; j < wrappers.size(); ++j) {
-            if (wrappers[i].key != wrappers[j].key &&
-                overlapsBy(wrappers[i].frame, wrappers[j].frame, kStackOverlap)) {
+            // Two unlabelled items of one app share a key; only their places tell them apart.
+            const bool sameItem =
+                wrappers[i].key == wrappers[j].key && wrappers[i].index == wrappers[j].index;
+            if (!sameItem && overlapsBy(wrappers[i].frame, wrappers[j].frame, kStackOverlap)) {
                 stacked.push_back(wrappers[i].frame);
                 stacked.push_back(wrappers[j].frame);
             }

@@ -8,6 +8,7 @@
 // Pure functions over values; any thread.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,16 +19,23 @@ namespace ombrix::CaptureCropRules {
 
 // One item of the bar as the menu bar agent's layout reading gives it.
 struct Wrapper {
-    // The item's identifier, or "pid" followed by the owner's process number when it has none.
+    Wrapper() = default;
+    Wrapper(std::string key, Rect frame, bool isNeverCaptured, int64_t index = 0)
+        : key(std::move(key)), frame(frame), isNeverCaptured(isNeverCaptured), index(index) {}
+
+    // The item's identifier, or "pid" followed by the owner's process number when it has none, so
+    // several unlabelled items of one app share it.
     std::string key;
     Rect frame;  // global top-left points
     // Its identifier was unreadable, or it is a system item that is never pictured.
     bool isNeverCaptured = false;
+    // Its place in the reading: with the key, what tells one item from another.
+    int64_t index = 0;
 
     bool operator==(const Wrapper&) const = default;
 };
 
-// The frames of every pair of items of different keys that overlap by more than 2 pt across (both
+// The frames of every pair of different items (by key and place) that overlap by more than 2 pt across (both
 // frames of each pair, in list order; an item in several stacks is listed several times).
 std::vector<Rect> stackedFrames(const std::vector<Wrapper>& wrappers);
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "runtime/image.h"
 #include "runtime/property_list.h"
@@ -45,6 +46,24 @@ struct BundleImage {
     bool isTemplate = false;
 };
 
+// One representation of an image resource: its pixel size and, when it can be drawn, its pixels.
+struct BundleImageRepresentation {
+    int pixelsWide = 0;
+    int pixelsHigh = 0;
+    std::optional<Image> image;  // none when no picture can be made of it
+
+    bool operator==(const BundleImageRepresentation&) const = default;
+};
+
+// An image resource of a bundle: its size in points and its representations, in the bundle's order.
+struct BundleImageResource {
+    double pointWidth = 0;
+    double pointHeight = 0;
+    std::vector<BundleImageRepresentation> representations;
+
+    bool operator==(const BundleImageResource&) const = default;
+};
+
 class Bundles {
 public:
     virtual ~Bundles() = default;
@@ -52,6 +71,12 @@ public:
     virtual BundleLookup bundle(const std::string& path) const = 0;
     // The main bundle's image asset `name`; none when the catalog has no such image or it cannot load.
     virtual std::optional<BundleImage> imageAsset(const std::string& /*name*/) const { return std::nullopt; }
+    // The image resource `name` of the bundle at `bundlePath`; none when the bundle does not open or has
+    // no such image.
+    virtual std::optional<BundleImageResource> imageResource(const std::string& /*bundlePath*/,
+                                                             const std::string& /*name*/) const {
+        return std::nullopt;
+    }
 };
 
 }  // namespace ombrix

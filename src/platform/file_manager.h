@@ -8,12 +8,23 @@
 // item to the Trash and answers where it went. Thread-safe.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 namespace ombrix {
+
+// What the file manager tells of one item, read without following a symbolic link at the path.
+struct FileAttributes {
+    enum class Type { directory, regular, symbolicLink, other };
+    Type type = Type::other;
+    uint32_t ownerAccountID = 0;
+    std::optional<int> posixPermissions;  // the permission bits (0777 at most); none when not known
+
+    bool operator==(const FileAttributes&) const = default;
+};
 
 struct FileError {
     int code = 0;  // an errno value
@@ -30,6 +41,22 @@ public:
     virtual std::vector<std::string> contentsDeeply(const std::string& folder) const = 0;
     virtual int removeExtendedAttribute(const std::string& path, const std::string& name, bool noFollow) = 0;
     virtual std::variant<std::string, FileError> trashItem(const std::string& path) = 0;
+    // The Application Support folders of the user domain, the one to use first; empty when the file
+    // manager knows none.
+    virtual std::vector<std::string> applicationSupportDirectories() const = 0;
+    // The user's temporary folder, without a final "/".
+    virtual std::string temporaryDirectory() const = 0;
+    // The item's attributes; a symbolic link is described itself. None when nothing is there or they
+    // cannot be read.
+    virtual std::optional<FileAttributes> attributesOfItem(const std::string& path) const = 0;
+    // Makes the folder with these permission bits. With `withIntermediates` its missing parents are made
+    // too and a folder already there is success; without, anything already there fails with EEXIST.
+    virtual std::optional<FileError> createDirectory(const std::string& path, bool withIntermediates,
+                                                     int permissions) = 0;
+    // Removes the item and everything below it.
+    virtual std::optional<FileError> removeItem(const std::string& path) = 0;
+    // The account the program runs as (`getuid`).
+    virtual uint32_t currentUserID() const = 0;
 };
 
 }  // namespace ombrix

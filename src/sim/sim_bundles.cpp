@@ -54,6 +54,17 @@ BundleLookup SimBundles::bundle(const std::string& path) const {
     return infoFor(path, b->bundleIdentifier, b->name);
 }
 
+std::optional<BundleImageResource> SimBundles::imageResource(const std::string& bundlePath,
+                                                             const std::string& name) const {
+    SimModel::Transaction tx(*model_);
+    const SimProcessesModel::Bundle* b = model_->processes.bundleLocked(bundlePath);
+    if (!b) {
+        return std::nullopt;
+    }
+    auto found = b->imageResources.find(name);
+    return found == b->imageResources.end() ? std::nullopt : std::optional(found->second);
+}
+
 std::optional<BundleImage> SimBundles::imageAsset(const std::string& name) const {
     {
         SimModel::Transaction tx(*model_);

@@ -15,6 +15,8 @@ public:
     BundleInfo mainBundle() const override;
     BundleLookup bundle(const std::string& path) const override;
     std::optional<BundleImage> imageAsset(const std::string& name) const override;
+    std::optional<BundleImageResource> imageResource(const std::string& bundlePath,
+                                                     const std::string& name) const override;
 
 private:
     std::shared_ptr<SimModel> model_;

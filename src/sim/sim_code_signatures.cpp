@@ -39,6 +39,16 @@ CodeSignatureStatus SimCodeSignatures::checkValidity(const std::string& bundlePa
         return CodeSignatureStatus::requirementInvalid;
     }
     SimModel::Transaction tx(*model_);
+    auto stored = model_->processes.bundles.find(SimProcessesModel::resolvedBundlePath(bundlePath));
+    if (stored != model_->processes.bundles.end() && stored->second.validChecksLeft) {
+        // A bundle that changes on disk: each check uses up one of its valid checks.
+        int& left = *stored->second.validChecksLeft;
+        if (left <= 0) {
+            stored->second.signature.isValid = false;
+        } else {
+            --left;
+        }
+    }
     const SimProcessesModel::Bundle* b = model_->processes.bundleLocked(bundlePath);
     if (!b) {
         return CodeSignatureStatus::staticCodeNotFound;

@@ -17,6 +17,13 @@ public:
     std::vector<std::string> contentsDeeply(const std::string& folder) const override;
     int removeExtendedAttribute(const std::string& path, const std::string& name, bool noFollow) override;
     std::variant<std::string, FileError> trashItem(const std::string& path) override;
+    std::vector<std::string> applicationSupportDirectories() const override;
+    std::string temporaryDirectory() const override;
+    std::optional<FileAttributes> attributesOfItem(const std::string& path) const override;
+    std::optional<FileError> createDirectory(const std::string& path, bool withIntermediates,
+                                             int permissions) override;
+    std::optional<FileError> removeItem(const std::string& path) override;
+    uint32_t currentUserID() const override;
 
 private:
     std::shared_ptr<SimModel> model_;

@@ -115,6 +115,77 @@ std::optional<FileError> SimFileManagerModel::copyLocked(const std::string& give
     return std::nullopt;
 }
 
+std::optional<FileAttributes> SimFileManagerModel::attributesLocked(const std::string& given) const {
+    const std::string path = clean(given);
+    // The attribute read does not follow a link at the path: it describes the link.
+    if (links.contains(path)) {
+        return FileAttributes{FileAttributes::Type::symbolicLink, userID, 0755};
+    }
+    if (path == temporaryDirectory) {
+        return FileAttributes{FileAttributes::Type::directory, userID, 0700};
+    }
+    if (auto found = folders.find(path); found != folders.end()) {
+        return FileAttributes{FileAttributes::Type::directory, found->second.owner,
+                              found->second.permissions};
+    }
+    const std::vector<std::string> tree = treeLocked(path);
+    if (tree.empty()) {
+        return std::nullopt;
+    }
+    const bool isFile = looseItems.contains(path) || path.ends_with("/Info.plist") || tree.size() == 1;
+    return FileAttributes{isFile ? FileAttributes::Type::regular : FileAttributes::Type::directory, userID,
+                          isFile ? 0644 : 0755};
+}
+
+std::optional<FileError> SimFileManagerModel::createDirectoryLocked(const std::string& given,
+                                                                    bool withIntermediates, int permissions) {
+    const std::string path = clean(given);
+    std::optional<FileAttributes> there = attributesLocked(path);
+    // A link to a folder is a folder to a maker of intermediate folders.
+    if (there && withIntermediates &&
+        (there->type == FileAttributes::Type::directory ||
+         there->type == FileAttributes::Type::symbolicLink)) {
+        return std::nullopt;
+    }
+    if (there) {
+        return errorFor(EEXIST);
+    }
+    const auto slash = path.rfind('/');
+    const std::string parent = slash == std::string::npos || slash == 0 ? "/" : path.substr(0, slash);
+    if (parent != "/" && !attributesLocked(parent)) {
+        if (!withIntermediates) {
+            return errorFor(ENOENT);
+        }
+        if (auto failed = createDirectoryLocked(parent, true, 0755)) {
+            return failed;
+        }
+    }
+    folders[path] = Folder{userID, permissions & 0777};
+    return std::nullopt;
+}
+
+std::optional<FileError> SimFileManagerModel::removeLocked(const std::string& given) {
+    const std::string path = clean(given);
+    bool removed = links.erase(path) > 0;
+    for (auto it = folders.begin(); it != folders.end();) {
+        if (it->first == path || isBelow(it->first, path)) {
+            it = folders.erase(it);
+            removed = true;
+        } else {
+            ++it;
+        }
+    }
+    for (const std::string& item : treeLocked(path)) {
+        if (model_.processes.bundles.erase(item) > 0) {
+            model_.disk.removeLocked(item);
+        }
+        looseItems.erase(item);
+        attributes.erase(item);
+        removed = true;
+    }
+    return removed ? std::nullopt : std::optional<FileError>(errorFor(ENOENT));
+}
+
 std::vector<std::string> SimFileManagerModel::contentsDeeplyLocked(const std::string& folder) const {
     std::vector<std::string> tree = treeLocked(folder);
     if (!tree.empty()) {

@@ -9,6 +9,7 @@
 // by the model's lock.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -44,6 +45,27 @@ public:
     std::set<std::string> looseItems;
     // The error every copy fails with (a switch for tests); none lets copies work.
     std::optional<int> copyFailure;
+    // Whether the file manager names an Application Support folder (a switch for tests).
+    bool hasApplicationSupport = true;
+
+    // Folders made by the program or placed by a test, with their owner and permission bits, and
+    // symbolic links placed by a test (never followed by the attribute read).
+    struct Folder {
+        uint32_t owner = 0;
+        int permissions = 0755;
+    };
+    std::map<std::string, Folder> folders;
+    std::map<std::string, std::string> links;
+    // The account the program runs as, and its temporary folder (which exists from the start).
+    uint32_t userID = kUserID;
+    std::string temporaryDirectory = kTemporaryDirectory;
+    static constexpr uint32_t kUserID = 501;
+    static constexpr const char* kTemporaryDirectory = "/private/var/folders/zz/ombrix/T";
+
+    std::optional<FileAttributes> attributesLocked(const std::string& path) const;
+    std::optional<FileError> createDirectoryLocked(const std::string& path, bool withIntermediates,
+                                                   int permissions);
+    std::optional<FileError> removeLocked(const std::string& path);
 
 private:
     // The item and everything below it, the item first.

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/application.h"
+#include "platform/bundle.h"
 #include "platform/workspace.h"
 #include "runtime/clock.h"
 #include "sim/sim_pid_allocator.h"
@@ -62,6 +63,11 @@ public:
         std::string name;
         SimSignatureSpec signature;
         SimInfoListState infoList = SimInfoListState::present;
+        // Image resources by name; a copy of the bundle carries them along.
+        std::map<std::string, BundleImageResource> imageResources;
+        // When set, the signature holds for this many more validity checks and then breaks (the bundle
+        // changed on disk between two checks); a copy carries its own count.
+        std::optional<int> validChecksLeft;
     };
 
     explicit SimProcessesModel(SimModel& model) : model_(model) {}

@@ -766,6 +766,56 @@ void SimWorld::setCopyFailure(std::optional<int> errorCode) {
     model_->fileManager.copyFailure = errorCode;
 }
 
+void SimWorld::setHasApplicationSupport(bool has) {
+    SimModel::Transaction tx(*model_);
+    model_->fileManager.hasApplicationSupport = has;
+}
+
+void SimWorld::placeFolder(const std::string& path, uint32_t owner, int permissions) {
+    SimModel::Transaction tx(*model_);
+    model_->fileManager.folders[path] = SimFileManagerModel::Folder{owner, permissions};
+}
+
+void SimWorld::placeSymbolicLink(const std::string& path, const std::string& target) {
+    SimModel::Transaction tx(*model_);
+    model_->fileManager.links[path] = target;
+}
+
+std::vector<std::string> SimWorld::folders() const {
+    SimModel::Transaction tx(*model_);
+    std::vector<std::string> paths;
+    for (const auto& [path, folder] : model_->fileManager.folders) {
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+std::string SimWorld::temporaryDirectory() const {
+    SimModel::Transaction tx(*model_);
+    return model_->fileManager.temporaryDirectory;
+}
+
+bool SimWorld::setBundleSignatureChecksLeft(const std::string& bundlePath, int checks) {
+    SimModel::Transaction tx(*model_);
+    auto found = model_->processes.bundles.find(SimProcessesModel::resolvedBundlePath(bundlePath));
+    if (found == model_->processes.bundles.end()) {
+        return false;
+    }
+    found->second.validChecksLeft = checks;
+    return true;
+}
+
+bool SimWorld::setBundleImageResource(const std::string& bundlePath, const std::string& name,
+                                      BundleImageResource resource) {
+    SimModel::Transaction tx(*model_);
+    auto found = model_->processes.bundles.find(SimProcessesModel::resolvedBundlePath(bundlePath));
+    if (found == model_->processes.bundles.end()) {
+        return false;
+    }
+    found->second.imageResources[name] = std::move(resource);
+    return true;
+}
+
 bool SimWorld::setBundleSignature(const std::string& bundlePath, SimSignatureSpec signature) {
     SimModel::Transaction tx(*model_);
     auto found = model_->processes.bundles.find(SimProcessesModel::resolvedBundlePath(bundlePath));

@@ -35,6 +35,7 @@
 
 #include "platform/accessibility.h"
 #include "platform/appearance.h"
+#include "platform/bundle.h"
 #include "platform/os_version.h"
 #include "platform/platform.h"
 #include "platform/window_accessibility.h"
@@ -523,6 +524,20 @@ public:
                                                         const std::string& name) const;
     // Every copy fails with this errno from now on; none lets copies work.
     void setCopyFailure(std::optional<int> errorCode);
+    // Switch: the file manager names no Application Support folder.
+    void setHasApplicationSupport(bool has);
+    // Puts a folder with this owner and these permission bits at `path`, or a symbolic link to `target`.
+    void placeFolder(const std::string& path, uint32_t owner, int permissions);
+    void placeSymbolicLink(const std::string& path, const std::string& target);
+    // The folders the program made or a test placed, and the user's temporary folder.
+    std::vector<std::string> folders() const;
+    std::string temporaryDirectory() const;
+    // The bundle's signature holds for `checks` more validity checks, then breaks, as if the bundle
+    // changed on disk between them (copies made meanwhile carry the count). False when no bundle lies there.
+    bool setBundleSignatureChecksLeft(const std::string& bundlePath, int checks);
+    // Gives the bundle at `bundlePath` an image resource. False when no bundle lies there.
+    bool setBundleImageResource(const std::string& bundlePath, const std::string& name,
+                                BundleImageResource resource);
     // Re-signs (or breaks) a bundle on disk. False when no bundle lies there.
     bool setBundleSignature(const std::string& bundlePath, SimSignatureSpec signature);
 

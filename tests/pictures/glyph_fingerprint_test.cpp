@@ -96,7 +96,7 @@ TEST(GlyphFingerprintTest, EqualFingerprintsHashAlikeAndPresenceCounts) {
 
 using CaptureCropRules::Wrapper;
 
-TEST(CaptureCropRulesTest, StacksAreDifferentKeysOverlappingByMoreThanTwoPoints) {
+TEST(CaptureCropRulesTest, StacksAreDifferentItemsOverlappingByMoreThanTwoPoints) {
     struct Case {
         std::string name;
         std::vector<Wrapper> wrappers;
@@ -104,7 +104,8 @@ TEST(CaptureCropRulesTest, StacksAreDifferentKeysOverlappingByMoreThanTwoPoints)
     };
     const Rect a(100, 0, 20, 24);
     const std::vector<Case> cases = {
-        {"same key on top of itself", {{"k", a, false}, {"k", a, false}}, {}},
+        {"one item read twice", {{"k", a, false, 3}, {"k", a, false, 3}}, {}},
+        {"two unlabelled items of one app", {{"pid7", a, false, 0}, {"pid7", a, false, 1}}, {a, a}},
         {"2 pt", {{"k", a, false}, {"m", Rect(118, 0, 20, 24), false}}, {}},
         {"2.5 pt", {{"k", a, false}, {"m", Rect(117.5, 0, 20, 24), false}}, {a, Rect(117.5, 0, 20, 24)}},
         {"wide but no height", {{"k", a, false}, {"m", Rect(100, 24, 20, 24), false}}, {}},

@@ -1,0 +1,173 @@
+// The menu-bar-window pass against the simulated Mac of macOS 27: its agent, its bar pictures and its
+// refusals, on the virtual clock.
+#include "pictures/menu_bar_window_pass.h"
+
+#include <gtest/gtest.h>
+
+#include "menubar/drawn_items_reader.h"
+#include "support/world_builder.h"
+
+namespace ombrix {
+namespace {
+
+using testing::AppBuilder;
+using testing::ItemBuilder;
+using testing::WorldBuilder;
+using Report = CaptureCoordinator::Report;
+
+class MenuBarWindowPassTest : public testing::WorldTest {
+protected:
+    void make() {
+        world =
+            build(WorldBuilder()
+                      .version(27)
+                      .display(1440, 900, 2)
+                      .app(AppBuilder("com.example.weather", "Weather").item(ItemBuilder().symbol("cloud")))
+                      .app(AppBuilder("com.example.notes", "Notes").item(ItemBuilder().symbol("pencil"))));
+        const Platform platform = world->platform();
+        services = {platform.accessibility, platform.workspace, platform.displays};
+        capturer = std::make_shared<MenuBarCapturer>(MenuBarCapturer::Services{
+            platform.screenCapture, platform.permissions, platform.displays, world->ownPID()});
+        runUntilIdle();
+    }
+
+    // A job for the two apps' items, where the agent draws them now.
+    CaptureCoordinator::Job job() {
+        CaptureCoordinator::Job job;
+        job.source = CaptureSource::menubarWindow();
+        job.agentPID = DrawnItemsReader::menuBarAgentPID(*services.workspace);
+        job.displays = {CaptureCoordinator::DisplayBar{1, Rect(0, 0, 1440, 24), 24, std::nullopt}};
+        std::optional<DrawnSnapshot> drawn = DrawnItemsReader::read(
+            services.accessibility, *services.workspace, false, DrawnItemsReader::kTimeout);
+        EXPECT_TRUE(drawn.has_value());
+        for (const std::string& bundleID : {"com.example.weather", "com.example.notes"}) {
+            const pid_t pid = *world->pidOf(bundleID);
+            for (const DrawnItem& item : drawn ? drawn->items : std::vector<DrawnItem>{}) {
+                if (item.pid == pid) {
+                    CaptureCoordinator::Target target;
+                    target.key = MenuBarItemKey{bundleID, "idx:0"};
+                    target.pid = pid;
+                    target.drawnFrame = item.frame;
+                    target.fingerprint = GlyphFingerprint::make(1, item.frame.size);
+                    job.targets.push_back(target);
+                }
+            }
+        }
+        EXPECT_EQ(job.targets.size(), 2u);
+        return job;
+    }
+    std::string logText(const std::string& bundleID) const {
+        return MenuBarItemKey{bundleID, "idx:0"}.logDescription();
+    }
+
+    std::shared_ptr<SimWorld> world;
+    MenuBarWindowPass::Services services;
+    std::shared_ptr<MenuBarCapturer> capturer;
+};
+
+TEST_F(MenuBarWindowPassTest, EveryDrawnSafeTargetIsCutFromOnePictureOfItsDisplay) {
+    make();
+    const Report report = MenuBarWindowPass::picture(job(), *capturer, services);
+    EXPECT_EQ(report.problem, std::nullopt);
+    EXPECT_TRUE(report.skipped.empty()) << ::testing::PrintToString(report.skipped);
+    ASSERT_EQ(report.methods.size(), 1u);
+    EXPECT_TRUE(report.methods[0].starts_with("display 1 by menubarWindow in ")) << report.methods[0];
+    ASSERT_EQ(report.glyphs.size(), 2u);
+    const CachedGlyph& weather = report.glyphs.at(MenuBarItemKey{"com.example.weather", "idx:0"});
+    const CachedGlyph& notes = report.glyphs.at(MenuBarItemKey{"com.example.notes", "idx:0"});
+    EXPECT_EQ(weather.capturedAt, notes.capturedAt);
+    EXPECT_FALSE(weather.isFromDisplayStrip);
+    EXPECT_EQ(weather.scale, 2);
+}
+
+TEST_F(MenuBarWindowPassTest, RefusalsNameTheTargetAndOnlyPictureFaultsCountAsMissed) {
+    make();
+    const std::string weather = logText("com.example.weather");
+    const std::string notes = logText("com.example.notes");
+    struct Case {
+        std::string name;
+        std::function<void(CaptureCoordinator::Job&)> change;
+        std::vector<std::string> skipped;
+        std::size_t missed;
+        std::size_t methods;
+        std::optional<std::string> problem;
+    };
+    const std::vector<Case> cases = {
+        {"targets that match nothing",
+         [](CaptureCoordinator::Job& j) {
+             for (auto& t : j.targets) {
+                 t.pid = 99999;
+             }
+         },
+         {weather + " not drawn", notes + " not drawn"},
+         0,
+         0,
+         std::nullopt},
+        {"a bar that ends 1.5 pt before the items' right edge holds neither",
+         [](CaptureCoordinator::Job& j) {
+             const double right = std::max(j.targets[0].drawnFrame->maxX(), j.targets[1].drawnFrame->maxX());
+             const double left = std::min(j.targets[0].drawnFrame->minX(), j.targets[1].drawnFrame->minX());
+             j.displays[0].bar = Rect(left - 1, 0, right - 1.5 - (left - 1), 24);
+             // Only the rightmost item reaches past the bar.
+         },
+         {},
+         0,
+         1,
+         std::nullopt},
+        {"behind the notch",
+         [](CaptureCoordinator::Job& j) { j.displays[0].notch = Rect(0, 0, 1440, 32); },
+         {weather + " behind the notch", notes + " behind the notch"},
+         0,
+         0,
+         std::nullopt},
+        {"pictures that arrive too late",
+         [this](CaptureCoordinator::Job& j) { j.discardAfter = now() - std::chrono::seconds(1); },
+         {},
+         0,
+         1,
+         std::string("the capture ended too late to trust")},
+    };
+    for (const Case& c : cases) {
+        CaptureCoordinator::Job j = job();
+        c.change(j);
+        const Report report = MenuBarWindowPass::picture(j, *capturer, services);
+        if (c.name.starts_with("a bar that ends")) {
+            // The rightmost item is outside every bar; the other is pictured.
+            ASSERT_EQ(report.skipped.size(), 1u) << c.name;
+            EXPECT_TRUE(report.skipped[0].ends_with(" outside every menu bar")) << c.name;
+            EXPECT_EQ(report.glyphs.size(), 1u) << c.name;
+        } else {
+            EXPECT_EQ(report.skipped, c.skipped) << c.name;
+            if (c.methods == 0 || c.problem) {
+                EXPECT_TRUE(report.glyphs.empty()) << c.name;
+            }
+        }
+        EXPECT_EQ(report.missed.size(), c.missed) << c.name;
+        EXPECT_EQ(report.methods.size(), c.methods) << c.name;
+        EXPECT_EQ(report.problem, c.problem) << c.name;
+    }
+}
+
+TEST_F(MenuBarWindowPassTest, AnAgentThatCannotBeReadEndsThePassWithOnlyItsProblem) {
+    make();
+    CaptureCoordinator::Job j = job();
+    world->setAccessibilityTrusted(false);
+    const Report report = MenuBarWindowPass::picture(j, *capturer, services);
+    EXPECT_EQ(report.problem, "MenuBarAgent could not be read");
+    EXPECT_TRUE(report.skipped.empty());
+    EXPECT_TRUE(report.methods.empty());
+}
+
+TEST_F(MenuBarWindowPassTest, WithoutTheWholeLayoutOfTheItemsNeverPicturedNothingIsPictured) {
+    make();
+    CaptureCoordinator::Job j = job();
+    world->setWrapperFault(world->screen().items.front().id, "AXPosition", AXError::cannotComplete);
+    const Report report = MenuBarWindowPass::picture(j, *capturer, services);
+    EXPECT_EQ(report.problem, "where the items never pictured are could not be read");
+    EXPECT_TRUE(report.methods.empty());
+    EXPECT_TRUE(report.glyphs.empty());
+    EXPECT_TRUE(report.missed.empty());
+}
+
+}  // namespace
+}  // namespace ombrix

@@ -1,0 +1,143 @@
+// The status-window pass, run through the job runner, against the simulated Mac below macOS 27.
+#include <gtest/gtest.h>
+
+#include "pictures/capture_job_runner.h"
+#include "support/world_builder.h"
+
+namespace ombrix {
+namespace {
+
+using testing::AppBuilder;
+using testing::ItemBuilder;
+using testing::WorldBuilder;
+using Report = CaptureCoordinator::Report;
+
+class StatusWindowPassTest : public testing::WorldTest {
+protected:
+    void make(int major) {
+        world =
+            build(WorldBuilder()
+                      .version(major)
+                      .display(1440, 900, 2)
+                      .app(AppBuilder("com.example.weather", "Weather").item(ItemBuilder().symbol("cloud")))
+                      .app(AppBuilder("com.example.notes", "Notes").item(ItemBuilder().symbol("pencil"))));
+        const Platform platform = world->platform();
+        services.statusWindows = {platform.accessibility, platform.windowList, platform.displays, nullptr,
+                                  world->ownPID()};
+        services.menuBarWindow = {platform.accessibility, platform.workspace, platform.displays};
+        capturer = std::make_shared<MenuBarCapturer>(MenuBarCapturer::Services{
+            platform.screenCapture, platform.permissions, platform.displays, world->ownPID()});
+        runUntilIdle();
+    }
+    CaptureCoordinator::Job job(int major) {
+        CaptureCoordinator::Job job;
+        job.source = CaptureSource::forMajorVersion(major);
+        job.windowOwner = CaptureCoordinator::statusWindowOwner(major, world->platform().workspace.get());
+        for (const std::string& bundleID : {"com.example.weather", "com.example.notes"}) {
+            CaptureCoordinator::Target target;
+            target.key = MenuBarItemKey{bundleID, "idx:0"};
+            target.pid = *world->pidOf(bundleID);
+            target.fingerprint = GlyphFingerprint{1, 7, 9};
+            job.targets.push_back(target);
+            if (major >= 26) {
+                job.competitorPIDs.insert(target.pid);
+            }
+        }
+        return job;
+    }
+    Report run(CaptureCoordinator::Job job) {
+        std::optional<Report> report;
+        auto runner = [&]() -> Task<void> {
+            report = co_await CaptureJobRunner::runJob(std::move(job), *capturer, services);
+        };
+        spawn(runner());
+        advance(std::chrono::seconds(5));
+        EXPECT_TRUE(report.has_value());
+        return report.value_or(Report());
+    }
+    std::string logText(const std::string& bundleID) const {
+        return MenuBarItemKey{bundleID, "idx:0"}.logDescription();
+    }
+
+    std::shared_ptr<SimWorld> world;
+    CaptureJobRunner::Services services;
+    std::shared_ptr<MenuBarCapturer> capturer;
+};
+
+TEST_F(StatusWindowPassTest, EachTargetIsCutFromItsOwnWindowWithItsOwnFingerprint) {
+    for (const int major : {15, 26}) {
+        make(major);
+        const Report report = run(job(major));
+        EXPECT_EQ(report.problem, std::nullopt) << major;
+        EXPECT_TRUE(report.skipped.empty()) << ::testing::PrintToString(report.skipped);
+        ASSERT_EQ(report.methods.size(), 1u) << major;
+        EXPECT_TRUE(report.methods[0].starts_with("2 windows by statusWindow in ")) << report.methods[0];
+        ASSERT_EQ(report.glyphs.size(), 2u) << major;
+        for (const auto& [key, glyph] : report.glyphs) {
+            EXPECT_EQ(glyph.fingerprint, (GlyphFingerprint{1, 7, 9})) << key.description();
+            EXPECT_FALSE(glyph.isFromDisplayStrip);
+        }
+    }
+}
+
+TEST_F(StatusWindowPassTest, ChecksBeforeThePictureLeaveTargetsOutWithTheirReason) {
+    make(15);
+    const std::string weather = logText("com.example.weather");
+    const std::string notes = logText("com.example.notes");
+    struct Case {
+        std::string name;
+        std::function<void(CaptureCoordinator::Job&)> change;
+        std::vector<std::string> skipped;
+        std::size_t methods;
+        std::optional<std::string> problem;
+    };
+    const std::vector<Case> cases = {
+        {"another window than the catalog's",
+         [](CaptureCoordinator::Job& j) { j.targets[0].statusWindowID = 999999; },
+         {weather + " is not in the window the catalog saw"},
+         1,
+         std::nullopt},
+        {"no live item at the index, no target left: no capture call",
+         [](CaptureCoordinator::Job& j) {
+             for (auto& t : j.targets) {
+                 t.index = 5;
+             }
+         },
+         {weather + " has no status window", notes + " has no status window"},
+         0,
+         std::nullopt},
+        {"pictures that arrive too late",
+         [this](CaptureCoordinator::Job& j) { j.discardAfter = now() - std::chrono::seconds(1); },
+         {},
+         1,
+         std::string("the capture ended too late to trust")},
+    };
+    for (const Case& c : cases) {
+        CaptureCoordinator::Job j = job(15);
+        c.change(j);
+        const Report report = run(j);
+        EXPECT_EQ(report.skipped, c.skipped) << c.name;
+        EXPECT_EQ(report.methods.size(), c.methods) << c.name;
+        EXPECT_EQ(report.problem, c.problem) << c.name;
+        EXPECT_TRUE(report.missed.empty()) << c.name;
+        if (c.problem || c.methods == 0) {
+            EXPECT_TRUE(report.glyphs.empty()) << c.name;
+        }
+    }
+}
+
+TEST_F(StatusWindowPassTest, ShotsThatFailLeaveOnlyTheLastProblemAndNoSkippedLine) {
+    make(15);
+    // Two shots that are declined: no skipped line, and only the second's problem stays.
+    SimScreenCaptureSwitches declined;
+    declined.shotsDeclined = true;
+    world->setScreenCaptureSwitches(declined);
+    const Report report = run(job(15));
+    EXPECT_TRUE(report.skipped.empty());
+    EXPECT_FALSE(report.hiddenRefused);
+    const WindowCaptureError declinedShot{WindowCaptureError::Kind::declined, ""};
+    EXPECT_EQ(report.problem, logText("com.example.notes") + ": " + declinedShot.text());
+}
+
+}  // namespace
+}  // namespace ombrix
