@@ -15,14 +15,6 @@ struct MenuSessionMonitor::Poll {
     bool closingShrank = false;
 };
 
-namespace {
-
-Instant now() {
-    return Runtime::current().clock().now();
-}
-
-}  // namespace
-
 std::optional<Instant> MenuSessionMonitor::beganAfter(Instant start) const {
     return lastForeignBegin_ && *lastForeignBegin_ > start ? lastForeignBegin_ : std::nullopt;
 }
@@ -45,7 +37,7 @@ MenuSessionMonitor::Evidence MenuSessionMonitor::windowsEvidence(const std::vect
         }
         evidence.hasAppWindow = evidence.hasAppWindow || !window.isWindowServers();
     }
-    evidence.openedAt = began.value_or(now());
+    evidence.openedAt = began.value_or(Runtime::current().clock().now());
     evidence.openedByBegin = began.has_value();
     evidence.isNormalWindow = raised.empty();
     return evidence;
@@ -56,7 +48,7 @@ Task<std::optional<MenuSessionMonitor::Evidence>> MenuSessionMonitor::waitForOpe
     std::set<uint32_t> baseline, Duration within, bool includesNormalWindows, std::set<uint32_t> closing,
     std::set<pid_t> alsoOwners, bool anyPopUpWindow) {
     const std::shared_ptr<MenuSessionMonitor> keep = shared_from_this();
-    const Instant start = now();
+    const Instant start = Runtime::current().clock().now();
     const Instant deadline = start + within;
     AnsweringApps::Rows answering;
     if (includesNormalWindows) {
@@ -103,7 +95,7 @@ Task<std::optional<MenuSessionMonitor::Evidence>> MenuSessionMonitor::waitForOpe
         if (poll.answering && !began && !beganAfter(start)) {
             Evidence answer;
             answer.ownerPIDs = {*poll.answering};
-            answer.openedAt = now();
+            answer.openedAt = Runtime::current().clock().now();
             answer.isNormalWindow = true;
             answer.hasAppWindow = true;
             answer.isAppAnswer = true;
@@ -111,12 +103,12 @@ Task<std::optional<MenuSessionMonitor::Evidence>> MenuSessionMonitor::waitForOpe
         }
         if (poll.closingShrank) {
             Evidence closed;
-            closed.openedAt = now();
+            closed.openedAt = Runtime::current().clock().now();
             closed.isNormalWindow = true;
             closed.didClose = true;
             co_return closed;
         }
-        const Instant polledAt = now();
+        const Instant polledAt = Runtime::current().clock().now();
         if (!began) {
             began = beganAfter(start);
         }
@@ -143,7 +135,7 @@ Task<std::optional<MenuSessionMonitor::Evidence>> MenuSessionMonitor::waitForOpe
                 }
                 Evidence answer;
                 answer.ownerPIDs = {*late};
-                answer.openedAt = now();
+                answer.openedAt = Runtime::current().clock().now();
                 answer.isNormalWindow = true;
                 answer.hasAppWindow = true;
                 answer.isAppAnswer = true;
@@ -164,7 +156,7 @@ Task<std::optional<MenuSessionMonitor::Evidence>> MenuSessionMonitor::waitForOpe
 
 Task<bool> MenuSessionMonitor::waitForClose(Evidence evidence, Duration within) {
     const std::shared_ptr<MenuSessionMonitor> keep = shared_from_this();
-    const Instant deadline = now() + within;
+    const Instant deadline = Runtime::current().clock().now() + within;
     const bool beginLike = evidence.openedByBegin || evidence.windowIDs.empty();
     while (true) {
         if (co_await isCancelled()) {
@@ -179,7 +171,7 @@ Task<bool> MenuSessionMonitor::waitForClose(Evidence evidence, Duration within) 
                 co_return true;
             }
         }
-        if (now() >= deadline) {
+        if (Runtime::current().clock().now() >= deadline) {
             co_return false;
         }
         (void)co_await sleepFor(kClosePoll);
