@@ -7,6 +7,7 @@
 #include "hiding/peek_tier.h"
 #include "runtime/clock.h"
 #include "runtime/geometry.h"
+#include "runtime/rounded_milliseconds.h"
 
 namespace ombrix {
 
@@ -17,6 +18,9 @@ struct PeekLanding {
     PeekTier tier = PeekTier::alreadyShown;
     // How long the other hidden icons were in view on the way; none when no collapse was involved.
     std::optional<int> othersShownMilliseconds;
+
+    // Whole milliseconds from the landing to `until`, halves away from zero; negative before it.
+    int64_t milliseconds(Instant until) const { return roundedMilliseconds(until - at); }
 
     bool operator==(const PeekLanding&) const = default;
 };

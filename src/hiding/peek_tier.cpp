@@ -32,4 +32,8 @@ std::optional<PeekTier> parsePeekTier(std::string_view raw) {
     return std::nullopt;
 }
 
+std::string_view logText(PeekTier tier) {
+    return rawValue(tier);
+}
+
 }  // namespace ombrix

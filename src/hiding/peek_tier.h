@@ -17,5 +17,7 @@ enum class PeekTier {
 std::string_view rawValue(PeekTier tier);
 // None for a text that names no tier.
 std::optional<PeekTier> parsePeekTier(std::string_view raw);
+// The tier as the opener's log lines name it: its raw text.
+std::string_view logText(PeekTier tier);
 
 }  // namespace ombrix

@@ -30,6 +30,7 @@
 #include "hiding/peek_landing.h"
 #include "menubar/ax_element.h"
 #include "menubar/menu_bar_item.h"
+#include "menubar/menu_session_monitor.h"
 #include "menubar/program_context.h"
 #include "menubar/screen_geometry.h"
 #include "menubar/status_window.h"
@@ -85,6 +86,31 @@ public:
         bool placementFellBack = false;
         std::optional<Rect> peekFrame;  // where the item landed beside the chevron
         bool openedAwayFromPeek = false;
+    };
+
+    // What one strategy of an open came to; the run logs it and decides whether to go on.
+    struct StrategyResult {
+        enum class Kind {
+            // Something opened: `evidence` of it, `by` the strategy whose press opened it (an earlier
+            // one when a press opened late) and, when the icon is revealed, `lease` keeping it so until
+            // the menu closes.
+            opened,
+            // Revealed for the person to click: `lease`, the window ids on screen before (`baseline`)
+            // and the end of the wait (`deadline`).
+            awaitingClick,
+            // Pressed once with nothing to read of what opens; counts as opened, held briefly.
+            assumedOpened,
+            failed,     // ran and nothing opened; `reason` says why
+            skipped,    // did not apply; `reason` says why
+            cancelled,  // a newer open or a cancel ended the run
+        };
+        Kind kind = Kind::cancelled;
+        std::optional<MenuSessionMonitor::Evidence> evidence;  // `opened` only
+        OpenStrategy by = OpenStrategy::pressHidden;           // `opened` only
+        std::shared_ptr<RevealLease> lease;                    // `opened`, `awaitingClick`, `assumedOpened`
+        std::set<uint32_t> baseline;                           // `awaitingClick` only
+        Instant deadline;                                      // `awaitingClick` only
+        std::string reason;                                    // `failed` and `skipped`
     };
 
     // The outcome of asking to show the item beside the chevron.

@@ -2,14 +2,13 @@
 #include <fmt/format.h>
 
 #include "opening/item_opener.h"
-#include "runtime/rounded_milliseconds.h"
 
 namespace ombrix {
 
 namespace {
 
-std::string afterLanding(const char* what, Duration sinceLanding, const char* ending) {
-    return fmt::format("; {} {} ms after the landing{}", what, roundedMilliseconds(sinceLanding), ending);
+std::string afterLanding(const char* what, int64_t sinceLanding, const char* ending) {
+    return fmt::format("; {} {} ms after the landing{}", what, sinceLanding, ending);
 }
 
 }  // namespace
@@ -29,10 +28,10 @@ Task<std::optional<std::string>> ItemOpener::landingNote(MenuBarItem item, PeekL
             const std::optional<LiveItem> live = co_await liveItem(item);
             const Instant now = clock.now();
             if (MenuPlacement::overlapsEnough(live ? live->frame : std::nullopt, window->frame)) {
-                co_return afterLanding("its app's frame agreed", now - landing.at, "");
+                co_return afterLanding("its app's frame agreed", landing.milliseconds(now), "");
             }
             if (now >= deadline) {
-                co_return afterLanding("its app's frame did not agree", now - landing.at,
+                co_return afterLanding("its app's frame did not agree", landing.milliseconds(now),
                                        ", pressing all the same");
             }
             missingBefore = false;
@@ -40,7 +39,7 @@ Task<std::optional<std::string>> ItemOpener::landingNote(MenuBarItem item, PeekL
             // A window may vanish for one poll while it moves; twice in a row it is not there.
             const Instant now = clock.now();
             if (missingBefore || now >= deadline) {
-                co_return afterLanding("its window is not in the bar", now - landing.at,
+                co_return afterLanding("its window is not in the bar", landing.milliseconds(now),
                                        ", pressing all the same");
             }
             missingBefore = true;

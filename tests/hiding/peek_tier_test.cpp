@@ -5,7 +5,7 @@
 namespace ombrix {
 namespace {
 
-TEST(PeekTierTest, RawTextsRoundTrip) {
+TEST(PeekTierTest, RawAndLogTextsRoundTrip) {
     const struct {
         PeekTier tier;
         std::string_view raw;
@@ -17,6 +17,7 @@ TEST(PeekTierTest, RawTextsRoundTrip) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(rawValue(c.tier), c.raw);
+        EXPECT_EQ(logText(c.tier), c.raw);
         EXPECT_EQ(parsePeekTier(c.raw), c.tier) << c.raw;
     }
     EXPECT_EQ(parsePeekTier("direct"), std::nullopt);
