@@ -179,5 +179,32 @@ TEST_F(StatusWindowPassTest, WindowsOffTheScreenArePicturedOnlyWhenAskedForAndAl
     }
 }
 
+TEST_F(StatusWindowPassTest, AWindowThatMovesDuringTheCaptureIsRefusedPastOnePoint) {
+    // The icons drift 20 pt a second from now on; the shots' time sets how far they drift between the
+    // window list read before the capture and the one after it (two shots, one per window).
+    struct Case {
+        int shotMilliseconds;
+        bool moved;
+    };
+    for (const Case& c : {Case{20, false}, Case{150, true}}) {
+        make(15);
+        world->setBarNeverSettles(true);
+        SimScreenCaptureSwitches slow;
+        slow.shotTime = std::chrono::milliseconds(c.shotMilliseconds);
+        world->setScreenCaptureSwitches(slow);
+        const Report report = run(job(15));
+        EXPECT_EQ(report.problem, std::nullopt) << c.shotMilliseconds;
+        if (c.moved) {
+            EXPECT_EQ(report.skipped, (std::vector<std::string>{logText("com.example.weather") + " moved",
+                                                                logText("com.example.notes") + " moved"}));
+            EXPECT_EQ(report.missed.size(), 2u);
+            EXPECT_TRUE(report.glyphs.empty());
+        } else {
+            EXPECT_TRUE(report.skipped.empty()) << ::testing::PrintToString(report.skipped);
+            EXPECT_EQ(report.glyphs.size(), 2u);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ombrix
