@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/screen_capture.h"
+#include "runtime/clock.h"
 
 namespace ombrix {
 
@@ -27,6 +28,9 @@ struct SimScreenCaptureSwitches {
     bool shotsDeclined = false;
     // The service does not know the point-to-pixel scale of any filter (it answers 0).
     bool pointPixelScaleUnknown = false;
+    // How long each screenshot takes, the caller waiting (zero: at once). The picture shows the screen
+    // as it is when the shot ends.
+    Duration shotTime{0};
 };
 
 // One screenshot the program asked for.

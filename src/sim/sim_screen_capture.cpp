@@ -117,6 +117,15 @@ double SimScreenCapture::pointPixelScale(const ContentFilter& filter) const {
 
 std::variant<Image, ScreenCaptureError> SimScreenCapture::captureImage(
     const ContentFilter& filter, const ScreenshotConfiguration& configuration) {
+    Duration shotTime{0};
+    {
+        SimModel::Transaction tx(*model_);
+        shotTime = model_->windows.captureSwitches.shotTime;
+    }
+    // Spent without the lock, as an Accessibility answer is.
+    if (shotTime > Duration::zero()) {
+        model_->notifications.spend(shotTime);
+    }
     SimScreenState screen;
     {
         SimModel::Transaction tx(*model_);

@@ -169,5 +169,71 @@ TEST_F(MenuBarWindowPassTest, WithoutTheWholeLayoutOfTheItemsNeverPicturedNothin
     EXPECT_TRUE(report.missed.empty());
 }
 
+TEST_F(MenuBarWindowPassTest, AnItemThatMovesBetweenTheTwoReadsIsRefusedAsMoved) {
+    make();
+    CaptureCoordinator::Job j = job();
+    // The icons drift from now on, and the picture takes long enough for the second read of the agent
+    // to see them several points further on than the first.
+    world->setBarNeverSettles(true);
+    SimScreenCaptureSwitches slowShots;
+    slowShots.shotTime = std::chrono::milliseconds(300);
+    world->setScreenCaptureSwitches(slowShots);
+    const Report report = MenuBarWindowPass::picture(j, *capturer, services);
+    EXPECT_TRUE(report.glyphs.empty());
+    EXPECT_EQ(report.skipped, (std::vector<std::string>{logText("com.example.weather") + " moved",
+                                                        logText("com.example.notes") + " moved"}));
+    EXPECT_EQ(report.missed.size(), 2u);
+    EXPECT_EQ(report.problem, std::nullopt);
+}
+
+TEST_F(MenuBarWindowPassTest, AGlyphWiderThanItsItemIsRefusedUnlessTheItemHasNoWidth) {
+    make();
+    struct Case {
+        std::string name;
+        std::optional<Size> fingerprintSize;
+        bool refused;
+    };
+    // An item as wide as its drawn frame keeps its glyph: the test above.
+    const std::vector<Case> cases = {
+        {"an item far narrower than its glyph", Size{4, 22}, true},
+        {"an item without a width", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        CaptureCoordinator::Job j = job();
+        CaptureCoordinator::Target& weather = j.targets[0];
+        weather.fingerprint = GlyphFingerprint::make(1, c.fingerprintSize);
+        const Report report = MenuBarWindowPass::picture(j, *capturer, services);
+        EXPECT_EQ(report.glyphs.contains(weather.key), !c.refused) << c.name;
+        EXPECT_EQ(report.missed.contains(weather.key), c.refused) << c.name;
+        EXPECT_EQ(report.skipped,
+                  c.refused ? std::vector<std::string>{weather.key.logDescription() + " wider than the item"}
+                            : std::vector<std::string>{})
+            << c.name;
+        if (report.glyphs.contains(weather.key)) {
+            EXPECT_EQ(report.glyphs.at(weather.key).fingerprint, weather.fingerprint) << c.name;
+        }
+    }
+}
+
+TEST_F(MenuBarWindowPassTest, AFailedPictureOfTheFirstDisplayLeavesTheSecondPicturedAndNoTraceOfItsTargets) {
+    make();
+    CaptureCoordinator::Job j = job();
+    // Split the bar between a display that cannot be pictured, holding the left icon, and the real one.
+    std::sort(j.targets.begin(), j.targets.end(),
+              [](const auto& a, const auto& b) { return a.drawnFrame->minX() < b.drawnFrame->minX(); });
+    const double split = j.targets[1].drawnFrame->minX() - 1;
+    j.displays = {CaptureCoordinator::DisplayBar{77, Rect(0, 0, split, 24), 24, std::nullopt},
+                  CaptureCoordinator::DisplayBar{1, Rect(split, 0, 1440 - split, 24), 24, std::nullopt}};
+    const Report report = MenuBarWindowPass::picture(j, *capturer, services);
+    ASSERT_EQ(report.methods.size(), 1u);
+    EXPECT_TRUE(report.methods[0].starts_with("display 1 by ")) << report.methods[0];
+    ASSERT_TRUE(report.problem);
+    EXPECT_TRUE(report.problem->starts_with("display 77: ")) << *report.problem;
+    EXPECT_EQ(report.glyphs.size(), 1u);
+    EXPECT_TRUE(report.glyphs.contains(j.targets[1].key));
+    EXPECT_TRUE(report.skipped.empty()) << ::testing::PrintToString(report.skipped);
+    EXPECT_TRUE(report.missed.empty());
+}
+
 }  // namespace
 }  // namespace ombrix

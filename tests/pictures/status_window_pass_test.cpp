@@ -14,13 +14,17 @@ using Report = CaptureCoordinator::Report;
 
 class StatusWindowPassTest : public testing::WorldTest {
 protected:
-    void make(int major) {
-        world =
-            build(WorldBuilder()
-                      .version(major)
-                      .display(1440, 900, 2)
-                      .app(AppBuilder("com.example.weather", "Weather").item(ItemBuilder().symbol("cloud")))
-                      .app(AppBuilder("com.example.notes", "Notes").item(ItemBuilder().symbol("pencil"))));
+    // With `pushedOff`, a very long item right of the two apps' items pushes them off the left edge of
+    // the screen, as an expanded divider does.
+    void make(int major, bool pushedOff = false) {
+        WorldBuilder builder;
+        builder.version(major).display(1440, 900, 2);
+        if (pushedOff) {
+            builder.app(AppBuilder("com.example.spacer", "Spacer").item(ItemBuilder().length(4000)));
+        }
+        world = build(
+            builder.app(AppBuilder("com.example.weather", "Weather").item(ItemBuilder().symbol("cloud")))
+                .app(AppBuilder("com.example.notes", "Notes").item(ItemBuilder().symbol("pencil"))));
         const Platform platform = world->platform();
         services.statusWindows = {platform.accessibility, platform.windowList, platform.displays, nullptr,
                                   world->ownPID()};
@@ -137,6 +141,69 @@ TEST_F(StatusWindowPassTest, ShotsThatFailLeaveOnlyTheLastProblemAndNoSkippedLin
     EXPECT_FALSE(report.hiddenRefused);
     const WindowCaptureError declinedShot{WindowCaptureError::Kind::declined, ""};
     EXPECT_EQ(report.problem, logText("com.example.notes") + ": " + declinedShot.text());
+}
+
+TEST_F(StatusWindowPassTest, WindowsOffTheScreenArePicturedOnlyWhenAskedForAndAllowed) {
+    struct Case {
+        int major;
+        bool capturesHidden;
+        std::string reason;  // empty: pictured
+        bool hiddenRefused;
+    };
+    const std::vector<Case> cases = {
+        {15, false, " not shown", false},
+        {15, true, "", false},
+        {26, false, " not shown", false},
+        {26, true, " refused off the screen", true},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.major) + (c.capturesHidden ? " hidden" : " shown only");
+        make(c.major, true);
+        CaptureCoordinator::Job j = job(c.major);
+        j.source = CaptureSource::statusWindows(c.capturesHidden);
+        const Report report = run(j);
+        EXPECT_EQ(report.hiddenRefused, c.hiddenRefused) << name;
+        EXPECT_EQ(report.problem, std::nullopt) << name;
+        EXPECT_TRUE(report.missed.empty()) << name;
+        if (c.reason.empty()) {
+            EXPECT_TRUE(report.skipped.empty()) << name << ::testing::PrintToString(report.skipped);
+            EXPECT_EQ(report.glyphs.size(), 2u) << name;
+        } else {
+            EXPECT_EQ(report.skipped, (std::vector<std::string>{logText("com.example.weather") + c.reason,
+                                                                logText("com.example.notes") + c.reason}))
+                << name;
+            EXPECT_TRUE(report.glyphs.empty()) << name;
+        }
+        // Windows left out before the capture make no capture call.
+        EXPECT_EQ(report.methods.size(), c.reason == " not shown" ? 0u : 1u) << name;
+    }
+}
+
+TEST_F(StatusWindowPassTest, AWindowThatMovesDuringTheCaptureIsRefusedPastOnePoint) {
+    // The icons drift 20 pt a second from now on; the shots' time sets how far they drift between the
+    // window list read before the capture and the one after it (two shots, one per window).
+    struct Case {
+        int shotMilliseconds;
+        bool moved;
+    };
+    for (const Case& c : {Case{20, false}, Case{150, true}}) {
+        make(15);
+        world->setBarNeverSettles(true);
+        SimScreenCaptureSwitches slow;
+        slow.shotTime = std::chrono::milliseconds(c.shotMilliseconds);
+        world->setScreenCaptureSwitches(slow);
+        const Report report = run(job(15));
+        EXPECT_EQ(report.problem, std::nullopt) << c.shotMilliseconds;
+        if (c.moved) {
+            EXPECT_EQ(report.skipped, (std::vector<std::string>{logText("com.example.weather") + " moved",
+                                                                logText("com.example.notes") + " moved"}));
+            EXPECT_EQ(report.missed.size(), 2u);
+            EXPECT_TRUE(report.glyphs.empty());
+        } else {
+            EXPECT_TRUE(report.skipped.empty()) << ::testing::PrintToString(report.skipped);
+            EXPECT_EQ(report.glyphs.size(), 2u);
+        }
+    }
 }
 
 }  // namespace
