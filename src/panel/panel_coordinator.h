@@ -151,6 +151,7 @@ private:
     void build();
     void showHint(const std::string& text, Duration duration);
     bool isContextMenuActive() const;
+    bool panelIsComposing();
     void resize(Size size);
     const StatusBarButton* lastButton() const;
 
