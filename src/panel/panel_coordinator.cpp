@@ -79,8 +79,23 @@ public:
     explicit ControllerOwner(std::weak_ptr<PanelCoordinator> coordinator)
         : coordinator_(std::move(coordinator)) {}
 
-    // The Escape chain: nothing of the panel's own is in progress to end, so Escape closes the panel.
-    bool onEscape() override { return false; }
+    // The Escape chain: the first thing in progress ends; with nothing left, Escape closes the panel.
+    bool onEscape() override {
+        auto coordinator = coordinator_.lock();
+        auto* model = coordinator ? coordinator->services_.model.get() : nullptr;
+        if (!model) {
+            return false;
+        }
+        if (PanelRenaming* rename = model->rename(); rename && rename->isRenaming()) {
+            rename->end(true);
+            return true;
+        }
+        if (model->mode() == PanelMode::addPicker) {
+            model->leavePicker();
+            return true;
+        }
+        return model->search().handleEscape();
+    }
     bool onKey(const Event& event) override {
         auto coordinator = coordinator_.lock();
         auto* model = coordinator ? coordinator->services_.model.get() : nullptr;
@@ -113,9 +128,31 @@ public:
         return OverflowPanelController::ChevronWindow{button->windowNumber(),
                                                       button->windowFrame().value_or(Rect())};
     }
+    // Losing the key status does not close the panel under its own context menu, a cell drag, or a name
+    // being composed in the rename field.
     bool keepsOpenOnResignKey() override {
         auto coordinator = coordinator_.lock();
-        return coordinator && coordinator->isContextMenuActive();
+        const auto* model = coordinator ? coordinator->services_.model.get() : nullptr;
+        if (!model) {
+            return false;
+        }
+        const PanelRenaming* rename = model->rename();
+        return model->isContextMenuActive() || model->isDragging() || (rename && rename->isFieldEditing());
+    }
+    // A click beside the rename field saves the rename, and is used up by it.
+    bool onPanelMouseDown(const Event& event) override {
+        auto coordinator = coordinator_.lock();
+        const auto* model = coordinator ? coordinator->services_.model.get() : nullptr;
+        PanelRenaming* rename = model ? model->rename() : nullptr;
+        if (!rename || !rename->isRenaming()) {
+            return false;
+        }
+        const std::optional<Rect> field = rename->fieldFrameInWindow();
+        if (field && field->contains(event.locationInWindow)) {
+            return false;
+        }
+        rename->commit(false);
+        return true;
     }
 
 private:
@@ -354,20 +391,9 @@ bool PanelCoordinator::panelIsComposing() {
     return focused && focused->property("marked").has_value();
 }
 
-bool PanelCoordinator::isContextMenuActive() const {
-    const auto& model = services_.model;
-    if (!model) {
-        return false;
-    }
-    if (model->isContextMenuOpen()) {
-        return true;
-    }
-    const std::optional<Instant>& closedAt = model->contextMenuClosedAt();
-    return closedAt && Runtime::current().clock().now() - *closedAt < kContextMenuGrace;
-}
-
 void PanelCoordinator::menuTrackingBegan(bool isOwn) {
-    if (isOwn || !controller_->isOpen() || isContextMenuActive()) {
+    const auto& model = services_.model;
+    if (isOwn || !controller_->isOpen() || (model && (model->isContextMenuActive() || model->isDragging()))) {
         return;
     }
     controller_->menuTrackingBegan();

@@ -3,6 +3,7 @@
 // chain, the keep-open rule and the click rule answer from the rename and the search.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -39,13 +40,18 @@ public:
         renaming = false;
     }
     void revalidate() override {}
+    bool isFieldEditing() const override { return renaming && editing; }
+    std::optional<Rect> fieldFrameInWindow() const override { return fieldFrame; }
 
     bool renaming = false;
+    bool editing = false;
+    std::optional<Rect> fieldFrame;
     std::vector<std::string> calls;
 };
 
 class PanelRoutingTest : public PanelModelTest {
 public:
+    using PanelModelTest::advance;
     // Six hidden apps in a 2 × 1 paged grid, the coordinator over the model.
     void makePanel() {
         adjustServices = [this](PanelViewModel::Services& services) {
@@ -87,6 +93,11 @@ public:
     Point panelMiddle() {
         const Rect frame = controller().panel().window().frame();
         return Point{frame.midX(), kRoutingScreenHeight - frame.midY()};
+    }
+
+    void press(uint16_t keyCode) {
+        world->keyDown(keyCode);
+        runUntilIdle();
     }
 
     std::shared_ptr<ScriptedRename> rename = std::make_shared<ScriptedRename>();
@@ -138,6 +149,111 @@ TEST_F(PanelRoutingTest, ACloseKeepsTheRenameAndDropsThePendingAnnouncement) {
     EXPECT_EQ(rename->calls, (std::vector<std::string>{"commit closed"}));
     advance(seconds(1));
     EXPECT_TRUE(world->announcements().empty()) << "the match count is not read over a closed panel";
+}
+
+TEST_F(PanelRoutingTest, EscapeEndsWhatIsInProgressBeforeItClosesThePanel) {
+    makePanel();
+    open(false);
+    rename->renaming = true;
+    press(ui::KeyCode::escape);
+    EXPECT_EQ(rename->calls, (std::vector<std::string>{"end returning focus"}));
+    EXPECT_TRUE(controller().isOpen());
+
+    model->showPicker();
+    press(ui::KeyCode::escape);
+    EXPECT_EQ(model->mode(), PanelMode::items);
+    EXPECT_TRUE(controller().isOpen());
+
+    model->search().setQuery("app");
+    press(ui::KeyCode::escape);
+    EXPECT_EQ(model->search().query(), "");
+    EXPECT_TRUE(controller().isOpen());
+
+    press(ui::KeyCode::escape);
+    EXPECT_FALSE(controller().isOpen());
+    EXPECT_EQ(coordinator->lastClose()->reason, Reason::escape);
+    EXPECT_EQ(rename->calls.size(), 1u) << "nothing left to save on the close";
+}
+
+TEST_F(PanelRoutingTest, LosingKeyStatusClosesThePanelUnlessSomethingInItIsUnderWay) {
+    makePanel();
+    struct Case {
+        const char* name;
+        std::function<void(PanelRoutingTest&)> setUp;
+        bool staysOpen;
+    };
+    const std::vector<Case> cases = {
+        {"nothing under way", [](auto&) {}, false},
+        {"the rename field composes a name",
+         [](auto& t) {
+             t.rename->renaming = true;
+             t.rename->editing = true;
+         },
+         true},
+        {"a rename whose field is not editing", [](auto& t) { t.rename->renaming = true; }, false},
+        {"the context menu is open", [](auto& t) { t.model->setContextMenuOpen(true); }, true},
+        {"the context menu closed 0.3 s ago",
+         [](auto& t) {
+             t.model->setContextMenuOpen(true);
+             t.model->contextMenuDidClose();
+             t.advance(seconds(0.3));
+         },
+         true},
+        {"the context menu closed 0.5 s ago",
+         [](auto& t) {
+             t.model->setContextMenuOpen(true);
+             t.model->contextMenuDidClose();
+             t.advance(seconds(0.5));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        *rename = ScriptedRename();
+        model->setContextMenuOpen(false);
+        advance(seconds(1));
+        open(false);
+        c.setUp(*this);
+        auto other = world->platform().windows->makeWindow(Rect(100, 100, 300, 200), WindowStyleMask::titled);
+        other->makeKeyAndOrderFront();
+        runUntilIdle();
+        EXPECT_EQ(controller().isOpen(), c.staysOpen);
+        rename->renaming = false;
+        model->setContextMenuOpen(false);
+        controller().close(Reason::programmatic);
+    }
+}
+
+TEST_F(PanelRoutingTest, AClickBesideTheRenameFieldSavesTheRename) {
+    makePanel();
+    struct Case {
+        const char* name;
+        bool renaming;
+        std::optional<Rect> field;
+        std::vector<std::string> calls;
+    };
+    open(false);
+    // A click 20 pt above the panel's bottom edge; window coordinates run up from there.
+    const Rect frame = controller().panel().window().frame();
+    const Point click{frame.midX(), kRoutingScreenHeight - (frame.minY() + 20)};
+    const std::vector<Case> cases = {
+        {"beside the field", true, Rect(0, frame.height() - 30, frame.width(), 20), {"commit"}},
+        {"in the field", true, Rect(0, 10, frame.width(), 20), {}},
+        {"a field in no window", true, std::nullopt, {"commit"}},
+        {"no rename", false, std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        *rename = ScriptedRename();
+        rename->renaming = c.renaming;
+        rename->fieldFrame = c.field;
+        if (!controller().isOpen()) {
+            open(false);
+        }
+        world->click(click);
+        runUntilIdle();
+        EXPECT_EQ(rename->calls, c.calls);
+    }
 }
 
 }  // namespace
