@@ -38,6 +38,7 @@
 #include "panel/panel_coordinator.h"
 #include "panel/panel_view_model.h"
 #include "personalise/icons/custom_icon_renderer.h"
+#include "personalise/panel_rename_model.h"
 #include "pictures/item_image_provider.h"
 #include "runtime/main_thread.h"
 #include "runtime/observation.h"
@@ -305,6 +306,14 @@ void AppEnvironment::build() {
         model.systemItems = systemItems_;
         model.running = running_;
         model.ownBundleID = ownBundleID;
+        model.appearance = platform.appearance;
+        model.announcements = platform.announcements;
+        model.makeRename = [preferences = preferences_, announcements = platform.announcements,
+                            application = platform.application,
+                            appearance = platform.appearance](std::weak_ptr<PanelViewModel> panel) {
+            return makePanelRenameModel({preferences, announcements, application, appearance},
+                                        std::move(panel));
+        };
         model.refreshPrivacyClient = [guard = std::weak_ptr<PrivacyGuard>(privacyGuard_),
                                       preferences = std::weak_ptr<Preferences>(preferences_)] {
             auto held = guard.lock();

@@ -10,6 +10,9 @@
 #include "runtime/main_thread.h"
 #include "runtime/runtime.h"
 #include "runtime/unicode.h"
+#include "ui/key_press.h"
+#include "ui/scroll_wheel_event.h"
+#include "ui/view_graph.h"
 
 namespace ombrix {
 
@@ -46,6 +49,28 @@ bool sitsInNotch(const Rect& frame, const std::vector<Rect>& areas) {
     });
 }
 
+// A key of the panel as the panel model reads it.
+ui::KeyPress keyPressOf(const Event& event) {
+    return ui::KeyPress{event.keyCode,
+                        event.characters,
+                        event.charactersIgnoringModifiers,
+                        event.modifierFlags & ModifierFlag::deviceIndependentMask,
+                        event.isARepeat,
+                        event.timestamp};
+}
+
+ui::ScrollWheelEvent scrollWheelOf(const Event& event) {
+    return ui::ScrollWheelEvent{event.locationInWindow,
+                                event.locationOnScreen,
+                                event.scrollingDeltaX,
+                                event.scrollingDeltaY,
+                                event.hasPreciseScrollingDeltas,
+                                event.phase,
+                                event.momentumPhase,
+                                event.modifierFlags & ModifierFlag::deviceIndependentMask,
+                                event.timestamp};
+}
+
 }  // namespace
 
 // The controller's questions, answered by the coordinator while it exists.
@@ -54,8 +79,43 @@ public:
     explicit ControllerOwner(std::weak_ptr<PanelCoordinator> coordinator)
         : coordinator_(std::move(coordinator)) {}
 
-    // The Escape chain: nothing of the panel's own is in progress to end, so Escape closes the panel.
-    bool onEscape() override { return false; }
+    // The Escape chain: the first thing in progress ends; with nothing left, Escape closes the panel.
+    bool onEscape() override {
+        auto coordinator = coordinator_.lock();
+        auto* model = coordinator ? coordinator->services_.model.get() : nullptr;
+        if (!model) {
+            return false;
+        }
+        if (PanelRenaming* rename = model->rename(); rename && rename->isRenaming()) {
+            rename->end(true);
+            return true;
+        }
+        if (model->mode() == PanelMode::addPicker) {
+            model->leavePicker();
+            return true;
+        }
+        return model->search().handleEscape();
+    }
+    bool onKey(const Event& event) override {
+        auto coordinator = coordinator_.lock();
+        auto* model = coordinator ? coordinator->services_.model.get() : nullptr;
+        return model && model->handleKeyDown(keyPressOf(event));
+    }
+    bool isComposing() override {
+        auto coordinator = coordinator_.lock();
+        return coordinator && coordinator->panelIsComposing();
+    }
+    void onComposingKey(const Event& /*event*/) override {
+        auto coordinator = coordinator_.lock();
+        if (auto* model = coordinator ? coordinator->services_.model.get() : nullptr) {
+            model->search().revealIfComposing();
+        }
+    }
+    bool onScrollWheel(const Event& event) override {
+        auto coordinator = coordinator_.lock();
+        auto* model = coordinator ? coordinator->services_.model.get() : nullptr;
+        return model && model->handleScrollWheel(scrollWheelOf(event));
+    }
     std::optional<OverflowPanelController::ChevronWindow> chevronWindow() override {
         auto coordinator = coordinator_.lock();
         if (!coordinator) {
@@ -68,9 +128,31 @@ public:
         return OverflowPanelController::ChevronWindow{button->windowNumber(),
                                                       button->windowFrame().value_or(Rect())};
     }
+    // Losing the key status does not close the panel under its own context menu, a cell drag, or a name
+    // being composed in the rename field.
     bool keepsOpenOnResignKey() override {
         auto coordinator = coordinator_.lock();
-        return coordinator && coordinator->isContextMenuActive();
+        const auto* model = coordinator ? coordinator->services_.model.get() : nullptr;
+        if (!model) {
+            return false;
+        }
+        const PanelRenaming* rename = model->rename();
+        return model->isContextMenuActive() || model->isDragging() || (rename && rename->isFieldEditing());
+    }
+    // A click beside the rename field saves the rename, and is used up by it.
+    bool onPanelMouseDown(const Event& event) override {
+        auto coordinator = coordinator_.lock();
+        const auto* model = coordinator ? coordinator->services_.model.get() : nullptr;
+        PanelRenaming* rename = model ? model->rename() : nullptr;
+        if (!rename || !rename->isRenaming()) {
+            return false;
+        }
+        const std::optional<Rect> field = rename->fieldFrameInWindow();
+        if (field && field->contains(event.locationInWindow)) {
+            return false;
+        }
+        rename->commit(false);
+        return true;
     }
 
 private:
@@ -151,6 +233,9 @@ void PanelCoordinator::build() {
                 self->lastShowByKeyboard_ = byKeyboard;
                 self->lastShowFocusOwner_ = self->pendingFocusOwner;
                 self->pendingFocusOwner.reset();
+                if (const auto& model = self->services_.model) {
+                    model->panelWillShow(byKeyboard, self->lastShowFocusOwner_);
+                }
             }
         },
         Executor::immediate()));
@@ -278,6 +363,13 @@ void PanelCoordinator::open(const StatusBarButton* anchor, bool byKeyboard) {
 
 void PanelCoordinator::panelDidClose(Reason reason) {
     lastClose_ = LastClose{reason, Runtime::current().clock().now()};
+    if (const auto& model = services_.model) {
+        // The panel is gone: the rename is kept, but the focus has no cell to go back to.
+        if (PanelRenaming* rename = model->rename()) {
+            rename->commit(true);
+        }
+        model->search().cancelAnnouncement();
+    }
     visibilityObservers_.notify(false);
     closeObservers_.notify();
 }
@@ -293,20 +385,15 @@ void PanelCoordinator::onOpenSettingsHandler(const PanelViewModel::SettingsDesti
     }
 }
 
-bool PanelCoordinator::isContextMenuActive() const {
-    const auto& model = services_.model;
-    if (!model) {
-        return false;
-    }
-    if (model->isContextMenuOpen()) {
-        return true;
-    }
-    const std::optional<Instant>& closedAt = model->contextMenuClosedAt();
-    return closedAt && Runtime::current().clock().now() - *closedAt < kContextMenuGrace;
+bool PanelCoordinator::panelIsComposing() {
+    // The view holding the panel's keyboard is a text field with marked text.
+    const std::optional<ui::ViewNode> focused = controller_->panel().content().graph().focusedView();
+    return focused && focused->property("marked").has_value();
 }
 
 void PanelCoordinator::menuTrackingBegan(bool isOwn) {
-    if (isOwn || !controller_->isOpen() || isContextMenuActive()) {
+    const auto& model = services_.model;
+    if (isOwn || !controller_->isOpen() || (model && (model->isContextMenuActive() || model->isDragging()))) {
         return;
     }
     controller_->menuTrackingBegan();

@@ -95,8 +95,6 @@ public:
         static Services of(const Platform& platform);
     };
 
-    // The context menu counts as active this long after it closed.
-    static constexpr Duration kContextMenuGrace = seconds(0.4);
     // An undrawn icon's hint shows this long; an open failure's 60 ms a character, within 4 to 7 s.
     static constexpr Duration kUndrawnHint = seconds(6);
     static constexpr Duration kHintPerCharacter = std::chrono::milliseconds(60);
@@ -150,7 +148,7 @@ private:
     PanelCoordinator(std::shared_ptr<ProgramContext> program, Services services);
     void build();
     void showHint(const std::string& text, Duration duration);
-    bool isContextMenuActive() const;
+    bool panelIsComposing();
     void resize(Size size);
     const StatusBarButton* lastButton() const;
 

@@ -3,7 +3,10 @@
 // factory in its services, and asks it the few things its keyboard, rebuild and actions need.
 #pragma once
 
+#include <optional>
+
 #include "panel/panel_cell.h"
+#include "runtime/geometry.h"
 
 namespace ombrix {
 
@@ -19,6 +22,12 @@ public:
     // Saves and ends a running rename; `panelClosed` only when the panel has just closed. False when
     // nothing was done.
     virtual bool commit(bool panelClosed) = 0;
+    // The name field holds the keyboard and is in the middle of an edit that losing the key status
+    // would break (VoiceOver runs, or an input method composes).
+    virtual bool isFieldEditing() const = 0;
+    // The name field's frame in its window, in the window's coordinates as a click's `locationInWindow`
+    // (from the bottom left, y up); none when it is not in a window.
+    virtual std::optional<Rect> fieldFrameInWindow() const = 0;
     // Ends a running rename without saving.
     virtual void end(bool returningFocus) = 0;
     // After a rebuild: re-anchors the rename on another cell of its app, or saves and ends it.

@@ -124,6 +124,11 @@ bool PanelRenameModel::isFieldEditing() const {
     return voiceOver || field->hasMarkedText();
 }
 
+std::optional<Rect> PanelRenameModel::fieldFrameInWindow() const {
+    const std::shared_ptr<Field> field = field_.lock();
+    return field ? field->frameInWindow() : std::nullopt;
+}
+
 bool PanelRenameModel::commit(bool panelClosed) {
     if (!session_.peek()) {
         return false;

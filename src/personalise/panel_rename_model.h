@@ -92,7 +92,8 @@ public:
     // refused.
     void begin(const PanelCell& cell);
     // The field's editor has the keyboard and VoiceOver runs or an input method composes.
-    bool isFieldEditing() const;
+    bool isFieldEditing() const override;
+    std::optional<Rect> fieldFrameInWindow() const override;
     // The field editor's commands by selector name ("insertNewline:", "cancelOperation:", ...); true
     // when handled here.
     bool handleFieldCommand(const std::string& selector);

@@ -20,6 +20,8 @@
 #include "menubar/menu_session_monitor.h"
 #include "menubar/os_version_flags.h"
 #include "opening/open_strategy_store.h"
+#include "panel/panel_coordinator.h"
+#include "personalise/panel_rename_model.h"
 #include "recording_mechanism.h"
 #include "runtime/user_defaults.h"
 #include "settings/app_updater.h"
@@ -361,6 +363,13 @@ TEST_F(AppLaunchTest, TheMenuSessionMonitorStartsAndBelowMacOS27TheDividerHearsI
         EXPECT_EQ(neighbours.foreignMenuBegan(before).has_value(), major < 27);
         run = Run{};
     }
+}
+
+TEST_F(AppLaunchTest, ThePanelCanRenameItsApps) {
+    Run run = launch();
+    const AppEnvironment& environment = *run.process().environment;
+    ASSERT_TRUE(environment.panel() && environment.panel()->model());
+    EXPECT_NE(dynamic_cast<PanelRenameModel*>(environment.panel()->model()->rename()), nullptr);
 }
 
 TEST_F(AppLaunchTest, StartingTheEnvironmentAgainReturnsTheSameOneWhateverTheFlag) {
