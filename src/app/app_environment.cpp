@@ -326,7 +326,7 @@ void AppEnvironment::build() {
         panelModel_ = PanelViewModel::make(std::move(model), flags);
         themeEnvironment_ = PanelThemeEnvironment::make(platform.appearance, static_cast<int>(flags.major()));
         themeModel_ = PanelThemeModel::make(preferences_, themeEnvironment_);
-        PanelCoordinator::Services panel = PanelCoordinator::Services::of(platform);
+        PanelCoordinator::Services panel = PanelCoordinator::Services::of(platform, flags);
         panel.ownPID = ownPID;
         panel.model = panelModel_;
         panel.theme = themeModel_;

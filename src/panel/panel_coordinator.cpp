@@ -159,7 +159,8 @@ private:
     std::weak_ptr<PanelCoordinator> coordinator_;
 };
 
-PanelCoordinator::Services PanelCoordinator::Services::of(const Platform& platform) {
+PanelCoordinator::Services PanelCoordinator::Services::of(const Platform& platform,
+                                                          const OSVersionFlags& flags) {
     Services services;
     services.windows = platform.windows;
     services.eventMonitors = platform.eventMonitors;
@@ -169,10 +170,7 @@ PanelCoordinator::Services PanelCoordinator::Services::of(const Platform& platfo
     services.application = platform.application;
     services.geometry =
         std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
-    if (platform.operatingSystem) {
-        services.macOSMajorVersion =
-            static_cast<int>(platform.operatingSystem->operatingSystemVersion().major);
-    }
+    services.macOSMajorVersion = static_cast<int>(flags.major());
     services.hosting.windows = platform.windows;
     services.hosting.menus = platform.menus;
     services.hosting.pasteboard = platform.pasteboard;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "menubar/os_version_flags.h"
 #include "menubar/program_context.h"
 #include "menubar/screen_geometry.h"
 #include "panel/overflow_panel_controller.h"
@@ -91,8 +92,8 @@ public:
         ShowSettings showSettings;
         ui::HostingView::Options hosting;
 
-        // The platform's part of the services.
-        static Services of(const Platform& platform);
+        // The platform's part of the services, on the macOS version the program runs on.
+        static Services of(const Platform& platform, const OSVersionFlags& flags);
     };
 
     // An undrawn icon's hint shows this long; an open failure's 60 ms a character, within 4 to 7 s.

@@ -34,7 +34,8 @@ TEST_F(DividerNeighboursTest, TheDividerReadsItsLaterNeighboursOnceAttachedAndWh
     auto sessions = std::make_shared<MenuSessionMonitor>(
         MenuSessionMonitor::Environment{platform.distributedNotifications, platform.menus});
     sessions->start();
-    auto panel = PanelCoordinator::make(context, PanelCoordinator::Services::of(platform));
+    auto panel = PanelCoordinator::make(
+        context, PanelCoordinator::Services::of(platform, OSVersionFlags::of(*platform.operatingSystem)));
     panel->open(nullptr, false);
     sessions->handleMenuTracking(MenuSessionMonitor::TrackingKind::begin, now());
     EXPECT_FALSE(sample().activity.isPanelOpen);

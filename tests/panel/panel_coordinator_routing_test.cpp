@@ -78,7 +78,8 @@ public:
             read.push_back(item(id));
         }
         publish(read);
-        PanelCoordinator::Services services = PanelCoordinator::Services::of(world->platform());
+        PanelCoordinator::Services services = PanelCoordinator::Services::of(
+            world->platform(), OSVersionFlags::of(*world->platform().operatingSystem));
         services.model = model;
         coordinator = PanelCoordinator::make(std::make_shared<ProgramContext>(), std::move(services));
         runUntilIdle();

@@ -60,7 +60,8 @@ protected:
                const std::function<void(PanelCoordinator::Services&)>& adjust = {}) {
         world = build(builder);
         platform = world->platform();
-        PanelCoordinator::Services services = PanelCoordinator::Services::of(platform);
+        PanelCoordinator::Services services =
+            PanelCoordinator::Services::of(platform, OSVersionFlags::of(*platform.operatingSystem));
         services.outside = outside;
         services.showSettings = [this](std::optional<std::string> tab) { tabs.push_back(tab); };
         if (adjust) {

@@ -90,7 +90,8 @@ public:
         rig->chevron = StatusItemController::make(rig->platform, flags, rig->program, services);
         runUntilIdle();
         if (connect) {
-            PanelCoordinator::Services panelServices = PanelCoordinator::Services::of(rig->platform);
+            PanelCoordinator::Services panelServices = PanelCoordinator::Services::of(
+                rig->platform, OSVersionFlags::of(*rig->platform.operatingSystem));
             panelServices.showSettings = services.showSettings;
             rig->panel = PanelCoordinator::make(rig->program, std::move(panelServices));
             rig->preferences = std::make_shared<Preferences>(rig->platform.standardDefaults, flags);
