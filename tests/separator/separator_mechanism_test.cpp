@@ -18,23 +18,44 @@ class SeparatorMechanismTest : public testing::SeparatorWorldTest {
 protected:
     SeparatorMechanismTest() { build(); }
 
-    // A new generation, as an apply's start takes one.
-    uint64_t begin() { return mechanism->beginApply()->generation; }
+    // A target whose app shows no icon: an apply has nothing to move and expands the divider over it.
+    static HidingTarget hidingAbsentApp() {
+        HidingTarget target;
+        target.hiddenBundleIDs = {"com.example.absent"};
+        return target;
+    }
+
+    // Starts an apply and lets it run up to its first wait; the slot holds its outcome once it ends.
+    std::shared_ptr<std::optional<ApplyOutcome>> startApply(HidingTarget target) {
+        auto outcome = std::make_shared<std::optional<ApplyOutcome>>();
+        spawn(mechanism->apply(std::move(target)),
+              [outcome](ApplyOutcome value) { *outcome = std::move(value); });
+        runUntilIdle();
+        return outcome;
+    }
+
+    int dividersOnScreen() const {
+        int count = 0;
+        for (const SimStatusItemView& view : world->screen().items) {
+            count += view.isOwn && view.autosaveName == SeparatorBar::kAutosaveName ? 1 : 0;
+        }
+        return count;
+    }
 };
 
 TEST_F(SeparatorMechanismTest, InstallsTheDividerOnceAndPlacesItWithoutWaiting) {
     EXPECT_EQ(mechanism->availabilityProblem(), "the separator status item was not created");
-    SeparatorBar& bar = install();
+    const auto item = installDivider();
+    ASSERT_TRUE(item);
     EXPECT_EQ(mechanism->availabilityProblem(), std::nullopt);
-    EXPECT_TRUE(bar.isPlaced());
-    EXPECT_EQ(bar.item()->length(), 0);
+    EXPECT_TRUE(isPlaced()) << dividerLine();
+    EXPECT_EQ(item->length(), 0);
     EXPECT_EQ(program->ownChange().last(), now());
 
-    const auto item = bar.item();
     mechanism->install();
     runUntilIdle();
-    EXPECT_EQ(mechanism->state().bar->item(), item);
-    EXPECT_EQ(program->ownStatusItems().separatorItem(), item);
+    EXPECT_EQ(divider(), item);
+    EXPECT_EQ(dividersOnScreen(), 1);
 }
 
 TEST_F(SeparatorMechanismTest, StaysUnavailableWhenTheStatusItemCannotBeMade) {
@@ -45,7 +66,8 @@ TEST_F(SeparatorMechanismTest, StaysUnavailableWhenTheStatusItemCannotBeMade) {
     mechanism->install();
     runUntilIdle();
     EXPECT_EQ(mechanism->availabilityProblem(), "the separator status item was not created");
-    EXPECT_EQ(mechanism->state().bar, nullptr);
+    EXPECT_EQ(divider(), nullptr);
+    EXPECT_TRUE(dividerLine().starts_with("Separator: collapsed, not created")) << dividerLine();
     EXPECT_TRUE(log.logged("the separator status item could not be created"));
 }
 
@@ -64,14 +86,14 @@ TEST_F(SeparatorMechanismTest, KeepsTestingForThePlaceAtGrowingIntervals) {
         build();
         world->setWindowListFault(SimWindowListFault::noList);
         const Instant installedAt = now();
-        SeparatorBar& bar = install();
+        installDivider();
         advance(c.readableAt);
         world->setWindowListFault(SimWindowListFault::none);
-        EXPECT_FALSE(bar.isPlaced());
+        EXPECT_FALSE(isPlaced());
         advance(c.placedAt - c.readableAt - milliseconds(1));
-        EXPECT_FALSE(bar.isPlaced()) << toSeconds(c.placedAt) << " s";
+        EXPECT_FALSE(isPlaced()) << toSeconds(c.placedAt) << " s";
         advance(milliseconds(1));
-        EXPECT_TRUE(bar.isPlaced()) << toSeconds(c.placedAt) << " s";
+        EXPECT_TRUE(isPlaced()) << toSeconds(c.placedAt) << " s";
         EXPECT_EQ(program->ownChange().last(), installedAt + c.placedAt);
     }
 }
@@ -105,59 +127,71 @@ TEST(SeparatorPlacedTest, FindsTheDividersWindowWithinTwoPointsAtTheDisplaysTop)
 }
 
 TEST_F(SeparatorMechanismTest, ExpandAndCollapseHoldThePowerActivityWhileExpanded) {
-    SeparatorBar& bar = install();
-    const uint64_t generation = begin();
+    const auto item = installDivider();
+    const auto outcome = startApply(hidingAbsentApp());
+    ASSERT_FALSE(*outcome);
     EXPECT_TRUE(mechanism->isEngaged()) << "an apply in flight is engaged before anything changes";
+    EXPECT_EQ(item->length(), 0);
 
-    const auto expandedAt = mechanism->expand(generation, bar);
-    ASSERT_TRUE(expandedAt);
-    EXPECT_EQ(*expandedAt, now());
-    EXPECT_EQ(bar.item()->length(), 10000);
+    advance(seconds(5));
+    ASSERT_TRUE(*outcome);
+    EXPECT_EQ((*outcome)->kind, ApplyOutcome::Kind::applied);
+    EXPECT_EQ(item->length(), 10000);
+    EXPECT_TRUE(isExpanded()) << dividerLine();
     ASSERT_EQ(world->openActivities().size(), 1u);
     EXPECT_EQ(world->openActivities()[0].reason, "Ombrix is hiding menu bar items");
     EXPECT_EQ(world->openActivities()[0].options, 0xEFFFFFu);
-    mechanism->expand(generation, bar);
+    ASSERT_TRUE(applyNow(hidingAbsentApp()));
+    EXPECT_EQ(item->length(), 10000);
     EXPECT_EQ(world->openActivities().size(), 1u) << "at most one activity";
 
-    EXPECT_TRUE(mechanism->collapse(generation, bar));
-    EXPECT_EQ(bar.item()->length(), 0);
+    mechanism->release(ReleaseReason::ttl);
+    runUntilIdle();
+    EXPECT_EQ(item->length(), 0);
     EXPECT_TRUE(world->openActivities().empty());
     EXPECT_FALSE(mechanism->isExpanded());
+    EXPECT_FALSE(isExpanded()) << dividerLine();
 }
 
 TEST_F(SeparatorMechanismTest, AStaleOrStoppedStepChangesNothing) {
-    SeparatorBar& bar = install();
-    const uint64_t stale = begin();
-    const uint64_t current = begin();
-    EXPECT_FALSE(mechanism->isCurrent(stale));
-    EXPECT_EQ(mechanism->expand(stale, bar), std::nullopt);
-    EXPECT_EQ(bar.item()->length(), 0);
+    const auto item = installDivider();
+    // The older apply waits; the newer one takes its place before it changes anything.
+    const auto stale = startApply(hidingAbsentApp());
+    const auto current = startApply(hidingAbsentApp());
+    advance(seconds(5));
+    ASSERT_TRUE(*stale && *current);
+    EXPECT_EQ((*stale)->kind, ApplyOutcome::Kind::superseded);
+    EXPECT_EQ((*current)->kind, ApplyOutcome::Kind::applied);
+    EXPECT_EQ(item->length(), 10000);
+    EXPECT_EQ(world->openActivities().size(), 1u);
 
-    ASSERT_TRUE(mechanism->expand(current, bar));
     mechanism->release(ReleaseReason::user);
     runUntilIdle();
-    EXPECT_FALSE(mechanism->isCurrent(mechanism->state().generation)) << "the latch makes nothing current";
-    EXPECT_EQ(mechanism->expand(mechanism->state().generation, bar), std::nullopt);
-    EXPECT_EQ(mechanism->collapse(mechanism->state().generation, bar), std::nullopt);
-    EXPECT_EQ(mechanism->beginApply(), std::nullopt);
+    for (uint64_t generation = 0; generation < 8; ++generation) {
+        EXPECT_FALSE(mechanism->isCurrent(generation)) << "the latch makes nothing current";
+    }
+    const auto refused = applyNow(hidingAbsentApp());
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->kind, ApplyOutcome::Kind::failed);
+    EXPECT_EQ(refused->error->kind, RestrictionError::Kind::stoppedByUser);
+    EXPECT_FALSE(mechanism->isEngaged()) << "a latched apply does not begin";
 
     const auto outcome = finish(mechanism->apply(HidingTarget{}));
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->first.kind, ApplyOutcome::Kind::failed);
     EXPECT_EQ(outcome->first.error->kind, RestrictionError::Kind::stoppedByUser);
-    EXPECT_EQ(bar.item()->length(), StatusItem::kVariableLength) << "the divider shows the mark, unchanged";
+    EXPECT_EQ(item->length(), StatusItem::kVariableLength) << "the divider shows the mark, unchanged";
 }
 
 TEST_F(SeparatorMechanismTest, HoldsOnlyWhileExpandedWithTheSameKeysInAnyCase) {
-    SeparatorBar& bar = install();
+    installDivider();
     HidingTarget held;
     held.hiddenBundleIDs = {"com.example.Weather"};
     held.hiddenUnitIDs = {"system:Battery"};
-    const uint64_t generation = begin();
-    mechanism->withState([&](SeparatorMechanism::State& state) { state.held = held; });
     EXPECT_FALSE(mechanism->holds(held)) << "collapsed";
 
-    mechanism->expand(generation, bar);
+    ASSERT_TRUE(applyNow(held));
+    ASSERT_TRUE(isExpanded()) << dividerLine();
     struct Case {
         const char* name;
         std::set<std::string> bundles;
@@ -183,22 +217,38 @@ TEST_F(SeparatorMechanismTest, HoldsOnlyWhileExpandedWithTheSameKeysInAnyCase) {
 }
 
 TEST_F(SeparatorMechanismTest, NotesBarChangesForTheNextApply) {
-    install();
+    installDivider();
+    const auto lastRead = [&] {
+        for (const std::string& line : mechanism->diagnosticLines()) {
+            if (line.starts_with("Last full read: ")) {
+                return line;
+            }
+        }
+        return std::string();
+    };
+    // The screen saver's engine stays running, inactive: without a return of the session on record it
+    // counts as showing.
+    world->startScreenSaver();
+    world->stopScreenSaver();
+    advance(seconds(1));
     LogCapture log(true);
-    const Date date = runtime().clock().date();
     mechanism->barMayHaveChanged(BarChange::layout);
-    EXPECT_EQ(mechanism->state().sessionReturnedAt, std::nullopt);
     EXPECT_TRUE(log.logged("the bar may have changed (layout): an apply that waits reads it afresh"));
+    EXPECT_EQ(lastRead(), "Last full read: never");
+    const auto waited = applyNow(hidingAbsentApp());
+    ASSERT_TRUE(waited);
+    EXPECT_EQ(waited->kind, ApplyOutcome::Kind::postponed) << "a layout change is no return of the session";
+    // The apply read the bar at once, at the instant of the change.
+    EXPECT_TRUE(lastRead().ends_with(", the bar changed since")) << "a change at the read's instant counts";
+
     advance(seconds(1));
     mechanism->barMayHaveChanged(BarChange::session);
-    EXPECT_EQ(mechanism->state().sessionReturnedAt, date + seconds(1));
-    EXPECT_EQ(mechanism->state().barChangedAt, now());
-
-    EXPECT_TRUE(mechanism->beginApply()->barChanged) << "no read since";
-    mechanism->withState([&](SeparatorMechanism::State& state) { state.lastReadAt = now(); });
-    EXPECT_TRUE(mechanism->beginApply()->barChanged) << "a change at the read's instant still counts";
-    mechanism->withState([&](SeparatorMechanism::State& state) { state.lastReadAt = now() + seconds(1); });
-    EXPECT_FALSE(mechanism->beginApply()->barChanged);
+    EXPECT_TRUE(lastRead().ends_with(", the bar changed since")) << lastRead();
+    advance(milliseconds(1));
+    const auto applied = applyNow(hidingAbsentApp());
+    ASSERT_TRUE(applied);
+    EXPECT_EQ(applied->kind, ApplyOutcome::Kind::applied) << "the engine ran since before the return";
+    EXPECT_EQ(lastRead().find("the bar changed since"), std::string::npos) << lastRead();
 }
 
 TEST_F(SeparatorMechanismTest, TellsWhetherTheChevronIsDrawnRightOfTheDivider) {
@@ -235,22 +285,20 @@ TEST_F(SeparatorMechanismTest, RecordsTheNewestSystemItemMovesOfHiddenUnits) {
     mechanism->recordUnitMove("app-key", layout, hidden);
     mechanism->recordUnitMove("sound-key", layout, {"system:wifi"});
     mechanism->recordUnitMove("missing-key", layout, hidden);
-    EXPECT_TRUE(mechanism->state().unitMoves.empty()) << "no default, no unit, not hidden, no item";
+    // The hiding controller takes them through the moves the divider hands out, once.
+    SystemItemMoves* handed = mechanism->systemItemMoves();
+    ASSERT_TRUE(handed);
+    EXPECT_TRUE(handed->takeUnitMoves().empty()) << "no default, no unit, not hidden, no item";
 
     for (int i = 0; i < 33; ++i) {
         mechanism->recordUnitMove("sound-key", layout, hidden);
         advance(seconds(1));
     }
-    const auto moves = mechanism->state().unitMoves;
+    const auto moves = handed->takeUnitMoves();
     ASSERT_EQ(moves.size(), 32u);
     EXPECT_EQ(moves.front().at, runtime().clock().date() - seconds(32)) << "the oldest went";
     EXPECT_EQ(moves.back().unitID, "system:sound");
     EXPECT_EQ(moves.back().toggleBefore, "18");
-
-    // The hiding controller takes them through the moves the divider hands out, once.
-    SystemItemMoves* handed = mechanism->systemItemMoves();
-    ASSERT_TRUE(handed);
-    EXPECT_EQ(handed->takeUnitMoves(), moves);
     EXPECT_TRUE(handed->takeUnitMoves().empty());
 }
 
@@ -264,12 +312,12 @@ TEST_F(SeparatorMechanismTest, ForgettingThePinsForgetsTheCandidatesAndTheUnreac
     SystemItemMoves* handed = mechanism->systemItemMoves();
     ASSERT_TRUE(handed);
     EXPECT_EQ(handed->pinnedKeys(), std::set<std::string>{"com.example.pinned"});
+    EXPECT_NE(dividerLine().find("1 pinned, 1 pin candidates, 1 unreachable"), std::string::npos);
     handed->forgetPins();
-    const auto state = mechanism->state();
-    EXPECT_TRUE(state.pinned.empty());
-    EXPECT_TRUE(state.pinCandidates.empty());
-    EXPECT_TRUE(state.unreachable.empty());
-    EXPECT_FALSE(state.unreachableFor);
+    EXPECT_TRUE(handed->pinnedKeys().empty());
+    EXPECT_NE(dividerLine().find("0 pinned, 0 pin candidates, 0 unreachable"), std::string::npos)
+        << dividerLine();
+    EXPECT_FALSE(mechanism->withState([](SeparatorMechanism::State& state) { return state.unreachableFor; }));
 }
 
 TEST_F(SeparatorMechanismTest, WaitsHalfASecondAfterTheOwnChange) {
@@ -282,7 +330,7 @@ TEST_F(SeparatorMechanismTest, WaitsHalfASecondAfterTheOwnChange) {
 }
 
 TEST_F(SeparatorMechanismTest, FindsTheOwnWindowsInTheBar) {
-    SeparatorBar& bar = install();
+    installDivider();
     const auto windows = StatusWindow::all(*platform.windowList);
     const auto displays = platform.displays;
     const std::vector<Rect> bars = environment().geometry->displayBounds();
@@ -295,7 +343,8 @@ TEST_F(SeparatorMechanismTest, FindsTheOwnWindowsInTheBar) {
     EXPECT_EQ(SeparatorMechanism::ownWindowsInBar(gone, windows, bars), false);
 
     // Expanded, the divider is off screen, but the chevron still counts.
-    mechanism->expand(begin(), bar);
+    ASSERT_TRUE(applyNow(hidingAbsentApp()));
+    ASSERT_TRUE(isExpanded()) << dividerLine();
     EXPECT_EQ(SeparatorMechanism::ownWindowsInBar(ownRead(), StatusWindow::all(*platform.windowList), bars),
               true);
 }

@@ -87,11 +87,39 @@ protected:
         return *mechanism->state().bar;
     }
 
+    // Installs the divider and lets the placing task run its first test: the divider's status item,
+    // as the program's own records keep it (none when it could not be made).
+    std::shared_ptr<StatusItem> installDivider() {
+        mechanism->install();
+        runUntilIdle();
+        return divider();
+    }
+    std::shared_ptr<StatusItem> divider() const { return program->ownStatusItems().separatorItem(); }
+
+    // The divider's line of the diagnostics: "Separator: expanded, placed, holding 1 apps and ...".
+    std::string dividerLine() const {
+        const std::vector<std::string> lines = mechanism->diagnosticLines();
+        for (const std::string& line : lines) {
+            if (line.starts_with("Separator: ")) {
+                return line;
+            }
+        }
+        return {};
+    }
+    bool isPlaced() const { return dividerLine().find(", placed, ") != std::string::npos; }
+    bool isExpanded() const { return dividerLine().starts_with("Separator: expanded"); }
+
+    // Runs one apply of the target to its end (none when it did not end within `within`).
+    std::optional<ApplyOutcome> applyNow(HidingTarget target, Duration within = std::chrono::seconds(5)) {
+        auto done = finish(mechanism->apply(std::move(target)), within);
+        return done ? std::optional<ApplyOutcome>(done->first) : std::nullopt;
+    }
+
     // A read that knows the program's own windows, as the apply's read would.
     BarLayoutRead ownRead() const {
         BarLayoutRead read;
-        if (auto bar = mechanism->state().bar) {
-            if (StatusBarButton* button = bar->item()->button()) {
+        if (auto item = divider()) {
+            if (StatusBarButton* button = item->button()) {
                 read.separatorWindowID = button->windowNumber();
             }
         }
