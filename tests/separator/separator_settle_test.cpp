@@ -1,28 +1,58 @@
+// The settle wait over the simulated Mac's bar: how long macOS takes to redraw the bar after the divider
+// changes, and how a release of the divider ends a wait.
 #include <gtest/gtest.h>
 
+#include "menubar/bar_context.h"
 #include "runtime/main_loop.h"
+#include "separator/moves/separator_layout_rules.h"
+#include "separator/settle_wait.h"
 #include "separator_world.h"
 
 namespace ombrix {
 namespace {
 
-using Settling = SeparatorMechanism::Settling;
-using SettleRequest = SeparatorMechanism::SettleRequest;
+using Settling = SettleWait::Settling;
+using SettleRequest = SettleWait::Request;
+
+Task<SettleWait::Refresh> barReading(SettleWait::Refresh refresh) {
+    co_return refresh;
+}
 
 class SeparatorSettleTest : public testing::SeparatorWorldTest {
 protected:
     SeparatorSettleTest() {
         build();
-        bar_ = &install();
-        generation_ = mechanism->beginApply()->generation;
+        item_ = installDivider();
+        releases_ = mechanism->addReleaseObserver([this](ReleaseReason) { current_ = false; });
+    }
+
+    // The bar as the divider re-reads it: the status windows and the frames they give the layout.
+    SettleWait::Refresh readBar() const {
+        const ScreenGeometry geometry(platform.displays, platform.screens, platform.statusBar);
+        const BarContext context = BarContext::current(program->ownStatusItems(), geometry);
+        SettleWait::Refresh refresh;
+        refresh.windows = StatusWindow::all(*platform.windowList);
+        refresh.layout = ownRead().refreshingFrames(refresh.windows, context, geometry.displayBounds());
+        return refresh;
+    }
+
+    Task<Settling> wait(SettleRequest request) {
+        return SettleWait::wait([this] { return barReading(readBar()); },
+                                [this](uint64_t) { return current_; }, std::move(request));
+    }
+
+    // Makes the divider 10000 points long now, as an expand does.
+    Instant expand() {
+        item_->button()->setTitle("");
+        item_->setLength(SeparatorBar::kExpandedLength);
+        return now();
     }
 
     // Expands the divider now and waits for it with `request`'s tests and first delay.
     std::optional<Settling> expandAndSettle(SettleRequest request) {
-        request.base = *mechanism->expand(generation_, *bar_);
-        request.generation = generation_;
+        request.base = expand();
         request.expectsExpanded = true;
-        auto done = finish(mechanism->settle(ownRead(), request), seconds(3));
+        auto done = finish(wait(request), seconds(3));
         if (!done) {
             return std::nullopt;
         }
@@ -36,8 +66,9 @@ protected:
         return request;
     }
 
-    SeparatorBar* bar_ = nullptr;
-    uint64_t generation_ = 0;
+    std::shared_ptr<StatusItem> item_;
+    Subscription releases_;
+    bool current_ = true;
     Instant finishedAt_;
 };
 
@@ -51,7 +82,18 @@ TEST_F(SeparatorSettleTest, SettlesAfterTheWindowsStandStillForAWhile) {
     EXPECT_EQ(finishedAt_, changedAt + milliseconds(260));
     EXPECT_EQ(SeparatorMechanism::settleText(*settling), "260 ms");
     EXPECT_GE(settling->last.layout.separator.width(), 10000);
-    EXPECT_EQ(mechanism->state().lastLayout, settling->last.layout);
+}
+
+TEST_F(SeparatorSettleTest, TheDividersOwnWaitKeepsItsLastReadingAsTheBar) {
+    ASSERT_TRUE(applyNow(hidingAbsentApp()));
+    const std::vector<std::string> lines = mechanism->diagnosticLines();
+    ASSERT_GE(lines.size(), 3u);
+    // The divider and the chevron as the bar shows them now (the apply's read knew the system items too).
+    const std::string shown = summary(readBar().layout);
+    const size_t items = shown.find(" items on the hidden side");
+    ASSERT_NE(items, std::string::npos) << shown;
+    EXPECT_EQ(lines[2].substr(0, items + 5), "Bar: " + shown.substr(0, items));
+    EXPECT_GE(readBar().layout.separator.width(), 10000);
 }
 
 TEST_F(SeparatorSettleTest, WaitsOutTheRedrawOfTheBar) {
@@ -112,10 +154,15 @@ TEST_F(SeparatorSettleTest, AFirstDelayPastTheDeadlineGivesOneUnsettledReading) 
 }
 
 TEST_F(SeparatorSettleTest, AReleaseEndsTheWaitAtItsNextReading) {
+    // The divider hides an app, so a release collapses it.
+    ASSERT_TRUE(applyNow(hidingAbsentApp()));
+    ASSERT_GE(item_->length(), SeparatorBar::kExpandedLength);
     TimerHandle timer =
         runtime().mainLoop().schedule(seconds(0.15), [&] { mechanism->release(ReleaseReason::ttl); });
     const Instant changedAt = now();
-    const auto settling = expandAndSettle(afterExpanding());
+    SettleRequest request = afterExpanding();
+    request.settleTest = [](const SeparatorLayout&) { return false; };
+    const auto settling = expandAndSettle(request);
     ASSERT_TRUE(settling);
     EXPECT_FALSE(settling->settled);
     EXPECT_EQ(finishedAt_, changedAt + milliseconds(160));
@@ -124,13 +171,11 @@ TEST_F(SeparatorSettleTest, AReleaseEndsTheWaitAtItsNextReading) {
 
 TEST_F(SeparatorSettleTest, ACancelledWaitEndsAsIfReleasedInsteadOfPollingForever) {
     SettleRequest request = afterExpanding();
-    request.base = *mechanism->expand(generation_, *bar_);
-    request.generation = generation_;
+    request.base = expand();
     request.expectsExpanded = true;
     request.settleTest = [](const SeparatorLayout&) { return false; };
     auto slot = std::make_shared<std::optional<Settling>>();
-    TaskHandle handle =
-        spawn(mechanism->settle(ownRead(), request), [slot](Settling s) { *slot = std::move(s); });
+    TaskHandle handle = spawn(wait(request), [slot](Settling s) { *slot = std::move(s); });
     advance(seconds(0.13));
     handle.cancel();
     runUntilIdle();
@@ -140,14 +185,13 @@ TEST_F(SeparatorSettleTest, ACancelledWaitEndsAsIfReleasedInsteadOfPollingForeve
 }
 
 TEST_F(SeparatorSettleTest, ACollapseSettlesOnTheNarrowFrame) {
-    const auto expandedAt = mechanism->expand(generation_, *bar_);
-    ASSERT_TRUE(expandedAt);
+    expand();
     advance(seconds(1));
+    item_->setLength(0);
     SettleRequest request;
-    request.base = *mechanism->collapse(generation_, *bar_);
-    request.generation = generation_;
+    request.base = now();
     request.expectsExpanded = false;
-    const auto done = finish(mechanism->settle(ownRead(), request), seconds(2));
+    const auto done = finish(wait(request), seconds(2));
     ASSERT_TRUE(done);
     EXPECT_TRUE(done->first.settled);
     EXPECT_EQ(done->first.milliseconds, 160);
