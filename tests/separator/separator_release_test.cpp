@@ -24,6 +24,15 @@ protected:
             mechanism->release(reason);
         }
     }
+
+    // Hides an app through an apply, which expands the divider; answers when it expanded.
+    Instant expandByApply() {
+        const auto outcome = applyNow(hidingAbsentApp());
+        EXPECT_TRUE(outcome && outcome->kind == ApplyOutcome::Kind::applied);
+        EXPECT_TRUE(isExpanded()) << dividerLine();
+        return program->ownChange().last().value_or(now());
+    }
+    bool showsMark() const { return divider()->button()->title() == SeparatorBar::kMark; }
 };
 
 TEST_F(SeparatorReleaseTest, CollapsesLogsAndTellsObserversOnlyWhenEngaged) {
@@ -42,32 +51,31 @@ TEST_F(SeparatorReleaseTest, CollapsesLogsAndTellsObserversOnlyWhenEngaged) {
         const std::string name = std::string(rawValue(c.reason)) + (c.engaged ? ", engaged" : ", idle") +
                                  (c.onAnotherThread ? ", another thread" : ", main thread");
         build();
-        SeparatorBar& bar = install();
+        const auto item = installDivider();
         std::vector<ReleaseReason> heard;
         Subscription observation =
             mechanism->addReleaseObserver([&](ReleaseReason reason) { heard.push_back(reason); });
         if (c.engaged) {
-            ASSERT_TRUE(mechanism->expand(mechanism->beginApply()->generation, bar));
-            advance(seconds(1.5));
+            const Instant expandedAt = expandByApply();
+            advance(expandedAt + seconds(1.5) - now());
         }
-        const uint64_t generation = mechanism->state().generation;
         program->ownChange().clear();
         LogCapture log(true);
 
         release(c.reason, c.onAnotherThread);
         const bool latches = c.reason == ReleaseReason::user || c.reason == ReleaseReason::emergency;
-        EXPECT_EQ(mechanism->state().generation, generation + 1) << name;
         EXPECT_FALSE(mechanism->isEngaged()) << name;
         EXPECT_EQ(mechanism->isStopLatched(), latches) << name;
         EXPECT_TRUE(world->openActivities().empty()) << name << ": ended on the calling thread";
         if (c.onAnotherThread && (c.engaged || latches)) {
-            EXPECT_EQ(bar.item()->length(), c.engaged ? 10000 : 0) << name << ": the collapse is queued";
+            EXPECT_EQ(item->length(), c.engaged ? 10000 : 0) << name << ": the collapse is queued";
         }
         runUntilIdle();
 
         const double collapsed = latches ? StatusItem::kVariableLength : 0;
-        EXPECT_EQ(bar.item()->length(), collapsed) << name;
-        EXPECT_EQ(bar.showsMark(), latches) << name;
+        EXPECT_EQ(item->length(), collapsed) << name;
+        EXPECT_EQ(showsMark(), latches) << name;
+        EXPECT_FALSE(isExpanded()) << name;
         EXPECT_EQ(program->ownChange().last().has_value(), c.engaged || latches) << name;
         if (c.engaged) {
             EXPECT_EQ(log.lines(),
@@ -83,11 +91,11 @@ TEST_F(SeparatorReleaseTest, CollapsesLogsAndTellsObserversOnlyWhenEngaged) {
 }
 
 TEST_F(SeparatorReleaseTest, ASecondReleaseFindsNothingEngaged) {
-    SeparatorBar& bar = install();
+    installDivider();
     int heard = 0;
     Subscription first = mechanism->addReleaseObserver([&](ReleaseReason) { ++heard; });
     Subscription second = mechanism->addReleaseObserver([&](ReleaseReason) { ++heard; });
-    mechanism->expand(mechanism->beginApply()->generation, bar);
+    expandByApply();
     mechanism->release(ReleaseReason::ttl);
     EXPECT_EQ(heard, 2) << "each observer once";
 
@@ -101,76 +109,116 @@ TEST_F(SeparatorReleaseTest, ASecondReleaseFindsNothingEngaged) {
 }
 
 TEST_F(SeparatorReleaseTest, EveryReleaseObserverHearsUntilItsSubscriptionIsDropped) {
-    SeparatorBar& bar = install();
+    installDivider();
     testing::expectObserversHearUntilDropped(
         "releases",
         [this](std::function<void()> heard) {
             return mechanism->addReleaseObserver([heard](ReleaseReason) { heard(); });
         },
         [&] {
-            ASSERT_TRUE(mechanism->expand(mechanism->beginApply()->generation, bar));
+            expandByApply();
             mechanism->release(ReleaseReason::ttl);
             runUntilIdle();
         });
 }
 
 TEST_F(SeparatorReleaseTest, AnApplyInFlightIsReleasedWithoutAnExpandedTime) {
-    install();
-    mechanism->beginApply();
+    installDivider();
+    const auto lineOf = [&](const std::string& start) {
+        for (const std::string& line : mechanism->diagnosticLines()) {
+            if (line.starts_with(start)) {
+                return line;
+            }
+        }
+        return std::string();
+    };
+    // An apply put off while a menu is open leaves a postponement, a quiet-bar wait and its record.
+    world->mouseDown();
+    const auto waited = applyNow(hidingAbsentApp());
+    world->mouseUp();
+    ASSERT_TRUE(waited);
+    ASSERT_EQ(waited->kind, ApplyOutcome::Kind::postponed);
+    ASSERT_NE(lineOf("Waiting: "), "Waiting: no");
     mechanism->withState([](SeparatorMechanism::State& state) {
-        state.held = HidingTarget{};
-        state.postponed = SeparatorMechanism::Postponed{{"com.example.weather"}, true};
         state.pinned = {"com.example.pinned"};
         state.narrowingOff = "a narrowed divider showed hidden icons";
-        state.wait = SeparatorWait{Instant{}, "a menu is open", Instant{}, Instant{}, 0};
         state.unreachable = {SeparatorMove::Subject::chevron()};
         state.unreachableFor = SeparatorMechanism::Reach{{"com.example.weather"}, {Rect{0, 0, 1440, 900}}};
-        state.lastApply = SeparatorMechanism::ApplyRecord{};
     });
+    // The next apply is in flight, waiting before its read, when the release comes.
+    program->ownChange().note();
+    auto inFlight = std::make_shared<std::optional<ApplyOutcome>>();
+    spawn(mechanism->apply(hidingAbsentApp()),
+          [inFlight](ApplyOutcome value) { *inFlight = std::move(value); });
+    runUntilIdle();
+    ASSERT_FALSE(*inFlight);
+    ASSERT_TRUE(mechanism->isEngaged());
+
     LogCapture log(true);
     mechanism->release(ReleaseReason::nothingToHide);
     EXPECT_TRUE(log.logged("separator released: nothingToHide"));
     EXPECT_FALSE(log.contains("expanded for"));
-    const auto state = mechanism->state();
-    EXPECT_EQ(state.held, std::nullopt);
-    EXPECT_EQ(state.postponed, std::nullopt);
-    EXPECT_EQ(state.wait, std::nullopt) << "no quiet-bar wait after a release";
-    EXPECT_FALSE(state.applyInFlight);
-    EXPECT_EQ(state.unreachable.size(), 1u) << "the unreachable memory stays";
-    EXPECT_TRUE(state.unreachableFor.has_value());
-    EXPECT_TRUE(state.lastApply.has_value()) << "the last apply's record stays";
-    EXPECT_EQ(state.pinned, std::set<std::string>{"com.example.pinned"}) << "pins stay";
-    EXPECT_EQ(state.narrowingOff, "a narrowed divider showed hidden icons");
+    EXPECT_FALSE(mechanism->isEngaged()) << "no apply in flight";
+    EXPECT_EQ(mechanism->withState([](SeparatorMechanism::State& state) { return state.postponed; }),
+              std::nullopt);
+    EXPECT_EQ(lineOf("Waiting: "), "Waiting: no") << "no quiet-bar wait after a release";
+    const std::string line = dividerLine();
+    EXPECT_NE(line.find("holding nothing"), std::string::npos) << line;
+    EXPECT_NE(line.find("1 pinned"), std::string::npos) << "pins stay: " << line;
+    EXPECT_NE(line.find("1 unreachable"), std::string::npos) << "the unreachable memory stays: " << line;
+    EXPECT_TRUE(mechanism->withState([](SeparatorMechanism::State& state) { return state.unreachableFor; }));
+    EXPECT_NE(lineOf("Last apply: "), "Last apply: none") << "the last apply's record stays";
+    EXPECT_EQ(lineOf("Hiding without showing: "),
+              "Hiding without showing: off, a narrowed divider showed hidden icons");
+    advance(seconds(5));
+    ASSERT_TRUE(*inFlight);
+    EXPECT_EQ((*inFlight)->kind, ApplyOutcome::Kind::superseded) << "the release moved the generation on";
 }
 
 TEST_F(SeparatorReleaseTest, RoundsTheExpandedTimeToWholeMilliseconds) {
-    SeparatorBar& bar = install();
-    mechanism->expand(mechanism->beginApply()->generation, bar);
-    advance(Duration(400'000));
+    installDivider();
+    const Instant expandedAt = expandByApply();
+    const Duration expanded = now() - expandedAt;
+    // The release comes 0.4 ms after a whole millisecond of being expanded.
+    const std::chrono::milliseconds whole =
+        std::chrono::duration_cast<std::chrono::milliseconds>(expanded) + std::chrono::milliseconds(1);
+    advance(whole + Duration(400'000) - expanded);
     LogCapture log(true);
     mechanism->release(ReleaseReason::watchdog);
-    EXPECT_TRUE(log.logged("separator released: watchdog, expanded for 0 ms"));
+    EXPECT_TRUE(
+        log.logged("separator released: watchdog, expanded for " + std::to_string(whole.count()) + " ms"))
+        << log.text();
 }
 
 TEST_F(SeparatorReleaseTest, AStopClearedBeforeTheQueuedStepLeavesTheMarkOff) {
-    SeparatorBar& bar = install();
+    const auto item = installDivider();
     std::thread([&] { mechanism->release(ReleaseReason::user); }).join();
     mechanism->clearStopLatch();
     runUntilIdle();
-    EXPECT_FALSE(bar.showsMark());
-    EXPECT_EQ(bar.item()->length(), 0);
+    EXPECT_FALSE(showsMark());
+    EXPECT_EQ(item->length(), 0);
 }
 
 TEST_F(SeparatorReleaseTest, ClearingTheStopDropsTheMarkAndLetsAppliesBegin) {
-    SeparatorBar& bar = install();
+    const auto item = installDivider();
+    // An apply waits for its first read when the stop comes.
+    auto inFlight = std::make_shared<std::optional<ApplyOutcome>>();
+    spawn(mechanism->apply(hidingAbsentApp()),
+          [inFlight](ApplyOutcome value) { *inFlight = std::move(value); });
+    program->ownChange().note();  // the apply waits half a second after this change before it reads
+    runUntilIdle();
+    ASSERT_FALSE(*inFlight);
     mechanism->release(ReleaseReason::emergency);
-    ASSERT_TRUE(bar.showsMark());
-    const uint64_t generation = mechanism->state().generation;
+    ASSERT_TRUE(showsMark());
     mechanism->clearStopLatch();
-    EXPECT_FALSE(bar.showsMark());
-    EXPECT_EQ(bar.item()->length(), 0);
-    EXPECT_EQ(mechanism->state().generation, generation);
-    EXPECT_TRUE(mechanism->beginApply());
+    EXPECT_FALSE(showsMark());
+    EXPECT_EQ(item->length(), 0);
+    advance(seconds(5));
+    ASSERT_TRUE(*inFlight);
+    EXPECT_EQ((*inFlight)->kind, ApplyOutcome::Kind::superseded) << "the release, not the clearing, moved on";
+    const auto outcome = applyNow(hidingAbsentApp());
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, ApplyOutcome::Kind::applied) << "applies begin again";
 }
 
 TEST_F(SeparatorReleaseTest, EndsAPendingPressAfterLeavingTheStateLock) {
@@ -183,8 +231,8 @@ TEST_F(SeparatorReleaseTest, EndsAPendingPressAfterLeavingTheStateLock) {
         engagedSeen = mechanism->isEngaged();
     };
     mechanism = std::make_shared<SeparatorMechanism>(env);
-    SeparatorBar& bar = install();
-    mechanism->expand(mechanism->beginApply()->generation, bar);
+    installDivider();
+    expandByApply();
     mechanism->release(ReleaseReason::privacyGuard);
     EXPECT_EQ(ended, 1);
     EXPECT_FALSE(engagedSeen);

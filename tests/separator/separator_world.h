@@ -97,22 +97,40 @@ protected:
     std::shared_ptr<StatusItem> divider() const { return program->ownStatusItems().separatorItem(); }
 
     // The divider's line of the diagnostics: "Separator: expanded, placed, holding 1 apps and ...".
-    std::string dividerLine() const {
+    std::string dividerLine() const { return diagnosticLine("Separator: "); }
+    // The diagnostics line that starts with `start`, or empty when none does.
+    std::string diagnosticLine(const std::string& start) const {
         const std::vector<std::string> lines = mechanism->diagnosticLines();
         for (const std::string& line : lines) {
-            if (line.starts_with("Separator: ")) {
+            if (line.starts_with(start)) {
                 return line;
             }
         }
         return {};
     }
+    // Whether the mechanism counts an apply or a peek in flight: nothing shows it while it is expanded.
+    bool applyInFlight() const {
+        return mechanism->withState([](SeparatorMechanism::State& state) { return state.applyInFlight; });
+    }
     bool isPlaced() const { return dividerLine().find(", placed, ") != std::string::npos; }
     bool isExpanded() const { return dividerLine().starts_with("Separator: expanded"); }
 
-    // Runs one apply of the target to its end (none when it did not end within `within`).
+    // Runs one apply of the target, in steps of 10 ms, until it ends or `within` passed.
     std::optional<ApplyOutcome> applyNow(HidingTarget target, Duration within = std::chrono::seconds(5)) {
-        auto done = finish(mechanism->apply(std::move(target)), within);
-        return done ? std::optional<ApplyOutcome>(done->first) : std::nullopt;
+        auto outcome = std::make_shared<std::optional<ApplyOutcome>>();
+        spawn(mechanism->apply(std::move(target)),
+              [outcome](ApplyOutcome value) { *outcome = std::move(value); });
+        runUntilIdle();
+        for (Duration waited{0}; !*outcome && waited < within; waited += std::chrono::milliseconds(10)) {
+            advance(std::chrono::milliseconds(10));
+        }
+        return *outcome;
+    }
+    // A target whose app shows no icon: an apply has nothing to move and expands the divider over it.
+    static HidingTarget hidingAbsentApp() {
+        HidingTarget target;
+        target.hiddenBundleIDs = {"com.example.absent"};
+        return target;
     }
 
     // A read that knows the program's own windows, as the apply's read would.
