@@ -16,6 +16,9 @@ protected:
     const std::string weather = std::string(kWeather) + "/idx:0";
 
     void buildWithMenus(double weatherLength = -1) {
+        if (weatherLength >= 0) {
+            target.hiddenBundleIDs = {"com.example.dot"};
+        }
         buildPeekWorld(15, [&](testing::WorldBuilder& builder) {
             builder.app(testing::AppBuilder("com.example.editor", "Editor").regular({"File", "Edit", "View"}))
                 .front("com.example.editor");
@@ -29,10 +32,6 @@ protected:
             }
         });
         world->setDirectMoveLanding(SimDirectMoveLanding::never);
-        if (weatherLength >= 0) {
-            target.hiddenBundleIDs.insert("com.example.dot");
-            mechanism->withState([&](SeparatorMechanism::State& state) { state.held = target; });
-        }
     }
 
     struct Run {

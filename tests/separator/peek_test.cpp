@@ -73,7 +73,7 @@ TEST_F(PeekTest, TheFinishStepCountsEveryEndingAndLogsItsLine) {
         ASSERT_EQ(log.entries("separator").size(), 1u);
         EXPECT_EQ(log.entries("separator")[0].message, c.line);
         EXPECT_EQ(log.entries("separator")[0].level, LogLevel::info);
-        EXPECT_FALSE(mechanism->state().applyInFlight);
+        EXPECT_FALSE(applyInFlight());
     }
     PeekCounts expected;
     expected.direct = 1;
@@ -95,7 +95,7 @@ TEST_F(PeekTest, AnEndingOfAReplacedPeekCountsButLeavesTheNewerFlag) {
     EXPECT_FALSE(older);
     auto newer = finish(mechanism->peekCapability()->peek(notes, target), milliseconds(100));
     EXPECT_FALSE(newer);
-    EXPECT_TRUE(mechanism->state().applyInFlight);
+    EXPECT_TRUE(applyInFlight());
     const PeekCounts counts = mechanism->peekCapability()->counts();
     EXPECT_EQ(counts.refused, 1);
     EXPECT_EQ(counts.lastRefusal, SeparatorPeek::kStale);
@@ -188,7 +188,9 @@ TEST_F(PeekTest, TheLastReadIsReusedOnlyWhileNoBarChangeCameAfterIt) {
         mechanism->withState([&](SeparatorMechanism::State& state) { state.pinned.clear(); });
     }
     // A fresh read is kept as the last one.
-    EXPECT_TRUE(mechanism->state().lastReadAt.has_value());
+    const std::vector<std::string> lines = mechanism->diagnosticLines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_NE(lines[3], "Last full read: never");
 }
 
 TEST_F(PeekTest, PinsCandidatesAndUnreachableIconsAreNotPeeked) {
@@ -215,7 +217,7 @@ TEST_F(PeekTest, TheChecksRefuseWhatCannotBePeeked) {
     world->setItemKeptOutOfBar(icon("weather").id, true);
     advance(seconds(1));
     EXPECT_EQ(reasonOf(peek(weather)), "macOS keeps the item out of the menu bar");
-    mechanism->state().bar->renderCollapsed();
+    divider()->setLength(0);  // macOS shows the divider collapsed
     advance(seconds(1));
     EXPECT_EQ(reasonOf(peek(notes)), "the separator is not expanded");
 }

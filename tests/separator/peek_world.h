@@ -54,17 +54,19 @@ protected:
         };
         mechanism = std::make_shared<SeparatorMechanism>(std::move(env));
         runUntilIdle();
-        SeparatorBar& bar = install();
-        target.hiddenBundleIDs = {kWeather, kNotes};
-        target.quietRule = QuietRule::requested;
-        const uint64_t generation = mechanism->withState([&](SeparatorMechanism::State& state) {
-            state.held = target;
-            return ++state.generation;
-        });
-        mechanism->expand(generation, bar);
+        installDivider();
         world->movePointer(kHome);
+        // Whatever the test hides besides them stays hidden too.
+        target.hiddenBundleIDs.insert({kWeather, kNotes});
+        target.quietRule = QuietRule::requested;
+        const std::optional<ApplyOutcome> applied = applyNow(target);
+        EXPECT_TRUE(applied && applied->kind == ApplyOutcome::Kind::applied);
+        EXPECT_TRUE(mechanism->holds(target));
+        // A peek reads the bar afresh rather than reuse the apply's read.
+        mechanism->barMayHaveChanged(BarChange::layout);
         advance(seconds(2));
         world->clearQuartzRecords();
+        fullReads = 0;
     }
 
     SimStatusItemView icon(const std::string& autosaveName) const {
