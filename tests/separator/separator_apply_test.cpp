@@ -12,6 +12,24 @@ using testing::LogCapture;
 
 class SeparatorApplyTest : public testing::ApplyWorldTest {};
 
+// The moves and the milliseconds of the last apply, as the diagnostics show them.
+struct LastApply {
+    int moves = -1;
+    int64_t milliseconds = -1;
+};
+LastApply lastApplyOf(const std::string& line) {
+    LastApply last;
+    const size_t moves = line.find(" moves (");
+    const size_t in = line.find(" in ", moves);
+    if (moves == std::string::npos || in == std::string::npos) {
+        return last;
+    }
+    const size_t start = line.rfind(' ', moves - 1) + 1;
+    last.moves = std::stoi(line.substr(start, moves - start));
+    last.milliseconds = std::stoll(line.substr(in + 4));
+    return last;
+}
+
 class SeparatorApplyVersionTest : public testing::ApplyWorldTest,
                                   public ::testing::WithParamInterface<int> {};
 
@@ -27,7 +45,7 @@ TEST_P(SeparatorApplyVersionTest, HidesByExpandingThenAnswersUnchangedUntilAnIco
     EXPECT_FALSE(isOnScreen("weather"));
     EXPECT_TRUE(isOnScreen("notes"));
     EXPECT_TRUE(mechanism->holds(weather));
-    EXPECT_FALSE(mechanism->state().applyInFlight);
+    EXPECT_FALSE(applyInFlight());
     EXPECT_TRUE(log.logged("apply activated in "));
 
     advance(seconds(2));
@@ -43,8 +61,7 @@ TEST_P(SeparatorApplyVersionTest, HidesByExpandingThenAnswersUnchangedUntilAnIco
     EXPECT_EQ(moved->kind, Kind::applied);
     EXPECT_FALSE(isOnScreen("notes"));
     EXPECT_TRUE(mechanism->holds(both));
-    ASSERT_TRUE(mechanism->state().lastApply);
-    EXPECT_EQ(mechanism->state().lastApply->moves, 1);
+    EXPECT_EQ(lastApplyOf(diagnosticLine("Last apply: ")).moves, 1) << diagnosticLine("Last apply: ");
     EXPECT_FALSE(log.contains("direct moves stopped"));
 }
 
@@ -84,19 +101,18 @@ TEST_F(SeparatorDirectMoveTest, ALandingNeedsTwoEqualPollsAndAMoveGetsASecondAtt
         ASSERT_TRUE(applyFor(hiding({"com.example.weather"})));
         advance(seconds(2));
         world->setDirectMoveLanding(c.landing);
-        const Instant start = now();
         const auto outcome = applyFor(both);
         ASSERT_TRUE(outcome);
         EXPECT_EQ(outcome->kind, c.outcome);
         EXPECT_EQ(!isOnScreen("notes"), c.notesHidden);
         // A direct move counts once, landed or not.
-        EXPECT_EQ(mechanism->state().lastApply->moves, c.moves);
+        const LastApply last = lastApplyOf(diagnosticLine("Last apply: "));
+        EXPECT_EQ(last.moves, c.moves) << diagnosticLine("Last apply: ");
         if (*c.stopLine) {
             EXPECT_TRUE(log.logged(c.stopLine));
         } else {
             EXPECT_FALSE(log.contains("direct moves stopped"));
-            EXPECT_GE(mechanism->state().lastApply->at - start, milliseconds(10))
-                << "a landing takes two polls";
+            EXPECT_GE(last.milliseconds, 10) << "a landing takes two polls";
         }
         world->setDirectMoveLanding(SimDirectMoveLanding::prompt);
         advance(seconds(2));
@@ -108,10 +124,12 @@ TEST_F(SeparatorDirectMoveTest, ABusyBarBeforeTheFirstMovePostponesWithMovesNeed
     const auto outcome = applyFor(both);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->kind, Kind::postponed);
-    const auto state = mechanism->state();
-    ASSERT_TRUE(state.postponed);
-    EXPECT_TRUE(state.postponed->movesNeeded);
-    EXPECT_EQ(state.lastApply->result.text, "a mouse button is down");
+    const auto postponed =
+        mechanism->withState([](SeparatorMechanism::State& state) { return state.postponed; });
+    ASSERT_TRUE(postponed);
+    EXPECT_TRUE(postponed->movesNeeded);
+    EXPECT_TRUE(diagnosticLine("Last apply: ").starts_with("Last apply: postponed (a mouse button is down)"))
+        << diagnosticLine("Last apply: ");
     EXPECT_TRUE(mechanism->holds(hiding({"com.example.weather"}))) << "the divider was left as it was";
 }
 
@@ -125,7 +143,8 @@ TEST_F(SeparatorDirectMoveTest, AReleaseDuringTheLandingEndsTheApplySuperseded) 
     advance(seconds(2));
     ASSERT_TRUE(done->has_value());
     EXPECT_EQ((*done)->kind, Kind::superseded);
-    EXPECT_EQ(mechanism->state().interruptions, 0) << "a release is no interruption";
+    EXPECT_EQ(mechanism->withState([](SeparatorMechanism::State& state) { return state.interruptions; }), 0)
+        << "a release is no interruption";
 
     // The next apply hides both again.
     world->setDirectMoveLanding(SimDirectMoveLanding::prompt);

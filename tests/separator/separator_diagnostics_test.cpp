@@ -23,7 +23,7 @@ TEST_F(SeparatorDiagnosticsTest, AFreshMechanismWithoutADivider) {
 
 TEST_F(SeparatorDiagnosticsTest, AfterOneInterruptionTheNinthLineComesAndGoes) {
     build(testing::WorldBuilder().version(26, 1));
-    install();
+    installDivider();
     const Instant readAt = now();
     mechanism->withState([&](SeparatorMechanism::State& state) {
         state.lastReadAt = readAt;
