@@ -18,13 +18,6 @@ class SeparatorMechanismTest : public testing::SeparatorWorldTest {
 protected:
     SeparatorMechanismTest() { build(); }
 
-    // A target whose app shows no icon: an apply has nothing to move and expands the divider over it.
-    static HidingTarget hidingAbsentApp() {
-        HidingTarget target;
-        target.hiddenBundleIDs = {"com.example.absent"};
-        return target;
-    }
-
     // Starts an apply and lets it run up to its first wait; the slot holds its outcome once it ends.
     std::shared_ptr<std::optional<ApplyOutcome>> startApply(HidingTarget target) {
         auto outcome = std::make_shared<std::optional<ApplyOutcome>>();
