@@ -1,16 +1,47 @@
 #include <gtest/gtest.h>
 
-#include "separator_world.h"
-#include "support/log_capture.h"
+#include "apply_phase_world.h"
+#include "runtime/main_loop.h"
+#include "sim/sim_quartz_record.h"
 
 namespace ombrix {
 namespace {
 
 // The person took the mouse during the drags: the apply is put off and the divider goes back to what
 // the person had before.
-class SeparatorRecoveryTest : public testing::SeparatorWorldTest {
+class SeparatorRecoveryTest : public testing::ApplyPhaseWorldTest {
 protected:
-    SeparatorRecoveryTest() { build(); }
+    static HidingTarget hiding(std::set<std::string> bundleIDs, QuietRule rule) {
+        HidingTarget target;
+        target.hiddenBundleIDs = std::move(bundleIDs);
+        target.quietRule = rule;
+        return target;
+    }
+
+    // After the first ⌘-drag's release, `act` runs once (the person presses a key, ...).
+    void afterFirstDrag(std::function<void()> act) {
+        world->setAfterPost([act = std::move(act), acted = false](const SimQuartzRecord& record) mutable {
+            if (!acted && record.isPost() && record.tap == QuartzEventTap::hid &&
+                record.event.type == HIDEventType::leftMouseUp &&
+                (record.event.flags & SimModifier::command)) {
+                acted = true;
+                act();
+            }
+        });
+    }
+
+    // The last apply line logged.
+    std::string applyLine() const {
+        std::string line;
+        for (const std::string& l : log.lines()) {
+            if (l.starts_with("apply ")) {
+                line = l;
+            }
+        }
+        return line;
+    }
+
+    bool ownMenuOpen = false;
 };
 
 TEST_F(SeparatorRecoveryTest, PutsTheDividerBackAsThePersonHadIt) {
@@ -20,78 +51,100 @@ TEST_F(SeparatorRecoveryTest, PutsTheDividerBackAsThePersonHadIt) {
         bool hadHidden;
         bool ownMenuOpen;
         bool expandedAfter;
+        std::set<std::string> hides;  // what the interrupted apply hides: two drags at least
     };
     const Case cases[] = {
-        {"narrowed over nothing hidden", true, false, false, false},
-        {"narrowed over hidden icons", true, true, false, true},
-        {"collapsed over hidden icons, a quiet bar", false, true, false, true},
-        {"collapsed over hidden icons, a menu open", false, true, true, false},
-        {"collapsed over nothing hidden", false, false, false, false},
+        {"narrowed over nothing hidden", true, false, false, false, {"com.example.a", "com.example.b"}},
+        {"narrowed over hidden icons", true, true, false, true, {"com.example.a", "com.example.b"}},
+        {"collapsed over hidden icons, a quiet bar",
+         false,
+         true,
+         false,
+         true,
+         {"com.example.a", "com.example.b"}},
+        {"collapsed over hidden icons, a menu open",
+         false,
+         true,
+         true,
+         false,
+         {"com.example.a", "com.example.b"}},
+        // Both apps from a collapsed divider would be one move of the divider itself.
+        {"collapsed over nothing hidden", false, false, false, false, {"com.example.a"}},
     };
     for (const Case& c : cases) {
-        build();
-        rebuildMechanism([&](SeparatorMechanism::Environment& env) {
-            env.menuSessions = testing::menuSessions([open = c.ownMenuOpen] { return open; });
+        SCOPED_TRACE(c.name);
+        endWorld();
+        ownMenuOpen = false;
+        start(defaultWorld(), [this, narrows = c.narrowed](SeparatorMechanism::Environment& env) {
+            env.menuSessions = testing::menuSessions([this] { return ownMenuOpen; });
+            if (!narrows) {
+                env.workspace = nullptr;  // the menu bar's owner is unknown: no narrowing plan
+            }
         });
-        SeparatorBar& bar = install();
-        advance(seconds(5));
-        HidingTarget previous;
-        previous.hiddenBundleIDs = {"com.example.weather"};
+        const HidingTarget previous = hiding({"com.example.b"}, QuietRule::requested);
         if (c.hadHidden) {
-            mechanism->withState([&](SeparatorMechanism::State& state) { state.held = previous; });
+            ASSERT_EQ(applyNow(previous)->kind, ApplyOutcome::Kind::applied);
+            ASSERT_TRUE(mechanism->holds(previous));
+            // The direct moves under the expanded divider do not land: the divider makes room instead.
+            world->setDirectMoveLanding(SimDirectMoveLanding::never);
+            advance(seconds(2));
         }
-        SeparatorMechanism::Interruption in;
-        in.start = *mechanism->beginApply();
-        in.generation = in.start.generation;
-        in.reason = "the pointer moved between drags";
-        in.hiddenKeys = in.loweredKeys = {"com.example.weather", "com.example.notes"};
-        in.target.hiddenBundleIDs = in.hiddenKeys;
-        in.narrowed = c.narrowed;
-        in.read = ownRead();
-        in.startedAt = runtime().clock().now();
-        if (c.narrowed) {
-            mechanism->expand(in.generation, bar);
-        }
-        testing::LogCapture log(true);
-        SeparatorMechanism::Report report;
+        std::optional<Instant> pressedAt;
+        afterFirstDrag([&] {
+            world->keyDown(0);
+            pressedAt = now();
+            ownMenuOpen = c.ownMenuOpen;
+        });
+        log.clear();
+        const HidingTarget target = hiding(c.hides, QuietRule::automatic);
+        const auto outcome = applyNow(target, seconds(30));
+        world->setAfterPost(nullptr);
 
-        const auto outcome = finish(mechanism->recoverFromInterruption(in, report), seconds(2));
-        ASSERT_TRUE(outcome) << c.name;
-        EXPECT_EQ(outcome->first, ApplyOutcome::postponed()) << c.name;
-        const auto state = mechanism->state();
-        EXPECT_EQ(state.isExpanded, c.expandedAfter) << c.name;
-        EXPECT_EQ(bar.item()->length(), c.expandedAfter ? SeparatorBar::kExpandedLength : 0) << c.name;
-        EXPECT_EQ(state.held, c.expandedAfter ? std::optional<HidingTarget>(previous) : std::nullopt)
-            << c.name;
-        EXPECT_EQ(report.expandSettle.has_value(), c.expandedAfter) << c.name;
-        EXPECT_EQ(state.interruptions, 1) << c.name;
-        EXPECT_EQ(state.interruptedAt, in.startedAt) << c.name;
-        EXPECT_EQ(state.postponed, (SeparatorMechanism::Postponed{in.loweredKeys, true})) << c.name;
-        EXPECT_FALSE(state.applyInFlight) << c.name;
-        ASSERT_TRUE(state.lastApply) << c.name;
-        EXPECT_EQ(state.lastApply->result,
-                  SeparatorMechanism::ApplyRecord::Result::postponed("the pointer moved between drags"))
-            << c.name;
-        EXPECT_TRUE(log.logged("interrupted: the pointer moved between drags")) << c.name;
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(*outcome, ApplyOutcome::postponed());
+        const std::string line = applyLine();
+        EXPECT_NE(line.find("interrupted: a key was pressed between drags"), std::string::npos) << line;
+        EXPECT_EQ(line.find("narrowed, hidden icons not shown") != std::string::npos, c.narrowed) << line;
+        EXPECT_EQ(line.find("expand settled") != std::string::npos, c.expandedAfter) << line;
+        EXPECT_EQ(isExpanded(), c.expandedAfter) << dividerLine();
+        EXPECT_EQ(item("OmbrixSeparator").length, c.expandedAfter ? SeparatorBar::kExpandedLength : 0);
+        EXPECT_EQ(mechanism->holds(previous), c.expandedAfter);
+        if (!c.expandedAfter) {
+            EXPECT_NE(dividerLine().find("holding nothing"), std::string::npos) << dividerLine();
+        }
+        const auto [interruptions, interruptedAt, postponed] = mechanism->withState([](auto& state) {
+            return std::make_tuple(state.interruptions, state.interruptedAt, state.postponed);
+        });
+        EXPECT_EQ(interruptions, 1);
+        ASSERT_TRUE(pressedAt && interruptedAt);
+        EXPECT_GE(*interruptedAt, *pressedAt) << "counted when the apply noticed the person";
+        EXPECT_LE(*interruptedAt, now());
+        EXPECT_EQ(postponed, (SeparatorMechanism::Postponed{c.hides, true}));
+        EXPECT_FALSE(applyInFlight());
+        EXPECT_TRUE(diagnosticLine("Last apply: ")
+                        .starts_with("Last apply: postponed (a key was pressed between drags)"))
+            << diagnosticLine("Last apply: ");
+        EXPECT_TRUE(log.logged("interrupted: a key was pressed between drags"));
     }
 }
 
 TEST_F(SeparatorRecoveryTest, AReleaseFirstLeavesTheDividerToTheRelease) {
-    SeparatorBar& bar = install();
-    SeparatorMechanism::Interruption in;
-    in.start = *mechanism->beginApply();
-    in.generation = in.start.generation;
-    in.reason = "a mouse button went down between drags";
-    in.narrowed = true;
-    in.read = ownRead();
-    mechanism->expand(in.generation, bar);
-    mechanism->release(ReleaseReason::ttl);
-    SeparatorMechanism::Report report;
-    const auto outcome = finish(mechanism->recoverFromInterruption(in, report));
+    start();
+    // The release comes from the main loop right after the drag, not from inside its post.
+    TimerHandle release;
+    afterFirstDrag([&] {
+        world->mouseDown();
+        release = runtime().mainLoop().schedule(Duration(0), [&] { mechanism->release(ReleaseReason::ttl); });
+    });
+    const auto outcome = applyNow(hiding({"com.example.a"}, QuietRule::automatic), seconds(30));
+    world->setAfterPost(nullptr);
+    world->mouseUp();
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->first, ApplyOutcome::superseded());
-    EXPECT_EQ(mechanism->state().interruptions, 0) << "a stale apply counts nothing";
-    EXPECT_EQ(mechanism->state().postponed, std::nullopt);
+    EXPECT_EQ(*outcome, ApplyOutcome::superseded());
+    EXPECT_EQ(mechanism->withState([](auto& state) { return state.interruptions; }), 0)
+        << "a stale apply counts nothing";
+    EXPECT_EQ(mechanism->withState([](auto& state) { return state.postponed; }), std::nullopt);
+    EXPECT_LT(item("OmbrixSeparator").length, SeparatorBar::kCollapsedBelow);
 }
 
 }  // namespace
