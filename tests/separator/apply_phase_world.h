@@ -47,7 +47,7 @@ protected:
         if (adjust) {
             rebuildMechanism(adjust);
         }
-        install();
+        installDivider();
         world->movePointer(kHome);
         advance(seconds(2));  // past the own change of placing the divider
         world->clearQuartzRecords();

@@ -7,7 +7,14 @@ namespace {
 
 using Kind = ApplyOutcome::Kind;
 
-class SeparatorApplyGatesTest : public testing::ApplyWorldTest {};
+class SeparatorApplyGatesTest : public testing::ApplyWorldTest {
+protected:
+    std::string lastApply() const { return diagnosticLine("Last apply: "); }
+    std::string lastRead() const { return diagnosticLine("Last full read: "); }
+    std::optional<SeparatorMechanism::Postponed> postponed() const {
+        return mechanism->withState([](SeparatorMechanism::State& state) { return state.postponed; });
+    }
+};
 
 // A window list that lists nothing: the divider never shows in the bar.
 class EmptyWindowList final : public WindowList {
@@ -27,18 +34,18 @@ TEST_F(SeparatorApplyGatesTest, TheStopLatchRefusesAtOnceAndRecordsNothing) {
     EXPECT_EQ(outcome->kind, Kind::failed);
     EXPECT_EQ(outcome->error->kind, RestrictionError::Kind::stoppedByUser);
     EXPECT_FALSE(outcome->stillEngaged);
-    EXPECT_FALSE(mechanism->state().lastApply);
+    EXPECT_EQ(lastApply(), "Last apply: none");
 }
 
 TEST_F(SeparatorApplyGatesTest, NothingToHideReleasesWithoutReadingTheBar) {
     buildApplyWorld(15, true);
     ASSERT_EQ(applyFor(hiding({"com.example.weather"}))->kind, Kind::applied);
-    const auto readAt = mechanism->state().lastReadAt;
-    advance(seconds(1));
-    const auto outcome = applyFor(hiding({}));
+    const std::string readAt = lastRead();
+    ASSERT_NE(readAt, "Last full read: never");
+    const auto outcome = applyFor(hiding({}), Duration(0));
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->kind, Kind::released);
-    EXPECT_EQ(mechanism->state().lastReadAt, readAt);
+    EXPECT_EQ(lastRead(), readAt) << "read as long ago as before";
     EXPECT_FALSE(mechanism->isExpanded());
     EXPECT_TRUE(isOnScreen("weather"));
 }
@@ -63,8 +70,8 @@ TEST_F(SeparatorApplyGatesTest, ARepeatOfAPutOffApplyIsSampledBeforeTheRead) {
         const auto outcome = applyFor(hiding({"com.example.Weather"}));
         ASSERT_TRUE(outcome);
         EXPECT_EQ(outcome->kind, Kind::postponed);
-        EXPECT_EQ(mechanism->state().lastApply->result.text, "a mouse button is down");
-        EXPECT_EQ(mechanism->state().lastReadAt.has_value(), c.reads);
+        EXPECT_TRUE(lastApply().starts_with("Last apply: postponed (a mouse button is down)")) << lastApply();
+        EXPECT_EQ(lastRead() != "Last full read: never", c.reads) << lastRead();
         world->mouseUp();
     }
 }
@@ -73,13 +80,14 @@ TEST_F(SeparatorApplyGatesTest, ADividerMissingFromTheBarIsWaitedForFiveSecondsT
     buildApplyWorld(15, true);
     rebuildMechanism(
         [](SeparatorMechanism::Environment& env) { env.windowList = std::make_shared<EmptyWindowList>(); });
-    install();
+    installDivider();
 
     const auto early = applyFor(hiding({"com.example.weather"}), seconds(0.1));
     ASSERT_TRUE(early);
     EXPECT_EQ(early->kind, Kind::postponed);
-    EXPECT_EQ(mechanism->state().lastApply->result.text, "the separator is still being placed");
-    EXPECT_EQ(mechanism->state().postponed, (SeparatorMechanism::Postponed{{"com.example.weather"}, false}));
+    EXPECT_TRUE(lastApply().starts_with("Last apply: postponed (the separator is still being placed)"))
+        << lastApply();
+    EXPECT_EQ(postponed(), (SeparatorMechanism::Postponed{{"com.example.weather"}, false}));
 
     advance(seconds(5));
     const auto late = applyFor(hiding({"com.example.weather"}), seconds(0.1));
@@ -104,7 +112,7 @@ TEST_F(SeparatorApplyGatesTest, ADividerMacOSHidIsShownAgainBeforeTheBarIsRead) 
     // The next apply shows it again and finds it in the bar: it hides Weather again at once.
     const auto outcome = applyFor(weather);
     ASSERT_TRUE(outcome);
-    EXPECT_NE(outcome->kind, Kind::failed) << mechanism->state().lastApply->result.text;
+    EXPECT_NE(outcome->kind, Kind::failed) << lastApply();
     EXPECT_TRUE(item(SeparatorBar::kAutosaveName).isOnScreen);
     EXPECT_EQ(item(SeparatorBar::kAutosaveName).length, SeparatorBar::kExpandedLength);
     EXPECT_FALSE(isOnScreen("weather"));

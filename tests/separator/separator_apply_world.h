@@ -29,7 +29,7 @@ protected:
         if (adjust) {
             rebuildMechanism(adjust);
         }
-        install();
+        installDivider();
         advance(seconds(1));
         if (weatherLeft) {
             moveLeftOfDivider("weather");

@@ -245,7 +245,7 @@ TEST_F(SeparatorMechanismTest, NotesBarChangesForTheNextApply) {
 }
 
 TEST_F(SeparatorMechanismTest, TellsWhetherTheChevronIsDrawnRightOfTheDivider) {
-    install();
+    installDivider();
     EXPECT_EQ(finish(mechanism->ownIconProblem())->first, OwnIconAnswer::drawn());
 
     // The person ⌘-drags the chevron left of the divider.
@@ -313,13 +313,32 @@ TEST_F(SeparatorMechanismTest, ForgettingThePinsForgetsTheCandidatesAndTheUnreac
     EXPECT_FALSE(mechanism->withState([](SeparatorMechanism::State& state) { return state.unreachableFor; }));
 }
 
-TEST_F(SeparatorMechanismTest, WaitsHalfASecondAfterTheOwnChange) {
+TEST_F(SeparatorMechanismTest, AnApplyReadsTheBarHalfASecondAfterTheOwnChange) {
+    std::vector<Instant> reads;
+    rebuildMechanism([&](SeparatorMechanism::Environment& env) {
+        env.readBarLayout = [read = env.readBarLayout, &reads, this](BarContext context) {
+            reads.push_back(now());
+            return read(std::move(context));
+        };
+    });
+    installDivider();
+    program->ownChange().clear();
     const Instant start = now();
-    EXPECT_EQ(finish(mechanism->waitAfterOwnChange()), start) << "no stamp yet";
+    const auto first = startApply(hidingAbsentApp());
+    EXPECT_EQ(reads, std::vector<Instant>{start}) << "no stamp yet";
+    advance(seconds(5));
+    ASSERT_TRUE(*first);
 
+    mechanism->release(ReleaseReason::ttl);
+    runUntilIdle();
+    reads.clear();
     program->ownChange().note();
+    const Instant stamped = now();
     advance(seconds(0.2));
-    EXPECT_EQ(finish(mechanism->waitAfterOwnChange(), seconds(1)), start + seconds(0.5));
+    const auto second = startApply(hidingAbsentApp());
+    advance(seconds(1));
+    ASSERT_FALSE(reads.empty());
+    EXPECT_EQ(reads.front(), stamped + seconds(0.5));
 }
 
 TEST_F(SeparatorMechanismTest, FindsTheOwnWindowsInTheBar) {

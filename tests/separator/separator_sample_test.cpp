@@ -64,7 +64,7 @@ protected:
 };
 
 TEST_F(SeparatorSampleTest, AQuietBarIsQuietUnderEveryRule) {
-    install();
+    installDivider();
     const auto s = sample(readWithIcons());
     EXPECT_EQ(s.activity.verdict(true, QuietRule::automatic), std::nullopt);
     EXPECT_TRUE(s.activity.isMenuBarShown);
@@ -74,7 +74,7 @@ TEST_F(SeparatorSampleTest, AQuietBarIsQuietUnderEveryRule) {
 }
 
 TEST_F(SeparatorSampleTest, ARecentMouseUpIsSampledAgainOnceItIsOldEnough) {
-    install();
+    installDivider();
     world->mouseDown();
     world->mouseUp();
     advance(milliseconds(100));
@@ -105,7 +105,7 @@ TEST_F(SeparatorSampleTest, AnotherAppsMenuCountsWhileItsWindowShowsOrForItsFirs
     MenuSessionMonitor monitor({platform.distributedNotifications, platform.menus});
     monitor.start();
     sessions = testing::menuSessions({}, [&](Instant after) { return monitor.foreignMenuBegan(after); });
-    install();
+    installDivider();
     monitor.handleMenuTracking(MenuSessionMonitor::TrackingKind::begin, runtime().clock().now());
 
     advance(milliseconds(500));
@@ -128,7 +128,7 @@ TEST_F(SeparatorSampleTest, AnotherAppsMenuCountsWhileItsWindowShowsOrForItsFirs
 
 TEST_F(SeparatorSampleTest, OwnMenusWinOverEverythingElse) {
     sessions = testing::menuSessions([] { return true; });
-    install();
+    installDivider();
     world->placeWindow(weatherPID, 3, Rect(1200, 25, 300, 200));
     const auto s = sample(readWithIcons());
     EXPECT_EQ(s.menu, "one of our menus is open");
@@ -136,7 +136,7 @@ TEST_F(SeparatorSampleTest, OwnMenusWinOverEverythingElse) {
 }
 
 TEST_F(SeparatorSampleTest, APopoverAtAnIconHoldsTheBarForThirtySeconds) {
-    install();
+    installDivider();
     const BarLayoutRead read = readWithIcons();
     world->placeWindow(weatherPID, 0, Rect(weatherIcon.minX() - 100, 30, 300, 200));
 
@@ -152,7 +152,7 @@ TEST_F(SeparatorSampleTest, APopoverAtAnIconHoldsTheBarForThirtySeconds) {
 }
 
 TEST_F(SeparatorSampleTest, AWindowHangingFromTheBarAtAnotherLayerReadsAsAMenu) {
-    install();
+    installDivider();
     const BarLayoutRead read = readWithIcons();
     struct Case {
         int layer;
@@ -226,7 +226,7 @@ TEST_F(SeparatorSampleTest, TheScreenSaverAndTheLockedScreenMakeTheSessionUnusab
 }
 
 TEST_F(SeparatorSampleTest, BothOwnWindowsOffScreenMeanAHiddenBar) {
-    install();
+    installDivider();
     world->setMenuBarHidden(true);
     SeparatorMechanism::Report report;
     const auto s = sample(readWithIcons());
