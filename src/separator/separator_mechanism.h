@@ -246,22 +246,12 @@ public:
     std::optional<Start> beginApply();
     bool isCurrent(uint64_t generation) const override;
     bool isExpanded() const;
-    // Main thread. When the generation is current: expanded (and the power activity begun when none is
-    // held), the divider made 10000 points long when placed; the time after the change. None otherwise.
-    std::optional<Instant> expand(uint64_t generation, SeparatorBar& bar) override;
-    // Main thread. When the generation is current: collapsed, the divider's collapsed look when placed,
-    // and the power activity ended; the time after the change. None otherwise.
-    std::optional<Instant> collapse(uint64_t generation, SeparatorBar& bar) override;
     // Before an item moves: when it is a system item the target hides and its unit has a visibility
     // default on this macOS, records the move with the default's value now (the newest 32 are kept).
     void recordUnitMove(const std::string& key, const SeparatorLayout& layout,
                         const std::set<std::string>& hiddenUnitIDs) override;
-    // Sleeps until `kUnstableAfterChange` after the own-change instant; at once before any stamp.
-    Task<void> waitAfterOwnChange() override;
     // Main thread: one re-reading of the bar, stored as the latest layout.
     Task<Refresh> refresh(BarLayoutRead read) override;
-    // The settle wait over this mechanism's readings; a release ends it at its next reading.
-    Task<Settling> settle(BarLayoutRead read, SettleRequest request) override;
 
     // What the drag phase hands over when the person took the mouse during its drags.
     struct Interruption {
@@ -276,8 +266,6 @@ public:
         SeparatorLayout baseline;  // the drag phase's latest layout
         Instant startedAt;         // when the apply began
     };
-    // The target's hidden bundle identifiers and unit identifiers, lower-cased.
-    static std::set<std::string> lowercasedKeys(const HidingTarget& target);
 
     // ---- The apply's frame: what one apply carries from phase to phase. The phases take it by
     // reference from the apply's own task; nothing else sees it.
@@ -403,36 +391,14 @@ public:
     static constexpr Duration kButtonsUpPoll = std::chrono::milliseconds(20);
     static constexpr Duration kExpandFirstDelay = std::chrono::milliseconds(100);
 
-    // Hands the outcome to the log step with the run's values and answers it.
-    ApplyOutcome endApply(ApplyRun& run, ApplyOutcome outcome);
-
-    // Main thread: shows the divider again when macOS hid it, and reads its placement.
-    Placement readPlacement();
-    // While the generation is current (the stop latch not consulted): no longer expanded, nothing held,
-    // the power activity ended.
-    void forgetExpansion(uint64_t generation);
-    // The caller holds the lock and has checked the generation.
-    static void storeRead(State& state, const BarLayoutRead& read, Instant at);
-    void storeLayout(const SeparatorLayout& layout) override;
-    static void setPostponed(State& state, const std::set<std::string>& keys, bool needsMoves);
     // The reason moves wait after the person took the mouse, while the back-off lasts.
     static std::optional<std::string> moveBackOff(const Start& start, QuietRule rule, Instant now);
-    // The back-off after `interruptions` interruptions under the rule.
-    static Duration backOff(int interruptions, QuietRule rule);
     // The planned moves without those of the skipped subjects.
     static std::vector<SeparatorMove> reachableMoves(
         const SeparatorLayout& layout, const std::set<std::string>& hiddenKeys,
         const std::unordered_set<SeparatorMove::Subject>& skipping);
-    static void setNarrowingOff(State& state, const std::string& text);
     static void noteUnreachable(State& state, const std::vector<SeparatorMove::Subject>& subjects,
                                 const std::set<std::string>& keys, const std::vector<Rect>& displays);
-    static void clearPostponement(State& state);
-    static void dropHeldAndPostpone(State& state, const std::set<std::string>& keys);
-    static void confirmPins(State& state, const std::set<std::string>& confirmed,
-                            const std::set<std::string>& candidates);
-    // The pinned keys the layout shows to be stale; the caller removes them.
-    static std::set<std::string> stalePins(const std::set<std::string>& pinned,
-                                           const SeparatorLayout& layout);
     // Removes the stale pins; answers how many.
     static int forgetPins(State& state, const SeparatorLayout& layout);
     static AfterVerify holdAfterVerify(State& state, uint64_t generation,
@@ -444,44 +410,11 @@ public:
     static void markPins(SeparatorLayout& layout, const std::set<std::string>& pins,
                          const HidingTarget& target, const std::set<std::string>& loweredKeys,
                          const BarLayoutRead& read);
-    static void noteInterruption(State& state, Instant at, const std::set<std::string>& loweredKeys,
-                                 const Start& start);
-    // Whether a left, right or centre mouse button is down in the HID state.
-    bool isButtonDown() const override;
-    // Main thread: hides the pointer where allowed (true when hidden), and shows it again.
-    bool hidePointer() override;
-    void showPointer() override;
-    // The child task of one ⌘-drag: runs the drag and leaves its result in the box.
-    static Task<void> commandDragTask(std::shared_ptr<SeparatorDrag> drag, SeparatorMove move,
-                                      std::shared_ptr<const SeparatorCurrency> mechanism, uint64_t generation,
-                                      Point home, std::shared_ptr<std::optional<SeparatorDrag::Result>> box);
 
-    // The phases, in the order they follow each other.
-    // After the read: stores it, keeps the pins, plans, gates and moves icons directly.
-    Task<ApplyOutcome> directMovePhase(ApplyRun& run);
-    Task<DirectRun> runDirectMove(ApplyRun& run);
     // Narrowing or brief collapse: entry A after a run of direct moves, entry B at the choice.
     Task<ApplyOutcome> narrowOrCollapseAfterDirectMoves(ApplyRun& run, DirectMoveHandOff handOff);
     Task<ApplyOutcome> narrowOrCollapse(ApplyRun& run);
-    // The choice between narrowing and a brief collapse, and the change, for the moves still needed.
-    Task<ApplyOutcome> chooseNarrowingOrCollapse(ApplyRun& run, Refresh current,
-                                                 std::vector<SeparatorMove> moves, bool unsettled,
-                                                 int movedCount);
     Task<ApplyOutcome> commandDragPhase(ApplyRun& run, DragHandOff handOff);
-    // The stage after the move phases: clears the postponement, then expands (after the buttons go up
-    // when narrowed), verifies in place, or checks the bar is quiet and expands.
-    Task<ApplyOutcome> expandStage(ApplyRun& run);
-    Task<ApplyOutcome> verifyInPlace(ApplyRun& run);
-    Task<ApplyOutcome> quietCheckThenExpand(ApplyRun& run);
-    // From the expand step on, without a quiet check.
-    Task<ApplyOutcome> expandSettleVerify(ApplyRun& run);
-    Task<ApplyOutcome> verifyAndDecide(ApplyRun& run, const SeparatorLayout& layout);
-    // Samples every 0.02 s for at most 1 s while a button is down or a ⌘-drag pends.
-    Task<void> waitForButtonsUp(ApplyRun& run);
-    Task<Landing> waitForWindowLanding(ApplyRun& run, const SeparatorMove& move);
-    // Looks at once and every 0.02 s until `landed` holds, 1 s passed or the apply is no longer current.
-    Task<Landing> waitForLanding(ApplyRun& run, std::function<bool(const Refresh&)> landed);
-    Task<Landing> waitForSideLanding(ApplyRun& run, const SeparatorMove& move);
 
     // Narrowing: the divider counts as expanded at `length`; none when the generation moved on.
     Task<std::optional<Instant>> narrow(std::shared_ptr<SeparatorBar> bar, double length,
@@ -492,17 +425,8 @@ public:
     MenuBarOwner menuBarOwnerAndNotches() const;
     static OwnerIdentity ownerIdentity(const RunningApplication& app);
 
-    // Diagnostics texts.
-    static std::string heldText(const std::optional<HidingTarget>& held);
     static std::string applyRecordText(const ApplyRecord& record, Instant now);
     static std::string peekCountsText(const PeekCounts& counts);
-    static std::string peekNarrowingText(int64_t major, const std::optional<std::string>& narrowingOff,
-                                         const std::optional<std::string>& peekNarrowingOff);
-
-    // Counts the interruption and puts the apply off; puts the divider back the way the person had it
-    // (collapsed with nothing hidden before, expanded again over what was hidden when the bar allows);
-    // ends through the log step.
-    Task<ApplyOutcome> recoverFromInterruption(Interruption interruption, Report& report);
 
     // Every ending of an apply: keeps the quiet-bar wait, records the apply as the last one, clears the
     // apply in flight while it is current, and logs its one line (at debug while a wait repeats the same
@@ -511,9 +435,6 @@ public:
                          const std::set<std::string>& hiddenKeys, const HidingTarget& target);
     static std::string resultText(const ApplyOutcome& outcome, bool quietNotes);
 
-    // The quiet-bar sample with the session's last return on record; `lastRead` finds the own windows
-    // and the apps with icons.
-    Task<Sample> sample(std::optional<BarLayoutRead> lastRead) override;
     // A sample, and when only a mouse-up of the last 0.3 s stands against a requested change with moves,
     // a second one once it is that old.
     Task<Sample> quietSample(bool needsMoves, std::optional<BarLayoutRead> lastRead, QuietRule rule);
@@ -569,6 +490,86 @@ public:
     }
 
 private:
+    // The apply's phases and the steps the apply and the peek build on: only the mechanism and,
+    // through `SeparatorPeek::Divider`, its peek call them.
+    // Main thread. When the generation is current: expanded (and the power activity begun when none is
+    // held), the divider made 10000 points long when placed; the time after the change. None otherwise.
+    std::optional<Instant> expand(uint64_t generation, SeparatorBar& bar) override;
+    // Main thread. When the generation is current: collapsed, the divider's collapsed look when placed,
+    // and the power activity ended; the time after the change. None otherwise.
+    std::optional<Instant> collapse(uint64_t generation, SeparatorBar& bar) override;
+    // Sleeps until `kUnstableAfterChange` after the own-change instant; at once before any stamp.
+    Task<void> waitAfterOwnChange() override;
+    // The settle wait over this mechanism's readings; a release ends it at its next reading.
+    Task<Settling> settle(BarLayoutRead read, SettleRequest request) override;
+    // The target's hidden bundle identifiers and unit identifiers, lower-cased.
+    static std::set<std::string> lowercasedKeys(const HidingTarget& target);
+    // Hands the outcome to the log step with the run's values and answers it.
+    ApplyOutcome endApply(ApplyRun& run, ApplyOutcome outcome);
+    // Main thread: shows the divider again when macOS hid it, and reads its placement.
+    Placement readPlacement();
+    // While the generation is current (the stop latch not consulted): no longer expanded, nothing held,
+    // the power activity ended.
+    void forgetExpansion(uint64_t generation);
+    // The caller holds the lock and has checked the generation.
+    static void storeRead(State& state, const BarLayoutRead& read, Instant at);
+    void storeLayout(const SeparatorLayout& layout) override;
+    static void setPostponed(State& state, const std::set<std::string>& keys, bool needsMoves);
+    // The back-off after `interruptions` interruptions under the rule.
+    static Duration backOff(int interruptions, QuietRule rule);
+    static void setNarrowingOff(State& state, const std::string& text);
+    static void clearPostponement(State& state);
+    static void dropHeldAndPostpone(State& state, const std::set<std::string>& keys);
+    static void confirmPins(State& state, const std::set<std::string>& confirmed,
+                            const std::set<std::string>& candidates);
+    // The pinned keys the layout shows to be stale; the caller removes them.
+    static std::set<std::string> stalePins(const std::set<std::string>& pinned,
+                                           const SeparatorLayout& layout);
+    static void noteInterruption(State& state, Instant at, const std::set<std::string>& loweredKeys,
+                                 const Start& start);
+    // Whether a left, right or centre mouse button is down in the HID state.
+    bool isButtonDown() const override;
+    // Main thread: hides the pointer where allowed (true when hidden), and shows it again.
+    bool hidePointer() override;
+    void showPointer() override;
+    // The child task of one ⌘-drag: runs the drag and leaves its result in the box.
+    static Task<void> commandDragTask(std::shared_ptr<SeparatorDrag> drag, SeparatorMove move,
+                                      std::shared_ptr<const SeparatorCurrency> mechanism, uint64_t generation,
+                                      Point home, std::shared_ptr<std::optional<SeparatorDrag::Result>> box);
+    // The phases, in the order they follow each other.
+    // After the read: stores it, keeps the pins, plans, gates and moves icons directly.
+    Task<ApplyOutcome> directMovePhase(ApplyRun& run);
+    Task<DirectRun> runDirectMove(ApplyRun& run);
+    // The choice between narrowing and a brief collapse, and the change, for the moves still needed.
+    Task<ApplyOutcome> chooseNarrowingOrCollapse(ApplyRun& run, Refresh current,
+                                                 std::vector<SeparatorMove> moves, bool unsettled,
+                                                 int movedCount);
+    // The stage after the move phases: clears the postponement, then expands (after the buttons go up
+    // when narrowed), verifies in place, or checks the bar is quiet and expands.
+    Task<ApplyOutcome> expandStage(ApplyRun& run);
+    Task<ApplyOutcome> verifyInPlace(ApplyRun& run);
+    Task<ApplyOutcome> quietCheckThenExpand(ApplyRun& run);
+    // From the expand step on, without a quiet check.
+    Task<ApplyOutcome> expandSettleVerify(ApplyRun& run);
+    Task<ApplyOutcome> verifyAndDecide(ApplyRun& run, const SeparatorLayout& layout);
+    // Samples every 0.02 s for at most 1 s while a button is down or a ⌘-drag pends.
+    Task<void> waitForButtonsUp(ApplyRun& run);
+    Task<Landing> waitForWindowLanding(ApplyRun& run, const SeparatorMove& move);
+    // Looks at once and every 0.02 s until `landed` holds, 1 s passed or the apply is no longer current.
+    Task<Landing> waitForLanding(ApplyRun& run, std::function<bool(const Refresh&)> landed);
+    Task<Landing> waitForSideLanding(ApplyRun& run, const SeparatorMove& move);
+    // Diagnostics texts.
+    static std::string heldText(const std::optional<HidingTarget>& held);
+    static std::string peekNarrowingText(int64_t major, const std::optional<std::string>& narrowingOff,
+                                         const std::optional<std::string>& peekNarrowingOff);
+    // Counts the interruption and puts the apply off; puts the divider back the way the person had it
+    // (collapsed with nothing hidden before, expanded again over what was hidden when the bar allows);
+    // ends through the log step.
+    Task<ApplyOutcome> recoverFromInterruption(Interruption interruption, Report& report);
+    // The quiet-bar sample with the session's last return on record; `lastRead` finds the own windows
+    // and the apps with icons.
+    Task<Sample> sample(std::optional<BarLayoutRead> lastRead) override;
+
     // What the peek uses of the divider.
     std::optional<SeparatorPeek::Start> beginPeek(const HidingTarget& target) override;
     void endPeek(uint64_t generation) override;
