@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "notifications/revealer_bar_reads.h"
+#include "support/world_builder.h"
 
 namespace ombrix {
 namespace {
@@ -167,6 +168,67 @@ TEST(RevealerBarReadsTest, BarWindowsAreTheStatusWindowsInABarRowAwayFromOursAnd
         status(8, Rect(845, 0, 22, 33)),         // middle at the notch's right edge: kept
     };
     EXPECT_EQ(Reads::barWindows(windows, displays, own, notches), (std::set<uint32_t>{1, 7, 8}));
+}
+
+class RevealerBarReadsWorldTest : public testing::WorldTest {
+protected:
+    std::shared_ptr<RevealerBarReads> make(const std::shared_ptr<SimWorld>& world) {
+        const Platform platform = world->platform();
+        Reads::Services services;
+        services.windowList = platform.windowList;
+        services.accessibility = platform.accessibility;
+        services.workspace = platform.workspace;
+        services.screens = platform.screens;
+        services.displays = platform.displays;
+        services.statusBar = platform.statusBar;
+        services.ownPID = world->ownPID();
+        services.majorVersion = world->version().major;
+        return std::make_shared<RevealerBarReads>(services);
+    }
+};
+
+TEST_F(RevealerBarReadsWorldTest, ReadsWhatTheAgentDrawsAndWhereTheBarIs) {
+    auto world =
+        build(testing::WorldBuilder()
+                  .version(27)
+                  .display(1440, 900)
+                  .systemItem(testing::ItemBuilder().identifier("com.apple.menuextra.wifi"))
+                  .app(testing::AppBuilder("com.example.weather", "Weather").item(testing::ItemBuilder())));
+    auto reads = make(world);
+    const Rect display = reads->display(Rect(100, 0, 22, 24));
+    EXPECT_EQ(display, Rect(0, 0, 1440, 900));
+    EXPECT_EQ(reads->display(std::nullopt), Rect(0, 0, 1440, 900));
+
+    std::optional<BarRead> read;
+    spawn(reads->readDrawnSettled(display), [&](std::optional<BarRead> answer) { read = std::move(answer); });
+    runUntilIdle();
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->isComplete);
+    EXPECT_TRUE(read->namesItems);
+    std::set<std::string> bases;
+    for (const BarRead::Item& item : read->items)
+        bases.insert(item.base);
+    EXPECT_TRUE(bases.count("com.example.weather")) << ::testing::PrintToString(bases);
+    EXPECT_TRUE(bases.count("com.apple.menuextra.wifi")) << ::testing::PrintToString(bases);
+
+    bool drawn = false;
+    spawn(reads->barIsDrawn(Point{100, 12}), [&](bool answer) { drawn = answer; });
+    runUntilIdle();
+    EXPECT_TRUE(drawn);
+    spawn(reads->barIsDrawn(Point{100, 400}), [&](bool answer) { drawn = answer; });
+    runUntilIdle();
+    EXPECT_FALSE(drawn);
+
+    std::optional<std::string> reason = "unset";
+    std::set<uint32_t> ids;
+    spawn(reads->busyReason(Point{100, 12}),
+          [&](std::pair<std::optional<std::string>, std::set<uint32_t>> answer) {
+              reason = answer.first;
+              ids = answer.second;
+          });
+    runUntilIdle();
+    EXPECT_EQ(reason, std::nullopt);
+    EXPECT_FALSE(ids.empty());
 }
 
 }  // namespace
