@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "menubar/drawn_items_reader.h"
 #include "menubar/menu_session_monitor.h"
 #include "menubar/screen_geometry.h"
@@ -24,7 +26,44 @@ bool holds(const Rect& rect, Point point) {
            point.y <= rect.maxY();
 }
 
+// "(x, y, width, height)" with one decimal at least, as a rectangle describes itself.
+std::string describe(const Rect& rect) {
+    const auto number = [](double value) {
+        std::string text = fmt::format("{}", value);
+        if (text.find_first_of(".eEn") == std::string::npos)
+            text += ".0";
+        return text;
+    };
+    return "(" + number(rect.minX()) + ", " + number(rect.minY()) + ", " + number(rect.width()) + ", " +
+           number(rect.height()) + ")";
+}
+
 }  // namespace
+
+std::string RevealerBarReads::currentScreenSignature() const {
+    return screenSignature(services_.screens->screens());
+}
+
+std::string RevealerBarReads::screenSignature(const std::vector<ScreenInfo>& screens) {
+    std::string signature;
+    for (const ScreenInfo& screen : screens) {
+        if (!signature.empty())
+            signature += "; ";
+        signature += describe(screen.frame) + " ";
+        const std::optional<Rect>& left = screen.auxiliaryTopLeftArea;
+        const std::optional<Rect>& right = screen.auxiliaryTopRightArea;
+        std::optional<Rect> gap;
+        if (left && right && !left->isEmpty() && !right->isEmpty()) {
+            const double minX = screen.frame.minX() + left->width();
+            const double maxX = screen.frame.maxX() - right->width();
+            const double height = std::max({left->height(), right->height(), screen.safeAreaTopInset});
+            if (maxX - minX >= 1 && height >= 1)
+                gap = Rect(minX, screen.frame.maxY() - height, maxX - minX, height);
+        }
+        signature += gap ? describe(*gap) : "-";
+    }
+    return signature;
+}
 
 RevealerBarReads::RevealerBarReads(Services services) : services_(std::move(services)), queue_(kQueueLabel) {}
 

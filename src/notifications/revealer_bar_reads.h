@@ -126,6 +126,11 @@ public:
                                          const std::vector<Rect>& ownFrames,
                                          const std::vector<Rect>& notches);
 
+    // The screens' frames and notch gaps as one text, in the screens' order: a change of it is a change
+    // of the display arrangement.
+    std::string currentScreenSignature() const;
+    static std::string screenSignature(const std::vector<ScreenInfo>& screens);
+
 private:
     BusyInputs gatherBusyInputs();
     bool barIsDrawnNow(Point point) const;

@@ -170,6 +170,22 @@ TEST(RevealerBarReadsTest, BarWindowsAreTheStatusWindowsInABarRowAwayFromOursAnd
     EXPECT_EQ(Reads::barWindows(windows, displays, own, notches), (std::set<uint32_t>{1, 7, 8}));
 }
 
+TEST(RevealerBarReadsTest, TheScreenSignatureNamesEachFrameAndNotchGap) {
+    ScreenInfo notched;
+    notched.frame = Rect(0, 0, 1512, 982);
+    notched.auxiliaryTopLeftArea = Rect(0, 950, 656, 32);
+    notched.auxiliaryTopRightArea = Rect(856, 950, 656, 32);
+    notched.safeAreaTopInset = 33;
+    ScreenInfo plain;
+    plain.frame = Rect(1512, 0, 1920, 1080.5);
+    EXPECT_EQ(Reads::screenSignature({notched, plain}),
+              "(0.0, 0.0, 1512.0, 982.0) (656.0, 949.0, 200.0, 33.0); (1512.0, 0.0, 1920.0, 1080.5) -");
+    // Areas that leave no gap are no notch.
+    notched.auxiliaryTopRightArea = Rect(656, 950, 856, 32);
+    EXPECT_EQ(Reads::screenSignature({notched}), "(0.0, 0.0, 1512.0, 982.0) -");
+    EXPECT_EQ(Reads::screenSignature({}), "");
+}
+
 class RevealerBarReadsWorldTest : public testing::WorldTest {
 protected:
     std::shared_ptr<RevealerBarReads> make(const std::shared_ptr<SimWorld>& world) {
