@@ -446,7 +446,11 @@ AXCopyResult SimAXTree::attributeLocked(const Node& node, const std::string& att
             if (node.kind == NodeKind::agentWrapper) {
                 if (auto fault = wrapperFaults.find({node.item, attr}); fault != wrapperFaults.end()) {
                     // The agent fails to answer for this one wrapper; the others answer as usual.
-                    return failed(fault->second);
+                    if (fault->second.answersLeft > 0) {
+                        --fault->second.answersLeft;
+                    } else {
+                        return failed(fault->second.error);
+                    }
                 }
             }
             if (attr == AXAttribute::role) {

@@ -470,10 +470,11 @@ bool SimWorld::setAccessibility(pid_t pid, SimAccessibilitySpec accessibility) {
     return true;
 }
 
-void SimWorld::setWrapperFault(SimItemID item, const std::string& attribute, std::optional<AXError> error) {
+void SimWorld::setWrapperFault(SimItemID item, const std::string& attribute, std::optional<AXError> error,
+                               int answersFirst) {
     SimModel::Transaction tx(*model_);
     if (error) {
-        model_->ax.wrapperFaults[{item, attribute}] = *error;
+        model_->ax.wrapperFaults[{item, attribute}] = SimAXTree::WrapperFault{*error, answersFirst};
     } else {
         model_->ax.wrapperFaults.erase({item, attribute});
     }

@@ -348,8 +348,10 @@ public:
     // with. False when no such process runs.
     bool setAccessibility(pid_t pid, SimAccessibilitySpec accessibility);
     // On 27, the agent's wrapper of `item` fails to give `attribute` ("AXPosition", "AXChildren",
-    // "AXIdentifier", ...) with `error` from now on; none answers it again.
-    void setWrapperFault(SimItemID item, const std::string& attribute, std::optional<AXError> error);
+    // "AXIdentifier", ...) with `error` from now on, or once it has answered `answersFirst` more reads of
+    // it (a read that fails only the second time); none answers it again.
+    void setWrapperFault(SimItemID item, const std::string& attribute, std::optional<AXError> error,
+                         int answersFirst = 0);
     // Observers of processes with this bundle identifier cannot be made (`error`) from now on; none lets
     // them be made again.
     void setObserverCreationFault(const std::string& bundleIdentifier, std::optional<AXError> error);

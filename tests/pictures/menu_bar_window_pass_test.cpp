@@ -169,6 +169,25 @@ TEST_F(MenuBarWindowPassTest, WithoutTheWholeLayoutOfTheItemsNeverPicturedNothin
     EXPECT_TRUE(report.missed.empty());
 }
 
+TEST_F(MenuBarWindowPassTest, AFailedSecondReadOfTheItemsNeverPicturedCountsOnlyAgainstThePicturedIcons) {
+    make();
+    CaptureCoordinator::Job j = job();
+    // Weather is not drawn, so the read after the picture is not for it; Notes is pictured.
+    j.targets[0].pid = 99999;
+    // A system item's frame answers the two reads before the picture, then fails.
+    const std::vector<SimStatusItemView> items = world->screen().items;
+    const auto system = std::find_if(items.begin(), items.end(), [](const auto& i) { return i.isSystem; });
+    ASSERT_NE(system, items.end());
+    world->setWrapperFault(system->id, "AXPosition", AXError::cannotComplete, 2);
+    const Report report = MenuBarWindowPass::picture(j, *capturer, services);
+    EXPECT_EQ(report.methods.size(), 1u);
+    EXPECT_TRUE(report.glyphs.empty());
+    EXPECT_EQ(report.skipped, (std::vector<std::string>{logText("com.example.weather") + " not drawn",
+                                                        logText("com.example.notes") +
+                                                            " too near an item never pictured, or a stack"}));
+    EXPECT_EQ(report.missed, (std::unordered_set<MenuBarItemKey>{j.targets[1].key}));
+}
+
 TEST_F(MenuBarWindowPassTest, AnItemThatMovesBetweenTheTwoReadsIsRefusedAsMoved) {
     make();
     CaptureCoordinator::Job j = job();
