@@ -480,6 +480,20 @@ void SimWorld::setWrapperFault(SimItemID item, const std::string& attribute, std
     }
 }
 
+void SimWorld::setWrapperOffset(SimItemID item, Point offset) {
+    SimModel::Transaction tx(*model_);
+    if (offset.x == 0 && offset.y == 0) {
+        model_->ax.wrapperOffsets.erase(item);
+    } else {
+        model_->ax.wrapperOffsets[item] = offset;
+    }
+}
+
+void SimWorld::setOverflowButtonFrame(std::optional<Rect> frame) {
+    SimModel::Transaction tx(*model_);
+    model_->ax.overflowButtonFrame = frame;
+}
+
 void SimWorld::setObserverCreationFault(const std::string& bundleIdentifier, std::optional<AXError> error) {
     SimModel::Transaction tx(*model_);
     if (error) {

@@ -352,6 +352,12 @@ public:
     // it (a read that fails only the second time); none answers it again.
     void setWrapperFault(SimItemID item, const std::string& attribute, std::optional<AXError> error,
                          int answersFirst = 0);
+    // On 27, the agent reports the wrapper of `item` shifted by `offset` from where the icon is drawn, so
+    // that it may lie over a neighbour's, as icons stack where the bar overflows; (0, 0) ends it.
+    void setWrapperOffset(SimItemID item, Point offset);
+    // On 27, the agent shows its overflow button at `frame` on the main bar, among the icons, whether or
+    // not the bar is full; none puts it back where and when the bar's fullness puts it.
+    void setOverflowButtonFrame(std::optional<Rect> frame);
     // Observers of processes with this bundle identifier cannot be made (`error`) from now on; none lets
     // them be made again.
     void setObserverCreationFault(const std::string& bundleIdentifier, std::optional<AXError> error);

@@ -148,6 +148,56 @@ TEST_F(MenuBarWindowPassTest, RefusalsNameTheTargetAndOnlyPictureFaultsCountAsMi
     }
 }
 
+TEST_F(MenuBarWindowPassTest, IconsStackedWhereTheBarOverflowsAreRefusedBeforeAnyPictureAndMissed) {
+    make();
+    auto itemOf = [this](const std::string& bundleID) {
+        for (const SimStatusItemView& item : world->screen().items) {
+            if (item.ownerBundleIdentifier == bundleID) {
+                return item;
+            }
+        }
+        ADD_FAILURE() << bundleID;
+        return SimStatusItemView{};
+    };
+    const SimStatusItemView weather = itemOf("com.example.weather");
+    const SimStatusItemView notes = itemOf("com.example.notes");
+    const std::string weatherText = logText("com.example.weather");
+    const std::string notesText = logText("com.example.notes");
+    struct Case {
+        std::string name;
+        std::function<void()> stack;
+        std::vector<std::string> skipped;
+        std::size_t glyphs;
+    };
+    const std::vector<Case> cases = {
+        {"one icon drawn over the other",
+         [&] {
+             world->setWrapperOffset(weather.id, Point{notes.frame.minX() - weather.frame.minX() + 3, 0});
+         },
+         {weatherText + " stacked where the menu bar overflows",
+          notesText + " stacked where the menu bar overflows"},
+         0},
+        {"the overflow button over one icon",
+         [&] { world->setOverflowButtonFrame(weather.frame.offsetBy(4, 0)); },
+         {weatherText + " stacked where the menu bar overflows"},
+         1},
+    };
+    for (const Case& c : cases) {
+        c.stack();
+        const Report report = MenuBarWindowPass::picture(job(), *capturer, services);
+        world->setWrapperOffset(weather.id, Point{0, 0});
+        world->setOverflowButtonFrame(std::nullopt);
+        std::vector<std::string> skipped = report.skipped;
+        std::sort(skipped.begin(), skipped.end());
+        std::vector<std::string> expected = c.skipped;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(skipped, expected) << c.name;
+        EXPECT_EQ(report.missed.size(), c.skipped.size()) << c.name;
+        EXPECT_EQ(report.glyphs.size(), c.glyphs) << c.name;
+        EXPECT_EQ(report.methods.size(), c.glyphs) << c.name;
+    }
+}
+
 TEST_F(MenuBarWindowPassTest, AnAgentThatCannotBeReadEndsThePassWithOnlyItsProblem) {
     make();
     CaptureCoordinator::Job j = job();
