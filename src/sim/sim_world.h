@@ -429,6 +429,11 @@ public:
                            std::optional<SimWindowNumber> window = std::nullopt);
     void clearWindowKeyFaults();
     void setDisplayListFault(SimDisplayListFault fault);
+    // The screen of display `display` leaves "NSScreenNumber" out of its device description (or gives it
+    // again); false when there is no such display.
+    bool setScreenNumberMissing(uint32_t display, bool missing);
+    // The screen locks (the session dictionary lists "CGSSessionScreenIsLocked" true) or unlocks.
+    void setScreenLocked(bool locked);
     // The window server takes this long to answer a window list (zero: at once).
     void setWindowListReadTime(Duration duration);
     // A newly drawn status item slides into its place over `delay` (zero: it is in place at once), as the
