@@ -36,9 +36,9 @@ CachedGlyph glyph(std::optional<GlyphFingerprint> fingerprint = std::nullopt, bo
 class CaptureRunTest : public testing::CatalogTest {
 protected:
     // A world of `major` with two apps, the catalog over it, and a coordinator whose jobs the fake runner
-    // below answers.
+    // below answers, or, with `simulatedCapture`, the job runner over the simulated Mac's capture.
     void make(int major = 27, CaptureSource source = CaptureSource::menubarWindow(),
-              WorldBuilder builder = WorldBuilder()) {
+              WorldBuilder builder = WorldBuilder(), bool simulatedCapture = false) {
         build(builder.version(major)
                   .app(AppBuilder("com.example.weather", "Weather").item(ItemBuilder().symbol("cloud")))
                   .app(AppBuilder("com.example.notes", "Notes").item(ItemBuilder().symbol("pencil"))),
@@ -63,6 +63,15 @@ protected:
         services.loginSession = platform.loginSession;
         services.workspace = platform.workspace;
         services.runJob = [this](Job job) { return fakeJob(this, std::move(job)); };
+        if (simulatedCapture) {
+            auto capturer = std::make_shared<MenuBarCapturer>(MenuBarCapturer::Services{
+                platform.screenCapture, platform.permissions, platform.displays, world->ownPID()});
+            CaptureJobRunner::Services runner;
+            runner.menuBarWindow = {platform.accessibility, platform.workspace, platform.displays};
+            services.runJob = [capturer, runner](Job job) {
+                return CaptureJobRunner::runJob(std::move(job), *capturer, runner);
+            };
+        }
         services.isOpenerBusy = [this] { return openerBusy; };
         services.isHidingApplying = [this] { return hidingApplies; };
         if (clockHolds) {
@@ -315,12 +324,16 @@ TEST_F(CaptureRunTest, TheFirstOfTheJobAndItsDeadlineAnswersAndTheJobIsNeverCanc
         Job job;
         job.settle = c.settle;
         const Instant started = now();
+        const std::size_t tasksBefore = runtime().tasks().liveCount();
         spawn(race(this, job));
         advance(c.answeredAfter - milliseconds(1));
         EXPECT_FALSE(raced.has_value());
         advance(milliseconds(1));
         ASSERT_TRUE(raced.has_value());
         EXPECT_EQ(*racedAt - started, c.answeredAfter);
+        // The loser of a time-out, the job, runs on; the timer a job beat is gone at once.
+        runUntilIdle();
+        EXPECT_EQ(runtime().tasks().liveCount(), tasksBefore + (c.jobTime > c.answeredAfter ? 1 : 0));
         EXPECT_EQ(raced->problem, c.problem);
         EXPECT_TRUE(raced->glyphs.empty());
         // The job runs on to its end; a late report changes nothing.
@@ -643,26 +656,8 @@ TEST_F(CaptureRunTest, AJobIsBuiltFromTheCatalogsSnapshotByTheSource) {
 }
 
 TEST_F(CaptureRunTest, ARunThroughTheSimulatedCaptureStoresTheDrawnIconsPictures) {
-    make();
+    make(27, CaptureSource::menubarWindow(), WorldBuilder(), true);
     const Platform platform = world->platform();
-    auto capturer = std::make_shared<MenuBarCapturer>(MenuBarCapturer::Services{
-        platform.screenCapture, platform.permissions, platform.displays, world->ownPID()});
-    CaptureJobRunner::Services runnerServices;
-    runnerServices.menuBarWindow = {platform.accessibility, platform.workspace, platform.displays};
-    CaptureCoordinator::Services services;
-    services.catalog = catalog;
-    services.cache = cache;
-    services.images = images;
-    services.screens = platform.screens;
-    services.geometry =
-        std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
-    services.workspace = platform.workspace;
-    services.runJob = [capturer, runnerServices](Job job) {
-        return CaptureJobRunner::runJob(std::move(job), *capturer, runnerServices);
-    };
-    services.ownPID = world->ownPID();
-    coordinator = CaptureCoordinator::make(std::move(services));
-
     std::optional<DrawnSnapshot> drawn = DrawnItemsReader::read(platform.accessibility, *platform.workspace,
                                                                 false, DrawnItemsReader::kTimeout);
     ASSERT_TRUE(drawn.has_value());
