@@ -24,6 +24,7 @@
 #include "hiding/controller/separator_stand_in.h"
 #include "hiding/hiding_mechanism.h"
 #include "menubar/app_identity_cache.h"
+#include "menubar/bar_context.h"
 #include "menubar/install_location.h"
 #include "menubar/menu_bar_change_observer.h"
 #include "menubar/menu_bar_scanner.h"
@@ -39,7 +40,10 @@
 #include "panel/panel_view_model.h"
 #include "personalise/icons/custom_icon_renderer.h"
 #include "personalise/panel_rename_model.h"
+#include "pictures/capture_coordinator.h"
+#include "pictures/capture_job_runner.h"
 #include "pictures/item_image_provider.h"
+#include "pictures/menu_bar_capturer.h"
 #include "runtime/main_thread.h"
 #include "runtime/observation.h"
 #include "runtime/subscription.h"
@@ -259,6 +263,46 @@ void AppEnvironment::build() {
     // 17. bundleGlyphs: BundleGlyphProvider with catalog.
     // 18. captures: CaptureCoordinator with catalog, permissions, hiding, known, sessions, opener,
     //     imageCache, images, a MenuBarCapturer, the own pid and the current capture source.
+    //     The opener's busy state and the picture cache and provider join it once they are built; the
+    //     clock assist, built later, is asked through this environment, held weakly.
+    {
+        CaptureCoordinator::Services services;
+        services.isScreenCaptureAllowed = [permissions = std::weak_ptr<PermissionCenter>(permissions_)] {
+            auto center = permissions.lock();
+            return center && center->isScreenCaptureGranted();
+        };
+        services.catalog = catalog_;
+        services.sessions = sessions_;
+        services.screens = platform.screens;
+        services.geometry = geometry;
+        services.loginSession = platform.loginSession;
+        services.workspace = platform.workspace;
+        auto capturer = std::make_shared<MenuBarCapturer>(MenuBarCapturer::Services{
+            platform.screenCapture, platform.permissions, platform.displays, ownPID});
+        CaptureJobRunner::Services runner;
+        runner.menuBarWindow = {platform.accessibility, platform.workspace, platform.displays};
+        runner.statusWindows = {
+            platform.accessibility, platform.windowList, platform.displays,
+            std::shared_ptr<const OwnChangeInstant>(owner->context, &owner->context->ownChange()), ownPID};
+        services.runJob = [capturer, runner](CaptureCoordinator::Job job) {
+            return CaptureJobRunner::runJob(std::move(job), *capturer, runner);
+        };
+        services.isHidingApplying = [hiding = std::weak_ptr<HidingController>(hiding_)] {
+            auto controller = hiding.lock();
+            return controller && controller->isApplying();
+        };
+        services.holdsPicturesBack = [environment] {
+            auto self = environment.lock();
+            return self && self->clock_ && self->clock_->holdsPicturesBack();
+        };
+        services.ownFrames = [program = owner->context, geometry] {
+            return BarContext::current(program->ownStatusItems(), *geometry).ownFrames();
+        };
+        services.ownPID = ownPID;
+        services.osMajorVersion = static_cast<int>(flags.major());
+        services.captureSource = CaptureSource::forMajorVersion(services.osMajorVersion);
+        captures_ = CaptureCoordinator::make(std::move(services));
+    }
     // 19. barOrderRecorder: BarOrderRecorder with catalog and barOrder.
     BarOrderRecorder::Sources orderSources;
     orderSources.skippedKeys = [hiding = std::weak_ptr<HidingController>(hiding_)] {
@@ -440,6 +484,7 @@ void AppEnvironment::startControllers(bool safe) {
     // 9. MenuSessionMonitor.start().
     sessions_->start();
     // 10. CaptureCoordinator.start.
+    captures_->start();
     // 11. BundleGlyphProvider: its observation loop and one refresh.
     // 12. ItemOpener.start().
     // 13. NotificationRevealer.start.
@@ -464,6 +509,7 @@ void AppEnvironment::prepareForUpdate() {
     hiding_->beginUpdateSuspension();
     catalog_->stop();
     // CaptureCoordinator.stop.
+    captures_->stop();
     log_.notice("an update is being installed: hiding, the catalog and the captures stopped");
     updateDeadline_ = spawn(runUpdateDeadline(weak_from_this()));
 }
@@ -501,6 +547,7 @@ void AppEnvironment::updateEnded() {
     }
     catalog_->start();
     // CaptureCoordinator.start.
+    captures_->start();
     if (hiding_->isUpdating()) {
         hiding_->setUpdating(false);
         hiding_->noteEvent("the update did not quit Ombrix: hiding resumes");

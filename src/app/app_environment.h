@@ -34,6 +34,7 @@ namespace ombrix {
 struct AppProcess;
 class BarOrderMemory;
 class BarOrderRecorder;
+class CaptureCoordinator;
 class ClockAssist;
 class HidingController;
 class InstalledAppsIndex;
@@ -87,6 +88,7 @@ public:
     const std::shared_ptr<SystemItemLearner>& systemItemLearner() const { return systemItemLearner_; }
     const std::shared_ptr<OpenStrategyStore>& strategies() const { return strategies_; }
     const std::shared_ptr<MenuSessionMonitor>& sessions() const { return sessions_; }
+    const std::shared_ptr<CaptureCoordinator>& captures() const { return captures_; }
     const std::shared_ptr<BarOrderRecorder>& barOrderRecorder() const { return barOrderRecorder_; }
     const std::shared_ptr<PanelCoordinator>& panel() const { return panel_; }
     const std::shared_ptr<NotificationMonitor>& notifications() const { return notifications_; }
@@ -115,6 +117,7 @@ private:
     std::shared_ptr<SystemItemLearner> systemItemLearner_;
     std::shared_ptr<OpenStrategyStore> strategies_;
     std::shared_ptr<MenuSessionMonitor> sessions_;
+    std::shared_ptr<CaptureCoordinator> captures_;
     std::shared_ptr<BarOrderRecorder> barOrderRecorder_;
     std::shared_ptr<PanelThemeEnvironment> themeEnvironment_;
     std::shared_ptr<PanelThemeModel> themeModel_;

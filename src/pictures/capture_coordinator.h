@@ -1,11 +1,21 @@
-// CaptureCoordinator: takes the pictures of menu bar icons, so that the panel can show the real icons.
+// CaptureCoordinator: the one object that decides when, and which, menu bar icons of other apps are
+// pictured for the panel, and the one capture run every picture goes through.
 //
-// For now it offers what hiding needs of it: pictures of the icons about to hide, taken before they hide,
-// with a wait that hiding may cut short. The pictures themselves are taken by a capture source that the
-// application environment gives it once screen capture exists; without one nothing is pictured.
+// Main thread only; owned by the application environment for the life of the process (tests make their
+// own). It keeps what the capture paths share: the icons being pictured now (`inFlight`,
+// `activeCaptures`), the icons whose pictures failed (`misses`), when each drawn icon was first seen
+// drawn, and the wait in progress before hiding. `isRefreshing`, `lastCaptureDate` and `lastProblem` are
+// observable and tell their observers only of a real change.
 //
-// Main thread only. `captureBeforeHiding` never fails towards its caller: it returns a report that says
-// what was asked and whether the wait ended early.
+// A capture run (`capture`) builds a self-contained job on the main thread, runs it with the job runner
+// under a deadline of its settle time plus 3 s (`runWithDeadline`: whichever of the job and the timer
+// answers first wins; the job is never cancelled and a late report is dropped), then applies the report
+// back on the main thread: stores the glyphs, keeps the per-icon misses, sets the observables and writes
+// one summary line. It never throws; several runs may overlap.
+//
+// `start()` and `stop()` bracket the observation of the catalog and the automatic capture's timer; runs
+// already under way finish normally after `stop()`. Icons of the program's own process are never
+// pictured.
 #pragma once
 
 #include <functional>
@@ -20,21 +30,29 @@
 #include <unordered_set>
 #include <vector>
 
+#include "catalog/menu_bar_catalog.h"
 #include "hiding/resume_once.h"
 #include "menubar/item_layout_matching.h"
+#include "menubar/menu_bar_item.h"
 #include "menubar/menu_bar_item_key.h"
 #include "menubar/menu_bar_snapshot.h"
+#include "menubar/menu_session_monitor.h"
 #include "menubar/screen_geometry.h"
 #include "pictures/capture_source.h"
+#include "pictures/captured_image_provider.h"
 #include "pictures/glyph_fingerprint.h"
 #include "pictures/item_image_cache.h"
 #include "platform/accessibility.h"
 #include "platform/displays.h"
+#include "platform/login_session.h"
 #include "platform/screens.h"
 #include "platform/window_list.h"
 #include "platform/workspace.h"
 #include "runtime/clock.h"
 #include "runtime/geometry.h"
+#include "runtime/log.h"
+#include "runtime/observation.h"
+#include "runtime/subscription.h"
 #include "runtime/task.h"
 
 namespace ombrix {
@@ -119,11 +137,35 @@ public:
 
     // Takes the pictures of the given owners and item keys; done when the returned task ends.
     using Source = std::function<Task<void>(std::set<std::string> ownerIDs, std::set<std::string> itemKeys)>;
+    // Runs one job to its report, off the main thread's state (the job is a copied value).
+    using JobRunner = std::function<Task<Report>(Job job)>;
 
+    // What the coordinator works with, all given at construction. A coordinator given only the first
+    // three waits before hiding and pictures nothing else.
     struct Services {
-        Source source;                                 // none: nothing is ever pictured
+        Source source;                                 // none: nothing is pictured before hiding
         std::function<bool()> isScreenCaptureAllowed;  // empty: allowed
         bool picturesHiddenItems = false;              // the source sees hidden icons anyway
+
+        std::shared_ptr<MenuBarCatalog> catalog;
+        std::shared_ptr<MenuSessionMonitor> sessions;
+        std::shared_ptr<ItemImageCache> cache;
+        std::shared_ptr<CapturedImageProvider> images;
+        std::shared_ptr<Screens> screens;
+        std::shared_ptr<ScreenGeometry> geometry;
+        std::shared_ptr<LoginSession> loginSession;
+        std::shared_ptr<Workspace> workspace;
+        JobRunner runJob;  // none: every job answers an empty report
+        // Whether the item opener is busy opening an icon, whether hiding is moving icons, and the clock
+        // assist's rule that holds pictures back (none: it never does).
+        std::function<bool()> isOpenerBusy;
+        std::function<bool()> isHidingApplying;
+        std::function<bool()> holdsPicturesBack;
+        // The frames of the program's own chevron and divider that are present now.
+        std::function<std::vector<Rect>()> ownFrames;
+        pid_t ownPID = 0;
+        int osMajorVersion = 27;
+        CaptureSource captureSource = CaptureSource::menubarWindow();
     };
 
     // -- Building jobs (main thread) and the waits before a capture --
@@ -160,9 +202,60 @@ public:
     static constexpr Duration kBeforeHidingLimit = std::chrono::seconds(2);
 
     static std::shared_ptr<CaptureCoordinator> make(Services services);
+    CaptureCoordinator(const CaptureCoordinator&) = delete;
+    CaptureCoordinator& operator=(const CaptureCoordinator&) = delete;
 
-    void start() { isStarted_ = true; }
+    // -- State --
     bool isStarted() const { return isStarted_; }
+    bool isRefreshing() const { return isRefreshing_.get(); }
+    // Refresh Icons marks its run; observers hear only of a change.
+    void setRefreshing(bool refreshing) { isRefreshing_.setIfChanged(refreshing); }
+    std::optional<Date> lastCaptureDate() const { return lastCaptureDate_.get(); }
+    std::optional<std::string> lastProblem() const { return lastProblem_.get(); }
+    int activeCaptures() const { return activeCaptures_; }
+    const std::unordered_map<MenuBarItemKey, int>& inFlight() const { return inFlight_; }
+    const std::unordered_map<MenuBarItemKey, Miss>& misses() const { return misses_; }
+    const CaptureSource& source() const { return source_; }
+    pid_t ownPID() const { return services_.ownPID; }
+    // When the icon was first seen drawn in the latest reading, on the bar window source.
+    std::optional<Instant> firstSeenDrawn(const MenuBarItemKey& key) const;
+
+    // Reads the permission, arms the observation of the catalog and loads the stored pictures; a second
+    // call does nothing.
+    void start();
+    // Ends the observation and the automatic timer and forgets when icons were first drawn; keeps the
+    // misses, the counts and the observables.
+    void stop();
+
+    // -- Display bars --
+    // The strip of the screen's own menu bar, or none for a screen without one of its own or without a
+    // display number.
+    std::optional<DisplayBar> displayBar(const ScreenInfo& screen) const;
+
+    // -- Busy reasons, settle times and the deadline --
+    static constexpr Duration kForeignMenuWindow = std::chrono::seconds(60);
+    static constexpr Duration kMinimumSettle = std::chrono::milliseconds(100);
+    static constexpr Duration kDrawnSettle = std::chrono::seconds(1);
+    static constexpr Duration kDeadlineMargin = std::chrono::seconds(3);
+    // Why the menu bar should not be pictured now, or none.
+    std::optional<std::string> busyReason() const;
+    // How long to let the icon finish drawing before it is pictured.
+    Duration settleTime(const MenuBarItemKey& key, std::optional<Instant> drawnSince) const;
+    // The job's report, or the time-out report once its settle time plus 3 s passed first.
+    Task<Report> runWithDeadline(Job job);
+
+    // -- The capture run --
+    // Pictures `items` (in that order) and applies the report; the number of glyphs stored.
+    // `isStillWanted` is asked once after the job, only when it pictured something.
+    Task<int> capture(std::vector<MenuBarItem> items, std::string reason, bool useLiveFrames, Duration settle,
+                      std::optional<Instant> discardAfter, bool briefOutcome,
+                      std::function<bool()> isStillWanted = {});
+    // The job a run of these items would run now: what the run builds before it raises its counts.
+    // None when no item is left or no screen has a bar.
+    std::optional<Job> makeJob(const std::vector<MenuBarItem>& items, bool useLiveFrames, Duration settle,
+                               std::optional<Instant> discardAfter) const;
+    // Whether the item is one the system never lets be pictured.
+    static bool isNeverCapturedItem(const MenuBarItem& item);
 
     // Pictures the current icons of `ownerIDs` and `itemKeys` before they hide. Returns at once with an
     // empty report when not started, not allowed to capture, both sets are empty, or the source pictures
@@ -172,15 +265,54 @@ public:
     void endBeforeHidingWait();
     bool isWaitingBeforeHiding() const { return beforeHidingWait_ != nullptr; }
 
+    // The automatic capture check, run after each change the observation sees; nothing while stopped.
+    // For now it keeps `firstSeenDrawn` up to date.
+    void considerAutomaticCapture();
+    // Arms the automatic capture's one timer for `at`, unless it already fires no later.
+    void scheduleAutomatic(Instant at);
+    std::optional<Instant> automaticDeadline() const { return automaticDeadline_; }
+    // Drops every picture and every miss, and forgets when the last picture was taken.
+    void forgetAllGlyphs(const std::string& reason);
+
 private:
-    explicit CaptureCoordinator(Services services) : services_(std::move(services)) {}
-    static Task<void> capture(Source source, std::set<std::string> owners, std::set<std::string> keys,
-                              std::shared_ptr<ResumeOnce<bool>> wait);
+    explicit CaptureCoordinator(Services services);
+    static Task<void> takeBeforeHiding(Source source, std::set<std::string> owners,
+                                       std::set<std::string> keys, std::shared_ptr<ResumeOnce<bool>> wait);
+    static Task<void> loadThenCheck(std::shared_ptr<ItemImageCache> cache,
+                                    std::weak_ptr<CaptureCoordinator> coordinator);
+    static Task<void> automaticTimer(Instant at, std::weak_ptr<CaptureCoordinator> coordinator);
+    // The items a run keeps: not the program's own, not one the system never lets be pictured.
+    std::vector<MenuBarItem> picturable(const std::vector<MenuBarItem>& items) const;
+    std::vector<DisplayBar> currentDisplayBars() const;
     static Task<void> limit(std::shared_ptr<ResumeOnce<bool>> wait);
+    static Task<void> deadlineTimer(Duration deadline, std::shared_ptr<ResumeOnce<Report>> once);
+    void armObservation(int generation);
+    void observedChange(int generation);
+    bool isScreenCaptureGranted() const;
+    // Steps of the run after the job answered, on the main thread.
+    int applyReport(const std::vector<MenuBarItem>& items, const Job& job, Report report,
+                    const std::string& reason, Instant started, bool briefOutcome,
+                    const std::function<bool()>& isStillWanted);
+    bool keepsStoredGlyph(const MenuBarItemKey& key, const CachedGlyph& glyph) const;
 
     Services services_;
+    Logger log_{"com.velmorn.ombrix", "capture"};
+    Observable<bool> isRefreshing_{false};
+    Observable<std::optional<Date>> lastCaptureDate_;
+    Observable<std::optional<std::string>> lastProblem_;
     bool isStarted_ = false;
+    CaptureSource source_;
+    int activeCaptures_ = 0;
+    std::unordered_map<MenuBarItemKey, int> inFlight_;
+    std::unordered_map<MenuBarItemKey, Instant> firstSeenDrawn_;
+    bool hasSeenDrawn_ = false;
+    std::unordered_map<MenuBarItemKey, Miss> misses_;
+    bool wasScreenCaptureGranted_ = false;
+    std::optional<TaskHandle> automaticTask_;
+    std::optional<Instant> automaticDeadline_;
     std::shared_ptr<ResumeOnce<bool>> beforeHidingWait_;
+    int observationGeneration_ = 0;
+    Subscription observation_;
 };
 
 }  // namespace ombrix

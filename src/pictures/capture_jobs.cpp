@@ -54,7 +54,7 @@ std::optional<CaptureCoordinator::DisplayBar> CaptureCoordinator::displayBar(con
                                                                              const ScreenGeometry& geometry,
                                                                              bool screensHaveSeparateSpaces) {
     const bool hasBar = (screen.frame.minX() == 0 && screen.frame.minY() == 0) || screensHaveSeparateSpaces;
-    if (!hasBar) {
+    if (!hasBar || !screen.hasScreenNumber) {
         return std::nullopt;
     }
     const double height = geometry.menuBarHeight(screen);

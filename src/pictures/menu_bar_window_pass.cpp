@@ -224,9 +224,6 @@ Report picture(const CaptureCoordinator::Job& job, MenuBarCapturer& capturer, co
     if (!report.axErrorCode) {
         report.axErrorCode = wrappersAfter ? wrappersAfter->firstFailure : std::nullopt;
     }
-    // A failed second read of the items never pictured refuses every crop, but it says nothing about the
-    // items themselves: only a read that judged a crop unsafe counts against its item.
-    const bool afterReadJudges = wrappersAfter && wrappersAfter->hasEveryFrame;
     const Date capturedAt = Runtime::current().clock().date();
 
     if (job.useLiveFrames) {
@@ -257,7 +254,9 @@ Report picture(const CaptureCoordinator::Job& job, MenuBarCapturer& capturer, co
                 continue;
             }
             if (isUnsafe(match.frame, wrappersAfter)) {
-                report.skip(target.key, " too near an item never pictured, or a stack", afterReadJudges);
+                // Also when that read failed: the crops it was read for cannot be trusted, and those
+                // icons (only those: not the ones refused or left unpictured before) go into the back-off.
+                report.skip(target.key, " too near an item never pictured, or a stack", true);
                 continue;
             }
             std::optional<GlyphExtractor::Glyph> glyph =

@@ -16,8 +16,10 @@ namespace ombrix {
 
 struct ScreenInfo {
     DisplayID displayID = 0;  // "NSScreenNumber"
-    Rect frame;               // Cocoa
-    Rect visibleFrame;        // Cocoa; ends below the menu bar when the screen has one
+    // Whether the device description holds "NSScreenNumber" at all; without it `displayID` means nothing.
+    bool hasScreenNumber = true;
+    Rect frame;         // Cocoa
+    Rect visibleFrame;  // Cocoa; ends below the menu bar when the screen has one
     double safeAreaTopInset = 0;
     // The areas left and right of a camera housing, Cocoa; both absent without one.
     std::optional<Rect> auxiliaryTopLeftArea;

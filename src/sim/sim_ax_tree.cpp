@@ -143,7 +143,11 @@ std::vector<std::pair<SimItemID, Rect>> SimAXTree::agentIconsLocked(
             // While a restriction governs the bar the agent leaves the icons it withholds out.
             if (item.visible && item.isLaidOut && item.isOnScreen &&
                 !model_.restriction.withholdsLocked(item)) {
-                icons.emplace_back(id, item.frame.offsetBy(-model_.windows.unsettledOffsetLocked(item), 0));
+                Rect frame = item.frame.offsetBy(-model_.windows.unsettledOffsetLocked(item), 0);
+                if (auto offset = wrapperOffsets.find(id); offset != wrapperOffsets.end()) {
+                    frame = frame.offsetBy(offset->second.x, offset->second.y);
+                }
+                icons.emplace_back(id, frame);
             }
         }
     } else {
@@ -418,6 +422,7 @@ AXCopyResult SimAXTree::attributeLocked(const Node& node, const std::string& att
                 AXArray children;
                 bool full = false;
                 if (display == &model_.displays.barDisplayLocked()) {
+                    full = overflowButtonFrame.has_value();
                     for (const auto& [id, item] : model_.items.all) {
                         full =
                             full || (item.visible && item.isLaidOut && !item.isOnScreen && !item.fixedRank);
@@ -446,7 +451,11 @@ AXCopyResult SimAXTree::attributeLocked(const Node& node, const std::string& att
             if (node.kind == NodeKind::agentWrapper) {
                 if (auto fault = wrapperFaults.find({node.item, attr}); fault != wrapperFaults.end()) {
                     // The agent fails to answer for this one wrapper; the others answer as usual.
-                    return failed(fault->second);
+                    if (fault->second.answersLeft > 0) {
+                        --fault->second.answersLeft;
+                    } else {
+                        return failed(fault->second.error);
+                    }
                 }
             }
             if (attr == AXAttribute::role) {
@@ -568,8 +577,9 @@ AXCopyResult SimAXTree::attributeLocked(const Node& node, const std::string& att
                 }
             }
             const SimDisplaysModel::Display& d = model_.displays.barDisplayLocked();
-            if (auto f = frameOf(Rect(leftmost - kOverflowButtonWidth, d.bounds.minY(), kOverflowButtonWidth,
-                                      model_.displays.menuBarHeightLocked(d)))) {
+            if (auto f = frameOf(overflowButtonFrame.value_or(
+                    Rect(leftmost - kOverflowButtonWidth, d.bounds.minY(), kOverflowButtonWidth,
+                         model_.displays.menuBarHeightLocked(d))))) {
                 return *f;
             }
             return failed(AXError::attributeUnsupported);

@@ -124,8 +124,17 @@ public:
     std::vector<std::weak_ptr<AXObserverState>> axObservers;
     std::vector<Rect> lastAgentFrames;
     // Attributes of the 27 agent's wrappers that fail, by the icon wrapped: one wrapper misbehaving
-    // while its neighbours answer.
-    std::map<std::pair<SimItemID, std::string>, AXError> wrapperFaults;
+    // while its neighbours answer, at once or once it has answered a number of reads more.
+    struct WrapperFault {
+        AXError error = AXError::failure;
+        int answersLeft = 0;
+    };
+    std::map<std::pair<SimItemID, std::string>, WrapperFault> wrapperFaults;
+    // Icons whose wrapper the 27 agent reports shifted by an offset, so that it lies over a neighbour's
+    // (a stack, as where the bar overflows), and an overflow button it shows at a given frame among the
+    // icons even while every icon fits.
+    std::map<SimItemID, Point> wrapperOffsets;
+    std::optional<Rect> overflowButtonFrame;
     // Processes, by bundle identifier, whose observers cannot be made, with the error they answer.
     std::map<std::string, AXError> observerCreationFaults;
     // Notifications a process refuses to register, by bundle identifier, whether on its windows (else on

@@ -36,6 +36,8 @@ public:
         double scale = 2;
         std::optional<double> notchWidth;
         bool mirrored = false;
+        // Whether its screen's device description carries "NSScreenNumber".
+        bool hasScreenNumber = true;
         SimWindowNumber barWindow = 0;
         SimWindowNumber desktopWindow = 0;
     };

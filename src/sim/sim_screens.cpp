@@ -16,6 +16,7 @@ std::vector<ScreenInfo> SimScreens::screens() const {
         const SimDisplaysModel::Display& d = model_->displays.list[i];
         ScreenInfo s;
         s.displayID = d.id;
+        s.hasScreenNumber = d.hasScreenNumber;
         s.frame = flippedRect(d.bounds, firstHeight);
         s.backingScaleFactor = d.scale;
         double bar =

@@ -470,13 +470,28 @@ bool SimWorld::setAccessibility(pid_t pid, SimAccessibilitySpec accessibility) {
     return true;
 }
 
-void SimWorld::setWrapperFault(SimItemID item, const std::string& attribute, std::optional<AXError> error) {
+void SimWorld::setWrapperFault(SimItemID item, const std::string& attribute, std::optional<AXError> error,
+                               int answersFirst) {
     SimModel::Transaction tx(*model_);
     if (error) {
-        model_->ax.wrapperFaults[{item, attribute}] = *error;
+        model_->ax.wrapperFaults[{item, attribute}] = SimAXTree::WrapperFault{*error, answersFirst};
     } else {
         model_->ax.wrapperFaults.erase({item, attribute});
     }
+}
+
+void SimWorld::setWrapperOffset(SimItemID item, Point offset) {
+    SimModel::Transaction tx(*model_);
+    if (offset.x == 0 && offset.y == 0) {
+        model_->ax.wrapperOffsets.erase(item);
+    } else {
+        model_->ax.wrapperOffsets[item] = offset;
+    }
+}
+
+void SimWorld::setOverflowButtonFrame(std::optional<Rect> frame) {
+    SimModel::Transaction tx(*model_);
+    model_->ax.overflowButtonFrame = frame;
 }
 
 void SimWorld::setObserverCreationFault(const std::string& bundleIdentifier, std::optional<AXError> error) {

@@ -348,8 +348,16 @@ public:
     // with. False when no such process runs.
     bool setAccessibility(pid_t pid, SimAccessibilitySpec accessibility);
     // On 27, the agent's wrapper of `item` fails to give `attribute` ("AXPosition", "AXChildren",
-    // "AXIdentifier", ...) with `error` from now on; none answers it again.
-    void setWrapperFault(SimItemID item, const std::string& attribute, std::optional<AXError> error);
+    // "AXIdentifier", ...) with `error` from now on, or once it has answered `answersFirst` more reads of
+    // it (a read that fails only the second time); none answers it again.
+    void setWrapperFault(SimItemID item, const std::string& attribute, std::optional<AXError> error,
+                         int answersFirst = 0);
+    // On 27, the agent reports the wrapper of `item` shifted by `offset` from where the icon is drawn, so
+    // that it may lie over a neighbour's, as icons stack where the bar overflows; (0, 0) ends it.
+    void setWrapperOffset(SimItemID item, Point offset);
+    // On 27, the agent shows its overflow button at `frame` on the main bar, among the icons, whether or
+    // not the bar is full; none puts it back where and when the bar's fullness puts it.
+    void setOverflowButtonFrame(std::optional<Rect> frame);
     // Observers of processes with this bundle identifier cannot be made (`error`) from now on; none lets
     // them be made again.
     void setObserverCreationFault(const std::string& bundleIdentifier, std::optional<AXError> error);
@@ -421,6 +429,11 @@ public:
                            std::optional<SimWindowNumber> window = std::nullopt);
     void clearWindowKeyFaults();
     void setDisplayListFault(SimDisplayListFault fault);
+    // The screen of display `display` leaves "NSScreenNumber" out of its device description (or gives it
+    // again); false when there is no such display.
+    bool setScreenNumberMissing(uint32_t display, bool missing);
+    // The screen locks (the session dictionary lists "CGSSessionScreenIsLocked" true) or unlocks.
+    void setScreenLocked(bool locked);
     // The window server takes this long to answer a window list (zero: at once).
     void setWindowListReadTime(Duration duration);
     // A newly drawn status item slides into its place over `delay` (zero: it is in place at once), as the

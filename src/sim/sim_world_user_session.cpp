@@ -21,6 +21,25 @@ void SimWorld::switchUserBack() {
     postWorkspaceNotification(WorkspaceNotification::sessionDidBecomeActive);
 }
 
+void SimWorld::setScreenLocked(bool locked) {
+    // The window server lists the lock key only while the screen is locked.
+    if (auto session = std::dynamic_pointer_cast<SimLoginSession>(platform().loginSession)) {
+        session->setScreenLocked(locked);
+    }
+}
+
+bool SimWorld::setScreenNumberMissing(uint32_t display, bool missing) {
+    SimModel::Transaction tx(*model_);
+    for (SimDisplaysModel::Display& d : model_->displays.list) {
+        if (d.id == display) {
+            // A screen macOS is still setting up may describe itself without its display number.
+            d.hasScreenNumber = !missing;
+            return true;
+        }
+    }
+    return false;
+}
+
 void SimWorld::goToSleep() {
     SimModel::Transaction tx(*model_);
     if (!model_->events.asleepSince) {

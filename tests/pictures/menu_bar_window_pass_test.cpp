@@ -148,6 +148,56 @@ TEST_F(MenuBarWindowPassTest, RefusalsNameTheTargetAndOnlyPictureFaultsCountAsMi
     }
 }
 
+TEST_F(MenuBarWindowPassTest, IconsStackedWhereTheBarOverflowsAreRefusedBeforeAnyPictureAndMissed) {
+    make();
+    auto itemOf = [this](const std::string& bundleID) {
+        for (const SimStatusItemView& item : world->screen().items) {
+            if (item.ownerBundleIdentifier == bundleID) {
+                return item;
+            }
+        }
+        ADD_FAILURE() << bundleID;
+        return SimStatusItemView{};
+    };
+    const SimStatusItemView weather = itemOf("com.example.weather");
+    const SimStatusItemView notes = itemOf("com.example.notes");
+    const std::string weatherText = logText("com.example.weather");
+    const std::string notesText = logText("com.example.notes");
+    struct Case {
+        std::string name;
+        std::function<void()> stack;
+        std::vector<std::string> skipped;
+        std::size_t glyphs;
+    };
+    const std::vector<Case> cases = {
+        {"one icon drawn over the other",
+         [&] {
+             world->setWrapperOffset(weather.id, Point{notes.frame.minX() - weather.frame.minX() + 3, 0});
+         },
+         {weatherText + " stacked where the menu bar overflows",
+          notesText + " stacked where the menu bar overflows"},
+         0},
+        {"the overflow button over one icon",
+         [&] { world->setOverflowButtonFrame(weather.frame.offsetBy(4, 0)); },
+         {weatherText + " stacked where the menu bar overflows"},
+         1},
+    };
+    for (const Case& c : cases) {
+        c.stack();
+        const Report report = MenuBarWindowPass::picture(job(), *capturer, services);
+        world->setWrapperOffset(weather.id, Point{0, 0});
+        world->setOverflowButtonFrame(std::nullopt);
+        std::vector<std::string> skipped = report.skipped;
+        std::sort(skipped.begin(), skipped.end());
+        std::vector<std::string> expected = c.skipped;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(skipped, expected) << c.name;
+        EXPECT_EQ(report.missed.size(), c.skipped.size()) << c.name;
+        EXPECT_EQ(report.glyphs.size(), c.glyphs) << c.name;
+        EXPECT_EQ(report.methods.size(), c.glyphs) << c.name;
+    }
+}
+
 TEST_F(MenuBarWindowPassTest, AnAgentThatCannotBeReadEndsThePassWithOnlyItsProblem) {
     make();
     CaptureCoordinator::Job j = job();
@@ -167,6 +217,25 @@ TEST_F(MenuBarWindowPassTest, WithoutTheWholeLayoutOfTheItemsNeverPicturedNothin
     EXPECT_TRUE(report.methods.empty());
     EXPECT_TRUE(report.glyphs.empty());
     EXPECT_TRUE(report.missed.empty());
+}
+
+TEST_F(MenuBarWindowPassTest, AFailedSecondReadOfTheItemsNeverPicturedCountsOnlyAgainstThePicturedIcons) {
+    make();
+    CaptureCoordinator::Job j = job();
+    // Weather is not drawn, so the read after the picture is not for it; Notes is pictured.
+    j.targets[0].pid = 99999;
+    // A system item's frame answers the two reads before the picture, then fails.
+    const std::vector<SimStatusItemView> items = world->screen().items;
+    const auto system = std::find_if(items.begin(), items.end(), [](const auto& i) { return i.isSystem; });
+    ASSERT_NE(system, items.end());
+    world->setWrapperFault(system->id, "AXPosition", AXError::cannotComplete, 2);
+    const Report report = MenuBarWindowPass::picture(j, *capturer, services);
+    EXPECT_EQ(report.methods.size(), 1u);
+    EXPECT_TRUE(report.glyphs.empty());
+    EXPECT_EQ(report.skipped, (std::vector<std::string>{logText("com.example.weather") + " not drawn",
+                                                        logText("com.example.notes") +
+                                                            " too near an item never pictured, or a stack"}));
+    EXPECT_EQ(report.missed, (std::unordered_set<MenuBarItemKey>{j.targets[1].key}));
 }
 
 TEST_F(MenuBarWindowPassTest, AnItemThatMovesBetweenTheTwoReadsIsRefusedAsMoved) {
