@@ -323,6 +323,10 @@ void AppEnvironment::build() {
             }
         };
         model.scale = scale;
+        model.geometry =
+            std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
+        model.eventMonitors = platform.eventMonitors;
+        model.windows = platform.windows;
         panelModel_ = PanelViewModel::make(std::move(model), flags);
         themeEnvironment_ = PanelThemeEnvironment::make(platform.appearance, static_cast<int>(flags.major()));
         themeModel_ = PanelThemeModel::make(preferences_, themeEnvironment_);
