@@ -167,11 +167,7 @@ TEST_F(PanelReorderTest, TheDragEndsWhenTheSearchFiltersItsCellAway) {
 }
 
 TEST_F(PanelReorderTest, AScrollingPanelStepsEveryTwelveHundredthsOfASecondAtItsEdge) {
-    LayoutChoice list;
-    list.style = PanelStyle::list;
-    makePanel(20, list);
-    model->setAvailableSize(Size{600, 300});
-    model->rebuild();
+    makeScrollingList();
     ASSERT_EQ(model->plan().overflow.kind, PanelGridPlan::Overflow::Kind::scrollVertical);
     const auto steps = [&] { return model->scrollRequest() ? model->scrollRequest()->serial : 0; };
     beginDrag("com.example.b");

@@ -89,6 +89,15 @@ public:
         model->setPanelFrameOnScreen([this]() -> std::optional<Rect> { return panelFrame(); });
     }
 
+    // A list of 24 owners in too little room: it scrolls vertically.
+    void makeScrollingList() {
+        LayoutChoice list;
+        list.style = PanelStyle::list;
+        makePanel(20, list);
+        model->setAvailableSize(Size{600, 300});
+        model->rebuild();
+    }
+
     Rect panelFrame() const {
         const Size size = model->plan().size;
         return Rect(kPanelOrigin.x, kPanelOrigin.y, size.width, size.height);

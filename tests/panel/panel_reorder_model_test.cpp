@@ -219,11 +219,7 @@ TEST_F(PanelReorderTest, SortsWriteOnlyWhatChanges) {
 }
 
 TEST_F(PanelReorderTest, TheDropLocationOfAScreenPoint) {
-    LayoutChoice list;
-    list.style = PanelStyle::list;
-    makePanel(20, list);
-    model->setAvailableSize(Size{600, 300});
-    model->rebuild();
+    makeScrollingList();
     const PanelGridPlan& plan = model->plan();
     ASSERT_EQ(plan.overflow.kind, PanelGridPlan::Overflow::Kind::scrollVertical);
     const Rect frame = panelFrame();
