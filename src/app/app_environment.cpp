@@ -4,6 +4,7 @@
 #include "app/application_support.h"
 #include "app/bar_drag_hooks.h"
 #include "app/divider_neighbours.h"
+#include "app/drag_image_window.h"
 #include "app/install_location_validator.h"
 #include "app/panel_outside.h"
 #include "app/permission_center.h"
@@ -367,9 +368,29 @@ void AppEnvironment::build() {
             }
         };
         model.scale = scale;
-        panelModel_ = PanelViewModel::make(std::move(model), flags);
+        model.geometry =
+            std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
+        model.eventMonitors = platform.eventMonitors;
+        model.windows = platform.windows;
         themeEnvironment_ = PanelThemeEnvironment::make(platform.appearance, static_cast<int>(flags.major()));
         themeModel_ = PanelThemeModel::make(preferences_, themeEnvironment_);
+        // A dragged cell's picture floats on the panel's backdrop as the theme is at that moment.
+        DragImageWindow::Services pictures;
+        pictures.windows = platform.windows;
+        pictures.appearance = platform.appearance;
+        pictures.macOSMajorVersion = static_cast<int>(flags.major());
+        pictures.hosting.windows = platform.windows;
+        model.makeDragPicture = makeDragImageWindows(
+            std::move(pictures),
+            [theme = std::weak_ptr<PanelThemeModel>(themeModel_), major = static_cast<int>(flags.major())] {
+                if (auto held = theme.lock()) {
+                    return held->panel();
+                }
+                PanelTheme::Input input;
+                input.macOSMajorVersion = major;
+                return PanelTheme::resolve(input);
+            });
+        panelModel_ = PanelViewModel::make(std::move(model), flags);
         PanelCoordinator::Services panel = PanelCoordinator::Services::of(platform, flags);
         panel.ownPID = ownPID;
         panel.model = panelModel_;

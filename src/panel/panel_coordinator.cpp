@@ -90,6 +90,9 @@ public:
             rename->end(true);
             return true;
         }
+        if (model->reorder().cancelDrag()) {
+            return true;
+        }
         if (model->mode() == PanelMode::addPicker) {
             model->leavePicker();
             return true;
@@ -238,6 +241,14 @@ void PanelCoordinator::build() {
         },
         Executor::immediate()));
     if (const auto& model = services_.model) {
+        // A drag asks where the panel is on screen; nowhere while it is closed.
+        model->setPanelFrameOnScreen([weak]() -> std::optional<Rect> {
+            auto self = weak.lock();
+            if (!self || !self->controller_->isOpen()) {
+                return std::nullopt;
+            }
+            return self->controller_->panel().window().frame();
+        });
         observations_.push_back(model->addCloseRequestObserver([weak] {
             if (auto self = weak.lock()) {
                 self->controller_->close(Reason::activatedCell);
@@ -362,6 +373,8 @@ void PanelCoordinator::open(const StatusBarButton* anchor, bool byKeyboard) {
 void PanelCoordinator::panelDidClose(Reason reason) {
     lastClose_ = LastClose{reason, Runtime::current().clock().now()};
     if (const auto& model = services_.model) {
+        // A drag ends with the panel it reorders.
+        model->reorder().cancelDrag();
         // The panel is gone: the rename is kept, but the focus has no cell to go back to.
         if (PanelRenaming* rename = model->rename()) {
             rename->commit(true);

@@ -42,6 +42,13 @@ std::shared_ptr<PanelViewModel> PanelViewModel::make(Services services, OSVersio
         PanelSearchModel::Services{model->services_.appearance, model->services_.announcements,
                                    model->services_.application},
         model);
+    model->reorder_ = PanelReorderModel::make(
+        PanelReorderModel::Services{model->services_.preferences,
+                                    model->services_.announcements,
+                                    model->services_.application,
+                                    {model->services_.eventMonitors, model->services_.windows},
+                                    model->services_.makeDragPicture},
+        model);
     if (model->services_.makeRename) {
         model->rename_ = model->services_.makeRename(model);
     }
@@ -286,8 +293,18 @@ bool PanelViewModel::isFocusOnSlot() const {
 
 void PanelViewModel::applyVisibleCells() {
     OMBRIX_ASSERT_MAIN_THREAD();
-    // 1, 2. The search's filter; no drag regroups the cells yet.
+    // 1, 2. The search's filter, then the live preview of a drag; a drag whose cell the filter took away
+    // ends.
     std::vector<Cell> visible = search_->filter(orderedCells_.peek());
+    if (const std::optional<PanelDrag>& drag = reorder_->drag(); drag) {
+        const bool dragsVisibleCell =
+            std::any_of(visible.begin(), visible.end(), [&](const Cell& c) { return c.id == drag->cellID; });
+        if (dragsVisibleCell) {
+            visible = reorder_->previewCells(std::move(visible));
+        } else {
+            reorder_->cancelDrag();
+        }
+    }
     const bool searchFilters = search_->isFiltering();
     // 3. The add cell.
     const PanelConfig& config = config_.peek();

@@ -41,20 +41,25 @@
 #include "menubar/menu_bar_item.h"
 #include "menubar/os_version_flags.h"
 #include "menubar/program_context.h"
+#include "menubar/screen_geometry.h"
 #include "notifications/notification_monitor.h"
 #include "panel/panel_cell.h"
 #include "panel/panel_cell_text.h"
+#include "panel/panel_drag_session.h"
 #include "panel/panel_drop_target.h"
 #include "panel/panel_grid_plan.h"
 #include "panel/panel_renaming.h"
+#include "panel/panel_reorder_model.h"
 #include "panel/panel_search_model.h"
 #include "personalise/icons/custom_icon_renderer.h"
 #include "personalise/icons/panel_picture_rules.h"
 #include "pictures/glyph_extractor.h"
 #include "pictures/item_image_provider.h"
 #include "platform/application.h"
+#include "platform/event_monitors.h"
 #include "platform/processes.h"
 #include "platform/symbol_library.h"
+#include "platform/windows.h"
 #include "platform/workspace.h"
 #include "runtime/geometry.h"
 #include "runtime/handler_list.h"
@@ -206,6 +211,13 @@ public:
         std::function<void()> refreshPrivacyClient;
         // Pixels per point of the pictures drawn here.
         double scale = 2;
+        // Where the menu bars are, for drops on them; may be none (no point is over a menu bar).
+        std::shared_ptr<const ScreenGeometry> geometry;
+        // What a cell drag follows the pointer with; may be none (a drag then ends only by a cancel).
+        std::shared_ptr<EventMonitors> eventMonitors;
+        std::shared_ptr<Windows> windows;
+        // Makes the floating picture of a dragged cell; may be empty (a drag shows no picture).
+        PanelDragSession::MakePicture makeDragPicture;
     };
 
     // The band above the cells.
@@ -247,6 +259,8 @@ public:
     const PanelSearchModel& search() const { return *search_; }
     // None when the application gave the panel no rename.
     PanelRenaming* rename() const { return rename_.get(); }
+    PanelReorderModel& reorder() { return *reorder_; }
+    const PanelReorderModel& reorder() const { return *reorder_; }
     // A cell is being dragged.
     bool isDragging() const;
 
@@ -298,6 +312,14 @@ public:
     void scrollBy(double dx, double dy);
     // One step of scrolling or paging toward an edge during a cell drag.
     void autoScroll(PanelDropTarget::Edge edge);
+
+    // ---- drops
+    // What the panel's geometry says of a screen point while a cell drag moves.
+    PanelDropLocation dropLocation(Point screenPoint) const;
+    // The panel window's frame on screen while it shows; the coordinator provides it.
+    void setPanelFrameOnScreen(std::function<std::optional<Rect>()> frame) {
+        panelFrameOnScreen_ = std::move(frame);
+    }
 
     // ---- keyboard and wheel
     // True when the key was handled here and goes no further.
@@ -467,6 +489,8 @@ private:
     PageSwipeTracker pageSwipe_;
     std::unique_ptr<PanelSearchModel> search_;
     std::shared_ptr<PanelRenaming> rename_;
+    std::shared_ptr<PanelReorderModel> reorder_;
+    std::function<std::optional<Rect>()> panelFrameOnScreen_;
 
     HandlerList<void()> closeRequests_;
     HandlerList<void(SettingsDestination)> openSettings_;

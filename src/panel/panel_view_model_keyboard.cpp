@@ -68,8 +68,7 @@ bool isActivation(SpecialKey key) {
 }  // namespace
 
 bool PanelViewModel::isDragging() const {
-    // No cell drag runs until the reorder model exists.
-    return false;
+    return reorder_->drag().has_value();
 }
 
 // ---- key-down
@@ -154,9 +153,8 @@ void PanelViewModel::moveFocusedOwner(bool later) {
         beep();
         return;
     }
-    // Moving an owner by a step is the reorder model's; until it exists the step is refused.
-    (void)later;
-    beep();
+    reorder_->move(cells_.peek()[static_cast<std::size_t>(*focus)].ownerID,
+                   later ? PanelReorderModel::Step::later : PanelReorderModel::Step::earlier);
 }
 
 void PanelViewModel::activateFocus(uint64_t modifiers, bool isReturn) {

@@ -31,6 +31,9 @@ enum class EventType : uint32_t {
     keyUp = 11,
     flagsChanged = 12,
     scrollWheel = 22,
+    // A press or release of a mouse button other than the left and the right one.
+    otherMouseDown = 25,
+    otherMouseUp = 26,
 };
 
 // The event kinds a monitor asks for, one bit per `EventType` (1 << type).
@@ -76,7 +79,7 @@ struct Event {
     // `ModifierFlag` bits (application.h).
     uint64_t modifierFlags = 0;
     int clickCount = 0;
-    // 0 left, 1 right.
+    // 0 left, 1 right, 2 and up the other buttons.
     int buttonNumber = 0;
 
     uint16_t keyCode = 0;

@@ -90,7 +90,8 @@ Event SimEventsModel::personEventLocked(EventType type) const {
     event.buttonNumber = type == EventType::rightMouseDown || type == EventType::rightMouseUp ||
                                  type == EventType::rightMouseDragged
                              ? 1
-                             : 0;
+                         : type == EventType::otherMouseDown || type == EventType::otherMouseUp ? 2
+                                                                                                : 0;
     event.quartz = QuartzEventFields{model_.input.pointer, postingUserData, uptimeNanosecondsLocked()};
     return event;
 }

@@ -23,6 +23,42 @@ constexpr const char* kEndMenuTracking = "com.apple.HIToolbox.endMenuTrackingNot
 
 }  // namespace
 
+EventType mouseDownType(SimMouseButton button) {
+    switch (button) {
+        case SimMouseButton::left:
+            return EventType::leftMouseDown;
+        case SimMouseButton::right:
+            return EventType::rightMouseDown;
+        case SimMouseButton::other:
+            return EventType::otherMouseDown;
+    }
+    return EventType::leftMouseDown;
+}
+
+EventType mouseUpType(SimMouseButton button) {
+    switch (button) {
+        case SimMouseButton::left:
+            return EventType::leftMouseUp;
+        case SimMouseButton::right:
+            return EventType::rightMouseUp;
+        case SimMouseButton::other:
+            return EventType::otherMouseUp;
+    }
+    return EventType::leftMouseUp;
+}
+
+uint64_t pressedButtonBit(SimMouseButton button) {
+    switch (button) {
+        case SimMouseButton::left:
+            return 1;
+        case SimMouseButton::right:
+            return 2;
+        case SimMouseButton::other:
+            return 4;
+    }
+    return 1;
+}
+
 void SimInputModel::movePointerLocked(Point to) {
     Point p{std::isnan(to.x) ? pointer.x : to.x, std::isnan(to.y) ? pointer.y : to.y};
     const std::vector<SimDisplaysModel::Display>& displays = model_.displays.list;
@@ -79,11 +115,17 @@ void SimInputModel::pointerMovedLocked() {
 }
 
 void SimInputModel::mouseDownLocked(SimMouseButton button) {
-    pressedButtons |= button == SimMouseButton::left ? 1 : 2;
+    const bool held = pressedButtons != 0;
+    pressedButtons |= pressedButtonBit(button);
     Point p = pointer;
-    const EventType type =
-        button == SimMouseButton::left ? EventType::leftMouseDown : EventType::rightMouseDown;
+    const EventType type = mouseDownType(button);
     model_.events.noteLocked(static_cast<uint32_t>(type));
+    // While a press of the program's is held, the window that got it gets every other press too,
+    // wherever the pointer is (its local monitors first): the mouse stays with the program until it is
+    // released.
+    if (held && model_.events.pressToProgram && model_.ownWindows.pressDuringPressLocked(button)) {
+        return;
+    }
     model_.events.pressToProgram = true;
     // The program's open menu takes every press while it is open.
     if (model_.ownMenus.mouseDownLocked(p)) {
@@ -198,8 +240,8 @@ void SimInputModel::mouseDownLocked(SimMouseButton button) {
 }
 
 void SimInputModel::mouseUpLocked(SimMouseButton button) {
-    pressedButtons &= ~static_cast<uint64_t>(button == SimMouseButton::left ? 1 : 2);
-    const EventType type = button == SimMouseButton::left ? EventType::leftMouseUp : EventType::rightMouseUp;
+    pressedButtons &= ~pressedButtonBit(button);
+    const EventType type = mouseUpType(button);
     model_.events.noteLocked(static_cast<uint32_t>(type));
     // A status button drops its highlight when the mouse button goes up, unless its menu is tracking.
     for (auto& [id, ownItem] : model_.items.all) {

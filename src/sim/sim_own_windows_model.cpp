@@ -228,7 +228,8 @@ Event SimOwnWindowsModel::pointerEventLocked(EventType type, const OwnWindow& wi
     event.buttonNumber = type == EventType::rightMouseDown || type == EventType::rightMouseUp ||
                                  type == EventType::rightMouseDragged
                              ? 1
-                             : 0;
+                         : type == EventType::otherMouseDown || type == EventType::otherMouseUp ? 2
+                                                                                                : 0;
     event.quartz = QuartzEventFields{model_.input.pointer, 0, model_.events.uptimeNanosecondsLocked()};
     return event;
 }
@@ -272,8 +273,7 @@ bool SimOwnWindowsModel::mouseDownLocked(SimMouseButton button, int minimumLevel
     makeKeyLocked(id);
     OwnWindow& window = *windowLocked(id);
     pressTarget = id;
-    Event event = pointerEventLocked(
-        button == SimMouseButton::left ? EventType::leftMouseDown : EventType::rightMouseDown, window);
+    Event event = pointerEventLocked(mouseDownType(button), window);
     event.clickCount = 1;
     event.isFirstMouse = !wasKey && key == id;
     if (lastPress && lastPressWindow == id && lastPress->type == event.type &&
@@ -309,16 +309,29 @@ void SimOwnWindowsModel::closePopoversForPressLocked(uint64_t pressed) {
     }
 }
 
+bool SimOwnWindowsModel::pressDuringPressLocked(SimMouseButton button) {
+    const OwnWindow* window = pressTarget ? windowLocked(*pressTarget) : nullptr;
+    if (!window) {
+        return false;
+    }
+    Event event = pointerEventLocked(mouseDownType(button), *window);
+    event.clickCount = 1;
+    deliverLocked(*window, std::move(event));
+    return true;
+}
+
 bool SimOwnWindowsModel::mouseUpLocked(SimMouseButton button) {
     if (!pressTarget) {
         return false;
     }
     const uint64_t id = *pressTarget;
-    pressTarget.reset();
+    // The window keeps the mouse until the last held button is released.
+    if (model_.input.pressedButtons == 0) {
+        pressTarget.reset();
+    }
     if (const OwnWindow* window = windowLocked(id)) {
         // The release goes to the window that got the press, wherever the pointer is now.
-        Event event = pointerEventLocked(
-            button == SimMouseButton::left ? EventType::leftMouseUp : EventType::rightMouseUp, *window);
+        Event event = pointerEventLocked(mouseUpType(button), *window);
         event.clickCount = lastPress && lastPressWindow == id ? lastPress->clickCount : 1;
         deliverLocked(*window, std::move(event));
     }

@@ -109,6 +109,9 @@ public:
     const OwnWindow* windowAtLocked(Point point, int minimumLevel) const;
     bool mouseDownLocked(SimMouseButton button, int minimumLevel);
     bool mouseUpLocked(SimMouseButton button);
+    // A press of another button while a press of the program's is held goes to the window that got that
+    // press; false when no window of the program's holds one.
+    bool pressDuringPressLocked(SimMouseButton button);
     void pointerMovedLocked();
     bool scrollWheelLocked(double deltaX, double deltaY, EventPhase phase, EventPhase momentumPhase,
                            bool precise);

@@ -72,7 +72,13 @@ inline constexpr uint16_t returnKey = 36;
 inline constexpr uint16_t command = 55;
 }  // namespace SimKeyCode
 
-enum class SimMouseButton { left, right };
+// A mouse button: the left, the right, or one of the others (a middle button or a side button).
+enum class SimMouseButton { left, right, other };
+
+// The event types and the pressed-buttons bit of a button.
+EventType mouseDownType(SimMouseButton button);
+EventType mouseUpType(SimMouseButton button);
+uint64_t pressedButtonBit(SimMouseButton button);
 
 // The two services of audio and camera devices.
 enum class SimDeviceService {

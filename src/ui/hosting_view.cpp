@@ -153,6 +153,8 @@ void HostingView::handle(const Event& event) {
             break;
         case EventType::keyUp:
         case EventType::flagsChanged:
+        case EventType::otherMouseDown:
+        case EventType::otherMouseUp:
             break;
     }
 }

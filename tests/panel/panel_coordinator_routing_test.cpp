@@ -160,6 +160,17 @@ TEST_F(PanelRoutingTest, EscapeEndsWhatIsInProgressBeforeItClosesThePanel) {
     EXPECT_EQ(rename->calls, (std::vector<std::string>{"end returning focus"}));
     EXPECT_TRUE(controller().isOpen());
 
+    // A drag takes Escape before the search does.
+    model->search().setQuery("app");
+    const PanelCell cell = model->cells().front();
+    model->reorder().handleDrag(cell, cell.image, Point{10, 10}, Size{22, 22});
+    ASSERT_TRUE(model->isDragging());
+    press(ui::KeyCode::escape);
+    EXPECT_FALSE(model->isDragging());
+    EXPECT_EQ(model->search().query(), "app");
+    EXPECT_TRUE(controller().isOpen());
+    model->search().setQuery("");
+
     model->showPicker();
     press(ui::KeyCode::escape);
     EXPECT_EQ(model->mode(), PanelMode::items);
@@ -174,6 +185,13 @@ TEST_F(PanelRoutingTest, EscapeEndsWhatIsInProgressBeforeItClosesThePanel) {
     EXPECT_FALSE(controller().isOpen());
     EXPECT_EQ(coordinator->lastClose()->reason, Reason::escape);
     EXPECT_EQ(rename->calls.size(), 1u) << "nothing left to save on the close";
+
+    // A drag ends with the panel.
+    open(false);
+    model->reorder().handleDrag(cell, cell.image, Point{10, 10}, Size{22, 22});
+    ASSERT_TRUE(model->isDragging());
+    controller().close(Reason::outsideClick);
+    EXPECT_FALSE(model->isDragging());
 }
 
 TEST_F(PanelRoutingTest, LosingKeyStatusClosesThePanelUnlessSomethingInItIsUnderWay) {

@@ -103,6 +103,43 @@ TEST_F(SimEventsTest, GlobalMonitorsSeeOtherAppsEventsAndLocalOnesTheProgramsWhi
     EXPECT_EQ(global.size(), 2u);
 }
 
+TEST_F(SimEventsTest, APressHeldInTheProgramsWindowKeepsTheMouseOutsideEveryWindow) {
+    std::vector<Event> local, window, global;
+    const EventMask mask = eventMask(EventType::leftMouseDragged) | eventMask(EventType::leftMouseUp) |
+                           eventMask(EventType::rightMouseDown) | eventMask(EventType::otherMouseDown) |
+                           eventMask(EventType::rightMouseUp);
+    auto l = platform.eventMonitors->addLocalMonitor(mask, [&](const Event& e) -> std::optional<Event> {
+        local.push_back(e);
+        return e;
+    });
+    auto g = platform.eventMonitors->addGlobalMonitor(mask | kMouseDownEvents,
+                                                      [&](const Event& e) { global.push_back(e); });
+    auto own = ownWindow(Rect(500, 400, 100, 100), window);
+    world->movePointer(Point{550, 450});
+    world->mouseDown();
+    // Dragged far from the window, over nothing of the program's: the window still gets the mouse.
+    world->movePointer(Point{900, 600});
+    world->mouseDown(SimMouseButton::right);
+    world->mouseUp(SimMouseButton::right);
+    world->mouseDown(SimMouseButton::other);
+    world->mouseUp(SimMouseButton::other);
+    world->movePointer(Point{950, 650});
+    world->mouseUp();
+    runUntilIdle();
+
+    std::vector<EventType> types;
+    for (const Event& e : local) {
+        types.push_back(e.type);
+        EXPECT_EQ(e.windowNumber, own->windowNumber());
+    }
+    EXPECT_EQ(types, (std::vector<EventType>{EventType::leftMouseDragged, EventType::rightMouseDown,
+                                             EventType::rightMouseUp, EventType::otherMouseDown,
+                                             EventType::leftMouseDragged, EventType::leftMouseUp}));
+    EXPECT_EQ(local[3].buttonNumber, 2);
+    EXPECT_EQ(local.back().locationOnScreen, (Point{950, kEventsScreenHeight - 650}));
+    EXPECT_TRUE(global.empty()) << "no other app sees the presses of a drag the program holds";
+}
+
 TEST_F(SimEventsTest, AGlobalMonitorCanBeRefused) {
     world->setGlobalMonitorsRefused(true);
     EXPECT_FALSE(platform.eventMonitors->addGlobalMonitor(kLeftMouseDownUpEvents, [](const Event&) {}));
