@@ -322,6 +322,14 @@ void AppEnvironment::build() {
                 held->setClient(PrivacyGuard::Client::hiding, prefs->privacyGuardEnabled());
             }
         };
+        model.forgetUndrawn = [strategies =
+                                   std::weak_ptr<OpenStrategyStore>(strategies_)](const std::string& key) {
+            if (auto held = strategies.lock()) {
+                held->forgetUndrawn(key);
+            }
+        };
+        model.powerSources = platform.powerSources;
+        model.windows = platform.windows;
         model.scale = scale;
         panelModel_ = PanelViewModel::make(std::move(model), flags);
         themeEnvironment_ = PanelThemeEnvironment::make(platform.appearance, static_cast<int>(flags.major()));

@@ -53,8 +53,10 @@
 #include "pictures/glyph_extractor.h"
 #include "pictures/item_image_provider.h"
 #include "platform/application.h"
+#include "platform/power_sources.h"
 #include "platform/processes.h"
 #include "platform/symbol_library.h"
+#include "platform/windows.h"
 #include "platform/workspace.h"
 #include "runtime/geometry.h"
 #include "runtime/handler_list.h"
@@ -74,6 +76,8 @@ enum class PanelMode { items, addPicker };
 
 // The phase of a scroll event, as the page swipes read it.
 enum class PanelScrollPhase { began, changed, ended, cancelled, momentum, discrete };
+
+class PanelAddModel;
 
 class PanelViewModel : public std::enable_shared_from_this<PanelViewModel> {
 public:
@@ -204,6 +208,13 @@ public:
         std::function<std::shared_ptr<PanelRenaming>(std::weak_ptr<PanelViewModel>)> makeRename;
         // Tells the privacy guard again whether hiding is one of its clients; may be empty.
         std::function<void()> refreshPrivacyClient;
+        // Forgets that the icons of a bundle identifier (lower-cased) were proven undrawn, so that the
+        // person's next try from the context menu opens them afresh; may be empty.
+        std::function<void(const std::string&)> forgetUndrawn;
+        // The Mac's power sources, for the battery's settings title; may be none (no battery).
+        std::shared_ptr<PowerSources> powerSources;
+        // The event under way, which tells the add picker a key from a click; may be none (a click).
+        std::shared_ptr<Windows> windows;
         // Pixels per point of the pictures drawn here.
         double scale = 2;
     };
@@ -221,6 +232,7 @@ public:
     // Main thread, runtime installed. Builds the model and rebuilds it once.
     static std::shared_ptr<PanelViewModel> make(Services services, OSVersionFlags flags,
                                                 std::string ombrixID = kMainID);
+    ~PanelViewModel();
     PanelViewModel(const PanelViewModel&) = delete;
     PanelViewModel& operator=(const PanelViewModel&) = delete;
 
@@ -247,6 +259,8 @@ public:
     const PanelSearchModel& search() const { return *search_; }
     // None when the application gave the panel no rename.
     PanelRenaming* rename() const { return rename_.get(); }
+    PanelAddModel& add() { return *add_; }
+    const PanelAddModel& add() const { return *add_; }
     // A cell is being dragged.
     bool isDragging() const;
 
@@ -282,8 +296,11 @@ public:
     // ---- opening
     // Opens the icon of the visible cell at `index`; nothing in a read-only model or outside the cells.
     void open(int64_t index, OpenAction action);
-    // The same for a cell's item, as the cells and the context menu call it.
+    // The same for a cell's item, as the cells call it.
     void openItem(const MenuBarItem& item, OpenAction action);
+    // The context menu's open: closes the panel, forgets that the owner's icons were proven undrawn (the
+    // person tries again), and opens after `delay`, once the menu has gone.
+    void openItemFromMenu(const MenuBarItem& item, OpenAction action, Duration delay);
     // The app bundle of the item's owner: the enclosing app's, else its own; none when neither is known.
     static std::optional<std::string> appBundleURL(const MenuBarItem& item);
 
@@ -317,7 +334,7 @@ public:
     void setAccessibilityFocusRequest(std::optional<AccessibilityFocusRequest> request);
     // Shows the cell's page and focuses it.
     void focusCell(int64_t index);
-    // The add picker, entered and left.
+    // The add picker, entered and left (the add model's).
     void showPicker();
     void leavePicker();
 
@@ -342,6 +359,25 @@ public:
     void openApp(const Cell& cell);
     void showInFinder(const Cell& cell);
     void contextMenuDidClose();
+    // Asks the owner to close the panel.
+    void requestClose();
+    // The system beep, for an action that cannot be carried out.
+    void beep() const;
+    // Closes the panel and sends the person to Settings; the beep when nobody opens Settings. Nothing in
+    // a read-only model.
+    void openSettings(SettingsDestination destination);
+    // Closes the panel and opens a system item's System Settings pane. Nothing in a read-only model.
+    void openItemSettings(const std::string& ownerID);
+    // Turns the owner's notification signs on (the global setting applies) or off. Nothing in a
+    // read-only model.
+    void setShowsNotifications(const std::string& ownerID, bool shows);
+    // Asks the app whose item this is to quit, or forces it; the beep when it refused, is gone, or its
+    // process id now belongs to another app. Nothing in a read-only model.
+    void quit(const MenuBarItem& item, bool force);
+    // The Mac has a built-in battery (read once per program).
+    bool hasInternalBattery() const;
+    // The cell size of the layout this panel's group uses.
+    PanelCellSize cellSizeInForce() const { return layoutInForce(config_.peek()).cellSize; }
     void consumeContextMenuRequest(const ContextMenuRequest& request);
     std::vector<std::string> entryOrder(const std::vector<std::string>& visibleOrder) const;
 
@@ -433,10 +469,9 @@ private:
                              double pointSize);
     static Task<void> runOpen(std::weak_ptr<PanelViewModel> weak, std::shared_ptr<Opener> opener,
                               std::shared_ptr<Workspace> workspace, std::shared_ptr<Application> application,
-                              MenuBarItem item, OpenAction action);
+                              MenuBarItem item, OpenAction action, Duration delay);
     int64_t slotCount() const;
     bool isFocusOnSlot() const;
-    void beep() const;
     // The cell's app bundle; none, after the beep, when it is not known.
     std::optional<std::string> bundleOrBeep(const Cell& cell) const;
 
@@ -467,6 +502,7 @@ private:
     PageSwipeTracker pageSwipe_;
     std::unique_ptr<PanelSearchModel> search_;
     std::shared_ptr<PanelRenaming> rename_;
+    std::unique_ptr<PanelAddModel> add_;
 
     HandlerList<void()> closeRequests_;
     HandlerList<void(SettingsDestination)> openSettings_;

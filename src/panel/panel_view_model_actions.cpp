@@ -4,11 +4,13 @@
 #include "config/merged_order.h"
 #include "config/panel_ordering.h"
 #include "menubar/curated_owners.h"
+#include "panel/panel_add_model.h"
 #include "panel/panel_owners.h"
 #include "panel/panel_view_model.h"
 #include "runtime/runtime.h"
 #include "runtime/unicode.h"
 #include "settings/menubar-items/system_item_rows.h"
+#include "settings/menubar-items/system_item_ui.h"
 
 namespace ombrix {
 
@@ -113,8 +115,7 @@ Size PanelViewModel::pickerSize(const PanelListMetrics& metrics, int64_t candida
 
 Size PanelViewModel::preferredSize() const {
     if (mode_.peek() == PanelMode::addPicker) {
-        // No add-app candidates are offered until the add model exists.
-        return pickerSize(PanelListMetrics::of(layoutInForce(config_.peek()).cellSize), 0,
+        return pickerSize(add_->listMetrics(), static_cast<int64_t>(add_->candidates().size()),
                           canChooseApps_.peek());
     }
     if (emptyState()) {
@@ -256,6 +257,75 @@ void PanelViewModel::contextMenuDidClose() {
     isContextMenuOpen_.setIfChanged(false);
     contextMenuClosedAt_ = Runtime::current().clock().now();
     contextMenuStates_.notify(false);
+}
+
+void PanelViewModel::requestClose() {
+    closeRequests_.notify();
+}
+
+void PanelViewModel::openSettings(SettingsDestination destination) {
+    if (isReadOnly_) {
+        return;
+    }
+    if (openSettings_.empty()) {
+        beep();
+        return;
+    }
+    closeRequests_.notify();
+    openSettings_.notify(std::move(destination));
+}
+
+void PanelViewModel::openItemSettings(const std::string& ownerID) {
+    if (isReadOnly_) {
+        return;
+    }
+    closeRequests_.notify();
+    SystemItemUI::openSettings(ownerID, *services_.workspace, *services_.application);
+}
+
+void PanelViewModel::setShowsNotifications(const std::string& ownerID, bool shows) {
+    if (isReadOnly_) {
+        return;
+    }
+    services_.preferences->setShowsDot(shows, ownerID);
+}
+
+void PanelViewModel::quit(const MenuBarItem& item, bool force) {
+    if (isReadOnly_) {
+        return;
+    }
+    // The pid was read when the menu was made; by now the app may have quit and another taken its pid.
+    // Only the same app is asked to quit, never whatever runs there now.
+    const RunningApplicationRef running = services_.workspace->runningApplication(item.pid);
+    const auto sameOwner = [&] {
+        if (!running || running->isTerminated()) {
+            return false;
+        }
+        if (const std::optional<std::string> bundleID = running->bundleIdentifier();
+            bundleID && !bundleID->empty()) {
+            const auto same = [&](const std::string& id) {
+                return unicode::equalsIgnoringCase(id, *bundleID);
+            };
+            return same(item.owner.bundleID.value_or("")) || same(item.owner.ownerID());
+        }
+        // An app without an identifier is known by its bundle.
+        const std::optional<std::string> path = running->bundlePath();
+        return path && item.owner.bundlePath && *path == *item.owner.bundlePath;
+    };
+    if (!sameOwner()) {
+        beep();
+        return;
+    }
+    const bool ended =
+        force ? services_.workspace->forceTerminate(item.pid) : services_.workspace->terminate(item.pid);
+    if (!ended) {
+        beep();
+    }
+}
+
+bool PanelViewModel::hasInternalBattery() const {
+    return services_.powerSources &&
+           services_.program->record<SystemItemUI::InternalBattery>().value(*services_.powerSources);
 }
 
 void PanelViewModel::consumeContextMenuRequest(const ContextMenuRequest& request) {

@@ -120,9 +120,9 @@ TEST_F(PanelModelTest, TheAddPickerAsksForOneToEightRows) {
                   (Size{metrics.width, height(c.rows) + (c.canChooseApps ? 28 : 0)}))
             << c.candidates;
     }
-    // No candidates are offered yet: the model's picker asks for one row.
+    // A Mac with no app to offer: the model's picker asks for one row.
     makeModel({26, 4}, WorldBuilder().display(1000, 800));
-    model->setMode(PanelMode::addPicker);
+    model->showPicker();
     EXPECT_EQ(model->preferredSize(), (Size{metrics.width, height(1)}));
 }
 
