@@ -329,6 +329,7 @@ void AppEnvironment::build() {
             }
         };
         model.powerSources = platform.powerSources;
+        model.codeSignatures = platform.codeSignatures;
         model.windows = platform.windows;
         model.scale = scale;
         panelModel_ = PanelViewModel::make(std::move(model), flags);

@@ -38,6 +38,7 @@
 #include "config/panel_config.h"
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
+#include "menubar/curated_owners.h"
 #include "menubar/menu_bar_item.h"
 #include "menubar/os_version_flags.h"
 #include "menubar/program_context.h"
@@ -53,6 +54,7 @@
 #include "pictures/glyph_extractor.h"
 #include "pictures/item_image_provider.h"
 #include "platform/application.h"
+#include "platform/code_signatures.h"
 #include "platform/power_sources.h"
 #include "platform/processes.h"
 #include "platform/symbol_library.h"
@@ -211,6 +213,9 @@ public:
         // Forgets that the icons of a bundle identifier (lower-cased) were proven undrawn, so that the
         // person's next try from the context menu opens them afresh; may be empty.
         std::function<void(const std::string&)> forgetUndrawn;
+        // Checks that an installed app the curated owner table opens instead is genuine; may be none (no
+        // copy counts, and "Open" beeps for such an owner).
+        std::shared_ptr<CodeSignatures> codeSignatures;
         // The Mac's power sources, for the battery's settings title; may be none (no battery).
         std::shared_ptr<PowerSources> powerSources;
         // The event under way, which tells the add picker a key from a click; may be none (a click).
@@ -301,6 +306,11 @@ public:
     // The context menu's open: closes the panel, forgets that the owner's icons were proven undrawn (the
     // person tries again), and opens after `delay`, once the menu has gone.
     void openItemFromMenu(const MenuBarItem& item, OpenAction action, Duration delay);
+    // The installed copy of the app to open instead whose signature satisfies its pin, in the order the
+    // workspace would open them; none when no copy is genuine.
+    static std::optional<std::string> installedSignedApp(const CuratedOwners::OpensInstead& app,
+                                                         const Workspace& workspace,
+                                                         const CodeSignatures& signatures);
     // The app bundle of the item's owner: the enclosing app's, else its own; none when neither is known.
     static std::optional<std::string> appBundleURL(const MenuBarItem& item);
 
@@ -467,6 +477,7 @@ private:
     static Task<void> rebuildLater(std::weak_ptr<PanelViewModel> weak, int64_t generation);
     static Task<void> warmUp(std::weak_ptr<PanelViewModel> weak, std::vector<PanelPicture> pictures,
                              double pointSize);
+    static Task<void> openInsteadApp(std::weak_ptr<PanelViewModel> weak, CuratedOwners::OpensInstead app);
     static Task<void> runOpen(std::weak_ptr<PanelViewModel> weak, std::shared_ptr<Opener> opener,
                               std::shared_ptr<Workspace> workspace, std::shared_ptr<Application> application,
                               MenuBarItem item, OpenAction action, Duration delay);

@@ -233,13 +233,45 @@ void PanelViewModel::openApp(const Cell& cell) {
     }
     if (std::optional<CuratedOwners::Entry> entry = CuratedOwners::entry(cell.item.owner.bundleID);
         entry && entry->opensInstead) {
-        // Opening the other app waits for the icon opener's signed-app lookup; until then it is refused.
-        beep();
+        closeRequests_.notify();
+        spawn(openInsteadApp(weak_from_this(), *entry->opensInstead));
         return;
     }
     if (const std::optional<std::string> bundle = bundleOrBeep(cell)) {
         closeRequests_.notify();
         services_.workspace->openURL("file://" + *bundle);
+    }
+}
+
+std::optional<std::string> PanelViewModel::installedSignedApp(const CuratedOwners::OpensInstead& app,
+                                                              const Workspace& workspace,
+                                                              const CodeSignatures& signatures) {
+    // Basic validation only and no network: the check must not wait on the bundle's size or a server.
+    constexpr uint32_t kCheckFlags =
+        CodeSignatureFlag::basicValidateOnly | CodeSignatureFlag::noNetworkAccess;
+    const std::string requirement = app.signing.requirement();
+    for (const std::string& path : workspace.applicationPaths(app.bundleID)) {
+        // Another app may carry the same identifier; only a copy signed as the pin says is opened.
+        if (signatures.checkValidity(path, requirement, kCheckFlags) == CodeSignatureStatus::success) {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
+Task<void> PanelViewModel::openInsteadApp(std::weak_ptr<PanelViewModel> weak,
+                                          CuratedOwners::OpensInstead app) {
+    co_await sleepFor(Duration{0});
+    const std::shared_ptr<PanelViewModel> model = weak.lock();
+    if (!model) {
+        co_return;
+    }
+    const Services& services = model->services_;
+    const std::optional<std::string> path =
+        services.codeSignatures ? installedSignedApp(app, *services.workspace, *services.codeSignatures)
+                                : std::nullopt;
+    if (!path || !services.workspace->openURL("file://" + *path)) {
+        model->beep();
     }
 }
 

@@ -170,6 +170,46 @@ TEST_F(PanelModelTest, ShowPageClampsAndKeepsTheFocusedRowAndColumn) {
     }
 }
 
+TEST_F(PanelModelTest, OpenStartsTheAppTheCuratedTableNamesOnlyFromAGenuineInstalledCopy) {
+    const struct {
+        const char* what;
+        bool installed;
+        std::optional<std::string> team;
+        bool opens;
+    } cases[] = {
+        {"a genuine copy opens", true, "MEHY5QF425", true},
+        {"a copy another team signed is never opened", true, "OTHERTEAM1", false},
+        {"no copy beeps", false, std::nullopt, false},
+    };
+    const std::string launcher = "com.setapp.DesktopClient.SetappLauncher";
+    for (const auto& c : cases) {
+        WorldBuilder builder;
+        builder.display(1000, 800).app(AppBuilder(launcher, "Setapp Launcher").agent().items(1));
+        if (c.installed) {
+            builder.app(AppBuilder("com.setapp.DesktopClient", "Setapp")
+                            .notRunning()
+                            .signedBy("com.setapp.DesktopClient", c.team));
+        }
+        adjustServices = [this](PanelViewModel::Services& services) {
+            services.codeSignatures = world->platform().codeSignatures;
+        };
+        makeModel({26, 4}, builder);
+        preferences->setHiddenOwnerIDs({launcher});
+        publish({item(launcher)});
+        int closes = 0;
+        Subscription observation = model->addCloseRequestObserver([&] { ++closes; });
+        const int beeps = world->beepCount();
+        model->openApp(model->orderedCells().at(0));
+        runUntilIdle();
+        const std::vector<std::string> urls = world->openedURLs();
+        const bool opened =
+            std::find(urls.begin(), urls.end(), "file:///Applications/Setapp.app") != urls.end();
+        EXPECT_EQ(opened, c.opens) << c.what;
+        EXPECT_EQ(world->beepCount() - beeps, c.opens ? 0 : 1) << c.what;
+        EXPECT_EQ(closes, 1) << c.what;
+    }
+}
+
 TEST_F(PanelModelTest, OwnerActionsBeepWhenTheyCannotActAndDoNothingReadOnly) {
     makeModel({26, 4},
               WorldBuilder().display(1000, 800).app(AppBuilder("com.example.a", "A").agent().items(1)));
