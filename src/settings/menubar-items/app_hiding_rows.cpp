@@ -1,22 +1,13 @@
 #include "settings/menubar-items/app_hiding_rows.h"
 
+#include "config/personalise_name_rules.h"
 #include "runtime/unicode.h"
 
 namespace ombrix::AppHidingRows {
 
 const std::set<std::string>& macOSOwnerIDs() {
-    static const std::set<std::string> ids = [] {
-        std::set<std::string> lowered;
-        for (const char* id : {"com.apple.controlcenter", "com.apple.MenuBarAgent",
-                               "com.apple.systemuiserver", "com.apple.TextInputMenuAgent", "com.apple.Siri",
-                               "com.apple.Spotlight", "com.apple.wifi.WiFiAgent", "com.apple.ScreenTimeAgent",
-                               "com.apple.AirPlayUIAgent", "com.apple.UserNotificationCenter",
-                               "com.apple.notificationcenterui", "com.apple.loginwindow"}) {
-            lowered.insert(unicode::lowercased(id));
-        }
-        return lowered;
-    }();
-    return ids;
+    // The same twelve processes the name rules keep from being personalised.
+    return PersonaliseNameRules::systemOwnerBundleIDs();
 }
 
 std::vector<std::string> ownerKeys(const Input& input) {
