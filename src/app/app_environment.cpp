@@ -367,6 +367,15 @@ void AppEnvironment::build() {
                 held->setClient(PrivacyGuard::Client::hiding, prefs->privacyGuardEnabled());
             }
         };
+        model.forgetUndrawn = [strategies =
+                                   std::weak_ptr<OpenStrategyStore>(strategies_)](const std::string& key) {
+            if (auto held = strategies.lock()) {
+                held->forgetUndrawn(key);
+            }
+        };
+        model.powerSources = platform.powerSources;
+        model.codeSignatures = platform.codeSignatures;
+        model.windows = platform.windows;
         model.scale = scale;
         model.geometry =
             std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);

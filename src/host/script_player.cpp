@@ -243,7 +243,9 @@ std::optional<std::string> ScriptPlayer::perform(const HostScript::Action& actio
             },
             [&](const HostScript::Choose& a) -> std::optional<std::string> {
                 if (a.item) {
-                    if (!world_.chooseMenuItem(*a.item)) {
+                    const bool chosen = a.modifiers != 0 ? world_.chooseMenuItem(*a.item, a.modifiers)
+                                                         : world_.chooseMenuItem(*a.item);
+                    if (!chosen) {
                         return "no open menu of the program has an item \"" + *a.item + "\"";
                     }
                 } else if (!world_.dismissMenu()) {

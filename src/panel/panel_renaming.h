@@ -19,6 +19,8 @@ public:
     virtual bool isRenamingInGrid() const = 0;
     // Whether a rename of this cell may start now.
     virtual bool canRename(const PanelCell& cell) const = 0;
+    // Opens the name field on the cell, when a rename of it may start.
+    virtual void begin(const PanelCell& /*cell*/) {}
     // Saves and ends a running rename; `panelClosed` only when the panel has just closed. False when
     // nothing was done.
     virtual bool commit(bool panelClosed) = 0;

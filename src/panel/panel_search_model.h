@@ -87,6 +87,18 @@ public:
     std::vector<PanelCell> filter(const std::vector<PanelCell>& cells) const;
     std::optional<int64_t> bestMatch(const std::vector<PanelCell>& cells) const;
 
+    // The add picker takes the keyboard from the field while it shows, and gives it back.
+    void releaseField() {
+        if (auto held = field()) {
+            held->release();
+        }
+    }
+    void focusField() {
+        if (auto held = field()) {
+            held->focus();
+        }
+    }
+
     // Every opening starts clean, with VoiceOver's state sampled once.
     void reset();
     void updateFieldVisibility();

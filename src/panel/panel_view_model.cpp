@@ -1,5 +1,7 @@
 #include "panel/panel_view_model.h"
 
+#include "panel/panel_add_model.h"
+
 #include <algorithm>
 
 #include "config/panel_ordering.h"
@@ -52,9 +54,17 @@ std::shared_ptr<PanelViewModel> PanelViewModel::make(Services services, OSVersio
     if (model->services_.makeRename) {
         model->rename_ = model->services_.makeRename(model);
     }
+    const Services& held = model->services_;
+    model->add_ = std::make_unique<PanelAddModel>(
+        PanelAddModel::Services{held.catalog, held.preferences, held.hiding, held.program, held.workspace,
+                                held.application, held.announcements, held.symbols, held.windows,
+                                held.systemItems, held.refreshPrivacyClient, held.ownBundleID, held.scale},
+        flags, model);
     model->rebuild();
     return model;
 }
+
+PanelViewModel::~PanelViewModel() = default;
 
 PanelViewModel::PanelViewModel(Services services, OSVersionFlags flags, std::string ombrixID)
     : services_(std::move(services)), flags_(flags), ombrixID_(std::move(ombrixID)) {
@@ -418,13 +428,30 @@ void PanelViewModel::openItem(const MenuBarItem& item, OpenAction action) {
     }
     closeRequests_.notify();
     spawn(runOpen(weak_from_this(), services_.opener, services_.workspace, services_.application, item,
-                  action));
+                  action, Duration{0}));
+}
+
+void PanelViewModel::openItemFromMenu(const MenuBarItem& item, OpenAction action, Duration delay) {
+    if (isReadOnly_) {
+        return;
+    }
+    closeRequests_.notify();
+    if (item.owner.bundleID && !item.owner.bundleID->empty() && services_.forgetUndrawn) {
+        services_.forgetUndrawn(unicode::lowercased(*item.owner.bundleID));
+    }
+    if (services_.opener) {
+        spawn(runOpen(weak_from_this(), services_.opener, services_.workspace, services_.application, item,
+                      action, delay));
+    }
 }
 
 Task<void> PanelViewModel::runOpen(std::weak_ptr<PanelViewModel> weak, std::shared_ptr<Opener> opener,
                                    std::shared_ptr<Workspace> workspace,
                                    std::shared_ptr<Application> application, MenuBarItem item,
-                                   OpenAction action) {
+                                   OpenAction action, Duration delay) {
+    if (delay > Duration{0} && !co_await sleepFor(delay)) {
+        co_return;
+    }
     const OpenOutcome outcome = co_await opener->open(item, action, false);
     std::shared_ptr<PanelViewModel> model = weak.lock();
     switch (outcome.kind) {

@@ -38,6 +38,7 @@
 #include "config/panel_config.h"
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
+#include "menubar/curated_owners.h"
 #include "menubar/menu_bar_item.h"
 #include "menubar/os_version_flags.h"
 #include "menubar/program_context.h"
@@ -57,6 +58,8 @@
 #include "pictures/item_image_provider.h"
 #include "platform/application.h"
 #include "platform/event_monitors.h"
+#include "platform/code_signatures.h"
+#include "platform/power_sources.h"
 #include "platform/processes.h"
 #include "platform/symbol_library.h"
 #include "platform/windows.h"
@@ -79,6 +82,8 @@ enum class PanelMode { items, addPicker };
 
 // The phase of a scroll event, as the page swipes read it.
 enum class PanelScrollPhase { began, changed, ended, cancelled, momentum, discrete };
+
+class PanelAddModel;
 
 class PanelViewModel : public std::enable_shared_from_this<PanelViewModel> {
 public:
@@ -209,13 +214,22 @@ public:
         std::function<std::shared_ptr<PanelRenaming>(std::weak_ptr<PanelViewModel>)> makeRename;
         // Tells the privacy guard again whether hiding is one of its clients; may be empty.
         std::function<void()> refreshPrivacyClient;
+        // Forgets that the icons of a bundle identifier (lower-cased) were proven undrawn, so that the
+        // person's next try from the context menu opens them afresh; may be empty.
+        std::function<void(const std::string&)> forgetUndrawn;
+        // Checks that an installed app the curated owner table opens instead is genuine; may be none (no
+        // copy counts, and "Open" beeps for such an owner).
+        std::shared_ptr<CodeSignatures> codeSignatures;
+        // The Mac's power sources, for the battery's settings title; may be none (no battery).
+        std::shared_ptr<PowerSources> powerSources;
+        // The event under way, which tells the add picker a key from a click; may be none (a click).
+        std::shared_ptr<Windows> windows;
         // Pixels per point of the pictures drawn here.
         double scale = 2;
         // Where the menu bars are, for drops on them; may be none (no point is over a menu bar).
         std::shared_ptr<const ScreenGeometry> geometry;
         // What a cell drag follows the pointer with; may be none (a drag then ends only by a cancel).
         std::shared_ptr<EventMonitors> eventMonitors;
-        std::shared_ptr<Windows> windows;
         // Makes the floating picture of a dragged cell; may be empty (a drag shows no picture).
         PanelDragSession::MakePicture makeDragPicture;
     };
@@ -233,6 +247,7 @@ public:
     // Main thread, runtime installed. Builds the model and rebuilds it once.
     static std::shared_ptr<PanelViewModel> make(Services services, OSVersionFlags flags,
                                                 std::string ombrixID = kMainID);
+    ~PanelViewModel();
     PanelViewModel(const PanelViewModel&) = delete;
     PanelViewModel& operator=(const PanelViewModel&) = delete;
 
@@ -261,6 +276,8 @@ public:
     PanelRenaming* rename() const { return rename_.get(); }
     PanelReorderModel& reorder() { return *reorder_; }
     const PanelReorderModel& reorder() const { return *reorder_; }
+    PanelAddModel& add() { return *add_; }
+    const PanelAddModel& add() const { return *add_; }
     // A cell is being dragged.
     bool isDragging() const;
 
@@ -296,8 +313,16 @@ public:
     // ---- opening
     // Opens the icon of the visible cell at `index`; nothing in a read-only model or outside the cells.
     void open(int64_t index, OpenAction action);
-    // The same for a cell's item, as the cells and the context menu call it.
+    // The same for a cell's item, as the cells call it.
     void openItem(const MenuBarItem& item, OpenAction action);
+    // The context menu's open: closes the panel, forgets that the owner's icons were proven undrawn (the
+    // person tries again), and opens after `delay`, once the menu has gone.
+    void openItemFromMenu(const MenuBarItem& item, OpenAction action, Duration delay);
+    // The installed copy of the app to open instead whose signature satisfies its pin, in the order the
+    // workspace would open them; none when no copy is genuine.
+    static std::optional<std::string> installedSignedApp(const CuratedOwners::OpensInstead& app,
+                                                         const Workspace& workspace,
+                                                         const CodeSignatures& signatures);
     // The app bundle of the item's owner: the enclosing app's, else its own; none when neither is known.
     static std::optional<std::string> appBundleURL(const MenuBarItem& item);
 
@@ -339,7 +364,7 @@ public:
     void setAccessibilityFocusRequest(std::optional<AccessibilityFocusRequest> request);
     // Shows the cell's page and focuses it.
     void focusCell(int64_t index);
-    // The add picker, entered and left.
+    // The add picker, entered and left (the add model's).
     void showPicker();
     void leavePicker();
 
@@ -364,6 +389,25 @@ public:
     void openApp(const Cell& cell);
     void showInFinder(const Cell& cell);
     void contextMenuDidClose();
+    // Asks the owner to close the panel.
+    void requestClose();
+    // The system beep, for an action that cannot be carried out.
+    void beep() const;
+    // Closes the panel and sends the person to Settings; the beep when nobody opens Settings. Nothing in
+    // a read-only model.
+    void openSettings(SettingsDestination destination);
+    // Closes the panel and opens a system item's System Settings pane. Nothing in a read-only model.
+    void openItemSettings(const std::string& ownerID);
+    // Turns the owner's notification signs on (the global setting applies) or off. Nothing in a
+    // read-only model.
+    void setShowsNotifications(const std::string& ownerID, bool shows);
+    // Asks the app whose item this is to quit, or forces it; the beep when it refused, is gone, or its
+    // process id now belongs to another app. Nothing in a read-only model.
+    void quit(const MenuBarItem& item, bool force);
+    // The Mac has a built-in battery (read once per program).
+    bool hasInternalBattery() const;
+    // The cell size of the layout this panel's group uses.
+    PanelCellSize cellSizeInForce() const { return layoutInForce(config_.peek()).cellSize; }
     void consumeContextMenuRequest(const ContextMenuRequest& request);
     std::vector<std::string> entryOrder(const std::vector<std::string>& visibleOrder) const;
 
@@ -453,12 +497,12 @@ private:
     static Task<void> rebuildLater(std::weak_ptr<PanelViewModel> weak, int64_t generation);
     static Task<void> warmUp(std::weak_ptr<PanelViewModel> weak, std::vector<PanelPicture> pictures,
                              double pointSize);
+    static Task<void> openInsteadApp(std::weak_ptr<PanelViewModel> weak, CuratedOwners::OpensInstead app);
     static Task<void> runOpen(std::weak_ptr<PanelViewModel> weak, std::shared_ptr<Opener> opener,
                               std::shared_ptr<Workspace> workspace, std::shared_ptr<Application> application,
-                              MenuBarItem item, OpenAction action);
+                              MenuBarItem item, OpenAction action, Duration delay);
     int64_t slotCount() const;
     bool isFocusOnSlot() const;
-    void beep() const;
     // The cell's app bundle; none, after the beep, when it is not known.
     std::optional<std::string> bundleOrBeep(const Cell& cell) const;
 
@@ -491,6 +535,7 @@ private:
     std::shared_ptr<PanelRenaming> rename_;
     std::shared_ptr<PanelReorderModel> reorder_;
     std::function<std::optional<Rect>()> panelFrameOnScreen_;
+    std::unique_ptr<PanelAddModel> add_;
 
     HandlerList<void()> closeRequests_;
     HandlerList<void(SettingsDestination)> openSettings_;

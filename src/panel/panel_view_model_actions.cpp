@@ -4,11 +4,13 @@
 #include "config/merged_order.h"
 #include "config/panel_ordering.h"
 #include "menubar/curated_owners.h"
+#include "panel/panel_add_model.h"
 #include "panel/panel_owners.h"
 #include "panel/panel_view_model.h"
 #include "runtime/runtime.h"
 #include "runtime/unicode.h"
 #include "settings/menubar-items/system_item_rows.h"
+#include "settings/menubar-items/system_item_ui.h"
 
 namespace ombrix {
 
@@ -113,8 +115,7 @@ Size PanelViewModel::pickerSize(const PanelListMetrics& metrics, int64_t candida
 
 Size PanelViewModel::preferredSize() const {
     if (mode_.peek() == PanelMode::addPicker) {
-        // No add-app candidates are offered until the add model exists.
-        return pickerSize(PanelListMetrics::of(layoutInForce(config_.peek()).cellSize), 0,
+        return pickerSize(add_->listMetrics(), static_cast<int64_t>(add_->candidates().size()),
                           canChooseApps_.peek());
     }
     if (emptyState()) {
@@ -232,13 +233,45 @@ void PanelViewModel::openApp(const Cell& cell) {
     }
     if (std::optional<CuratedOwners::Entry> entry = CuratedOwners::entry(cell.item.owner.bundleID);
         entry && entry->opensInstead) {
-        // Opening the other app waits for the icon opener's signed-app lookup; until then it is refused.
-        beep();
+        closeRequests_.notify();
+        spawn(openInsteadApp(weak_from_this(), *entry->opensInstead));
         return;
     }
     if (const std::optional<std::string> bundle = bundleOrBeep(cell)) {
         closeRequests_.notify();
         services_.workspace->openURL("file://" + *bundle);
+    }
+}
+
+std::optional<std::string> PanelViewModel::installedSignedApp(const CuratedOwners::OpensInstead& app,
+                                                              const Workspace& workspace,
+                                                              const CodeSignatures& signatures) {
+    // Basic validation only and no network: the check must not wait on the bundle's size or a server.
+    constexpr uint32_t kCheckFlags =
+        CodeSignatureFlag::basicValidateOnly | CodeSignatureFlag::noNetworkAccess;
+    const std::string requirement = app.signing.requirement();
+    for (const std::string& path : workspace.applicationPaths(app.bundleID)) {
+        // Another app may carry the same identifier; only a copy signed as the pin says is opened.
+        if (signatures.checkValidity(path, requirement, kCheckFlags) == CodeSignatureStatus::success) {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
+Task<void> PanelViewModel::openInsteadApp(std::weak_ptr<PanelViewModel> weak,
+                                          CuratedOwners::OpensInstead app) {
+    co_await sleepFor(Duration{0});
+    const std::shared_ptr<PanelViewModel> model = weak.lock();
+    if (!model) {
+        co_return;
+    }
+    const Services& services = model->services_;
+    const std::optional<std::string> path =
+        services.codeSignatures ? installedSignedApp(app, *services.workspace, *services.codeSignatures)
+                                : std::nullopt;
+    if (!path || !services.workspace->openURL("file://" + *path)) {
+        model->beep();
     }
 }
 
@@ -256,6 +289,75 @@ void PanelViewModel::contextMenuDidClose() {
     isContextMenuOpen_.setIfChanged(false);
     contextMenuClosedAt_ = Runtime::current().clock().now();
     contextMenuStates_.notify(false);
+}
+
+void PanelViewModel::requestClose() {
+    closeRequests_.notify();
+}
+
+void PanelViewModel::openSettings(SettingsDestination destination) {
+    if (isReadOnly_) {
+        return;
+    }
+    if (openSettings_.empty()) {
+        beep();
+        return;
+    }
+    closeRequests_.notify();
+    openSettings_.notify(std::move(destination));
+}
+
+void PanelViewModel::openItemSettings(const std::string& ownerID) {
+    if (isReadOnly_) {
+        return;
+    }
+    closeRequests_.notify();
+    SystemItemUI::openSettings(ownerID, *services_.workspace, *services_.application);
+}
+
+void PanelViewModel::setShowsNotifications(const std::string& ownerID, bool shows) {
+    if (isReadOnly_) {
+        return;
+    }
+    services_.preferences->setShowsDot(shows, ownerID);
+}
+
+void PanelViewModel::quit(const MenuBarItem& item, bool force) {
+    if (isReadOnly_) {
+        return;
+    }
+    // The pid was read when the menu was made; by now the app may have quit and another taken its pid.
+    // Only the same app is asked to quit, never whatever runs there now.
+    const RunningApplicationRef running = services_.workspace->runningApplication(item.pid);
+    const auto sameOwner = [&] {
+        if (!running || running->isTerminated()) {
+            return false;
+        }
+        if (const std::optional<std::string> bundleID = running->bundleIdentifier();
+            bundleID && !bundleID->empty()) {
+            const auto same = [&](const std::string& id) {
+                return unicode::equalsIgnoringCase(id, *bundleID);
+            };
+            return same(item.owner.bundleID.value_or("")) || same(item.owner.ownerID());
+        }
+        // An app without an identifier is known by its bundle.
+        const std::optional<std::string> path = running->bundlePath();
+        return path && item.owner.bundlePath && *path == *item.owner.bundlePath;
+    };
+    if (!sameOwner()) {
+        beep();
+        return;
+    }
+    const bool ended =
+        force ? services_.workspace->forceTerminate(item.pid) : services_.workspace->terminate(item.pid);
+    if (!ended) {
+        beep();
+    }
+}
+
+bool PanelViewModel::hasInternalBattery() const {
+    return services_.powerSources &&
+           services_.program->record<SystemItemUI::InternalBattery>().value(*services_.powerSources);
 }
 
 void PanelViewModel::consumeContextMenuRequest(const ContextMenuRequest& request) {

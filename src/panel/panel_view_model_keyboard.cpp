@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "panel/panel_add_model.h"
 #include "panel/panel_view_model.h"
 #include "runtime/runtime.h"
 #include "runtime/unicode.h"
@@ -92,8 +93,7 @@ bool PanelViewModel::handleKeyDown(const ui::KeyPress& press) {
         return false;
     }
     if (mode_.peek() == PanelMode::addPicker) {
-        // The picker's own keys come with the add model; until then it takes none.
-        return false;
+        return add_->handleKeyDown(press);
     }
     if (emptyState()) {
         return false;
@@ -220,14 +220,14 @@ void PanelViewModel::focusCell(int64_t index) {
     }
 }
 
-// ---- the add picker, until the add model exists
+// ---- the add picker
 
 void PanelViewModel::showPicker() {
-    setMode(PanelMode::addPicker);
+    add_->showPicker();
 }
 
 void PanelViewModel::leavePicker() {
-    setMode(PanelMode::items);
+    add_->leavePicker();
 }
 
 // ---- scrolling and paging

@@ -90,7 +90,7 @@ public:
 
     // Starts renaming the cell's app, or gives the keyboard back to its running rename; the beep when
     // refused.
-    void begin(const PanelCell& cell);
+    void begin(const PanelCell& cell) override;
     // The field's editor has the keyboard and VoiceOver runs or an input method composes.
     bool isFieldEditing() const override;
     std::optional<Rect> fieldFrameInWindow() const override;

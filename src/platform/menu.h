@@ -71,6 +71,9 @@ struct Menu {
     std::vector<std::shared_ptr<MenuItem>> items;
     // Held weakly, as AppKit holds it: the caller keeps the delegate alive.
     std::weak_ptr<MenuDelegate> delegate;
+    // On, AppKit may change an item's enabled state as the menu opens (by what its target answers); a
+    // menu that sets every item's state itself turns it off, so that `isEnabled` holds as set.
+    bool autoenablesItems = true;
 
     static std::shared_ptr<Menu> make(std::string title = {});
 

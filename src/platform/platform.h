@@ -28,6 +28,7 @@
 #include "platform/os_version.h"
 #include "platform/pasteboard.h"
 #include "platform/permissions.h"
+#include "platform/power_sources.h"
 #include "platform/preferences_domains.h"
 #include "platform/private_window_server.h"
 #include "platform/process_activities.h"
@@ -92,6 +93,8 @@ struct Platform {
     std::shared_ptr<HapticFeedbackPerformer> haptics;
     // Synthetic events: making, posting, the pointer and the cursor.
     std::shared_ptr<QuartzEvents> quartzEvents;
+    // IOKit's power sources: whether the Mac has a built-in battery.
+    std::shared_ptr<PowerSources> powerSources;
 };
 
 }  // namespace ombrix

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/device_objects.h"
+#include "platform/power_sources.h"
 #include "sim/sim_world.h"
 
 namespace ombrix {
@@ -91,6 +92,9 @@ public:
     // (service, selector) pairs whose reads fail; selector 0 fails every read of the service.
     std::set<std::pair<SimDeviceService, uint32_t>> readFaults;
     std::set<SimDeviceService> listenerFaults;
+    // IOKit's power sources, by their "Type"; none: the information cannot be read. A desktop Mac lists
+    // none, a laptop one of type "InternalBattery".
+    std::optional<PowerSources::SourceTypes> powerSourceTypes = PowerSources::SourceTypes{};
 
 private:
     // Calls the listeners of `service` registered on `object` for `selector`.

@@ -101,8 +101,20 @@ bool SimOwnMenusModel::chooseLocked(const std::string& title) {
     if (!open) {
         return false;
     }
+    return chooseAmongLocked(title, open->shown);
+}
+
+bool SimOwnMenusModel::chooseLocked(const std::string& title, uint64_t modifiers) {
+    if (!open) {
+        return false;
+    }
+    return chooseAmongLocked(title, open->menu->shownItems(modifiers));
+}
+
+bool SimOwnMenusModel::chooseAmongLocked(const std::string& title,
+                                         const std::vector<std::shared_ptr<MenuItem>>& shown) {
     std::shared_ptr<MenuItem> found;
-    for (const auto& item : open->shown) {
+    for (const auto& item : shown) {
         if (item->title == title && item->isEnabled && !item->isSeparator && !item->isSectionHeader) {
             found = item;
             break;

@@ -48,6 +48,9 @@ public:
     void closeLocked(std::shared_ptr<MenuItem> chosen);
     // The person chooses the enabled item titled `title`; false when no menu is open or it has none.
     bool chooseLocked(const std::string& title);
+    // The same as the person holds `modifiers` while choosing: AppKit swaps an item's alternate in while
+    // its modifiers are held, also in a menu that is already open.
+    bool chooseLocked(const std::string& title, uint64_t modifiers);
 
     // The person's input while a menu is open; each answers whether the menu took it.
     bool mouseDownLocked(Point point);
@@ -64,6 +67,8 @@ public:
         std::make_shared<HandlerList<void(MenuTrackingNotification)>>();
 
 private:
+    bool chooseAmongLocked(const std::string& title, const std::vector<std::shared_ptr<MenuItem>>& shown);
+
     SimModel& model_;
 };
 

@@ -54,6 +54,8 @@ public:
         std::vector<std::string> menus;
         SimAccessibilitySpec accessibility;
         std::shared_ptr<SimRunningApplication> running;
+        // Refuses a normal terminate request; a forced one still ends it.
+        bool refusesTerminate = false;
     };
 
     // A bundle on the simulated disk.

@@ -89,6 +89,11 @@ bool SimWorkspace::activate(pid_t pid) {
 
 bool SimWorkspace::terminate(pid_t pid) {
     SimModel::Transaction tx(*model_);
+    // An app may refuse a terminate request (unsaved work the person keeps); it goes on running.
+    if (const SimProcessesModel::Process* process = model_->processes.processLocked(pid);
+        process && process->refusesTerminate) {
+        return false;
+    }
     return model_->processes.quitLocked(pid);
 }
 

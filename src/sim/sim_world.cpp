@@ -29,6 +29,7 @@
 #include "sim/sim_operating_system.h"
 #include "sim/sim_pasteboard.h"
 #include "sim/sim_permissions.h"
+#include "sim/sim_power_sources.h"
 #include "sim/sim_preferences_domains.h"
 #include "sim/sim_private_window_server.h"
 #include "sim/sim_process_activities.h"
@@ -94,6 +95,7 @@ Platform SimWorld::platform() {
         platform_.announcements = std::make_shared<SimAnnouncements>(model_);
         platform_.haptics = std::make_shared<SimHapticFeedbackPerformer>(model_);
         platform_.quartzEvents = std::make_shared<SimQuartzEvents>(model_);
+        platform_.powerSources = std::make_shared<SimPowerSources>(model_);
     });
     return platform_;
 }
@@ -364,6 +366,11 @@ void SimWorld::endFileDrag(bool drop) {
 bool SimWorld::chooseMenuItem(const std::string& title) {
     SimModel::Transaction tx(*model_);
     return model_->ownMenus.chooseLocked(title);
+}
+
+bool SimWorld::chooseMenuItem(const std::string& title, uint64_t modifiers) {
+    SimModel::Transaction tx(*model_);
+    return model_->ownMenus.chooseLocked(title, modifiers);
 }
 
 bool SimWorld::dismissMenu() {
@@ -851,6 +858,26 @@ bool SimWorld::setLocalizedName(pid_t pid, std::optional<std::string> name) {
 void SimWorld::setListsEndedApps(bool lists) {
     SimModel::Transaction tx(*model_);
     model_->processes.listsEndedApps = lists;
+}
+
+bool SimWorld::setRefusesTerminate(pid_t pid, bool refuses) {
+    SimModel::Transaction tx(*model_);
+    SimProcessesModel::Process* process = model_->processes.processLocked(pid);
+    if (!process) {
+        return false;
+    }
+    process->refusesTerminate = refuses;
+    return true;
+}
+
+void SimWorld::setPowerSources(std::optional<PowerSources::SourceTypes> types) {
+    SimModel::Transaction tx(*model_);
+    model_->devices.powerSourceTypes = std::move(types);
+}
+
+void SimWorld::setHasInternalBattery(bool has) {
+    setPowerSources(has ? PowerSources::SourceTypes{std::string(PowerSources::kInternalBatteryType)}
+                        : PowerSources::SourceTypes{});
 }
 
 void SimWorld::listPIDZeroEntry(const std::optional<std::string>& bundleIdentifier, const std::string& name) {

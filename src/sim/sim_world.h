@@ -315,6 +315,9 @@ public:
     // Chooses the enabled item titled `title` in the program's open menu (or one of its submenus); false
     // when no menu of the program is open or it has no such item.
     bool chooseMenuItem(const std::string& title);
+    // The same with `modifiers` held as the person chooses, so that an item's Option alternate stands in
+    // its place.
+    bool chooseMenuItem(const std::string& title, uint64_t modifiers);
     // Dismisses the program's open menu; false when none is open.
     bool dismissMenu();
 
@@ -425,6 +428,11 @@ public:
     void setDeviceListenerFault(SimDeviceService service, bool failing);
     // How many listeners are registered with a service.
     size_t deviceListenerCount(SimDeviceService service) const;
+    // The power sources IOKit lists, by type; none makes the information unreadable. A Mac starts as a
+    // desktop, with none listed.
+    void setPowerSources(std::optional<PowerSources::SourceTypes> types);
+    // A laptop (one source of type "InternalBattery") or a desktop (none).
+    void setHasInternalBattery(bool has);
 
     // -- Faults of the window server (the platform's reads only; `screen()` is unaffected) --
     void setWindowListFault(SimWindowListFault fault);
@@ -573,6 +581,10 @@ public:
     bool setLocalizedName(pid_t pid, std::optional<std::string> name);
     // Switch: apps that quit from now on stay listed, marked terminated.
     void setListsEndedApps(bool lists);
+    // Switch: the app at `pid` refuses a normal terminate request (it asks to save first and the person
+    // cancels); a forced termination still ends it. Held by the process, so a later process with the same
+    // pid answers again. False when no such process runs.
+    bool setRefusesTerminate(pid_t pid, bool refuses);
     // Lists an entry with pid 0 among the running applications.
     void listPIDZeroEntry(const std::optional<std::string>& bundleIdentifier, const std::string& name);
 

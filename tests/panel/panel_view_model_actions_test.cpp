@@ -120,9 +120,9 @@ TEST_F(PanelModelTest, TheAddPickerAsksForOneToEightRows) {
                   (Size{metrics.width, height(c.rows) + (c.canChooseApps ? 28 : 0)}))
             << c.candidates;
     }
-    // No candidates are offered yet: the model's picker asks for one row.
+    // A Mac with no app to offer: the model's picker asks for one row.
     makeModel({26, 4}, WorldBuilder().display(1000, 800));
-    model->setMode(PanelMode::addPicker);
+    model->showPicker();
     EXPECT_EQ(model->preferredSize(), (Size{metrics.width, height(1)}));
 }
 
@@ -167,6 +167,46 @@ TEST_F(PanelModelTest, ShowPageClampsAndKeepsTheFocusedRowAndColumn) {
         EXPECT_EQ(model->currentPage(), step.expectedPage) << step.page;
         EXPECT_EQ(model->focusedIndex(), step.expectedFocus) << step.page;
         EXPECT_TRUE(model->animatesPageTurn());
+    }
+}
+
+TEST_F(PanelModelTest, OpenStartsTheAppTheCuratedTableNamesOnlyFromAGenuineInstalledCopy) {
+    const struct {
+        const char* what;
+        bool installed;
+        std::optional<std::string> team;
+        bool opens;
+    } cases[] = {
+        {"a genuine copy opens", true, "MEHY5QF425", true},
+        {"a copy another team signed is never opened", true, "OTHERTEAM1", false},
+        {"no copy beeps", false, std::nullopt, false},
+    };
+    const std::string launcher = "com.setapp.DesktopClient.SetappLauncher";
+    for (const auto& c : cases) {
+        WorldBuilder builder;
+        builder.display(1000, 800).app(AppBuilder(launcher, "Setapp Launcher").agent().items(1));
+        if (c.installed) {
+            builder.app(AppBuilder("com.setapp.DesktopClient", "Setapp")
+                            .notRunning()
+                            .signedBy("com.setapp.DesktopClient", c.team));
+        }
+        adjustServices = [this](PanelViewModel::Services& services) {
+            services.codeSignatures = world->platform().codeSignatures;
+        };
+        makeModel({26, 4}, builder);
+        preferences->setHiddenOwnerIDs({launcher});
+        publish({item(launcher)});
+        int closes = 0;
+        Subscription observation = model->addCloseRequestObserver([&] { ++closes; });
+        const int beeps = world->beepCount();
+        model->openApp(model->orderedCells().at(0));
+        runUntilIdle();
+        const std::vector<std::string> urls = world->openedURLs();
+        const bool opened =
+            std::find(urls.begin(), urls.end(), "file:///Applications/Setapp.app") != urls.end();
+        EXPECT_EQ(opened, c.opens) << c.what;
+        EXPECT_EQ(world->beepCount() - beeps, c.opens ? 0 : 1) << c.what;
+        EXPECT_EQ(closes, 1) << c.what;
     }
 }
 

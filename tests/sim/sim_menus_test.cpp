@@ -154,6 +154,20 @@ TEST_F(SimMenusTest, OptionShowsAlternatesAndSubmenuItemsCanBeChosenByTitle) {
     EXPECT_FALSE(world->chooseMenuItem("Deep"));  // no menu is open
 }
 
+TEST_F(SimMenusTest, ChoosingWithOptionHeldTakesTheAlternateInPlaceOfItsItem) {
+    ASSERT_TRUE(platform.menus->popUp(menu, Point{300, 600}, completing("menu")));
+    EXPECT_FALSE(world->chooseMenuItem("Quit", ModifierFlag::option));
+    ASSERT_TRUE(world->chooseMenuItem("Quit Now", ModifierFlag::option));
+    runUntilIdle();
+    EXPECT_EQ(log.back(), "menu returned Quit Now");
+
+    ASSERT_TRUE(platform.menus->popUp(menu, Point{300, 600}, completing("menu")));
+    EXPECT_FALSE(world->chooseMenuItem("Quit Now", 0));
+    ASSERT_TRUE(world->chooseMenuItem("Quit", 0));
+    runUntilIdle();
+    EXPECT_EQ(log.back(), "menu returned Quit");
+}
+
 TEST_F(SimMenusTest, OpeningAndClosingPostTheTrackingNotifications) {
     std::vector<std::string> posted;
     Subscription begin = platform.menus->observe(MenuTrackingNotification::didBeginTracking,

@@ -95,6 +95,36 @@ TEST_F(SimWorkspaceTest, TheRunningListObservationFiresOnLaunchAndQuit) {
     EXPECT_EQ(changes, 2);
 }
 
+TEST_F(SimWorkspaceTest, AnAppMayRefuseATerminateButNotAForcedOneAndItsPidForgetsTheRefusal) {
+    auto world = build(WorldBuilder().app(AppBuilder("com.example.notes", "Notes").pid(700)));
+    Platform platform = world->platform();
+    ASSERT_TRUE(world->setRefusesTerminate(700, true));
+    EXPECT_FALSE(platform.workspace->terminate(700));
+    EXPECT_TRUE(world->pidOf("Notes").has_value());
+    EXPECT_TRUE(platform.workspace->forceTerminate(700));
+    EXPECT_FALSE(world->pidOf("Notes").has_value());
+    EXPECT_FALSE(world->setRefusesTerminate(700, true));  // nothing runs there
+
+    // Another process that gets the pid answers a terminate again.
+    SimAppSpec other;
+    other.bundleIdentifier = "com.example.other";
+    other.name = "Other";
+    other.pid = 700;
+    ASSERT_EQ(world->launch(other), 700);
+    EXPECT_TRUE(platform.workspace->terminate(700));
+}
+
+TEST_F(SimWorkspaceTest, PowerSourcesListALaptopsBatteryNoneOnADesktopOrNothingWhenUnreadable) {
+    auto world = build(WorldBuilder());
+    Platform platform = world->platform();
+    EXPECT_EQ(platform.powerSources->sourceTypes(), PowerSources::SourceTypes{});
+    world->setHasInternalBattery(true);
+    EXPECT_EQ(platform.powerSources->sourceTypes(),
+              PowerSources::SourceTypes{std::string(PowerSources::kInternalBatteryType)});
+    world->setPowerSources(std::nullopt);
+    EXPECT_EQ(platform.powerSources->sourceTypes(), std::nullopt);
+}
+
 TEST_F(SimWorkspaceTest, SwitchingUsersAndWakingPostInOrderAndMoveTheConsole) {
     auto world = build();
     Platform platform = world->platform();

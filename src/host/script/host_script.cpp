@@ -162,7 +162,7 @@ const ActionKeys kActionKeys[] = {
     {"setDefault", {"domain", "key", "value", "currentHost"}},
     {"signal", {"signal", "app"}},
     {"screenshot", {"file"}},
-    {"choose", {"item"}},
+    {"choose", {"item", "modifiers"}},
     {"type", {"text"}},
     {"scroll", {"at", "item", "dx", "dy"}},
 };
@@ -339,7 +339,9 @@ Parsed<HostScript::Action> actionFrom(const Json& object, const std::filesystem:
         if (object.contains("item") && !object["item"].is_string()) {
             return Fault{"\"item\" must be a menu item's title"};
         }
-        return HostScript::Choose{stringField(object, "item")};
+        return with(modifiersFrom(object), [&](uint64_t modifiers) -> HostScript::Action {
+            return HostScript::Choose{stringField(object, "item"), modifiers};
+        });
     }
     if (k == "type") {
         return with(requiredString(object, "text"),

@@ -93,6 +93,8 @@ struct HostScript {
     // The person's choice in the program's open menu: an item by its title, or none to dismiss it.
     struct Choose {
         std::optional<std::string> item;
+        // Held as the person chooses, so that an Option alternate stands in for its item.
+        uint64_t modifiers = 0;
         bool operator==(const Choose&) const = default;
     };
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "runtime/string_catalog.h"
+#include "runtime/unicode.h"
 
 namespace ombrix::SystemItemRows {
 
@@ -24,6 +25,87 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kNameKey
     {"system:bluetooth", "system.name.bluetooth"},
 }};
 
+constexpr std::string_view kDotlessI = "\u0131";
+
+// Text for a search that ignores case, diacritics, width and hyphens: "wi-fi" finds "Wi‑Fi" and "sıri"
+// finds "Siri".
+std::string searchForm(std::string_view text) {
+    std::string result = unicode::folded(text);
+    const auto replaceAll = [&](std::string_view from, std::string_view to) {
+        for (std::size_t at = result.find(from); at != std::string::npos;
+             at = result.find(from, at + to.size())) {
+            result.replace(at, from.size(), to);
+        }
+    };
+    replaceAll(kDotlessI, "i");
+    replaceAll("-", "");
+    replaceAll("\u2011", "");
+    return result;
+}
+
+bool passes(const std::string& unitName, std::string_view query) {
+    if (query.empty()) {
+        return true;
+    }
+    if (unicode::localizedStandardContains(unitName, query)) {
+        return true;
+    }
+    const std::string folded = searchForm(query);
+    return searchForm(unitName).find(folded) != std::string::npos;
+}
+
+Row rowBelow27(const SystemItemUnits::Unit& unit, SystemItemUnits::Gate gate, bool seen,
+               const std::set<std::string>& hiddenIDs, const std::optional<std::string>& removalUnitID) {
+    Row row;
+    row.id = unit.id;
+    row.isSeen = seen;
+    if (gate == SystemItemUnits::Gate::locked) {
+        row.isLocked = true;
+        return row;
+    }
+    if (hiddenIDs.contains(unit.id)) {
+        row.isShownInMenuBar = false;
+        row.canChange = true;
+    } else if (removalUnitID) {
+        // While a removal is unresolved no other system item may be hidden.
+        row.isHeldByRemoval = true;
+    } else {
+        row.canChange = true;
+    }
+    return row;
+}
+
+std::optional<Row> row27(const SystemItemUnits::Unit& unit, SystemItemUnits::Gate gate,
+                         const std::set<std::string>& hiddenIDs,
+                         const std::set<std::string>& panelExcludedIDs) {
+    using Gate = SystemItemUnits::Gate;
+    Row row;
+    row.id = unit.id;
+    const bool hidden = hiddenIDs.contains(unit.id);
+    switch (gate) {
+        case Gate::hideable: {
+            row.isShownInMenuBar = !hidden;
+            row.canChange = true;
+            const bool isApp = unit.kind27 && unit.kind27->kind == SystemItemUnits::Kind27::Case::app;
+            row.caption = isApp ? Caption::spotlight : hidden ? Caption::idBackedOff : Caption::idBackedOn;
+            return row;
+        }
+        case Gate::notVerified:
+            row.isShownInMenuBar = false;
+            row.caption = Caption::notVerified;
+            return row;
+        case Gate::macOSHides:
+            row.isShownInMenuBar = false;
+            row.caption = hidden ? Caption::carriedOver : Caption::macOSHides;
+            row.isLeftOutOfPanel = panelExcludedIDs.contains(unit.id);
+            return row;
+        case Gate::locked:
+        case Gate::notOffered:
+            break;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> name(std::string_view unitID) {
@@ -32,6 +114,66 @@ std::optional<std::string> name(std::string_view unitID) {
             return localized(key);
     }
     return std::nullopt;
+}
+
+std::string text(Caption caption) {
+    switch (caption) {
+        case Caption::idBackedOn:
+            return localized("system.row.caption.27.idBacked.on");
+        case Caption::idBackedOff:
+            return localized("system.row.caption.27.idBacked.off");
+        case Caption::spotlight:
+            return localized("system.row.caption.27.spotlight");
+        case Caption::macOSHides:
+            return localized("system.row.caption.27.noID");
+        case Caption::carriedOver:
+            return localized("system.row.caption.carriedOver");
+        case Caption::notVerified:
+            return localized("system.row.caption.27.notVerified");
+    }
+    return {};
+}
+
+std::vector<Row> rows(const std::vector<SystemItemUnits::Record>& records,
+                      const std::vector<std::string>& ledgerKeys, int64_t major, int64_t minor,
+                      const std::set<std::string>& hiddenIDs, const std::optional<std::string>& removalUnitID,
+                      const std::set<std::string>& panelExcludedIDs,
+                      const std::map<std::string, std::string>& names, std::string_view searchText) {
+    using Gate = SystemItemUnits::Gate;
+    const bool from27 = major > 26;
+    std::set<std::string> seen;
+    if (from27) {
+        seen.insert(ledgerKeys.begin(), ledgerKeys.end());
+    } else {
+        for (const auto& [key, match] : SystemItemUnits::matches(records)) {
+            seen.insert(match.unitID);
+        }
+    }
+    const std::string_view query = unicode::trimmingWhitespace(searchText);
+    std::vector<Row> result;
+    for (const SystemItemUnits::Unit& unit : SystemItemUnits::all()) {
+        const bool isSeen = seen.contains(unit.id);
+        if (!isSeen && (from27 || removalUnitID != unit.id)) {
+            continue;
+        }
+        const auto named = names.find(unit.id);
+        const std::string shownName = named != names.end() ? named->second : unit.id;
+        if (!passes(shownName, query)) {
+            continue;
+        }
+        const Gate gate = unit.gate(major, minor);
+        std::optional<Row> row;
+        if (from27) {
+            row = row27(unit, gate, hiddenIDs, panelExcludedIDs);
+        } else if (gate == Gate::hideable || gate == Gate::locked) {
+            row = rowBelow27(unit, gate, isSeen, hiddenIDs, removalUnitID);
+        }
+        if (row) {
+            row->name = shownName;
+            result.push_back(std::move(*row));
+        }
+    }
+    return result;
 }
 
 }  // namespace ombrix::SystemItemRows
