@@ -1,6 +1,6 @@
 #include "themes/themed_backdrop.h"
 
-#include "panel/views/glass_backdrop.h"
+#include "themes/glass_backdrop.h"
 
 namespace ombrix {
 
