@@ -87,4 +87,16 @@ void ThemedBackdrop::apply(const PanelTheme::Resolved& theme, bool /*animated*/)
     ++redraws_;
 }
 
+void ThemedBackdrop::applyAppearance(const std::optional<PanelTheme::Content>& content,
+                                     ui::CustomView& view) {
+    std::optional<ui::ColorScheme> appearance;
+    if (content) {
+        appearance =
+            *content == PanelTheme::Content::darkAqua ? ui::ColorScheme::dark : ui::ColorScheme::light;
+    }
+    if (view.appearance() != appearance) {
+        view.setAppearance(appearance);
+    }
+}
+
 }  // namespace ombrix
