@@ -62,6 +62,27 @@ std::optional<Point> CustomView::convertToScreen(Point point) const {
     return Point{windowFrame.minX() + frame->minX() + point.x, windowFrame.maxY() - graphY};
 }
 
+bool CustomView::isFirstResponder() const {
+    auto handle = node_.lock();
+    return handle && handle->node != nullptr && !handle->node->retired &&
+           handle->node->core.focusedNode() == handle->node;
+}
+
+bool CustomView::makeFirstResponder() {
+    auto handle = node_.lock();
+    if (!handle || handle->node == nullptr || handle->node->retired || !acceptsFirstResponder()) {
+        return false;
+    }
+    handle->node->core.setFocus(handle->node);
+    return true;
+}
+
+void CustomView::releaseFirstResponder() {
+    if (isFirstResponder()) {
+        node_.lock()->node->core.setFocus(nullptr);
+    }
+}
+
 void CustomView::attach(std::weak_ptr<detail::NodeHandle> node) {
     node_ = std::move(node);
 }

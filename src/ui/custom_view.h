@@ -21,6 +21,11 @@
 // when it comes into a window and leaves it (`viewDidMoveToWindow`; `window()` is the window now, none
 // outside a hosting view).
 //
+// The keyboard: a view that accepts the first responder (`acceptsFirstResponder`) takes the graph's
+// keyboard focus when it is pressed, tabbed to, or asks for it (`makeFirstResponder`); it is told as it
+// gains and loses it, and gets the keys bound for the focus (`keyDown`, true when it acted). A view
+// composing text through an input method says so (`hasMarkedText`), so that it sees keys first.
+//
 // Main thread only. Subclass it and override what the view needs; `ViewRepresentable`
 // (view_representable.h) makes and updates one from a view value.
 #pragma once
@@ -34,6 +39,7 @@
 #include "platform/window.h"
 #include "render/canvas.h"
 #include "runtime/geometry.h"
+#include "ui/key_press.h"
 #include "ui/pointer_event.h"
 #include "ui/view.h"
 
@@ -88,6 +94,11 @@ public:
     virtual void mouseMoved(const MouseEvent& /*event*/) {}
     // The view came into a window or left one (`window()` tells which).
     virtual void viewDidMoveToWindow() {}
+    virtual bool acceptsFirstResponder() const { return false; }
+    virtual void becomeFirstResponder() {}
+    virtual void resignFirstResponder() {}
+    virtual bool keyDown(const KeyPress& /*press*/) { return false; }
+    virtual bool hasMarkedText() const { return false; }
 
     // ---- what the view calls
     // The view's own rectangle: at the origin, as large as the graph made it.
@@ -105,6 +116,12 @@ public:
     std::optional<Rect> frameInGraph() const;
     // A point of the view in screen points (Cocoa, y up); none without a window.
     std::optional<Point> convertToScreen(Point point) const;
+    // Whether the view holds its graph's keyboard focus.
+    bool isFirstResponder() const;
+    // Takes the keyboard focus of the graph; false when the view is not hosted or does not accept it.
+    bool makeFirstResponder();
+    // Gives the focus up when the view holds it: no view of the graph holds it afterwards.
+    void releaseFirstResponder();
 
     const std::optional<std::string>& toolTip() const { return toolTip_; }
     void setToolTip(std::optional<std::string> toolTip) { toolTip_ = std::move(toolTip); }

@@ -165,6 +165,28 @@ public:
         node.stateAs<RepresentableState>().ignoringPress = false;
     }
 
+    bool isFocusable(const Node& node) const override {
+        const CustomView* view = viewOf(node);
+        return view != nullptr && view->acceptsFirstResponder();
+    }
+    void focusChanged(Node& node, bool focused) const override {
+        if (CustomView* view = viewOf(node)) {
+            if (focused) {
+                view->becomeFirstResponder();
+            } else {
+                view->resignFirstResponder();
+            }
+        }
+    }
+    KeyPressResult keyPressed(Node& node, const KeyPress& press) const override {
+        CustomView* view = viewOf(node);
+        return view != nullptr && view->keyDown(press) ? KeyPressResult::handled : KeyPressResult::ignored;
+    }
+    bool hasMarkedText(const Node& node) const override {
+        const CustomView* view = viewOf(node);
+        return view != nullptr && view->hasMarkedText();
+    }
+
     bool handlesHover() const override { return true; }
     void hoverChanged(Node& node, bool isHovering) const override {
         RepresentableState& state = node.stateAs<RepresentableState>();
