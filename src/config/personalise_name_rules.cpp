@@ -1,6 +1,7 @@
 #include "config/personalise_name_rules.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "runtime/unicode.h"
@@ -19,7 +20,31 @@ bool joinsASpace(std::string_view character) {
     return unicode::characters(spaced).front().size() > kSpace.size();
 }
 
+// The collapse's walk without the text: how many characters the collapsed form has so far, whether a
+// space is pending before the next visible character, and whether whitespace came since the last one.
+struct CountWalk {
+    std::size_t count = 0;
+    bool pending = false;
+    bool inWhitespace = false;
+
+    void step(std::string_view character);
+};
+
 }  // namespace
+
+void CountWalk::step(std::string_view character) {
+    if (unicode::isWhitespaceCharacter(character)) {
+        pending = count > 0;
+        inWhitespace = true;
+        return;
+    }
+    if (!hasVisibleText(character) || (inWhitespace && joinsASpace(character))) {
+        return;
+    }
+    count += pending ? 2 : 1;
+    pending = false;
+    inWhitespace = false;
+}
 
 bool hasVisibleText(std::string_view character) {
     const std::vector<char32_t> scalars = unicode::scalars(character);
@@ -66,6 +91,120 @@ std::optional<std::string> clean(std::string_view text) {
         return std::nullopt;
     }
     return std::string(kept);
+}
+
+std::size_t characterCount(std::string_view text) {
+    CountWalk walk;
+    for (std::string_view character : unicode::characters(text)) {
+        walk.step(character);
+    }
+    return walk.count;
+}
+
+namespace {
+
+// What a tail adds to the count after a walk in a given state. The tail's own count depends only on
+// whether anything precedes it, whether a space is pending and whether whitespace came last, so each of
+// those states is walked once.
+class TailCost {
+public:
+    explicit TailCost(std::vector<std::string_view> tail) : tail_(std::move(tail)) {}
+
+    std::size_t after(const CountWalk& before) {
+        const std::size_t key =
+            (before.count > 0 ? 4 : 0) + (before.pending ? 2 : 0) + (before.inWhitespace ? 1 : 0);
+        if (!known_[key]) {
+            CountWalk walk{before.count > 0 ? 1U : 0U, before.pending, before.inWhitespace};
+            const std::size_t start = walk.count;
+            for (std::string_view character : tail_) {
+                walk.step(character);
+            }
+            known_[key] = walk.count - start;
+        }
+        return *known_[key];
+    }
+
+private:
+    std::vector<std::string_view> tail_;
+    std::array<std::optional<std::size_t>, 8> known_{};
+};
+
+}  // namespace
+
+std::pair<std::string, std::size_t> fittedPrefix(std::string_view text) {
+    CountWalk walk;
+    std::size_t taken = 0;
+    std::size_t bytes = 0;
+    for (std::string_view character : unicode::characters(text)) {
+        CountWalk next = walk;
+        next.step(character);
+        if (next.count > maxCharacters) {
+            break;
+        }
+        walk = next;
+        ++taken;
+        bytes = static_cast<std::size_t>(character.data() - text.data()) + character.size();
+    }
+    return {std::string(text.substr(0, bytes)), taken};
+}
+
+std::optional<Overflow> overflow(std::string_view kept, std::string_view typed) {
+    if (characterCount(typed) <= maxCharacters) {
+        return std::nullopt;
+    }
+    const std::vector<std::string_view> keptCharacters = unicode::characters(kept);
+    const std::vector<std::string_view> typedCharacters = unicode::characters(typed);
+    const std::size_t keptLength = keptCharacters.size();
+    const std::size_t typedLength = typedCharacters.size();
+    std::size_t prefix = 0;
+    while (prefix < keptLength && prefix < typedLength && keptCharacters[prefix] == typedCharacters[prefix]) {
+        ++prefix;
+    }
+    std::size_t suffix = 0;
+    while (suffix < keptLength - prefix && suffix < typedLength - prefix &&
+           keptCharacters[keptLength - 1 - suffix] == typedCharacters[typedLength - 1 - suffix]) {
+        ++suffix;
+    }
+    // Byte offsets: where the kept tail starts in `kept`, where a character starts in `typed`.
+    const auto keptTail =
+        suffix == 0
+            ? kept.substr(kept.size())
+            : kept.substr(static_cast<std::size_t>(keptCharacters[keptLength - suffix].data() - kept.data()));
+    const auto typedOffset = [&](std::size_t index) {
+        return index < typedLength ? static_cast<std::size_t>(typedCharacters[index].data() - typed.data())
+                                   : typed.size();
+    };
+    const auto fitted = [](const std::string& joined) {
+        auto [text, taken] = fittedPrefix(joined);
+        return Overflow{std::move(text), taken};
+    };
+
+    CountWalk walk;
+    for (std::size_t i = 0; i < prefix; ++i) {
+        walk.step(typedCharacters[i]);
+    }
+    TailCost tail(std::vector<std::string_view>(keptCharacters.end() - static_cast<std::ptrdiff_t>(suffix),
+                                                keptCharacters.end()));
+    if (walk.count + tail.after(walk) > maxCharacters) {
+        // Only a kept text that was already too long gets here.
+        return fitted(std::string(typed.substr(0, typedOffset(prefix))) + std::string(keptTail));
+    }
+    std::size_t accepted = 0;
+    for (std::size_t i = prefix; i < typedLength - suffix; ++i) {
+        CountWalk next = walk;
+        next.step(typedCharacters[i]);
+        if (next.count + tail.after(next) > maxCharacters) {
+            break;
+        }
+        walk = next;
+        ++accepted;
+    }
+    std::string joined = std::string(typed.substr(0, typedOffset(prefix + accepted))) + std::string(keptTail);
+    // Joining can merge characters into new ones.
+    if (characterCount(joined) > maxCharacters) {
+        return fitted(joined);
+    }
+    return Overflow{std::move(joined), prefix + accepted};
 }
 
 bool firstCharacterIsColourEmoji(std::string_view text) {

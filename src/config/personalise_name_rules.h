@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "config/app_hiding_rows_input.h"
 
@@ -37,6 +38,31 @@ std::string collapseWhitespace(std::string_view text);
 // The stored form of a name: collapsed, cut to its first `maxCharacters` characters, a space left at the
 // end by the cut removed; none when nothing is left (the app then shows its own name). Idempotent.
 std::optional<std::string> clean(std::string_view text);
+
+// The number of characters of the collapsed form, counted without building it: a space typed at the
+// end of a name does not count.
+std::size_t characterCount(std::string_view text);
+
+// What a name field shows after an edit that went past the limit: the text to put back and the caret
+// after the last character kept, counted in characters from the start.
+struct Overflow {
+    std::string text;
+    std::size_t caret = 0;
+
+    bool operator==(const Overflow&) const = default;
+};
+
+// The name field's answer to an edit: `kept` is what the field held after the last accepted edit,
+// `typed` what it holds now. None while `typed` counts at most `maxCharacters` (the edit stands as typed,
+// raw). Otherwise the characters both share at the start and at the end stay, and of the ones inserted
+// between them only as many as fit, in order; the caret goes after the last one accepted. A paste of
+// any length takes one pass.
+std::optional<Overflow> overflow(std::string_view kept, std::string_view typed);
+
+// The longest prefix of `text` that counts at most `maxCharacters`, cut before the first visible
+// character that would count past it (whitespace before the cut stays), and the number of characters
+// taken; the whole text when nothing overflows.
+std::pair<std::string, std::size_t> fittedPrefix(std::string_view text);
 
 // Whether the first character of `text` shows as a colour emoji: it holds a keycap or the emoji
 // selector; else not when it holds the text selector; else when a scalar has Emoji_Presentation. False

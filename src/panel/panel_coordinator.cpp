@@ -210,8 +210,11 @@ void PanelCoordinator::build() {
             return held && held->editKeyEquivalent(e);
         };
     }
-    auto panel = std::make_unique<OverflowPanel>(std::move(panelServices),
-                                                 ui::View(OverflowPanelView{services_.model}));
+    auto panel = std::make_unique<OverflowPanel>(
+        std::move(panelServices),
+        ui::View(OverflowPanelView{.model = services_.model,
+                                   .theme = services_.theme,
+                                   .macOSMajorVersion = services_.macOSMajorVersion}));
     OverflowPanelController::Services controllerServices{
         services_.windows,    services_.eventMonitors, services_.workspace, services_.screens,
         services_.appearance, services_.geometry,      services_.ownPID};

@@ -50,6 +50,9 @@ constexpr double kHazeLineWidth = 1;
 Color barText(const SimScreenState& screen) {
     return screen.barIsDark ? kDarkBarText : kBarText;
 }
+// The material behind the program's windows that have one, by appearance.
+constexpr Color kLightMaterial{0.95, 0.95, 0.96, 0.85};
+constexpr Color kDarkMaterial{0.17, 0.17, 0.18, 0.85};
 constexpr double kMenuFontSize = 13;
 // Icons in the bar: at most this tall, never taller than the bar allows.
 constexpr double kIconSize = 16;
@@ -187,8 +190,14 @@ void drawMenuWindow(Canvas& canvas, const SimWindowView& window) {
 }
 
 // The program's own windows show the picture their content drew, covering the frame; one that drew
-// nothing yet shows nothing.
+// nothing yet shows nothing. A window with a material (glass, or the visual-effect view before macOS 26)
+// shows it behind its content: a pale frosted fill in the light appearance, a dark one in the dark, with
+// the material's rounded corners.
 void drawOwnWindow(Canvas& canvas, const SimWindowView& window) {
+    if (window.material) {
+        canvas.fillRoundedRect(window.bounds, window.material->cornerRadius,
+                               window.isDark ? kDarkMaterial : kLightMaterial);
+    }
     if (window.picture && !window.picture->isEmpty()) {
         canvas.drawImage(*window.picture, window.bounds);
     }

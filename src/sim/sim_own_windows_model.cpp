@@ -483,6 +483,8 @@ void SimOwnWindowsModel::appendWindowsLocked(std::vector<SimWindowView>& out) co
         view.name = window->title;
         view.kind = SimWindowKind::own;
         view.picture = window->picture;
+        view.material = window->material;
+        view.isDark = isDark(window->appearance.value_or(model_.items.barAppearance));
         view.accessibility = accessibilityOnScreenLocked(*window);
         out.push_back(std::move(view));
     }

@@ -557,6 +557,13 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
     }
     r.boolean("separateSpaces", s.screensHaveSeparateSpaces);
     r.optionalString("frontApp", s.frontApp);
+    std::string appearance;
+    r.string("appearance", appearance);
+    if (appearance == "dark") {
+        s.appearance = AppearanceName::darkAqua;
+    } else if (!appearance.empty() && appearance != "light") {
+        r.fail("appearance", "\"light\" or \"dark\"");
+    }
     r.seconds("barMovesFor", s.barMovesFor);
 
     if (const Json* perms = r.find("permissions")) {

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/appearance.h"
 #include "platform/os_version.h"
 #include "runtime/clock.h"
 #include "runtime/geometry.h"
@@ -205,6 +206,8 @@ struct SimScenario {
     // The front app (owner of the menu bar) by bundle identifier or name; Finder when absent. A scenario
     // file may name Finder or a running regular app of its own.
     std::optional<std::string> frontApp;
+    // The appearance the person chose in System Settings: light (aqua) or dark (dark aqua).
+    AppearanceName appearance = AppearanceName::aqua;
     SimOwnProcessSpec own;
     std::vector<SimAppSpec> apps;
     // Extra items of the system (Wi-Fi, battery, Spotlight, ...). Control Center and the clock always exist.

@@ -53,6 +53,10 @@ std::shared_ptr<SimWorld> SimWorld::make(SimScenario scenario, std::filesystem::
 SimWorld::SimWorld(SimScenario scenario, std::filesystem::path storage)
     : model_(std::make_shared<SimModel>(std::move(scenario), std::move(storage))) {
     model_->start();
+    // The person's choice in System Settings holds from the start: the app's appearance and the bar's.
+    if (model_->scenario.appearance != AppearanceName::aqua) {
+        setEffectiveAppearance(model_->scenario.appearance);
+    }
 }
 
 SimWorld::~SimWorld() = default;

@@ -179,6 +179,10 @@ struct SimWindowView {
     std::optional<SimItemID> statusItem;   // for status windows and the menus they opened
     std::vector<std::string> menuEntries;  // for menus
     std::shared_ptr<const Image> picture;  // for the program's own windows: what they show
+    // For the program's own windows: the material behind their content, and whether the window looks dark
+    // (its own appearance, else the app's).
+    std::optional<WindowMaterial> material;
+    bool isDark = false;
     // For the program's own windows: what their content offers assistive apps, frames in window-server
     // coordinates.
     std::optional<WindowAccessibilityElement> accessibility;

@@ -1,6 +1,6 @@
 #include "themes/themed_backdrop.h"
 
-#include "panel/views/glass_backdrop.h"
+#include "themes/glass_backdrop.h"
 
 namespace ombrix {
 
@@ -85,6 +85,18 @@ void ThemedBackdrop::apply(const PanelTheme::Resolved& theme, bool /*animated*/)
         baked_ = Baked{*theme.freeform, theme.freeformSpread, theme.strength, base};
     }
     ++redraws_;
+}
+
+void ThemedBackdrop::applyAppearance(const std::optional<PanelTheme::Content>& content,
+                                     ui::CustomView& view) {
+    std::optional<ui::ColorScheme> appearance;
+    if (content) {
+        appearance =
+            *content == PanelTheme::Content::darkAqua ? ui::ColorScheme::dark : ui::ColorScheme::light;
+    }
+    if (view.appearance() != appearance) {
+        view.setAppearance(appearance);
+    }
 }
 
 }  // namespace ombrix

@@ -18,6 +18,7 @@
 #include "platform/window.h"
 #include "runtime/clock.h"
 #include "themes/panel_theme_resolved.h"
+#include "ui/custom_view.h"
 
 namespace ombrix {
 
@@ -48,6 +49,9 @@ public:
     ThemedBackdrop& operator=(const ThemedBackdrop&) = delete;
 
     void apply(const PanelTheme::Resolved& theme, bool animated);
+    // Gives `view` the light or dark appearance of `content` (its tooltip takes that look), or the
+    // system's for none; only a different appearance is set.
+    static void applyAppearance(const std::optional<PanelTheme::Content>& content, ui::CustomView& view);
 
     double cornerRadius() const { return cornerRadius_; }
     void setCornerRadius(double radius);

@@ -2,6 +2,7 @@
 
 #include "ui/detail/graph_core.h"
 #include "ui/detail/node.h"
+#include "ui/platform_environment.h"
 
 namespace ombrix::ui {
 
@@ -31,6 +32,55 @@ void CustomView::removeAllTrackingAreas() {
 bool CustomView::isHosted() const {
     auto handle = node_.lock();
     return handle && handle->node != nullptr && !handle->node->retired;
+}
+
+std::shared_ptr<Window> CustomView::window() const {
+    auto handle = node_.lock();
+    if (!handle || handle->node == nullptr || handle->node->retired || !handle->node->environment) {
+        return nullptr;
+    }
+    return (*handle->node->environment)[hostWindowKey].lock();
+}
+
+std::optional<Rect> CustomView::frameInGraph() const {
+    auto handle = node_.lock();
+    if (!handle || handle->node == nullptr || handle->node->retired || !handle->node->isPlaced()) {
+        return std::nullopt;
+    }
+    return handle->node->frame;
+}
+
+std::optional<Point> CustomView::convertToScreen(Point point) const {
+    const std::shared_ptr<Window> host = window();
+    const std::optional<Rect> frame = frameInGraph();
+    if (!host || !frame) {
+        return std::nullopt;
+    }
+    // View to graph (y down from the content's top), then to the window's Cocoa frame (y up).
+    const double graphY = frame->minY() + (isFlipped() ? point.y : frame->height() - point.y);
+    const Rect windowFrame = host->frame();
+    return Point{windowFrame.minX() + frame->minX() + point.x, windowFrame.maxY() - graphY};
+}
+
+bool CustomView::isFirstResponder() const {
+    auto handle = node_.lock();
+    return handle && handle->node != nullptr && !handle->node->retired &&
+           handle->node->core.focusedNode() == handle->node;
+}
+
+bool CustomView::makeFirstResponder() {
+    auto handle = node_.lock();
+    if (!handle || handle->node == nullptr || handle->node->retired || !acceptsFirstResponder()) {
+        return false;
+    }
+    handle->node->core.setFocus(handle->node);
+    return true;
+}
+
+void CustomView::releaseFirstResponder() {
+    if (isFirstResponder()) {
+        node_.lock()->node->core.setFocus(nullptr);
+    }
 }
 
 void CustomView::attach(std::weak_ptr<detail::NodeHandle> node) {

@@ -16,6 +16,16 @@
 // the view as the pointer comes into one (`mouseEntered`), leaves it (`mouseExited`) and moves within it
 // (`mouseMoved`, when the area asks for moves), whether or not the program is active.
 //
+// A view with a tooltip (`setToolTip`) shows it once the pointer has rested over it (tooltip_presenter.h),
+// in the view's own appearance when it has one (`setAppearance`) and else the system's. The view learns
+// when it comes into a window and leaves it (`viewDidMoveToWindow`; `window()` is the window now, none
+// outside a hosting view).
+//
+// The keyboard: a view that accepts the first responder (`acceptsFirstResponder`) takes the graph's
+// keyboard focus when it is pressed, tabbed to, or asks for it (`makeFirstResponder`); it is told as it
+// gains and loses it, and gets the keys bound for the focus (`keyDown`, true when it acted). A view
+// composing text through an input method says so (`hasMarkedText`), so that it sees keys first.
+//
 // Main thread only. Subclass it and override what the view needs; `ViewRepresentable`
 // (view_representable.h) makes and updates one from a view value.
 #pragma once
@@ -23,10 +33,13 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "platform/window.h"
 #include "render/canvas.h"
 #include "runtime/geometry.h"
+#include "ui/key_press.h"
 #include "ui/pointer_event.h"
 #include "ui/view.h"
 
@@ -79,6 +92,13 @@ public:
     virtual void mouseEntered(const MouseEvent& /*event*/) {}
     virtual void mouseExited(const MouseEvent& /*event*/) {}
     virtual void mouseMoved(const MouseEvent& /*event*/) {}
+    // The view came into a window or left one (`window()` tells which).
+    virtual void viewDidMoveToWindow() {}
+    virtual bool acceptsFirstResponder() const { return false; }
+    virtual void becomeFirstResponder() {}
+    virtual void resignFirstResponder() {}
+    virtual bool keyDown(const KeyPress& /*press*/) { return false; }
+    virtual bool hasMarkedText() const { return false; }
 
     // ---- what the view calls
     // The view's own rectangle: at the origin, as large as the graph made it.
@@ -89,6 +109,25 @@ public:
     const std::vector<TrackingArea>& trackingAreas() const { return areas_; }
     // Whether the view is hosted in a graph now.
     bool isHosted() const;
+    // The window the view's graph is shown in; none when the view is not hosted or its graph is not in a
+    // window.
+    std::shared_ptr<Window> window() const;
+    // Where the view is in its graph (graph points, y down); none when it is not hosted or not placed.
+    std::optional<Rect> frameInGraph() const;
+    // A point of the view in screen points (Cocoa, y up); none without a window.
+    std::optional<Point> convertToScreen(Point point) const;
+    // Whether the view holds its graph's keyboard focus.
+    bool isFirstResponder() const;
+    // Takes the keyboard focus of the graph; false when the view is not hosted or does not accept it.
+    bool makeFirstResponder();
+    // Gives the focus up when the view holds it: no view of the graph holds it afterwards.
+    void releaseFirstResponder();
+
+    const std::optional<std::string>& toolTip() const { return toolTip_; }
+    void setToolTip(std::optional<std::string> toolTip) { toolTip_ = std::move(toolTip); }
+    // The appearance the view's tooltip takes; none follows the system.
+    const std::optional<ColorScheme>& appearance() const { return appearance_; }
+    void setAppearance(std::optional<ColorScheme> appearance) { appearance_ = appearance; }
 
     // ---- for the view graph
     void attach(std::weak_ptr<detail::NodeHandle> node);
@@ -104,6 +143,8 @@ private:
     Size size_;
     std::weak_ptr<detail::NodeHandle> node_;
     std::vector<TrackingArea> areas_;
+    std::optional<std::string> toolTip_;
+    std::optional<ColorScheme> appearance_;
     // Which areas the pointer is in, by index.
     std::vector<bool> inside_;
 };

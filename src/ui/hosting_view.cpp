@@ -34,6 +34,7 @@ HostingView::HostingView(View root, std::shared_ptr<Window> window, Options opti
     if (options.pasteboard) {
         options.environment.set(pasteboardKey, options.pasteboard);
     }
+    options.environment.set(hostWindowKey, std::weak_ptr<Window>(window_));
     if (options.inputMethod) {
         options.environment.set(inputMethodKey, options.inputMethod);
     }

@@ -9,10 +9,13 @@ namespace ombrix::ui {
 
 namespace {
 
-// A tooltip's pale fill, its hairline edge and its text.
+// A tooltip's pale fill, its hairline edge and its text; in the dark appearance a dark fill and light text.
 constexpr render::Color kFill{0.98, 0.98, 0.92, 1};
 constexpr render::Color kEdge{0.6, 0.6, 0.6, 1};
 constexpr render::Color kText{0.1, 0.1, 0.1, 1};
+constexpr render::Color kDarkFill{0.17, 0.17, 0.18, 1};
+constexpr render::Color kDarkEdge{0.35, 0.35, 0.36, 1};
+constexpr render::Color kDarkText{0.92, 0.92, 0.92, 1};
 
 }  // namespace
 
@@ -26,7 +29,7 @@ TooltipWindow::~TooltipWindow() {
     hide();
 }
 
-void TooltipWindow::show(const std::string& text, const Rect& anchor) {
+void TooltipWindow::show(const std::string& text, const Rect& anchor, std::optional<ColorScheme> appearance) {
     auto host = host_.lock();
     if (!host || !windows_) {
         return;
@@ -54,9 +57,10 @@ void TooltipWindow::show(const std::string& text, const Rect& anchor) {
     if (blank.ok()) {
         render::Canvas canvas(*blank.image);
         const Rect bounds(0, 0, width, height);
-        canvas.fillRect(bounds, kFill);
-        canvas.strokeRect(bounds.insetBy(0.5, 0.5), kEdge, 1);
-        canvas.drawText(text, Point{kPadding, kPadding + metrics.ascent}, font, kText);
+        const bool dark = appearance == ColorScheme::dark;
+        canvas.fillRect(bounds, dark ? kDarkFill : kFill);
+        canvas.strokeRect(bounds.insetBy(0.5, 0.5), dark ? kDarkEdge : kEdge, 1);
+        canvas.drawText(text, Point{kPadding, kPadding + metrics.ascent}, font, dark ? kDarkText : kText);
         window_->setPicture(canvas.image());
     }
     window_->orderFront();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/window.h"
@@ -31,7 +32,7 @@ public:
     TooltipWindow(const TooltipWindow&) = delete;
     TooltipWindow& operator=(const TooltipWindow&) = delete;
 
-    void show(const std::string& text, const Rect& anchor) override;
+    void show(const std::string& text, const Rect& anchor, std::optional<ColorScheme> appearance) override;
     void hide() override;
 
     const std::shared_ptr<Window>& window() const { return window_; }

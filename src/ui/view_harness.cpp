@@ -11,10 +11,17 @@ namespace ombrix::ui {
 // Keeps the tooltip the graph's views show, for tests to read.
 class RecordedTooltips final : public TooltipPresenter {
 public:
-    void show(const std::string& text, const Rect&) override { shown = text; }
-    void hide() override { shown.reset(); }
+    void show(const std::string& text, const Rect&, std::optional<ColorScheme> appearance) override {
+        shown = text;
+        shownAppearance = appearance;
+    }
+    void hide() override {
+        shown.reset();
+        shownAppearance.reset();
+    }
 
     std::optional<std::string> shown;
+    std::optional<ColorScheme> shownAppearance;
 };
 
 ViewHarness::ViewHarness(View root) : ViewHarness(std::move(root), Options{}) {}
@@ -38,6 +45,10 @@ ViewHarness::~ViewHarness() = default;
 
 std::optional<std::string> ViewHarness::tooltip() const {
     return tooltips_ ? tooltips_->shown : std::nullopt;
+}
+
+std::optional<ColorScheme> ViewHarness::tooltipAppearance() const {
+    return tooltips_ ? tooltips_->shownAppearance : std::nullopt;
 }
 
 void ViewHarness::update() {

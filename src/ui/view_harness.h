@@ -105,6 +105,8 @@ public:
     // The tooltip showing now (see tooltip_presenter.h), unless the environment given brought its own
     // presenter.
     std::optional<std::string> tooltip() const;
+    // The appearance the tooltip showing now asked for; none follows the system.
+    std::optional<ColorScheme> tooltipAppearance() const;
     // ---- assistive apps, on the element labelled (or identified) `label`; pending changes are applied
     // before and after. False when there is no such element or action, or the view could not act.
     bool performAction(std::string_view label, std::string_view action = kAccessibilityPressAction);

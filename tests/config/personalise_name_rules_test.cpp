@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/unicode.h"
+
 namespace ombrix {
 namespace {
 
@@ -124,6 +126,69 @@ TEST(PersonaliseNameRulesTest, ColourEmojiIsJudgedOnTheFirstCharacter) {
     for (const Case& c : cases) {
         EXPECT_EQ(PersonaliseNameRules::firstCharacterIsColourEmoji(c.text), c.expected) << c.name;
     }
+}
+
+TEST(PersonaliseNameRulesTest, CountIsTheLengthOfTheCollapsedForm) {
+    const std::string skinToneWave = "\U0001F44B\U0001F3FD";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {"inner whitespace counts once, the ends not at all", " a  b ", 3},
+        {"emoji with skin tones", repeated(skinToneWave, 40), 40},
+        {"a letter with a combining accent", "e\u0301", 1},
+        {"control characters do not count", "a\u0007b", 2},
+        {"a mark on a space goes with the space", "a \u0301b", 3},
+        {"nothing", "", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PersonaliseNameRules::characterCount(c.text), c.expected) << c.name;
+        EXPECT_EQ(PersonaliseNameRules::characterCount(c.text),
+                  unicode::characterCount(PersonaliseNameRules::collapseWhitespace(c.text)))
+            << c.name;
+    }
+}
+
+TEST(PersonaliseNameRulesTest, OverflowKeepsWhatFitsAndPlacesTheCaret) {
+    const std::string forty(40, 'x');
+    const std::string flag = "\U0001F1EB\U0001F1F7";
+    using Overflow = PersonaliseNameRules::Overflow;
+    struct Case {
+        const char* name;
+        std::string kept;
+        std::string typed;
+        std::optional<Overflow> expected;
+    };
+    const Case cases[] = {
+        {"a 41st letter at the end is refused", forty, forty + "y", Overflow{forty, 40}},
+        {"a 41st letter at the start is refused", forty, "y" + forty, Overflow{forty, 0}},
+        {"exactly 40 stands", std::string(39, 'x'), forty, std::nullopt},
+        {"a space after 40 stands", forty, forty + " ", std::nullopt},
+        {"a letter after that space is refused", forty + " ", forty + " y", Overflow{forty + " ", 41}},
+        {"long runs of spaces count once", "a", "a" + std::string(60, ' ') + "b", std::nullopt},
+        {"a paste keeps the characters that fit", "abc", "ab" + std::string(50, 'x') + "c",
+         Overflow{"ab" + std::string(37, 'x') + "c", 39}},
+        {"a space before a kept tail is refused at the limit", std::string(20, 'x') + std::string(20, 'y'),
+         std::string(20, 'x') + " " + std::string(20, 'y'),
+         Overflow{std::string(20, 'x') + std::string(20, 'y'), 20}},
+        {"flags count as one character each", repeated(flag, 40),
+         repeated(flag, 20) + "e\u0301" + repeated(flag, 20), Overflow{repeated(flag, 40), 20}},
+        {"a kept text already too long is cut to its fitted prefix", std::string(45, 'x'),
+         std::string(46, 'x'), Overflow{forty, 40}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PersonaliseNameRules::overflow(c.kept, c.typed), c.expected) << c.name;
+    }
+}
+
+TEST(PersonaliseNameRulesTest, FittedPrefixCutsBeforeTheFirstCharacterPastTheLimit) {
+    EXPECT_EQ(PersonaliseNameRules::fittedPrefix(std::string(50, 'x')),
+              std::make_pair(std::string(40, 'x'), 40UL));
+    EXPECT_EQ(PersonaliseNameRules::fittedPrefix(std::string(40, 'x') + "  y"),
+              std::make_pair(std::string(40, 'x') + "  ", 42UL));
+    EXPECT_EQ(PersonaliseNameRules::fittedPrefix("ab"), std::make_pair(std::string("ab"), 2UL));
 }
 
 }  // namespace

@@ -124,6 +124,23 @@ TEST_F(CompositorTest, TheNotchIsBlackAndMenusAndWindowsAreDrawn) {
     EXPECT_TRUE(compositor.drawDisplay(screen, 1) == image);
 }
 
+TEST_F(CompositorTest, AnOwnWindowsMaterialShowsBehindItsContentLightOrDark) {
+    const Image before = compositor.drawDisplay(screen, 1);
+    SimWindowView panel;
+    panel.kind = SimWindowKind::own;
+    panel.layer = 25;
+    panel.bounds = Rect(100, 100, 200, 120);
+    screen.windows.push_back(panel);
+    // Without a material a window that drew nothing shows nothing.
+    EXPECT_TRUE(compositor.drawDisplay(screen, 1) == before);
+    screen.windows.back().material = WindowMaterial{.kind = WindowMaterial::Kind::glass, .cornerRadius = 16};
+    const Rgba8 light = compositor.drawDisplay(screen, 1).pixel(200, 160);
+    screen.windows.back().isDark = true;
+    const Rgba8 dark = compositor.drawDisplay(screen, 1).pixel(200, 160);
+    EXPECT_GT(light.r + light.g + light.b, 3 * 200);
+    EXPECT_LT(dark.r + dark.g + dark.b, 3 * 80);
+}
+
 TEST_F(CompositorTest, SeveralDisplaysArePlacedInOnePicture) {
     SimDisplayView second = screen.displays[0];
     second.displayID = 2;

@@ -12,6 +12,14 @@ namespace {
 
 class SimAppearanceTest : public testing::WorldTest {};
 
+TEST_F(SimAppearanceTest, TheScenariosAppearanceHoldsFromTheStartForTheAppAndTheBar) {
+    for (const AppearanceName chosen : {AppearanceName::aqua, AppearanceName::darkAqua}) {
+        auto world = build(testing::WorldBuilder().appearance(chosen));
+        EXPECT_EQ(world->platform().appearance->effectiveAppearance(), chosen);
+        EXPECT_EQ(world->screen().barIsDark, chosen == AppearanceName::darkAqua);
+    }
+}
+
 TEST_F(SimAppearanceTest, AChangeCallsEachObserverOnceOnTheMainLoop) {
     auto world = build();
     auto appearance = world->platform().appearance;

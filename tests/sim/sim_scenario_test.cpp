@@ -88,7 +88,7 @@ TEST_F(SimScenarioTest, TheDefaultScenarioIsATypicalMacWithRoomAndCrowdedItCutsI
 
 TEST_F(SimScenarioTest, ReadsEveryField) {
     const char* json = R"({
-        "version": "27.1.2", "separateSpaces": false, "frontApp": "Ink",
+        "version": "27.1.2", "separateSpaces": false, "frontApp": "Ink", "appearance": "dark",
         "permissions": {"accessibility": false, "screenCapture": false},
         "own": {"bundleIdentifier": null, "name": "Own", "path": "/tmp/Own.app", "pid": 700},
         "displays": [{"width": 1512, "height": 982, "scale": 2, "notch": 185},
@@ -114,6 +114,7 @@ TEST_F(SimScenarioTest, ReadsEveryField) {
     EXPECT_FALSE(s.own.bundleIdentifier.has_value());
     EXPECT_EQ(s.own.pid, 700);
     EXPECT_EQ(s.frontApp, "Ink");
+    EXPECT_EQ(s.appearance, AppearanceName::darkAqua);
     ASSERT_EQ(s.displays.size(), 2u);
     EXPECT_EQ(s.displays[0].notchWidth, 185);
     EXPECT_EQ(s.displays[1].origin, (Point{1512, 0}));
@@ -202,6 +203,7 @@ TEST_F(SimScenarioTest, MalformedScenariosGiveAReason) {
          "scenario.apps[0].accessibility.attributeLatency.AXTitle: expected a duration from 0 to 3600 s"},
         {R"({"apps": [{"name": "A", "launchDate": 1e10}]})",
          "scenario.apps[0].launchDate: expected seconds since 1970 of a date from 1677 to 2262"},
+        {R"({"appearance": "purple"})", "scenario.appearance: expected \"light\" or \"dark\""},
         // The front app must be one that can own the menu bar.
         {R"({"frontApp": "Nowhere"})",
          "scenario.frontApp: expected Finder or a running regular app of the scenario, by bundle identifier "

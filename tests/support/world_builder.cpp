@@ -182,6 +182,11 @@ WorldBuilder& WorldBuilder::separateSpaces(bool separate) {
     scenario_.screensHaveSeparateSpaces = separate;
     return *this;
 }
+WorldBuilder& WorldBuilder::appearance(AppearanceName appearance) {
+    scenario_.appearance = appearance;
+    return *this;
+}
+
 WorldBuilder& WorldBuilder::front(std::string bundleIdentifierOrName) {
     scenario_.frontApp = std::move(bundleIdentifierOrName);
     return *this;

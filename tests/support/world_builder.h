@@ -94,6 +94,8 @@ public:
                           std::optional<double> notchWidth = {}, Point origin = {});
     WorldBuilder& separateSpaces(bool separate);
     WorldBuilder& front(std::string bundleIdentifierOrName);
+    // The appearance the person chose in System Settings.
+    WorldBuilder& appearance(AppearanceName appearance);
     WorldBuilder& app(const AppBuilder& app);
     WorldBuilder& systemItem(const ItemBuilder& item);
     WorldBuilder& domainValue(std::string domain, std::string key, PropertyListValue value,

@@ -383,6 +383,31 @@ TEST_F(HostingViewTest, TheFirstClickIntoAnInactivePanelReachesOnlyViewsThatAcce
     }
 }
 
+// Logs the windows it moves to.
+class WindowLog final : public CustomView {
+public:
+    bool isFlipped() const override { return true; }
+    void viewDidMoveToWindow() override { windows.push_back(window()); }
+    std::vector<std::shared_ptr<Window>> windows;
+};
+
+TEST_F(HostingViewTest, ACustomViewKnowsItsWindowAndWhereItIsOnTheScreen) {
+    auto view = std::make_shared<WindowLog>();
+    {
+        HostingView host(customView(view).frame(40, 20).frame(200, 100, Alignment::topLeading()), window);
+        runUntilIdle();
+        ASSERT_EQ(view->windows.size(), 1U);
+        EXPECT_EQ(view->windows[0], window);
+        // Flipped: (0, 20) is the view's bottom-left corner, 20 points under the panel's top.
+        const Rect cocoa = window->frame();
+        EXPECT_EQ(view->convertToScreen(Point{0, 20}), (Point{cocoa.minX(), cocoa.maxY() - 20}));
+    }
+    // The hosting view went: the view left its window.
+    ASSERT_EQ(view->windows.size(), 2U);
+    EXPECT_EQ(view->windows[1], nullptr);
+    EXPECT_EQ(view->convertToScreen(Point{}), std::nullopt);
+}
+
 TEST_F(HostingViewTest, FilesDraggedFromTheFinderAndDroppedOnAHostedViewReachIt) {
     std::vector<std::string> dropped;
     State<bool> targeted{false};

@@ -7,10 +7,12 @@
 
 #include "support/test_runtime.h"
 #include "ui/containers.h"
+#include "ui/custom_view.h"
 #include "ui/primitives.h"
 #include "ui/state.h"
 #include "ui/tooltip_presenter.h"
 #include "ui/view_harness.h"
+#include "ui/view_representable.h"
 
 namespace ombrix::ui {
 namespace {
@@ -68,6 +70,31 @@ TEST_F(TooltipTest, AViewThatGoesTakesItsTooltipAlong) {
     EXPECT_EQ(harness.tooltip(), "Box");
     shown.set(false);
     runUntilIdle();
+    EXPECT_EQ(harness.tooltip(), std::nullopt);
+}
+
+TEST_F(TooltipTest, ACustomViewsTooltipTakesTheViewsAppearance) {
+    for (const std::optional<ColorScheme> appearance :
+         {std::optional<ColorScheme>(), std::optional(ColorScheme::light),
+          std::optional(ColorScheme::dark)}) {
+        auto view = std::make_shared<CustomView>();
+        view->setToolTip("Add an app");
+        view->setAppearance(appearance);
+        ViewHarness harness(customView(view).frame(100, 40), sized());
+        harness.hover({50, 20});
+        advance(kTooltipDelay);
+        EXPECT_EQ(harness.tooltip(), "Add an app");
+        EXPECT_EQ(harness.tooltipAppearance(), appearance);
+        harness.hoverOut();
+        EXPECT_EQ(harness.tooltip(), std::nullopt);
+    }
+}
+
+TEST_F(TooltipTest, ACustomViewWithoutATooltipShowsNone) {
+    auto view = std::make_shared<CustomView>();
+    ViewHarness harness(customView(view).frame(100, 40), sized());
+    harness.hover({50, 20});
+    advance(kTooltipDelay);
     EXPECT_EQ(harness.tooltip(), std::nullopt);
 }
 

@@ -51,7 +51,7 @@ public:
                 return;
             }
             handle->node->stateAs<HelpState>().showing = shown;
-            shown->show(text, handle->node->frame);
+            shown->show(text, handle->node->frame, std::nullopt);
         });
     }
     void removed(Node& node, Reconciler& reconciler) const override {

@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "ui/detail/draw_context.h"
+#include "ui/detail/graph_core.h"
 #include "ui/detail/node.h"
+#include "ui/tooltip_presenter.h"
 #include "ui/view_representable.h"
 
 namespace ombrix::ui::detail {
@@ -14,10 +16,15 @@ namespace {
 constexpr double kIdealSide = 10;
 
 struct RepresentableState final : ElementState {
+    ~RepresentableState() override { tooltipTimer.cancel(); }
+
     std::shared_ptr<CustomView> view;
     std::shared_ptr<void> coordinator;
     // The press under way is ignored (a first mouse the view does not accept).
     bool ignoringPress = false;
+    // The view's tooltip: waiting for the pointer to rest, and the presenter showing it now.
+    TimerHandle tooltipTimer;
+    std::weak_ptr<TooltipPresenter> tooltipShowing;
 };
 
 class RepresentableElement final : public Element {
@@ -44,6 +51,7 @@ public:
         if (state.view) {
             state.view->attach(node.handle);
             value_->updateView(*state.view, context(node, state));
+            state.view->viewDidMoveToWindow();
         }
     }
     void changed(Node& node, const Element& previous, Reconciler& reconciler) const override {
@@ -55,11 +63,13 @@ public:
     }
     void removed(Node& node, Reconciler& reconciler) const override {
         RepresentableState& state = node.stateAs<RepresentableState>();
+        hideTooltip(state);
         if (state.view) {
             if (value_) {
                 value_->dismantleView(*state.view, state.coordinator);
             }
             state.view->detach();
+            state.view->viewDidMoveToWindow();
         }
         state.view.reset();
         state.coordinator.reset();
@@ -155,13 +165,58 @@ public:
         node.stateAs<RepresentableState>().ignoringPress = false;
     }
 
+    bool isFocusable(const Node& node) const override {
+        const CustomView* view = viewOf(node);
+        return view != nullptr && view->acceptsFirstResponder();
+    }
+    void focusChanged(Node& node, bool focused) const override {
+        if (CustomView* view = viewOf(node)) {
+            if (focused) {
+                view->becomeFirstResponder();
+            } else {
+                view->resignFirstResponder();
+            }
+        }
+    }
+    KeyPressResult keyPressed(Node& node, const KeyPress& press) const override {
+        CustomView* view = viewOf(node);
+        return view != nullptr && view->keyDown(press) ? KeyPressResult::handled : KeyPressResult::ignored;
+    }
+    bool hasMarkedText(const Node& node) const override {
+        const CustomView* view = viewOf(node);
+        return view != nullptr && view->hasMarkedText();
+    }
+
     bool handlesHover() const override { return true; }
     void hoverChanged(Node& node, bool isHovering) const override {
+        RepresentableState& state = node.stateAs<RepresentableState>();
+        hideTooltip(state);
         if (!isHovering) {
             if (CustomView* view = viewOf(node)) {
                 view->pointerMoved(std::nullopt, node.frame);
             }
+            return;
         }
+        const std::shared_ptr<TooltipPresenter>& presenter = (*node.environment)[tooltipPresenterKey];
+        if (!presenter || !state.view || !state.view->toolTip() || state.view->toolTip()->empty()) {
+            return;
+        }
+        std::weak_ptr<NodeHandle> weak = node.handle;
+        std::weak_ptr<TooltipPresenter> weakPresenter = presenter;
+        state.tooltipTimer = node.core.schedule(kTooltipDelay, [weak, weakPresenter] {
+            auto handle = weak.lock();
+            auto shown = weakPresenter.lock();
+            if (!handle || handle->node == nullptr || handle->node->retired || !shown) {
+                return;
+            }
+            RepresentableState& current = handle->node->stateAs<RepresentableState>();
+            // The text and the look as they are when the tooltip shows.
+            if (!current.view || !current.view->toolTip()) {
+                return;
+            }
+            current.tooltipShowing = shown;
+            shown->show(*current.view->toolTip(), handle->node->frame, current.view->appearance());
+        });
     }
     void hoverMoved(Node& node, const PointerEvent& event) const override {
         if (CustomView* view = viewOf(node)) {
@@ -170,6 +225,13 @@ public:
     }
 
 private:
+    static void hideTooltip(RepresentableState& state) {
+        state.tooltipTimer.cancel();
+        if (auto presenter = state.tooltipShowing.lock()) {
+            presenter->hide();
+        }
+        state.tooltipShowing.reset();
+    }
     static CustomView* viewOf(const Node& node) {
         const RepresentableState* state = node.stateIf<RepresentableState>();
         return state != nullptr ? state->view.get() : nullptr;

@@ -1,4 +1,4 @@
-#include "panel/views/glass_backdrop.h"
+#include "themes/glass_backdrop.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The glass backdrop of a window: system glass from macOS 26, the masked popover material before.
-#include "panel/views/glass_backdrop.h"
+#include "themes/glass_backdrop.h"
 
 #include <memory>
 
