@@ -172,6 +172,15 @@ public:
     void endBeforeHidingWait();
     bool isWaitingBeforeHiding() const { return beforeHidingWait_ != nullptr; }
 
+    // -- The icon an open revealed (pictures nothing yet) --
+    // Pictures the opened item while it is revealed; `drawnAt` is since when it is known to be drawn.
+    Task<void> captureOpenedItem(MenuBarItem /*item*/, std::optional<Instant> /*drawnAt*/,
+                                 bool /*isSystemItem*/) {
+        co_return;
+    }
+    // When the icon with `key` was first seen drawn; none when it never was.
+    std::optional<Instant> firstSeenDrawn(const MenuBarItemKey& /*key*/) const { return std::nullopt; }
+
 private:
     explicit CaptureCoordinator(Services services) : services_(std::move(services)) {}
     static Task<void> capture(Source source, std::set<std::string> owners, std::set<std::string> keys,
