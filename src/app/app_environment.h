@@ -50,6 +50,7 @@ class PanelViewModel;
 class PermissionCenter;
 class Preferences;
 class PrivacyGuard;
+class RevealHint;
 class RunningAppsMonitor;
 class SystemItemLearner;
 class SystemItemLedgerStore;
@@ -87,6 +88,8 @@ public:
     const std::shared_ptr<SystemItemLearner>& systemItemLearner() const { return systemItemLearner_; }
     const std::shared_ptr<OpenStrategyStore>& strategies() const { return strategies_; }
     const std::shared_ptr<MenuSessionMonitor>& sessions() const { return sessions_; }
+    // The program's one caption under the chevron or a revealed icon.
+    const std::shared_ptr<RevealHint>& revealHint() const { return revealHint_; }
     const std::shared_ptr<BarOrderRecorder>& barOrderRecorder() const { return barOrderRecorder_; }
     const std::shared_ptr<PanelCoordinator>& panel() const { return panel_; }
     const std::shared_ptr<NotificationMonitor>& notifications() const { return notifications_; }
@@ -115,6 +118,7 @@ private:
     std::shared_ptr<SystemItemLearner> systemItemLearner_;
     std::shared_ptr<OpenStrategyStore> strategies_;
     std::shared_ptr<MenuSessionMonitor> sessions_;
+    std::shared_ptr<RevealHint> revealHint_;
     std::shared_ptr<BarOrderRecorder> barOrderRecorder_;
     std::shared_ptr<PanelThemeEnvironment> themeEnvironment_;
     std::shared_ptr<PanelThemeModel> themeModel_;
