@@ -39,11 +39,15 @@ public:
     using RuntimeTest::now;
 
     // Hiding holds the app "com.example.a" (pid 501, one item) on a display `width` points wide.
-    void makeHolds(int major, double width = 1000) {
-        make({major, 2}, WorldBuilder()
-                             .version(major)
-                             .display(width, 800)
-                             .app(AppBuilder("com.example.a", "A").pid(kHeldApp).agent().items(1)));
+    // With `menuClosesAfter`, the item's menu opens on a click and closes by itself after that long.
+    void makeHolds(int major, double width = 1000, std::optional<Duration> menuClosesAfter = std::nullopt) {
+        AppBuilder app = AppBuilder("com.example.a", "A").pid(kHeldApp).agent();
+        if (menuClosesAfter) {
+            app.item(ItemBuilder().menu({"Open"}).menuClosesAfter(*menuClosesAfter));
+        } else {
+            app.items(1);
+        }
+        make({major, 2}, WorldBuilder().version(major).display(width, 800).app(app));
         preferences->setHidden("com.example.a", true);
         mechanism->holdsAnything = true;
         start();
@@ -104,6 +108,15 @@ public:
         item.owner.bundleID = "com.example.a";
         item.owner.name = "A";
         return item;
+    }
+    // Where the app's item is drawn now.
+    std::optional<Rect> itemFrame() const {
+        for (const SimStatusItemView& view : world->screen().items) {
+            if (view.ownerPID == kHeldApp) {
+                return view.frame;
+            }
+        }
+        return std::nullopt;
     }
     std::shared_ptr<RevealLease> lease(Duration duration = seconds(60), bool quiet = false) {
         auto made = std::make_shared<RevealLease>(controller, RevealLease::Reveal{.showsEverything = true},

@@ -43,6 +43,27 @@ TEST_F(HoldsTest, AMenuOpenForTwoMinutesIsRenewedBelow27AndStopsAtTheCapOn27) {
     }
 }
 
+TEST_F(HoldsTest, AClickedMenuThatClosesByItselfEndsTheHoldAfterThePause) {
+    makeHolds(26, 1000, milliseconds(3200));
+    const std::optional<Rect> frame = itemFrame();
+    ASSERT_TRUE(frame);
+    const auto held = lease();
+    std::optional<Evidence> evidence;
+    spawn(
+        sessions->waitForOpen(kHeldApp, "com.example.a", std::nullopt, {}, seconds(1), false, {}, {}, false),
+        [&evidence](std::optional<Evidence> found) { evidence = std::move(found); });
+    world->click(frame->center());
+    world->movePointer(kAway);
+    runUntilIdle();
+    ASSERT_TRUE(evidence);
+    auto done = begin(opener->holdWhileOpen(held, *evidence, appItem(), "com.example.a"));
+    advance(milliseconds(3650));
+    EXPECT_TRUE(held->isActive());
+    advance(milliseconds(100));
+    EXPECT_TRUE(*done);
+    EXPECT_EQ(endReasons(), Strings{"the menu closed after 3200 ms"});
+}
+
 TEST_F(HoldsTest, UnderTheMarginLeftTheCloseWaitGetsNoTime) {
     makeHolds(27);
     const auto held = lease(seconds(5));
@@ -301,14 +322,7 @@ TEST_F(HoldsTest, ASystemItemsMenuIsHeldUntilItClosesOrTheLeaseRunsOut) {
 
 TEST_F(HoldsTest, AWindowSitsAtTheItemOnlyWhenPopoverSizedAndAtItsLiveFrame) {
     makeHolds(26, 1440);
-    const std::optional<Rect> itemFrame = [&]() -> std::optional<Rect> {
-        for (const SimStatusItemView& view : world->screen().items) {
-            if (view.ownerPID == kHeldApp) {
-                return view.frame;
-            }
-        }
-        return std::nullopt;
-    }();
+    const std::optional<Rect> itemFrame = HoldsTest::itemFrame();
     ASSERT_TRUE(itemFrame);
     struct Case {
         const char* name;
