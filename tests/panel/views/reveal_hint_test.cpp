@@ -1,6 +1,7 @@
 // The floating caption under the chevron or a revealed icon, on the virtual clock.
 #include "panel/views/reveal_hint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -60,6 +61,14 @@ protected:
             {platform.windows, platform.screens, platform.appearance, platform.announcements, 26, &measurer});
     }
 
+    // The program's windows at the hint's level that the window server lists on screen.
+    long listedHints() const {
+        const auto windows = world->platform().windowList->copyWindowInfo(WindowListOption::onScreenOnly);
+        return std::count_if(windows->begin(), windows->end(), [this](const WindowInfo& w) {
+            return w.ownerPID == world->ownPID() && w.layer == RevealHint::kLevel;
+        });
+    }
+
     render::FixedAdvanceTextMeasurer measurer;
     std::shared_ptr<SimWorld> world;
     std::shared_ptr<RevealHint> hint;
@@ -81,6 +90,7 @@ TEST_F(RevealHintTest, ASecondShowReplacesTheFirstWithoutFadingAgain) {
     EXPECT_EQ(panel->frame(), (Rect{679, 876 - 6 - height, 82, height}));
     EXPECT_EQ(panel->material()->cornerRadius, height / 2);
     EXPECT_LT(panel->alphaValue(), 1) << "fading in";
+    EXPECT_EQ(listedHints(), 1) << "the window server lists it";
     advance(seconds(1));
     EXPECT_EQ(panel->alphaValue(), 1);
 
@@ -92,6 +102,7 @@ TEST_F(RevealHintTest, ASecondShowReplacesTheFirstWithoutFadingAgain) {
     EXPECT_FALSE(hint->isVisible()) << "the second show's timer";
     advance(seconds(5));
     EXPECT_FALSE(hint->isVisible());
+    EXPECT_EQ(listedHints(), 0);
 
     const std::vector<SimAnnouncementRecord> announced = world->announcements();
     ASSERT_EQ(announced.size(), 2u);
