@@ -414,6 +414,10 @@ private:
                                                                     std::set<uint32_t> baseline,
                                                                     Duration within);
     void dismissHint();
+    // The steps before a hold ends its lease: the picture (with `picture`), the pause and the wait for
+    // the pointer to leave the bar. Answers the pointer wait; none once the task was cancelled.
+    Task<std::optional<Duration>> settleBeforeEnd(MenuBarItem item, std::shared_ptr<RevealLease> lease,
+                                                  bool picture);
 
     HoldServices holds_;
     int64_t generation_ = 0;

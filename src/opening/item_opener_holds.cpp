@@ -147,6 +147,27 @@ Task<void> ItemOpener::pictureRevealedItem(MenuBarItem item, std::optional<Insta
     startOpenedItemPicture(item, drawnAt);
 }
 
+Task<std::optional<Duration>> ItemOpener::settleBeforeEnd(MenuBarItem item,
+                                                          std::shared_ptr<RevealLease> lease, bool picture) {
+    // The picture is taken while the icon still shows, before the pause lets the menu's app settle.
+    if (picture) {
+        co_await pictureRevealedItem(std::move(item), lease->drawnAt());
+        if (co_await isCancelled()) {
+            co_return std::nullopt;
+        }
+    }
+    // A cancelled sleep goes straight on; the check after it ends the hold.
+    co_await sleepFor(kSettlePause);
+    if (co_await isCancelled()) {
+        co_return std::nullopt;
+    }
+    const Duration waited = co_await waitForPointerToLeaveBar();
+    if (co_await isCancelled()) {
+        co_return std::nullopt;
+    }
+    co_return waited;
+}
+
 Task<std::optional<MenuSessionMonitor::Evidence>> ItemOpener::reopened(MenuBarItem item,
                                                                        std::set<uint32_t> baseline,
                                                                        Instant closeSeen) {
@@ -195,18 +216,8 @@ Task<void> ItemOpener::holdWhileOpen(std::shared_ptr<RevealLease> lease,
     }
 
     if (!holds) {
-        co_await pictureRevealedItem(item, lease->drawnAt());
-        if (co_await isCancelled()) {
-            lease->end(kSupersededReason);
-            co_return;
-        }
-        co_await sleepFor(kSettlePause);
-        if (co_await isCancelled()) {
-            lease->end(kSupersededReason);
-            co_return;
-        }
-        const Duration waited = co_await waitForPointerToLeaveBar();
-        if (co_await isCancelled()) {
+        const std::optional<Duration> waited = co_await settleBeforeEnd(item, lease, true);
+        if (!waited) {
             lease->end(kSupersededReason);
             co_return;
         }
@@ -218,7 +229,7 @@ Task<void> ItemOpener::holdWhileOpen(std::shared_ptr<RevealLease> lease,
         } else {
             reason = "it opened an ordinary window";
         }
-        lease->end(reason + pointerSuffix(waited));
+        lease->end(reason + pointerSuffix(*waited));
         co_return;
     }
 
@@ -257,20 +268,8 @@ Task<void> ItemOpener::holdWhileOpen(std::shared_ptr<RevealLease> lease,
         const std::string elapsed = msText(clock.now() - start);
         const Instant closeSeen = clock.now();
         std::set<uint32_t> baseline = co_await holds_.sessions->onScreenWindowIDs();
-        if (closed) {
-            co_await pictureRevealedItem(item, lease->drawnAt());
-            if (co_await isCancelled()) {
-                lease->end(kSupersededReason);
-                co_return;
-            }
-        }
-        co_await sleepFor(kSettlePause);
-        if (co_await isCancelled()) {
-            lease->end(kSupersededReason);
-            co_return;
-        }
-        const Duration waited = co_await waitForPointerToLeaveBar();
-        if (co_await isCancelled()) {
+        const std::optional<Duration> waited = co_await settleBeforeEnd(item, lease, closed);
+        if (!waited) {
             lease->end(kSupersededReason);
             co_return;
         }
@@ -299,7 +298,7 @@ Task<void> ItemOpener::holdWhileOpen(std::shared_ptr<RevealLease> lease,
         } else {
             reason = "the menu is still open after " + elapsed + " ms, the lease's cap";
         }
-        lease->end(reason + pointerSuffix(waited));
+        lease->end(reason + pointerSuffix(*waited));
         co_return;
     }
 }

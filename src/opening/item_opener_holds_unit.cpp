@@ -26,13 +26,7 @@ Task<void> ItemOpener::holdUntilClosed(std::shared_ptr<RevealLease> lease,
         lease->end("the menu is still open after " + elapsed + " ms, the lease's cap");
         co_return;
     }
-    co_await sleepFor(kSettlePause);
-    if (co_await isCancelled()) {
-        lease->end(kSupersededReason);
-        co_return;
-    }
-    co_await waitForPointerToLeaveBar();
-    if (co_await isCancelled()) {
+    if (!co_await settleBeforeEnd(MenuBarItem{}, lease, false)) {
         lease->end(kSupersededReason);
         co_return;
     }
