@@ -39,6 +39,7 @@
 #include "opening/open_strategy_store.h"
 #include "panel/panel_coordinator.h"
 #include "panel/panel_view_model.h"
+#include "panel/views/reveal_hint.h"
 #include "personalise/icons/custom_icon_renderer.h"
 #include "personalise/panel_rename_model.h"
 #include "pictures/capture_coordinator.h"
@@ -257,6 +258,10 @@ void AppEnvironment::build() {
     if (flags.usesSeparatorMechanism()) {
         owner->context->record<DividerNeighbours>().attachMenuSessions(sessions_);
     }
+    // The one reveal hint, built before the opener, which shows and takes it down through a
+    // `RevealHintAdapter` holding it weakly.
+    revealHint_ = RevealHint::make({platform.windows, platform.screens, platform.appearance,
+                                    platform.announcements, static_cast<int>(flags.major())});
     // 14. opener: ItemOpener with catalog, hiding, preferences, strategies, sessions, running and
     //     systemItems.
     // 15. imageCache: ItemImageCache in its default folder (none without Application Support).

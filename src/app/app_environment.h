@@ -51,6 +51,7 @@ class PanelViewModel;
 class PermissionCenter;
 class Preferences;
 class PrivacyGuard;
+class RevealHint;
 class RunningAppsMonitor;
 class SystemItemLearner;
 class SystemItemLedgerStore;
@@ -89,6 +90,8 @@ public:
     const std::shared_ptr<OpenStrategyStore>& strategies() const { return strategies_; }
     const std::shared_ptr<MenuSessionMonitor>& sessions() const { return sessions_; }
     const std::shared_ptr<CaptureCoordinator>& captures() const { return captures_; }
+    // The program's one caption under the chevron or a revealed icon.
+    const std::shared_ptr<RevealHint>& revealHint() const { return revealHint_; }
     const std::shared_ptr<BarOrderRecorder>& barOrderRecorder() const { return barOrderRecorder_; }
     const std::shared_ptr<PanelCoordinator>& panel() const { return panel_; }
     const std::shared_ptr<NotificationMonitor>& notifications() const { return notifications_; }
@@ -118,6 +121,7 @@ private:
     std::shared_ptr<OpenStrategyStore> strategies_;
     std::shared_ptr<MenuSessionMonitor> sessions_;
     std::shared_ptr<CaptureCoordinator> captures_;
+    std::shared_ptr<RevealHint> revealHint_;
     std::shared_ptr<BarOrderRecorder> barOrderRecorder_;
     std::shared_ptr<PanelThemeEnvironment> themeEnvironment_;
     std::shared_ptr<PanelThemeModel> themeModel_;

@@ -31,12 +31,16 @@
 #include "menubar/ax_element.h"
 #include "menubar/menu_bar_item.h"
 #include "menubar/menu_session_monitor.h"
+#include "menubar/os_version_flags.h"
 #include "menubar/program_context.h"
 #include "menubar/screen_geometry.h"
 #include "menubar/status_window.h"
 #include "opening/menu_placement.h"
 #include "opening/open_strategy.h"
+#include "opening/open_strategy_store.h"
+#include "opening/reveal_hint_presenter.h"
 #include "opening/reveal_lease.h"
+#include "pictures/capture_coordinator.h"
 #include "platform/accessibility.h"
 #include "platform/displays.h"
 #include "platform/quartz_events.h"
@@ -47,8 +51,10 @@
 #include "platform/workspace.h"
 #include "runtime/clock.h"
 #include "runtime/geometry.h"
+#include "runtime/handler_list.h"
 #include "runtime/log.h"
 #include "runtime/serial_queue.h"
+#include "runtime/subscription.h"
 #include "runtime/task.h"
 
 namespace ombrix {
@@ -292,6 +298,135 @@ private:
     ScreenGeometry geometry_;
     Logger log_;
     SerialQueue reads_;
+
+    // ---- Holding an opened icon until what opened closes ----
+    //
+    // Once an open succeeded, a hold keeps its reveal lease while the menu or window stays open, then
+    // ends the lease with one reason text, which lets hiding return. A hold is one main-thread task
+    // (`holdTask`) that belongs to the generation of the open that made it: a newer open or a cancel
+    // raises `generation` and cancels the task, which then ends its lease with "a newer open or cancel"
+    // at its next suspension; only the hold of the current generation clears `isBusy` and `holdTask`.
+public:
+    // What stays revealed after an open; every kind carries the lease that keeps the icon shown.
+    struct Hold {
+        enum class Kind {
+            untilClosed,      // a menu or window opened: hold until it closes (`evidence`)
+            untilUnitClosed,  // the same for a macOS 27 system item
+            briefly,          // pressed with nothing to read of what opened: hold 1 s
+            awaitingClick,    // revealed for the person's click (`baseline`, `deadline`)
+        };
+        Kind kind = Kind::briefly;
+        std::shared_ptr<RevealLease> lease;
+        std::optional<MenuSessionMonitor::Evidence> evidence;  // `untilClosed`, `untilUnitClosed`
+        std::set<uint32_t> baseline;                           // `awaitingClick`: window ids before
+        Instant deadline;                                      // `awaitingClick`
+    };
+
+    // What the holds work with beside the environment.
+    struct HoldServices {
+        std::shared_ptr<MenuSessionMonitor> sessions;
+        std::shared_ptr<OpenStrategyStore> strategies;
+        // The caption asking for the person's click; none shows nothing.
+        std::shared_ptr<RevealHintPresenter> hint;
+        // None: the macOS 15 to 26 rules.
+        std::optional<OSVersionFlags> flags;
+    };
+
+    // Every end of a hold that a newer open or a cancel cut short.
+    static constexpr const char* kSupersededReason = "a newer open or cancel";
+    // The two settling waits before a lease ends: the pause after a close, and at most 5 s for the
+    // pointer to leave the bar. The close wait stops this long before the lease's cap so that both fit.
+    static constexpr Duration kSettlePause = milliseconds(500);
+    static constexpr Duration kCloseWaitMargin = kSettlePause + kPointerWaitLimit;
+    static constexpr Duration kRenewal = std::chrono::seconds(60);
+    static constexpr Duration kBriefHold = std::chrono::seconds(1);
+    // The person's click: the lease gains this much once the pointer is found in the bar, and the
+    // hold then looks every `kClickPoll` for at most `kClickGrace`.
+    static constexpr Duration kClickGraceRenewal = milliseconds(5250);
+    static constexpr Duration kClickGrace = std::chrono::seconds(5);
+    static constexpr Duration kClickPoll = milliseconds(100);
+    // On macOS 27 a picture of an icon drawn less than this long ago is awaited before the lease ends.
+    static constexpr Duration kFreshlyDrawn = std::chrono::seconds(1);
+
+    ItemOpener(Environment environment, HoldServices holds);
+
+    // The newest request's number; every open and cancel adds 1.
+    int64_t generation() const { return generation_; }
+    std::optional<int64_t> quietGeneration() const { return quietGeneration_; }
+    std::optional<int64_t> unitGeneration() const { return unitGeneration_; }
+    bool isQuiet() const { return quietGeneration_ == generation_; }
+    bool isUnitOpen() const { return unitGeneration_ == generation_; }
+    // True from the start of an open until it ended without a hold or its hold ended.
+    bool isBusy() const { return isBusy_; }
+    // Told of every change of `isBusy`, on the main loop, until the subscription ends.
+    [[nodiscard]] Subscription addIsBusyObserver(std::function<void(bool)> observer);
+    const std::optional<TaskHandle>& holdTask() const { return holdTask_; }
+    const std::shared_ptr<MenuSessionMonitor>& sessions() const { return holds_.sessions; }
+    const std::shared_ptr<OpenStrategyStore>& strategies() const { return holds_.strategies; }
+    // Pictures of the icons an open revealed; the application sets it once both exist.
+    void setCaptureCoordinator(std::weak_ptr<CaptureCoordinator> coordinator) {
+        captureCoordinator_ = std::move(coordinator);
+    }
+
+    // A new request supersedes the last: raises `generation` and notes whether it is quiet and whether
+    // the item is a system item, cancels the running hold, takes the hint down and marks the opener
+    // busy. Answers the request's generation.
+    int64_t beginRequest(const MenuBarItem& item, bool quiet);
+    // What a request does with the hold its run produced: a stale one's lease ends at once ("a newer
+    // open started"); without a hold the opener is idle again; otherwise the hold starts as `holdTask`.
+    void startHold(std::optional<Hold> hold, MenuBarItem item, Action action, int64_t generation);
+    // The hold task: runs the hold by its kind, then `finishHold`.
+    Task<void> keepHold(Hold hold, MenuBarItem item, Action action, int64_t generation);
+    // Clears `isBusy` and `holdTask` when `generation` is still the current one; otherwise nothing.
+    void finishHold(int64_t generation);
+    // The name of the item in a hold's log lines: "a shown app", "a system item", its bundle
+    // identifier, else its app's name.
+    std::string holdLabel(const MenuBarItem& item) const;
+
+    // The menu hold: keeps the lease while what `evidence` shows stays open, renewing it below macOS 27,
+    // and ends it once that closed (after a picture, a pause and the pointer leaving the bar) or at the
+    // lease's cap. Ends the lease before it returns.
+    Task<void> holdWhileOpen(std::shared_ptr<RevealLease> lease, MenuSessionMonitor::Evidence evidence,
+                             MenuBarItem item, std::string label);
+    // The hold of a macOS 27 system item: until its menu closed, at most until the lease's cap.
+    Task<void> holdUntilClosed(std::shared_ptr<RevealLease> lease, MenuSessionMonitor::Evidence evidence);
+    // Waits for the person's click on an icon revealed for it, then holds what it opened; without a
+    // click the lease ends with "no click". Ends the lease before it returns.
+    Task<void> holdForClick(std::shared_ptr<RevealLease> lease, std::set<uint32_t> baseline, Instant deadline,
+                            MenuBarItem item, Action action, std::string label, int64_t generation);
+    // Whether the window `evidence` shows is popover-sized and opened at the item's live frame in a
+    // menu bar.
+    Task<bool> menuSitsAtItem(MenuSessionMonitor::Evidence evidence, MenuBarItem item);
+    // Starts the picture of the revealed item; none when there is no coordinator or the open is quiet.
+    std::optional<TaskHandle> startOpenedItemPicture(const MenuBarItem& item, std::optional<Instant> drawnAt);
+    // Pictures the revealed item; on macOS 27 waits for the picture when the icon was not seen drawn or
+    // was drawn less than 1 s ago (a cancellation then cancels the picture too).
+    Task<void> pictureRevealedItem(MenuBarItem item, std::optional<Instant> drawnAt);
+
+private:
+    bool isMacOS27() const;
+    void setBusy(bool busy);
+    // The evidence of a menu that opened again after the hold saw it close; none when nothing opened.
+    Task<std::optional<MenuSessionMonitor::Evidence>> reopened(MenuBarItem item, std::set<uint32_t> baseline,
+                                                               Instant closeSeen);
+    // One look (or, with `within`, a wait) for a window the person's click opened.
+    Task<std::optional<MenuSessionMonitor::Evidence>> clickEvidence(const MenuBarItem& item,
+                                                                    std::set<uint32_t> baseline,
+                                                                    Duration within);
+    void dismissHint();
+    // The steps before a hold ends its lease: the picture (with `picture`), the pause and the wait for
+    // the pointer to leave the bar. Answers the pointer wait; none once the task was cancelled.
+    Task<std::optional<Duration>> settleBeforeEnd(MenuBarItem item, std::shared_ptr<RevealLease> lease,
+                                                  bool picture);
+
+    HoldServices holds_;
+    int64_t generation_ = 0;
+    std::optional<int64_t> quietGeneration_;
+    std::optional<int64_t> unitGeneration_;
+    bool isBusy_ = false;
+    HandlerList<void(bool)> isBusyObservers_;
+    std::optional<TaskHandle> holdTask_;
+    std::weak_ptr<CaptureCoordinator> captureCoordinator_;
 };
 
 // Two frames whose edges each differ by less than half a point.

@@ -273,6 +273,12 @@ public:
     std::optional<Instant> automaticDeadline() const { return automaticDeadline_; }
     // Drops every picture and every miss, and forgets when the last picture was taken.
     void forgetAllGlyphs(const std::string& reason);
+    // -- The icon an open revealed (pictures nothing yet) --
+    // Pictures the opened item while it is revealed; `drawnAt` is since when it is known to be drawn.
+    Task<void> captureOpenedItem(MenuBarItem /*item*/, std::optional<Instant> /*drawnAt*/,
+                                 bool /*isSystemItem*/) {
+        co_return;
+    }
 
 private:
     explicit CaptureCoordinator(Services services);

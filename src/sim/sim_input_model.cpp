@@ -405,10 +405,25 @@ void SimInputModel::openMenuLocked(SimItemID id) {
     menu.frame = Rect(item->frame.minX(), item->frame.maxY(), width, height);
     menu.entries = item->menu;
     item->highlighted = true;
+    const SimWindowNumber window = menu.window;
     openMenu = std::move(menu);
     // Every menu that opens posts the menu-tracking notification to every process.
     model_.notifications.postDistributedLocked(kBeginMenuTracking);
     model_.notifications.changedLocked();
+    if (item->menuClosesAfter > Duration{0}) {
+        // Some apps take their own menu down after a while; a menu opened again since stays.
+        std::weak_ptr<SimModel> weak = model_.weak_from_this();
+        model_.postLocked([weak, window, delay = item->menuClosesAfter] {
+            Runtime::current().mainLoop().schedule(delay, [weak, window] {
+                if (auto model = weak.lock()) {
+                    SimModel::Transaction tx(*model);
+                    if (model->input.openMenu && model->input.openMenu->window == window) {
+                        model->input.closeMenuLocked(false);
+                    }
+                }
+            });
+        });
+    }
 }
 
 void SimInputModel::closeMenuLocked(bool /*cancelled*/) {

@@ -291,6 +291,10 @@ void readItem(const Json& j, const std::string& path, const std::filesystem::pat
     }
     r.boolean("template", item.picture.isTemplate);
     r.strings("menu", item.menu);
+    r.seconds("menuClosesAfter", item.menuClosesAfter);
+    if (item.menuClosesAfter > SimScenario::kMaxMenuOpenTime) {
+        r.fail("menuClosesAfter", "a time from 0 to 3600 seconds");
+    }
     r.optionalString("group", item.group);
     r.strings("actions", item.actions);
     r.boolean("visible", item.visible);

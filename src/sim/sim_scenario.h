@@ -59,6 +59,9 @@ struct SimItemSpec {
     SimPictureSpec picture;
     // What a click opens: a menu with these entries (empty: an empty menu).
     std::vector<std::string> menu;
+    // The menu closes by itself this long after it opened (a menu whose app takes it down, a timed
+    // popover); zero: it stays open, for minutes if need be, until the person closes it.
+    Duration menuClosesAfter{0};
     // Items with the same group name sit under one "AXGroup" in the app's extras menu bar.
     std::optional<std::string> group;
     // Accessibility action names; the default offers "AXPress" and "AXShowMenu".
@@ -191,6 +194,8 @@ struct SimScenario {
     static constexpr double kMaxLatencySeconds = 3600;
     // Apps lag a few hundred milliseconds behind a move; ten seconds is far beyond any.
     static constexpr Duration kMaxReportedFrameLag = std::chrono::seconds(10);
+    // An hour is far beyond any menu that closes by itself.
+    static constexpr Duration kMaxMenuOpenTime = std::chrono::hours(1);
     // Far beyond a real Mac: a few hundred apps, a hundred or so status items, a handful of displays.
     static constexpr std::size_t kMaxApps = 2000;
     static constexpr std::size_t kMaxItems = 10000;

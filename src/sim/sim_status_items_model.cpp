@@ -91,6 +91,7 @@ SimItemID SimStatusItemsModel::addItemLocked(pid_t owner, const SimItemSpec& spe
         item.picture.image = loadPicture(spec.picture.pngPath);
     }
     item.menu = spec.menu;
+    item.menuClosesAfter = spec.menuClosesAfter;
     item.group = spec.group;
     item.actions = spec.actions;
     item.visible = spec.visible;

@@ -67,6 +67,7 @@ public:
         double length = SimItemSpec::kVariableLength;
         SimPicture picture;
         std::vector<std::string> menu;
+        Duration menuClosesAfter{0};
         std::optional<std::string> group;
         std::vector<std::string> actions;
         bool visible = true;

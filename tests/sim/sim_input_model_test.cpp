@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 
@@ -198,6 +199,36 @@ TEST_F(SimInputModelTest, AClickOpensTheItemsMenuAsAPopUpWindowAndEscapeClosesIt
     world->click(Point{700, 500});
     windows = *world->platform().windowList->copyWindowInfo(WindowListOption::onScreenOnly);
     EXPECT_NE(windows.front().layer, 101);
+}
+
+TEST_F(SimInputModelTest, AMenuThatClosesByItselfOpensAgainOnTheNextClick) {
+    world = WorldBuilder()
+                .version(26)
+                .app(AppBuilder("com.example.a", "A")
+                         .item(ItemBuilder().autosaveName("right").menu({"Open"}).menuClosesAfter(
+                             milliseconds(3200))))
+                .build(runtime().home() / "closing");
+    const auto menuWindows = [this] {
+        const auto windows = world->platform().windowList->copyWindowInfo(WindowListOption::onScreenOnly);
+        return std::count_if(windows->begin(), windows->end(),
+                             [](const WindowInfo& w) { return w.layer == 101; });
+    };
+    const Point at = item("right").frame.center();
+    world->click(at);
+    advance(milliseconds(3100));
+    EXPECT_EQ(menuWindows(), 1);
+    advance(milliseconds(200));
+    EXPECT_EQ(menuWindows(), 0);
+
+    world->click(at);
+    EXPECT_EQ(menuWindows(), 1) << "a second click opens it again";
+    world->keyDown(SimKeyCode::escape);
+    advance(seconds(1));
+    world->click(at);
+    advance(milliseconds(2300));
+    EXPECT_EQ(menuWindows(), 1) << "the earlier menu's end does not close the newer one";
+    advance(milliseconds(1000));
+    EXPECT_EQ(menuWindows(), 0);
 }
 
 TEST_F(SimInputModelTest, AClickOnTheProgramsOwnItemRunsItsAction) {

@@ -46,6 +46,10 @@ ItemBuilder& ItemBuilder::menu(std::vector<std::string> entries) {
     spec_.menu = std::move(entries);
     return *this;
 }
+ItemBuilder& ItemBuilder::menuClosesAfter(Duration after) {
+    spec_.menuClosesAfter = after;
+    return *this;
+}
 ItemBuilder& ItemBuilder::group(std::string group) {
     spec_.group = std::move(group);
     return *this;

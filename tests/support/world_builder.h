@@ -38,6 +38,8 @@ public:
     // The picture is drawn in its own colours, not tinted for the bar as a template.
     ItemBuilder& coloured();
     ItemBuilder& menu(std::vector<std::string> entries);
+    // The menu closes by itself this long after it opened.
+    ItemBuilder& menuClosesAfter(Duration after);
     ItemBuilder& group(std::string group);
     ItemBuilder& actions(std::vector<std::string> actions);
     ItemBuilder& hidden();

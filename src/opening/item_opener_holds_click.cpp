@@ -1,0 +1,69 @@
+// The hold of an icon revealed for the person's own click.
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "opening/item_opener.h"
+#include "opening/opener_texts.h"
+
+namespace ombrix {
+
+Task<std::optional<MenuSessionMonitor::Evidence>> ItemOpener::clickEvidence(const MenuBarItem& item,
+                                                                            std::set<uint32_t> baseline,
+                                                                            Duration within) {
+    const std::optional<std::string> bundlePath =
+        item.owner.parentPath ? item.owner.parentPath : item.owner.bundlePath;
+    co_return co_await holds_.sessions->waitForOpen(item.pid, item.owner.bundleID, bundlePath,
+                                                    std::move(baseline), within, false, {}, {}, false);
+}
+
+Task<void> ItemOpener::holdForClick(std::shared_ptr<RevealLease> lease, std::set<uint32_t> baseline,
+                                    Instant deadline, MenuBarItem item, Action action, std::string label,
+                                    int64_t generation) {
+    Clock& clock = Runtime::current().clock();
+    const auto pointerInBar = [this] { return geometry_.isInMenuBar(env_.windows->mouseLocation()); };
+
+    std::optional<MenuSessionMonitor::Evidence> found =
+        co_await clickEvidence(item, baseline, std::max(Duration{0}, deadline - clock.now()));
+    if (!found && !(co_await isCancelled()) && pointerInBar()) {
+        // The person is on the way to the icon: give the click a little longer, once.
+        lease->extend(kClickGraceRenewal);
+        const Instant graceEnd = clock.now() + kClickGrace;
+        while (!found && pointerInBar() && clock.now() < graceEnd) {
+            if (co_await isCancelled()) {
+                break;
+            }
+            found = co_await clickEvidence(item, baseline, kClickPoll);
+        }
+    }
+
+    if (found && !(co_await isCancelled())) {
+        // The hint belongs to the open that showed it; a newer open's hint stays.
+        if (generation == generation_) {
+            dismissHint();
+        }
+        lease->extend(kRenewal);
+        // Only the person's primary click by a known process proves that revealing for a click works.
+        if (action == Action::primary && !found->ownerPIDs.empty() && holds_.strategies) {
+            const std::optional<std::string> key =
+                env_.systemItemID ? env_.systemItemID(item) : std::optional<std::string>{};
+            if (const std::optional<std::string> chosen = key ? key : item.owner.bundleID) {
+                holds_.strategies->record(OpenStrategy::revealForClick, true, *chosen);
+            }
+        }
+        log_.info("open {}: opened by the person's click: {}", label,
+                  OpenerTexts::evidenceNote(*found, isQuiet() || isUnitOpen()));
+        co_await holdWhileOpen(lease, *found, item, label);
+        if (generation == generation_) {
+            dismissHint();
+        }
+        co_return;
+    }
+    log_.info("open {}: not clicked while revealed", label);
+    if (generation == generation_) {
+        dismissHint();
+    }
+    lease->end("no click");
+}
+
+}  // namespace ombrix
