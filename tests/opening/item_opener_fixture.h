@@ -39,23 +39,22 @@ protected:
             }
             return displays;
         };
-        ItemOpener::Environment env{
-            platform.accessibility,
-            platform.workspace,
-            platform.windowList,
-            platform.displays,
-            platform.screens,
-            platform.statusBar,
-            platform.quartzEvents,
-            platform.windows,
-            program,
-            displays,
-            [this](const MenuBarItem& item) -> std::optional<std::string> {
-                if (item.owner.bundleID && systemOwners.contains(*item.owner.bundleID)) {
-                    return "system:" + item.axIdentifier.value_or("unnamed");
-                }
-                return std::nullopt;
-            },
+        ItemOpener::Environment env;
+        env.accessibility = platform.accessibility;
+        env.workspace = platform.workspace;
+        env.windowList = platform.windowList;
+        env.displays = platform.displays;
+        env.screens = platform.screens;
+        env.statusBar = platform.statusBar;
+        env.quartzEvents = platform.quartzEvents;
+        env.windows = platform.windows;
+        env.program = program;
+        env.currentDisplays = displays;
+        env.systemItemID = [this](const MenuBarItem& item) -> std::optional<std::string> {
+            if (item.owner.bundleID && systemOwners.contains(*item.owner.bundleID)) {
+                return "system:" + item.axIdentifier.value_or("unnamed");
+            }
+            return std::nullopt;
         };
         opener = std::make_unique<ItemOpener>(std::move(env));
     }
