@@ -42,7 +42,8 @@ Task<std::optional<ItemOpener::StrategyResult>> ItemOpener::lateOpen(Attempt& at
     } else if (!evidence && began) {
         evidence = beginOnly(*began);
     }
-    if (!evidence || co_await isCancelled()) {
+    const bool cancelled = co_await isCancelled();
+    if (!evidence || cancelled) {
         co_return std::nullopt;
     }
     const int64_t ms = roundedMilliseconds(std::max(evidence->openedAt - press.pressedAt, Duration{0}));
@@ -84,7 +85,8 @@ Task<std::optional<ItemOpener::LateOpen>> ItemOpener::lateOpenWatch(Attempt& att
             evidence = beginOnly(*began);
         }
     }
-    if (!evidence || co_await isCancelled()) {
+    const bool cancelled = co_await isCancelled();
+    if (!evidence || cancelled) {
         co_return std::nullopt;
     }
     if (std::optional<std::string> reason = co_await checkPlacement(*evidence, attempt)) {

@@ -134,7 +134,8 @@ Task<std::optional<std::string>> ItemOpener::checkPlacement(Evidence evidence, A
     Clock& clock = Runtime::current().clock();
     const Instant deadline = clock.now() + kPlacementWatch;
     while (true) {
-        if (clock.now() >= deadline || co_await isCancelled()) {
+        const bool cancelled = co_await isCancelled();
+        if (cancelled || clock.now() >= deadline) {
             break;
         }
         co_await sleepFor(kPlacementPoll);
@@ -204,9 +205,11 @@ Task<void> ItemOpener::learnSelfPlacing(StrategyResult result, std::optional<Rec
     const bool appliesHere = env_.flags && !env_.flags->usesSeparatorMechanism();
     const std::optional<std::string> systemID =
         env_.systemItemID ? env_.systemItemID(attempt.item) : std::nullopt;
+    const bool cancelled = co_await isCancelled();
+    const bool opened =
+        result.kind == StrategyResult::Kind::opened && result.evidence && !result.evidence->didClose;
     if (!appliesHere || attempt.action == Action::secondary || attempt.placementFellBack ||
-        systemID == kSpotlight || co_await isCancelled() || result.kind != StrategyResult::Kind::opened ||
-        !result.evidence || result.evidence->didClose || !itemFrame) {
+        systemID == kSpotlight || cancelled || !opened || !itemFrame) {
         co_return;
     }
     // The judgement outlives the open: a newer open does not cancel it, and it keeps no opener.

@@ -88,7 +88,12 @@ protected:
         a.label = std::move(label);
         return a;
     }
-    ItemOpener::LiveItem live(const ItemOpener::Attempt& a) { return *await(opener->liveItem(a.item)); }
+    ItemOpener::LiveItem live(const ItemOpener::Attempt& a) {
+        std::optional<ItemOpener::LiveItem> found = await(opener->liveItem(a.item));
+        EXPECT_TRUE(found);
+        return found ? *found
+                     : ItemOpener::LiveItem{AXElement(world->platform().accessibility, {}), 0, {}, {}};
+    }
     SimItemID itemID() const { return view(kApp)->id; }
     Rect itemFrame() const { return view(kApp)->frame; }
 
