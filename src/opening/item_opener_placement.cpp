@@ -175,7 +175,8 @@ Task<void> ItemOpener::sendEscape(Evidence closing, pid_t pid, std::string label
         for (pid_t owner : closing.ownerPIDs) {
             auto app = apps.find(owner);
             // Never the program itself, and only apps: a process without a bundle has no menu to close.
-            if (owner != env_.ownPID && app != apps.end() && app->second.bundleID) {
+            if (owner != env_.ownPID && app != apps.end() && app->second.bundleID &&
+                !app->second.bundleID->empty()) {
                 targets.insert(owner);
             }
         }

@@ -26,7 +26,7 @@ protected:
     void make(const WorldBuilder& builder) {
         world = build(builder);
         counter = SimCallCounter::make();
-        Platform platform = counter->wrap(world->platform());
+        platform = counter->wrap(world->platform());
         program = std::make_shared<ProgramContext>();
         auto geometry =
             std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
@@ -39,6 +39,11 @@ protected:
             }
             return displays;
         };
+        opener = std::make_unique<ItemOpener>(environment());
+    }
+
+    // What the opener reads and posts through, over the world's counted platform.
+    ItemOpener::Environment environment() {
         ItemOpener::Environment env;
         env.accessibility = platform.accessibility;
         env.workspace = platform.workspace;
@@ -56,7 +61,7 @@ protected:
             }
             return std::nullopt;
         };
-        opener = std::make_unique<ItemOpener>(std::move(env));
+        return env;
     }
 
     // The item of the app with `pid` at `index` among its items, as a reading gives it.
@@ -131,6 +136,7 @@ protected:
 
     std::shared_ptr<SimWorld> world;
     std::shared_ptr<SimCallCounter> counter;
+    Platform platform;
     std::shared_ptr<ProgramContext> program;
     std::set<std::string> systemOwners;
     // Every screen with its menu bar strip, as the opener's geometry gives them.

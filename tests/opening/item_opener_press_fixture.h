@@ -31,7 +31,6 @@ protected:
             builder.app(other);
         }
         make(builder);
-        Platform platform = world->platform();
         const OSVersionFlags flags(world->version());
         auto geometry =
             std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
@@ -54,23 +53,7 @@ protected:
         running = RunningAppsMonitor::make(platform.workspace, RunningAppsMonitor::sourceOf(list),
                                            {world->ownPID(), "com.velmorn.ombrix"}, flags);
         running->start();
-        ItemOpener::Environment env;
-        env.accessibility = platform.accessibility;
-        env.workspace = platform.workspace;
-        env.windowList = platform.windowList;
-        env.displays = platform.displays;
-        env.screens = platform.screens;
-        env.statusBar = platform.statusBar;
-        env.quartzEvents = platform.quartzEvents;
-        env.windows = platform.windows;
-        env.program = program;
-        env.currentDisplays = displays;
-        env.systemItemID = [this](const MenuBarItem& item) -> std::optional<std::string> {
-            if (item.owner.bundleID && systemOwners.contains(*item.owner.bundleID)) {
-                return "system:" + item.axIdentifier.value_or("unnamed");
-            }
-            return std::nullopt;
-        };
+        ItemOpener::Environment env = environment();
         env.sessions = sessions;
         env.strategies = strategies;
         env.running = running;
