@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/running_apps_monitor.h"
 #include "hiding/peek_landing.h"
 #include "menubar/ax_element.h"
 #include "menubar/menu_bar_item.h"
@@ -181,6 +182,14 @@ public:
         std::function<std::vector<MenuPlacement::Display>()> currentDisplays;
         // The macOS system item an icon is ("system:…"), none for an app's own icon.
         std::function<std::optional<std::string>(const MenuBarItem&)> systemItemID;
+        // What the presses and the placement checks use: the evidence, the learned self-placing apps,
+        // the running apps (none while the program is still being built), the program's own pid and the
+        // macOS version (none: no version's own rule applies).
+        std::shared_ptr<MenuSessionMonitor> sessions;
+        std::shared_ptr<OpenStrategyStore> strategies;
+        std::shared_ptr<RunningAppsMonitor> running;
+        pid_t ownPID = 0;
+        std::optional<OSVersionFlags> flags;
     };
 
     // The messaging timeout of every element the opener reads, in seconds.
@@ -284,6 +293,75 @@ public:
     // How long the pointer stayed in a menu bar strip, looked at every 100 ms for at most 5 s; at once
     // when cancelled.
     Task<Duration> waitForPointerToLeaveBar();
+
+    // ---- Presses, what they opened, and where it opened ----
+
+    // A press that showed something only after the strategies ended: whose press it was, what opened.
+    struct LateOpen {
+        OpenStrategy strategy = OpenStrategy::pressHidden;
+        MenuSessionMonitor::Evidence evidence;
+    };
+
+    // How long a press waits for what it opens.
+    static constexpr Duration kEvidenceWait = milliseconds(600);
+    // A misplaced menu may still move into place for this long, looked at this often.
+    static constexpr Duration kPlacementWatch = milliseconds(500);
+    static constexpr Duration kPlacementPoll = milliseconds(50);
+    // A menu reaching this close to the left edge of the icon beside the chevron is the icon's.
+    static constexpr double kPeekReach = 40;
+    // How long a menu sent Escape has to close.
+    static constexpr Duration kEscapeCloseWait = milliseconds(500);
+    static constexpr uint16_t kEscapeKeyCode = 53;
+    // A late open keeps its icon revealed this much longer.
+    static constexpr Duration kLateOpenLease = std::chrono::seconds(60);
+    // Where a menu settled is judged this long after it opened.
+    static constexpr Duration kSelfPlacingDelay = milliseconds(500);
+    // The queue each detached press runs on: a blocked press holds up nothing else.
+    static constexpr const char* kPressQueue = "com.velmorn.ombrix.opener-press";
+    // The labels of opens whose log lines name no pids, frames or keys: one for a notification, and
+    // one of a macOS system item.
+    static constexpr const char* kQuietLabel = "a shown app";
+    static constexpr const char* kSystemItemLabel = "a system item";
+
+    // The action that stands for the click: "AXShowMenu" for a right click when offered; "AXPress" for a
+    // left click when offered or when nothing is listed; else none. Pure.
+    static std::optional<std::string> actionName(Action action, const std::vector<std::string>& offered);
+    // Performs `action` on `element` once and logs what it returned and how long it took. Blocks the
+    // calling thread for as long as the app takes; any thread.
+    static void performAction(const std::string& action, const AXElement& element, const std::string& label,
+                              const Logger& log);
+    // `performAction` on a thread of its own, without waiting for it.
+    void pressDetached(std::string action, AXElement element, std::string label) const;
+    // Presses the live item and waits `within` for evidence; judges where it opened. `opened` hands
+    // `lease` on; `failed` when nothing opened (leaving an unanswered press in the attempt) or it opened
+    // in the wrong place; `cancelled`.
+    Task<StrategyResult> pressAndAwaitEvidence(LiveItem live, std::string action, OpenStrategy strategy,
+                                               Duration within, std::shared_ptr<RevealLease> lease,
+                                               Attempt& attempt);
+    // Presses the item revealed under `lease` as `revealThenClick`, handing the lease on when it opens;
+    // none when the item does not offer the action.
+    Task<std::optional<StrategyResult>> pressRevealed(Attempt& attempt, std::shared_ptr<RevealLease> lease);
+    // One look at whether the unanswered press opened something by now; consumes the press. `opened`
+    // by that press's strategy with `lease` extended, or none.
+    Task<std::optional<StrategyResult>> lateOpen(Attempt& attempt, std::shared_ptr<RevealLease> lease);
+    // After every strategy: whether the unanswered press opened something within `within` (one look for
+    // zero); consumes the press. For an icon proven undrawn only an app's window or a closed window
+    // counts.
+    Task<std::optional<LateOpen>> lateOpenWatch(Attempt& attempt, Duration within);
+    // Why what opened is misplaced, or none; closes a misplaced menu with Escape and marks the attempt.
+    Task<std::optional<std::string>> checkPlacement(MenuSessionMonitor::Evidence evidence, Attempt& attempt);
+    // Posts Escape to `pid` and to the evidence's other owners, waits for the menu to close and logs it.
+    Task<void> sendEscape(MenuSessionMonitor::Evidence closing, pid_t pid, std::string label,
+                          std::string reason);
+    // On macOS 27, after an opened primary press: judges 500 ms later whether the app placed what
+    // opened at its icon and notes it in the strategy store. Returns at once.
+    Task<void> learnSelfPlacing(StrategyResult result, std::optional<Rect> itemFrame, const Attempt& attempt);
+    // "awayFromBar(gap: 52.0)", "atItem", ...
+    static std::string verdictText(const MenuPlacement::Verdict& verdict);
+    // Whether an open with this label names no pids and frames.
+    static bool isTerseLabel(const std::string& label);
+    // Where the item's app lies: the enclosing app of a helper, else its own bundle.
+    static std::optional<std::string> appPath(const MenuBarItem& item);
 
 private:
     // The item's live element read on the calling thread.

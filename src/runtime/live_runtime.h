@@ -50,6 +50,8 @@ public:
     // The calling thread and up to `lanes - 1` free threads of the lane pool take the next call as they
     // become free.
     void runInLanes(size_t count, size_t lanes, const std::function<void(size_t)>& body) override;
+    // A plain call: the caller's thread is the one that waits.
+    void runApart(const std::function<void()>& body) override { body(); }
 
 private:
     LiveClock clock_;

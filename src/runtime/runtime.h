@@ -31,6 +31,9 @@
 //   the call is the lane's own time (the clock as the map began plus what the lane spent so far), and
 //   when every call is done the clock moves ahead by the longest lane. So 16 calls of 50 ms on 8 lanes
 //   take 100 ms. A map inside a lane is a map of that lane's time, and adds its longest lane to it.
+// - A blocking call that nobody waits for (`runApart`: a press made from a thread of its own while the
+//   main thread goes on) spends its time in a lane of its own that ends with it: the clock read inside
+//   the call moves with what it spends, and the clock outside does not move at all.
 #pragma once
 
 #include <cstddef>
@@ -85,6 +88,11 @@ public:
     // safe to call from several threads at once. On the virtual runtime every call runs on the calling
     // thread, in index order, each in its lane's time (see the policy above).
     virtual void runInLanes(size_t count, size_t lanes, const std::function<void(size_t)>& body) = 0;
+    // Calls `body` on the calling thread, as work that runs beside everything else and that nobody waits
+    // for. Live, the caller is a thread of its own already: a plain call. On the virtual runtime `body`
+    // runs in a lane of its own, starting at the caller's time, whose spent time is dropped when it
+    // returns (see the policy above).
+    virtual void runApart(const std::function<void()>& body) = 0;
 
 protected:
     // Makes this runtime current and the calling thread the main thread; a runtime that is current must

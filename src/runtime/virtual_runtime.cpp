@@ -78,6 +78,12 @@ void VirtualRuntime::runInLanes(size_t count, size_t lanes, const std::function<
     clock_.spend(*std::max_element(laneTime.begin(), laneTime.end()) - start);
 }
 
+void VirtualRuntime::runApart(const std::function<void()>& body) {
+    // Live, the call blocks a thread nobody waits on: its time is its own and holds no one else up.
+    VirtualClock::Lane lane(clock_, clock_.laneOffset());
+    body();
+}
+
 bool VirtualRuntime::runUntilIdle() {
     for (int turn = 0; turn < kMaximumTurns; ++turn) {
         if (!mainLoop_.runDue()) {

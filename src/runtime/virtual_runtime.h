@@ -50,6 +50,8 @@ public:
     void spend(Duration duration) override;
     // Every call on the calling thread, in index order, each in its lane's time.
     void runInLanes(size_t count, size_t lanes, const std::function<void(size_t)>& body) override;
+    // In a lane of its own whose time is dropped afterwards.
+    void runApart(const std::function<void()>& body) override;
 
     // Runs posted work, queue jobs and timers due now until none is left. False when the loop did not
     // settle (work that keeps posting itself): it gives up rather than hang the run.

@@ -215,8 +215,18 @@ AXCopyResult SimAccessibility::copyActionNames(AXUIElement element) {
 }
 
 AXError SimAccessibility::performAction(AXUIElement element, const std::string& action) {
-    return message<AXError>(*model_, element, {}, plainError,
-                            [&](const Node& node) { return model_->ax.performActionLocked(node, action); });
+    Duration returnsAfter{0};
+    const AXError error = message<AXError>(*model_, element, {}, plainError, [&](const Node& node) {
+        if (const SimProcessesModel::Process* p = model_->processes.processLocked(node.pid)) {
+            returnsAfter = p->accessibility.pressReturnsAfter;
+        }
+        return model_->ax.performActionLocked(node, action);
+    });
+    // An app busy in its press handler answers late, after its menu is already open.
+    if (action == AXAction::press || action == AXAction::showMenu) {
+        model_->notifications.spend(returnsAfter);
+    }
+    return error;
 }
 
 std::variant<std::shared_ptr<AXObserver>, AXError> SimAccessibility::createObserver(

@@ -382,6 +382,49 @@ void SimInputModel::finishDragLocked(const Drag& d, Point at) {
 }
 
 void SimInputModel::openMenuLocked(SimItemID id) {
+    auto behaviour = menuBehaviours.find(id);
+    if (behaviour == menuBehaviours.end() || behaviour->second.delay <= Duration{0}) {
+        openMenuNowLocked(id);
+        return;
+    }
+    // A slow app shows its menu a while after the press.
+    std::weak_ptr<SimModel> weak = model_.weak_from_this();
+    model_.postLocked([weak, id, delay = behaviour->second.delay] {
+        Runtime::current().mainLoop().schedule(delay, [weak, id] {
+            if (auto model = weak.lock()) {
+                SimModel::Transaction tx(*model);
+                model->input.openMenuNowLocked(id);
+            }
+        });
+    });
+}
+
+void SimInputModel::whileMenuOpenLocked(SimWindowNumber window, Duration after,
+                                        std::function<void(SimInputModel&)> change) {
+    std::weak_ptr<SimModel> weak = model_.weak_from_this();
+    model_.postLocked([weak, window, after, change = std::move(change)] {
+        Runtime::current().mainLoop().schedule(after, [weak, window, change] {
+            auto model = weak.lock();
+            if (!model) {
+                return;
+            }
+            SimModel::Transaction tx(*model);
+            if (model->input.openMenu && model->input.openMenu->window == window) {
+                change(model->input);
+                model->notifications.changedLocked();
+            }
+        });
+    });
+}
+
+void SimInputModel::escapePostedLocked(pid_t pid) {
+    // The app's menu takes the key and closes, as the person's Escape would close it.
+    if (openMenu && openMenu->owner == pid) {
+        closeMenuLocked(true);
+    }
+}
+
+void SimInputModel::openMenuNowLocked(SimItemID id) {
     SimStatusItemsModel::Item* item = model_.items.itemLocked(id);
     if (!item) {
         return;
@@ -404,6 +447,22 @@ void SimInputModel::openMenuLocked(SimItemID id) {
     // The menu opens under the item, as a pop-up menu window of its own.
     menu.frame = Rect(item->frame.minX(), item->frame.maxY(), width, height);
     menu.entries = item->menu;
+    if (auto behaviour = menuBehaviours.find(id); behaviour != menuBehaviours.end()) {
+        // Some apps place what they open themselves, move it while it settles, or close it on their own.
+        const SimMenuBehaviour& b = behaviour->second;
+        if (b.frame) {
+            menu.frame = *b.frame;
+        }
+        menu.layer = b.layer;
+        for (const auto& [after, frame] : b.moves) {
+            whileMenuOpenLocked(menu.window, after,
+                                [frame = frame](SimInputModel& input) { input.openMenu->frame = frame; });
+        }
+        if (b.closesAfter) {
+            whileMenuOpenLocked(menu.window, *b.closesAfter,
+                                [](SimInputModel& input) { input.closeMenuLocked(false); });
+        }
+    }
     item->highlighted = true;
     const SimWindowNumber window = menu.window;
     openMenu = std::move(menu);

@@ -11,6 +11,8 @@
 
 #include <sys/types.h>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +45,7 @@ public:
         SimWindowNumber window = 0;
         Rect frame;
         std::vector<std::string> entries;
+        int layer = 101;
     };
 
     struct Drag {
@@ -76,8 +79,11 @@ public:
     void keyDownLocked(uint16_t keyCode, uint64_t modifiers = 0);
     // Whether a menu bar covers the window-server point.
     bool inMenuBarLocked(Point p) const;
+    // Opens the item's menu, at once or after its behaviour's delay.
     void openMenuLocked(SimItemID item);
     void closeMenuLocked(bool cancelled);
+    // Escape posted to `pid` closes that app's open menu.
+    void escapePostedLocked(pid_t pid);
     // `overlay`'s handler gives the ⌘-press it is handling back to the button.
     void passCommandPressLocked(const SimButtonOverlay& overlay);
 
@@ -93,6 +99,8 @@ public:
     bool postEventAllowed = true;
     // How long a ⌘-dragged item takes to land after the release (zero: at once).
     Duration commandDragLandingDelay{0};
+    // How particular items' menus open; the others open at once under their item.
+    std::map<SimItemID, SimMenuBehaviour> menuBehaviours;
 
 private:
     // A ⌘-press on the program's own item whose overlay takes presses: the overlay gets it first.
@@ -100,6 +108,10 @@ private:
     // The overlay has answered a ⌘-press released meanwhile: the item moves, or the overlay gets the
     // release.
     void settleCommandReleaseLocked(const std::shared_ptr<OverlayCommandPress>& press);
+    void openMenuNowLocked(SimItemID item);
+    // Runs `change` on the main loop `after` from now, under the lock, while menu `window` is still open.
+    void whileMenuOpenLocked(SimWindowNumber window, Duration after,
+                             std::function<void(SimInputModel&)> change);
     // The drag of `d` ends at `at`: the item moves there unless the pointer hardly moved.
     void finishDragLocked(const Drag& d, Point at);
 

@@ -77,6 +77,10 @@ void SimQuartzModel::postToPidLocked(pid_t pid, const QuartzEvent& event) {
     if (!recordPostLocked(QuartzEventTap::session, pid, event)) {
         return;
     }
+    if (event.type == HIDEventType::keyDown && event.keyCode == SimKeyCode::escape) {
+        model_.input.escapePostedLocked(pid);
+        return;
+    }
     if (model_.version.major >= 26 || event.type != HIDEventType::leftMouseDown) {
         return;
     }

@@ -393,6 +393,7 @@ void readApp(const Json& j, const std::string& path, const std::filesystem::path
         a.seconds("latency", app.accessibility.latency);
         a.boolean("hung", app.accessibility.hung);
         a.boolean("extrasMenuBar", app.accessibility.hasExtrasMenuBar);
+        a.seconds("pressReturnsAfter", app.accessibility.pressReturnsAfter);
         if (const Json* per = a.find("attributeLatency")) {
             if (!per->is_object()) {
                 a.fail("attributeLatency", "an object");

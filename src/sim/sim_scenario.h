@@ -91,6 +91,8 @@ struct SimAccessibilitySpec {
     std::map<std::string, Duration> attributeLatency;  // per attribute, instead of `latency`
     bool hung = false;                                 // never answers
     bool hasExtrasMenuBar = true;                      // false: "AXExtrasMenuBar" answers no value
+    // "AXPress" and "AXShowMenu" return this long after the menu opened (an app busy in its handler).
+    Duration pressReturnsAfter{0};
 
     bool operator==(const SimAccessibilitySpec&) const = default;
 };

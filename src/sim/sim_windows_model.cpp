@@ -21,7 +21,7 @@ std::vector<SimWindowView> SimWindowsModel::windowsLocked() const {
         w.number = model_.input.openMenu->window;
         w.ownerPID = model_.input.openMenu->owner;
         w.ownerName = ownerName(model_.input.openMenu->owner);
-        w.layer = kPopUpMenuLevel;
+        w.layer = model_.input.openMenu->layer;
         w.bounds = model_.input.openMenu->frame;
         w.kind = SimWindowKind::menu;
         w.statusItem = model_.input.openMenu->item;

@@ -215,6 +215,22 @@ struct SimScreenState {
     std::string clockText;  // "Thu 15 Jan 09:00"
 };
 
+// How the menu of one status item opens when it is pressed or clicked, beyond the usual menu at once
+// under the item (section 7 of the simulated Mac's behaviours).
+struct SimMenuBehaviour {
+    // From the press or click to the menu on screen.
+    Duration delay{0};
+    // Where it opens instead of under the item: far from the bar, beside the hidden icons, under the
+    // drawn icon whatever the item's Accessibility frame says.
+    std::optional<Rect> frame;
+    // A popover or an ordinary window opens at a lower layer than a menu's 101.
+    int layer = 101;
+    // Where it moves during its first moments: each frame this long after it opened, in order.
+    std::vector<std::pair<Duration, Rect>> moves;
+    // It closes by itself this long after it opened.
+    std::optional<Duration> closesAfter;
+};
+
 // ---- The world ----
 
 class SimWorld {
@@ -282,6 +298,8 @@ public:
     // cannot report it at all: "AXPosition" and "AXSize" fail. False when there is no such item.
     bool setReportedFrameOffset(SimItemID item, Point offset);
     bool setReportedFrameUnreadable(SimItemID item, bool unreadable);
+    // How the item's menu opens from now on. False when there is no such item.
+    bool setMenuBehaviour(SimItemID item, SimMenuBehaviour behaviour);
 
     // -- The person's pointer, mouse and keyboard (window-server coordinates) --
     // The pointer stays on the screens: a point off every display takes it to the nearest point of the

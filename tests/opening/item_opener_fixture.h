@@ -26,7 +26,7 @@ protected:
     void make(const WorldBuilder& builder) {
         world = build(builder);
         counter = SimCallCounter::make();
-        Platform platform = counter->wrap(world->platform());
+        platform = counter->wrap(world->platform());
         program = std::make_shared<ProgramContext>();
         auto geometry =
             std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
@@ -39,25 +39,29 @@ protected:
             }
             return displays;
         };
-        ItemOpener::Environment env{
-            platform.accessibility,
-            platform.workspace,
-            platform.windowList,
-            platform.displays,
-            platform.screens,
-            platform.statusBar,
-            platform.quartzEvents,
-            platform.windows,
-            program,
-            displays,
-            [this](const MenuBarItem& item) -> std::optional<std::string> {
-                if (item.owner.bundleID && systemOwners.contains(*item.owner.bundleID)) {
-                    return "system:" + item.axIdentifier.value_or("unnamed");
-                }
-                return std::nullopt;
-            },
+        opener = std::make_unique<ItemOpener>(environment());
+    }
+
+    // What the opener reads and posts through, over the world's counted platform.
+    ItemOpener::Environment environment() {
+        ItemOpener::Environment env;
+        env.accessibility = platform.accessibility;
+        env.workspace = platform.workspace;
+        env.windowList = platform.windowList;
+        env.displays = platform.displays;
+        env.screens = platform.screens;
+        env.statusBar = platform.statusBar;
+        env.quartzEvents = platform.quartzEvents;
+        env.windows = platform.windows;
+        env.program = program;
+        env.currentDisplays = displays;
+        env.systemItemID = [this](const MenuBarItem& item) -> std::optional<std::string> {
+            if (item.owner.bundleID && systemOwners.contains(*item.owner.bundleID)) {
+                return "system:" + item.axIdentifier.value_or("unnamed");
+            }
+            return std::nullopt;
         };
-        opener = std::make_unique<ItemOpener>(std::move(env));
+        return env;
     }
 
     // The item of the app with `pid` at `index` among its items, as a reading gives it.
@@ -132,6 +136,7 @@ protected:
 
     std::shared_ptr<SimWorld> world;
     std::shared_ptr<SimCallCounter> counter;
+    Platform platform;
     std::shared_ptr<ProgramContext> program;
     std::set<std::string> systemOwners;
     // Every screen with its menu bar strip, as the opener's geometry gives them.

@@ -96,7 +96,8 @@ TEST_F(SimScenarioTest, ReadsEveryField) {
         "systemItems": [{"autosaveName": "WiFi", "identifier": "com.apple.menuextra.wifi", "symbol": "wifi"}],
         "apps": [{"bundleIdentifier": null, "name": "Pad", "kind": "regular", "menus": ["File"], "pid": 600,
                   "running": false, "accessibility": {"latency": 0.2, "hung": true, "extrasMenuBar": false,
-                                                     "attributeLatency": {"AXTitle": 1.5}},
+                                                     "attributeLatency": {"AXTitle": 1.5},
+                                                     "pressReturnsAfter": 3},
                   "items": [{"title": "T", "length": 30, "menu": ["A"], "group": "g", "actions": [],
                              "visible": false, "position": 12.5, "png": "pic@2x.png", "template": false,
                              "reportedFrameLag": 0.4, "reportedFrameOffset": [0, 30]}]},
@@ -126,6 +127,7 @@ TEST_F(SimScenarioTest, ReadsEveryField) {
     EXPECT_FALSE(app.accessibility.hasExtrasMenuBar);
     EXPECT_EQ(app.accessibility.latency, seconds(0.2));
     EXPECT_EQ(app.accessibility.attributeLatency.at("AXTitle"), seconds(1.5));
+    EXPECT_EQ(app.accessibility.pressReturnsAfter, seconds(3));
     const SimItemSpec& item = app.items.at(0);
     EXPECT_EQ(item.length, 30);
     EXPECT_EQ(item.group, "g");
