@@ -205,7 +205,7 @@ RevealDecision NotificationReactor::decision(const std::string& ownerID, const B
 
 // ---- context
 
-ReactionContext NotificationReactor::context(const std::string& ownerID, bool includesPanel) {
+ReactionContext NotificationReactor::ownerContext(const std::string& ownerID, bool includesPanel) const {
     const PanelConfig config = configInForce();
     const NotificationSettings settings = config.notificationSettings();
     ReactionContext facts;
@@ -215,6 +215,11 @@ ReactionContext NotificationReactor::context(const std::string& ownerID, bool in
     const Quiet quiet = quietReason(settings, includesPanel);
     facts.quietReason = quiet.reason;
     facts.quietIsPrivate = quiet.reason && quiet.isPrivate;
+    return facts;
+}
+
+ReactionContext NotificationReactor::context(const std::string& ownerID, bool includesPanel) {
+    ReactionContext facts = ownerContext(ownerID, includesPanel);
     if (facts.reaction == ReactionChoice::showInMenuBar && services_.revealer) {
         NotificationRevealer& revealer = *services_.revealer;
         facts.canShowAlone = revealer.canShowAlone(ownerID);
@@ -255,17 +260,8 @@ NotificationReactor::Quiet NotificationReactor::quietReason(const NotificationSe
 }
 
 ReactionContext::StopReason NotificationReactor::reasonToStop(const std::string& ownerID) {
-    const PanelConfig config = configInForce();
-    const NotificationSettings settings = config.notificationSettings();
-    ReactionContext facts;
-    facts.reaction = NotificationOverrides::reaction(config.appOverrides, ownerID);
-    facts.isOwnerHidden = services_.isCounted && services_.isCounted(ownerID);
-    facts.isPaused = settings.reactionsPaused;
     // An open panel never ends a showing.
-    const Quiet quiet = quietReason(settings, false);
-    facts.quietReason = quiet.reason;
-    facts.quietIsPrivate = quiet.reason && quiet.isPrivate;
-    return facts.reasonToStop();
+    return ownerContext(ownerID, false).reasonToStop();
 }
 
 // ---- history

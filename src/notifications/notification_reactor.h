@@ -97,6 +97,9 @@ private:
     using Step = std::optional<std::string>;
 
     PanelConfig configInForce() const;
+    // The reaction, whether the owner counts as hidden, the pause and the quiet reason; nothing of the
+    // revealer's.
+    ReactionContext ownerContext(const std::string& ownerID, bool includesPanel) const;
     ReactionChoice reaction(const std::string& ownerID) const;
     void process(const std::string& ownerID, const BadgeEvent& event);
     // The steps before a lengthening, and those after it: a reason not to show, none when they pass.

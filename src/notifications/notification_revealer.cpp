@@ -426,16 +426,7 @@ void NotificationRevealer::applyHidingState() {
     if (isPausedForReal(state)) {
         const auto snapshot = showings_;
         for (const auto& [key, showing] : snapshot) {
-            showing->task.cancel();
-            if (!showing->isFinished) {
-                if (showing->didStart) {
-                    ++counts_.endedEarly[kHidingPaused];
-                    finish(showing, kEndedEarly);
-                } else {
-                    drop(showing, kHidingPaused);
-                }
-            }
-            forget(showing);
+            stop(showing, kHidingPaused);
         }
     } else {
         const auto snapshot = showings_;
