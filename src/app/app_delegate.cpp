@@ -126,6 +126,12 @@ void AppDelegate::startServices(bool safe) {
     if (environment) {
         chevronEnvironment.preferences = environment->preferences();
         chevronEnvironment.panel = environment->panel();
+        chevronEnvironment.setProxyHost =
+            [weak = std::weak_ptr<AppEnvironment>(environment)](std::weak_ptr<ProxyHost> host) {
+                if (auto held = weak.lock()) {
+                    held->setProxyHost(std::move(host));
+                }
+            };
         if (environment->hiding()) {
             chevronEnvironment.hiding = std::make_shared<ChevronHidingAdapter>(environment->hiding());
         }

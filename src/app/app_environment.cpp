@@ -3,12 +3,14 @@
 #include "app/app_process.h"
 #include "app/application_support.h"
 #include "app/bar_drag_hooks.h"
+#include "app/chevron_reveal_host.h"
 #include "app/divider_neighbours.h"
 #include "app/drag_image_window.h"
 #include "app/install_location_validator.h"
 #include "app/panel_outside.h"
 #include "app/permission_center.h"
 #include "app/privacy_guard.h"
+#include "app/privacy_guard_reactions.h"
 #include "app/watchdog.h"
 #include "catalog/installed_apps_index.h"
 #include "catalog/known_owners_store.h"
@@ -35,6 +37,8 @@
 #include "menubar/screen_geometry.h"
 #include "menubar/system_item_units.h"
 #include "notifications/notification_monitor.h"
+#include "notifications/notification_reactor.h"
+#include "notifications/notification_revealer.h"
 #include "opening/clock_assist.h"
 #include "opening/open_strategy_store.h"
 #include "panel/panel_coordinator.h"
@@ -445,15 +449,73 @@ void AppEnvironment::build() {
         auto center = permissions.lock();
         return center && center->isScreenCaptureGranted();
     };
+    notificationServices.shownInBar = [environment] {
+        auto self = environment.lock();
+        return self && self->revealer_ ? self->revealer_->shownOwnerIDs() : std::set<std::string>();
+    };
     notificationServices.readingFrom(platform);
     notificationServices.usesSeparatorMechanism = flags.usesSeparatorMechanism();
     notifications_ = std::make_shared<NotificationMonitor>(std::move(notificationServices));
     // 22. refresher: NotificationRefresher with preferences, catalog, hiding, opener, sessions, captures,
     //     images and notifications.
     // 23. revealer: NotificationRevealer with preferences, catalog, running, hiding, opener, sessions,
-    //     captures, panel, refresher, images and the own pid.
+    //     captures, panel, refresher, images and the own pid. The opener, the captures and the refresher
+    //     are not built yet: they never make the bar busy. The chevron becomes its proxy host when it
+    //     connects.
+    const auto isPanelOpen = [panel = std::weak_ptr<PanelCoordinator>(panel_)] {
+        auto held = panel.lock();
+        return held && held->controller().phase() == OverflowPanelController::Phase::open;
+    };
+    chevronHost_ = std::make_shared<ChevronRevealHost>();
+    NotificationRevealer::Services revealerServices;
+    revealerServices.readingFrom(platform);
+    revealerServices.geometry = geometry;
+    revealerServices.preferences = preferences_;
+    revealerServices.catalogApps = notificationServices.catalogApps;
+    revealerServices.hidingState = notificationServices.hidingState;
+    revealerServices.isHidingApplying = [weakHiding] {
+        auto held = weakHiding.lock();
+        return held && held->isApplying();
+    };
+    revealerServices.hiddenKeys = [weakHiding](const AppIdentity& app) {
+        auto held = weakHiding.lock();
+        return held ? held->hiddenKeys(app) : std::set<std::string>();
+    };
+    revealerServices.allowlistInputs = [weakHiding] {
+        auto held = weakHiding.lock();
+        return held ? held->allowlistInputs() : AllowlistInputs();
+    };
+    revealerServices.isPanelOpen = isPanelOpen;
+    revealerServices.isOwnMenuTracking = [sessions = std::weak_ptr<MenuSessionMonitor>(sessions_)] {
+        auto held = sessions.lock();
+        return held && held->isOwnMenuTracking();
+    };
+    revealerServices.proxyHost = [host = chevronHost_]() -> std::shared_ptr<RevealProxyHost> {
+        return host->hasHost() ? host : nullptr;
+    };
+    revealerServices.usesSeparatorMechanism = flags.usesSeparatorMechanism();
+    revealer_ = std::make_shared<NotificationRevealer>(std::move(revealerServices));
     // 24. reactor: NotificationReactor with preferences, hiding, panel, privacyGuard, notifications and
     //     revealer; then the revealer's policy (weak) is the reactor.
+    NotificationReactor::Services reactorServices;
+    reactorServices.preferences = preferences_;
+    reactorServices.revealer = revealer_;
+    reactorServices.privacy = std::make_shared<PrivacyGuardReactions>(privacyGuard_);
+    reactorServices.isCounted =
+        [monitor = std::weak_ptr<NotificationMonitor>(notifications_)](const std::string& ownerID) {
+            auto held = monitor.lock();
+            return held && held->isCounted(ownerID);
+        };
+    reactorServices.hidingState = notificationServices.hidingState;
+    reactorServices.isPanelOpen = isPanelOpen;
+    reactorServices.isExamActive = [weakHiding] {
+        auto held = weakHiding.lock();
+        return held && held->assessmentWatcher() && held->assessmentWatcher()->lastActive();
+    };
+    reactorServices.loginSession = platform.loginSession;
+    reactorServices.displays = platform.displays;
+    reactor_ = std::make_shared<NotificationReactor>(std::move(reactorServices));
+    revealer_->setPolicy(reactor_);
     // 25. clock: ClockAssist with hiding, driving the controller's mechanism.
     clock_ = ClockAssist::make(hiding_, platform);
 }
@@ -462,6 +524,10 @@ AppEnvironment::~AppEnvironment() {
     if (updateDeadline_) {
         updateDeadline_->cancel();
     }
+}
+
+void AppEnvironment::setProxyHost(std::weak_ptr<ProxyHost> host) {
+    chevronHost_->setHost(std::move(host));
 }
 
 void AppEnvironment::wire() {
@@ -485,6 +551,19 @@ void AppEnvironment::wire() {
                 }
             }));
     }
+    notificationEvents_ =
+        notifications_->addEventObserver([reactor = std::weak_ptr<NotificationReactor>(reactor_)](
+                                             const std::string& ownerID, const BadgeEvent& event) {
+            if (auto held = reactor.lock()) {
+                held->handle(ownerID, event);
+            }
+        });
+    shownChanges_ =
+        revealer_->addShownChangeObserver([monitor = std::weak_ptr<NotificationMonitor>(notifications_)] {
+            if (auto held = monitor.lock()) {
+                held->updatePresentation();
+            }
+        });
     // The callbacks between the controllers, in this order, each holding its target weakly (the
     // questions are handed over at construction in `build`, the observations are subscribed here):
     // hiding's update suspension ended -> this environment's updateEnded() (above);
@@ -523,7 +602,9 @@ void AppEnvironment::startControllers(bool safe) {
     // 11. BundleGlyphProvider: its observation loop and one refresh.
     // 12. ItemOpener.start().
     // 13. NotificationRevealer.start.
+    revealer_->start();
     // 14. NotificationReactor: its observation loop and updatePrivacyDemand.
+    reactor_->start();
     // 15. NotificationMonitor.start.
     notifications_->start();
     // 16. ClockAssist.start() (it acts only on macOS 27 and later).

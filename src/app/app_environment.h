@@ -42,7 +42,11 @@ class KnownOwnersStore;
 class MenuBarCatalog;
 class MenuBarScanner;
 class MenuSessionMonitor;
+class ChevronRevealHost;
 class NotificationMonitor;
+class NotificationReactor;
+class NotificationRevealer;
+class ProxyHost;
 class OpenStrategyStore;
 class PanelCoordinator;
 class PanelThemeEnvironment;
@@ -95,6 +99,10 @@ public:
     const std::shared_ptr<BarOrderRecorder>& barOrderRecorder() const { return barOrderRecorder_; }
     const std::shared_ptr<PanelCoordinator>& panel() const { return panel_; }
     const std::shared_ptr<NotificationMonitor>& notifications() const { return notifications_; }
+    const std::shared_ptr<NotificationRevealer>& revealer() const { return revealer_; }
+    const std::shared_ptr<NotificationReactor>& reactor() const { return reactor_; }
+    // The chevron registers itself as the revealer's proxy host when it connects; held weakly.
+    void setProxyHost(std::weak_ptr<ProxyHost> host);
 
 private:
     explicit AppEnvironment(std::weak_ptr<AppProcess> process);
@@ -128,6 +136,11 @@ private:
     std::shared_ptr<PanelViewModel> panelModel_;
     std::shared_ptr<PanelCoordinator> panel_;
     std::shared_ptr<NotificationMonitor> notifications_;
+    std::shared_ptr<ChevronRevealHost> chevronHost_;
+    std::shared_ptr<NotificationRevealer> revealer_;
+    std::shared_ptr<NotificationReactor> reactor_;
+    Subscription notificationEvents_;
+    Subscription shownChanges_;
     bool isPreparedForUpdate_ = false;
     std::optional<TaskHandle> updateDeadline_;
     Subscription updateSuspensionEnded_;

@@ -49,6 +49,7 @@ public:
 
     // Adds or removes a client; the watch runs while any client asks for it.
     void setClient(Client client, bool active);
+    bool hasClient(Client client) const { return clients_.contains(client); }
 
     // Applies a reading of the current session that is newer than the last one applied; drops others.
     void apply(const CaptureReading& reading);

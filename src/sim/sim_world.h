@@ -489,6 +489,13 @@ public:
     // The menu bar hides (full screen, or hidden automatically): the bar windows go and every status
     // window is off screen until it shows again; each change posts the menu bar hiding notification.
     void setMenuBarHidden(bool hidden);
+    // The person turns mirroring of a display on or off in System Settings: the display joins or leaves
+    // the mirror set, and the application posts did-change-screen-parameters. False for an unknown id.
+    bool setDisplayMirrored(uint32_t displayID, bool mirrored);
+    // The person drags a display (not the first one, which stays at the origin) to another place in the
+    // arrangement, its top-left corner to `origin` in window-server coordinates; the application posts
+    // did-change-screen-parameters. False for an unknown id or the first display.
+    bool moveDisplay(uint32_t displayID, Point origin);
     // The screen saver starts: its engine runs (launched now unless it runs already), active, with a
     // window over every display; answers the engine's pid (none when no pid is free).
     std::optional<pid_t> startScreenSaver();

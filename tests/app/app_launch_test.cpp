@@ -10,6 +10,7 @@
 #include "app/divider_neighbours.h"
 #include "app/ombrix_main.h"
 #include "app/permission_center.h"
+#include "app/privacy_guard.h"
 #include "app/termination_signal_sources.h"
 #include "app/unclean_exit_ledger.h"
 #include "app/watchdog.h"
@@ -19,6 +20,8 @@
 #include "hiding/controller/hiding_controller.h"
 #include "menubar/menu_session_monitor.h"
 #include "menubar/os_version_flags.h"
+#include "notifications/notification_reactor.h"
+#include "notifications/notification_revealer.h"
 #include "opening/open_strategy_store.h"
 #include "panel/panel_coordinator.h"
 #include "personalise/panel_rename_model.h"
@@ -361,6 +364,27 @@ TEST_F(AppLaunchTest, TheMenuSessionMonitorStartsAndBelowMacOS27TheDividerHearsI
         EXPECT_TRUE(environment.sessions()->foreignMenuBegan(before));
         const DividerNeighbours& neighbours = run.process().context->record<DividerNeighbours>();
         EXPECT_EQ(neighbours.foreignMenuBegan(before).has_value(), major < 27);
+        run = Run{};
+    }
+}
+
+TEST_F(AppLaunchTest, TheRevealerAndTheReactorStartWiredToTheChevronAndThePrivacyGuard) {
+    for (int major : {26, 27}) {
+        SCOPED_TRACE(major);
+        Run run = launch(0, testing::WorldBuilder().version(major));
+        const AppEnvironment& environment = *run.process().environment;
+        ASSERT_TRUE(environment.revealer() && environment.reactor());
+        EXPECT_TRUE(environment.revealer()->isStarted());
+        // Below 27 the chevron is the revealer's proxy host once it connected.
+        EXPECT_NE(environment.revealer()->busyReason(), "the chevron has no window");
+
+        // An app that shows in the menu bar on a notification keeps the privacy guard watching.
+        environment.preferences()->editPanelConfig([](PanelConfig& config) {
+            config.appOverrides["com.example.mail"].badge =
+                BadgeSetting{.reaction = ReactionChoice::showInMenuBar};
+        });
+        runUntilIdle();
+        EXPECT_TRUE(environment.privacyGuard()->hasClient(PrivacyGuard::Client::reactions));
         run = Run{};
     }
 }

@@ -1,0 +1,190 @@
+// A notification reactor and revealer over a simulated Mac. The catalog, the hiding state, the monitor's
+// counted owners, the panel, the exam, the privacy guard and the chevron are plain values the test sets;
+// preferences, the pointer, the screens, the displays and the login session are the world's.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "config/preferences.h"
+#include "menubar/os_version_flags.h"
+#include "notifications/notification_reactor.h"
+#include "notifications/notification_revealer.h"
+#include "notifications/reaction_privacy.h"
+#include "notifications/reveal_proxy_host.h"
+#include "platform/platform.h"
+#include "runtime/observation.h"
+#include "support/log_capture.h"
+#include "support/world_builder.h"
+
+namespace ombrix::testing {
+
+class FakeReactionPrivacy : public ReactionPrivacy {
+public:
+    bool isCaptureActive() const override { return capture.get(); }
+    bool hasReactionsClient() const override { return client; }
+    void setReactionsClient(bool active) override {
+        client = active;
+        ++changes;
+    }
+
+    Observable<bool> capture{false};
+    bool client = false;
+    int changes = 0;
+};
+
+class FakeProxyHost : public RevealProxyHost {
+public:
+    std::shared_ptr<StatusItem> statusItem() const override { return item; }
+    std::shared_ptr<StatusItem> item;
+};
+
+class ReactorTest : public WorldTest {
+public:
+    using RuntimeTest::advance;
+    using RuntimeTest::runUntilIdle;
+
+    static constexpr const char* kMail = "com.example.mail";
+    static constexpr const char* kChat = "com.example.chat";
+    static constexpr const char* kNotes = "com.example.notes";
+
+    // Mail, Chat and Notes in /Applications, each with one icon; two displays side by side.
+    static WorldBuilder apps(int major = 26) {
+        return WorldBuilder()
+            .version(major)
+            .display(1440, 900)
+            .display(1920, 1080, 2, {}, Point{1440, 0})
+            .app(AppBuilder(kMail, "Mail").items(1))
+            .app(AppBuilder(kChat, "Chat").items(1))
+            .app(AppBuilder(kNotes, "Notes").items(1));
+    }
+
+    static MenuBarCatalog::CatalogApp catalogApp(const std::string& id,
+                                                 InstallLocation location = InstallLocation::applications,
+                                                 bool running = true, int items = 1) {
+        MenuBarCatalog::CatalogApp app;
+        app.id = id;
+        app.identity.bundleID = id;
+        app.identity.name = id;
+        app.identity.location = location;
+        app.items.resize(static_cast<size_t>(items));
+        app.isRunning = running;
+        return app;
+    }
+
+    void make(const WorldBuilder& builder = apps()) {
+        // Each case of a table starts afresh, in a home of its own.
+        hiding.set(HidingController::State::active({}, Date{}));
+        hidingApplying = panelOpen = ownMenu = openerBusy = refreshing = capturing = exam = false;
+        withChevron = true;
+        hiddenKeys.clear();
+        allowlistInputs = {};
+        log.clear();
+        world = builder.build(runtime().home() / ("world" + std::to_string(++worlds)));
+        platform = world->platform();
+        const OSVersionFlags flags(world->version());
+        preferences = std::make_shared<Preferences>(platform.standardDefaults, flags);
+        preferences->setHiddenOwnerIDs({kMail, kChat, kNotes});
+        catalog.set({catalogApp(kMail), catalogApp(kChat), catalogApp(kNotes)});
+        counted = {kMail, kChat, kNotes};
+        host = std::make_shared<FakeProxyHost>();
+        host->item = platform.statusBar->statusItem(-1);
+        privacy = std::make_shared<FakeReactionPrivacy>();
+
+        NotificationRevealer::Services shows;
+        shows.readingFrom(platform);
+        shows.preferences = preferences;
+        shows.catalogApps = [this] { return catalog.get(); };
+        shows.hidingState = [this] { return hiding.get(); };
+        shows.isHidingApplying = [this] { return hidingApplying; };
+        shows.hiddenKeys = [this](const AppIdentity&) { return hiddenKeys; };
+        shows.allowlistInputs = [this] { return allowlistInputs; };
+        shows.isPanelOpen = [this] { return panelOpen; };
+        shows.isOwnMenuTracking = [this] { return ownMenu; };
+        shows.isOpenerBusy = [this] { return openerBusy; };
+        shows.isRefreshing = [this] { return refreshing; };
+        shows.isCapturing = [this] { return capturing; };
+        shows.proxyHost = [this]() -> std::shared_ptr<RevealProxyHost> {
+            return withChevron ? host : nullptr;
+        };
+        shows.usesSeparatorMechanism = flags.usesSeparatorMechanism();
+        revealer = std::make_shared<NotificationRevealer>(shows);
+
+        NotificationReactor::Services services;
+        services.preferences = preferences;
+        services.revealer = revealer;
+        services.privacy = privacy;
+        services.isCounted = [this](const std::string& id) { return counted.contains(id); };
+        services.hidingState = [this] { return hiding.get(); };
+        services.isPanelOpen = [this] { return panelOpen; };
+        services.isExamActive = [this] { return exam; };
+        services.loginSession = platform.loginSession;
+        services.displays = platform.displays;
+        reactor = std::make_shared<NotificationReactor>(services);
+        revealer->setPolicy(reactor);
+        runUntilIdle();
+    }
+
+    void start() {
+        revealer->start();
+        reactor->start();
+        runUntilIdle();
+    }
+
+    // The app's badge: shown in the menu bar on a notification, with these other choices.
+    void react(const std::string& owner, BadgeSetting badge = {}) {
+        badge.reaction = badge.reaction.value_or(ReactionChoice::showInMenuBar);
+        preferences->editPanelConfig([&](PanelConfig& config) { config.appOverrides[owner].badge = badge; });
+        runUntilIdle();
+    }
+    void setSettings(const std::function<void(NotificationSettings&)>& change) {
+        preferences->editPanelConfig([&](PanelConfig& config) {
+            NotificationSettings settings = config.notificationSettings();
+            change(settings);
+            config.notifications = settings;
+        });
+        runUntilIdle();
+    }
+
+    void notify(const std::string& owner, BadgeChange change = BadgeChange::appeared, bool baseline = false) {
+        reactor->handle(owner, BadgeEvent{change, baseline});
+    }
+
+    // The reactor's log lines, without the rest.
+    std::vector<std::string> reactions() const {
+        std::vector<std::string> lines;
+        for (const std::string& line : log.lines()) {
+            if (line.starts_with("reaction #")) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    }
+
+    std::shared_ptr<SimWorld> world;
+    Platform platform;
+    std::shared_ptr<Preferences> preferences;
+    Observable<std::vector<MenuBarCatalog::CatalogApp>> catalog;
+    Observable<HidingController::State> hiding{HidingController::State::active({}, Date{})};
+    bool hidingApplying = false;
+    std::set<std::string> hiddenKeys;
+    AllowlistInputs allowlistInputs;
+    bool panelOpen = false;
+    bool ownMenu = false;
+    bool openerBusy = false;
+    bool refreshing = false;
+    bool capturing = false;
+    bool exam = false;
+    bool withChevron = true;
+    std::set<std::string> counted;
+    std::shared_ptr<FakeProxyHost> host;
+    std::shared_ptr<FakeReactionPrivacy> privacy;
+    std::shared_ptr<NotificationRevealer> revealer;
+    std::shared_ptr<NotificationReactor> reactor;
+    int worlds = 0;
+    LogCapture log{true};
+};
+
+}  // namespace ombrix::testing
