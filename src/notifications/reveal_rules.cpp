@@ -114,17 +114,6 @@ bool hasRoom(const Rect& frame, const Rect& display, const std::vector<Rect>& no
     return contained && !isUnderNotch(frame, notches);
 }
 
-std::optional<RevealSchedule> RevealSchedule::lengthened(double now, int seconds,
-                                                         const NotificationLimits& limits) const {
-    const double longest = startedAt + firstSeconds + limits.extensionBeyondFirst;
-    const double wanted = std::min(longest, now + seconds);
-    if (!(wanted > until))
-        return std::nullopt;
-    RevealSchedule result = *this;
-    result.until = wanted;
-    return result;
-}
-
 RevealWindDown RevealWindDown::merged(const std::optional<RevealWindDown>& current,
                                       const RevealWindDown& next) {
     if (!current)

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "notifications/notification_limits.h"
+#include "notifications/reveal_schedule.h"
 #include "runtime/clock.h"
 #include "runtime/geometry.h"
 
@@ -115,20 +116,6 @@ struct RevealWatch {
 // Whether a proxy or icon frame fits: both frames real, the display containing the frame, and the frame
 // not under a notch.
 bool hasRoom(const Rect& frame, const Rect& display, const std::vector<Rect>& notches);
-
-// The shown time of a showing, set when its icon or proxy is first drawn.
-struct RevealSchedule {
-    double startedAt = 0;
-    int firstSeconds = 0;
-    double until = 0;
-
-    bool operator==(const RevealSchedule&) const = default;
-
-    // A further notification of the same app at `now`: `until` moves to the later of its current value
-    // and the earlier of startedAt + firstSeconds + `limits.extensionBeyondFirst` and now + `seconds`.
-    // None when it would not move: the showing already lasts as long as it may.
-    std::optional<RevealSchedule> lengthened(double now, int seconds, const NotificationLimits& limits) const;
-};
 
 // Why a showing winds down before its time is over.
 struct RevealWindDown {

@@ -401,13 +401,11 @@ public:
     };
 
     // What the holds work with beside the environment.
+    // What only the holds use; the session monitor, the strategies and the version come with the
+    // environment (without version flags the macOS 15 to 26 rules apply).
     struct HoldServices {
-        std::shared_ptr<MenuSessionMonitor> sessions;
-        std::shared_ptr<OpenStrategyStore> strategies;
         // The caption asking for the person's click; none shows nothing.
         std::shared_ptr<RevealHintPresenter> hint;
-        // None: the macOS 15 to 26 rules.
-        std::optional<OSVersionFlags> flags;
     };
 
     // Every end of a hold that a newer open or a cancel cut short.
@@ -439,8 +437,8 @@ public:
     // Told of every change of `isBusy`, on the main loop, until the subscription ends.
     [[nodiscard]] Subscription addIsBusyObserver(std::function<void(bool)> observer);
     const std::optional<TaskHandle>& holdTask() const { return holdTask_; }
-    const std::shared_ptr<MenuSessionMonitor>& sessions() const { return holds_.sessions; }
-    const std::shared_ptr<OpenStrategyStore>& strategies() const { return holds_.strategies; }
+    const std::shared_ptr<MenuSessionMonitor>& sessions() const { return env_.sessions; }
+    const std::shared_ptr<OpenStrategyStore>& strategies() const { return env_.strategies; }
     // Pictures of the icons an open revealed; the application sets it once both exist.
     void setCaptureCoordinator(std::weak_ptr<CaptureCoordinator> coordinator) {
         captureCoordinator_ = std::move(coordinator);

@@ -36,7 +36,7 @@ ItemOpener::ItemOpener(Environment environment, HoldServices holds) : ItemOpener
 }
 
 bool ItemOpener::isMacOS27() const {
-    return holds_.flags && !holds_.flags->usesSeparatorMechanism();
+    return env_.flags && !env_.flags->usesSeparatorMechanism();
 }
 
 Subscription ItemOpener::addIsBusyObserver(std::function<void(bool)> observer) {
@@ -171,14 +171,14 @@ Task<std::optional<Duration>> ItemOpener::settleBeforeEnd(MenuBarItem item,
 Task<std::optional<MenuSessionMonitor::Evidence>> ItemOpener::reopened(MenuBarItem item,
                                                                        std::set<uint32_t> baseline,
                                                                        Instant closeSeen) {
-    std::optional<MenuSessionMonitor::Evidence> again = co_await holds_.sessions->waitForOpen(
+    std::optional<MenuSessionMonitor::Evidence> again = co_await env_.sessions->waitForOpen(
         item.pid, item.owner.bundleID, item.owner.parentPath ? item.owner.parentPath : item.owner.bundlePath,
         std::move(baseline), Duration{0}, false, {}, {}, false);
     if (again) {
         co_return again;
     }
     // A second click whose menu shows no window of its own is seen only as another app's menu tracking.
-    if (std::optional<Instant> began = holds_.sessions->foreignMenuBegan(closeSeen)) {
+    if (std::optional<Instant> began = env_.sessions->foreignMenuBegan(closeSeen)) {
         MenuSessionMonitor::Evidence evidence;
         evidence.openedAt = *began;
         evidence.openedByBegin = true;
@@ -235,12 +235,12 @@ Task<void> ItemOpener::holdWhileOpen(std::shared_ptr<RevealLease> lease,
 
     const bool strict = item.owner.bundleID &&
                         lowercased(*item.owner.bundleID) == MenuSessionMonitor::kControlCenter &&
-                        holds_.flags && holds_.flags->major() == MenuSessionMonitor::kSpecialOwnersMajor;
+                        env_.flags && env_.flags->major() == MenuSessionMonitor::kSpecialOwnersMajor;
     while (true) {
         // Wait for the close, leaving room before the cap for the settling waits of the end.
         const Instant waitEnd = lease->expiresAt() - kCloseWaitMargin;
         const Duration within = std::max(Duration{0}, waitEnd - clock.now());
-        const bool closed = co_await holds_.sessions->waitForClose(evidence, within);
+        const bool closed = co_await env_.sessions->waitForClose(evidence, within);
         if (co_await isCancelled()) {
             lease->end(kSupersededReason);
             co_return;
@@ -250,7 +250,7 @@ Task<void> ItemOpener::holdWhileOpen(std::shared_ptr<RevealLease> lease,
             bool stillOpen = !evidence.windowIDs.empty();
             if (!stillOpen) {
                 // Seen only as menu tracking: the app's menu window tells whether it is still open.
-                stillOpen = co_await holds_.sessions->hasRaisedWindow(item.pid, strict);
+                stillOpen = co_await env_.sessions->hasRaisedWindow(item.pid, strict);
             }
             if (stillOpen) {
                 if (co_await isCancelled()) {
@@ -267,7 +267,7 @@ Task<void> ItemOpener::holdWhileOpen(std::shared_ptr<RevealLease> lease,
 
         const std::string elapsed = msText(clock.now() - start);
         const Instant closeSeen = clock.now();
-        std::set<uint32_t> baseline = co_await holds_.sessions->onScreenWindowIDs();
+        std::set<uint32_t> baseline = co_await env_.sessions->onScreenWindowIDs();
         const std::optional<Duration> waited = co_await settleBeforeEnd(item, lease, closed);
         if (!waited) {
             lease->end(kSupersededReason);

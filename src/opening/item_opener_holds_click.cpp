@@ -13,7 +13,7 @@ Task<std::optional<MenuSessionMonitor::Evidence>> ItemOpener::clickEvidence(cons
                                                                             Duration within) {
     const std::optional<std::string> bundlePath =
         item.owner.parentPath ? item.owner.parentPath : item.owner.bundlePath;
-    co_return co_await holds_.sessions->waitForOpen(item.pid, item.owner.bundleID, bundlePath,
+    co_return co_await env_.sessions->waitForOpen(item.pid, item.owner.bundleID, bundlePath,
                                                     std::move(baseline), within, false, {}, {}, false);
 }
 
@@ -44,11 +44,11 @@ Task<void> ItemOpener::holdForClick(std::shared_ptr<RevealLease> lease, std::set
         }
         lease->extend(kRenewal);
         // Only the person's primary click by a known process proves that revealing for a click works.
-        if (action == Action::primary && !found->ownerPIDs.empty() && holds_.strategies) {
+        if (action == Action::primary && !found->ownerPIDs.empty() && env_.strategies) {
             const std::optional<std::string> key =
                 env_.systemItemID ? env_.systemItemID(item) : std::optional<std::string>{};
             if (const std::optional<std::string> chosen = key ? key : item.owner.bundleID) {
-                holds_.strategies->record(OpenStrategy::revealForClick, true, *chosen);
+                env_.strategies->record(OpenStrategy::revealForClick, true, *chosen);
             }
         }
         log_.info("open {}: opened by the person's click: {}", label,

@@ -16,7 +16,7 @@ Task<void> ItemOpener::holdUntilClosed(std::shared_ptr<RevealLease> lease,
     const Instant start = clock.now();
     // A system item cannot be renewed past its lease: the wait ends at the cap.
     const Duration within = std::max(Duration{0}, lease->expiresAt() - start);
-    const bool closed = co_await holds_.sessions->waitForClose(std::move(evidence), within);
+    const bool closed = co_await env_.sessions->waitForClose(std::move(evidence), within);
     if (co_await isCancelled()) {
         lease->end(kSupersededReason);
         co_return;

@@ -181,17 +181,6 @@ TEST(RevealRulesTest, HoldRuleWeighsMenuPanelAndPointerInOrder) {
     EXPECT_EQ(H::fromText("the panel"), none);
 }
 
-TEST(RevealRulesTest, ScheduleLengthensWithinItsLongestLife) {
-    const RevealSchedule schedule{100, 30, 130};
-    // now + 30 = 150, within 100 + 30 + 120.
-    EXPECT_EQ(schedule.lengthened(120, 30, kRevealLimits), (RevealSchedule{100, 30, 150}));
-    // Capped at 250.
-    EXPECT_EQ(schedule.lengthened(240, 30, kRevealLimits), (RevealSchedule{100, 30, 250}));
-    // Never earlier than the current end.
-    EXPECT_EQ(schedule.lengthened(101, 5, kRevealLimits), std::nullopt);
-    EXPECT_EQ((RevealSchedule{100, 30, 250}).lengthened(245, 30, kRevealLimits), std::nullopt);
-}
-
 TEST(RevealRulesTest, AnUrgentWindDownReplacesAQuietOneOnly) {
     const RevealWindDown quiet{"paused", false};
     const RevealWindDown urgent{"a display is mirrored", true};

@@ -95,9 +95,13 @@ public:
                 }
                 return std::nullopt;
             },
+            sessions,
+            strategies,
+            nullptr,
+            world->ownPID(),
+            *osVersion,
         };
-        opener = std::make_unique<ItemOpener>(
-            std::move(env), ItemOpener::HoldServices{sessions, strategies, hint, *osVersion});
+        opener = std::make_unique<ItemOpener>(std::move(env), ItemOpener::HoldServices{hint});
         world->movePointer(kAway);
         log.clear();
     }

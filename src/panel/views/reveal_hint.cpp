@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "panel/views/glass_backdrop.h"
+#include "themes/glass_backdrop.h"
 #include "render/qt_text_measurer.h"
 #include "ui/font.h"
 #include "ui/primitives.h"
