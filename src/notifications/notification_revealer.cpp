@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "menubar/session_activity.h"
+#include "notifications/revealer_bar_reads.h"
 #include "platform/screens.h"
 #include "platform/windows.h"
 #include "platform/workspace.h"
@@ -29,10 +30,6 @@ bool isPausedForReal(const HidingController::State& state) {
 bool isApprovedLocation(InstallLocation location) {
     return location == InstallLocation::applications || location == InstallLocation::applicationsSubfolder ||
            location == InstallLocation::system;
-}
-
-std::string rectText(const Rect& rect) {
-    return fmt::format("{{{}, {}, {}, {}}}", rect.minX(), rect.minY(), rect.width(), rect.height());
 }
 
 }  // namespace
@@ -458,17 +455,32 @@ void NotificationRevealer::armHidingObservation(int64_t generation) {
 }
 
 std::string NotificationRevealer::screenSignature() const {
-    std::vector<std::string> parts;
-    if (services_.screens) {
-        for (const ScreenInfo& screen : services_.screens->screens()) {
-            std::string part = rectText(screen.frame);
-            if (std::optional<Rect> notch = ScreenGeometry::notchRect(screen)) {
-                part += " notch " + rectText(*notch);
-            }
-            parts.push_back(std::move(part));
-        }
+    return RevealerBarReads::screenSignature(services_.screens ? services_.screens->screens()
+                                                               : std::vector<ScreenInfo>{});
+}
+
+const char* NotificationRevealer::text(Phase phase) {
+    switch (phase) {
+        case Phase::pending:
+            return "pending";
+        case Phase::revealing:
+            return "revealing";
+        case Phase::shown:
+            return "shown";
+        case Phase::holding:
+            return "holding";
+        case Phase::ending:
+            return "ending";
     }
-    return fmt::format("{}", fmt::join(parts, "; "));
+    return "";
+}
+
+std::optional<NotificationRevealer::Phase> NotificationRevealer::phase(const std::string& value) {
+    for (Phase phase : {Phase::pending, Phase::revealing, Phase::shown, Phase::holding, Phase::ending}) {
+        if (value == text(phase))
+            return phase;
+    }
+    return std::nullopt;
 }
 
 void NotificationRevealer::screenParametersChanged() {

@@ -32,11 +32,13 @@
 #include "hiding/allowlist.h"
 #include "hiding/controller/hiding_controller.h"
 #include "menubar/app_identity.h"
+#include "menubar/menu_session_monitor.h"
 #include "menubar/screen_geometry.h"
 #include "notifications/badge_change.h"
 #include "notifications/notification_overrides.h"
 #include "notifications/notification_reveal_policy.h"
 #include "notifications/reveal_proxy_host.h"
+#include "notifications/reveal_rules.h"
 #include "notifications/reveal_schedule.h"
 #include "platform/platform.h"
 #include "runtime/clock.h"
@@ -56,6 +58,9 @@ class NotificationRevealer : public std::enable_shared_from_this<NotificationRev
 public:
     // The stage a showing is in.
     enum class Phase { pending, revealing, shown, holding, ending };
+    // "pending", "revealing", "shown", "holding", "ending"; any other text gives none.
+    static const char* text(Phase phase);
+    static std::optional<Phase> phase(const std::string& text);
 
     // One showing of a hidden app, from its request to its end. The showing's run reads and writes it.
     struct Showing {
@@ -72,6 +77,30 @@ public:
         bool didStart = false;    // it has begun to reveal the app
         bool isFinished = false;  // it is over
         TaskHandle task;          // the run, when one runs
+
+        // What the run reads and writes between its begin and its end.
+        std::vector<MenuBarItem> items;  // the owner's items as the catalog listed them at the begin
+        std::set<pid_t> pids;            // their processes
+        std::set<pid_t> excluded;        // processes whose icons are not the person's other visible icons
+        Rect display = Rect::null();     // the display the showing reads, top-left coordinates
+        Point barPoint;                  // a point in that display's menu bar
+        std::vector<Rect> notches;       // the screens' notch gaps
+        std::optional<RevealWatch> watch;
+        std::optional<Instant> leasedAt;
+        std::optional<RevealWindDown> windDown;
+        std::optional<double> windDownAt;   // monotonic seconds
+        std::optional<Rect> iconFrame;      // the widest drawn frame of the icon, or the proxy's
+        std::set<uint32_t> windowBaseline;  // the windows on screen before the reveal
+        std::optional<MenuSessionMonitor::Evidence> menu;
+        bool menuIsIndirect = false;
+        std::optional<double> lastOtherHold;  // monotonic seconds
+        std::set<EndHold::Kind> holds;
+        bool disturbed = false;
+        double proxyWidth = 0;
+        bool clicked = false;
+        std::set<uint32_t> visibleBefore;  // the status windows in the bar before the proxy appeared
+        bool roomChecked = false;
+        int64_t displacedReads = 0;
     };
 
     // Counters for the diagnostics line: totals, and maps from reason text to count.

@@ -315,5 +315,15 @@ TEST_F(ReactorTest, AnAppTheCatalogDoesNotShowRunningWithAnIconCannotShowAlone) 
     EXPECT_TRUE(revealer->canShowAlone(kMail));
 }
 
+TEST(NotificationRevealerPhaseTest, PhasesReadBackFromTheirTexts) {
+    using Phase = NotificationRevealer::Phase;
+    for (Phase phase : {Phase::pending, Phase::revealing, Phase::shown, Phase::holding, Phase::ending}) {
+        EXPECT_EQ(NotificationRevealer::phase(NotificationRevealer::text(phase)), phase);
+    }
+    EXPECT_STREQ(NotificationRevealer::text(Phase::holding), "holding");
+    EXPECT_EQ(NotificationRevealer::phase("Shown"), std::nullopt);
+    EXPECT_EQ(NotificationRevealer::phase(""), std::nullopt);
+}
+
 }  // namespace
 }  // namespace ombrix::testing
