@@ -144,7 +144,7 @@ Input input(const PanelCell& cell, const PanelViewModel& model, const Reorder* r
 
 // Main thread. A new menu for the cell, titled with its name, with `autoenablesItems` off so that each
 // item's state is exactly the plan's. The caller shows it, keeps it, and reports its closing to the
-// model (`contextMenuDidClose`). `reorder` may be none: the moves are disabled and a sort beeps.
+// model (`contextMenuDidClose`). Without `reorder` the moves and sorts go to the panel's own reorder model.
 std::shared_ptr<Menu> makeMenu(const PanelCell& cell, std::shared_ptr<PanelViewModel> model,
                                std::shared_ptr<Reorder> reorder = nullptr);
 

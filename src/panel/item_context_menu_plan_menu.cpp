@@ -2,6 +2,8 @@
 // and each planned entry turned into a menu item whose action calls the panel model.
 #include "menubar/curated_owners.h"
 #include "panel/item_context_menu_plan.h"
+
+#include "panel/panel_reorder_model.h"
 #include "panel/panel_view_model.h"
 
 namespace ombrix::ItemContextMenuPlan {
@@ -158,8 +160,41 @@ Input input(const PanelCell& cell, const PanelViewModel& model, const Reorder* r
     return made;
 }
 
+namespace {
+
+// The panel's own reorder model behind the menu's moves and sorts, held weakly: the menu may outlive a
+// rebuild of the panel.
+class PanelReorder final : public Reorder {
+public:
+    explicit PanelReorder(std::weak_ptr<PanelReorderModel> model) : model_(std::move(model)) {}
+
+    bool canMove(const PanelCell& cell, bool toEnd) const override {
+        const std::shared_ptr<PanelReorderModel> model = model_.lock();
+        return model && model->canMove(cell, step(toEnd));
+    }
+    void move(const PanelCell& cell, bool toEnd) override {
+        if (const std::shared_ptr<PanelReorderModel> model = model_.lock())
+            model->move(cell.ownerID, step(toEnd));
+    }
+    void setSort(PanelSort sort) override {
+        if (const std::shared_ptr<PanelReorderModel> model = model_.lock())
+            model->setSort(sort);
+    }
+
+private:
+    static PanelReorderModel::Step step(bool toEnd) {
+        return toEnd ? PanelReorderModel::Step::toEnd : PanelReorderModel::Step::toStart;
+    }
+
+    std::weak_ptr<PanelReorderModel> model_;
+};
+
+}  // namespace
+
 std::shared_ptr<Menu> makeMenu(const PanelCell& cell, std::shared_ptr<PanelViewModel> model,
                                std::shared_ptr<Reorder> reorder) {
+    if (!reorder)
+        reorder = std::make_shared<PanelReorder>(model->reorder().weak_from_this());
     const Input facts = input(cell, *model, reorder.get());
     return menuOf(cell.name, entries(facts), cell, model, reorder, facts.showsNotifications);
 }

@@ -202,5 +202,35 @@ TEST_F(ItemContextMenuTest, ToggleNotificationsAndSettingsActOnThePanel) {
                           PanelViewModel::SettingsDestination::Kind::settings)}));
 }
 
+TEST_F(ItemContextMenuTest, MoveToEndAndStartGoThroughThePanelsReorderModel) {
+    AppBuilder notes("com.example.notes", "Notes");
+    notes.agent().items(1);
+    AppBuilder mail("com.example.mail", "Mail");
+    mail.agent().items(1);
+    makeModel({26, 4}, WorldBuilder().display(1000, 800).app(notes).app(mail));
+    preferences->setHiddenOwnerIDs({"com.example.notes", "com.example.mail"});
+    publish({item("com.example.notes"), item("com.example.mail")});
+    const auto owners = [this] {
+        std::vector<std::string> all;
+        for (const PanelCell& cell : model->orderedCells())
+            all.push_back(cell.ownerID);
+        return all;
+    };
+    const std::vector<std::string> before = owners();
+    ASSERT_EQ(before.size(), 2u);
+
+    std::shared_ptr<Menu> menu = ItemContextMenuPlan::makeMenu(model->orderedCells().front(), model);
+    ASSERT_TRUE(world->platform().menus->popUp(menu, Point{300, 400}, {}));
+    ASSERT_TRUE(world->chooseMenuItem("Move to End", 0));
+    runUntilIdle();
+    EXPECT_EQ(owners(), (std::vector<std::string>{before[1], before[0]}));
+
+    menu = ItemContextMenuPlan::makeMenu(model->orderedCells().back(), model);
+    ASSERT_TRUE(world->platform().menus->popUp(menu, Point{300, 400}, {}));
+    ASSERT_TRUE(world->chooseMenuItem("Move to Start", 0));
+    runUntilIdle();
+    EXPECT_EQ(owners(), before);
+}
+
 }  // namespace
 }  // namespace ombrix
