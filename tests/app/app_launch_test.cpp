@@ -389,6 +389,24 @@ TEST_F(AppLaunchTest, TheRevealerAndTheReactorStartWiredToTheChevronAndThePrivac
     }
 }
 
+TEST_F(AppLaunchTest, HidingARunningAppSettlesAndHoldsOnBothMechanisms) {
+    for (int major : {26, 27}) {
+        SCOPED_TRACE(major);
+        Run run = launch(
+            0, testing::WorldBuilder().version(major).app(
+                   testing::AppBuilder("com.example.mail", "Mail").regular().item(testing::ItemBuilder())));
+        advance(seconds(5));
+        run.process().environment->preferences()->setHiddenOwnerIDs({"com.example.mail"});
+        // Returns only when the controller stops asking to apply again.
+        runUntilIdle();
+        EXPECT_TRUE(run.mechanism->engaged);
+        EXPECT_EQ(run.process().environment->hiding()->state().kind, HidingController::State::Kind::active);
+        advance(seconds(10));
+        EXPECT_TRUE(run.mechanism->engaged);
+        run = Run{};
+    }
+}
+
 TEST_F(AppLaunchTest, ThePanelCanRenameItsApps) {
     Run run = launch();
     const AppEnvironment& environment = *run.process().environment;
