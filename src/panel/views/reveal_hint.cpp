@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include "themes/glass_backdrop.h"
 #include "render/qt_text_measurer.h"
+#include "themes/glass_backdrop.h"
 #include "ui/font.h"
 #include "ui/primitives.h"
 #include "ui/shape_style.h"
