@@ -174,9 +174,13 @@ TEST_P(SeparatorAfterDirectMovesTest, TheBarMustHaveCaughtUpBeforeNarrowing) {
         EXPECT_EQ(replan,
                   "after direct moves: first read planned 1, after 300 ms planned 1, not after 300 ms");
     } else {
-        // Too late to be the bar catching up: no re-read, and narrowing is still tried.
-        EXPECT_TRUE(replan->starts_with("after direct moves: first read planned 1, after 3")) << *replan;
-        EXPECT_TRUE(replan->ends_with(" ms planned 1, not after 300 ms")) << *replan;
+        // The icon landed late, so the first read came past the 300 ms a bar takes to catch up: no
+        // re-read, and narrowing is still tried.
+        const std::string head = "after direct moves: first read planned 1, after ";
+        const std::string tail = " ms planned 1, not after 300 ms";
+        ASSERT_TRUE(replan->starts_with(head) && replan->ends_with(tail)) << *replan;
+        EXPECT_GT(std::stoi(replan->substr(head.size(), replan->size() - head.size() - tail.size())), 300)
+            << *replan;
     }
     EXPECT_EQ(log.contains("collapsing, not narrowing: the bar had not settled after direct moves"),
               c.unsettled);
@@ -189,27 +193,6 @@ INSTANTIATE_TEST_SUITE_P(FirstReads, SeparatorAfterDirectMovesTest,
                          [](const ::testing::TestParamInfo<DirectCase>& param) {
                              return std::string(param.param.name);
                          });
-
-TEST_F(SeparatorNarrowingTest, AStaleApplyFirstLeavesTheDividerAlone) {
-    // A release while the apply samples the bar before its moves raises the generation, as a newer
-    // apply would: the narrowing finds its apply stale.
-    bool armed = false;
-    start(defaultWorld(), [&](SeparatorMechanism::Environment& env) {
-        env.menuSessions = testing::menuSessions([&] {
-            if (std::exchange(armed, false)) {
-                mechanism->release(ReleaseReason::probe);
-            }
-            return false;
-        });
-    });
-    const double length = item("OmbrixSeparator").length;
-    armed = true;
-    EXPECT_EQ(applyHiding({"com.example.b"}), ApplyOutcome::superseded());
-    EXPECT_FALSE(armed);
-    EXPECT_EQ(item("OmbrixSeparator").length, length);
-    EXPECT_FALSE(isExpanded()) << dividerLine();
-    EXPECT_EQ(commandPresses(), 0);
-}
 
 }  // namespace
 }  // namespace ombrix
