@@ -135,4 +135,29 @@ std::string reportText(const ApplyOutcome& outcome, const std::set<std::string>&
     return line;
 }
 
+SeparatorApplyRecord applyRecord(const ApplyOutcome& outcome, const SeparatorApplyReport& report,
+                                 int64_t milliseconds, Instant at) {
+    using Kind = ApplyOutcome::Kind;
+    using Result = SeparatorApplyRecord::Result;
+    SeparatorApplyRecord record;
+    record.moves = report.dragged;
+    record.unreachable = report.unreachable;
+    record.notLanded = report.notLanded;
+    record.milliseconds = milliseconds;
+    record.rule = report.rule;
+    record.at = at;
+    if (outcome.kind == Kind::postponed) {
+        record.result = Result::postponed(postponementReason(report));
+    } else if (outcome.kind != Kind::released && outcome.kind != Kind::superseded && report.verification) {
+        record.result = Result::verified(*report.verification);
+    } else {
+        record.result = Result::ended(applyResultText(outcome, false));
+    }
+    return record;
+}
+
+std::string postponementReason(const SeparatorApplyReport& report) {
+    return report.waited ? *report.waited : report.interrupted ? *report.interrupted : "no reason recorded";
+}
+
 }  // namespace ombrix

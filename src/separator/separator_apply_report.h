@@ -12,6 +12,7 @@
 #include "hiding/quiet_rule.h"
 #include "hiding/separator_verification.h"
 #include "runtime/clock.h"
+#include "separator/separator_apply_record.h"
 
 namespace ombrix {
 
@@ -47,5 +48,14 @@ std::string applyResultText(const ApplyOutcome& outcome, bool quietNotes);
 // joined by "; ".
 std::string reportText(const ApplyOutcome& outcome, const std::set<std::string>& hiddenKeys,
                        const SeparatorApplyReport& report, int64_t milliseconds, bool quietNotes);
+
+// What a postponed apply waited for, or why the person stopped it: "no reason recorded" when neither.
+std::string postponementReason(const SeparatorApplyReport& report);
+
+// The record of an apply that ended with `outcome` after `milliseconds`, at `at`: put off for what it
+// waited for or why the person stopped it, the check after expanding when it got that far and was not
+// released or superseded, else the result text.
+SeparatorApplyRecord applyRecord(const ApplyOutcome& outcome, const SeparatorApplyReport& report,
+                                 int64_t milliseconds, Instant at);
 
 }  // namespace ombrix

@@ -413,11 +413,6 @@ std::optional<Rect> SeparatorMechanism::displayUnderRightEnd(const Rect& rect,
     return std::nullopt;
 }
 
-SeparatorMechanism::State SeparatorMechanism::state() const {
-    std::lock_guard lock(mutex_);
-    return state_;
-}
-
 void SeparatorMechanism::onMainThread(std::function<void()> step) {
     if (isMainThread()) {
         step();

@@ -240,18 +240,12 @@ public:
     std::set<std::string> pinnedKeys() const override;
     void forgetPins() override;
 
-    // Steps the apply and the peek build on.
-    // Inside the caller's own use of the state: none while the stop is latched, else a new generation
-    // with the apply in flight.
-    std::optional<Start> beginApply();
     bool isCurrent(uint64_t generation) const override;
     bool isExpanded() const;
     // Before an item moves: when it is a system item the target hides and its unit has a visibility
     // default on this macOS, records the move with the default's value now (the newest 32 are kept).
     void recordUnitMove(const std::string& key, const SeparatorLayout& layout,
                         const std::set<std::string>& hiddenUnitIDs) override;
-    // Main thread: one re-reading of the bar, stored as the latest layout.
-    Task<Refresh> refresh(BarLayoutRead read) override;
 
     // What the drag phase hands over when the person took the mouse during its drags.
     struct Interruption {
@@ -411,11 +405,6 @@ public:
                          const HidingTarget& target, const std::set<std::string>& loweredKeys,
                          const BarLayoutRead& read);
 
-    // Narrowing or brief collapse: entry A after a run of direct moves, entry B at the choice.
-    Task<ApplyOutcome> narrowOrCollapseAfterDirectMoves(ApplyRun& run, DirectMoveHandOff handOff);
-    Task<ApplyOutcome> narrowOrCollapse(ApplyRun& run);
-    Task<ApplyOutcome> commandDragPhase(ApplyRun& run, DragHandOff handOff);
-
     // Narrowing: the divider counts as expanded at `length`; none when the generation moved on.
     Task<std::optional<Instant>> narrow(std::shared_ptr<SeparatorBar> bar, double length,
                                         uint64_t generation) override;
@@ -428,11 +417,6 @@ public:
     static std::string applyRecordText(const ApplyRecord& record, Instant now);
     static std::string peekCountsText(const PeekCounts& counts);
 
-    // Every ending of an apply: keeps the quiet-bar wait, records the apply as the last one, clears the
-    // apply in flight while it is current, and logs its one line (at debug while a wait repeats the same
-    // reason and nothing moved). Answers the outcome unchanged.
-    ApplyOutcome logStep(ApplyOutcome outcome, Instant start, uint64_t generation, Report& report,
-                         const std::set<std::string>& hiddenKeys, const HidingTarget& target);
     static std::string resultText(const ApplyOutcome& outcome, bool quietNotes);
 
     // A sample, and when only a mouse-up of the last 0.3 s stands against a requested change with moves,
@@ -448,8 +432,6 @@ public:
     // Between two drags: whether the person moved the pointer away from `home`, pressed the left button
     // or a key since `since`; the reason, or none.
     std::optional<std::string> betweenDrags(Instant since, Point home) const;
-    // Main thread: the input half of a sample.
-    QuietBarSampler::MainSample mainSample() const { return sampler_.mainSample(); }
 
     // Whether macOS shows a window at the divider's frame in a menu bar: the first display that a
     // window overlaps horizontally, with its top within 2 points, decides that window; it is the
@@ -480,9 +462,7 @@ public:
     // "240 ms" when settled, "not after 1003 ms" when not.
     static std::string settleText(const Settling& settling) { return SettleWait::text(settling); }
 
-    // A copy of the state, and direct use of it under the lock (the hiding controller reads and clears
-    // a few fields; the steps of the apply and the peek write theirs).
-    State state() const;
+    // Direct use of the state under the lock (the apply's pin marks read the pins through it).
     template <typename Fn>
     auto withState(Fn fn) {
         std::lock_guard lock(mutex_);
@@ -492,6 +472,22 @@ public:
 private:
     // The apply's phases and the steps the apply and the peek build on: only the mechanism and,
     // through `SeparatorPeek::Divider`, its peek call them.
+    // Inside the caller's own use of the state: none while the stop is latched, else a new generation
+    // with the apply in flight.
+    std::optional<Start> beginApply();
+    // Main thread: one re-reading of the bar, stored as the latest layout.
+    Task<Refresh> refresh(BarLayoutRead read) override;
+    // Narrowing or brief collapse: entry A after a run of direct moves, entry B at the choice.
+    Task<ApplyOutcome> narrowOrCollapseAfterDirectMoves(ApplyRun& run, DirectMoveHandOff handOff);
+    Task<ApplyOutcome> narrowOrCollapse(ApplyRun& run);
+    // The ⌘-drags, after a fresh sample of the bar.
+    Task<ApplyOutcome> enterCommandDrags(ApplyRun& run, DragHandOff handOff);
+    Task<ApplyOutcome> commandDragPhase(ApplyRun& run, DragHandOff handOff);
+    // Every ending of an apply: keeps the quiet-bar wait, records the apply as the last one, clears the
+    // apply in flight while it is current, and logs its one line (at debug while a wait repeats the same
+    // reason and nothing moved). Answers the outcome unchanged.
+    ApplyOutcome logStep(ApplyOutcome outcome, Instant start, uint64_t generation, Report& report,
+                         const std::set<std::string>& hiddenKeys, const HidingTarget& target);
     // Main thread. When the generation is current: expanded (and the power activity begun when none is
     // held), the divider made 10000 points long when placed; the time after the change. None otherwise.
     std::optional<Instant> expand(uint64_t generation, SeparatorBar& bar) override;

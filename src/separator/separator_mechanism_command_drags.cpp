@@ -4,7 +4,6 @@
 // Every subject gets at most one drag per apply. Between drags the bar is read again, a narrowed divider
 // whose right end moved is narrowed anew, and the person is checked for; subjects the rules cannot reach
 // are counted, skipped and, only after a settled brief collapse, remembered for later applies.
-#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,8 +27,6 @@ namespace {
 // most this many per apply.
 constexpr Duration kRetryPause = std::chrono::milliseconds(150);
 constexpr int kMaxRetries = 3;
-// A narrowed divider is narrowed anew only when the length it needs differs by more than this.
-constexpr double kRenarrowSlack = 1;
 // The drop point keeps this far left of the divider's middle, and this far right of the menus.
 constexpr double kDropInsetFromMiddle = 40;
 constexpr double kDropClearOfMenus = 20;
@@ -89,7 +86,7 @@ Task<ApplyOutcome> SeparatorMechanism::commandDragPhase(ApplyRun& run, DragHandO
         if (run.narrowed && next.drag && display) {
             const double oldMaxX = layout.separator.maxX();
             const double length = oldMaxX - display->minX();
-            if (length > 0 && std::abs(length - narrowedLength) > kRenarrowSlack) {
+            if (SeparatorPolicy::needsNarrowingAnew(length, narrowedLength)) {
                 const std::optional<Instant> at = co_await narrow(run.start.bar, length, generation);
                 if (!at) {
                     co_return supersede();

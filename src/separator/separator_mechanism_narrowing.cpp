@@ -221,17 +221,10 @@ Task<ApplyOutcome> SeparatorMechanism::narrowOrCollapse(ApplyRun& run) {
     co_return co_await chooseNarrowingOrCollapse(run, std::move(current), run.moves, false, 0);
 }
 
-namespace {
-
-using Mechanism = SeparatorMechanism;
-
-Task<ApplyOutcome> enterCommandDrags(Mechanism& self, Mechanism::ApplyRun& run,
-                                     Mechanism::DragHandOff handOff) {
-    handOff.sample = co_await self.quietSample(true, run.read, run.rule);
-    co_return co_await self.commandDragPhase(run, std::move(handOff));
+Task<ApplyOutcome> SeparatorMechanism::enterCommandDrags(ApplyRun& run, DragHandOff handOff) {
+    handOff.sample = co_await quietSample(true, run.read, run.rule);
+    co_return co_await commandDragPhase(run, std::move(handOff));
 }
-
-}  // namespace
 
 Task<ApplyOutcome> SeparatorMechanism::chooseNarrowingOrCollapse(ApplyRun& run, Refresh current,
                                                                  std::vector<SeparatorMove> moves,
@@ -331,7 +324,7 @@ Task<ApplyOutcome> SeparatorMechanism::chooseNarrowingOrCollapse(ApplyRun& run, 
                 handOff.narrowedLength = plan.length;
                 handOff.dropX = plan.dropX;
                 handOff.current = std::move(current);
-                co_return co_await enterCommandDrags(*this, run, std::move(handOff));
+                co_return co_await enterCommandDrags(run, std::move(handOff));
             }
             log_.info("the separator did not narrow ({}): collapsing instead", settleText(settling));
         }
@@ -364,7 +357,7 @@ Task<ApplyOutcome> SeparatorMechanism::chooseNarrowingOrCollapse(ApplyRun& run, 
     run.latestLayout = handOff.current.layout;
     handOff.collapsed = true;
     handOff.collapseSettled = settling.settled;
-    co_return co_await enterCommandDrags(*this, run, std::move(handOff));
+    co_return co_await enterCommandDrags(run, std::move(handOff));
 }
 
 }  // namespace ombrix

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/app_process.h"
 #include "menubar/menu_session_monitor.h"
@@ -21,14 +23,45 @@ namespace {
 class DividerNeighboursTest : public testing::RuntimeTest {};
 
 TEST_F(DividerNeighboursTest, TheDividerReadsItsLaterNeighboursOnceAttachedAndWhileTheyLive) {
-    const std::shared_ptr<SimWorld> world = testing::WorldBuilder().version(26, 1).build(runtime().home());
+    const std::shared_ptr<SimWorld> world =
+        testing::WorldBuilder()
+            .version(26, 1)
+            .app(testing::AppBuilder("com.example.weather", "Weather")
+                     .item(testing::ItemBuilder().autosaveName("weather")))
+            .app(testing::AppBuilder("com.example.notes", "Notes")
+                     .item(testing::ItemBuilder().autosaveName("notes")))
+            .build(runtime().home());
+    world->movePointer(Point{700, 500});
     const Platform platform = world->platform();
     auto context = std::make_shared<ProgramContext>();
-    const auto divider = std::dynamic_pointer_cast<SeparatorMechanism>(
-        AppProcess::makeSharedMechanism(platform, OSVersionFlags::of(*platform.operatingSystem), context));
-    ASSERT_TRUE(divider);
+    const std::shared_ptr<HidingMechanism> divider =
+        AppProcess::makeSharedMechanism(platform, OSVersionFlags::of(*platform.operatingSystem), context);
+    ASSERT_TRUE(std::dynamic_pointer_cast<SeparatorMechanism>(divider));
     DividerNeighbours& neighbours = context->record<DividerNeighbours>();
-    const auto sample = [&] { return divider->mainSample(); };
+    // The program's chevron, which the divider's reads look for in the bar.
+    const std::shared_ptr<StatusItem> chevron = platform.statusBar->statusItem(24);
+    chevron->setAutosaveName("OmbrixChevron");
+    context->ownStatusItems().setChevronItem(chevron);
+    divider->install();
+    advance(std::chrono::seconds(2));
+    // An apply that moves icons is put off while the bar is busy, and a neighbour's answer is one of
+    // the things that make it busy: the reason it was put off, or none when it was not.
+    const auto postponedFor = [&](const std::string& hidden) -> std::optional<std::string> {
+        HidingTarget target;
+        target.hiddenBundleIDs = {hidden};
+        auto outcome = std::make_shared<std::optional<ApplyOutcome>>();
+        spawn(divider->apply(target), [outcome](ApplyOutcome value) { *outcome = value; });
+        advance(std::chrono::seconds(3));
+        divider->release(ReleaseReason::probe);
+        runUntilIdle();
+        EXPECT_TRUE(outcome->has_value());
+        if (!*outcome || (*outcome)->kind != ApplyOutcome::Kind::postponed) {
+            return std::nullopt;
+        }
+        const std::string line = divider->diagnosticLines().at(4);  // "Last apply: postponed (...), ..."
+        const size_t open = line.find('(');
+        return line.substr(open + 1, line.find(')') - open - 1);
+    };
 
     // Made before the panel and the monitor: nothing is open.
     auto sessions = std::make_shared<MenuSessionMonitor>(
@@ -38,22 +71,28 @@ TEST_F(DividerNeighboursTest, TheDividerReadsItsLaterNeighboursOnceAttachedAndWh
         context, PanelCoordinator::Services::of(platform, OSVersionFlags::of(*platform.operatingSystem)));
     panel->open(nullptr, false);
     sessions->handleMenuTracking(MenuSessionMonitor::TrackingKind::begin, now());
-    EXPECT_FALSE(sample().activity.isPanelOpen);
-    EXPECT_EQ(sample().foreignMenuBegan, std::nullopt);
+    EXPECT_FALSE(neighbours.isPanelOpen());
+    EXPECT_EQ(neighbours.foreignMenuBegan(now() - std::chrono::seconds(1)), std::nullopt);
+    EXPECT_EQ(postponedFor("com.example.weather"), std::nullopt);
 
     // Attached, their answers reach the divider, which nobody set again.
-    const Instant began = now();
     neighbours.attachPanel(panel);
+    panel->open(nullptr, false);  // open while the next apply samples the bar
+    EXPECT_TRUE(neighbours.isPanelOpen());
+    EXPECT_EQ(postponedFor("com.example.notes"), "the panel is open");
+    const Instant began = now();
+    sessions->handleMenuTracking(MenuSessionMonitor::TrackingKind::begin, began);
     neighbours.attachMenuSessions(sessions);
-    EXPECT_TRUE(sample().activity.isPanelOpen);
-    EXPECT_EQ(sample().foreignMenuBegan, began);
-    EXPECT_FALSE(sample().activity.isMenuOpen) << "another app's menu is not one of ours";
+    EXPECT_EQ(neighbours.foreignMenuBegan(began - std::chrono::seconds(1)), began);
+    EXPECT_FALSE(neighbours.isOwnMenuTracking()) << "another app's menu is not one of ours";
+    EXPECT_EQ(postponedFor("com.example.notes"), "a menu is open");
 
     // Gone, they answer nothing any more.
     panel.reset();
     sessions.reset();
-    EXPECT_FALSE(sample().activity.isPanelOpen);
-    EXPECT_EQ(sample().foreignMenuBegan, std::nullopt);
+    EXPECT_FALSE(neighbours.isPanelOpen());
+    EXPECT_EQ(neighbours.foreignMenuBegan(began - std::chrono::seconds(1)), std::nullopt);
+    EXPECT_EQ(postponedFor("com.example.notes"), std::nullopt);
 }
 
 }  // namespace

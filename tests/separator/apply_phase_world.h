@@ -1,6 +1,6 @@
-// A simulated Mac with the program's chevron and divider placed, apps with icons right of the divider,
-// the synthetic drags installed, and an apply's frame built by hand, so a test can run one phase of an
-// apply from its entry.
+// A simulated Mac with the program's chevron and divider placed, apps with icons right of the divider
+// and the synthetic drags installed, on which a test runs whole applies and reads what each phase did
+// from the apply's one log line.
 #pragma once
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/hid_state.h"
 #include "separator/moves/separator_drag.h"
@@ -60,48 +61,59 @@ protected:
         EXPECT_NE(it, screen.items.end()) << autosaveName;
         return it == screen.items.end() ? SimStatusItemView{} : *it;
     }
-    Rect divider() const { return mechanism->state().lastLayout.value_or(SeparatorLayout{}).separator; }
 
-    // The read an apply would make: every app icon by the key "<bundle>/<autosave name>".
-    BarLayoutRead freshRead() const {
-        BarLayoutRead read = ownRead();
-        for (const SimStatusItemView& v : world->screen().items) {
-            if (v.isOwn || v.isSystem || !v.ownerBundleIdentifier) {
-                continue;
+    static HidingTarget hidingApps(std::set<std::string> hidden, QuietRule rule = QuietRule::requested,
+                                   bool quietNotes = false) {
+        HidingTarget target;
+        target.hiddenBundleIDs = std::move(hidden);
+        target.quietRule = rule;
+        target.quietNotes = quietNotes;
+        return target;
+    }
+
+    // One apply that hides these apps, run to its end on virtual time; none when it did not end.
+    std::optional<ApplyOutcome> applyHiding(std::set<std::string> hidden,
+                                            QuietRule rule = QuietRule::requested, bool quietNotes = false) {
+        return applyNow(hidingApps(std::move(hidden), rule, quietNotes), seconds(30));
+    }
+
+    // The newest apply's one log line; empty when none was logged.
+    std::string applyLine() const {
+        const std::vector<std::string> lines = log.lines();
+        auto it = std::find_if(lines.rbegin(), lines.rend(),
+                               [](const std::string& line) { return line.starts_with("apply "); });
+        return it == lines.rend() ? std::string() : *it;
+    }
+    // The piece of the newest apply's line that starts with `start`; none when the line has none.
+    std::optional<std::string> applyPiece(const std::string& start) const {
+        const std::string line = applyLine();
+        for (size_t begin = 0; begin < line.size();) {
+            const size_t end = std::min(line.find("; ", begin), line.size());
+            const std::string piece = line.substr(begin, end - begin);
+            if (piece.starts_with(start)) {
+                return piece;
             }
-            SeparatorLayout::Item entry;
-            entry.key = *v.ownerBundleIdentifier + "/" + v.autosaveName;
-            entry.bundleID = *v.ownerBundleIdentifier;
-            read.layout.items.push_back(entry);
-            read.windowIDs[entry.key] = v.windowNumber;
-            read.itemWindowIDs[v.ownerPID].insert(v.windowNumber);
+            begin = end + 2;
         }
-        return read;
+        return std::nullopt;
     }
-
-    // The frame of an apply that hides these apps, up to its plan.
-    SeparatorMechanism::ApplyRun makeRun(std::set<std::string> hidden, QuietRule rule = QuietRule::requested,
-                                         bool quietNotes = false) {
-        SeparatorMechanism::ApplyRun run;
-        run.startedAt = Runtime::current().clock().now();
-        run.target.hiddenBundleIDs = hidden;
-        run.target.quietRule = rule;
-        run.target.quietNotes = quietNotes;
-        run.hiddenKeys = run.target.hiddenKeys();
-        run.loweredKeys = run.hiddenKeys;
-        run.rule = rule;
-        run.start = *mechanism->beginApply();
-        run.read = freshRead();
-        run.readAt = run.startedAt;
-        run.layout = finish(mechanism->refresh(run.read))->first.layout;
-        run.moves = SeparatorMechanism::reachableMoves(run.layout, run.hiddenKeys, {});
-        return run;
+    // What the newest apply moved: "2 moves planned, 2 dragged, 0 unreachable, 2 not landed".
+    std::optional<std::string> movesPiece() const {
+        const std::string line = applyLine();
+        const size_t planned = line.find(" moves planned, ");
+        if (planned == std::string::npos) {
+            return std::nullopt;
+        }
+        const size_t begin = line.rfind("; ", planned);
+        const size_t from = begin == std::string::npos ? 0 : begin + 2;
+        const size_t end = std::min(line.find("; ", planned), line.size());
+        return line.substr(from, end - from);
     }
-
-    // Runs a phase to its end on virtual time.
-    std::optional<ApplyOutcome> runPhase(Task<ApplyOutcome> phase, Duration within = seconds(30)) {
-        auto done = finish(std::move(phase), within);
-        return done ? std::optional<ApplyOutcome>(done->first) : std::nullopt;
+    bool narrowed() const { return applyPiece("narrowed, hidden icons not shown, settled ").has_value(); }
+    bool collapsedBriefly() const { return applyPiece("collapse settled ").has_value(); }
+    std::optional<std::string> interrupted() const {
+        const std::optional<std::string> piece = applyPiece("interrupted: ");
+        return piece ? std::optional<std::string>(piece->substr(13)) : std::nullopt;
     }
 
     // The Command presses the drags posted, by the point they pressed.

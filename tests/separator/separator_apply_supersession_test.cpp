@@ -24,6 +24,13 @@ struct Case {
 class SeparatorApplySupersessionTest : public testing::ApplyWorldTest,
                                        public ::testing::WithParamInterface<std::tuple<Case, Action>> {
 protected:
+    // What the divider holds, as its diagnostics line tells it: "holding nothing", "holding 1 apps ...".
+    std::string holding() const {
+        const std::string line = dividerLine();
+        const size_t at = line.find("holding ");
+        return at == std::string::npos ? line : line.substr(at, line.find(", ", at) - at);
+    }
+
     void runCase(const Case& c, Action action) {
         std::function<void()> act;
         buildApplyWorld(15, true, [&](SeparatorMechanism::Environment& env) {
@@ -31,7 +38,9 @@ protected:
                 return;
             }
             env.readBarLayout = [read = env.readBarLayout, &act](BarContext context) {
-                act();
+                if (act) {
+                    std::exchange(act, nullptr)();
+                }
                 return read(std::move(context));
             };
         });
@@ -48,40 +57,58 @@ protected:
         if (c.point == SuspensionPoint::ownChangeWait) {
             program->ownChange().note();
         }
-        const auto before = mechanism->state();
-        uint64_t newer = 0;
+        const std::string heldBefore = holding();
         bool acted = false;
+        bool newerBegun = false;
         act = [&] {
             acted = true;
             if (action == Action::release) {
                 mechanism->release(ReleaseReason::probe);
             } else {
-                newer = mechanism->beginApply()->generation;
+                // The newer apply begins at once and then waits for the bar to calm after an own
+                // change, so it is still in flight, having written nothing, when the older one ends.
+                spawn(mechanism->apply(target), [](ApplyOutcome) {});
+                program->ownChange().note();
+                newerBegun = true;
             }
         };
-        auto done = std::make_shared<std::optional<ApplyOutcome>>();
-        spawn(mechanism->apply(target), [done](ApplyOutcome outcome) { *done = outcome; });
+        // What the older apply left when it ended.
+        struct AtEnd {
+            ApplyOutcome outcome;
+            bool expanded = false;
+            bool inFlight = false;
+            std::string held;
+            std::optional<SeparatorMechanism::Postponed> postponed;
+            int interruptions = 0;
+        };
+        std::optional<AtEnd> done;
+        spawn(mechanism->apply(target), [&](ApplyOutcome outcome) {
+            const auto [postponed, interruptions] =
+                mechanism->withState([](SeparatorMechanism::State& state) {
+                    return std::pair(state.postponed, state.interruptions);
+                });
+            done = AtEnd{outcome, isExpanded(), applyInFlight(), holding(), postponed, interruptions};
+        });
         if (c.point != SuspensionPoint::read) {
             advance(c.after);
-            ASSERT_FALSE(done->has_value()) << "the apply ended before the point";
+            ASSERT_FALSE(done.has_value()) << "the apply ended before the point";
             act();
         }
         advance(seconds(3));
         ASSERT_TRUE(acted);
-        ASSERT_TRUE(done->has_value());
-        EXPECT_EQ((*done)->kind, Kind::superseded);
-        const auto after = mechanism->state();
-        EXPECT_EQ(after.postponed, std::nullopt);
-        EXPECT_EQ(after.interruptions, 0);
+        ASSERT_TRUE(done.has_value());
+        EXPECT_EQ(done->outcome.kind, Kind::superseded);
+        EXPECT_EQ(done->postponed, std::nullopt);
+        EXPECT_EQ(done->interruptions, 0);
         if (action == Action::release) {
-            EXPECT_FALSE(after.isExpanded);
+            EXPECT_FALSE(done->expanded);
             EXPECT_LT(item(SeparatorBar::kAutosaveName).length, SeparatorBar::kCollapsedBelow)
                 << "a release leaves the divider collapsed";
-            EXPECT_EQ(after.held, std::nullopt);
+            EXPECT_EQ(done->held, "holding nothing");
         } else {
-            EXPECT_EQ(after.generation, newer);
-            EXPECT_TRUE(after.applyInFlight) << "the newer apply's flag stays";
-            EXPECT_EQ(after.held, before.held) << "nothing more written";
+            EXPECT_TRUE(newerBegun);
+            EXPECT_TRUE(done->inFlight) << "the newer apply's flag stays";
+            EXPECT_EQ(done->held, heldBefore) << "nothing more written";
         }
     }
 };

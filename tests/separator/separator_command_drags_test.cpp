@@ -2,47 +2,53 @@
 #include <gtest/gtest.h>
 
 #include "apply_phase_world.h"
-#include "separator/moves/narrowing_plan.h"
+#include "menubar/screen_geometry.h"
 
 namespace ombrix {
 namespace {
 
-using Subject = SeparatorMove::Subject;
+using testing::AppBuilder;
+using testing::ItemBuilder;
+using testing::WorldBuilder;
 
 class SeparatorCommandDragsTest : public testing::ApplyPhaseWorldTest {
 protected:
-    // The hand-off of a brief collapse that the test did not make: the divider stays as it is.
-    SeparatorMechanism::DragHandOff collapsedHandOff(const SeparatorMechanism::ApplyRun& run) {
-        SeparatorMechanism::DragHandOff handOff;
-        handOff.collapsed = true;
-        handOff.collapseSettled = true;
-        handOff.current.layout = run.layout;
-        handOff.sample = finish(mechanism->quietSample(true, run.read, run.rule))->first;
-        return handOff;
-    }
-    int unreachableLines() const {
-        int count = 0;
-        for (const std::string& line : log.lines()) {
-            count += line.starts_with("unreachable after the ") ? 1 : 0;
+    // The default world on a display with a notch: narrowing is refused and the drags follow a brief
+    // collapse.
+    static WorldBuilder collapsingWorld() { return WorldBuilder(defaultWorld()).display(1512, 982, 2, 185); }
+
+    std::vector<LogEntry> unreachableEntries() const {
+        std::vector<LogEntry> found;
+        for (const LogEntry& entry : log.entries()) {
+            if (entry.message.starts_with("unreachable after the ")) {
+                found.push_back(entry);
+            }
         }
-        return count;
+        return found;
+    }
+    // After the first ⌘-drag's release, `act` runs once.
+    void afterFirstDrag(std::function<void()> act) {
+        world->setAfterPost([act = std::move(act), acted = false](const SimQuartzRecord& record) mutable {
+            if (!acted && record.isPost() && record.event.type == HIDEventType::leftMouseUp) {
+                acted = true;
+                act();
+            }
+        });
     }
 };
 
 TEST_F(SeparatorCommandDragsTest, EverySubjectGetsOneDragPerApplyLandedOrNot) {
-    start();
+    start(collapsingWorld());
     world->setCommandDragLandingDelay(seconds(5));
-    SeparatorMechanism::ApplyRun run = makeRun({"com.example.a"});
-    ASSERT_EQ(run.moves.size(), 2u);
-    runPhase(mechanism->commandDragPhase(run, collapsedHandOff(run)));
+    ASSERT_TRUE(applyHiding({"com.example.a"}));
+    EXPECT_TRUE(collapsedBriefly()) << applyLine();
     EXPECT_EQ(commandPresses(), 2);
-    EXPECT_EQ(run.report.dragged, 2);
-    EXPECT_EQ(run.report.notLanded, 2);
+    EXPECT_EQ(movesPiece(), "2 moves planned, 2 dragged, 0 unreachable, 2 not landed") << applyLine();
 }
 
 struct UnreachableCase {
     const char* name;
-    bool collapseSettled;
+    bool collapseSettles;
     bool quietNotes;
     bool remembered;
     const char* line;
@@ -53,30 +59,51 @@ class SeparatorUnreachableTest : public SeparatorCommandDragsTest,
 
 TEST_P(SeparatorUnreachableTest, OutOfReachSubjectsAreLookedAtThreeTimesMoreThenCounted) {
     const UnreachableCase& c = GetParam();
-    start();
-    SeparatorMechanism::ApplyRun run = makeRun({"com.example.b"}, QuietRule::requested, c.quietNotes);
-    // A drop point on no display: no drag to the hidden side can be made.
-    SeparatorMechanism::DragHandOff handOff = collapsedHandOff(run);
-    handOff.collapsed = false;
-    handOff.dropX = -5000;
-    handOff.collapseSettled = c.collapseSettled;
-    const Instant begun = Runtime::current().clock().now();
-    const auto done = finish(mechanism->commandDragPhase(run, handOff), seconds(30));
-    ASSERT_TRUE(done);
-    // Three uncounted re-reads 0.15 s apart, then the counted pass.
-    EXPECT_GE(done->second - begun, milliseconds(450));
-    EXPECT_EQ(unreachableLines(), 4);
-    EXPECT_TRUE(log.contains(c.line)) << log.text();
-    EXPECT_EQ(run.report.unreachable, 1);
-    EXPECT_EQ(commandPresses(), 0);
-    const SeparatorMechanism::State state = mechanism->state();
-    const std::string key = "com.example.b/b1";
-    EXPECT_EQ(state.unreachable.contains(Subject::item(key)), c.remembered);
-    if (c.remembered) {
-        ASSERT_TRUE(state.unreachableFor);
-        EXPECT_EQ(state.unreachableFor->keys, std::set<std::string>{"com.example.b"});
-        EXPECT_EQ(state.unreachableFor->displays, run.layout.displays);
+    // Forty icons of C left of the divider push the one icon of D, left of them all, beyond the
+    // display's left edge, where no drag can press on it; it must show.
+    WorldBuilder builder = defaultWorld();
+    AppBuilder crowd("com.example.c", "C");
+    for (int i = 0; i < 40; ++i) {
+        crowd.item(ItemBuilder().autosaveName("c" + std::to_string(i)).position(1000 + i));
     }
+    builder.app(crowd)
+        .app(AppBuilder("com.example.d", "D").item(ItemBuilder().autosaveName("d1").position(2000)))
+        .domainValue("com.velmorn.ombrix", "NSStatusItem Preferred Position OmbrixChevron",
+                     PropertyListValue(7.0))
+        .domainValue("com.velmorn.ombrix", "NSStatusItem Preferred Position OmbrixSeparator",
+                     PropertyListValue(500.0));
+    start(builder);
+    ASSERT_LT(item("d1").frame.midX(), 0);
+    if (!c.collapseSettles) {
+        world->setBarNeverSettles(true);
+    }
+    ASSERT_TRUE(applyHiding({"com.example.c"}, QuietRule::requested, c.quietNotes));
+    world->setBarNeverSettles(false);
+    EXPECT_TRUE(collapsedBriefly()) << applyLine();
+    // Three uncounted re-reads 0.15 s apart, then the counted pass.
+    const std::vector<LogEntry> unreachable = unreachableEntries();
+    ASSERT_EQ(unreachable.size(), 4u) << log.text();
+    EXPECT_GE(unreachable.back().instant - unreachable.front().instant, milliseconds(450));
+    EXPECT_TRUE(log.contains(c.line)) << log.text();
+    EXPECT_EQ(movesPiece(), "1 moves planned, 0 dragged, 1 unreachable, 0 not landed") << applyLine();
+    EXPECT_EQ(commandPresses(), 0);
+    EXPECT_NE(dividerLine().find(c.remembered ? ", 1 unreachable" : ", 0 unreachable"), std::string::npos)
+        << dividerLine();
+    if (!c.remembered) {
+        return;
+    }
+    const auto reach =
+        mechanism->withState([](SeparatorMechanism::State& state) { return state.unreachableFor; });
+    ASSERT_TRUE(reach);
+    EXPECT_EQ(reach->keys, std::set<std::string>{"com.example.c"});
+    EXPECT_EQ(reach->displays,
+              ScreenGeometry(platform.displays, platform.screens, platform.statusBar).displayBounds());
+
+    // The next apply for the same apps leaves the remembered icon out of its plan.
+    log.clear();
+    ASSERT_TRUE(applyHiding({"com.example.c"}, QuietRule::requested, c.quietNotes));
+    EXPECT_EQ(movesPiece(), std::nullopt) << applyLine();
+    EXPECT_TRUE(unreachableEntries().empty()) << log.text();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,48 +116,35 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct RenarrowCase {
     const char* name;
-    double off;  // how far the hand-off's length lies from the one the divider needs
-    bool renarrows;
+    bool holds;  // the divider reaches its new length in time
 };
 
 class SeparatorRenarrowTest : public SeparatorCommandDragsTest,
                               public ::testing::WithParamInterface<RenarrowCase> {};
 
-TEST_P(SeparatorRenarrowTest, ANarrowedDividerIsNarrowedAnewOnlyBeyondAPoint) {
+TEST_P(SeparatorRenarrowTest, ANarrowedDividerWhoseRightEndMovedIsNarrowedAnew) {
     const RenarrowCase& c = GetParam();
     start();
-    SeparatorMechanism::ApplyRun run = makeRun({"com.example.b"});
-    const SeparatorMechanism::MenuBarOwner owner = mechanism->menuBarOwnerAndNotches();
-    const std::optional<Rect> menus =
-        mechanism->readMenuBarOwnerMenus(SeparatorMechanism::ownerIdentity(*owner.owner).pid);
-    const auto planned = SeparatorPolicy::narrowing(run.layout, run.moves, menus, owner.notches);
-    ASSERT_TRUE(std::holds_alternative<SeparatorPolicy::NarrowingPlan>(planned));
-    const auto plan = std::get<SeparatorPolicy::NarrowingPlan>(planned);
-    ASSERT_TRUE(finish(mechanism->narrow(run.start.bar, plan.length, run.generation())));
-    advance(seconds(1));
-    run.narrowed = true;
-
-    SeparatorMechanism::DragHandOff handOff;
-    handOff.narrowed = true;
-    handOff.narrowedLength = plan.length - c.off;
-    handOff.dropX = plan.dropX;
-    // Without the menus' frame a re-narrowing cannot hold: it shows as an interruption.
-    handOff.menus = std::nullopt;
-    handOff.current = finish(mechanism->refresh(run.read))->first;
-    handOff.sample = finish(mechanism->quietSample(true, run.read, run.rule))->first;
-    runPhase(mechanism->commandDragPhase(run, handOff));
-    if (c.renarrows) {
-        EXPECT_EQ(run.report.interrupted, "the separator did not narrow anew");
-        EXPECT_EQ(run.report.dragged, 0);
+    // The first icon that crosses moves the divider's right end by its width.
+    afterFirstDrag([&] {
+        if (!c.holds) {
+            world->setResizeSettleDelay(seconds(5));
+        }
+    });
+    ASSERT_TRUE(applyHiding({"com.example.a"}));
+    world->setAfterPost(nullptr);
+    EXPECT_TRUE(narrowed()) << applyLine();
+    if (c.holds) {
+        EXPECT_EQ(interrupted(), std::nullopt) << applyLine();
+        EXPECT_EQ(movesPiece(), "2 moves planned, 2 dragged, 0 unreachable, 0 not landed") << applyLine();
     } else {
-        EXPECT_FALSE(run.report.interrupted.has_value()) << *run.report.interrupted;
-        EXPECT_EQ(run.report.dragged, 1);
+        EXPECT_EQ(interrupted(), "the separator did not narrow anew") << applyLine();
+        EXPECT_EQ(movesPiece(), "2 moves planned, 1 dragged, 0 unreachable, 0 not landed") << applyLine();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Offsets, SeparatorRenarrowTest,
-                         ::testing::Values(RenarrowCase{"halfAPoint", 0.5, false},
-                                           RenarrowCase{"aPointAndAHalf", 1.5, true}),
+INSTANTIATE_TEST_SUITE_P(Settles, SeparatorRenarrowTest,
+                         ::testing::Values(RenarrowCase{"inTime", true}, RenarrowCase{"tooLate", false}),
                          [](const ::testing::TestParamInfo<RenarrowCase>& param) {
                              return std::string(param.param.name);
                          });
@@ -146,23 +160,16 @@ class SeparatorPersonBetweenDragsTest : public SeparatorCommandDragsTest,
 
 TEST_P(SeparatorPersonBetweenDragsTest, TheRuleDecidesWhetherThePersonStopsTheDrags) {
     const PersonCase& c = GetParam();
-    start();
-    SeparatorMechanism::ApplyRun run = makeRun({"com.example.a"}, c.rule);
-    bool acted = false;
-    world->setAfterPost([&](const SimQuartzRecord& record) {
-        // After the first drag's release, the person presses a key once.
-        if (!acted && record.isPost() && record.event.type == HIDEventType::leftMouseUp) {
-            acted = true;
-            world->keyDown(0);
-        }
-    });
-    runPhase(mechanism->commandDragPhase(run, collapsedHandOff(run)));
+    start(collapsingWorld());
+    // After the first drag's release, the person presses a key once.
+    afterFirstDrag([&] { world->keyDown(0); });
+    ASSERT_TRUE(applyHiding({"com.example.a"}, c.rule));
     world->setAfterPost(nullptr);
     if (*c.interrupted) {
-        EXPECT_EQ(run.report.interrupted, c.interrupted);
+        EXPECT_EQ(interrupted(), c.interrupted) << applyLine();
         EXPECT_EQ(commandPresses(), 1);
     } else {
-        EXPECT_FALSE(run.report.interrupted.has_value()) << *run.report.interrupted;
+        EXPECT_EQ(interrupted(), std::nullopt) << applyLine();
         EXPECT_EQ(commandPresses(), 2);
     }
 }

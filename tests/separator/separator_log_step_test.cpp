@@ -8,173 +8,141 @@ namespace {
 
 using testing::LogCapture;
 
-// Applies that end one after the other through the log step, as the apply's phases would end them.
+// Applies that end one after the other through the log step, postponed while the program's own menu
+// is open.
 class SeparatorLogStepTest : public testing::SeparatorWorldTest {
 protected:
     SeparatorLogStepTest() {
         build();
-        target.hiddenBundleIDs = {"com.example.weather", "com.example.notes"};
+        rebuildMechanism([this](SeparatorMechanism::Environment& env) {
+            env.menuSessions = testing::menuSessions([this] { return menuOpen; });
+            env.readBarLayout = [read = env.readBarLayout, this](BarContext context) {
+                if (atRead) {
+                    std::exchange(atRead, nullptr)();
+                }
+                return read(std::move(context));
+            };
+        });
+        installDivider();
+        advance(seconds(2));
     }
 
-    struct Ended {
-        ApplyOutcome outcome;
-        SeparatorMechanism::Report report;
-        LogEntry entry;
-    };
-
-    // Begins an apply, lets `duration` pass and ends it with `outcome` and `report`.
-    Ended end(ApplyOutcome outcome, SeparatorMechanism::Report report = {},
-              Duration duration = milliseconds(40)) {
-        const Instant start = runtime().clock().now();
-        const uint64_t generation = mechanism->beginApply()->generation;
-        advance(duration);
+    // Runs one apply of an app without icons and answers its one log entry.
+    LogEntry applyEntry(ApplyOutcome::Kind expected) {
         LogCapture log(true);
-        const ApplyOutcome returned =
-            mechanism->logStep(outcome, start, generation, report, target.hiddenBundleIDs, target);
-        EXPECT_EQ(returned, outcome);
-        const auto entries = log.entries("separator");
-        EXPECT_EQ(entries.size(), 1u);
-        return {returned, report, entries.empty() ? LogEntry{} : entries.back()};
-    }
-    Ended postpone(const std::string& reason) {
-        SeparatorMechanism::Report report;
-        report.waited = reason;
-        return end(ApplyOutcome::postponed(), report);
+        const std::optional<ApplyOutcome> outcome = applyNow(hidingAbsentApp());
+        EXPECT_TRUE(outcome && outcome->kind == expected) << log.text();
+        std::vector<LogEntry> entries = log.entries("separator");
+        std::erase_if(entries, [](const LogEntry& e) { return !e.message.starts_with("apply "); });
+        EXPECT_EQ(entries.size(), 1u) << log.text();
+        return entries.empty() ? LogEntry{} : entries.back();
     }
 
-    HidingTarget target;
+    bool menuOpen = false;
+    // Runs once, when the next apply reads the bar.
+    std::function<void()> atRead;
 };
 
-TEST_F(SeparatorLogStepTest, TheSameReasonRepeatsAtDebugUnlessSomethingMoved) {
-    EXPECT_EQ(postpone("a menu is open").entry.level, LogLevel::info);
+TEST_F(SeparatorLogStepTest, ARepeatedWaitGoesToDebugAndTheNextApplyTellsHowLongItWaited) {
+    menuOpen = true;
+    const LogEntry first = applyEntry(ApplyOutcome::Kind::postponed);
+    EXPECT_EQ(first.level, LogLevel::info);
+    EXPECT_NE(first.message.find("; waiting: a menu is open"), std::string::npos) << first.message;
+    EXPECT_TRUE(diagnosticLine("Waiting: ").starts_with("Waiting: a menu is open, for 0.0 s; "))
+        << diagnosticLine("Waiting: ");
+    EXPECT_EQ(diagnosticLine("Last apply: "),
+              "Last apply: postponed (a menu is open), automatic rule, 0.0 s ago");
+
     advance(seconds(9));
-    const Ended repeat = postpone("a menu is open");
-    EXPECT_EQ(repeat.entry.level, LogLevel::debug);
-    EXPECT_EQ(repeat.entry.message,
-              "apply postponed in 40 ms, hiding com.example.notes, com.example.weather; rule: requested; "
-              "waiting: a "
-              "menu is open");
+    EXPECT_EQ(applyEntry(ApplyOutcome::Kind::postponed).level, LogLevel::debug);
+    EXPECT_NE(diagnosticLine("Waiting: ").find(", 0 changes, last asked 0.0 s ago"), std::string::npos)
+        << diagnosticLine("Waiting: ");
 
-    SeparatorMechanism::Report interrupted;
-    interrupted.interrupted = "the pointer moved between drags";
-    interrupted.waited = "a menu is open";
-    EXPECT_EQ(end(ApplyOutcome::postponed(), interrupted).entry.level, LogLevel::info);
-    SeparatorMechanism::Report dragged;
-    dragged.waited = "a menu is open";
-    dragged.dragged = 1;
-    EXPECT_EQ(end(ApplyOutcome::postponed(), dragged).entry.level, LogLevel::info);
-
-    const auto wait = mechanism->state().wait;
-    ASSERT_TRUE(wait);
-    EXPECT_EQ(wait->changes, 0);
-    EXPECT_EQ(wait->reason, "a menu is open");
-}
-
-TEST_F(SeparatorLogStepTest, TheTenthChangeSaysFurtherChangesGoToDebug) {
-    postpone("reason 0");
-    for (int change = 1; change <= 11; ++change) {
-        advance(seconds(1));
-        const Ended ended = postpone("reason " + std::to_string(change));
-        const bool tenth = change == 10;
-        EXPECT_EQ(ended.entry.level, change <= 10 ? LogLevel::info : LogLevel::debug) << change;
-        EXPECT_EQ(ended.report.lastLoggedChange, tenth) << change;
-        EXPECT_EQ(
-            ended.entry.message.ends_with("; further changes of what it waits for are logged at debug level"),
-            tenth)
-            << change;
-    }
-    EXPECT_EQ(mechanism->state().wait->changes, 11);
-}
-
-TEST_F(SeparatorLogStepTest, AGapOverTenSecondsStartsANewWait) {
-    postpone("a menu is open");
-    const Instant first = runtime().clock().now();
-    advance(milliseconds(10001));
-    EXPECT_EQ(postpone("a menu is open").entry.level, LogLevel::info);
-    const auto wait = *mechanism->state().wait;
-    EXPECT_GT(wait.since, first);
-    EXPECT_EQ(wait.changes, 0);
-}
-
-TEST_F(SeparatorLogStepTest, AnotherEndingEndsTheWaitAndSaysHowLongItLasted) {
-    postpone("a menu is open");
+    menuOpen = false;
     advance(seconds(3));
-    postpone("the panel is open");
-    advance(seconds(9));
-    const Ended applied = end(ApplyOutcome::applied(milliseconds(40)));
-    EXPECT_EQ(applied.entry.level, LogLevel::info);
-    EXPECT_EQ(
-        applied.entry.message,
-        "apply activated in 40 ms, hiding com.example.notes, com.example.weather; rule: requested; after "
-        "waiting 12.1 s");
-    EXPECT_EQ(mechanism->state().wait, std::nullopt);
-
-    postpone("a menu is open");
-    advance(milliseconds(10001));
-    const Ended late = end(ApplyOutcome::unchanged());
-    EXPECT_EQ(late.report.waitedBefore, std::nullopt);
-    EXPECT_FALSE(late.entry.message.find("after waiting") != std::string::npos);
-    EXPECT_EQ(mechanism->state().wait, std::nullopt);
+    const LogEntry applied = applyEntry(ApplyOutcome::Kind::applied);
+    EXPECT_EQ(applied.level, LogLevel::info);
+    EXPECT_NE(applied.message.find("; after waiting 12."), std::string::npos) << applied.message;
+    EXPECT_EQ(diagnosticLine("Waiting: "), "Waiting: no");
+    EXPECT_FALSE(applyInFlight());
 }
 
 TEST_F(SeparatorLogStepTest, ASupersededApplyLeavesTheWaitAndItsSuccessorAlone) {
-    postpone("a menu is open");
-    const auto waitBefore = mechanism->state().wait;
-    const Instant start = runtime().clock().now();
-    const uint64_t older = mechanism->beginApply()->generation;
-    mechanism->beginApply();  // a newer apply is in flight
-    SeparatorMechanism::Report report;
-    const ApplyOutcome outcome = ApplyOutcome::applied(milliseconds(1));
-    EXPECT_EQ(mechanism->logStep(outcome, start, older, report, target.hiddenBundleIDs, target), outcome);
-    const auto state = mechanism->state();
-    EXPECT_TRUE(state.applyInFlight) << "the successor still runs";
-    EXPECT_EQ(state.wait, waitBefore);
-    ASSERT_TRUE(state.lastApply);
-    EXPECT_EQ(state.lastApply->result, SeparatorMechanism::ApplyRecord::Result::ended("activated"));
+    menuOpen = true;
+    applyEntry(ApplyOutcome::Kind::postponed);
+    menuOpen = false;
+
+    // The newer apply begins while the older one reads the bar.
+    auto newer = std::make_shared<std::optional<ApplyOutcome>>();
+    atRead = [&] { spawn(mechanism->apply(hidingAbsentApp()), [newer](ApplyOutcome o) { *newer = o; }); };
+    struct AtEnd {
+        ApplyOutcome outcome;
+        std::string waiting;
+        bool inFlight = false;
+        std::string lastApply;
+    };
+    std::optional<AtEnd> older;
+    spawn(mechanism->apply(hidingAbsentApp()), [&](ApplyOutcome outcome) {
+        older = AtEnd{outcome, diagnosticLine("Waiting: "), applyInFlight(), diagnosticLine("Last apply: ")};
+    });
+    advance(seconds(5));
+    ASSERT_TRUE(older);
+    EXPECT_EQ(older->outcome.kind, ApplyOutcome::Kind::superseded);
+    EXPECT_TRUE(older->waiting.starts_with("Waiting: a menu is open, for ")) << older->waiting;
+    EXPECT_TRUE(older->inFlight) << "the successor still runs";
+    EXPECT_TRUE(older->lastApply.starts_with("Last apply: 0 moves (0 unreachable, 0 did not land) in "))
+        << older->lastApply;
+    EXPECT_NE(older->lastApply.find(" ms, superseded, automatic rule"), std::string::npos)
+        << older->lastApply;
+    ASSERT_TRUE(*newer);
+    EXPECT_EQ((*newer)->kind, ApplyOutcome::Kind::applied);
 }
 
-TEST_F(SeparatorLogStepTest, RecordsTheLastApply) {
-    SeparatorMechanism::Report report;
+TEST(SeparatorApplyRecordTest, RecordsHowTheApplyEnded) {
+    SeparatorApplyReport report;
     report.rule = QuietRule::automatic;
     report.dragged = 3;
     report.unreachable = 1;
     report.notLanded = 2;
     report.planned = 4;
-    SeparatorVerification misplaced{{"com.example.weather"}, {}, false};
+    const SeparatorVerification misplaced{{"com.example.weather"}, {}, false};
     report.verification = misplaced;
-    end(ApplyOutcome::failed(RestrictionError::misplaced(misplaced), true), report,
-        std::chrono::microseconds(1500));
-    auto record = *mechanism->state().lastApply;
+    const Instant at{seconds(7)};
+    const SeparatorApplyRecord record =
+        applyRecord(ApplyOutcome::failed(RestrictionError::misplaced(misplaced), true), report, 2, at);
     EXPECT_EQ(record.moves, 3);
     EXPECT_EQ(record.unreachable, 1);
     EXPECT_EQ(record.notLanded, 2);
-    EXPECT_EQ(record.milliseconds, 2) << "1.5 ms rounds away from zero";
+    EXPECT_EQ(record.milliseconds, 2);
     EXPECT_EQ(record.rule, QuietRule::automatic);
-    EXPECT_EQ(record.at, runtime().clock().now());
-    EXPECT_EQ(record.result, SeparatorMechanism::ApplyRecord::Result::verified(misplaced));
-    EXPECT_FALSE(mechanism->state().applyInFlight);
+    EXPECT_EQ(record.at, at);
+    EXPECT_EQ(record.result, SeparatorApplyRecord::Result::verified(misplaced));
 
     struct Case {
         ApplyOutcome outcome;
-        SeparatorMechanism::Report report;
-        SeparatorMechanism::ApplyRecord::Result result;
+        SeparatorApplyReport report;
+        SeparatorApplyRecord::Result result;
     };
-    SeparatorMechanism::Report interrupted;
+    SeparatorApplyReport waited;
+    waited.waited = "a menu is open";
+    waited.interrupted = "the pointer moved between drags";
+    SeparatorApplyReport interrupted;
     interrupted.interrupted = "the pointer moved between drags";
-    SeparatorMechanism::Report verifiedThenReleased;
+    SeparatorApplyReport verifiedThenReleased;
     verifiedThenReleased.verification = SeparatorVerification{};
-    using Result = SeparatorMechanism::ApplyRecord::Result;
+    using Result = SeparatorApplyRecord::Result;
     const Case cases[] = {
         {ApplyOutcome::failed(RestrictionError::unavailable("no separator"), false),
          {},
          Result::ended("failed (unavailable(\"no separator\")), everything shown")},
+        {ApplyOutcome::postponed(), waited, Result::postponed("a menu is open")},
         {ApplyOutcome::postponed(), interrupted, Result::postponed("the pointer moved between drags")},
         {ApplyOutcome::postponed(), {}, Result::postponed("no reason recorded")},
         {ApplyOutcome::released(), verifiedThenReleased, Result::ended("released")},
+        {ApplyOutcome::superseded(), verifiedThenReleased, Result::ended("superseded")},
     };
     for (const Case& c : cases) {
-        end(c.outcome, c.report);
-        EXPECT_EQ(mechanism->state().lastApply->result, c.result) << c.result.text;
+        EXPECT_EQ(applyRecord(c.outcome, c.report, 0, at).result, c.result) << c.result.text;
     }
 }
 

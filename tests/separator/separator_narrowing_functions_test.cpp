@@ -1,6 +1,8 @@
 // Narrowing the divider and reading the menu bar owner's menus, on a simulated Mac.
 #include <gtest/gtest.h>
 
+#include "apply_phase_world.h"
+#include "runtime/rounded_milliseconds.h"
 #include "separator/separator_mechanism.h"
 #include "separator_world.h"
 
@@ -13,61 +15,114 @@ using testing::WorldBuilder;
 class SeparatorNarrowingFunctionsTest : public testing::SeparatorWorldTest {
 protected:
     Instant now() { return Runtime::current().clock().now(); }
-    std::optional<Instant> narrow(double length, uint64_t generation) {
-        auto done = finish(mechanism->narrow(mechanism->state().bar, length, generation));
-        return done ? done->first : std::nullopt;
-    }
 };
 
-TEST_F(SeparatorNarrowingFunctionsTest, NarrowingCountsAsExpandedAndKeepsAnEarlierExpansionsInstant) {
-    build();
-    SeparatorBar& bar = install();
-    ASSERT_TRUE(bar.isPlaced());
-    const uint64_t generation = mechanism->beginApply()->generation;
-    const Instant first = now();
-    ASSERT_EQ(narrow(300, generation), first);
-    EXPECT_TRUE(mechanism->state().isExpanded);
-    EXPECT_EQ(mechanism->state().expandedAt, first);
-    EXPECT_TRUE(mechanism->state().activity.has_value());
-    EXPECT_EQ(world->openActivities().size(), 1u);
-    EXPECT_EQ(bar.item()->length(), 300);
-    EXPECT_EQ(program->ownChange().last(), first);
+class SeparatorNarrowingInApplyTest : public testing::ApplyPhaseWorldTest {};
 
-    advance(seconds(1));
-    ASSERT_EQ(narrow(280, generation), now());
-    EXPECT_EQ(mechanism->state().expandedAt, first);
-    EXPECT_EQ(bar.item()->length(), 280);
-    EXPECT_EQ(world->openActivities().size(), 1u);
+TEST_F(SeparatorNarrowingInApplyTest, NarrowingCountsAsExpandedAndKeepsAnEarlierExpansionsInstant) {
+    start();
+    const Rect before = item("OmbrixSeparator").frame;
+    struct Press {
+        bool expanded = false;
+        size_t activities = 0;
+        double length = 0;
+        std::optional<Instant> ownChange;
+    };
+    std::vector<Press> presses;
+    world->setAfterPost([&](const SimQuartzRecord& record) {
+        if (record.isPost() && record.tap == QuartzEventTap::hid &&
+            record.event.type == HIDEventType::leftMouseDown) {
+            presses.push_back({isExpanded(), world->openActivities().size(), item("OmbrixSeparator").length,
+                               program->ownChange().last()});
+        }
+    });
+    auto outcome = std::make_shared<std::optional<ApplyOutcome>>();
+    spawn(mechanism->apply(hidingApps({"com.example.a"})), [outcome](ApplyOutcome o) { *outcome = o; });
+    // The second drag comes after the divider was narrowed anew: a release then tells how long it has
+    // counted as expanded.
+    std::optional<Instant> releasedAt;
+    for (int step = 0; step < 3000 && !*outcome; ++step) {
+        advance(milliseconds(1));
+        if (presses.size() == 2 && !releasedAt) {
+            releasedAt = now();
+            mechanism->release(ReleaseReason::user);
+        }
+    }
+    world->setAfterPost(nullptr);
+    ASSERT_TRUE(releasedAt) << log.text();
+    EXPECT_EQ(*outcome, ApplyOutcome::superseded());
+    ASSERT_EQ(presses.size(), 2u) << log.text();
+    // Narrowed to the divider's right end, so that its left end lies just beyond the display's edge.
+    EXPECT_TRUE(presses[0].expanded);
+    EXPECT_EQ(presses[0].activities, 1u);
+    EXPECT_EQ(presses[0].length, before.maxX());
+    ASSERT_TRUE(presses[0].ownChange);
+    // Narrowed anew over the same expansion: one activity, and the instant of the first narrowing.
+    EXPECT_TRUE(presses[1].expanded);
+    EXPECT_EQ(presses[1].activities, 1u);
+    EXPECT_NE(presses[1].length, presses[0].length);
+    EXPECT_TRUE(log.contains("separator released: user, expanded for " +
+                             std::to_string(roundedMilliseconds(*releasedAt - *presses[0].ownChange)) +
+                             " ms"))
+        << log.text();
 }
 
-TEST_F(SeparatorNarrowingFunctionsTest, NarrowingAfterAReleaseOrANewerApplyChangesNothing) {
-    build();
-    SeparatorBar& bar = install();
-    const double length = bar.item()->length();
-    const uint64_t generation = mechanism->beginApply()->generation;
-    mechanism->beginApply();
-    EXPECT_EQ(narrow(300, generation), std::nullopt);
-    EXPECT_FALSE(mechanism->state().isExpanded);
-    EXPECT_EQ(bar.item()->length(), length);
+struct StaleCase {
+    const char* name;
+    ReleaseReason reason;
+};
 
-    mechanism->release(ReleaseReason::user);
-    runUntilIdle();
-    const double released = bar.item()->length();
-    EXPECT_EQ(narrow(300, mechanism->state().generation), std::nullopt);  // the stop is latched
-    EXPECT_FALSE(mechanism->state().isExpanded);
-    EXPECT_EQ(bar.item()->length(), released);
+class SeparatorStaleNarrowingTest : public testing::ApplyPhaseWorldTest,
+                                    public ::testing::WithParamInterface<StaleCase> {};
+
+TEST_P(SeparatorStaleNarrowingTest, NarrowingAfterAReleaseChangesNothing) {
+    // A release while the apply samples the bar before its moves raises the generation, as a newer
+    // apply would; the person's own release also latches the stop.
+    bool armed = false;
+    std::optional<double> length;  // the divider's length right after the release
+    const ReleaseReason reason = GetParam().reason;
+    start(defaultWorld(), [&](SeparatorMechanism::Environment& env) {
+        env.menuSessions = testing::menuSessions([&] {
+            if (std::exchange(armed, false)) {
+                mechanism->release(reason);
+                length = item("OmbrixSeparator").length;
+            }
+            return false;
+        });
+    });
+    armed = true;
+    const std::optional<ApplyOutcome> outcome = applyHiding({"com.example.b"});
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(armed) << "the apply sampled the bar";
+    EXPECT_EQ(*outcome, ApplyOutcome::superseded());
+    EXPECT_EQ(item("OmbrixSeparator").length, length);
+    EXPECT_FALSE(isExpanded()) << dividerLine();
+    EXPECT_TRUE(world->openActivities().empty());
+    EXPECT_EQ(commandPresses(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Releases, SeparatorStaleNarrowingTest,
+                         ::testing::Values(StaleCase{"newerGeneration", ReleaseReason::probe},
+                                           StaleCase{"stopLatched", ReleaseReason::user}),
+                         [](const ::testing::TestParamInfo<StaleCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST_F(SeparatorNarrowingFunctionsTest, NarrowingADividerNotYetPlacedChangesOnlyTheState) {
     build();
     world->setWindowListFault(SimWindowListFault::noList);
-    SeparatorBar& bar = install();
-    ASSERT_FALSE(bar.isPlaced());
-    const double length = bar.item()->length();
-    const uint64_t generation = mechanism->beginApply()->generation;
-    EXPECT_EQ(narrow(300, generation), now());
-    EXPECT_TRUE(mechanism->state().isExpanded);
-    EXPECT_EQ(bar.item()->length(), length);
+    const std::shared_ptr<StatusItem> divider = installDivider();
+    ASSERT_TRUE(divider);
+    ASSERT_FALSE(isPlaced()) << dividerLine();
+    const double length = divider->length();
+    // A generation of its own, as an apply takes one.
+    const auto [bar, generation] = mechanism->withState(
+        [](SeparatorMechanism::State& state) { return std::pair(state.bar, ++state.generation); });
+    auto done = finish(mechanism->narrow(bar, 300, generation));
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->first, now());
+    EXPECT_TRUE(isExpanded()) << dividerLine();
+    EXPECT_EQ(divider->length(), length);
 }
 
 TEST_F(SeparatorNarrowingFunctionsTest, TheOwnersMenusAreOneFrameOrNone) {

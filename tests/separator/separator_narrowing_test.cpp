@@ -27,19 +27,18 @@ protected:
 
 TEST_F(SeparatorNarrowingTest, NarrowingDropsTheIconOnTheDividerWithoutShowingAnyHiddenOne) {
     start();
-    SeparatorMechanism::ApplyRun run = makeRun({"com.example.b"});
-    ASSERT_EQ(run.moves.size(), 1u);
-    runPhase(mechanism->narrowOrCollapse(run));
-    EXPECT_TRUE(run.narrowed);
-    EXPECT_TRUE(run.report.narrowSettle.has_value());
-    EXPECT_FALSE(run.report.collapseSettle.has_value());
-    EXPECT_EQ(run.report.dragged, 1);
+    const std::optional<ApplyOutcome> outcome = applyHiding({"com.example.b"});
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, ApplyOutcome::Kind::applied) << applyLine();
+    EXPECT_TRUE(narrowed()) << applyLine();
+    EXPECT_FALSE(collapsedBriefly()) << applyLine();
+    EXPECT_EQ(movesPiece(), "1 moves planned, 1 dragged, 0 unreachable, 0 not landed") << applyLine();
     EXPECT_EQ(commandPresses(), 1);
     // Dropped onto the divider's left half, it lands left of the divider (beyond the edge once the
     // divider expands); A's icons stay.
     EXPECT_LT(item("b1").frame.midX(), item("OmbrixSeparator").frame.minX());
     EXPECT_TRUE(item("a1").isOnScreen);
-    EXPECT_FALSE(mechanism->state().narrowingOff.has_value());
+    EXPECT_EQ(diagnosticLine("Hiding without showing: "), "Hiding without showing: on");
 }
 
 struct RefusalCase {
@@ -68,12 +67,11 @@ TEST_P(SeparatorNarrowingRefusalTest, ARefusedNarrowingNamesTheMenuBarOwnerThenC
     } else {
         start(builder);
     }
-    SeparatorMechanism::ApplyRun run = makeRun({"com.example.b"}, QuietRule::requested, c.quietNotes);
-    runPhase(mechanism->narrowOrCollapse(run));
+    ASSERT_TRUE(applyHiding({"com.example.b"}, QuietRule::requested, c.quietNotes));
     EXPECT_TRUE(log.contains(c.line)) << log.text();
-    EXPECT_FALSE(run.narrowed);
-    EXPECT_TRUE(run.report.collapseSettle.has_value());
-    EXPECT_EQ(run.report.dragged, 1);
+    EXPECT_FALSE(narrowed()) << applyLine();
+    EXPECT_TRUE(collapsedBriefly()) << applyLine();
+    EXPECT_EQ(movesPiece(), "1 moves planned, 1 dragged, 0 unreachable, 0 not landed") << applyLine();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,11 +91,10 @@ TEST_F(SeparatorNarrowingTest, SomeMovesRuleOutNarrowingWithoutALogLine) {
     // An icon that must show lies on the hidden side.
     start();
     dragLeftOfDivider("b1");
-    SeparatorMechanism::ApplyRun run = makeRun({"com.example.a"});
-    runPhase(mechanism->narrowOrCollapse(run));
+    ASSERT_TRUE(applyHiding({"com.example.a"}));
     EXPECT_TRUE(collapsedWithoutNarrowing()) << log.text();
-    EXPECT_TRUE(run.report.collapseSettle.has_value());
-    EXPECT_FALSE(run.narrowed);
+    EXPECT_TRUE(collapsedBriefly()) << applyLine();
+    EXPECT_FALSE(narrowed()) << applyLine();
 }
 
 TEST_F(SeparatorNarrowingTest, ANarrowingThatShowedHiddenIconsTurnsNarrowingOffForTheProcess) {
@@ -105,46 +102,44 @@ TEST_F(SeparatorNarrowingTest, ANarrowingThatShowedHiddenIconsTurnsNarrowingOffF
     // show on its top.
     start(WorldBuilder(defaultWorld()).display(1920, 1080, 2, std::nullopt, Point{-1920, 20}));
     dragLeftOfDivider("a2");
-    SeparatorMechanism::ApplyRun run = makeRun({"com.example.a"});
-    const std::optional<ApplyOutcome> outcome = runPhase(mechanism->narrowOrCollapse(run));
+    const std::optional<ApplyOutcome> outcome = applyHiding({"com.example.a"});
     ASSERT_TRUE(outcome);
     EXPECT_EQ(*outcome, ApplyOutcome::postponed());
-    EXPECT_EQ(mechanism->state().narrowingOff, "the narrowed separator showed hidden icons");
+    EXPECT_EQ(diagnosticLine("Hiding without showing: "),
+              "Hiding without showing: off, the narrowed separator showed hidden icons");
     EXPECT_TRUE(
         log.contains("hiding without showing is off until Ombrix starts again: the narrowed separator showed "
                      "hidden icons"));
-    EXPECT_EQ(run.report.interrupted, "the narrowed separator showed hidden icons");
+    EXPECT_EQ(interrupted(), "the narrowed separator showed hidden icons") << applyLine();
     // Nothing was hidden before: the divider collapses and holds nothing.
-    EXPECT_FALSE(mechanism->state().isExpanded);
-    EXPECT_FALSE(mechanism->state().held.has_value());
-    EXPECT_EQ(mechanism->state().postponed, (SeparatorMechanism::Postponed{{"com.example.a"}, true}));
+    EXPECT_TRUE(dividerLine().starts_with("Separator: collapsed, placed, holding nothing")) << dividerLine();
+    EXPECT_EQ(mechanism->withState([](SeparatorMechanism::State& state) { return state.postponed; }),
+              (SeparatorMechanism::Postponed{{"com.example.a"}, true}));
     EXPECT_EQ(commandPresses(), 0);
 
     // The next apply collapses briefly without trying.
     log.clear();
-    SeparatorMechanism::ApplyRun next = makeRun({"com.example.a"});
-    runPhase(mechanism->narrowOrCollapse(next));
+    ASSERT_TRUE(applyHiding({"com.example.a"}));
     EXPECT_TRUE(collapsedWithoutNarrowing()) << log.text();
-    EXPECT_TRUE(next.report.collapseSettle.has_value());
-    EXPECT_EQ(next.report.dragged, 1) << log.text() << next.report.interrupted.value_or("");
+    EXPECT_TRUE(collapsedBriefly()) << applyLine();
+    EXPECT_EQ(movesPiece(), "1 moves planned, 1 dragged, 0 unreachable, 0 not landed") << applyLine();
 }
 
 TEST_F(SeparatorNarrowingTest, ADividerThatDoesNotReachItsLengthCollapsesInstead) {
     start();
+    // The bar takes 5 s to redraw after the divider's length changes; the placing is past that already.
     world->setResizeSettleDelay(seconds(5));
-    SeparatorMechanism::ApplyRun run = makeRun({"com.example.b"});
-    runPhase(mechanism->narrowOrCollapse(run));
+    advance(seconds(5));
+    ASSERT_TRUE(applyHiding({"com.example.b"}));
     EXPECT_TRUE(log.contains("the separator did not narrow (not after ")) << log.text();
     EXPECT_TRUE(log.contains(" ms): collapsing instead"));
-    EXPECT_FALSE(run.narrowed);
-    EXPECT_FALSE(run.report.narrowSettle.has_value());
-    EXPECT_TRUE(run.report.collapseSettle.has_value());
+    EXPECT_FALSE(narrowed()) << applyLine();
+    EXPECT_TRUE(collapsedBriefly()) << applyLine();
 }
 
 struct DirectCase {
     const char* name;
-    Duration sinceLastMove;
-    const char* replan;
+    Duration landing;  // how long B's icon takes to land after its direct move
     bool unsettled;
 };
 
@@ -154,43 +149,50 @@ class SeparatorAfterDirectMovesTest : public SeparatorNarrowingTest,
 TEST_P(SeparatorAfterDirectMovesTest, TheBarMustHaveCaughtUpBeforeNarrowing) {
     const DirectCase& c = GetParam();
     start();
-    SeparatorMechanism::ApplyRun run = makeRun({"com.example.b"});
-    SeparatorMechanism::DirectMoveHandOff handOff;
-    handOff.refresh.layout = run.layout;
-    handOff.lastMovedAt = Runtime::current().clock().now();
-    handOff.movedCount = 1;
-    advance(c.sinceLastMove);
-    handOff.readAt = Runtime::current().clock().now();
-    runPhase(mechanism->narrowOrCollapseAfterDirectMoves(run, handOff));
-    EXPECT_EQ(run.report.directReplan, c.replan) << log.text();
+    ASSERT_EQ(applyHiding({"com.example.a"})->kind, ApplyOutcome::Kind::applied) << applyLine();
+    advance(seconds(2));
+    if (c.landing > Duration(0)) {
+        world->setDirectMoveLanding(SimDirectMoveLanding::late, c.landing);
+    }
+    // As B's icon moves directly, macOS draws a hidden icon of A beside Control Center: the bar after
+    // the moves is not the one the direct moves left.
+    const SimItemID a1 = *world->findItem(*world->pidOf("A"), "a1");
+    world->setAfterPost([&, pinned = false](const SimQuartzRecord& record) mutable {
+        if (!pinned && record.isPost() && record.event.type == HIDEventType::leftMouseUp) {
+            pinned = true;
+            world->setItemPinned(a1, true);
+        }
+    });
+    log.clear();
+    ASSERT_TRUE(applyHiding({"com.example.a", "com.example.b"}));
+    world->setAfterPost(nullptr);
+    EXPECT_NE(applyLine().find(" dragged (1 directly)"), std::string::npos) << applyLine();
+    const std::optional<std::string> replan = applyPiece("after direct moves: ");
+    ASSERT_TRUE(replan) << applyLine();
+    if (c.unsettled) {
+        // Re-read every 20 ms until the moves are 300 ms old.
+        EXPECT_EQ(replan,
+                  "after direct moves: first read planned 1, after 300 ms planned 1, not after 300 ms");
+    } else {
+        // The icon landed late, so the first read came past the 300 ms a bar takes to catch up: no
+        // re-read, and narrowing is still tried.
+        const std::string head = "after direct moves: first read planned 1, after ";
+        const std::string tail = " ms planned 1, not after 300 ms";
+        ASSERT_TRUE(replan->starts_with(head) && replan->ends_with(tail)) << *replan;
+        EXPECT_GT(std::stoi(replan->substr(head.size(), replan->size() - head.size() - tail.size())), 300)
+            << *replan;
+    }
     EXPECT_EQ(log.contains("collapsing, not narrowing: the bar had not settled after direct moves"),
               c.unsettled);
-    EXPECT_EQ(run.narrowed, !c.unsettled);
+    EXPECT_EQ(narrowed(), !c.unsettled) << applyLine();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FirstReads, SeparatorAfterDirectMovesTest,
-    ::testing::Values(
-        // Re-read every 20 ms until the moves are 300 ms old.
-        DirectCase{"soon", milliseconds(50),
-                   "after direct moves: first read planned 1, after 300 ms planned 1, not after 300 ms",
-                   true},
-        // Too late to be the bar catching up: no re-read, and narrowing is still tried.
-        DirectCase{"late", milliseconds(350),
-                   "after direct moves: first read planned 1, after 350 ms planned 1, not after 300 ms",
-                   false}),
-    [](const ::testing::TestParamInfo<DirectCase>& param) { return std::string(param.param.name); });
-
-TEST_F(SeparatorNarrowingTest, ANewerApplyFirstLeavesTheDividerAlone) {
-    start();
-    SeparatorMechanism::ApplyRun run = makeRun({"com.example.b"});
-    const double length = mechanism->state().bar->item()->length();
-    mechanism->beginApply();
-    EXPECT_EQ(runPhase(mechanism->narrowOrCollapse(run)), ApplyOutcome::superseded());
-    EXPECT_EQ(mechanism->state().bar->item()->length(), length);
-    EXPECT_FALSE(mechanism->state().isExpanded);
-    EXPECT_EQ(commandPresses(), 0);
-}
+INSTANTIATE_TEST_SUITE_P(FirstReads, SeparatorAfterDirectMovesTest,
+                         ::testing::Values(DirectCase{"soon", Duration(0), true},
+                                           DirectCase{"late", milliseconds(350), false}),
+                         [](const ::testing::TestParamInfo<DirectCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace ombrix

@@ -30,17 +30,6 @@ protected:
         });
     }
 
-    // The last apply line logged.
-    std::string applyLine() const {
-        std::string line;
-        for (const std::string& l : log.lines()) {
-            if (l.starts_with("apply ")) {
-                line = l;
-            }
-        }
-        return line;
-    }
-
     bool ownMenuOpen = false;
 };
 

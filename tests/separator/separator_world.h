@@ -80,13 +80,6 @@ protected:
         mechanism = std::make_shared<SeparatorMechanism>(std::move(env));
     }
 
-    // Installs the divider and lets the placing task run its first test.
-    SeparatorBar& install() {
-        mechanism->install();
-        runUntilIdle();
-        return *mechanism->state().bar;
-    }
-
     // Installs the divider and lets the placing task run its first test: the divider's status item,
     // as the program's own records keep it (none when it could not be made).
     std::shared_ptr<StatusItem> installDivider() {

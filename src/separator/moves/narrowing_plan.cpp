@@ -19,6 +19,8 @@ constexpr double kDropBack = 40;
 constexpr double kMenusRoom = 20;
 // Slack of the reached-length test.
 constexpr double kReachTolerance = 2;
+// A narrowed divider is narrowed anew only when the length it needs differs by more than this.
+constexpr double kRenarrowSlack = 1;
 // Slack of the peeked icon against the menus' right edge.
 constexpr double kMenusSlack = 1;
 // The narrowing display is probed this far inside the divider's right edge.
@@ -139,6 +141,10 @@ PlanOrRefusal<PeekNarrowingPlan> peekNarrowing(const SeparatorLayout& layout, co
 bool isAtMaxX(const Rect& separator, double length, double rightEdgeX) {
     return hasHeight(separator) && std::abs(separator.width() - (length + kLengthInset)) <= kReachTolerance &&
            std::abs(separator.maxX() - rightEdgeX) <= kReachTolerance;
+}
+
+bool needsNarrowingAnew(double neededLength, double narrowedLength) {
+    return neededLength > 0 && std::abs(neededLength - narrowedLength) > kRenarrowSlack;
 }
 
 bool cameIntoViewAlone(const std::string& key, const SeparatorLayout& layout, double length,

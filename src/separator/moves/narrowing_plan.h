@@ -68,6 +68,10 @@ PlanOrRefusal<PeekNarrowingPlan> peekNarrowing(const SeparatorLayout& layout, co
 // within 2 points.
 bool isAtMaxX(const Rect& separator, double length, double rightEdgeX);
 
+// During the ⌘-drags: a narrowed divider whose right end moved is narrowed anew only when the length it
+// needs now differs from the one it was given by more than a point.
+bool needsNarrowingAnew(double neededLength, double narrowedLength);
+
 // After a peek's narrowing: it took effect, the icon with `key` shows on the hidden side right of the
 // menus, and no other hidden icon shows.
 bool cameIntoViewAlone(const std::string& key, const SeparatorLayout& layout, double length,

@@ -22,4 +22,29 @@ std::string SeparatorWait::summary(Instant now) const {
            " s ago";
 }
 
+SeparatorWait::Postponement SeparatorWait::postpone(std::optional<SeparatorWait>& wait,
+                                                    const std::string& reason, Instant now) {
+    if (!wait || !wait->isCurrent(now)) {
+        wait = SeparatorWait{now, reason, now, now, 0};
+        return {true, false};
+    }
+    wait->last = now;
+    if (reason == wait->reason) {
+        return {false, false};
+    }
+    wait->reason = reason;
+    wait->reasonSince = now;
+    ++wait->changes;
+    return {wait->changes <= kLoggedChanges, wait->changes == kLoggedChanges};
+}
+
+std::optional<Duration> SeparatorWait::end(std::optional<SeparatorWait>& wait, Instant now) {
+    std::optional<Duration> lasted;
+    if (wait && wait->isCurrent(now)) {
+        lasted = now - wait->since;
+    }
+    wait.reset();
+    return lasted;
+}
+
 }  // namespace ombrix

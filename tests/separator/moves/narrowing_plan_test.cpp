@@ -241,6 +241,22 @@ TEST(SeparatorNarrowing, ReachedAndCameIntoViewAlone) {
     }
 }
 
+TEST(SeparatorNarrowing, NarrowedAnewOnlyBeyondAPoint) {
+    const struct {
+        const char* name;
+        double needed;
+        bool anew;
+    } cases[] = {
+        {"the same length", 546, false},       {"half a point shorter", 545.5, false},
+        {"a point longer", 547, false},        {"a point and a half shorter", 544.5, true},
+        {"an icon's width longer", 570, true}, {"no length left", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SeparatorPolicy::needsNarrowingAnew(c.needed, 546), c.anew);
+    }
+}
+
 TEST(SeparatorPeek, DragAndDirectMoveBesideTheChevron) {
     using SeparatorPolicy::Aim;
     const SeparatorLayout chevronRight =
