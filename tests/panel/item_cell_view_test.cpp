@@ -490,5 +490,96 @@ TEST_F(PanelListViewTest, ADraggedOwnersRowsAllDimAndLoseTheirBadge) {
     runUntilIdle();
 }
 
+// Twelve apps hidden in the list style: more than a list shows before it scrolls.
+class ScrollingPanelListTest : public PanelModelTest {
+public:
+    void makeLongList() {
+        WorldBuilder builder;
+        builder.display(1000, 800);
+        std::set<std::string> hidden;
+        for (int i = 0; i < 12; ++i) {
+            const std::string id = fmt::format("com.example.list{:02}", i);
+            builder.app(AppBuilder(id, fmt::format("List {:02}", i)).agent().items(1));
+            hidden.insert(id);
+        }
+        makeModel({26, 4}, builder);
+        preferences->setHiddenOwnerIDs(hidden);
+        preferences->editPanelConfig([](PanelConfig& config) { config.layout.style = PanelStyle::list; });
+        std::vector<MenuBarItem> items;
+        for (const std::string& id : hidden) {
+            items.push_back(item(id, 0, 100.0 + 30.0 * static_cast<double>(items.size())));
+        }
+        publish(items);
+    }
+};
+
+TEST_F(ScrollingPanelListTest, TheFocusedRowComesIntoViewAndLegacyScrollBarsHideTheIndicators) {
+    makeLongList();
+    ASSERT_EQ(model->cells().size(), 12U);
+    ASSERT_EQ(model->plan().overflow.kind, PanelGridPlan::Overflow::Kind::scrollVertical);
+    ui::ViewHarness harness(OverflowPanelView{.model = model},
+                            ui::ViewHarness::Options{.size = model->preferredSize()});
+    harness.update();
+    std::optional<ui::ViewNode> scroll = harness.findKind("ScrollView");
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(scroll->property("verticalIndicators"), "automatic");
+    EXPECT_EQ(scroll->property("offsetY"), "0");
+
+    model->setFocusedIndex(11);
+    runUntilIdle();
+    harness.update();
+    scroll = harness.findKind("ScrollView");
+    ASSERT_TRUE(scroll);
+    std::optional<ui::ViewNode> last = harness.findId(PanelListView::rowID(model->cells()[11].id));
+    ASSERT_TRUE(last);
+    // The least movement: the last row's bottom edge meets the viewport's, within its content margin.
+    EXPECT_GT(std::stod(scroll->property("offsetY").value_or("0")), 0);
+    EXPECT_LE(last->frame().maxY(), scroll->frame().maxY() + 0.5);
+    EXPECT_GE(last->frame().minY(), scroll->frame().minY());
+    // The ring is on the focused row.
+    bool ring = false;
+    for (const ui::ViewNode& shape : last->findAllKind("Shape")) {
+        ring = ring || (shape.property("drawing") == "strokeBorder" && shape.property("lineWidth") == "2");
+    }
+    EXPECT_TRUE(ring);
+
+    world->setScrollerStyle(ScrollerStyle::legacy);
+    model->setFocusedIndex(0);
+    runUntilIdle();
+    harness.update();
+    scroll = harness.findKind("ScrollView");
+    ASSERT_TRUE(scroll);
+    // Back up just far enough for the first row's top edge.
+    std::optional<ui::ViewNode> first = harness.findId(PanelListView::rowID(model->cells()[0].id));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->frame().minY(), scroll->frame().minY());
+    EXPECT_EQ(scroll->property("verticalIndicators"), "never");
+}
+
+TEST_F(ScrollingPanelListTest, EveryRowIsOneRowHighWithItsPictureInTheGlyphColumnLightAndDark) {
+    makeLongList();
+    const PanelListMetrics& metrics = model->plan().list;
+    for (const ui::ColorScheme scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
+        ui::EnvironmentValues environment;
+        environment.colorScheme = scheme;
+        ui::ViewHarness harness(
+            OverflowPanelView{.model = model},
+            ui::ViewHarness::Options{.size = model->preferredSize(), .environment = environment});
+        harness.render();
+        const std::vector<ui::ViewNode> rows = harness.findAll<PanelListRow>();
+        ASSERT_EQ(rows.size(), 12U);
+        for (const ui::ViewNode& row : rows) {
+            EXPECT_EQ(row.frame().height(), metrics.rowHeight);
+            std::optional<ui::ViewNode> picture = row.findKind("Image");
+            ASSERT_TRUE(picture);
+            const double columnStart = row.frame().minX() + PanelListRow::kSidePadding;
+            EXPECT_GE(picture->frame().minX(), columnStart - 0.5);
+            EXPECT_LE(picture->frame().maxX(),
+                      columnStart + PanelListRow::glyphColumnWidth(metrics.icon) + 0.5);
+            EXPECT_LE(picture->frame().height(), metrics.icon);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ombrix
