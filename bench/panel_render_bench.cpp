@@ -4,12 +4,15 @@
 //   every cell from the catalog's snapshot, the preferences and the hiding state (the panel rebuilds
 //   before every opening and after every change it observes, and a rebuild longer than a frame shows as a
 //   stutter);
-// - the panel's root view over 50 hidden apps at scale 2: the CPU time of its first frame (building the
-//   view graph, laying it out and painting the whole picture), and the time of the render that follows
-//   one change (one cell's notification dot switched on: the model rebuilds, the graph re-renders and
-//   repaints what changed) as a share of the first frame.
+// - the panel's root view over 50 hidden apps at scale 2, as a grid of item cells (argument 0) and as a
+//   list of rows (argument 1): the CPU time of its first frame (building the view graph, laying it out
+//   and painting the whole picture), and the time of the render that follows one change (one cell's
+//   notification dot switched on: the model rebuilds, the graph re-renders and repaints what changed) as
+//   a share of the first frame. The change must re-run the changed cell's body and no other cell's: it
+//   fails when it re-runs as many bodies as there are cells.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -21,6 +24,7 @@
 #include "catalog/menu_bar_catalog.h"
 #include "catalog/running_apps_monitor.h"
 #include "config/bar_order_memory.h"
+#include "config/panel_config.h"
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
 #include "menubar/os_version_flags.h"
@@ -196,7 +200,14 @@ struct RenderedPanel {
                               services.notifications = notifications;
                           }};
 
-    RenderedPanel() = default;
+    // `list`: the panel document asks for the list style.
+    explicit RenderedPanel(bool list) {
+        if (list) {
+            panel.preferences->editPanelConfig(
+                [](PanelConfig& config) { config.layout.style = PanelStyle::list; });
+            panel.runtime.runUntilIdle();
+        }
+    }
     RenderedPanel(const RenderedPanel&) = delete;
     RenderedPanel& operator=(const RenderedPanel&) = delete;
     ~RenderedPanel() { notifications.reset(); }
@@ -217,7 +228,7 @@ double firstFrame(const RenderedPanel& rendered) {
 }
 
 void BM_PanelFirstFrame(benchmark::State& state) {
-    RenderedPanel rendered;
+    RenderedPanel rendered(state.range(0) == 1);
     if (!rendered.panel.isComplete(kHidden)) {
         state.SkipWithError("the panel does not hold one cell per hidden app");
         return;
@@ -229,10 +240,10 @@ void BM_PanelFirstFrame(benchmark::State& state) {
     state.counters["cells"] = static_cast<double>(rendered.panel.model->cells().size());
     state.counters["frame_budget_ratio"] = total / static_cast<double>(state.iterations()) / kFrame;
 }
-BENCHMARK(BM_PanelFirstFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelFirstFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_PanelRerenderAfterOneChange(benchmark::State& state) {
-    RenderedPanel rendered;
+    RenderedPanel rendered(state.range(0) == 1);
     if (!rendered.panel.isComplete(kHidden)) {
         state.SkipWithError("the panel does not hold one cell per hidden app");
         return;
@@ -249,24 +260,32 @@ void BM_PanelRerenderAfterOneChange(benchmark::State& state) {
     graph->image();
     bool on = false;
     double total = 0;
+    std::size_t bodies = 0;
     for (auto _ : state) {
         on = !on;
         rendered.notifications->setState(
             owner, on ? std::optional(OwnerNotificationState{DockBadge{1, false}, Date(), std::nullopt})
                       : std::nullopt);
+        const std::size_t bodiesBefore = graph->statistics().bodiesRun;
         const Clock::time_point start = Clock::now();
         rendered.panel.runtime.runUntilIdle();
         graph->update();
         benchmark::DoNotOptimize(graph->image());
         total += std::chrono::duration<double>(Clock::now() - start).count();
+        bodies = std::max(bodies, graph->statistics().bodiesRun - bodiesBefore);
     }
     if (!rendered.panel.model->showsNotifications(owner) && on) {
         state.SkipWithError("the change did not reach the panel");
         return;
     }
+    if (bodies >= static_cast<std::size_t>(kHidden)) {
+        state.SkipWithError("one cell's change re-ran the bodies of the other cells");
+        return;
+    }
+    state.counters["bodies_rerun"] = static_cast<double>(bodies);
     state.counters["rerender_ratio"] = total / static_cast<double>(state.iterations()) / first;
     state.counters["first_frame_ms"] = first * 1000;
 }
-BENCHMARK(BM_PanelRerenderAfterOneChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelRerenderAfterOneChange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "panel/panel_cell_interaction.h"
 #include "panel/panel_view_model.h"
 #include "panel/views/add_symbol.h"
 #include "panel/views/panel_press_area.h"
@@ -52,12 +53,7 @@ ui::View AddCellView::body() const {
     }
     const ui::State<bool> hovered = isHovered;
     const ui::State<bool> pressed = isPressed;
-    return cell
-        .onChange(model->showCount(), std::function<void(const int64_t&, const int64_t&)>(
-                                          [hovered, pressed](const int64_t&, const int64_t&) {
-                                              hovered.set(false);
-                                              pressed.set(false);
-                                          }))
+    return PanelCellInteraction::forgettingHighlightOnShow(cell, model->showCount(), hovered, pressed)
         .accessibilityElement()
         .accessibilityLabel(localized("panel.addCell.label"))
         .accessibilityHint(localized("Add an app to Ombrix"))

@@ -1,7 +1,9 @@
-// OverflowPanelView: the root view of the panel. From top to bottom: the filter band while typing
-// filters the panel (32 points while its field shows, collapsed but still in the window otherwise, and
-// while the add picker shows), then each visible cell's picture in its slot of the layout plan and, when
-// the panel offers it, the add cell in the slot after the last cell. The whole is framed to the panel's
+// OverflowPanelView: the root view of the panel. From top to bottom: the rename band while a name is
+// being edited in a grid; the filter band while typing filters the panel (32 points while its field
+// shows, collapsed but still in the window otherwise: while the add picker or the rename band shows);
+// then, in a grid, each visible cell (`ItemCellView`) in its slot of the layout plan and, when the panel
+// offers it, the add cell in the slot after the last cell, or in a list the list of rows
+// (`PanelListView`). The whole is framed to the panel's
 // preferred size, hanging from the top. The resolved theme (the override when given, else the theme
 // model's) is handed down as the panel's environment values.
 //

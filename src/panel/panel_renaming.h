@@ -1,12 +1,15 @@
 // PanelRenaming: the inline rename of one panel, as the panel model drives it. The rename itself lives
 // with the personalisation (above the panel); the panel model gets one at construction, through the
-// factory in its services, and asks it the few things its keyboard, rebuild and actions need.
+// factory in its services, and asks it the few things its keyboard, rebuild and actions need, and the
+// views its cells, rows and band show.
 #pragma once
 
 #include <optional>
 
+#include "menubar/menu_bar_item_key.h"
 #include "panel/panel_cell.h"
 #include "runtime/geometry.h"
+#include "ui/view.h"
 
 namespace ombrix {
 
@@ -34,6 +37,15 @@ public:
     virtual void end(bool returningFocus) = 0;
     // After a rebuild: re-anchors the rename on another cell of its app, or saves and ends it.
     virtual void revalidate() = 0;
+
+    // ---- the views the rename shows in the panel (observed: a body that calls them re-renders)
+    // The cell whose name is being edited; none while no rename runs.
+    virtual std::optional<MenuBarItemKey> renamedCellID() const { return std::nullopt; }
+    // The name field with its limit caption, as a list row lays them over itself; empty while no rename
+    // runs. The field's focus ring takes the look of `macOSMajorVersion`.
+    virtual ui::View rowField(int /*macOSMajorVersion*/) const { return ui::View(); }
+    // The band that takes the filter band's place while a rename runs in a grid; empty otherwise.
+    virtual ui::View band(int /*macOSMajorVersion*/) const { return ui::View(); }
 };
 
 }  // namespace ombrix

@@ -388,6 +388,8 @@ public:
     bool showsNotifications(const std::string& ownerID) const;
     void openApp(const Cell& cell);
     void showInFinder(const Cell& cell);
+    // A cell's context menu opened (noted once) or closed; the observers hear either.
+    void contextMenuDidOpen();
     void contextMenuDidClose();
     // Asks the owner to close the panel.
     void requestClose();
@@ -406,6 +408,8 @@ public:
     void quit(const MenuBarItem& item, bool force);
     // The Mac has a built-in battery (read once per program).
     bool hasInternalBattery() const;
+    // The system shows scroll bars always (legacy scrollers), so a scrolling list shows none of its own.
+    bool usesLegacyScrollers() const;
     // The cell size of the layout this panel's group uses.
     PanelCellSize cellSizeInForce() const { return layoutInForce(config_.peek()).cellSize; }
     void consumeContextMenuRequest(const ContextMenuRequest& request);

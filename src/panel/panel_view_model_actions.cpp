@@ -285,6 +285,15 @@ void PanelViewModel::showInFinder(const Cell& cell) {
     }
 }
 
+bool PanelViewModel::usesLegacyScrollers() const {
+    return services_.appearance && services_.appearance->scrollerStyle() == ScrollerStyle::legacy;
+}
+
+void PanelViewModel::contextMenuDidOpen() {
+    isContextMenuOpen_.setIfChanged(true);
+    contextMenuStates_.notify(true);
+}
+
 void PanelViewModel::contextMenuDidClose() {
     isContextMenuOpen_.setIfChanged(false);
     contextMenuClosedAt_ = Runtime::current().clock().now();

@@ -4,6 +4,7 @@
 
 #include "config/personalise_name_rules.h"
 #include "panel/panel_view_model.h"
+#include "personalise/panel_rename_band.h"
 #include "runtime/string_catalog.h"
 
 namespace ombrix {
@@ -226,6 +227,33 @@ std::string PanelRenameModel::fieldAccessibilityLabel() const {
 
 std::string PanelRenameModel::limitBandText() {
     return localized("names.name.limit.band", {kLimit});
+}
+
+void PanelRenameModel::noteLimitReached() const {
+    beep();
+    if (services_.announcements) {
+        services_.announcements->announce(localized("names.name.limit", {kLimit}),
+                                          AnnouncementPriority::high);
+    }
+}
+
+std::optional<MenuBarItemKey> PanelRenameModel::renamedCellID() const {
+    const std::optional<Session>& session = session_.get();
+    return session ? std::optional<MenuBarItemKey>(session->cellID) : std::nullopt;
+}
+
+ui::View PanelRenameModel::rowField(int macOSMajorVersion) const {
+    const std::shared_ptr<PanelRenameModel> self = self_.lock();
+    const std::optional<Session>& session = session_.get();
+    if (!self || !session) {
+        return ui::View();
+    }
+    return renameFieldWithCaption(self, *session, macOSMajorVersion);
+}
+
+ui::View PanelRenameModel::band(int macOSMajorVersion) const {
+    return ui::View(PanelRenameBand{
+        .model = panel_.lock(), .rename = self_.lock(), .macOSMajorVersion = macOSMajorVersion});
 }
 
 }  // namespace ombrix

@@ -102,6 +102,13 @@ public:
 
     std::string fieldAccessibilityLabel() const;
     static std::string limitBandText();
+    // Typing would pass the name limit: the beep, and VoiceOver hears what the limit is.
+    void noteLimitReached() const;
+
+    // ---- the views (panel_rename_band.h)
+    std::optional<MenuBarItemKey> renamedCellID() const override;
+    ui::View rowField(int macOSMajorVersion) const override;
+    ui::View band(int macOSMajorVersion) const override;
 
 private:
     static Task<void> focusLater(std::weak_ptr<PanelRenameModel> weak);

@@ -1,7 +1,9 @@
 // The open panel as the person sees it, light and dark: the default Mac with five apps hidden, the
 // chevron clicked and "w" typed, the screen kept as pictures in the build folder and checked for what
 // needs no fonts: the filter band and its ring above the cells, the add cell's dashed square, and a
-// darker backdrop in dark.
+// darker backdrop in dark. Then the item cells: every picture inside its slot of the grid, nothing drawn
+// in the gaps between slots, and the focus ring on a cell after an arrow key; on macOS 27 too, with an
+// app outside the Applications folder among the icons.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +18,7 @@
 
 #include "host/headless_run.h"
 #include "host/host_options.h"
+#include "panel/panel_grid_plan.h"
 #include "runtime/geometry.h"
 #include "runtime/image.h"
 #include "runtime/json.h"
@@ -29,16 +32,6 @@ namespace {
 const std::vector<std::string> kHidden = {"com.example.weatherdrop", "com.example.clipstack",
                                           "com.example.tallytime", "com.example.vaultkey",
                                           "com.example.nudge"};
-
-// The default scenario with the five apps hidden through Ombrix's defaults, in `appearance`.
-Json scenario(const std::string& appearance) {
-    std::ifstream file(SimScenario::defaultScenarioPath());
-    Json json = Json::parse(std::string(std::istreambuf_iterator<char>(file), {}));
-    json["appearance"] = appearance;
-    json["domains"].push_back(
-        Json{{"domain", "com.velmorn.ombrix"}, {"key", "ox.hiddenOwners"}, {"value", kHidden}});
-    return json;
-}
 
 struct Shot {
     Image picture;
@@ -73,40 +66,64 @@ std::optional<Image> readPicture(const std::filesystem::path& path) {
     return *decoded.image;
 }
 
-// Opens the panel, pictures it, types "w" and pictures it again.
-Shots shoot(const testing::TempDir& folder, const std::string& appearance) {
+// The scenario `file` of the resources with `hidden` hidden through Ombrix's defaults, in `appearance`.
+Json scenarioFrom(const std::filesystem::path& file, const std::vector<std::string>& hidden,
+                  const std::string& appearance) {
+    std::ifstream in(file);
+    Json json = Json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
+    json["appearance"] = appearance;
+    json["domains"].push_back(
+        Json{{"domain", "com.velmorn.ombrix"}, {"key", "ox.hiddenOwners"}, {"value", hidden}});
+    return json;
+}
+
+// Opens the panel of `scenarioJson`, pictures it as `opened`, plays `action` (one script action) and
+// pictures it again as `after`, both kept in the build folder; `name` tells the run's files apart.
+Shots shootAround(const testing::TempDir& folder, const Json& scenarioJson, const std::string& name,
+                  const std::string& action, const std::string& opened, const std::string& after) {
     const std::filesystem::path kept(OMBRIX_HOST_TEST_OUTPUT_DIR);
-    const std::filesystem::path opened = kept / ("panel-" + appearance + "-opened.png");
-    const std::filesystem::path typed = kept / ("panel-" + appearance + ".png");
     HostOptions options;
     options.mode = HostOptions::Mode::headless;
-    options.scenario = folder.path() / ("scenario-" + appearance + ".json");
-    std::ofstream(options.scenario) << scenario(appearance).dump();
-    options.script = folder.path() / ("script-" + appearance + ".json");
+    options.scenario = folder.path() / ("scenario-" + name + ".json");
+    std::ofstream(options.scenario) << scenarioJson.dump();
+    options.script = folder.path() / ("script-" + name + ".json");
     std::ofstream(*options.script) << R"({"actions": [
         {"do": "advance", "seconds": 3},
         {"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron"},
         {"do": "advance", "seconds": 0.5},
         {"do": "screenshot", "file": ")"
-                                   << opened.string() << R"("},
-        {"do": "type", "text": "w"},
+                                   << (kept / opened).string() << R"("},
+        )" << action << R"(,
         {"do": "advance", "seconds": 0.5},
         {"do": "screenshot", "file": ")"
-                                   << typed.string() << R"("}]})";
+                                   << (kept / after).string() << R"("}]})";
     const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.failure;
     const std::optional<Rect> panel = panelFrame(outcome.report["windows"]);
     Shots shots;
-    // The panel keeps its place while typing filters it (its shape is frozen).
+    // The panel keeps its place while typing filters it (its shape is frozen) or the focus moves.
     if (panel) {
-        if (std::optional<Image> picture = readPicture(opened)) {
+        if (std::optional<Image> picture = readPicture(kept / opened)) {
             shots.opened = Shot{std::move(*picture), *panel};
         }
-        if (std::optional<Image> picture = readPicture(typed)) {
+        if (std::optional<Image> picture = readPicture(kept / after)) {
             shots.typed = Shot{std::move(*picture), *panel};
         }
     }
     return shots;
+}
+
+// Opens the panel, pictures it, types "w" and pictures it again.
+Shots shoot(const testing::TempDir& folder, const std::string& appearance) {
+    return shootAround(folder, scenarioFrom(SimScenario::defaultScenarioPath(), kHidden, appearance),
+                       appearance, R"({"do": "type", "text": "w"})", "panel-" + appearance + "-opened.png",
+                       "panel-" + appearance + ".png");
+}
+
+// Opens the panel of `scenarioJson`, pictures it, presses the down arrow and pictures it again.
+Shots shootFocus(const testing::TempDir& folder, const Json& scenarioJson, const std::string& name) {
+    return shootAround(folder, scenarioJson, "cells-" + name, R"({"do": "key", "key": "down"})",
+                       "panel-cells-" + name + "-opened.png", "panel-cells-" + name + "-focused.png");
 }
 
 constexpr double kScale = 2;
@@ -183,6 +200,118 @@ TEST(PanelScreenshotTest, TheOpenPanelShowsItsBandItsRingAndTheAddCellLightAndDa
             << "the add cell's dashed square";
     }
     EXPECT_LT(backdrops[1], backdrops[0] - 0.3) << "the backdrop is darker in dark";
+}
+
+// The grid plan whose size is the panel's: `slots` slots of the default layout, with or without the band.
+std::optional<PanelGridPlan> panelShotPlan(const Rect& panel, int64_t slots) {
+    for (const bool band : {false, true}) {
+        const PanelGridPlan plan(slots, LayoutChoice{}, band, std::nullopt, 0, std::nullopt);
+        if (std::abs(plan.size.width - panel.width()) < 1 &&
+            std::abs(plan.size.height - panel.height()) < 1) {
+            return plan;
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether every pixel of `area` (points) is within `tolerance` of the luminance `background`.
+bool panelShotIsPlain(const Image& image, const Rect& area, double background, double tolerance) {
+    for (double y = area.minY() + 0.25; y < area.maxY(); y += 0.5) {
+        for (double x = area.minX() + 0.25; x < area.maxX(); x += 0.5) {
+            if (std::abs(luminance(image, Point{x, y}) - background) > tolerance) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Checks one panel of `slots` slots, the last the add cell: pictures inside their slots with plain gaps
+// between them, and after the arrow key a ring around one cell that was not there before (in the theme's
+// ring colour, far from the backdrop's luminance).
+void checkCells(const Shots& shots, int64_t slots) {
+    ASSERT_TRUE(shots.opened && shots.typed) << "no panel on screen or no picture";
+    const Rect panel = shots.opened->panel;
+    const std::optional<PanelGridPlan> plan = panelShotPlan(panel, slots);
+    ASSERT_TRUE(plan) << "the panel is " << panel.width() << " × " << panel.height();
+    const Image& opened = shots.opened->picture;
+    const double top = panel.minY() + plan->searchBand;
+    const auto slotOnScreen = [&](int64_t index) {
+        const Rect slot = plan->slotFrame(index);
+        return Rect(panel.minX() + slot.minX(), top + slot.minY(), slot.width(), slot.height());
+    };
+    const Rect first = slotOnScreen(0);
+    const double backdrop = luminance(opened, Point{first.minX() - plan->grid.spacing / 2, first.midY()});
+    for (int64_t i = 0; i < slots; ++i) {
+        SCOPED_TRACE(i);
+        const Rect slot = slotOnScreen(i);
+        // Something is drawn in an item cell's middle (the add cell, last, has only its dashed edge).
+        if (i + 1 < slots) {
+            EXPECT_FALSE(
+                panelShotIsPlain(opened, slot.insetBy(slot.width() / 4, slot.height() / 4), backdrop, 0.05))
+                << "a picture in its slot";
+        }
+        // The gap after the slot, within its row, stays plain: no picture reaches beyond its slot.
+        if (plan->location(i).column + 1 < plan->shape.columns) {
+            const Rect gap(slot.maxX() + 0.5, slot.minY() + 1, plan->grid.spacing - 1, slot.height() - 2);
+            EXPECT_TRUE(panelShotIsPlain(opened, gap, backdrop, 0.05)) << "the gap after the slot";
+        }
+    }
+    // The ring after the arrow key: 1 point inside some slot's left edge, apart from what was there before.
+    const Image& focused = shots.typed->picture;
+    bool ring = false;
+    for (int64_t i = 0; i < slots && !ring; ++i) {
+        const Rect slot = slotOnScreen(i);
+        const Point edge{slot.minX() + 1, slot.midY()};
+        ring = std::abs(luminance(focused, edge) - luminance(opened, edge)) > 0.1;
+    }
+    EXPECT_TRUE(ring) << "the focus ring after a key press";
+}
+
+TEST(PanelScreenshotTest, EachCellsPictureStaysInItsSlotAndAKeyPressDrawsTheRingLightAndDark) {
+    testing::TempDir folder;
+    for (const std::string appearance : {"light", "dark"}) {
+        SCOPED_TRACE(appearance);
+        const Json json = scenarioFrom(SimScenario::defaultScenarioPath(), kHidden, appearance);
+        // The five hidden apps and the add cell.
+        checkCells(shootFocus(folder, json, appearance), static_cast<int64_t>(kHidden.size()) + 1);
+    }
+}
+
+TEST(PanelScreenshotTest, OnMacOS27TheCellsOfAnAppOutsideApplicationsShowInTheirSlotsToo) {
+    testing::TempDir folder;
+    const std::filesystem::path file = SimScenario::defaultScenarioPath().parent_path() / "macos27.json";
+    // Dispatch runs from ~/Applications: macOS hides it along with the hidden ones, a collateral cell.
+    const std::vector<std::string> hidden = {"com.example.weatherdrop", "com.example.clipstack"};
+    for (const std::string appearance : {"light", "dark"}) {
+        SCOPED_TRACE(appearance);
+        const Shots shots =
+            shootFocus(folder, scenarioFrom(file, hidden, appearance), "macos27-" + appearance);
+        ASSERT_TRUE(shots.opened) << "no panel on screen";
+        // The two hidden apps, the apps macOS hides with them, and the add cell: the most slots of a grid
+        // of the panel's size whose last item cell (before the add cell) shows something.
+        std::optional<int64_t> slots;
+        for (int64_t n = 12; n >= 3 && !slots; --n) {
+            const std::optional<PanelGridPlan> plan = panelShotPlan(shots.opened->panel, n);
+            if (!plan) {
+                continue;
+            }
+            const Rect last = plan->slotFrame(n - 2);
+            const Rect panel = shots.opened->panel;
+            const Rect onScreen(panel.minX() + last.minX(), panel.minY() + plan->searchBand + last.minY(),
+                                last.width(), last.height());
+            const double backdrop =
+                luminance(shots.opened->picture, Point{panel.maxX() - 2, panel.maxY() - 2});
+            if (!panelShotIsPlain(shots.opened->picture,
+                                  onScreen.insetBy(onScreen.width() / 4, onScreen.height() / 4), backdrop,
+                                  0.05)) {
+                slots = n;
+            }
+        }
+        ASSERT_TRUE(slots) << "no grid of the panel's size";
+        EXPECT_GT(*slots, 3) << "the collateral cell of the app outside Applications";
+        checkCells(shots, *slots);
+    }
 }
 
 }  // namespace

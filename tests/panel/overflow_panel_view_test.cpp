@@ -83,7 +83,9 @@ TEST_F(OverflowPanelViewTest, WithoutTypingToFilterThereIsNoBandAndNoField) {
     makePanel(false, false);
     auto harness = harnessFor();
     EXPECT_FALSE(harness->find("Filter hidden items"));
-    EXPECT_FALSE(harness->findKind("Representable"));
+    EXPECT_FALSE(harness->find<PanelSearchField>());
+    // The only representables are the cells' mouse areas.
+    EXPECT_EQ(harness->root().findAllKind("Representable").size(), model->cells().size());
 }
 
 TEST_F(OverflowPanelViewTest, AHiddenFieldStaysAtNoHeightAndASuspendedOneIsDisabled) {

@@ -5,9 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "panel/item_cell_view.h"
+#include "panel/overflow_panel_view.h"
+#include "panel/panel_list_view.h"
 #include "panel_model_fixture.h"
+#include "personalise/panel_rename_band.h"
 #include "personalise/panel_rename_model.h"
+#include "runtime/string_catalog.h"
 #include "ui/key_press.h"
+#include "ui/view_harness.h"
 
 namespace ombrix {
 namespace {
@@ -241,6 +247,108 @@ TEST_F(PanelRenameTest, DuringARenameThePanelLeavesEveryKeyToTheFieldButSwallows
     EXPECT_FALSE(rename->isRenaming());
     EXPECT_EQ(label("com.example.maps"), "Atlas");
     EXPECT_FALSE(model->search().isSuspended());
+}
+
+TEST_F(PanelRenameTest, TheBandShowsThePictureTheFieldAndFromFortyCharactersTheCaption) {
+    makePanel();
+    rename->begin(cell("com.example.maps"));
+    runUntilIdle();
+    ui::ViewHarness harness(OverflowPanelView{.model = model},
+                            ui::ViewHarness::Options{.size = model->preferredSize()});
+    harness.update();
+    std::optional<ui::ViewNode> band = harness.find<PanelRenameBand>();
+    ASSERT_TRUE(band);
+    EXPECT_EQ(band->frame().height(), PanelRenameBand::kHeight);
+    EXPECT_TRUE(harness.find<PanelRenamePicture>());
+    std::optional<ui::ViewNode> field = harness.find(rename->fieldAccessibilityLabel());
+    ASSERT_TRUE(field);
+    EXPECT_FALSE(harness.find<PanelRenameLimitText>());
+
+    rename->setText(std::string(39, 'x'));
+    runUntilIdle();
+    harness.update();
+    EXPECT_FALSE(harness.find<PanelRenameLimitText>());
+    rename->setText(std::string(40, 'x'));
+    runUntilIdle();
+    harness.update();
+    EXPECT_TRUE(harness.find<PanelRenameLimitText>());
+    EXPECT_TRUE(harness.findText(PanelRenameModel::limitBandText()));
+    // Whitespace collapses below the limit: no caption however long the raw text.
+    rename->setText(std::string(20, 'x') + std::string(30, ' ') + std::string(10, 'y'));
+    runUntilIdle();
+    harness.update();
+    EXPECT_FALSE(harness.find<PanelRenameLimitText>());
+
+    // Typing in the field reaches the model.
+    harness.click(Point{field->frame().midX(), field->frame().midY()});
+    rename->setText("");
+    runUntilIdle();
+    ASSERT_TRUE(harness.type("Atlas"));
+    runUntilIdle();
+    EXPECT_EQ(rename->text(), "Atlas");
+    ASSERT_TRUE(harness.type("\r"));
+    runUntilIdle();
+    EXPECT_EQ(label("com.example.maps"), "Atlas");
+    harness.update();
+    EXPECT_FALSE(harness.find<PanelRenameBand>().has_value() &&
+                 harness.find<PanelRenameBand>()->frame().height() > 0);
+}
+
+TEST_F(PanelRenameTest, TheBandPictureShrinksToSixteenPointsHighAndAtMostOneAndAHalfWide) {
+    struct Case {
+        Size natural;
+        Size drawn;
+    };
+    const Case cases[] = {
+        {{36, 18}, {24, 12}}, {{10, 10}, {10, 10}}, {{18, 36}, {8, 16}}, {{0, 0}, {16, 16}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.natural.width);
+        EXPECT_EQ(PanelListRow::glyphSize(c.natural, PanelRenameBand::kPictureSide), c.drawn);
+    }
+}
+
+TEST_F(PanelRenameTest, TypingPastTheLimitBeepsAndSaysWhatTheLimitIs) {
+    makePanel();
+    rename->noteLimitReached();
+    EXPECT_EQ(spoken(), std::vector<std::string>{localized("names.name.limit", {PanelRenameModel::kLimit})});
+}
+
+TEST_F(PanelRenameTest, ARenamedRowHidesItsTextsAndRingAndNoRowOrCellShowsATooltip) {
+    makePanel();
+    preferences->editPanelConfig([](PanelConfig& config) { config.layout.style = PanelStyle::list; });
+    runUntilIdle();
+    const PanelCell maps = cell("com.example.maps");
+    rename->begin(maps);
+    runUntilIdle();
+    ASSERT_FALSE(rename->isRenamingInGrid());
+    ASSERT_EQ(model->cells()[*model->focusedIndex()].id, maps.id);
+    ui::ViewHarness harness(OverflowPanelView{.model = model},
+                            ui::ViewHarness::Options{.size = model->preferredSize()});
+    harness.update();
+    EXPECT_FALSE(harness.find<PanelRenameBand>()) << "a list shows no band";
+    EXPECT_TRUE(harness.find(rename->fieldAccessibilityLabel())) << "the row carries the field";
+    for (const ui::ViewNode& row : harness.findAll<PanelListRow>()) {
+        const PanelListRow* value = row.value<PanelListRow>();
+        const bool renamed = value->cell.id == maps.id;
+        bool ring = false;
+        for (const ui::ViewNode& shape : row.findAllKind("Shape")) {
+            ring =
+                ring || (shape.property("drawing") == "strokeBorder" && shape.property("lineWidth") == "2");
+        }
+        EXPECT_FALSE(ring) << "no ring on the focused row while it is renamed";
+        for (const ui::ViewNode& opacity : row.findAllKind("Opacity")) {
+            if (renamed && opacity.findKind("Text") && !opacity.findKind("Image")) {
+                EXPECT_EQ(opacity.property("opacity"), "0");
+            }
+        }
+    }
+    // No tooltip anywhere while the rename runs.
+    ui::ViewHarness cellHarness(
+        ui::View(ItemCellView{.cell = model->cells()[0], .index = 0, .model = model}).frame(60, 60),
+        ui::ViewHarness::Options{.size = {60, 60}});
+    cellHarness.hover(Point{30, 30});
+    advance(std::chrono::seconds(3));
+    EXPECT_EQ(cellHarness.tooltip(), std::nullopt);
 }
 
 }  // namespace

@@ -8,19 +8,23 @@
 
 namespace ombrix {
 
+render::StrokeStyle AddSymbol::dashes() {
+    render::StrokeStyle stroke;
+    stroke.lineWidth = 1;
+    stroke.cap = render::LineCap::butt;
+    stroke.join = render::LineJoin::miter;
+    stroke.miterLimit = render::StrokeStyle::kDefaultMiterLimit;
+    stroke.dash = {kDashOn, kDashOff};
+    return stroke;
+}
+
 ui::View AddSymbol::body() const {
     const bool increased = ui::environment().colorSchemeContrast == ui::ColorSchemeContrast::increased;
-    render::StrokeStyle dashes;
-    dashes.lineWidth = 1;
-    dashes.cap = render::LineCap::butt;
-    dashes.join = render::LineJoin::miter;
-    dashes.miterLimit = render::StrokeStyle::kDefaultMiterLimit;
-    dashes.dash = {kDashOn, kDashOff};
     return ui::zstack(
                {
                    ui::Shape::roundedRectangle(cornerRadius(side), ui::RoundedCornerStyle::continuous)
                        .strokeBorder(increased ? ui::ShapeStyle::separator() : ui::ShapeStyle::tertiary(),
-                                     dashes),
+                                     dashes()),
                    ui::symbol("plus")
                        .font(ui::Font::system(plusSize(side), render::FontWeight::medium))
                        .foregroundStyle(ui::ShapeStyle::secondary()),

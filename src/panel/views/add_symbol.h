@@ -3,6 +3,7 @@
 // contrast the dashes take the separator colour. Hidden from VoiceOver (its cell speaks for it).
 #pragma once
 
+#include "render/canvas.h"
 #include "ui/view.h"
 
 namespace ombrix {
@@ -17,6 +18,9 @@ struct AddSymbol {
 
     static double cornerRadius(double side) { return kCornerRatio * side; }
     static double plusSize(double side) { return kPlusRatio * side; }
+    // The panel's dashed outline, 1 point wide, 3 points on and 2 off with butt caps: the add square's,
+    // and a dragged cell's.
+    static render::StrokeStyle dashes();
 
     ui::View body() const;
 };

@@ -8,23 +8,6 @@
 
 namespace ombrix {
 
-namespace {
-
-// The tile's corner radius, as a share of its side.
-constexpr double kCornerShare = 0.25;
-// How far the gradient's top colour is blended toward white.
-constexpr double kTopWhiteShare = 0.22;
-// The tile's symbol and the bare symbol, as shares of the side.
-constexpr double kTileSymbolShare = 0.6;
-constexpr double kBareSymbolShare = 0.8;
-
-render::Color renderColor(Rgba8 c, double towardWhite = 0) {
-    const auto channel = [&](uint8_t v) { return (v + (255 - v) * towardWhite) / 255.0; };
-    return render::Color{channel(c.r), channel(c.g), channel(c.b), c.a / 255.0};
-}
-
-}  // namespace
-
 std::optional<SystemItemTile> SystemItemTile::tile(const std::string& systemID) {
     const std::optional<SystemItemUnits::Unit> unit = SystemItemUnits::unit(systemID);
     if (!unit) {
@@ -62,6 +45,12 @@ Rgba8 SystemItemTile::color(Tint tint) {
     return {142, 142, 147, 255};
 }
 
+render::Color SystemItemTile::gradientColor(Tint tint, double towardWhite) {
+    const Rgba8 c = color(tint);
+    const auto channel = [&](uint8_t v) { return (v + (255 - v) * towardWhite) / 255.0; };
+    return render::Color{channel(c.r), channel(c.g), channel(c.b), c.a / 255.0};
+}
+
 Image SystemItemTile::image(const SymbolLibrary& symbols, double side, double scale) const {
     const int pixels = static_cast<int>(std::ceil(side * scale));
     ImageResult target = Image::create(pixels, pixels, scale);
@@ -73,7 +62,7 @@ Image SystemItemTile::image(const SymbolLibrary& symbols, double side, double sc
     render::LinearGradient gradient;
     gradient.start = Point{0, 0};
     gradient.end = Point{0, side};
-    gradient.stops = {{0, renderColor(color(tint), kTopWhiteShare)}, {1, renderColor(color(tint))}};
+    gradient.stops = {{0, gradientColor(tint, kTopWhiteShare)}, {1, gradientColor(tint)}};
     canvas.clipToRoundedRect(whole, side * kCornerShare);
     canvas.fillRect(whole, gradient);
     SymbolConfiguration configuration;

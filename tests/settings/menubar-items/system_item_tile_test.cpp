@@ -5,10 +5,12 @@
 
 #include "settings/menubar-items/menu_bar_items_settings_view.h"
 #include "settings/menubar-items/system_item_tile.h"
+#include "settings/menubar-items/system_item_tile_view.h"
 #include "settings/menubar-items/system_item_ui.h"
 #include "sim/sim_world.h"
 #include "support/test_runtime.h"
 #include "support/world_builder.h"
+#include "ui/view_harness.h"
 
 namespace ombrix {
 namespace {
@@ -94,6 +96,30 @@ TEST_F(OpenMenuBarSettingsTest, FallsBackFromThePaneToSystemSettingsToTheBeep) {
         Platform platform = world->platform();
         MenuBarItemsSettingsView::openMenuBarSettings(*platform.workspace, *platform.application);
         EXPECT_EQ(world->beepCount(), 1);
+    }
+}
+
+TEST(SystemItemTileViewTest, TheTileFillsItsSideInTheTintsGradientAndBordersItWithIncreasedContrast) {
+    testing::TestRuntime runtime;
+    for (const ui::ColorSchemeContrast contrast :
+         {ui::ColorSchemeContrast::standard, ui::ColorSchemeContrast::increased}) {
+        ui::EnvironmentValues environment;
+        environment.colorSchemeContrast = contrast;
+        ui::ViewHarness harness(SystemItemTileView{.tile = {"wifi", Tint::deepGreen}, .side = 20},
+                                ui::ViewHarness::Options{.size = {20, 20}, .environment = environment});
+        const Image shot = harness.render();
+        EXPECT_EQ(harness.root().frame().size, (Size{20, 20}));
+        // The bottom shows the tint itself, the top the tint blended toward white.
+        const Rgba8 bottom = shot.pixel(20, 35);
+        const Rgba8 top = shot.pixel(20, 5);
+        EXPECT_NEAR(bottom.g, 138, 12);
+        EXPECT_GT(top.r, bottom.r);
+        bool bordered = false;
+        for (const ui::ViewNode& shape : harness.root().findAllKind("Shape")) {
+            bordered = bordered || shape.property("drawing") == "strokeBorder";
+        }
+        EXPECT_EQ(bordered, contrast == ui::ColorSchemeContrast::increased);
+        EXPECT_EQ(harness.accessibility().find("wifi"), nullptr);
     }
 }
 
