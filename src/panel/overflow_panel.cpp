@@ -2,6 +2,7 @@
 
 #include "platform/application.h"
 #include "runtime/string_catalog.h"
+#include "ui/platform_symbol_source.h"
 
 namespace ombrix {
 
@@ -28,7 +29,14 @@ OverflowPanel::OverflowPanel(Services services, ui::View content) : services_(st
     window_->setCanBecomeKey(true);
     // The window list and assistive apps name the panel by it.
     window_->setTitle(localized(kAccessibilityLabelKey));
-    content_ = std::make_unique<ui::HostingView>(std::move(content), window_, services_.hosting);
+    ui::HostingView::Options hosting = services_.hosting;
+    environment_ = hosting.environment;
+    if (!hosting.symbols && services_.symbols) {
+        symbolSource_ = std::make_unique<ui::PlatformSymbolSource>(services_.symbols);
+        hosting.symbols = symbolSource_.get();
+    }
+    content_ = std::make_unique<ui::HostingView>(std::move(content), window_, std::move(hosting));
+    updateEnvironment();
     // Key equivalents first, as a panel's performKeyEquivalent precedes its keyDown; the views take the
     // rest.
     window_->setEventHandler([this, alive = std::weak_ptr<bool>(alive_)](const Event& event) {
@@ -42,8 +50,29 @@ OverflowPanel::OverflowPanel(Services services, ui::View content) : services_(st
             if (!window_->appearance()) {
                 ++outlineRedraws_;
             }
+            updateEnvironment();
         });
+        displayOptionsObservation_ = services_.appearance->observeDisplayOptions(
+            [this](const AccessibilityDisplayOptions&) { updateEnvironment(); });
     }
+}
+
+void OverflowPanel::updateEnvironment() {
+    ui::EnvironmentValues& environment = environment_;
+    const AccessibilityDisplayOptions options =
+        services_.appearance ? services_.appearance->displayOptions() : AccessibilityDisplayOptions{};
+    const ui::ColorScheme scheme =
+        isDark(outlineAppearance()) ? ui::ColorScheme::dark : ui::ColorScheme::light;
+    const ui::ColorSchemeContrast contrast =
+        options.increaseContrast ? ui::ColorSchemeContrast::increased : ui::ColorSchemeContrast::standard;
+    if (environment.colorScheme == scheme && environment.colorSchemeContrast == contrast &&
+        environment.accessibilityReduceMotion == options.reduceMotion) {
+        return;
+    }
+    environment.colorScheme = scheme;
+    environment.colorSchemeContrast = contrast;
+    environment.accessibilityReduceMotion = options.reduceMotion;
+    content_->graph().setEnvironment(environment);
 }
 
 void OverflowPanel::handle(const Event& event) {
@@ -69,6 +98,7 @@ void OverflowPanel::applyTheme(const PanelTheme::Resolved& theme) {
     } else if (current) {
         window_->setAppearance(std::nullopt);
     }
+    updateEnvironment();
     if (outlineHidden_ == theme.showsOutline) {
         outlineHidden_ = !theme.showsOutline;
         ++outlineRedraws_;

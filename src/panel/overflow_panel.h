@@ -5,7 +5,9 @@
 //
 // Main thread. Built once by the panel controller and kept for the life of the program; the controller
 // orders it front and out. Themes arrive at any time, also while it is hidden. The outline takes no
-// clicks (they reach the content) and its colour follows the system appearance.
+// clicks (they reach the content) and its colour follows the system appearance. The views draw in the
+// window's appearance (the theme's forced one, else the system's), with the system's contrast and motion
+// settings, and follow each change of them.
 #pragma once
 
 #include <memory>
@@ -14,11 +16,13 @@
 
 #include "platform/appearance.h"
 #include "platform/event.h"
+#include "platform/symbol_library.h"
 #include "platform/window.h"
 #include "platform/windows.h"
 #include "themes/panel_theme_resolved.h"
 #include "themes/themed_backdrop.h"
 #include "ui/hosting_view.h"
+#include "ui/symbol_source.h"
 #include "ui/view.h"
 
 namespace ombrix {
@@ -37,6 +41,8 @@ public:
         // May be empty: the panel then handles no Edit shortcut of its own.
         EditKeyEquivalent editKeyEquivalent;
         ui::HostingView::Options hosting;
+        // May be none: the views draw no symbols, unless `hosting` names a source of its own.
+        std::shared_ptr<SymbolLibrary> symbols;
     };
 
     static constexpr double kCornerRadius = 16;
@@ -75,6 +81,9 @@ public:
 
 private:
     void handle(const Event& event);
+    // The views' colour scheme, contrast and motion, from the window's appearance and the system's
+    // display options; the views update only when one of them changed.
+    void updateEnvironment();
 
     Services services_;
     std::shared_ptr<Window> window_;
@@ -83,6 +92,10 @@ private:
     bool outlineHidden_ = true;
     int64_t outlineRedraws_ = 0;
     Subscription appearanceObservation_;
+    Subscription displayOptionsObservation_;
+    std::unique_ptr<ui::SymbolSource> symbolSource_;
+    // What the views were last given.
+    ui::EnvironmentValues environment_;
     // Lets events that arrive after the panel is gone find out.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

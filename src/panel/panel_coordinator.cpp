@@ -178,6 +178,7 @@ PanelCoordinator::Services PanelCoordinator::Services::of(const Platform& platfo
     services.hosting.menus = platform.menus;
     services.hosting.pasteboard = platform.pasteboard;
     services.hosting.inputMethod = platform.inputMethod;
+    services.symbols = platform.symbols;
     return services;
 }
 
@@ -203,6 +204,7 @@ void PanelCoordinator::build() {
     panelServices.appearance = services_.appearance;
     panelServices.macOSMajorVersion = services_.macOSMajorVersion;
     panelServices.hosting = services_.hosting;
+    panelServices.symbols = services_.symbols;
     if (services_.outside) {
         panelServices.editKeyEquivalent = [outside =
                                                std::weak_ptr<Outside>(services_.outside)](const Event& e) {

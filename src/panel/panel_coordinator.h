@@ -91,6 +91,8 @@ public:
         // May be empty: the hand-off then only closes the panel.
         ShowSettings showSettings;
         ui::HostingView::Options hosting;
+        // May be none: the panel draws no symbols.
+        std::shared_ptr<SymbolLibrary> symbols;
 
         // The platform's part of the services, on the macOS version the program runs on.
         static Services of(const Platform& platform, const OSVersionFlags& flags);

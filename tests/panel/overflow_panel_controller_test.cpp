@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -389,6 +390,48 @@ TEST_F(OverflowPanelControllerTest, AThemeForcesTheAppearanceOnlyOnAChangeAndThe
     runUntilIdle();
     EXPECT_EQ(panel.outlineAppearance(), AppearanceName::darkAqua);
     EXPECT_EQ(panel.outlineRedraws(), before + 1);
+}
+
+// Records the environment its body was last built in.
+struct PanelEnvironmentProbe {
+    std::shared_ptr<ui::EnvironmentValues> seen;
+    ui::View body() const {
+        *seen = ui::environment();
+        return ui::View();
+    }
+};
+
+TEST_F(OverflowPanelControllerTest, TheViewsDrawInTheWindowsAppearanceWithTheSystemsContrastAndMotion) {
+    auto seen = std::make_shared<ui::EnvironmentValues>();
+    OverflowPanel::Services services;
+    services.windows = platform.windows;
+    services.appearance = platform.appearance;
+    services.macOSMajorVersion = 26;
+    OverflowPanel panel(services, ui::View(PanelEnvironmentProbe{seen}));
+    const auto drawn = [&] {
+        panel.content().graph().update();
+        return std::tuple(seen->colorScheme, seen->colorSchemeContrast, seen->accessibilityReduceMotion);
+    };
+    using ui::ColorScheme;
+    using ui::ColorSchemeContrast;
+    EXPECT_EQ(drawn(), std::tuple(ColorScheme::light, ColorSchemeContrast::standard, false));
+
+    world->setEffectiveAppearance(AppearanceName::darkAqua);
+    runUntilIdle();
+    EXPECT_EQ(drawn(), std::tuple(ColorScheme::dark, ColorSchemeContrast::standard, false));
+
+    world->setAccessibilityDisplayOptions({.increaseContrast = true, .reduceMotion = true});
+    runUntilIdle();
+    EXPECT_EQ(drawn(), std::tuple(ColorScheme::dark, ColorSchemeContrast::increased, true));
+
+    // A theme that forces light content wins over the dark system, until it forces nothing again.
+    PanelTheme::Resolved forcedLight;
+    forcedLight.content = PanelTheme::Content::aqua;
+    forcedLight.isContentFixed = true;
+    panel.applyTheme(forcedLight);
+    EXPECT_EQ(drawn(), std::tuple(ColorScheme::light, ColorSchemeContrast::increased, true));
+    panel.applyTheme(PanelTheme::Resolved());
+    EXPECT_EQ(drawn(), std::tuple(ColorScheme::dark, ColorSchemeContrast::increased, true));
 }
 
 TEST_F(OverflowPanelControllerTest, TheFirstFrameIsLoggedOnceAndNotAfterAClose) {
