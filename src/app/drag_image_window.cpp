@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "panel/views/glyph_backing.h"
 #include "runtime/main_thread.h"
 #include "ui/containers.h"
 #include "ui/font.h"
@@ -62,7 +63,12 @@ DragImageWindow::DragImageWindow(Services services, Picture picture, int64_t cou
     backdrop_ = std::make_unique<ThemedBackdrop>(window_, services_.appearance, services_.macOSMajorVersion,
                                                  false, true, kCornerRadius);
     backdrop_->apply(theme, false);
-    content_ = std::make_unique<ui::HostingView>(body(), window_, services_.hosting);
+    // The picture's backing and a template's colour follow the appearance the picture is shown in.
+    ui::HostingView::Options hosting = services_.hosting;
+    const AppearanceName shown = window_->appearance().value_or(
+        services_.appearance ? services_.appearance->effectiveAppearance() : AppearanceName::aqua);
+    hosting.environment.colorScheme = isDark(shown) ? ui::ColorScheme::dark : ui::ColorScheme::light;
+    content_ = std::make_unique<ui::HostingView>(body(), window_, std::move(hosting));
 }
 
 Rect DragImageWindow::backdropFrame() const {
@@ -74,13 +80,14 @@ ui::View DragImageWindow::body() const {
     const Rect backdrop = backdropFrame();
     const Size size = windowSize(picture_.size);
     std::vector<ui::View> layers;
-    layers.push_back(ui::image(picture_.image)
-                         .resizable()
-                         .renderingMode(picture_.isTemplate ? ui::ImageRenderingMode::asTemplate
-                                                            : ui::ImageRenderingMode::original)
-                         .interpolation(ui::ImageInterpolation::high)
-                         .aspectRatio(ui::ContentMode::fit)
-                         .foregroundStyle(ui::ShapeStyle::primary())
+    layers.push_back(glyphBacked(ui::image(picture_.image)
+                                     .resizable()
+                                     .renderingMode(picture_.isTemplate ? ui::ImageRenderingMode::asTemplate
+                                                                        : ui::ImageRenderingMode::original)
+                                     .interpolation(ui::ImageInterpolation::high)
+                                     .aspectRatio(ui::ContentMode::fit)
+                                     .foregroundStyle(ui::ShapeStyle::primary()),
+                                 picture_.barTone)
                          .frame(picture_.size.width, picture_.size.height)
                          .frame(backdrop.width(), backdrop.height())
                          .offset(backdrop.minX(), backdrop.minY()));

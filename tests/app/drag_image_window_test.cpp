@@ -17,7 +17,9 @@ protected:
         world = build(testing::WorldBuilder().display(1000, 800));
         platform = world->platform();
     }
-    std::shared_ptr<DragImageWindow> make(Size picture, int64_t count) {
+    std::shared_ptr<DragImageWindow> make(Size picture, int64_t count,
+                                          std::optional<GlyphExtractor::BarTone> tone = std::nullopt,
+                                          Image image = Image()) {
         DragImageWindow::Services services;
         services.windows = platform.windows;
         services.appearance = platform.appearance;
@@ -25,8 +27,9 @@ protected:
         services.hosting.windows = platform.windows;
         PanelTheme::Input input;
         input.macOSMajorVersion = 26;
-        return DragImageWindow::make(services, DragImageWindow::Picture{Image(), picture, true, std::nullopt},
-                                     count, PanelTheme::resolve(input));
+        return DragImageWindow::make(services,
+                                     DragImageWindow::Picture{std::move(image), picture, !tone, tone}, count,
+                                     PanelTheme::resolve(input));
     }
 
     std::shared_ptr<SimWorld> world;
@@ -63,6 +66,41 @@ TEST_F(DragImageWindowTest, SizesBadgesAndHowItFloats) {
         if (badge) {
             // Centred 3 points inside the backdrop's top-right corner.
             EXPECT_EQ(badge->frame().center().x, 8 + c.backdrop.width - 3) << c.count;
+        }
+    }
+}
+
+TEST_F(DragImageWindowTest, AColouredPictureFromADarkBarGetsItsBackingOnlyInALightAppearance) {
+    Image clear = Image::create(22, 22).image.value();
+    // The picture is transparent: its middle shows the plate behind it, if any (the backdrop is the
+    // window's, not the views').
+    const auto middle = [&](std::optional<GlyphExtractor::BarTone> tone) {
+        auto picture = make(Size{22, 22}, 1, tone, clear);
+        runUntilIdle();
+        Image drawn = picture->content().graph().image();
+        const double scale = drawn.scale();
+        return drawn.pixel(static_cast<int>(28 * scale), static_cast<int>(28 * scale));
+    };
+    const struct {
+        AppearanceName appearance;
+        std::optional<GlyphExtractor::BarTone> tone;
+        int alpha;  // 0: no plate
+        uint8_t grey;
+    } cases[] = {
+        {AppearanceName::aqua, std::nullopt, 0, 0},
+        {AppearanceName::aqua, GlyphExtractor::BarTone::dark, 153, 0},
+        {AppearanceName::aqua, GlyphExtractor::BarTone::light, 0, 0},
+        {AppearanceName::darkAqua, GlyphExtractor::BarTone::dark, 0, 0},
+        {AppearanceName::darkAqua, GlyphExtractor::BarTone::light, 191, 255},
+    };
+    for (const auto& c : cases) {
+        world->setEffectiveAppearance(c.appearance);
+        runUntilIdle();
+        const Rgba8 pixel = middle(c.tone);
+        SCOPED_TRACE(static_cast<int>(c.appearance));
+        EXPECT_NEAR(pixel.a, c.alpha, 2);
+        if (c.alpha > 0) {
+            EXPECT_NEAR(pixel.r, c.grey, 2);
         }
     }
 }
