@@ -14,7 +14,7 @@ Task<std::optional<MenuSessionMonitor::Evidence>> ItemOpener::clickEvidence(cons
     const std::optional<std::string> bundlePath =
         item.owner.parentPath ? item.owner.parentPath : item.owner.bundlePath;
     co_return co_await env_.sessions->waitForOpen(item.pid, item.owner.bundleID, bundlePath,
-                                                    std::move(baseline), within, false, {}, {}, false);
+                                                  std::move(baseline), within, false, {}, {}, false);
 }
 
 Task<void> ItemOpener::holdForClick(std::shared_ptr<RevealLease> lease, std::set<uint32_t> baseline,
