@@ -1,7 +1,9 @@
-// ItemOpener: opens the menu of a hidden menu bar icon. This part of it is what an open reads and does
-// at the moment it acts: where the icon really is now (its app's Accessibility element and frame, the
-// frames the system menu bar agent draws, the status window a peek moved), whether a move has taken
-// effect, and the click it posts at the icon.
+// ItemOpener: opens the menu of a hidden menu bar icon as if the person had clicked it. Callers ask with
+// `open` and stop everything with `cancel` (both described with the requests, at the end of the class);
+// the newest request always wins. The first part of the class is what an open reads and does at the
+// moment it acts: where the icon really is now (its app's Accessibility element and frame, the frames
+// the system menu bar agent draws, the status window a peek moved), whether a move has taken effect,
+// and the click it posts at the icon.
 //
 // Thread and ownership. One instance per running program, made by the application environment and kept
 // for the life of the program; main thread only. Accessibility reads leave the main thread: each runs as
