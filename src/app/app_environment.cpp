@@ -11,6 +11,7 @@
 #include "app/permission_center.h"
 #include "app/privacy_guard.h"
 #include "app/privacy_guard_reactions.h"
+#include "app/reveal_hint_adapter.h"
 #include "app/watchdog.h"
 #include "catalog/installed_apps_index.h"
 #include "catalog/known_owners_store.h"
@@ -40,7 +41,9 @@
 #include "notifications/notification_reactor.h"
 #include "notifications/notification_revealer.h"
 #include "opening/clock_assist.h"
+#include "opening/item_opener.h"
 #include "opening/open_strategy_store.h"
+#include "opening/opener_geometry.h"
 #include "panel/panel_coordinator.h"
 #include "panel/panel_view_model.h"
 #include "panel/views/reveal_hint.h"
@@ -53,6 +56,7 @@
 #include "runtime/main_thread.h"
 #include "runtime/observation.h"
 #include "runtime/subscription.h"
+#include "settings/menubar-items/system_item_rows.h"
 #include "settings/settings_window_controller.h"
 #include "themes/panel_theme_environment.h"
 #include "themes/panel_theme_model.h"
@@ -267,7 +271,39 @@ void AppEnvironment::build() {
     revealHint_ = RevealHint::make({platform.windows, platform.screens, platform.appearance,
                                     platform.announcements, static_cast<int>(flags.major())});
     // 14. opener: ItemOpener with catalog, hiding, preferences, strategies, sessions, running and
-    //     systemItems.
+    //     systemItems; its caption is the one reveal hint, held weakly.
+    {
+        ItemOpener::Environment opening;
+        opening.accessibility = platform.accessibility;
+        opening.workspace = platform.workspace;
+        opening.windowList = platform.windowList;
+        opening.displays = platform.displays;
+        opening.screens = platform.screens;
+        opening.statusBar = platform.statusBar;
+        opening.quartzEvents = platform.quartzEvents;
+        opening.windows = platform.windows;
+        opening.program = owner->context;
+        opening.currentDisplays = [geometry] { return OpenerGeometry::currentDisplays(*geometry); };
+        opening.systemItemID = [flags](const MenuBarItem& item) {
+            return OpenerGeometry::systemItemID(item, flags);
+        };
+        opening.sessions = sessions_;
+        opening.strategies = strategies_;
+        opening.running = running_;
+        opening.ownPID = ownPID;
+        opening.flags = flags;
+        ItemOpener::RequestServices requests;
+        requests.catalog = catalog_;
+        requests.hiding = hiding_;
+        requests.preferences = preferences_;
+        requests.processes = platform.processes;
+        requests.codeSignatures = platform.codeSignatures;
+        requests.fileSystem = platform.fileSystem;
+        requests.systemItemName = [](const std::string& id) { return SystemItemRows::name(id); };
+        opener_ = std::make_shared<ItemOpener>(
+            std::move(opening), ItemOpener::HoldServices{std::make_shared<RevealHintAdapter>(revealHint_)},
+            std::move(requests));
+    }
     // 15. imageCache: ItemImageCache in its default folder (none without Application Support).
     // 16. images: CapturedImageProvider with imageCache, catalog and an AppIconImageProvider fallback.
     // 17. bundleGlyphs: BundleGlyphProvider with catalog.
@@ -296,6 +332,10 @@ void AppEnvironment::build() {
             std::shared_ptr<const OwnChangeInstant>(owner->context, &owner->context->ownChange()), ownPID};
         services.runJob = [capturer, runner](CaptureCoordinator::Job job) {
             return CaptureJobRunner::runJob(std::move(job), *capturer, runner);
+        };
+        services.isOpenerBusy = [opener = std::weak_ptr<ItemOpener>(opener_)] {
+            auto held = opener.lock();
+            return held && held->isBusy();
         };
         services.isHidingApplying = [hiding = std::weak_ptr<HidingController>(hiding_)] {
             auto controller = hiding.lock();
@@ -551,6 +591,7 @@ void AppEnvironment::wire() {
                 }
             }));
     }
+    opener_->setCaptureCoordinator(captures_);
     notificationEvents_ =
         notifications_->addEventObserver([reactor = std::weak_ptr<NotificationReactor>(reactor_)](
                                              const std::string& ownerID, const BadgeEvent& event) {
@@ -601,6 +642,7 @@ void AppEnvironment::startControllers(bool safe) {
     captures_->start();
     // 11. BundleGlyphProvider: its observation loop and one refresh.
     // 12. ItemOpener.start().
+    opener_->start();
     // 13. NotificationRevealer.start.
     revealer_->start();
     // 14. NotificationReactor: its observation loop and updatePrivacyDemand.
@@ -621,7 +663,8 @@ void AppEnvironment::prepareForUpdate() {
     if (auto process = process_.lock(); process && process->watchdog) {
         process->watchdog->installingUpdate = true;
     }
-    // ItemOpener.cancel().
+    // An open under way would reveal icons while hiding stops for the update.
+    opener_->cancel();
     hiding_->beginUpdateSuspension();
     catalog_->stop();
     // CaptureCoordinator.stop.

@@ -38,6 +38,7 @@ class CaptureCoordinator;
 class ClockAssist;
 class HidingController;
 class InstalledAppsIndex;
+class ItemOpener;
 class KnownOwnersStore;
 class MenuBarCatalog;
 class MenuBarScanner;
@@ -93,6 +94,8 @@ public:
     const std::shared_ptr<SystemItemLearner>& systemItemLearner() const { return systemItemLearner_; }
     const std::shared_ptr<OpenStrategyStore>& strategies() const { return strategies_; }
     const std::shared_ptr<MenuSessionMonitor>& sessions() const { return sessions_; }
+    // The one opener of hidden icons; others reach it here.
+    const std::shared_ptr<ItemOpener>& opener() const { return opener_; }
     const std::shared_ptr<CaptureCoordinator>& captures() const { return captures_; }
     // The program's one caption under the chevron or a revealed icon.
     const std::shared_ptr<RevealHint>& revealHint() const { return revealHint_; }
@@ -130,6 +133,7 @@ private:
     std::shared_ptr<MenuSessionMonitor> sessions_;
     std::shared_ptr<CaptureCoordinator> captures_;
     std::shared_ptr<RevealHint> revealHint_;
+    std::shared_ptr<ItemOpener> opener_;
     std::shared_ptr<BarOrderRecorder> barOrderRecorder_;
     std::shared_ptr<PanelThemeEnvironment> themeEnvironment_;
     std::shared_ptr<PanelThemeModel> themeModel_;

@@ -1,7 +1,9 @@
-// ItemOpener: opens the menu of a hidden menu bar icon. This part of it is what an open reads and does
-// at the moment it acts: where the icon really is now (its app's Accessibility element and frame, the
-// frames the system menu bar agent draws, the status window a peek moved), whether a move has taken
-// effect, and the click it posts at the icon.
+// ItemOpener: opens the menu of a hidden menu bar icon as if the person had clicked it. Callers ask with
+// `open` and stop everything with `cancel` (both described with the requests, at the end of the class);
+// the newest request always wins. The first part of the class is what an open reads and does at the
+// moment it acts: where the icon really is now (its app's Accessibility element and frame, the frames
+// the system menu bar agent draws, the status window a peek moved), whether a move has taken effect,
+// and the click it posts at the icon.
 //
 // Thread and ownership. One instance per running program, made by the application environment and kept
 // for the life of the program; main thread only. Accessibility reads leave the main thread: each runs as
@@ -21,15 +23,20 @@
 #include <sys/types.h>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "catalog/menu_bar_catalog.h"
 #include "catalog/running_apps_monitor.h"
+#include "config/preferences.h"
+#include "hiding/controller/hiding_controller.h"
 #include "hiding/peek_landing.h"
 #include "menubar/ax_element.h"
+#include "menubar/curated_owners.h"
 #include "menubar/menu_bar_item.h"
 #include "menubar/menu_session_monitor.h"
 #include "menubar/os_version_flags.h"
@@ -43,7 +50,10 @@
 #include "opening/reveal_lease.h"
 #include "pictures/capture_coordinator.h"
 #include "platform/accessibility.h"
+#include "platform/code_signatures.h"
 #include "platform/displays.h"
+#include "platform/file_system.h"
+#include "platform/processes.h"
 #include "platform/quartz_events.h"
 #include "platform/screens.h"
 #include "platform/status_bar.h"
@@ -93,6 +103,8 @@ public:
         bool placementFellBack = false;
         std::optional<Rect> peekFrame;  // where the item landed beside the chevron
         bool openedAwayFromPeek = false;
+        // The request the open belongs to: what it still writes of the opener waits for it to be current.
+        int64_t generation = 0;
     };
 
     // What one strategy of an open came to; the run logs it and decides whether to go on.
@@ -503,7 +515,168 @@ private:
     HandlerList<void(bool)> isBusyObservers_;
     std::optional<TaskHandle> holdTask_;
     std::weak_ptr<CaptureCoordinator> captureCoordinator_;
+
+    // ---- Requests and the run ----
+    //
+    // `open` is the one request: it supersedes the request before it (its run and its hold are
+    // cancelled, and what they still finish is dropped by the generation check), starts one run task
+    // (`operation`), and hands the hold its run returned to a hold task. The run refreshes the item from
+    // the catalog, checks Accessibility and the owner process, orders the strategies (a learned one
+    // first), tries them one after the other on one `Attempt`, learns from the answer and, when nothing
+    // opened, looks once more for a late open or opens the app listed for an icon macOS never draws.
+    // Every lease the run holds ends before it returns, or travels on in its hold.
+public:
+    // The answer to one open.
+    struct OpenOutcome {
+        enum class Kind {
+            opened,            // `strategy` opened it, `timeToOpen` after the run began
+            failed,            // `text` tells the person why
+            openedApp,         // never drawn: the listed app opened instead; `text` is the hint
+            cannotOpen,        // never drawn and nothing to open instead; `text` is the hint
+            revealedForClick,  // shown for the person to click it
+            cancelled,         // a newer open or a cancel ended it
+        };
+        Kind kind = Kind::cancelled;
+        OpenStrategy strategy = OpenStrategy::pressHidden;
+        Duration timeToOpen{0};
+        std::string text;
+
+        static OpenOutcome opened(OpenStrategy strategy, Duration timeToOpen);
+        static OpenOutcome withText(Kind kind, std::string text);
+        static OpenOutcome of(Kind kind) {
+            return OpenOutcome{kind, OpenStrategy::pressHidden, Duration{0}, {}};
+        }
+        bool operator==(const OpenOutcome&) const = default;
+    };
+
+    // What a run returns: its outcome and what stays revealed afterwards.
+    struct RunResult {
+        OpenOutcome outcome;
+        std::optional<Hold> hold;
+    };
+
+    // The own open of a macOS 27 system item, worked out when its request begins; its lease (none when
+    // the item is proven not there) is the run's to end when the run stops before the plan runs.
+    struct UnitPlan {
+        std::string identifier;
+        std::shared_ptr<RevealLease> lease;
+    };
+
+    // How the run reaches the strategies and the system item plans. Every lease a strategy takes is
+    // accounted for before it returns: handed on in its result, parked in the attempt's `placedLease`,
+    // or ended. Main thread.
+    class StrategyRunner {
+    public:
+        virtual ~StrategyRunner() = default;
+        // Tries one strategy on the attempt, which it may change.
+        virtual Task<StrategyResult> run(OpenStrategy strategy, Attempt& attempt) = 0;
+        // The item's own plan when it is a macOS 27 system item; none otherwise. May take a lease.
+        virtual std::optional<UnitPlan> plan(const MenuBarItem& item, const std::string& label) = 0;
+        // Runs a plan in place of the strategies; ends or hands on its lease.
+        virtual Task<RunResult> runPlan(UnitPlan plan, std::string label, std::string displayName,
+                                        Instant start) = 0;
+    };
+
+    // What only the requests and the run use beside the environment.
+    struct RequestServices {
+        std::shared_ptr<MenuBarCatalog> catalog;
+        std::shared_ptr<HidingController> hiding;
+        std::shared_ptr<Preferences> preferences;
+        std::shared_ptr<Processes> processes;
+        std::shared_ptr<CodeSignatures> codeSignatures;
+        std::shared_ptr<FileSystem> fileSystem;
+        // The person's name of a macOS system item identifier; none for one it does not know.
+        std::function<std::optional<std::string>(const std::string&)> systemItemName;
+        // The strategies; none tries nothing (every strategy is skipped).
+        std::shared_ptr<StrategyRunner> strategies;
+    };
+
+    // The late-open watch after the loop waits this long for an icon proven undrawn before it.
+    static constexpr Duration kUndrawnLateWatch = milliseconds(400);
+    // The signature check of an installed copy of a listed app: basic validation, no network.
+    static constexpr uint32_t kSignatureCheckFlags =
+        CodeSignatureFlag::basicValidateOnly | CodeSignatureFlag::noNetworkAccess;
+
+    ItemOpener(Environment environment, HoldServices holds, RequestServices requests);
+
+    // At launch, and again after every change of the catalog's snapshot (macOS 27 only): forgets the
+    // undrawn records of apps whose icon the snapshot shows drawn. Only the newest call re-arms.
+    void start();
+
+    // Opens the item's menu as if the person had clicked it. Never fails otherwise than by its outcome;
+    // a cancellation of the calling task cancels the run too.
+    Task<OpenOutcome> open(MenuBarItem item, Action action, bool quiet);
+    // Ends the current run and hold at once; `isBusy` becomes false.
+    void cancel();
+    // The body of one open, for the request of `generation`.
+    Task<RunResult> run(MenuBarItem item, Action action, std::optional<UnitPlan> plan, int64_t generation);
+    // The snapshot's drawn frame of a hidden app may come from a temporary reveal: the bar was quiet
+    // when the drawn state was read, and the person hides the owner.
+    bool isDrawnStateUnsettled(const MenuBarItem& item) const;
+    // Processes of other icons the snapshot lists as not drawn that are hidden (by the person, or on
+    // macOS 27 by running outside the Applications and System folders).
+    std::set<pid_t> otherHiddenPIDs(const MenuBarItem& besides) const;
+    // Logs that a newer open or a cancel ended the open begun at `since`; `cancelled`, no hold.
+    RunResult supersededResult(const std::string& label, Instant since) const;
+    // Opens the app listed for an icon macOS never draws; never a hold.
+    Task<RunResult> openInstead(const Attempt& attempt, std::string displayName, Instant start);
+    // A signal 0 to the pid succeeds or is refused for lack of permission; a pid of 0 or below is none.
+    bool isOwnerRunning(pid_t pid) const;
+    // The name the person knows the icon by, for texts.
+    std::string displayName(const MenuBarItem& item) const;
+
+    const std::optional<TaskHandle>& operation() const { return operation_; }
+    // Whether the current open placed the icon alone, or pressed it beside the chevron; an attempt of
+    // an older open writes neither.
+    bool lastOpenWasPlaced() const { return lastOpenWasPlaced_; }
+    bool lastOpenWasPeeked() const { return lastOpenWasPeeked_; }
+    void notePlaced(const Attempt& attempt);
+    void notePeeked(const Attempt& attempt);
+    const std::set<std::string>& unusableSubstitutes() const { return unusableSubstitutes_; }
+    const std::map<std::string, std::string>& substituteURLs() const { return substituteURLs_; }
+
+private:
+    struct RunState;
+    // The strategies of the order, one after the other, then the end of the run.
+    Task<RunResult> tryStrategies(Attempt& attempt, std::vector<OpenStrategy> order,
+                                  std::shared_ptr<RunState> state);
+    Task<RunResult> endOfRun(Attempt& attempt, std::shared_ptr<RunState> state);
+    Task<StrategyResult> runStrategy(OpenStrategy strategy, Attempt& attempt);
+    // Notes in the strategy store whether `strategy` worked, for primary opens the task still runs.
+    Task<void> learn(OpenStrategy strategy, bool worked, Action action, std::string key);
+    // The location of an installed copy of the listed app signed as listed: the remembered one when it
+    // still passes, else a search.
+    Task<std::optional<std::string>> substituteLocation(CuratedOwners::OpensInstead app, std::string label);
+    // What a request does once its run answered.
+    void finishRun(RunResult result, MenuBarItem item, Action action, int64_t generation);
+
+    // One pass of `start`: the records of apps the snapshot shows drawn are forgotten.
+    void forgetRecordsOfDrawnIcons();
+
+    RequestServices requests_;
+    // Lets the catalog watch of `start` tell that the opener still exists.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    int64_t drawWatchGeneration_ = 0;
+    std::optional<TaskHandle> operation_;
+    bool lastOpenWasPlaced_ = false;
+    bool lastOpenWasPeeked_ = false;
+    std::set<std::string> unusableSubstitutes_;
+    std::map<std::string, std::string> substituteURLs_;
 };
+
+// An installed copy of the listed app whose static code satisfies its signing pin: the first of the
+// workspace's locations for its bundle identifier, directly in or below /Applications, that passes.
+// Reads bundles and checks signatures: any thread but the main one.
+std::optional<std::string> findInstalledSignedApp(const CuratedOwners::OpensInstead& app,
+                                                  const Workspace& workspace,
+                                                  const CodeSignatures& signatures,
+                                                  const FileSystem& fileSystem);
+// Whether the copy at `path` lies in /Applications or a folder below it and satisfies the pin.
+bool isInstalledSignedApp(const std::string& path, const CuratedOwners::SigningPin& pin,
+                          const CodeSignatures& signatures, const FileSystem& fileSystem);
+// Opens the app at `path`, brought to the front and kept out of the recent items; true when it was
+// launched or was running already. Main thread.
+Task<bool> openApplication(std::shared_ptr<Workspace> workspace, std::string path);
 
 // Two frames whose edges each differ by less than half a point.
 bool framesNearlyEqual(const Rect& a, const Rect& b);

@@ -44,4 +44,20 @@ std::string undrawnHint(const std::string& appName) {
     return localized(kUndrawnHintKey, {appName});
 }
 
+std::string openedInsteadHint(const std::string& appName, const std::string& substituteName) {
+    return localized(kOpenedInsteadHintKey, {appName, substituteName});
+}
+
+std::string noAccessibilityText() {
+    return localized(kNoAccessibilityKey);
+}
+
+std::string notRunningText(const std::string& appName) {
+    return localized(kNotRunningKey, {appName});
+}
+
+std::string didNotOpenText(const std::string& appName) {
+    return localized(kDidNotOpenKey, {appName});
+}
+
 }  // namespace ombrix::OpenerTexts

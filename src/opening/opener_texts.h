@@ -1,5 +1,5 @@
-// OpenerTexts: the short lower-case English texts the opener writes to its "open" log lines, and the one
-// localised hint it shows the person.
+// OpenerTexts: the short lower-case English texts the opener writes to its "open" log lines, and the
+// localised hints and failure texts it gives the person.
 //
 // A terse open (one for a notification, or a system item's) names no process ids and no window frames.
 // Pure apart from the string catalog's lookup; any thread.
@@ -23,8 +23,21 @@ std::string collapseSuffix(Instant since, Instant now);
 // The hint for an icon macOS never draws, even with every icon shown, localised, with the app's name.
 std::string undrawnHint(const std::string& appName);
 
-// The hint's key, which is also its English text.
+// The hint after an icon macOS never draws opened the app listed for it: the icon's and that app's names.
+std::string openedInsteadHint(const std::string& appName, const std::string& substituteName);
+// Why an open failed, for the person: no Accessibility; the app is not running; nothing opened.
+std::string noAccessibilityText();
+std::string notRunningText(const std::string& appName);
+std::string didNotOpenText(const std::string& appName);
+
+// The texts' keys, which are also their English texts.
 inline constexpr const char* kUndrawnHintKey =
     "The %@ icon did not appear in the menu bar, even with every icon shown, so its menu cannot open.";
+inline constexpr const char* kOpenedInsteadHintKey =
+    "The %@ icon did not appear in the menu bar, so Ombrix opened %@ instead.";
+inline constexpr const char* kNoAccessibilityKey =
+    "Ombrix needs Accessibility access to open menu bar items.";
+inline constexpr const char* kNotRunningKey = "%@ is not running.";
+inline constexpr const char* kDidNotOpenKey = "%@ did not open its menu.";
 
 }  // namespace ombrix::OpenerTexts

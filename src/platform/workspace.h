@@ -80,6 +80,23 @@ public:
 
     // Opens a URL; false when nothing opens it.
     virtual bool openURL(const std::string& url) = 0;
+
+    // How an app is opened: whether it comes to the front, and whether it joins the recent items.
+    struct OpenConfiguration {
+        bool activates = true;
+        bool addsToRecentItems = true;
+    };
+    // What opening an app came to: the running app (launched now, or already running and brought
+    // forward), or the error's description.
+    struct OpenedApplication {
+        RunningApplicationRef application;
+        std::optional<std::string> error;
+    };
+    using OpenApplicationCompletion = std::function<void(OpenedApplication)>;
+    // Opens the app bundle at `path` as the Finder would; `completion` is called once, on the main
+    // thread, never inside the call. A workspace that cannot open apps answers an error.
+    virtual void openApplication(const std::string& path, const OpenConfiguration& configuration,
+                                 OpenApplicationCompletion completion);
     // Shows the items at `paths` selected in a Finder window; false when nothing is shown. A workspace
     // without a file viewer shows nothing.
     virtual bool activateFileViewerSelecting(const std::vector<std::string>& /*paths*/) { return false; }

@@ -289,6 +289,61 @@ bool SimProcessesModel::activateLocked(pid_t pid) {
     return true;
 }
 
+SimProcessesModel::AppOpen SimProcessesModel::openApplicationLocked(const std::string& path, bool activates,
+                                                                    bool addsToRecentItems) {
+    AppOpen open{path, activates, addsToRecentItems, std::nullopt, std::nullopt};
+    const std::string resolved = resolvedBundlePath(path);
+    const Bundle* bundle = bundleLocked(path);
+    if (refusedAppPaths.contains(resolved)) {
+        // The app cannot be opened (damaged, or blocked by the system's policy).
+        open.error = "The application cannot be opened.";
+    } else if (!bundle) {
+        open.error = "No application lies at the path.";
+    }
+    std::optional<pid_t> pid;
+    if (!open.error) {
+        // Opening an app that already runs from that place brings it forward instead of launching another.
+        for (const auto& [serial, p] : list) {
+            if (p.isApp && resolvedBundlePath(p.bundlePath) == resolved) {
+                pid = p.pid;
+                break;
+            }
+        }
+    }
+    if (!open.error && !pid) {
+        SimAppSpec app;
+        bool fromScenario = false;
+        for (const SimAppSpec& candidate : model_.scenario.apps) {
+            if (resolvedBundlePath(bundlePathLocked(candidate)) == resolved) {
+                app = candidate;
+                fromScenario = true;
+                break;
+            }
+        }
+        if (!fromScenario) {
+            app.bundleIdentifier = bundle->bundleIdentifier;
+            app.name = bundle->name;
+            app.bundlePath = bundle->path;
+            app.signature = bundle->signature;
+        }
+        app.running = true;
+        // A launch reads the bundle as it lies on the disk now: what was changed there stays changed.
+        const Bundle kept = *bundle;
+        const bool isSystem = app.bundleIdentifier && app.bundleIdentifier->starts_with("com.apple.");
+        pid = launchLocked(app, isSystem, true);
+        bundles[resolved] = kept;
+        if (!pid) {
+            open.error = "The application could not be launched.";
+        }
+    }
+    if (pid && activates) {
+        activateLocked(*pid);
+    }
+    open.pid = pid;
+    appOpens.push_back(open);
+    return open;
+}
+
 void SimProcessesModel::endOwnProcessLocked() {
     if (ownEnded) {
         return;

@@ -24,6 +24,7 @@
 #include "platform/bundle.h"
 #include "platform/workspace.h"
 #include "runtime/clock.h"
+#include "sim/sim_app_open.h"
 #include "sim/sim_pid_allocator.h"
 #include "sim/sim_running_application.h"
 #include "sim/sim_scenario.h"
@@ -72,6 +73,8 @@ public:
         std::optional<int> validChecksLeft;
     };
 
+    using AppOpen = SimAppOpen;
+
     explicit SimProcessesModel(SimModel& model) : model_(model) {}
     SimProcessesModel(const SimProcessesModel&) = delete;
     SimProcessesModel& operator=(const SimProcessesModel&) = delete;
@@ -95,6 +98,9 @@ public:
     bool quitLocked(pid_t pid);
     bool activateLocked(pid_t pid);
     void endOwnProcessLocked();
+    // Opens the app bundle at `path` as the Finder would: a copy running from there is brought forward,
+    // else the app is launched (and comes forward when `activates`). Recorded in `appOpens`.
+    AppOpen openApplicationLocked(const std::string& path, bool activates, bool addsToRecentItems);
     // The program's ended process starts again as the same app with the next free pid, running but not
     // yet launched, its application object without a delegate; none while it still runs or when no pid
     // is free.
@@ -138,6 +144,11 @@ public:
     std::vector<std::string> openedURLs;
     // URLs that open nothing.
     std::set<std::string> refusedURLs;
+    // Every request to open an app at a path, oldest first; the paths (resolved) that refuse to open.
+    std::vector<AppOpen> appOpens;
+    std::set<std::string> refusedAppPaths;
+    // How long an app takes to open before the workspace answers.
+    Duration appOpenTime{0};
     // Every selection the Finder was asked to show, oldest first.
     std::vector<std::vector<std::string>> revealedInFinder;
     // The program's exit hooks, in registration order; the status its process ended with through an

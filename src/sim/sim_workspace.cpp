@@ -1,5 +1,6 @@
 #include "sim/sim_workspace.h"
 
+#include "runtime/runtime.h"
 #include "sim/sim_icons.h"
 #include "sim/sim_model.h"
 
@@ -70,6 +71,27 @@ bool SimWorkspace::openURL(const std::string& url) {
     model_->processes.openedURLs.push_back(url);
     // A URL the world refuses (no app claims it) is recorded as asked, and opens nothing.
     return !model_->processes.refusedURLs.contains(url);
+}
+
+void SimWorkspace::openApplication(const std::string& path, const OpenConfiguration& configuration,
+                                   OpenApplicationCompletion completion) {
+    OpenedApplication answer;
+    Duration takes{0};
+    {
+        SimModel::Transaction tx(*model_);
+        const SimProcessesModel::AppOpen open = model_->processes.openApplicationLocked(
+            path, configuration.activates, configuration.addsToRecentItems);
+        takes = model_->processes.appOpenTime;
+        answer.error = open.error;
+        if (open.pid) {
+            if (const SimProcessesModel::Process* p = model_->processes.processLocked(*open.pid)) {
+                answer.application = p->running;
+            }
+        }
+    }
+    // macOS answers on the main queue once the launch finished, never inside the call.
+    Runtime::current().mainLoop().schedule(
+        takes, [completion = std::move(completion), answer = std::move(answer)] { completion(answer); });
 }
 
 bool SimWorkspace::activateFileViewerSelecting(const std::vector<std::string>& paths) {

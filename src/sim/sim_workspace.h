@@ -24,6 +24,9 @@ public:
     // Every app bundle on the simulated disk with the identifier, in the byte order of their paths.
     std::vector<std::string> applicationPaths(const std::string& bundleIdentifier) const override;
     bool openURL(const std::string& url) override;
+    // Launches the app at the path, or brings forward the copy running from there; records the request.
+    void openApplication(const std::string& path, const OpenConfiguration& configuration,
+                         OpenApplicationCompletion completion) override;
     bool activateFileViewerSelecting(const std::vector<std::string>& paths) override;
     bool activate(pid_t pid) override;
     bool terminate(pid_t pid) override;

@@ -640,6 +640,21 @@ void SimWorld::refuseURL(const std::string& url) {
     model_->processes.refusedURLs.insert(url);
 }
 
+std::vector<SimAppOpen> SimWorld::appOpens() const {
+    SimModel::Transaction tx(*model_);
+    return model_->processes.appOpens;
+}
+
+void SimWorld::refuseAppOpen(const std::string& path) {
+    SimModel::Transaction tx(*model_);
+    model_->processes.refusedAppPaths.insert(SimProcessesModel::resolvedBundlePath(path));
+}
+
+void SimWorld::setAppOpenTime(Duration time) {
+    SimModel::Transaction tx(*model_);
+    model_->processes.appOpenTime = time;
+}
+
 int SimWorld::beepCount() const {
     SimModel::Transaction tx(*model_);
     return model_->processes.beeps;

@@ -44,6 +44,7 @@
 #include "runtime/image.h"
 #include "runtime/property_list.h"
 #include "runtime/subscription.h"
+#include "sim/sim_app_open.h"
 #include "sim/sim_capture_switches.h"
 #include "sim/sim_feedback_model.h"
 #include "sim/sim_quartz_record.h"
@@ -509,6 +510,12 @@ public:
     std::vector<std::vector<std::string>> revealedInFinder() const;
     // The URL opens nothing from now on (it is still recorded as asked for).
     void refuseURL(const std::string& url);
+    // Every request to open an app at a path, oldest first.
+    std::vector<SimAppOpen> appOpens() const;
+    // Switch: the app at `path` refuses to open (the workspace answers an error).
+    void refuseAppOpen(const std::string& path);
+    // The workspace answers a request to open an app this long after it (the app launches at once).
+    void setAppOpenTime(Duration time);
     int beepCount() const;
     // VoiceOver announcements and haptic taps the program made, oldest first.
     std::vector<SimAnnouncementRecord> announcements() const;

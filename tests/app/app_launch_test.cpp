@@ -22,6 +22,7 @@
 #include "menubar/os_version_flags.h"
 #include "notifications/notification_reactor.h"
 #include "notifications/notification_revealer.h"
+#include "opening/item_opener.h"
 #include "opening/open_strategy_store.h"
 #include "panel/panel_coordinator.h"
 #include "personalise/panel_rename_model.h"
@@ -364,6 +365,37 @@ TEST_F(AppLaunchTest, TheMenuSessionMonitorStartsAndBelowMacOS27TheDividerHearsI
         EXPECT_TRUE(environment.sessions()->foreignMenuBegan(before));
         const DividerNeighbours& neighbours = run.process().context->record<DividerNeighbours>();
         EXPECT_EQ(neighbours.foreignMenuBegan(before).has_value(), major < 27);
+        run = Run{};
+    }
+}
+
+TEST_F(AppLaunchTest, TheOpenerIsBuiltAndAnUpdateCancelsWhatItOpens) {
+    for (int major : {26, 27}) {
+        SCOPED_TRACE(major);
+        Run run = launch(0, testing::WorldBuilder().version(major));
+        const std::shared_ptr<AppEnvironment> environment = run.process().environment;
+        const std::shared_ptr<ItemOpener> opener = environment->opener();
+        ASSERT_TRUE(opener);
+        MenuBarItem item;
+        item.pid = run.world->ownPID();
+        item.owner.name = "Ombrix";
+        auto outcome = std::make_shared<std::optional<ItemOpener::OpenOutcome>>();
+        spawn(opener->open(item, ItemOpener::Action::primary, false),
+              [outcome](ItemOpener::OpenOutcome value) { *outcome = std::move(value); });
+        // The update comes while the open is under way.
+        bool busyBefore = false;
+        bool busyAfter = true;
+        Runtime::current().mainLoop().post([&] {
+            busyBefore = opener->isBusy();
+            environment->prepareForUpdate();
+            busyAfter = opener->isBusy();
+        });
+        runUntilIdle();
+        EXPECT_TRUE(busyBefore);
+        EXPECT_FALSE(busyAfter);
+        ASSERT_TRUE(outcome->has_value());
+        EXPECT_EQ(**outcome, ItemOpener::OpenOutcome::of(ItemOpener::OpenOutcome::Kind::cancelled));
+        environment->updateEnded();
         run = Run{};
     }
 }

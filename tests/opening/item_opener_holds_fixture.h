@@ -51,6 +51,11 @@ public:
         preferences->setHidden("com.example.a", true);
         mechanism->holdsAnything = true;
         start();
+        makeOpener(major);
+    }
+
+    // The opener over the world made, with what its requests use beside the holds.
+    void makeOpener(int major, ItemOpener::RequestServices requests = {}) {
         counter = SimCallCounter::make();
         Platform platform = counter->wrap(world->platform());
         auto geometry =
@@ -101,7 +106,8 @@ public:
             world->ownPID(),
             *osVersion,
         };
-        opener = std::make_unique<ItemOpener>(std::move(env), ItemOpener::HoldServices{hint});
+        opener =
+            std::make_unique<ItemOpener>(std::move(env), ItemOpener::HoldServices{hint}, std::move(requests));
         world->movePointer(kAway);
         log.clear();
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -54,6 +55,45 @@ TEST_F(SimWorkspaceTest, RefusedURLsAndFinderSelectionsAreRecorded) {
     EXPECT_FALSE(workspace->activateFileViewerSelecting({}));
     EXPECT_TRUE(workspace->activateFileViewerSelecting({"/Applications/Mail.app"}));
     EXPECT_EQ(world->revealedInFinder(), (std::vector<std::vector<std::string>>{{"/Applications/Mail.app"}}));
+}
+
+TEST_F(SimWorkspaceTest, OpeningAnAppLaunchesItOrBringsTheRunningCopyForwardAndASwitchRefuses) {
+    auto world = build(WorldBuilder()
+                           .app(AppBuilder("com.example.later", "Later").regular().notRunning())
+                           .app(AppBuilder("com.example.running", "Running").regular())
+                           .app(AppBuilder("com.example.refused", "Refused").notRunning()));
+    auto workspace = world->platform().workspace;
+    world->refuseAppOpen("/Applications/Refused.app/");
+    struct Case {
+        std::string path;
+        bool opens;
+    };
+    const Case cases[] = {{"/Applications/Later.app", true},
+                          {"/Applications/Running.app", true},
+                          {"/Applications/Refused.app", false},
+                          {"/Applications/Missing.app", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::optional<Workspace::OpenedApplication> answer;
+        const std::optional<pid_t> before = world->pidOf(c.path.substr(14, c.path.size() - 18));
+        workspace->openApplication(c.path, Workspace::OpenConfiguration{true, false},
+                                   [&answer](Workspace::OpenedApplication opened) { answer = opened; });
+        EXPECT_FALSE(answer) << "never inside the call";
+        runUntilIdle();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->application != nullptr, c.opens);
+        EXPECT_EQ(answer->error.has_value(), !c.opens);
+        if (c.opens) {
+            EXPECT_EQ(workspace->menuBarOwningApplication(), answer->application) << "it comes to the front";
+            if (before) {
+                EXPECT_EQ(answer->application->processIdentifier(), *before)
+                    << "a running copy counts as opened";
+            }
+        }
+        EXPECT_EQ(world->appOpens().back().path, c.path);
+        EXPECT_FALSE(world->appOpens().back().addsToRecentItems);
+    }
+    EXPECT_FALSE(world->pidOf("Refused"));
 }
 
 TEST_F(SimWorkspaceTest, TheRunningListObservationFiresOnLaunchAndQuit) {

@@ -1,0 +1,539 @@
+// The opener's requests and the run: one `open` supersedes the one before, runs the strategies in their
+// order on one attempt, learns from the answer and hands the hold it produced to a hold task.
+#include <algorithm>
+#include <coroutine>
+#include <utility>
+
+#include "menubar/install_location.h"
+#include "opening/item_opener.h"
+#include "opening/opener_geometry.h"
+#include "opening/opener_texts.h"
+#include "opening/system_item_order.h"
+#include "runtime/executor.h"
+#include "runtime/main_loop.h"
+#include "runtime/observation.h"
+#include "runtime/rounded_milliseconds.h"
+#include "runtime/runtime.h"
+#include "runtime/task_core.h"
+#include "runtime/unicode.h"
+
+namespace ombrix {
+
+namespace {
+
+using Outcome = ItemOpener::OpenOutcome;
+using Kind = ItemOpener::OpenOutcome::Kind;
+using RunResult = ItemOpener::RunResult;
+using StrategyResult = ItemOpener::StrategyResult;
+using Hold = ItemOpener::Hold;
+
+constexpr const char* kOpenIsOver = "the open is over";
+constexpr const char* kNotAvailable = "not available";
+constexpr const char* kArrow = " \u2192 ";
+
+Instant runNow() {
+    return Runtime::current().clock().now();
+}
+
+int64_t msSince(Instant since) {
+    return roundedMilliseconds(runNow() - since);
+}
+
+Duration notNegative(Duration duration) {
+    return std::max(duration, Duration{0});
+}
+
+std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
+    std::string text;
+    for (const std::string& part : parts) {
+        if (!text.empty()) {
+            text += separator;
+        }
+        text += part;
+    }
+    return text;
+}
+
+RunResult answer(Outcome outcome, std::optional<Hold> hold = std::nullopt) {
+    return RunResult{std::move(outcome), std::move(hold)};
+}
+
+// Where the caller of `open` waits for its run's outcome. The run's completion hands the outcome over and
+// resumes the caller from the main loop; a cancellation of the caller's task cancels the run, whose
+// answer (normally `cancelled`) still comes back to it.
+struct OutcomeWait : std::enable_shared_from_this<OutcomeWait> {
+    std::optional<Outcome> outcome;
+    std::coroutine_handle<> waiter;
+    detail::TaskState* task = nullptr;
+    TimerHandle resumption;
+    TaskHandle run;
+
+    void deliver(Outcome value) {
+        outcome = std::move(value);
+        if (!waiter) {
+            return;
+        }
+        resumption = Runtime::current().mainLoop().schedule(Duration{0}, [weak = weak_from_this()] {
+            if (auto wait = weak.lock()) {
+                wait->resume();
+            }
+        });
+    }
+    void resume() {
+        std::coroutine_handle<> handle = std::exchange(waiter, {});
+        if (!handle) {
+            return;
+        }
+        if (task != nullptr) {
+            task->wake = nullptr;
+        }
+        handle.resume();
+    }
+};
+
+class [[nodiscard]] OutcomeAwaiter {
+public:
+    explicit OutcomeAwaiter(std::shared_ptr<OutcomeWait> wait) : wait_(std::move(wait)) {}
+    OutcomeAwaiter(const OutcomeAwaiter&) = delete;
+    OutcomeAwaiter& operator=(const OutcomeAwaiter&) = delete;
+    ~OutcomeAwaiter() {
+        // A frame destroyed while it waits (the runtime went away) is never resumed.
+        if (wait_->waiter) {
+            wait_->resumption.cancel();
+            if (wait_->task != nullptr) {
+                wait_->task->wake = nullptr;
+            }
+            wait_->waiter = {};
+        }
+    }
+
+    bool await_ready() const noexcept { return wait_->outcome.has_value(); }
+    template <class Promise>
+    void await_suspend(std::coroutine_handle<Promise> handle) {
+        detail::TaskState* state = detail::taskStateOf(handle);
+        wait_->waiter = handle;
+        wait_->task = state;
+        if (state == nullptr) {
+            return;
+        }
+        if (state->cancelled) {
+            wait_->run.cancel();
+            return;
+        }
+        // Called by the caller's cancellation; it ends the run, not this wait.
+        state->wake = [weak = std::weak_ptr<OutcomeWait>(wait_)] {
+            if (auto wait = weak.lock()) {
+                wait->run.cancel();
+            }
+        };
+    }
+    Outcome await_resume() { return std::move(*wait_->outcome); }
+
+private:
+    std::shared_ptr<OutcomeWait> wait_;
+};
+
+}  // namespace
+
+// What the loop and the end of a run share besides the attempt.
+struct ItemOpener::RunState {
+    Instant start;
+    std::string displayName;
+    std::string key;  // the strategy store's key: the system item identifier, else the bundle identifier
+    std::vector<std::string> failures;
+    bool provenBefore = false;  // proven undrawn before the strategies ran
+};
+
+ItemOpener::OpenOutcome ItemOpener::OpenOutcome::opened(OpenStrategy strategy, Duration timeToOpen) {
+    return OpenOutcome{Kind::opened, strategy, notNegative(timeToOpen), {}};
+}
+
+ItemOpener::OpenOutcome ItemOpener::OpenOutcome::withText(Kind kind, std::string text) {
+    return OpenOutcome{kind, OpenStrategy::pressHidden, Duration{0}, std::move(text)};
+}
+
+ItemOpener::ItemOpener(Environment environment, HoldServices holds, RequestServices requests)
+    : ItemOpener(std::move(environment), std::move(holds)) {
+    requests_ = std::move(requests);
+}
+
+Task<ItemOpener::OpenOutcome> ItemOpener::open(MenuBarItem item, Action action, bool quiet) {
+    const int64_t generation = beginRequest(item, quiet);
+    lastOpenWasPlaced_ = false;
+    lastOpenWasPeeked_ = false;
+    std::optional<UnitPlan> plan;
+    if (requests_.strategies) {
+        plan = requests_.strategies->plan(item, holdLabel(item));
+    }
+    // The older run stays in the field until the new one replaces it.
+    if (operation_) {
+        operation_->cancel();
+    }
+    if (env_.sessions && !env_.sessions->isRunning()) {
+        env_.sessions->start();
+    }
+    auto wait = std::make_shared<OutcomeWait>();
+    operation_ = spawn(run(item, action, std::move(plan), generation),
+                       [this, wait, item, action, generation](RunResult result) {
+                           wait->deliver(result.outcome);
+                           finishRun(std::move(result), item, action, generation);
+                       });
+    wait->run = *operation_;
+    co_return co_await OutcomeAwaiter(wait);
+}
+
+void ItemOpener::finishRun(RunResult result, MenuBarItem item, Action action, int64_t generation) {
+    if (generation == generation_) {
+        operation_.reset();
+    }
+    startHold(std::move(result.hold), std::move(item), action, generation);
+}
+
+void ItemOpener::cancel() {
+    ++generation_;
+    if (operation_) {
+        operation_->cancel();
+        operation_.reset();
+    }
+    if (holdTask_) {
+        holdTask_->cancel();
+        holdTask_.reset();
+    }
+    dismissHint();
+    setBusy(false);
+}
+
+void ItemOpener::start() {
+    if (!isMacOS27() || !requests_.catalog || !env_.strategies) {
+        return;
+    }
+    const int64_t generation = ++drawWatchGeneration_;
+    withObservationTracking([this] { forgetRecordsOfDrawnIcons(); },
+                            [this, alive = std::weak_ptr<int>(lifetime_), generation] {
+                                Executor::mainLoop().post([this, alive, generation] {
+                                    if (alive.lock() && drawWatchGeneration_ == generation) {
+                                        start();
+                                    }
+                                });
+                            });
+}
+
+void ItemOpener::forgetRecordsOfDrawnIcons() {
+    const OpenStrategyStore& store = *env_.strategies;
+    if (store.undrawn().empty() && store.sessionUndrawn().empty()) {
+        return;
+    }
+    for (const MenuBarItem& item : requests_.catalog->snapshot().items) {
+        const std::string bundleID = item.owner.bundleID.value_or("");
+        if (item.drawnFrame && !bundleID.empty() && store.hasUndrawnRecord(bundleID)) {
+            env_.strategies->forgetUndrawn(unicode::lowercased(bundleID));
+        }
+    }
+}
+
+void ItemOpener::notePlaced(const Attempt& attempt) {
+    if (attempt.generation == generation_) {
+        lastOpenWasPlaced_ = true;
+    }
+}
+
+void ItemOpener::notePeeked(const Attempt& attempt) {
+    if (attempt.generation == generation_) {
+        lastOpenWasPeeked_ = true;
+    }
+}
+
+bool ItemOpener::isOwnerRunning(pid_t pid) const {
+    // A signal to pid 0 or below reaches a process group, not the owner.
+    if (pid <= 0) {
+        return false;
+    }
+    if (!requests_.processes) {
+        return true;
+    }
+    const ProcessProbe probe = requests_.processes->probe(pid);
+    return probe == ProcessProbe::alive || probe == ProcessProbe::notPermitted;
+}
+
+std::string ItemOpener::displayName(const MenuBarItem& item) const {
+    if (const std::optional<std::string> id = env_.systemItemID ? env_.systemItemID(item) : std::nullopt) {
+        std::optional<std::string> name =
+            requests_.systemItemName ? requests_.systemItemName(*id) : std::nullopt;
+        return name.value_or(*id);
+    }
+    return CuratedOwners::displayName(item.owner.bundleID, item.owner.parentName, item.owner.name);
+}
+
+bool ItemOpener::isDrawnStateUnsettled(const MenuBarItem& item) const {
+    if (!requests_.hiding || !requests_.catalog || !item.owner.bundleID) {
+        return false;
+    }
+    const MenuBarSnapshot& snapshot = requests_.catalog->snapshot();
+    if (!requests_.hiding->isQuiet(snapshot.drawnStateReadAt.value_or(snapshot.takenAt))) {
+        return false;
+    }
+    const std::string owner = unicode::lowercased(*item.owner.bundleID);
+    for (const std::string& key : requests_.hiding->hiddenOwnerKeys()) {
+        if (unicode::lowercased(key) == owner) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::set<pid_t> ItemOpener::otherHiddenPIDs(const MenuBarItem& besides) const {
+    std::set<pid_t> pids;
+    if (!requests_.catalog) {
+        return pids;
+    }
+    const bool on27 = isMacOS27();
+    for (const MenuBarItem& item : requests_.catalog->snapshot().items) {
+        if (item.drawnFrame || item.pid == besides.pid) {
+            continue;
+        }
+        const bool hiddenByPerson =
+            requests_.preferences && requests_.preferences->hiddenOwnerIDs().contains(item.owner.ownerID());
+        const bool hiddenByMacOS = on27 && item.owner.location >= InstallLocation::userApplications;
+        if (hiddenByPerson || hiddenByMacOS) {
+            pids.insert(item.pid);
+        }
+    }
+    return pids;
+}
+
+ItemOpener::RunResult ItemOpener::supersededResult(const std::string& label, Instant since) const {
+    log_.info("open {}: ended after {} ms by a newer open or a cancel", label, msSince(since));
+    return answer(OpenOutcome::of(Kind::cancelled));
+}
+
+Task<ItemOpener::RunResult> ItemOpener::run(MenuBarItem requested, Action action,
+                                            std::optional<UnitPlan> plan, int64_t generation) {
+    auto state = std::make_shared<RunState>();
+    state->start = runNow();
+    // The catalog's copy is the freshest; an item it no longer lists is opened as it was asked for.
+    MenuBarItem item = std::move(requested);
+    if (requests_.catalog) {
+        for (const MenuBarItem& listed : requests_.catalog->snapshot().items) {
+            if (listed.id == item.id) {
+                item = listed;
+                break;
+            }
+        }
+    }
+    const std::string label = holdLabel(item);
+    state->displayName = displayName(item);
+    const bool terse = isQuiet() || isUnitOpen();
+
+    if (env_.accessibility && !env_.accessibility->isProcessTrusted()) {
+        log_.error("open {}: Accessibility is not granted", label);
+        if (plan && plan->lease) {
+            plan->lease->end("no Accessibility");
+        }
+        co_return answer(OpenOutcome::withText(Kind::failed, OpenerTexts::noAccessibilityText()));
+    }
+    if (!isOwnerRunning(item.pid)) {
+        log_.error("open {}: {} is not running", label,
+                   terse ? "the app" : "pid " + std::to_string(item.pid));
+        if (plan && plan->lease) {
+            plan->lease->end("its process is not running");
+        }
+        co_return answer(
+            OpenOutcome::withText(Kind::failed, OpenerTexts::notRunningText(state->displayName)));
+    }
+    if (plan) {
+        if (!requests_.strategies) {
+            if (plan->lease) {
+                plan->lease->end(kOpenIsOver);
+            }
+            co_return answer(
+                OpenOutcome::withText(Kind::failed, OpenerTexts::didNotOpenText(state->displayName)));
+        }
+        co_return co_await requests_.strategies->runPlan(std::move(*plan), label, state->displayName,
+                                                         state->start);
+    }
+
+    const bool below27 = !isMacOS27();
+    const std::optional<std::string> systemID = env_.systemItemID ? env_.systemItemID(item) : std::nullopt;
+    const std::string bundleID = item.owner.bundleID.value_or("");
+    state->key = systemID.value_or(bundleID);
+    const bool allowsClick = below27 || !requests_.preferences || requests_.preferences->clicksHiddenIcons();
+    const std::optional<OpenStrategy> learned =
+        env_.strategies && !state->key.empty() ? env_.strategies->learned(state->key) : std::nullopt;
+    std::vector<OpenStrategy> order =
+        SystemItemOpening::order(openStrategyOrder(learned, allowsClick), systemID, below27);
+    if (below27) {
+        // Below macOS 27 a hidden icon lies beyond the screen's edge, where a press reaches no menu.
+        std::erase(order, OpenStrategy::pressHidden);
+    }
+
+    Attempt attempt;
+    attempt.generation = generation;
+    attempt.item = item;
+    attempt.action = action;
+    attempt.label = label;
+    // On macOS 27 macOS shows every icon of an app outside the Applications and System folders, or of
+    // one without a bundle identifier, only with everything.
+    attempt.revealsEverything =
+        below27 || item.owner.location >= InstallLocation::userApplications || bundleID.empty();
+    attempt.undrawnApplies = !isQuiet() && !below27 && attempt.revealsEverything;
+    if (attempt.undrawnApplies) {
+        attempt.screens = env_.screens ? OpenerGeometry::screensSignature(*env_.screens) : std::string();
+        if (!item.drawnFrame) {
+            if (env_.strategies && env_.strategies->isProvenUndrawn(bundleID, item.pid, attempt.screens,
+                                                                    Runtime::current().clock().date())) {
+                state->provenBefore = true;
+                order = {OpenStrategy::pressHidden};
+            }
+        } else if (!bundleID.empty() && env_.strategies) {
+            env_.strategies->forgetUndrawn(unicode::lowercased(bundleID));
+        }
+    }
+
+    std::vector<std::string> names;
+    for (OpenStrategy strategy : order) {
+        names.emplace_back(rawValue(strategy));
+    }
+    const std::string key = terse ? std::string() : " " + item.id.logDescription();
+    const std::string drawn = terse || isDrawnStateUnsettled(item)
+                                  ? std::string()
+                                  : std::string(", drawn ") + (item.drawnFrame ? "true" : "false");
+    log_.info("open {}{} ({}): order {}{}{}", label, key, action == Action::primary ? "primary" : "secondary",
+              joined(names, kArrow), drawn,
+              state->provenBefore ? ", not drawn when everything showed before" : "");
+
+    if (attempt.undrawnApplies) {
+        attempt.otherHiddenPIDs = otherHiddenPIDs(item);
+    }
+    RunResult result = co_await tryStrategies(attempt, std::move(order), state);
+    // A lease parked for the strategies that follow never outlives the open.
+    if (attempt.placedLease) {
+        attempt.placedLease->end(kOpenIsOver);
+        attempt.placedLease.reset();
+    }
+    co_return result;
+}
+
+Task<ItemOpener::StrategyResult> ItemOpener::runStrategy(OpenStrategy strategy, Attempt& attempt) {
+    if (requests_.strategies) {
+        co_return co_await requests_.strategies->run(strategy, attempt);
+    }
+    StrategyResult skipped;
+    skipped.kind = StrategyResult::Kind::skipped;
+    skipped.reason = kNotAvailable;
+    co_return skipped;
+}
+
+Task<void> ItemOpener::learn(OpenStrategy strategy, bool worked, Action action, std::string key) {
+    // A right click shows another menu than the one a strategy is learned for.
+    if (action != Action::primary || !env_.strategies) {
+        co_return;
+    }
+    if (co_await isCancelled()) {
+        co_return;
+    }
+    env_.strategies->record(strategy, worked, key);
+}
+
+Task<ItemOpener::RunResult> ItemOpener::tryStrategies(Attempt& attempt, std::vector<OpenStrategy> order,
+                                                      std::shared_ptr<RunState> state) {
+    const std::string& label = attempt.label;
+    for (OpenStrategy strategy : order) {
+        if (co_await isCancelled()) {
+            co_return supersededResult(label, state->start);
+        }
+        const std::string name(rawValue(strategy));
+        if (attempt.isRetiredUnlisted) {
+            state->failures.push_back(name + " skipped: a reveal showed it does not draw");
+            continue;
+        }
+        if (attempt.isProvenUndrawn && strategy != OpenStrategy::pressHidden) {
+            state->failures.push_back(name + " skipped: not drawn with everything shown");
+            continue;
+        }
+        const Instant began = runNow();
+        StrategyResult result = co_await runStrategy(strategy, attempt);
+        const int64_t took = msSince(began);
+        switch (result.kind) {
+            case StrategyResult::Kind::failed:
+                co_await learn(strategy, false, attempt.action, state->key);
+                state->failures.push_back(name + ": " + result.reason);
+                log_.info("open {}: {} failed after {} ms: {}", label, name, took, result.reason);
+                break;
+            case StrategyResult::Kind::skipped:
+                state->failures.push_back(name + " skipped: " + result.reason);
+                log_.info("open {}: {} skipped: {}", label, name, result.reason);
+                break;
+            case StrategyResult::Kind::cancelled:
+                co_return supersededResult(label, state->start);
+            case StrategyResult::Kind::awaitingClick: {
+                log_.info("open {}: revealed for a click {} ms after the call", label, msSince(state->start));
+                Hold hold;
+                hold.kind = Hold::Kind::awaitingClick;
+                hold.lease = std::move(result.lease);
+                hold.baseline = std::move(result.baseline);
+                hold.deadline = result.deadline;
+                co_return answer(OpenOutcome::of(Kind::revealedForClick), std::move(hold));
+            }
+            case StrategyResult::Kind::assumedOpened: {
+                // Nothing is learned: nothing shows that the press opened anything.
+                log_.info("open {}: pressed once, with nothing to read of what opens; it counts as opened",
+                          label);
+                std::optional<Hold> hold;
+                if (result.lease) {
+                    hold = Hold{Hold::Kind::briefly, std::move(result.lease), std::nullopt, {}, Instant{}};
+                }
+                co_return answer(OpenOutcome::opened(strategy, runNow() - state->start), std::move(hold));
+            }
+            case StrategyResult::Kind::opened: {
+                const MenuSessionMonitor::Evidence evidence =
+                    result.evidence.value_or(MenuSessionMonitor::Evidence{});
+                // A posted click may have reached another icon; only the app's own window, or its window
+                // closing, shows that it reached this one.
+                if (result.by != OpenStrategy::revealThenClick || evidence.hasAppWindow ||
+                    evidence.didClose) {
+                    co_await learn(result.by, true, attempt.action, state->key);
+                }
+                const Duration timeToOpen = notNegative(evidence.openedAt - state->start);
+                log_.info("open {}: opened by {} {} ms after the call ({} took {} ms){}", label,
+                          rawValue(result.by), roundedMilliseconds(timeToOpen), name, took,
+                          result.lease ? "; keeping it revealed until the menu closes" : "");
+                std::optional<Hold> hold;
+                if (result.lease) {
+                    hold = Hold{Hold::Kind::untilClosed, std::move(result.lease), evidence, {}, Instant{}};
+                }
+                co_return answer(OpenOutcome::opened(result.by, timeToOpen), std::move(hold));
+            }
+        }
+    }
+    co_return co_await endOfRun(attempt, std::move(state));
+}
+
+Task<ItemOpener::RunResult> ItemOpener::endOfRun(Attempt& attempt, std::shared_ptr<RunState> state) {
+    const std::string& label = attempt.label;
+    // Only an icon proven undrawn gets the watch: before the loop it may still open late, so it waits.
+    std::optional<Duration> watch;
+    if (state->provenBefore) {
+        watch = attempt.isProvenUndrawn ? Duration{0} : kUndrawnLateWatch;
+    } else if (attempt.isProvenUndrawn) {
+        watch = Duration{0};
+    }
+    if (!watch) {
+        log_.error("open {} failed after {} ms: {}", label, msSince(state->start),
+                   joined(state->failures, "; "));
+        co_return answer(
+            OpenOutcome::withText(Kind::failed, OpenerTexts::didNotOpenText(state->displayName)));
+    }
+    std::optional<LateOpen> late = co_await lateOpenWatch(attempt, *watch);
+    if (late) {
+        co_await learn(late->strategy, true, attempt.action, state->key);
+        co_return answer(OpenOutcome::opened(late->strategy, late->evidence.openedAt - state->start));
+    }
+    if (co_await isCancelled()) {
+        co_return supersededResult(label, state->start);
+    }
+    log_.info("open {}: nothing opened after {} ms ({}); not drawn when everything showed", label,
+              msSince(state->start), joined(state->failures, "; "));
+    co_return co_await openInstead(attempt, state->displayName, state->start);
+}
+
+}  // namespace ombrix

@@ -1,0 +1,121 @@
+// Opening the app listed for an icon macOS never draws: an installed copy in the Applications folder,
+// signed as the curated owner table pins it, opened in the icon's place.
+#include <utility>
+
+#include "menubar/install_location.h"
+#include "opening/item_opener.h"
+#include "opening/opener_texts.h"
+#include "runtime/continuation.h"
+#include "runtime/rounded_milliseconds.h"
+#include "runtime/runtime.h"
+
+namespace ombrix {
+
+bool isInstalledSignedApp(const std::string& path, const CuratedOwners::SigningPin& pin,
+                          const CodeSignatures& signatures, const FileSystem& fileSystem) {
+    // A copy elsewhere (the person's own Applications folder, Downloads, a disk image) may be anyone's.
+    const InstallLocation location = classifyInstallLocation(path, fileSystem);
+    if (location != InstallLocation::applications && location != InstallLocation::applicationsSubfolder) {
+        return false;
+    }
+    // A check that cannot even start (nothing there, a requirement that does not parse) fails like any
+    // other.
+    return signatures.checkValidity(path, pin.requirement(), ItemOpener::kSignatureCheckFlags) ==
+           CodeSignatureStatus::success;
+}
+
+std::optional<std::string> findInstalledSignedApp(const CuratedOwners::OpensInstead& app,
+                                                  const Workspace& workspace,
+                                                  const CodeSignatures& signatures,
+                                                  const FileSystem& fileSystem) {
+    for (const std::string& path : workspace.applicationPaths(app.bundleID)) {
+        if (isInstalledSignedApp(path, app.signing, signatures, fileSystem)) {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
+Task<bool> openApplication(std::shared_ptr<Workspace> workspace, std::string path) {
+    Workspace::OpenConfiguration configuration;
+    configuration.activates = true;
+    configuration.addsToRecentItems = false;
+    const Workspace::OpenedApplication opened = co_await withContinuation<Workspace::OpenedApplication>(
+        [workspace, path, configuration](Continuation<Workspace::OpenedApplication> continuation) {
+            workspace->openApplication(path, configuration,
+                                       [continuation](Workspace::OpenedApplication answer) {
+                                           continuation.resume(std::move(answer));
+                                       });
+        });
+    co_return opened.application != nullptr && !opened.error;
+}
+
+Task<std::optional<std::string>> ItemOpener::substituteLocation(CuratedOwners::OpensInstead app,
+                                                                std::string label) {
+    if (!requests_.codeSignatures || !requests_.fileSystem || !env_.workspace) {
+        co_return std::nullopt;
+    }
+    std::shared_ptr<CodeSignatures> signatures = requests_.codeSignatures;
+    std::shared_ptr<FileSystem> files = requests_.fileSystem;
+    std::shared_ptr<Workspace> workspace = env_.workspace;
+    if (auto remembered = substituteURLs_.find(app.bundleID); remembered != substituteURLs_.end()) {
+        // The copy at a remembered place may have been replaced since it opened: it is checked again.
+        const std::string path = remembered->second;
+        const bool stillSigned = co_await reads_.run([path, pin = app.signing, signatures, files] {
+            return isInstalledSignedApp(path, pin, *signatures, *files);
+        });
+        if (stillSigned) {
+            co_return path;
+        }
+        substituteURLs_.erase(app.bundleID);
+        log_.info("open {}: the app opened instead before is no longer signed as listed; looking again",
+                  label);
+    }
+    co_return co_await reads_.run([app, workspace, signatures, files] {
+        return findInstalledSignedApp(app, *workspace, *signatures, *files);
+    });
+}
+
+Task<ItemOpener::RunResult> ItemOpener::openInstead(const Attempt& attempt, std::string displayName,
+                                                    Instant start) {
+    const std::string label = attempt.label;
+    const RunResult cannotOpen{
+        OpenOutcome::withText(OpenOutcome::Kind::cannotOpen, OpenerTexts::undrawnHint(displayName)),
+        std::nullopt};
+    const std::optional<CuratedOwners::Entry> entry = CuratedOwners::entry(attempt.item.owner.bundleID);
+    // A right click asks for the icon's other menu, which no other app stands in for.
+    if (attempt.action == Action::secondary || !entry || !entry->opensInstead) {
+        log_.info("open {}: no app to open instead", label);
+        co_return cannotOpen;
+    }
+    const CuratedOwners::OpensInstead app = *entry->opensInstead;
+    const std::optional<std::string> location = co_await substituteLocation(app, label);
+    if (co_await isCancelled()) {
+        co_return supersededResult(label, start);
+    }
+    if (!location) {
+        unusableSubstitutes_.insert(app.bundleID);
+        log_.info("open {}: the app to open instead is not installed in Applications or not signed as listed",
+                  label);
+        co_return cannotOpen;
+    }
+    const bool opened = co_await openApplication(env_.workspace, *location);
+    if (co_await isCancelled()) {
+        co_return supersededResult(label, start);
+    }
+    if (!opened) {
+        substituteURLs_.erase(app.bundleID);
+        unusableSubstitutes_.insert(app.bundleID);
+        log_.error("open {}: the app to open instead did not open", label);
+        co_return cannotOpen;
+    }
+    unusableSubstitutes_.erase(app.bundleID);
+    substituteURLs_[app.bundleID] = *location;
+    log_.info("open {}: opened the app listed for it instead, {} ms after the call", label,
+              roundedMilliseconds(Runtime::current().clock().now() - start));
+    co_return RunResult{OpenOutcome::withText(OpenOutcome::Kind::openedApp,
+                                              OpenerTexts::openedInsteadHint(displayName, app.displayName)),
+                        std::nullopt};
+}
+
+}  // namespace ombrix
