@@ -494,6 +494,28 @@ void AppEnvironment::build() {
         return host->hasHost() ? host : nullptr;
     };
     revealerServices.usesSeparatorMechanism = flags.usesSeparatorMechanism();
+    const auto barContext = [program = owner->context, geometry] {
+        return BarContext::current(program->ownStatusItems(), *geometry);
+    };
+    RevealerBarReads::Services reads;
+    reads.readingFrom(platform);
+    reads.sessions = sessions_;
+    reads.appItemPIDs = [catalog = std::weak_ptr<MenuBarCatalog>(catalog_)] {
+        std::set<pid_t> pids;
+        if (auto held = catalog.lock()) {
+            for (const MenuBarItem& item : held->snapshot().items) {
+                pids.insert(item.pid);
+            }
+        }
+        return pids;
+    };
+    reads.barContext = barContext;
+    reads.ownPID = ownPID;
+    reads.majorVersion = static_cast<int>(flags.major());
+    revealerServices.reads = std::make_shared<RevealerBarReads>(std::move(reads));
+    revealerServices.barContext = barContext;
+    revealerServices.hiding = hiding_;
+    revealerServices.ownPID = ownPID;
     revealer_ = std::make_shared<NotificationRevealer>(std::move(revealerServices));
     // 24. reactor: NotificationReactor with preferences, hiding, panel, privacyGuard, notifications and
     //     revealer; then the revealer's policy (weak) is the reactor.
