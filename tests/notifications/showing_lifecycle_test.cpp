@@ -2,11 +2,14 @@
 // chevron and the ends, with a scripted policy over a simulated Mac.
 #include <gtest/gtest.h>
 
+#include "hiding/controller/hiding_controller.h"
+#include "hiding/hiding_mechanism.h"
 #include "pictures/captured_image_provider.h"
 #include "pictures/item_image_cache.h"
 #include "pictures/item_image_provider.h"
 #include "platform/restriction_framework.h"
 #include "reactor_fixture.h"
+#include "support/catalog/catalog_fixture.h"
 
 namespace ombrix::testing {
 namespace {
@@ -37,6 +40,24 @@ public:
     std::function<void()> onEnd;
 };
 
+// A mechanism that hides app by app and is never asked to apply: enough for a controller that grants
+// leases.
+class LeaseOnlyMechanism final : public HidingMechanism {
+public:
+    std::string name() const override { return "MenuBarClientCore"; }
+    std::optional<std::string> availabilityProblem() const override { return std::nullopt; }
+    bool isEngaged() const override { return false; }
+    bool isStopLatched() const override { return false; }
+    Task<ApplyOutcome> apply(HidingTarget) override { co_return ApplyOutcome{}; }
+    bool holds(const HidingTarget&) const override { return true; }
+    void release(ReleaseReason) override {}
+    void clearStopLatch() override {}
+    void install() override {}
+    Task<OwnIconAnswer> ownIconProblem() override { co_return OwnIconAnswer{}; }
+    std::vector<std::string> diagnosticLines() const override { return {}; }
+    void barMayHaveChanged(BarChange) override {}
+};
+
 class ShowingLifecycleTest : public ReactorTest {
 public:
     // Mail, Chat and Notes as the catalog lists them in the world, with the bar reads, the pictures and
@@ -56,6 +77,9 @@ public:
                 std::make_shared<AppIconImageProvider>(platform.workspace),
                 CapturedImageProvider::Services{});
             services.openItem = [this](MenuBarItem item) { return open(this, std::move(item)); };
+            if (withController) {
+                services.hiding = makeController();
+            }
         };
         make(apps(major));
         catalog.set({worldApp(kMail), worldApp(kChat), worldApp(kNotes)});
@@ -64,6 +88,31 @@ public:
         world->movePointer(Point{700, 500});
         start();
         log.clear();
+    }
+
+    // A hiding controller that grants leases, not started: it never applies.
+    std::shared_ptr<HidingController> makeController() {
+        const OSVersionFlags flags(world->version());
+        auto list = RunningApplicationList::make(platform.workspace);
+        list->startObserving();
+        auto running = RunningAppsMonitor::make(platform.workspace, RunningAppsMonitor::sourceOf(list),
+                                                {world->ownPID(), "com.velmorn.ombrix"}, flags);
+        auto known = KnownOwnersStore::make(platform.standardDefaults, platform.application);
+        MenuBarCatalog::Services catalogServices;
+        catalogServices.readings = std::make_shared<ScriptedReadings>();
+        catalogServices.workspace = platform.workspace;
+        catalogServices.makeChangeObserver = [](std::function<void()>) {
+            return std::shared_ptr<MenuBarChangeObserver>();
+        };
+        catalogServices.ownPID = world->ownPID();
+        auto bar = MenuBarCatalog::make(running, known, flags, catalogServices);
+        HidingController::Services hidingServices;
+        hidingServices.mechanism = std::make_shared<LeaseOnlyMechanism>();
+        hidingServices.ownPID = world->ownPID();
+        hidingServices.workspace = platform.workspace;
+        hidingServices.loginSession = platform.loginSession;
+        controller = HidingController::make(bar, preferences, known, running, nullptr, flags, hidingServices);
+        return controller;
     }
 
     BarContext barContext() const {
@@ -126,6 +175,8 @@ public:
 
     std::shared_ptr<LifecyclePolicy> policy;
     std::shared_ptr<RevealerBarReads> barReads;
+    bool withController = false;
+    std::shared_ptr<HidingController> controller;
     std::vector<std::string> opened;
     std::optional<Continuation<bool>> pendingOpen;
 };
@@ -362,6 +413,36 @@ TEST_F(ShowingLifecycleTest, ALeaseLeavesOutTheKeysOfAnotherOwnerThePersonHidesS
               (std::set<std::string>{"com.example.mail", "com.example.mail.helper", "Com.Example.Notes"}));
 }
 
+TEST_F(ShowingLifecycleTest, OnMacOS27ALeaseLetsTheAppIn15SecondsAndItsEndComesBeforeThePolicyHears) {
+    withController = true;
+    makeShowings(27);
+    hiddenKeys = {"com.example.mail", "com.example.notes"};
+    const std::shared_ptr<Showing> showing = request(kMail);
+    showing->task.cancel();
+    const std::optional<BarRead> read =
+        BarRead{{{world->ownPID(), "pid", Rect(1100, 0, 30, 24)}}, true, false, true};
+    ASSERT_TRUE(revealer->begin(showing, read, {7, 8}));
+    ASSERT_TRUE(showing->lease);
+    EXPECT_TRUE(showing->lease->isActive());
+    EXPECT_TRUE(showing->lease->isQuiet());
+    // Notes is hidden on its own: its key stays out.
+    EXPECT_EQ(showing->lease->bundleIDs(), std::set<std::string>{"com.example.mail"});
+    EXPECT_EQ(showing->lease->expiresAt(), now() + seconds(15));
+    EXPECT_EQ(controller->leases().size(), 1u);
+    EXPECT_EQ(showing->leasedAt, now());
+    EXPECT_EQ(showing->windowBaseline, (std::set<uint32_t>{7, 8}));
+    ASSERT_TRUE(showing->watch);
+    EXPECT_TRUE(showing->watch->chevronDrawnBefore);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"notification #1: revealing an app",
+                                                 "notification #1: showing, 1 at once"}));
+
+    size_t leasesWhenTold = 99;
+    policy->onEnd = [&] { leasesWhenTold = controller->leases().size(); };
+    revealer->finish(showing, "its time is over");
+    EXPECT_EQ(leasesWhenTold, 0u);
+    EXPECT_FALSE(showing->lease->isActive());
+}
+
 TEST_F(ShowingLifecycleTest, TheExcludedProcessesAreOursTheHiddenAppsAndThoseOfEveryShowing) {
     makeShowings(27);
     catalog.set({worldApp(kMail), worldApp(kChat), worldApp(kNotes)});
@@ -507,6 +588,65 @@ TEST_F(ShowingLifecycleTest, ThePointerIsNearAProxyFromBelowAndMostlyFromTheLeft
     showing.iconFrame.reset();
     world->movePointer(Point{1000, 124});
     EXPECT_FALSE(revealer->pointerIsNearProxy(showing));
+}
+
+TEST_F(ShowingLifecycleTest, AProxyHasRoomInItsBarAndWithoutItOnlyWhileTheChevronsBarIsDrawn) {
+    makeShowings();
+    struct Case {
+        const char* name;
+        Rect frame;  // Cocoa
+        bool room;
+    };
+    const Case cases[] = {
+        {"inside the first bar", Rect(1200, 876, 26, 24), true},
+        {"inside the second display's bar", Rect(2000, 876, 26, 24), true},
+        {"taller than the bar", Rect(1200, 860, 26, 40), false},
+        {"off every screen", Rect(-500, 876, 26, 24), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<bool> room;
+        spawn([](std::shared_ptr<NotificationRevealer> revealer, Rect frame,
+                 std::optional<bool>* out) -> Task<void> {
+            *out = co_await revealer->proxyHasRoom(frame);
+        }(revealer, c.frame, &room));
+        runUntilIdle();
+        EXPECT_EQ(room, c.room);
+    }
+}
+
+TEST_F(ShowingLifecycleTest, APointerHoldsAProxyInsideItsFrameGrownBy4Points) {
+    makeShowings();
+    const std::shared_ptr<Showing> showing = request(kMail);
+    showing->task.cancel();
+    host->frames[kMail] = Rect(1200, 876, 26, 24);  // Cocoa: the top of the first screen
+    struct Case {
+        const char* name;
+        Point pointer;  // window-server coordinates
+        bool down;
+        bool near;
+        bool buttonDown;
+    };
+    const Case cases[] = {
+        {"on it", {1210, 10}, false, true, false},
+        {"on it, pressing", {1210, 10}, true, true, true},
+        {"3 pt right of it", {1229, 10}, true, true, true},
+        {"in the bar 10 pt right of it", {1236, 10}, true, false, false},
+        {"under the bar", {1210, 40}, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world->movePointer(c.pointer);
+        if (c.down) {
+            world->mouseDown();
+        }
+        const HoldInputs inputs = revealer->proxyHoldInputs(*showing, 10);
+        EXPECT_EQ(inputs.pointerNear, c.near);
+        EXPECT_EQ(inputs.buttonDown, c.buttonDown);
+        if (c.down) {
+            world->mouseUp();
+        }
+    }
 }
 
 // ---- ending
