@@ -329,14 +329,21 @@ TEST_F(ShowingLifecycleTest, AShowingFinishedOrCancelledDuringTheWaitEndsItsRunS
     }
 }
 
-TEST_F(ShowingLifecycleTest, OnMacOS27AShowingFinishedDuringTheReadingBeforeItsBeginNeverBegins) {
+TEST_F(ShowingLifecycleTest, OnMacOS27WhatHappensDuringTheReadingBeforeTheBeginIsCheckedAgain) {
+    const std::string waiting = "notification #1: waits, the pointer may have just left the menu bar";
     struct Case {
         const char* name;
-        std::function<void(const std::shared_ptr<Showing>&)> interrupt;
+        std::function<void(ShowingLifecycleTest&, const std::shared_ptr<Showing>&)> interrupt;
+        std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"finished by the revealer", [](const auto& showing) { showing->isFinished = true; }},
-        {"cancelled", [](const auto& showing) { showing->task.cancel(); }},
+        {"finished by the revealer",
+         [](auto&, const auto& showing) { showing->isFinished = true; },
+         {waiting}},
+        {"cancelled", [](auto&, const auto& showing) { showing->task.cancel(); }, {waiting}},
+        {"the panel opens",
+         [](ShowingLifecycleTest& t, const auto&) { t.panelOpen = true; },
+         {waiting, "notification #1: waits, the panel is open"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,12 +354,11 @@ TEST_F(ShowingLifecycleTest, OnMacOS27AShowingFinishedDuringTheReadingBeforeItsB
         ASSERT_TRUE(world->setAccessibility(*world->pidOf("com.apple.MenuBarAgent"), slow));
         const std::shared_ptr<Showing> showing = request(kMail);
         const TimerHandle interrupt = runtime().mainLoop().scheduleAt(
-            showing->requestedAt + milliseconds(1050), [&] { c.interrupt(showing); });
+            showing->requestedAt + milliseconds(1050), [&] { c.interrupt(*this, showing); });
         advance(seconds(3));
         EXPECT_FALSE(showing->didStart);
         EXPECT_EQ(policy->asked, 0);
-        EXPECT_EQ(lines(), std::vector<std::string>{
-                               "notification #1: waits, the pointer may have just left the menu bar"});
+        EXPECT_EQ(lines(), c.lines);
         EXPECT_TRUE(revealer->counts().dropped.empty());
     }
 }
