@@ -461,7 +461,8 @@ void AppEnvironment::build() {
     // 23. revealer: NotificationRevealer with preferences, catalog, running, hiding, opener, sessions,
     //     captures, panel, refresher, images and the own pid. The opener, the captures and the refresher
     //     are not built yet: they never make the bar busy. The chevron becomes its proxy host when it
-    //     connects.
+    //     connects. Until the picture provider and the opener are built, a proxy has no picture (so
+    //     below macOS 27 no showing begins) and a click on one opens nothing.
     const auto isPanelOpen = [panel = std::weak_ptr<PanelCoordinator>(panel_)] {
         auto held = panel.lock();
         return held && held->controller().phase() == OverflowPanelController::Phase::open;
