@@ -501,7 +501,8 @@ void AppEnvironment::build() {
     // 23. revealer: NotificationRevealer with preferences, catalog, running, hiding, opener, sessions,
     //     captures, panel, refresher, images and the own pid. The opener, the captures and the refresher
     //     are not built yet: they never make the bar busy. The chevron becomes its proxy host when it
-    //     connects.
+    //     connects. Until the picture provider and the opener are built, a proxy has no picture (so
+    //     below macOS 27 no showing begins) and a click on one opens nothing.
     const auto isPanelOpen = [panel = std::weak_ptr<PanelCoordinator>(panel_)] {
         auto held = panel.lock();
         return held && held->controller().phase() == OverflowPanelController::Phase::open;
@@ -534,6 +535,28 @@ void AppEnvironment::build() {
         return host->hasHost() ? host : nullptr;
     };
     revealerServices.usesSeparatorMechanism = flags.usesSeparatorMechanism();
+    const auto barContext = [program = owner->context, geometry] {
+        return BarContext::current(program->ownStatusItems(), *geometry);
+    };
+    RevealerBarReads::Services reads;
+    reads.readingFrom(platform);
+    reads.sessions = sessions_;
+    reads.appItemPIDs = [catalog = std::weak_ptr<MenuBarCatalog>(catalog_)] {
+        std::set<pid_t> pids;
+        if (auto held = catalog.lock()) {
+            for (const MenuBarItem& item : held->snapshot().items) {
+                pids.insert(item.pid);
+            }
+        }
+        return pids;
+    };
+    reads.barContext = barContext;
+    reads.ownPID = ownPID;
+    reads.majorVersion = static_cast<int>(flags.major());
+    revealerServices.reads = std::make_shared<RevealerBarReads>(std::move(reads));
+    revealerServices.barContext = barContext;
+    revealerServices.hiding = hiding_;
+    revealerServices.ownPID = ownPID;
     revealer_ = std::make_shared<NotificationRevealer>(std::move(revealerServices));
     // 24. reactor: NotificationReactor with preferences, hiding, panel, privacyGuard, notifications and
     //     revealer; then the revealer's policy (weak) is the reactor.

@@ -18,7 +18,6 @@ namespace ombrix {
 namespace {
 
 constexpr const char* kHidingPaused = "hiding is paused";
-constexpr const char* kEndedEarly = "ended early";
 
 bool isPausedForReal(const HidingController::State& state) {
     return state.kind == HidingController::State::Kind::inactive &&
@@ -33,6 +32,18 @@ bool isApprovedLocation(InstallLocation location) {
 }
 
 }  // namespace
+
+Task<void> NotificationRevealer::runShowing(std::weak_ptr<NotificationRevealer> weak,
+                                            std::shared_ptr<Showing> showing) {
+    NotificationRevealer* revealer = nullptr;
+    if (auto self = weak.lock()) {
+        revealer = self.get();
+    }
+    // Held weakly: a revealer going away cancels the run, which then never touches it again.
+    if (revealer) {
+        co_await revealer->run(std::move(showing));
+    }
+}
 
 NotificationRevealer::Services& NotificationRevealer::Services::readingFrom(const Platform& platform) {
     windows = platform.windows;
@@ -101,6 +112,7 @@ std::string NotificationRevealer::requestShowing(const std::string& ownerID, con
     showing->requestedAt = Runtime::current().clock().now();
     showings_[key] = showing;
     ++counts_.requested;
+    showing->task = spawn(runShowing(weak_from_this(), showing));
     return kWillShow;
 }
 
@@ -209,21 +221,7 @@ bool NotificationRevealer::canShowAlone(const std::string& ownerID) const {
         return false;
     }
     // The app's keys that no other hidden owner claims: allowing those shows this app alone.
-    std::set<std::string> otherOwners;
-    if (services_.preferences) {
-        for (const std::string& id : services_.preferences->hiddenOwnerIDs()) {
-            otherOwners.insert(unicode::lowercased(id));
-        }
-    }
-    otherOwners.erase(unicode::lowercased(app->id));
-    std::set<std::string> keys;
-    if (services_.hiddenKeys) {
-        for (const std::string& key : services_.hiddenKeys(app->identity)) {
-            if (passesKeyFilter(key, otherOwners)) {
-                keys.insert(key);
-            }
-        }
-    }
+    const std::set<std::string> keys = leaseKeys(app->identity, app->id);
     if (keys.empty()) {
         return false;
     }
@@ -236,9 +234,13 @@ bool NotificationRevealer::canShowAlone(const std::string& ownerID) const {
     return !hasRunningAppOutsideApplications();
 }
 
+std::shared_ptr<RevealProxyHost> NotificationRevealer::host() const {
+    return services_.proxyHost ? services_.proxyHost() : nullptr;
+}
+
 bool NotificationRevealer::chevronHasWindow() const {
-    const std::shared_ptr<RevealProxyHost> host = services_.proxyHost ? services_.proxyHost() : nullptr;
-    const std::shared_ptr<StatusItem> item = host ? host->statusItem() : nullptr;
+    const std::shared_ptr<RevealProxyHost> chevron = host();
+    const std::shared_ptr<StatusItem> item = chevron ? chevron->statusItem() : nullptr;
     if (!item || !item->isVisible()) {
         return false;
     }
@@ -329,35 +331,24 @@ void NotificationRevealer::notifyShownChange() {
     shownChangeObservers_.notify();
 }
 
-// ---- the showing's run
+// ---- ending
 
-void NotificationRevealer::begin(const std::shared_ptr<Showing>& showing) {
-    showing->phase = Phase::revealing;
-    showing->didStart = true;
-    if (auto policy = policy_.lock()) {
-        policy->didReact(showing->ownerID);
-    }
-    notifyShownChange();
-}
-
-void NotificationRevealer::markDrawn(const std::shared_ptr<Showing>& showing) {
-    const double now = uptimeNow();
-    showing->drawnAt = Runtime::current().clock().now();
-    showing->schedule = RevealSchedule{now, static_cast<double>(showing->seconds), now + showing->seconds};
-}
-
-void NotificationRevealer::drop(const std::shared_ptr<Showing>& showing, const std::string& reason) {
+void NotificationRevealer::notShown(const std::shared_ptr<Showing>& showing, const std::string& reason) {
     if (showing->isFinished) {
         return;
     }
     showing->isFinished = true;
     ++counts_.dropped[reason];
     log_.info("{}: not shown, {}", showing->label, reason);
-    forget(showing);
+    remove(showing);
 }
 
 void NotificationRevealer::finish(const std::shared_ptr<Showing>& showing, const std::string& reason) {
     showing->isFinished = true;
+    // The lease first, so the icons go back to hiding before anyone hears of the end.
+    if (showing->lease) {
+        showing->lease->end(reason);
+    }
     if (showing->didStart) {
         if (auto policy = policy_.lock()) {
             policy->showingDidEnd(showing->ownerID);
@@ -370,37 +361,45 @@ void NotificationRevealer::finish(const std::shared_ptr<Showing>& showing, const
     log_.info("{}: ended, {}", showing->label, reason);
 }
 
-void NotificationRevealer::stop(const std::shared_ptr<Showing>& showing, const std::string& reason) {
+void NotificationRevealer::remove(const std::shared_ptr<Showing>& showing) {
+    const auto it = showings_.find(showing->key);
+    // Only this very record: a newer showing of the same owner stays.
+    if (it != showings_.end() && it->second == showing) {
+        showings_.erase(it);
+        updateProxies();
+        if (showing->didStart) {
+            notifyShownChange();
+        }
+        return;
+    }
+    updateProxies();
+}
+
+void NotificationRevealer::endEarly(const std::shared_ptr<Showing>& showing, const std::string& reason) {
     showing->task.cancel();
     if (!showing->isFinished) {
         if (showing->didStart) {
             ++counts_.endedEarly[reason];
             finish(showing, kEndedEarly);
         } else {
-            drop(showing, reason);
+            notShown(showing, reason);
         }
     }
-    forget(showing);
+    remove(showing);
 }
 
-void NotificationRevealer::forget(const std::shared_ptr<Showing>& showing) {
-    const auto it = showings_.find(showing->key);
-    if (it != showings_.end() && it->second == showing) {
-        showings_.erase(it);
-        if (showing->didStart) {
-            notifyShownChange();
-        }
-    }
-}
-
-std::optional<std::string> NotificationRevealer::stopReason(const Showing& showing) const {
-    bool isHidden = false;
+std::set<std::string> NotificationRevealer::lowercasedHiddenOwners() const {
+    std::set<std::string> owners;
     if (services_.preferences) {
         for (const std::string& id : services_.preferences->hiddenOwnerIDs()) {
-            isHidden = isHidden || unicode::lowercased(id) == showing.key;
+            owners.insert(unicode::lowercased(id));
         }
     }
-    if (!isHidden) {
+    return owners;
+}
+
+std::optional<std::string> NotificationRevealer::reasonToEnd(const Showing& showing) const {
+    if (!lowercasedHiddenOwners().contains(showing.key)) {
         return "the app is no longer hidden";
     }
     const std::optional<MenuBarCatalog::CatalogApp> app = catalogApp(showing.ownerID);
@@ -423,7 +422,7 @@ void NotificationRevealer::applyHidingState() {
     if (isPausedForReal(state)) {
         const auto snapshot = showings_;
         for (const auto& [key, showing] : snapshot) {
-            stop(showing, kHidingPaused);
+            endEarly(showing, kHidingPaused);
         }
     } else {
         const auto snapshot = showings_;
@@ -431,8 +430,8 @@ void NotificationRevealer::applyHidingState() {
             if (!showing->didStart || showing->isFinished) {
                 continue;
             }
-            if (std::optional<std::string> reason = stopReason(*showing)) {
-                stop(showing, *reason);
+            if (std::optional<std::string> reason = reasonToEnd(*showing)) {
+                endEarly(showing, *reason);
             }
         }
     }

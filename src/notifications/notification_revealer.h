@@ -9,6 +9,18 @@
 // showing's record; the showing's run (its wait for a quiet bar, the reveal and the hold) drives the
 // record from `pending` to its end through the operations below.
 //
+// The run. Each accepted request gets one task on the main thread: it polls every 0.25 s until the bar
+// is quiet (at least 1 s after the request, at most 15 s), asks the policy once more and begins the
+// showing: from macOS 27 a quiet reveal lease lets the app's own icons into the bar; below 27 the
+// chevron draws a picture of the icon beside itself (a proxy), and a click on the proxy opens the app's
+// item. Every await can let other code finish the showing, so the run checks cancellation, `isFinished`
+// and its deadline again after each one. A cancelled run never touches the revealer again: whoever
+// cancels it (a pause, an early end, the revealer going away) has accounted for the showing.
+//
+// Every showing ends through `notShown` (it never began), `finish` (it began; the lease ends, then the
+// policy hears of it, then it is counted and logged), `endEarly` (a change of the inputs) and `remove`,
+// each counted once. From macOS 27 the end watches for 3 s that the app's icons really left the bar.
+//
 // Owner and thread. The environment makes one revealer for the life of the process and starts it once;
 // everything runs on the main thread. At most one showing per app lives in `showings`, keyed by the
 // lower-cased owner id; a showing leaves it when it is forgotten (dropped, finished or stopped) and is
@@ -32,6 +44,8 @@
 #include "hiding/allowlist.h"
 #include "hiding/controller/hiding_controller.h"
 #include "menubar/app_identity.h"
+#include "menubar/bar_context.h"
+#include "menubar/menu_bar_item.h"
 #include "menubar/menu_session_monitor.h"
 #include "menubar/screen_geometry.h"
 #include "notifications/badge_change.h"
@@ -40,9 +54,14 @@
 #include "notifications/reveal_proxy_host.h"
 #include "notifications/reveal_rules.h"
 #include "notifications/reveal_schedule.h"
+#include "notifications/revealer_bar_reads.h"
+#include "opening/reveal_lease.h"
+#include "pictures/captured_image_provider.h"
+#include "pictures/glyph_extractor.h"
 #include "platform/platform.h"
 #include "runtime/clock.h"
 #include "runtime/handler_list.h"
+#include "runtime/image.h"
 #include "runtime/log.h"
 #include "runtime/subscription.h"
 #include "runtime/task.h"
@@ -62,6 +81,13 @@ public:
     static const char* text(Phase phase);
     static std::optional<Phase> phase(const std::string& text);
 
+    // The picture a proxy shows: the icon, whether it is a template, and the bar tone of a coloured one.
+    struct ProxyPicture {
+        Image image;
+        bool isTemplate = false;
+        std::optional<GlyphExtractor::BarTone> barTone;
+    };
+
     // One showing of a hidden app, from its request to its end. The showing's run reads and writes it.
     struct Showing {
         std::string ownerID;  // as the monitor gave it
@@ -70,6 +96,7 @@ public:
         BadgeEvent event;
         Instant requestedAt;
         Phase phase = Phase::pending;
+        std::shared_ptr<RevealLease> lease;  // from macOS 27, once begun
         int seconds = NotificationOverrides::kDefaultShowingSeconds;
         // When the icon was first seen drawn; the schedule of its shown time from then on.
         std::optional<Instant> drawnAt;
@@ -96,6 +123,7 @@ public:
         std::optional<double> lastOtherHold;  // monotonic seconds
         std::set<EndHold::Kind> holds;
         bool disturbed = false;
+        std::optional<ProxyPicture> proxyPicture;  // below macOS 27, once begun
         double proxyWidth = 0;
         bool clicked = false;
         std::set<uint32_t> visibleBefore;  // the status windows in the bar before the proxy appeared
@@ -153,6 +181,18 @@ public:
         std::shared_ptr<LoginSession> loginSession;
         // macOS 15 to 26 hide behind the divider and show a picture beside the chevron.
         bool usesSeparatorMechanism = true;
+        // The reads of the bar a showing waits on and is watched by; none reads as a quiet bar that
+        // cannot be read.
+        std::shared_ptr<RevealerBarReads> reads;
+        // The program's own items and the notch gaps as they are now.
+        std::function<BarContext()> barContext;
+        // The controller the leases of macOS 27 are granted by; none grants nothing.
+        std::shared_ptr<HidingController> hiding;
+        // The pictures of icons a proxy shows; none: no picture, so no proxy.
+        std::shared_ptr<CapturedImageProvider> images;
+        // Opens the item's menu with its primary action, quietly, for a click on its proxy.
+        std::function<Task<void>(MenuBarItem)> openItem;
+        pid_t ownPID = 0;
 
         // Takes the platform's services above from `platform`.
         Services& readingFrom(const Platform& platform);
@@ -172,6 +212,41 @@ public:
     static constexpr Duration kPointerMemory = seconds(1);
     // A showing ending this long after its icon was drawn counts as over seventy (seconds).
     static constexpr double kOverSeventySeconds = 70;
+
+    // The wait for a quiet bar: every poll, never sooner than this after the request, and no longer.
+    static constexpr Duration kPoll = milliseconds(250);
+    static constexpr Duration kQuietAfterRequest = seconds(1);
+    static constexpr Duration kLongestWait = seconds(15);
+    // A lease lets the app in for this long; the watch renews it.
+    static constexpr Duration kLeaseDuration = seconds(15);
+    // A proxy: its picture's point size, its narrowest width and the room around the picture (points).
+    static constexpr double kProxyPointSize = 18;
+    static constexpr double kProxyMinWidth = 22;
+    static constexpr double kProxyPadding = 8;
+    // The room check looks only this long after the proxy was drawn (seconds).
+    static constexpr double kRoomCheckAfter = 0.5;
+    // Around a proxy the pointer counts as near: this far left and right of it and below it (points).
+    static constexpr double kProxyNearLeft = 240;
+    static constexpr double kProxyNearRight = 40;
+    static constexpr double kNearBelow = 120;
+    // The proxy's own frame, grown by this on every side, holds a pointer that is near.
+    static constexpr double kProxyFrameSlack = 4;
+    // After an end from macOS 27: how long, how often, and how many complete reads in a row without the
+    // app prove that its icons left.
+    static constexpr Duration kStillDrawnCheck = seconds(3);
+    static constexpr Duration kStillDrawnPoll = milliseconds(100);
+    static constexpr int kReadsWithoutApp = 2;
+
+    // Texts of the wait and the begin.
+    static constexpr const char* kStayedBusy = "the menu bar stayed busy";
+    static constexpr const char* kPointerMayHaveLeft = "the pointer may have just left the menu bar";
+    static constexpr const char* kCouldNotRead = "the menu bar could not be read";
+    static constexpr const char* kNoReaction = "no reaction";
+    static constexpr const char* kNoIcon = "it has no icon";
+    static constexpr const char* kNoPicture = "it has no picture to show";
+    static constexpr const char* kIconPushed = "a visible icon pushed into « »";
+    static constexpr const char* kTimeIsOver = "its time is over";
+    static constexpr const char* kEndedEarly = "ended early";
 
     explicit NotificationRevealer(Services services);
     ~NotificationRevealer();
@@ -219,24 +294,66 @@ public:
     std::shared_ptr<Showing> showing(const std::string& ownerID) const;
 
     // ---- the showing's run
-    // The showing has begun to reveal its app: the phase is `revealing`; the policy hears of it.
-    void begin(const std::shared_ptr<Showing>& showing);
+    // One showing from its wait to its end; the body of the showing's task.
+    Task<void> run(std::shared_ptr<Showing> showing);
+    // Waits until the bar is quiet and begins the showing: true once it has begun; false when it was
+    // dropped, finished by someone else, or the task was cancelled.
+    Task<bool> waitForQuietBar(std::shared_ptr<Showing> showing);
+    // Begins the showing with the wait's last bar read (from macOS 27) and the windows on screen then.
+    // True when it began; false when it was dropped as not shown. Does not suspend.
+    bool begin(const std::shared_ptr<Showing>& showing, const std::optional<BarRead>& read,
+               const std::set<uint32_t>& baseline);
+    // The processes whose icons are not the person's other visible icons while a showing runs.
+    std::set<pid_t> excludedPIDs() const;
+    // The width of a proxy whose picture is `pictureWidth` points wide.
+    static double proxyWidth(double pictureWidth);
+    // The keys a lease lets into the bar for an app: its hidden keys, leaving out those that are hidden
+    // owners of their own other than the app's `key`.
+    std::set<std::string> leaseKeys(const AppIdentity& app, const std::string& key) const;
+    // The picture a proxy of `item` shows; none without one.
+    std::optional<ProxyPicture> proxyPicture(const MenuBarItem& item) const;
+    // The showing's lease lets its app into the bar now: hiding holds none of the lease's apps back.
+    bool leaseIsInForce(const Showing& showing) const;
     // The icon is drawn: its shown time starts now for the showing's seconds.
     void markDrawn(const std::shared_ptr<Showing>& showing);
-    // A showing that never began ends for `reason`.
-    void drop(const std::shared_ptr<Showing>& showing, const std::string& reason);
-    // A showing ends for `reason`; the policy hears of it when it had begun.
-    void finish(const std::shared_ptr<Showing>& showing, const std::string& reason);
-    // A showing must end now for `reason`: its run is cancelled and it is forgotten.
-    void stop(const std::shared_ptr<Showing>& showing, const std::string& reason);
-    // Takes the showing out of `showings` when it is the one there.
-    void forget(const std::shared_ptr<Showing>& showing);
+    // Why a begun showing must end now: its app is no longer hidden, quit, or would show the apps
+    // outside Applications; none when it may go on.
+    std::optional<std::string> reasonToEnd(const Showing& showing) const;
     // The app's showing was judged not shown: once twice, the reactor leaves the app alone until the
     // displays change.
     void countFailure(const std::string& ownerID);
-    // Why a begun showing must end now: its app is no longer hidden, quit, or would show the apps
-    // outside Applications; none when it may go on.
-    std::optional<std::string> stopReason(const Showing& showing) const;
+
+    // ---- ending
+    // Drops a showing that never began, for `reason`; nothing when it has finished already.
+    void notShown(const std::shared_ptr<Showing>& showing, const std::string& reason);
+    // Marks a showing finished: ends its lease, tells the policy when it had begun, counts an end over
+    // 70 s after the draw, logs. Leaves it in `showings`.
+    void finish(const std::shared_ptr<Showing>& showing, const std::string& reason);
+    // Takes the showing out of `showings` when it is the very record there; refreshes the proxies.
+    void remove(const std::shared_ptr<Showing>& showing);
+    // A showing must end now for `reason`: its run is cancelled, it is counted and removed.
+    void endEarly(const std::shared_ptr<Showing>& showing, const std::string& reason);
+    // The showing's own end: finish, the phase `ending`, from macOS 27 the still-drawn check, remove.
+    Task<void> end(std::shared_ptr<Showing> showing, std::string reason);
+    // From macOS 27, for 3 s after an end: counts the showing when its app is still drawn then.
+    Task<void> checkStillDrawn(std::shared_ptr<Showing> showing);
+
+    // ---- proxies beside the chevron (below macOS 27)
+    // Hands the chevron the proxies of the begun, unfinished, unclicked showings, oldest request first.
+    void updateProxies();
+    // The drawn proxy's Cocoa frame, also kept as the showing's `iconFrame` (top-left); none when it was
+    // clicked, the chevron is gone or it is not drawn.
+    std::optional<Rect> proxyFrame(Showing& showing);
+    // The proxy took the room of icons visible before it: true from the second read with one missing.
+    bool roomIsTaken(Showing& showing);
+    // What holds a proxy showing once its time is over; `now` in monotonic seconds.
+    HoldInputs proxyHoldInputs(const Showing& showing, double now) const;
+    // The pointer is in a menu bar, or below the bar near the proxy.
+    bool pointerIsNearProxy(const Showing& showing) const;
+    // The proxy at `frame` (Cocoa) fits in the bar; without room only while the chevron's bar is drawn.
+    Task<bool> proxyHasRoom(Rect frame);
+    // A click on the showing's proxy: opens its first item, then ends the showing.
+    void proxyClicked(const std::shared_ptr<Showing>& showing);
 
     // ---- rules
     // "none" when empty, else each entry as its count, a space and its reason, sorted by reason and
@@ -251,6 +368,20 @@ private:
     std::optional<MenuBarCatalog::CatalogApp> catalogApp(const std::string& ownerID) const;
     bool hasRunningAppOutsideApplications() const;
     bool chevronHasWindow() const;
+    std::shared_ptr<RevealProxyHost> host() const;
+    // The showing's task: the run, while the revealer exists.
+    static Task<void> runShowing(std::weak_ptr<NotificationRevealer> weak, std::shared_ptr<Showing> showing);
+    // Until the showing's time is over: keeps it while it may go on, notes its icon drawn, ends it.
+    Task<void> watchShowing(std::shared_ptr<Showing> showing);
+    // The bar's state as the wait stores it in the showing before it begins.
+    void prepare(Showing& showing, const BarContext& context) const;
+    bool beginProxy(const std::shared_ptr<Showing>& showing);
+    void didBegin(const std::shared_ptr<Showing>& showing, const char* line);
+    static Task<void> openClickedItem(std::weak_ptr<NotificationRevealer> weak,
+                                      std::weak_ptr<Showing> showing, MenuBarItem item);
+    std::set<std::string> lowercasedHiddenOwners() const;
+    Point pointerLocation() const;
+    double firstScreenHeight() const;
     bool isSessionActive() const;
     void applyHidingState();
     void armHidingObservation(int64_t generation);

@@ -65,6 +65,16 @@ std::string RevealerBarReads::screenSignature(const std::vector<ScreenInfo>& scr
     return signature;
 }
 
+RevealerBarReads::Services& RevealerBarReads::Services::readingFrom(const Platform& platform) {
+    windowList = platform.windowList;
+    accessibility = platform.accessibility;
+    workspace = platform.workspace;
+    screens = platform.screens;
+    displays = platform.displays;
+    statusBar = platform.statusBar;
+    return *this;
+}
+
 RevealerBarReads::RevealerBarReads(Services services) : services_(std::move(services)), queue_(kQueueLabel) {}
 
 std::vector<Rect> RevealerBarReads::screenFrames() const {

@@ -29,6 +29,7 @@
 #include "notifications/reveal_rules.h"
 #include "platform/accessibility.h"
 #include "platform/displays.h"
+#include "platform/platform.h"
 #include "platform/screens.h"
 #include "platform/status_bar.h"
 #include "platform/window_list.h"
@@ -75,6 +76,9 @@ public:
         std::function<BarContext()> barContext;
         pid_t ownPID = 0;
         int majorVersion = 15;
+
+        // Takes the platform's services above from `platform`.
+        Services& readingFrom(const Platform& platform);
     };
 
     // What the busy rule weighs, gathered by `busyReason`.

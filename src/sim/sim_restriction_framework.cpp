@@ -123,6 +123,13 @@ public:
                 model->restriction.redrawLocked();
                 model->restriction.pruneLocked();
             });
+            // A late drawer's icons leave the bar only once its linger is over.
+            if (const std::optional<Duration> linger = model_->restriction.noteEndedLocked(a, *a.endedAt)) {
+                afterDelayLocked(*model_, *linger, [model = model_] {
+                    SimModel::Transaction redraw(*model);
+                    model->restriction.redrawLocked();
+                });
+            }
         }
         a.state = State::ended;
         model_->restriction.pruneLocked();

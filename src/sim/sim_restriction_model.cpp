@@ -75,9 +75,26 @@ bool SimRestrictionModel::withholdsLocked(const SimStatusItemsModel::Item& item)
     if (!owner || !owner->bundleIdentifier) {
         return true;
     }
+    const std::string bundle = unicode::lowercased(*owner->bundleIdentifier);
+    // A late drawer's icons outlast the restriction that let them in.
+    if (const auto lingering = drawnUntil.find(bundle);
+        lingering != drawnUntil.end() && model_.notifications.clock().now() < lingering->second) {
+        return false;
+    }
     const bool trusted = std::any_of(kTrustedFolders.begin(), kTrustedFolders.end(),
                                      [&](std::string_view f) { return owner->bundlePath.starts_with(f); });
-    return !trusted || !governing->bundleIDs.contains(unicode::lowercased(*owner->bundleIdentifier));
+    return !trusted || !governing->bundleIDs.contains(bundle);
+}
+
+std::optional<Duration> SimRestrictionModel::noteEndedLocked(const Assertion& assertion, Instant now) {
+    std::optional<Duration> longest;
+    for (const auto& [bundle, linger] : lateDrawers) {
+        if (assertion.bundleIDs.contains(bundle)) {
+            drawnUntil[bundle] = now + linger;
+            longest = std::max(longest.value_or(linger), linger);
+        }
+    }
+    return longest;
 }
 
 void SimRestrictionModel::redrawLocked() {

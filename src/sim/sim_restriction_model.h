@@ -47,12 +47,19 @@ public:
     std::vector<SimAssertionView> liveAssertionsLocked() const;
     // Forgets ended assertions that no longer govern and expect no completion.
     void pruneLocked();
+    // A live assertion ends now: the late drawers it allowed stay drawn for their linger from now. The
+    // longest linger, none when it allowed no late drawer.
+    std::optional<Duration> noteEndedLocked(const Assertion& assertion, Instant now);
 
     // ======== State (guarded by the model's lock) ========
     SimRestrictionSwitches switches;
     std::map<uint64_t, Assertion> assertions;
     uint64_t nextAssertionID = 1;
     std::map<uint64_t, SimActivityView> activities;
+    // The "late drawer" persona: by lowercased bundle identifier, how long the agent still draws the
+    // app's icons after the restriction that allowed them ended, and until when it does so now.
+    std::map<std::string, Duration> lateDrawers;
+    std::map<std::string, Instant> drawnUntil;
     uint64_t nextActivity = 1;
 
 private:

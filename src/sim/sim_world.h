@@ -533,6 +533,9 @@ public:
     // The assertions whose restriction is in force, oldest first; the newest governs what is drawn.
     std::vector<SimAssertionView> liveAssertions() const;
     std::vector<SimActivityView> openActivities() const;
+    // The "late drawer" persona: once a restriction that allowed the app ends, the agent still draws its
+    // icons for `linger` (none: the app is an ordinary one again).
+    void setLateDrawer(const std::string& bundleIdentifier, std::optional<Duration> linger);
     // An exam app locks the Mac through assessment mode (the policy store appears) or ends the exam.
     void setAssessmentPolicyStore(bool present);
     // The path of the assessment agent's policy store in the world's home.

@@ -1,6 +1,7 @@
 // SimWorld: the macOS 27 restriction framework's switches and records, and the exam app's policy store.
 #include <fstream>
 
+#include "runtime/unicode.h"
 #include "sim/sim_model.h"
 #include "sim/sim_world.h"
 
@@ -26,6 +27,17 @@ SimRestrictionSwitches SimWorld::restrictionSwitches() const {
 std::vector<SimAssertionView> SimWorld::liveAssertions() const {
     SimModel::Transaction tx(*model_);
     return model_->restriction.liveAssertionsLocked();
+}
+
+void SimWorld::setLateDrawer(const std::string& bundleIdentifier, std::optional<Duration> linger) {
+    SimModel::Transaction tx(*model_);
+    const std::string bundle = unicode::lowercased(bundleIdentifier);
+    if (linger) {
+        model_->restriction.lateDrawers[bundle] = *linger;
+    } else {
+        model_->restriction.lateDrawers.erase(bundle);
+        model_->restriction.drawnUntil.erase(bundle);
+    }
 }
 
 std::vector<SimActivityView> SimWorld::openActivities() const {

@@ -236,7 +236,7 @@ TEST_F(ReactorTest, EventsAreHandledOneAfterAnotherInTheOrderTheyCame) {
     EXPECT_EQ(revealer->showing(kChat)->label, "notification #2");
 
     // Once drawn, a new notification lengthens the showing instead of asking for another.
-    revealer->begin(revealer->showing(kMail));
+    beginByHand(revealer->showing(kMail));
     revealer->markDrawn(revealer->showing(kMail));
     advance(seconds(10));
     log.clear();
@@ -330,9 +330,9 @@ TEST_F(ReactorTest, ThePrivacyGuardWatchesWhileAShowingCouldStartOrRuns) {
     EXPECT_FALSE(privacy->client);
     revealer->requestShowing(kMail, {}, 1);
     const std::shared_ptr<NotificationRevealer::Showing> showing = revealer->showing(kMail);
-    revealer->begin(showing);
+    beginByHand(showing);
     EXPECT_TRUE(privacy->client);
-    revealer->stop(showing, "done");
+    revealer->endEarly(showing, "done");
     EXPECT_FALSE(privacy->client);
 }
 

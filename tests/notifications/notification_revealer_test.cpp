@@ -56,7 +56,7 @@ TEST_F(ReactorTest, ALengtheningMovesTheEndAtMost120SecondsPastTheFirstLengthAnd
     revealer->requestShowing(kMail, {}, 1);
     const std::shared_ptr<Showing> showing = revealer->showing(kMail);
     EXPECT_EQ(revealer->extendShowing(kMail), "none: its showing has not begun");
-    revealer->begin(showing);
+    beginByHand(showing);
     revealer->markDrawn(showing);
     const double drawn = showing->schedule->startedAt;
     ASSERT_EQ(showing->schedule->until, drawn + 30);
@@ -184,7 +184,7 @@ TEST_F(ReactorTest, APauseEndsEveryShowingAndResumingBringsNoneBack) {
     revealer->requestShowing(kMail, {}, 1);
     revealer->requestShowing(kChat, {}, 2);
     const std::shared_ptr<Showing> started = revealer->showing(kChat);
-    revealer->begin(started);
+    beginByHand(started);
     revealer->markDrawn(started);
     int shownChanges = 0;
     const Subscription watching = revealer->addShownChangeObserver([&] { ++shownChanges; });
@@ -222,8 +222,8 @@ TEST_F(ReactorTest, AStartedShowingStopsWhenItsAppMustNoLongerShow) {
     start();
     revealer->requestShowing(kMail, {}, 1);
     revealer->requestShowing(kChat, {}, 2);
-    revealer->begin(revealer->showing(kMail));
-    revealer->begin(revealer->showing(kChat));
+    beginByHand(revealer->showing(kMail));
+    beginByHand(revealer->showing(kChat));
     preferences->setHiddenOwnerIDs({kChat});
     runUntilIdle();
     hiding.set(HidingController::State::active({}, Date{}));

@@ -3,7 +3,9 @@
 // preferences, the pointer, the screens, the displays and the login session are the world's.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,10 +37,30 @@ public:
     int changes = 0;
 };
 
+// The chevron as a recorder: the proxies it was handed last, and frames the test gives each proxy.
 class FakeProxyHost : public RevealProxyHost {
 public:
     std::shared_ptr<StatusItem> statusItem() const override { return item; }
+    void setProxies(std::vector<RevealProxy> given) override {
+        proxies = std::move(given);
+        ++handed;
+    }
+    std::optional<Rect> proxyScreenFrame(const std::string& key) const override {
+        const auto it = frames.find(key);
+        return it == frames.end() ? std::nullopt : std::optional<Rect>(it->second);
+    }
+    std::vector<std::string> keys() const {
+        std::vector<std::string> found;
+        for (const RevealProxy& proxy : proxies) {
+            found.push_back(proxy.key);
+        }
+        return found;
+    }
+
     std::shared_ptr<StatusItem> item;
+    std::vector<RevealProxy> proxies;
+    int handed = 0;
+    std::map<std::string, Rect> frames;  // Cocoa
 };
 
 class ReactorTest : public WorldTest {
@@ -110,6 +132,10 @@ public:
             return withChevron ? host : nullptr;
         };
         shows.usesSeparatorMechanism = flags.usesSeparatorMechanism();
+        shows.ownPID = world->ownPID();
+        if (extendServices) {
+            extendServices(shows);
+        }
         revealer = std::make_shared<NotificationRevealer>(shows);
 
         NotificationReactor::Services services;
@@ -125,6 +151,14 @@ public:
         reactor = std::make_shared<NotificationReactor>(services);
         revealer->setPolicy(reactor);
         runUntilIdle();
+    }
+
+    // Marks a showing begun by hand, without a run of its own: for tests of what follows a begin.
+    void beginByHand(const std::shared_ptr<NotificationRevealer::Showing>& showing) {
+        showing->task.cancel();
+        showing->phase = NotificationRevealer::Phase::revealing;
+        showing->didStart = true;
+        reactor->didReact(showing->ownerID);
     }
 
     void start() {
@@ -183,6 +217,8 @@ public:
     std::shared_ptr<FakeReactionPrivacy> privacy;
     std::shared_ptr<NotificationRevealer> revealer;
     std::shared_ptr<NotificationReactor> reactor;
+    // What a fixture built on this one adds to the revealer's services before it is made.
+    std::function<void(NotificationRevealer::Services&)> extendServices;
     int worlds = 0;
     LogCapture log{true};
 };

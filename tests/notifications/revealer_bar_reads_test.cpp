@@ -191,12 +191,7 @@ protected:
     std::shared_ptr<RevealerBarReads> make(const std::shared_ptr<SimWorld>& world) {
         const Platform platform = world->platform();
         Reads::Services services;
-        services.windowList = platform.windowList;
-        services.accessibility = platform.accessibility;
-        services.workspace = platform.workspace;
-        services.screens = platform.screens;
-        services.displays = platform.displays;
-        services.statusBar = platform.statusBar;
+        services.readingFrom(platform);
         services.ownPID = world->ownPID();
         services.majorVersion = world->version().major;
         return std::make_shared<RevealerBarReads>(services);
