@@ -68,6 +68,14 @@ namespace {
 // The program's own bundle identifier when its main bundle names none.
 constexpr const char* kDefaultOwnBundleID = "com.velmorn.ombrix";
 
+// A click on a notification's proxy opens the item's menu as a click would, without telling the
+// person it had to be shown first. Not a lambda: the task outlives the call that made it.
+Task<void> openQuietly(std::weak_ptr<ItemOpener> opener, MenuBarItem item) {
+    if (auto held = opener.lock()) {
+        (void)co_await held->open(std::move(item), ItemOpener::Action::primary, true);
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<AppEnvironment> AppEnvironment::start(const std::shared_ptr<AppProcess>& process, bool safe) {
@@ -557,6 +565,9 @@ void AppEnvironment::build() {
     revealerServices.barContext = barContext;
     revealerServices.hiding = hiding_;
     revealerServices.ownPID = ownPID;
+    revealerServices.openItem = [opener = std::weak_ptr<ItemOpener>(opener_)](MenuBarItem item) {
+        return openQuietly(opener, std::move(item));
+    };
     revealer_ = std::make_shared<NotificationRevealer>(std::move(revealerServices));
     // 24. reactor: NotificationReactor with preferences, hiding, panel, privacyGuard, notifications and
     //     revealer; then the revealer's policy (weak) is the reactor.
