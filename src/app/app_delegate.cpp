@@ -11,6 +11,7 @@
 #include "hiding/hiding_mechanism.h"
 #include "menubar/running_application_list.h"
 #include "notifications/chevron_app_icon_image.h"
+#include "opening/item_opener.h"
 #include "panel/chevron/status_item_controller.h"
 #include "runtime/main_thread.h"
 #include "runtime/runtime.h"
@@ -135,6 +136,13 @@ void AppDelegate::startServices(bool safe) {
         if (environment->hiding()) {
             chevronEnvironment.hiding = std::make_shared<ChevronHidingAdapter>(environment->hiding());
         }
+        if (environment->opener()) {
+            chevronEnvironment.cancelOpening = [opener = std::weak_ptr<ItemOpener>(environment->opener())] {
+                if (auto held = opener.lock()) {
+                    held->cancel();
+                }
+            };
+        }
         // The notifying app's own icon. The panel's owner lookup is not part of the environment yet, so
         // owners that neither the catalog nor the known owners hold get the generic app icon.
         if (environment->catalog() && environment->known() && process.platform.workspace &&
@@ -168,8 +176,10 @@ void AppDelegate::startServices(bool safe) {
 void AppDelegate::showAllIconsHotKey() {
     OMBRIX_ASSERT_MAIN_THREAD();
     if (process_->environment) {
-        // The environment's opener (when it exists) cancels any open in progress, then its hiding
-        // controller pauses by the person.
+        // Any open in progress ends first, then the hiding controller pauses by the person.
+        if (process_->environment->opener()) {
+            process_->environment->opener()->cancel();
+        }
         if (process_->environment->hiding()) {
             process_->environment->hiding()->pauseByUser();
         }
@@ -190,7 +200,9 @@ TerminateReply AppDelegate::applicationShouldTerminate() {
 void AppDelegate::applicationWillTerminate() {
     OMBRIX_ASSERT_MAIN_THREAD();
     log_.notice("terminating: releasing");
-    // When the environment exists, its opener cancels any open in progress here.
+    if (process_->environment && process_->environment->opener()) {
+        process_->environment->opener()->cancel();
+    }
     if (process_->sharedMechanism) {
         process_->sharedMechanism->release(ReleaseReason::termination);
     }

@@ -369,34 +369,49 @@ TEST_F(AppLaunchTest, TheMenuSessionMonitorStartsAndBelowMacOS27TheDividerHearsI
     }
 }
 
-TEST_F(AppLaunchTest, TheOpenerIsBuiltAndAnUpdateCancelsWhatItOpens) {
+TEST_F(AppLaunchTest, TheOpenerIsBuiltAndAnUpdateTheShowAllShortcutOrTerminationCancelsWhatItOpens) {
+    enum class Trigger { update, showAll, termination };
     for (int major : {26, 27}) {
-        SCOPED_TRACE(major);
-        Run run = launch(0, testing::WorldBuilder().version(major));
-        const std::shared_ptr<AppEnvironment> environment = run.process().environment;
-        const std::shared_ptr<ItemOpener> opener = environment->opener();
-        ASSERT_TRUE(opener);
-        MenuBarItem item;
-        item.pid = run.world->ownPID();
-        item.owner.name = "Ombrix";
-        auto outcome = std::make_shared<std::optional<ItemOpener::OpenOutcome>>();
-        spawn(opener->open(item, ItemOpener::Action::primary, false),
-              [outcome](ItemOpener::OpenOutcome value) { *outcome = std::move(value); });
-        // The update comes while the open is under way.
-        bool busyBefore = false;
-        bool busyAfter = true;
-        Runtime::current().mainLoop().post([&] {
-            busyBefore = opener->isBusy();
-            environment->prepareForUpdate();
-            busyAfter = opener->isBusy();
-        });
-        runUntilIdle();
-        EXPECT_TRUE(busyBefore);
-        EXPECT_FALSE(busyAfter);
-        ASSERT_TRUE(outcome->has_value());
-        EXPECT_EQ(**outcome, ItemOpener::OpenOutcome::of(ItemOpener::OpenOutcome::Kind::cancelled));
-        environment->updateEnded();
-        run = Run{};
+        for (Trigger trigger : {Trigger::update, Trigger::showAll, Trigger::termination}) {
+            SCOPED_TRACE(testing::Message() << major << " " << static_cast<int>(trigger));
+            Run run = launch(0, testing::WorldBuilder().version(major));
+            const std::shared_ptr<AppEnvironment> environment = run.process().environment;
+            const std::shared_ptr<ItemOpener> opener = environment->opener();
+            ASSERT_TRUE(opener);
+            MenuBarItem item;
+            item.pid = run.world->ownPID();
+            item.owner.name = "Ombrix";
+            auto outcome = std::make_shared<std::optional<ItemOpener::OpenOutcome>>();
+            spawn(opener->open(item, ItemOpener::Action::primary, false),
+                  [outcome](ItemOpener::OpenOutcome value) { *outcome = std::move(value); });
+            // The trigger comes while the open is under way.
+            bool busyBefore = false;
+            bool busyAfter = true;
+            Runtime::current().mainLoop().post([&] {
+                busyBefore = opener->isBusy();
+                switch (trigger) {
+                    case Trigger::update:
+                        environment->prepareForUpdate();
+                        break;
+                    case Trigger::showAll:
+                        run.delegate->showAllIconsHotKey();
+                        break;
+                    case Trigger::termination:
+                        run.delegate->applicationWillTerminate();
+                        break;
+                }
+                busyAfter = opener->isBusy();
+            });
+            runUntilIdle();
+            EXPECT_TRUE(busyBefore);
+            EXPECT_FALSE(busyAfter);
+            ASSERT_TRUE(outcome->has_value());
+            EXPECT_EQ(**outcome, ItemOpener::OpenOutcome::of(ItemOpener::OpenOutcome::Kind::cancelled));
+            if (trigger == Trigger::update) {
+                environment->updateEnded();
+            }
+            run = Run{};
+        }
     }
 }
 
