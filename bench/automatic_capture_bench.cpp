@@ -152,6 +152,7 @@ struct AutomaticBench {
             platform.screenCapture, platform.permissions, platform.displays, world->ownPID()});
         ombrix::CaptureJobRunner::Services runner;
         runner.menuBarWindow = {platform.accessibility, platform.workspace, platform.displays};
+        runner.queue = std::make_shared<ombrix::SerialQueue>(ombrix::CaptureJobRunner::kQueueLabel);
         ombrix::CaptureCoordinator::Services services;
         services.catalog = catalog;
         services.known = known;

@@ -69,6 +69,8 @@ public:
                 platform.screenCapture, platform.permissions, platform.displays, world->ownPID()});
             CaptureJobRunner::Services runner;
             runner.menuBarWindow = {platform.accessibility, platform.workspace, platform.displays};
+            captureQueue = std::make_shared<SerialQueue>(CaptureJobRunner::kQueueLabel);
+            runner.queue = captureQueue;
             services.runJob = [capturer, runner](Job job) {
                 return CaptureJobRunner::runJob(std::move(job), *capturer, runner);
             };
@@ -189,6 +191,7 @@ public:
     pid_t notes = 0;
     std::shared_ptr<MenuSessionMonitor> sessions;
     std::shared_ptr<ItemImageCache> cache;
+    std::shared_ptr<SerialQueue> captureQueue;  // with the simulated capture: its blocking part runs here
     std::shared_ptr<CapturedImageProvider> images;
     std::shared_ptr<CaptureCoordinator> coordinator;
 };

@@ -563,7 +563,10 @@ TEST_F(CaptureRunTest, ARunThroughTheSimulatedCaptureStoresTheDrawnIconsPictures
         }
     }
     ASSERT_EQ(items.size(), 2u);
+    const uint64_t wakeUps = captureQueue->wakeUps();
     EXPECT_EQ(run(items), 2);
+    // The reads and the pictures ran on the capture queue, not in the main loop's turn.
+    EXPECT_EQ(captureQueue->wakeUps(), wakeUps + 1);
     EXPECT_TRUE(cache->glyph(items[0].id).has_value());
     EXPECT_TRUE(cache->glyph(items[1].id).has_value());
     EXPECT_EQ(coordinator->lastProblem(), std::nullopt);
