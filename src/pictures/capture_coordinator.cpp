@@ -91,29 +91,25 @@ void CaptureCoordinator::armObservation(int generation) {
         return;
     }
     std::weak_ptr<CaptureCoordinator> weak = weak_from_this();
-    observation_ = observeContinuously([catalog = services_.catalog] { (void)catalog->snapshot(); },
-                                       [weak, generation] {
-                                           if (auto self = weak.lock()) {
-                                               self->observedChange(generation);
-                                           }
-                                       });
+    observation_ = observeContinuously(
+        [catalog = services_.catalog, allowed = services_.isScreenCaptureAllowed] {
+            (void)catalog->snapshot();
+            if (allowed) {
+                (void)allowed();
+            }
+        },
+        [weak, generation] {
+            if (auto self = weak.lock()) {
+                self->observedChange(generation);
+            }
+        });
 }
 
 void CaptureCoordinator::observedChange(int generation) {
     if (!isStarted_ || generation != observationGeneration_) {
         return;
     }
-    const bool granted = isScreenCaptureGranted();
-    if (granted != wasScreenCaptureGranted_) {
-        wasScreenCaptureGranted_ = granted;
-        if (granted) {
-            if (services_.images) {
-                services_.images->raiseRevision();
-            }
-        } else {
-            forgetAllGlyphs("Screen Recording was revoked");
-        }
-    }
+    screenCaptureChanged();
     considerAutomaticCapture();
 }
 
@@ -132,66 +128,6 @@ Task<void> CaptureCoordinator::loadThenCheck(std::shared_ptr<ItemImageCache> cac
         self->forgetAllGlyphs("Screen Recording is not granted");
     }
     self->considerAutomaticCapture();
-}
-
-void CaptureCoordinator::forgetAllGlyphs(const std::string& reason) {
-    if (services_.images) {
-        services_.images->forgetAll();
-    } else if (services_.cache) {
-        services_.cache->removeAll();
-    }
-    misses_.clear();
-    lastCaptureDate_.setIfChanged(std::nullopt);
-    log_.info("forgot every captured glyph: {}", reason);
-}
-
-void CaptureCoordinator::considerAutomaticCapture() {
-    OMBRIX_ASSERT_MAIN_THREAD();
-    if (!isStarted_ || !services_.catalog) {
-        return;
-    }
-    const MenuBarSnapshot& snapshot = services_.catalog->snapshot();
-    const Instant current = runNow();
-    std::size_t drawn = 0;
-    if (source_.kind == CaptureSource::Kind::menubarWindow) {
-        std::unordered_map<MenuBarItemKey, Instant> seen;
-        // The icons of the first reading after a start count as settled at once.
-        const Instant baseline = hasSeenDrawn_ ? current : current - kDrawnSettle;
-        for (const MenuBarItem& item : snapshot.items) {
-            if (item.drawnFrame) {
-                auto old = firstSeenDrawn_.find(item.id);
-                seen.emplace(item.id, old == firstSeenDrawn_.end() ? baseline : old->second);
-            }
-        }
-        drawn = seen.size();
-        if (!seen.empty() || hasSeenDrawn_) {
-            firstSeenDrawn_ = std::move(seen);
-            hasSeenDrawn_ = true;
-        }
-    }
-    log_.debug("automatic check: {} icons drawn", drawn);
-}
-
-void CaptureCoordinator::scheduleAutomatic(Instant at) {
-    if (automaticTask_ && automaticDeadline_ && *automaticDeadline_ <= at) {
-        return;
-    }
-    if (automaticTask_) {
-        automaticTask_->cancel();
-    }
-    automaticDeadline_ = at;
-    automaticTask_ = spawn(automaticTimer(at, weak_from_this()));
-}
-
-Task<void> CaptureCoordinator::automaticTimer(Instant at, std::weak_ptr<CaptureCoordinator> coordinator) {
-    if (!co_await sleepUntil(at)) {
-        co_return;
-    }
-    if (auto self = coordinator.lock()) {
-        self->automaticTask_.reset();
-        self->automaticDeadline_.reset();
-        self->considerAutomaticCapture();
-    }
 }
 
 // -- Display bars --
@@ -489,63 +425,6 @@ int CaptureCoordinator::applyReport(const std::vector<MenuBarItem>& items, const
         }
     }
     return count;
-}
-
-// -- Pictures before hiding --
-
-Task<CaptureCoordinator::Report> CaptureCoordinator::captureBeforeHiding(std::set<std::string> ownerIDs,
-                                                                         std::set<std::string> itemKeys) {
-    OMBRIX_ASSERT_MAIN_THREAD();
-    const bool allowed = isScreenCaptureGranted();
-    if (!isStarted_ || !allowed || !services_.source || services_.picturesHiddenItems ||
-        (ownerIDs.empty() && itemKeys.empty())) {
-        co_return Report();
-    }
-    // Keep what the caller's frame needs: this coordinator may go away while the pictures are taken.
-    auto self = shared_from_this();
-    const Instant started = runNow();
-    std::optional<TaskHandle> limitTask;
-    const bool done = co_await withContinuation<bool>([&](Continuation<bool> continuation) {
-        auto wait = std::make_shared<ResumeOnce<bool>>(std::move(continuation));
-        beforeHidingWait_ = wait;
-        spawn(takeBeforeHiding(services_.source, ownerIDs, itemKeys, wait));
-        limitTask = spawn(limit(wait));
-    });
-    limitTask->cancel();
-    beforeHidingWait_.reset();
-    if (!done) {
-        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(runNow() - started);
-        Logger("com.velmorn.ombrix", "pictures")
-            .info("before hiding: still capturing after {} ms; hiding goes ahead", waited.count());
-    }
-    Report report;
-    report.ownerIDs = std::move(ownerIDs);
-    report.itemKeys = std::move(itemKeys);
-    report.endedEarly = !done;
-    co_return report;
-}
-
-void CaptureCoordinator::endBeforeHidingWait() {
-    if (beforeHidingWait_) {
-        beforeHidingWait_->resume(false);
-    }
-}
-
-Task<void> CaptureCoordinator::takeBeforeHiding(Source source, std::set<std::string> owners,
-                                                std::set<std::string> keys,
-                                                std::shared_ptr<ResumeOnce<bool>> wait) {
-    co_await source(std::move(owners), std::move(keys));
-    wait->resume(true);
-    co_return;
-}
-
-Task<void> CaptureCoordinator::limit(std::shared_ptr<ResumeOnce<bool>> wait) {
-    const Duration limit = kBeforeHidingLimit;
-    const bool slept = co_await sleepFor(limit);
-    if (slept) {
-        wait->resume(false);
-    }
-    co_return;
 }
 
 }  // namespace ombrix

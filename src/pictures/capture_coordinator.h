@@ -13,9 +13,17 @@
 // back on the main thread: stores the glyphs, keeps the per-icon misses, sets the observables and writes
 // one summary line. It never throws; several runs may overlap.
 //
-// `start()` and `stop()` bracket the observation of the catalog and the automatic capture's timer; runs
-// already under way finish normally after `stop()`. Icons of the program's own process are never
-// pictured.
+// `start()` and `stop()` bracket the watch of the catalog's reading and the Screen Recording permission
+// and the automatic capture's timer; runs already under way finish normally after `stop()`. Each change
+// the watch sees (several before its main-loop turn fold into one) first handles a grant or a
+// revocation, then runs the automatic check. The check is synchronous and reads only memory: it either
+// starts one pass for the icons lacking a usable picture or arms the one timer, never more than one and
+// never later than a timer already armed. An icon is pictured once it has been drawn 1 s (bar window
+// source); at most one automatic pass starts in 15 s; a failed icon waits 10 min doubling to 6 h until it
+// is pictured or changes its width by more than 1 pt; pictures are renewed after 6 h. The picture cache
+// is pruned at most hourly of owners the program no longer knows.
+//
+// Icons of the program's own process are never pictured.
 #pragma once
 
 #include <functional>
@@ -30,6 +38,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "catalog/known_owners_store.h"
 #include "catalog/menu_bar_catalog.h"
 #include "hiding/resume_once.h"
 #include "menubar/item_layout_matching.h"
@@ -102,11 +111,6 @@ public:
     // also joins `missed`, every capture call adds a method line, and whatever makes the whole result
     // doubtful is the one problem (a later one replaces an earlier one).
     struct Report {
-        std::set<std::string>
-            ownerIDs;  // the owners asked for before hiding; empty when nothing was pictured
-        std::set<std::string> itemKeys;
-        bool endedEarly = false;  // the wait before hiding ended before the pictures were done
-
         std::optional<int32_t> axErrorCode;  // the menu bar agent's read failed in part
         std::unordered_map<MenuBarItemKey, CachedGlyph> glyphs;
         std::vector<std::string> methods;
@@ -135,19 +139,20 @@ public:
         bool operator==(const Miss&) const = default;
     };
 
-    // Takes the pictures of the given owners and item keys; done when the returned task ends.
-    using Source = std::function<Task<void>(std::set<std::string> ownerIDs, std::set<std::string> itemKeys)>;
     // Runs one job to its report, off the main thread's state (the job is a copied value).
     using JobRunner = std::function<Task<Report>(Job job)>;
 
-    // What the coordinator works with, all given at construction. A coordinator given only the first
-    // three waits before hiding and pictures nothing else.
+    // What the coordinator works with, all given at construction. Without a catalog nothing is pictured
+    // on the coordinator's own initiative.
     struct Services {
-        Source source;                                 // none: nothing is pictured before hiding
-        std::function<bool()> isScreenCaptureAllowed;  // empty: allowed
-        bool picturesHiddenItems = false;              // the source sees hidden icons anyway
+        // Whether Screen Recording is granted; empty: granted. The watch of `start()` calls it while it
+        // tracks what it reads, so a closure reading an observable value (the permission center's)
+        // makes a grant or a revocation a change the coordinator hears of.
+        std::function<bool()> isScreenCaptureAllowed;
 
         std::shared_ptr<MenuBarCatalog> catalog;
+        // Every owner ever seen; its owners' pictures survive the hourly prune.
+        std::shared_ptr<KnownOwnersStore> known;
         std::shared_ptr<MenuSessionMonitor> sessions;
         std::shared_ptr<ItemImageCache> cache;
         std::shared_ptr<CapturedImageProvider> images;
@@ -161,6 +166,13 @@ public:
         std::function<bool()> isOpenerBusy;
         std::function<bool()> isHidingApplying;
         std::function<bool()> holdsPicturesBack;
+        // What hiding holds (empty closures: nothing): the owner keys it hides, the key texts of the
+        // items it keeps hidden one by one, whether a notification keeps hiding quiet for a reading
+        // taken at a date, and whether hiding is active or applying.
+        std::function<std::set<std::string>()> hiddenOwnerKeys;
+        std::function<std::set<std::string>()> heldHiddenItemKeys;
+        std::function<bool(Date)> isQuiet;
+        std::function<bool()> isHidingEngaged;
         // The frames of the program's own chevron and divider that are present now.
         std::function<std::vector<Rect>()> ownFrames;
         pid_t ownPID = 0;
@@ -197,9 +209,6 @@ public:
     static Task<bool> waitForDrawnItems(std::set<pid_t> pids, Duration limit,
                                         std::shared_ptr<Accessibility> accessibility,
                                         std::shared_ptr<Workspace> workspace);
-
-    // The longest an apply waits for the pictures; hiding then goes ahead.
-    static constexpr Duration kBeforeHidingLimit = std::chrono::seconds(2);
 
     static std::shared_ptr<CaptureCoordinator> make(Services services);
     CaptureCoordinator(const CaptureCoordinator&) = delete;
@@ -257,40 +266,81 @@ public:
     // Whether the item is one the system never lets be pictured.
     static bool isNeverCapturedItem(const MenuBarItem& item);
 
-    // Pictures the current icons of `ownerIDs` and `itemKeys` before they hide. Returns at once with an
-    // empty report when not started, not allowed to capture, both sets are empty, or the source pictures
-    // hidden icons anyway.
-    Task<Report> captureBeforeHiding(std::set<std::string> ownerIDs, std::set<std::string> itemKeys);
+    // -- Pictures of an opened icon and before hiding --
+    // A usable picture of an opened app's icon, or of one about to hide, at most this old is kept.
+    static constexpr Duration kOpenedRenewalAge = std::chrono::seconds(600);
+    // The longest hiding waits for its pictures; the pictures themselves are dropped when they are
+    // ready later than this after the request.
+    static constexpr Duration kBeforeHidingLimit = std::chrono::milliseconds(200);
+    static constexpr Duration kBeforeHidingDiscard = std::chrono::milliseconds(600);
+    // Pictures the drawn icons of `ownerIDs` (bundle identifiers, any case) and `itemKeys` (key texts)
+    // before they hide, waiting at most `kBeforeHidingLimit`; a newer request or `endBeforeHidingWait()`
+    // ends the wait at once. Returns at once when stopped, not allowed, nothing is named, none of the
+    // named icons is drawn, or the source pictures hidden icons anyway. The pictures go on after the
+    // wait; what they take in time is stored.
+    Task<void> captureBeforeHiding(std::set<std::string> ownerIDs, std::set<std::string> itemKeys);
     // Ends an open wait before hiding at once (a hidden app launched); nothing when no wait is open.
     void endBeforeHidingWait();
     bool isWaitingBeforeHiding() const { return beforeHidingWait_ != nullptr; }
+    // Pictures the icons of the opened item's app that lack a fresh picture while the item is revealed
+    // (on macOS 26 also the icons hiding holds hidden), after the item had time to finish drawing since
+    // `drawnAt`. Cancelling the task before its capture starts takes no picture.
+    Task<void> captureOpenedItem(MenuBarItem item, std::optional<Instant> drawnAt, bool isSystemItem);
 
-    // The automatic capture check, run after each change the observation sees; nothing while stopped.
-    // For now it keeps `firstSeenDrawn` up to date.
+    // -- Automatic capture --
+    static constexpr Duration kRenewalAge = std::chrono::hours(6);
+    static constexpr Duration kBackOffBase = std::chrono::minutes(10);
+    static constexpr Duration kBackOffCap = std::chrono::hours(6);
+    static constexpr Duration kPassSpacing = std::chrono::seconds(15);
+    static constexpr Duration kBusyRetry = std::chrono::seconds(2);
+    static constexpr Duration kFailedPassPause = std::chrono::seconds(60);
+    static constexpr double kWidthTolerance = 1;
+    static constexpr Duration kPruneInterval = std::chrono::hours(1);
+    // How long an icon that failed `count` times in a row is left alone: 10 min doubling per miss, at
+    // most 6 h; none before a first miss.
+    static Duration backOff(int count);
+
+    // The automatic capture check, run after each change the watch sees, after the stored pictures
+    // loaded and when its timer fires; nothing while stopped. Synchronous and memory-only: it starts one
+    // pass (reason "catalog") for the icons lacking a usable picture, or arms the timer.
     void considerAutomaticCapture();
-    // Arms the automatic capture's one timer for `at`, unless it already fires no later.
-    void scheduleAutomatic(Instant at);
+    // Makes sure the one timer runs the check at `at` or earlier.
+    void armAutomaticCapture(Instant at);
     std::optional<Instant> automaticDeadline() const { return automaticDeadline_; }
+    std::optional<Instant> nextAutomatic() const { return nextAutomatic_; }
     // Drops every picture and every miss, and forgets when the last picture was taken.
     void forgetAllGlyphs(const std::string& reason);
-    // -- The icon an open revealed (pictures nothing yet) --
-    // Pictures the opened item while it is revealed; `drawnAt` is since when it is known to be drawn.
-    Task<void> captureOpenedItem(MenuBarItem /*item*/, std::optional<Instant> /*drawnAt*/,
-                                 bool /*isSystemItem*/) {
-        co_return;
-    }
+    // A grant raises the pictures' revision; a revocation forgets every picture.
+    void screenCaptureChanged();
+    // At most hourly: drops the stored pictures of owners neither the reading nor the known owners
+    // name, and of items the system never lets be pictured.
+    void pruneGlyphs(const MenuBarSnapshot& snapshot);
+    std::optional<Instant> lastPrune() const { return lastPrune_; }
 
 private:
     explicit CaptureCoordinator(Services services);
-    static Task<void> takeBeforeHiding(Source source, std::set<std::string> owners,
-                                       std::set<std::string> keys, std::shared_ptr<ResumeOnce<bool>> wait);
+    // The pictures before hiding: the named icons that still need one, run after `start`.
+    static Task<int> beforeHidingCapture(std::shared_ptr<CaptureCoordinator> self,
+                                         std::set<std::string> owners, std::set<std::string> keys,
+                                         bool ownersGiven, Instant start);
+    // Makes the newest wait (releasing an older one with false) and races `capture` against the limit.
+    std::shared_ptr<ResumeOnce<bool>> startBeforeHidingWait(Continuation<bool> continuation,
+                                                            Task<int> capture);
+    static Task<void> automaticPass(std::shared_ptr<CaptureCoordinator> self, std::vector<MenuBarItem> items);
+    static std::set<std::string> lowercasedKeys(const std::set<std::string>& keys);
+    // The stored glyph when it still belongs to the item: an "idx:" key needs the fingerprint it was
+    // pictured with, sizes within 1 pt.
+    std::optional<CachedGlyph> usableGlyph(const MenuBarItem& item) const;
+    void updateFirstSeenDrawn(const MenuBarSnapshot& snapshot, Instant current);
+    void pruneMisses(const MenuBarSnapshot& snapshot);
+    std::vector<MenuBarItem> automaticCandidates(const MenuBarSnapshot& snapshot, Date today) const;
     static Task<void> loadThenCheck(std::shared_ptr<ItemImageCache> cache,
                                     std::weak_ptr<CaptureCoordinator> coordinator);
     static Task<void> automaticTimer(Instant at, std::weak_ptr<CaptureCoordinator> coordinator);
     // The items a run keeps: not the program's own, not one the system never lets be pictured.
     std::vector<MenuBarItem> picturable(const std::vector<MenuBarItem>& items) const;
     std::vector<DisplayBar> currentDisplayBars() const;
-    static Task<void> limit(std::shared_ptr<ResumeOnce<bool>> wait);
+    static Task<void> beforeHidingLimit(std::shared_ptr<ResumeOnce<bool>> wait);
     static Task<void> deadlineTimer(Duration deadline, std::shared_ptr<ResumeOnce<Report>> once);
     void armObservation(int generation);
     void observedChange(int generation);
@@ -316,6 +366,8 @@ private:
     bool wasScreenCaptureGranted_ = false;
     std::optional<TaskHandle> automaticTask_;
     std::optional<Instant> automaticDeadline_;
+    std::optional<Instant> nextAutomatic_;
+    std::optional<Instant> lastPrune_;
     std::shared_ptr<ResumeOnce<bool>> beforeHidingWait_;
     int observationGeneration_ = 0;
     Subscription observation_;

@@ -20,21 +20,29 @@ using Kind = WindowCaptureError::Kind;
 
 }  // namespace
 
-Task<CaptureCoordinator::Report> run(CaptureCoordinator::Job job, bool capturesHidden,
-                                     MenuBarCapturer& capturer, Services services) {
-    Report report;
-    const Clock& clock = Runtime::current().clock();
+Task<void> waitToPicture(const CaptureCoordinator::Job& job, const Services& services) {
     // Both sleeps ignore cancellation: a cancelled pass still runs to its end.
     if (job.settle > Duration{0}) {
         (void)co_await sleepFor(job.settle);
     }
     if (services.ownChange) {
         if (std::optional<Instant> changed = services.ownChange->last();
-            changed && clock.now() < *changed + kQuietAfterOwnChange) {
+            changed && Runtime::current().clock().now() < *changed + kQuietAfterOwnChange) {
             (void)co_await sleepUntil(*changed + kQuietAfterOwnChange);
         }
     }
+}
 
+Task<CaptureCoordinator::Report> run(CaptureCoordinator::Job job, bool capturesHidden,
+                                     MenuBarCapturer& capturer, Services services) {
+    co_await waitToPicture(job, services);
+    co_return picture(job, capturesHidden, capturer, services);
+}
+
+CaptureCoordinator::Report picture(const CaptureCoordinator::Job& job, bool capturesHidden,
+                                   MenuBarCapturer& capturer, const Services& services) {
+    Report report;
+    const Clock& clock = Runtime::current().clock();
     std::set<pid_t> pids = job.competitorPIDs;
     for (const CaptureCoordinator::Target& target : job.targets) {
         pids.insert(target.pid);
@@ -86,7 +94,7 @@ Task<CaptureCoordinator::Report> run(CaptureCoordinator::Job job, bool capturesH
         work.emplace_back(target, window->second);
     }
     if (work.empty()) {
-        co_return report;
+        return report;
     }
 
     const Instant start = clock.now();
@@ -99,7 +107,7 @@ Task<CaptureCoordinator::Report> run(CaptureCoordinator::Job job, bool capturesH
                              std::to_string(roundedMilliseconds(clock.now() - start)) + " ms");
     if (job.discardAfter && clock.now() > *job.discardAfter) {
         report.problem = "the capture ended too late to trust";
-        co_return report;
+        return report;
     }
 
     std::map<uint32_t, StatusWindow> fresh;
@@ -147,7 +155,7 @@ Task<CaptureCoordinator::Report> run(CaptureCoordinator::Job job, bool capturesH
         report.glyphs.insert_or_assign(
             target.key, CachedGlyph::cut(*glyph, picture.scale, capturedAt, target.fingerprint, false));
     }
-    co_return report;
+    return report;
 }
 
 }  // namespace ombrix::StatusWindowPass

@@ -6,7 +6,8 @@
 // bar, pictures all remaining windows with one capturer call, reads the window list again and keeps the
 // glyphs of windows that stayed put and came out clean. Everything goes into the report.
 //
-// Blocking apart from its two sleeps; the capture job runs it off the main thread. The only state it
+// Blocking apart from its two sleeps; the capture job runner sleeps on the main loop and runs the
+// blocking part on its queue. The only state it
 // shares is the own-change instant, read under its lock.
 #pragma once
 
@@ -34,6 +35,13 @@ struct Services {
 // The bar is left to settle this long after the program's own last change to it.
 inline constexpr Duration kQuietAfterOwnChange = std::chrono::milliseconds(500);
 
+// The job's settle time, then the quiet time after the program's own last change (both sleeps on the
+// calling task's clock, cancellation ignored).
+Task<void> waitToPicture(const CaptureCoordinator::Job& job, const Services& services);
+// The pass once the bar may be pictured: synchronous and blocking.
+CaptureCoordinator::Report picture(const CaptureCoordinator::Job& job, bool capturesHidden,
+                                   MenuBarCapturer& capturer, const Services& services);
+// `waitToPicture`, then `picture`.
 Task<CaptureCoordinator::Report> run(CaptureCoordinator::Job job, bool capturesHidden,
                                      MenuBarCapturer& capturer, Services services);
 

@@ -251,6 +251,19 @@ bool SimWorld::setItemTitle(SimItemID id, std::string title) {
     return true;
 }
 
+std::optional<SimItemID> SimWorld::addStatusItem(pid_t owner, const SimItemSpec& item) {
+    SimModel::Transaction tx(*model_);
+    const SimProcessesModel::Process* process = model_->processes.processLocked(owner);
+    if (!process) {
+        return std::nullopt;
+    }
+    // macOS places a new item at the left end of the bar's items, where the bar draws it at once.
+    const SimItemID id = model_->items.addItemLocked(owner, item, process->isSystem, std::nullopt);
+    model_->items.relayoutLocked();
+    model_->notifications.changedLocked();
+    return id;
+}
+
 bool SimWorld::setItemVisible(SimItemID id, bool visible) {
     SimModel::Transaction tx(*model_);
     SimStatusItemsModel::Item* item = model_->items.itemLocked(id);

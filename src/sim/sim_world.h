@@ -276,6 +276,9 @@ public:
 
     // -- Status items --
     std::optional<SimItemID> findItem(pid_t owner, const std::string& autosaveNameOrIdentifier) const;
+    // A running app makes one more status item, as an app that sets up its icons one by one does; none
+    // when no such process runs.
+    std::optional<SimItemID> addStatusItem(pid_t owner, const SimItemSpec& item);
     bool setItemLength(SimItemID item, double length);
     bool setItemTitle(SimItemID item, std::string title);
     bool setItemVisible(SimItemID item, bool visible);

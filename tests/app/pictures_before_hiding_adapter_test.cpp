@@ -4,20 +4,26 @@
 #include <gtest/gtest.h>
 
 #include "pictures/capture_coordinator.h"
-#include "support/log_capture.h"
-#include "support/test_runtime.h"
+#include "support/catalog/catalog_fixture.h"
 
 namespace ombrix {
 namespace {
 
 using Keys = std::set<std::string>;
+using testing::AppBuilder;
+using testing::ItemBuilder;
+using testing::WorldBuilder;
 
-class PicturesBeforeHidingAdapterTest : public testing::RuntimeTest {
+class PicturesBeforeHidingAdapterTest : public testing::CatalogTest {
 public:
-    // A source that takes five seconds and records what it was asked for.
-    static Task<void> slowSource(PicturesBeforeHidingAdapterTest* test, Keys owners, Keys keys) {
-        test->asked.emplace_back(std::move(owners), std::move(keys));
-        co_await sleepFor(std::chrono::seconds(5));
+    // A capture job that takes five seconds and records the icons it was given.
+    static Task<CaptureCoordinator::Report> slowJob(PicturesBeforeHidingAdapterTest* test,
+                                                    CaptureCoordinator::Job job) {
+        for (const CaptureCoordinator::Target& target : job.targets) {
+            test->asked.push_back(target.key.description());
+        }
+        co_await sleepFor(seconds(5));
+        co_return CaptureCoordinator::Report();
     }
     static Task<void> ask(PicturesBeforeHiding& pictures, bool* done) {
         // Named values: temporaries inside a `co_await` expression are not safe with every compiler.
@@ -27,33 +33,48 @@ public:
         *done = true;
     }
     void SetUp() override {
+        build(WorldBuilder().version(27).app(
+                  AppBuilder("com.example.a", "A").item(ItemBuilder().symbol("cloud"))),
+              {27, 0});
+        readings->readTime = Duration{0};
+        const Platform platform = world->platform();
         CaptureCoordinator::Services services;
-        services.source = [this](Keys owners, Keys keys) {
-            return slowSource(this, std::move(owners), std::move(keys));
-        };
+        services.catalog = catalog;
+        services.cache = std::make_shared<ItemImageCache>(std::nullopt);
+        services.screens = platform.screens;
+        services.geometry =
+            std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
+        services.runJob = [this](CaptureCoordinator::Job job) { return slowJob(this, std::move(job)); };
+        // An open is in progress: the automatic capture stays out of the way.
+        services.isOpenerBusy = [] { return true; };
+        services.ownPID = world->ownPID();
         coordinator = CaptureCoordinator::make(std::move(services));
         coordinator->start();
+        runUntilIdle();
+        readings->script.push_back(testing::reading(
+            {testing::catalogItem("com.example.a", *world->pidOf("com.example.a"), 0, 100)}));
+        catalog->requestScan("test", false);
+        runUntilIdle();
         adapter = std::make_unique<PicturesBeforeHidingAdapter>(coordinator);
     }
 
     std::shared_ptr<CaptureCoordinator> coordinator;
     std::unique_ptr<PicturesBeforeHidingAdapter> adapter;
-    std::vector<std::pair<Keys, Keys>> asked;
-    testing::LogCapture log{true};
+    std::vector<std::string> asked;
 };
 
 TEST_F(PicturesBeforeHidingAdapterTest, WaitsForTheCoordinatorUntilTheControllerEndsTheWait) {
     bool done = false;
     spawn(ask(*adapter, &done));
     runUntilIdle();
-    EXPECT_EQ(asked, (std::vector<std::pair<Keys, Keys>>{{{"com.example.a"}, {"com.example.a/k"}}}));
-    advance(milliseconds(300));
+    EXPECT_EQ(asked, (std::vector<std::string>{"com.example.a/idx:0"}));
+    advance(milliseconds(100));
     EXPECT_FALSE(done);
     adapter->endBeforeHidingWait();
     runUntilIdle();
     EXPECT_TRUE(done);
     EXPECT_FALSE(coordinator->isWaitingBeforeHiding());
-    advance(std::chrono::seconds(10));
+    advance(seconds(10));
 }
 
 TEST_F(PicturesBeforeHidingAdapterTest, PicturesNothingOnceTheCoordinatorIsGone) {

@@ -3,10 +3,8 @@
 // virtual clock over a simulated Mac.
 #include <gtest/gtest.h>
 
+#include "capture_fixture.h"
 #include "menubar/drawn_items_reader.h"
-#include "pictures/capture_coordinator.h"
-#include "pictures/capture_job_runner.h"
-#include "support/catalog/catalog_fixture.h"
 
 namespace ombrix {
 namespace {
@@ -17,93 +15,12 @@ using testing::WorldBuilder;
 using Job = CaptureCoordinator::Job;
 using Report = CaptureCoordinator::Report;
 
-// A glyph of an opaque black square, as a template.
 CachedGlyph glyph(std::optional<GlyphFingerprint> fingerprint = std::nullopt, bool fromStrip = false) {
-    Image image = *Image::create(4, 4).image;
-    for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 4; ++x) {
-            image.setPixel(x, y, Rgba8{0, 0, 0, 255});
-        }
-    }
-    CachedGlyph g;
-    g.image = image;
-    g.isTemplate = true;
-    g.fingerprint = fingerprint;
-    g.isFromDisplayStrip = fromStrip;
-    return g;
+    return testing::captureGlyph(fingerprint, fromStrip);
 }
 
-class CaptureRunTest : public testing::CatalogTest {
+class CaptureRunTest : public testing::CaptureFixture {
 protected:
-    // A world of `major` with two apps, the catalog over it, and a coordinator whose jobs the fake runner
-    // below answers, or, with `simulatedCapture`, the job runner over the simulated Mac's capture.
-    void make(int major = 27, CaptureSource source = CaptureSource::menubarWindow(),
-              WorldBuilder builder = WorldBuilder(), bool simulatedCapture = false) {
-        build(builder.version(major)
-                  .app(AppBuilder("com.example.weather", "Weather").item(ItemBuilder().symbol("cloud")))
-                  .app(AppBuilder("com.example.notes", "Notes").item(ItemBuilder().symbol("pencil"))),
-              {major, 0});
-        const Platform platform = world->platform();
-        sessions = std::make_shared<MenuSessionMonitor>(
-            MenuSessionMonitor::Environment{platform.distributedNotifications, platform.menus});
-        sessions->start();
-        cache = std::make_shared<ItemImageCache>(std::nullopt);
-        images = std::make_shared<CapturedImageProvider>(
-            cache, catalog, std::make_shared<AppIconImageProvider>(platform.workspace),
-            CapturedImageProvider::Services{});
-        CaptureCoordinator::Services services;
-        services.isScreenCaptureAllowed = [this] { return granted; };
-        services.catalog = catalog;
-        services.sessions = sessions;
-        services.cache = cache;
-        services.images = images;
-        services.screens = platform.screens;
-        services.geometry =
-            std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
-        services.loginSession = platform.loginSession;
-        services.workspace = platform.workspace;
-        services.runJob = [this](Job job) { return fakeJob(this, std::move(job)); };
-        if (simulatedCapture) {
-            auto capturer = std::make_shared<MenuBarCapturer>(MenuBarCapturer::Services{
-                platform.screenCapture, platform.permissions, platform.displays, world->ownPID()});
-            CaptureJobRunner::Services runner;
-            runner.menuBarWindow = {platform.accessibility, platform.workspace, platform.displays};
-            services.runJob = [capturer, runner](Job job) {
-                return CaptureJobRunner::runJob(std::move(job), *capturer, runner);
-            };
-        }
-        services.isOpenerBusy = [this] { return openerBusy; };
-        services.isHidingApplying = [this] { return hidingApplies; };
-        if (clockHolds) {
-            services.holdsPicturesBack = [this] { return *clockHolds; };
-        }
-        services.ownFrames = [] { return std::vector<Rect>{Rect(1200, 0, 30, 24)}; };
-        services.ownPID = world->ownPID();
-        services.osMajorVersion = major;
-        services.captureSource = source;
-        coordinator = CaptureCoordinator::make(std::move(services));
-        weather = pidOf("com.example.weather");
-        notes = pidOf("com.example.notes");
-    }
-    pid_t pidOf(const std::string& bundleID) { return *world->pidOf(bundleID); }
-
-    // Answers `next` (its glyphs for the job's targets when `pictures` is set) after `jobTime`.
-    static Task<Report> fakeJob(CaptureRunTest* test, Job job) {
-        test->jobs.push_back(job);
-        test->inFlightDuringJob = test->coordinator->inFlight();
-        test->activeDuringJob = test->coordinator->activeCaptures();
-        co_await sleepFor(test->jobTime);
-        Report report = test->next;
-        if (test->pictures) {
-            for (const CaptureCoordinator::Target& target : job.targets) {
-                if (!report.missed.contains(target.key)) {
-                    report.glyphs.emplace(target.key, glyph(target.fingerprint));
-                }
-            }
-        }
-        ++test->jobsEnded;
-        co_return report;
-    }
     static Task<void> runCapture(CaptureRunTest* test, std::vector<MenuBarItem> items, bool brief,
                                  std::function<bool()> stillWanted) {
         test->stored = co_await test->coordinator->capture(std::move(items), "test", false, Duration{0},
@@ -125,36 +42,10 @@ protected:
         return {testing::catalogItem("com.example.weather", weather, 0, 100),
                 testing::catalogItem("com.example.notes", notes, 0, 140)};
     }
-    std::vector<std::string> captureLines() {
-        std::vector<std::string> lines;
-        for (const LogEntry& entry : log.entries("capture")) {
-            if (entry.message.starts_with("capture (")) {
-                lines.push_back(entry.message);
-            }
-        }
-        return lines;
-    }
 
-    bool granted = true;
-    bool openerBusy = false;
-    bool hidingApplies = false;
-    std::optional<bool> clockHolds;
-    Duration jobTime{0};
-    Report next;
-    bool pictures = true;
-    std::vector<Job> jobs;
-    int jobsEnded = 0;
-    std::unordered_map<MenuBarItemKey, int> inFlightDuringJob;
-    int activeDuringJob = 0;
     std::optional<int> stored;
     std::optional<Report> raced;
     std::optional<Instant> racedAt;
-    pid_t weather = 0;
-    pid_t notes = 0;
-    std::shared_ptr<MenuSessionMonitor> sessions;
-    std::shared_ptr<ItemImageCache> cache;
-    std::shared_ptr<CapturedImageProvider> images;
-    std::shared_ptr<CaptureCoordinator> coordinator;
 };
 
 TEST_F(CaptureRunTest, DisplayBarsAreMadeOnlyForScreensWithABarOfTheirOwnAndADisplayNumber) {
@@ -568,7 +459,7 @@ TEST_F(CaptureRunTest, StartArmsOneObservationAndStopEndsItAndTheTimer) {
     ASSERT_TRUE(coordinator->firstSeenDrawn(key).has_value());
     EXPECT_EQ(coordinator->settleTime(key, std::nullopt), CaptureCoordinator::kMinimumSettle);
 
-    coordinator->scheduleAutomatic(now() + seconds(5));
+    coordinator->armAutomaticCapture(now() + seconds(5));
     coordinator->stop();
     EXPECT_EQ(coordinator->automaticDeadline(), std::nullopt);
     EXPECT_EQ(coordinator->firstSeenDrawn(key), std::nullopt);
@@ -672,7 +563,10 @@ TEST_F(CaptureRunTest, ARunThroughTheSimulatedCaptureStoresTheDrawnIconsPictures
         }
     }
     ASSERT_EQ(items.size(), 2u);
+    const uint64_t wakeUps = captureQueue->wakeUps();
     EXPECT_EQ(run(items), 2);
+    // The reads and the pictures ran on the capture queue, not in the main loop's turn.
+    EXPECT_EQ(captureQueue->wakeUps(), wakeUps + 1);
     EXPECT_TRUE(cache->glyph(items[0].id).has_value());
     EXPECT_TRUE(cache->glyph(items[1].id).has_value());
     EXPECT_EQ(coordinator->lastProblem(), std::nullopt);

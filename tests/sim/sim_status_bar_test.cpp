@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "runtime/runtime.h"
 #include "runtime/user_defaults.h"
 #include "sim/sim_world.h"
 #include "support/test_runtime.h"
@@ -55,6 +56,54 @@ TEST_F(SimStatusBarTest, OwnStatusItemsTakeTheirPlaceFromTheProgramsDefaults) {
     EXPECT_FALSE(item->button()->windowFrame().has_value());
     platform.statusBar->removeStatusItem(item);
     EXPECT_EQ(item->button(), nullptr);
+}
+
+TEST_F(SimStatusBarTest, ARunningAppsIconsAppearOneByOneAtTheLeftEndOfTheBar) {
+    auto world =
+        build(WorldBuilder().version(27).display(1440, 900).app(AppBuilder("com.example.a", "A").items(1)));
+    const pid_t a = *world->pidOf("com.example.a");
+    const auto drawnOfA = [&] {
+        std::vector<Rect> frames;
+        for (const SimStatusItemView& view : world->screen().items) {
+            if (view.ownerPID == a && view.isOnScreen) {
+                frames.push_back(view.frame);
+            }
+        }
+        return frames;
+    };
+    ASSERT_EQ(drawnOfA().size(), 1u);
+    const double leftEnd = drawnOfA()[0].minX();
+    for (int added = 1; added <= 2; ++added) {
+        SimItemSpec spec;
+        spec.autosaveName = "Later-" + std::to_string(added);
+        spec.title = "L";
+        ASSERT_TRUE(world->addStatusItem(a, spec).has_value());
+        const std::vector<Rect> frames = drawnOfA();
+        ASSERT_EQ(frames.size(), static_cast<std::size_t>(added + 1));
+        // The newest icon takes the bar's left end; those before it stay where they were.
+        double leftmost = frames[0].minX();
+        for (const Rect& frame : frames) {
+            leftmost = std::min(leftmost, frame.minX());
+        }
+        EXPECT_LT(leftmost, leftEnd);
+    }
+    EXPECT_FALSE(world->addStatusItem(99999, SimItemSpec()).has_value());
+}
+
+TEST_F(SimStatusBarTest, ScreenRecordingCanBeGrantedAndRevokedWhileTheProgramRunsAndSleepMovesTheWallClock) {
+    auto world = build(WorldBuilder().version(27).display(1440, 900));
+    Platform platform = world->platform();
+    EXPECT_TRUE(platform.permissions->preflightScreenCaptureAccess());
+    world->setScreenCaptureAllowed(false);
+    EXPECT_FALSE(platform.permissions->preflightScreenCaptureAccess());
+    world->setScreenCaptureAllowed(true);
+    EXPECT_TRUE(platform.permissions->preflightScreenCaptureAccess());
+
+    const Date wall = Runtime::current().clock().date();
+    const Instant continuous = now();
+    world->sleepAndWake(std::chrono::hours(7));
+    EXPECT_EQ(Runtime::current().clock().date() - wall, std::chrono::hours(7));
+    EXPECT_EQ(now() - continuous, std::chrono::hours(7));
 }
 
 }  // namespace
