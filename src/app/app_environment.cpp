@@ -55,6 +55,7 @@
 #include "pictures/menu_bar_capturer.h"
 #include "runtime/main_thread.h"
 #include "runtime/observation.h"
+#include "runtime/serial_queue.h"
 #include "runtime/subscription.h"
 #include "settings/menubar-items/system_item_rows.h"
 #include "settings/settings_window_controller.h"
@@ -317,8 +318,7 @@ void AppEnvironment::build() {
     // 17. bundleGlyphs: BundleGlyphProvider with catalog.
     // 18. captures: CaptureCoordinator with catalog, permissions, hiding, known, sessions, opener,
     //     imageCache, images, a MenuBarCapturer, the own pid and the current capture source.
-    //     The opener's busy state and the picture cache and provider join it once they are built; the
-    //     clock assist, built later, is asked through this environment, held weakly.
+    //     The clock assist, built later, is asked through this environment, held weakly.
     {
         CaptureCoordinator::Services services;
         services.isScreenCaptureAllowed = [permissions = std::weak_ptr<PermissionCenter>(permissions_)] {
@@ -326,6 +326,7 @@ void AppEnvironment::build() {
             return center && center->isScreenCaptureGranted();
         };
         services.catalog = catalog_;
+        services.known = known_;
         services.sessions = sessions_;
         services.screens = platform.screens;
         services.geometry = geometry;
@@ -338,6 +339,8 @@ void AppEnvironment::build() {
         runner.statusWindows = {
             platform.accessibility, platform.windowList, platform.displays,
             std::shared_ptr<const OwnChangeInstant>(owner->context, &owner->context->ownChange()), ownPID};
+        // A slow app or capture service must not hold the main loop up.
+        runner.queue = std::make_shared<SerialQueue>(CaptureJobRunner::kQueueLabel);
         services.runJob = [capturer, runner](CaptureCoordinator::Job job) {
             return CaptureJobRunner::runJob(std::move(job), *capturer, runner);
         };
@@ -348,6 +351,27 @@ void AppEnvironment::build() {
         services.isHidingApplying = [hiding = std::weak_ptr<HidingController>(hiding_)] {
             auto controller = hiding.lock();
             return controller && controller->isApplying();
+        };
+        services.hiddenOwnerKeys = [hiding = std::weak_ptr<HidingController>(hiding_)] {
+            auto controller = hiding.lock();
+            return controller ? controller->hiddenOwnerKeys() : std::set<std::string>();
+        };
+        services.heldHiddenItemKeys = [hiding = std::weak_ptr<HidingController>(hiding_)] {
+            auto controller = hiding.lock();
+            return controller ? controller->heldHiddenItemKeys() : std::set<std::string>();
+        };
+        services.isQuiet = [hiding = std::weak_ptr<HidingController>(hiding_)](Date at) {
+            auto controller = hiding.lock();
+            return controller && controller->isQuiet(at);
+        };
+        services.isHidingEngaged = [hiding = std::weak_ptr<HidingController>(hiding_)] {
+            auto controller = hiding.lock();
+            if (!controller) {
+                return false;
+            }
+            const HidingController::State::Kind kind = controller->state().kind;
+            return kind == HidingController::State::Kind::active ||
+                   kind == HidingController::State::Kind::applying;
         };
         services.holdsPicturesBack = [environment] {
             auto self = environment.lock();

@@ -373,7 +373,7 @@ TEST_F(AppLaunchTest, TheOpenerIsBuiltAndAnUpdateTheShowAllShortcutOrTermination
     enum class Trigger { update, showAll, termination };
     for (int major : {26, 27}) {
         for (Trigger trigger : {Trigger::update, Trigger::showAll, Trigger::termination}) {
-            SCOPED_TRACE(testing::Message() << major << " " << static_cast<int>(trigger));
+            SCOPED_TRACE(::testing::Message() << major << " " << static_cast<int>(trigger));
             Run run = launch(0, testing::WorldBuilder().version(major));
             const std::shared_ptr<AppEnvironment> environment = run.process().environment;
             const std::shared_ptr<ItemOpener> opener = environment->opener();
