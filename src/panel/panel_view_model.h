@@ -406,6 +406,8 @@ public:
     void quit(const MenuBarItem& item, bool force);
     // The Mac has a built-in battery (read once per program).
     bool hasInternalBattery() const;
+    // The system shows scroll bars always (legacy scrollers), so a scrolling list shows none of its own.
+    bool usesLegacyScrollers() const;
     // The cell size of the layout this panel's group uses.
     PanelCellSize cellSizeInForce() const { return layoutInForce(config_.peek()).cellSize; }
     void consumeContextMenuRequest(const ContextMenuRequest& request);

@@ -285,6 +285,10 @@ void PanelViewModel::showInFinder(const Cell& cell) {
     }
 }
 
+bool PanelViewModel::usesLegacyScrollers() const {
+    return services_.appearance && services_.appearance->scrollerStyle() == ScrollerStyle::legacy;
+}
+
 void PanelViewModel::contextMenuDidClose() {
     isContextMenuOpen_.setIfChanged(false);
     contextMenuClosedAt_ = Runtime::current().clock().now();
