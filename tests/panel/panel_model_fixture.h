@@ -3,7 +3,9 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,28 @@ public:
         }
         model = PanelViewModel::make(services, *osVersion);
         runUntilIdle();
+    }
+    // `count` running agent apps "<name> 00" … ("com.example.<name>00" …), all hidden, in the main layout
+    // as `layout` edits it, with or without the add cell.
+    void makeHiddenApps(const std::string& name, int count, const std::function<void(LayoutChoice&)>& layout,
+                        bool showsAdd = false) {
+        WorldBuilder builder;
+        builder.display(1000, 800);
+        std::set<std::string> hidden;
+        for (int i = 0; i < count; ++i) {
+            const std::string id = fmt::format("com.example.{}{:02}", name, i);
+            builder.app(AppBuilder(id, fmt::format("{} {:02}", name, i)).agent().items(1));
+            hidden.insert(id);
+        }
+        makeModel({26, 4}, builder);
+        preferences->setShowsAddCell(showsAdd);
+        preferences->editMainLayout(layout);
+        preferences->setHiddenOwnerIDs(hidden);
+        std::vector<MenuBarItem> items;
+        for (const std::string& id : hidden) {
+            items.push_back(item(id));
+        }
+        publish(items);
     }
     // Asks the catalog for a reading of `items`, published in later turns.
     void publishLater(std::vector<MenuBarItem> items) {
