@@ -46,8 +46,11 @@
 #include "panel/views/reveal_hint.h"
 #include "personalise/icons/custom_icon_renderer.h"
 #include "personalise/panel_rename_model.h"
+#include "pictures/bundle_glyph_provider.h"
 #include "pictures/capture_coordinator.h"
 #include "pictures/capture_job_runner.h"
+#include "pictures/captured_image_provider.h"
+#include "pictures/item_image_cache.h"
 #include "pictures/item_image_provider.h"
 #include "pictures/menu_bar_capturer.h"
 #include "runtime/main_thread.h"
@@ -269,12 +272,32 @@ void AppEnvironment::build() {
     // 14. opener: ItemOpener with catalog, hiding, preferences, strategies, sessions, running and
     //     systemItems.
     // 15. imageCache: ItemImageCache in its default folder (none without Application Support).
-    // 16. images: CapturedImageProvider with imageCache, catalog and an AppIconImageProvider fallback.
+    imageCache_ = std::make_shared<ItemImageCache>(
+        ItemImageCache::defaultDirectory(*platform.fileManager, *platform.fileSystem, *platform.bundles));
+    // 16. images: CapturedImageProvider with imageCache, catalog and an AppIconImageProvider fallback. It
+    //     draws an owner's bundle glyph only while Screen Recording is allowed; the bundle glyphs, built
+    //     next, are asked through this environment, held weakly.
+    {
+        CapturedImageProvider::Services services;
+        services.bundleGlyph = [environment](const MenuBarItem& item) -> std::optional<BundleGlyph> {
+            auto self = environment.lock();
+            return self && self->bundleGlyphs_ ? self->bundleGlyphs_->glyph(item) : std::nullopt;
+        };
+        services.screenRecordingAllowed = [permissions = std::weak_ptr<PermissionCenter>(permissions_)] {
+            auto center = permissions.lock();
+            return center && center->isScreenCaptureGranted();
+        };
+        images_ = std::make_shared<CapturedImageProvider>(
+            imageCache_, catalog_, std::make_shared<AppIconImageProvider>(platform.workspace),
+            std::move(services));
+    }
     // 17. bundleGlyphs: BundleGlyphProvider with catalog.
+    bundleGlyphs_ = BundleGlyphProvider::make(
+        catalog_, {platform.fileManager, platform.fileSystem, platform.bundles, platform.codeSignatures});
     // 18. captures: CaptureCoordinator with catalog, permissions, hiding, known, sessions, opener,
     //     imageCache, images, a MenuBarCapturer, the own pid and the current capture source.
-    //     The opener's busy state and the picture cache and provider join it once they are built; the
-    //     clock assist, built later, is asked through this environment, held weakly.
+    //     The opener's busy state joins it once the opener is built; the clock assist, built later, is
+    //     asked through this environment, held weakly.
     {
         CaptureCoordinator::Services services;
         services.isScreenCaptureAllowed = [permissions = std::weak_ptr<PermissionCenter>(permissions_)] {
@@ -283,6 +306,8 @@ void AppEnvironment::build() {
         };
         services.catalog = catalog_;
         services.sessions = sessions_;
+        services.cache = imageCache_;
+        services.images = images_;
         services.screens = platform.screens;
         services.geometry = geometry;
         services.loginSession = platform.loginSession;
@@ -346,7 +371,7 @@ void AppEnvironment::build() {
         model.preferences = preferences_;
         // The opener is not built yet: the panel's opens do nothing.
         model.opener = std::make_shared<NoItemOpener>();
-        model.images = std::make_shared<AppIconImageProvider>(platform.workspace);
+        model.images = images_;
         model.barOrder = barOrder_;
         if (std::optional<std::string> icons =
                 ApplicationSupport::iconsFolder(*platform.fileSystem, ownBundleID)) {
@@ -536,6 +561,13 @@ void AppEnvironment::wire() {
             self->updateEnded();
         }
     });
+    // A bundle glyph read makes every view that draws pictures draw again.
+    bundleGlyphChanges_ =
+        bundleGlyphs_->addChangeObserver([images = std::weak_ptr<CapturedImageProvider>(images_)] {
+            if (auto held = images.lock()) {
+                held->raiseRevision();
+            }
+        });
     // The updater's events reach the object graph from here on.
     if (auto process = process_.lock(); process && process->settings.updater) {
         updaterObservations_.push_back(
@@ -600,6 +632,7 @@ void AppEnvironment::startControllers(bool safe) {
     // 10. CaptureCoordinator.start.
     captures_->start();
     // 11. BundleGlyphProvider: its observation loop and one refresh.
+    bundleGlyphs_->start();
     // 12. ItemOpener.start().
     // 13. NotificationRevealer.start.
     revealer_->start();
