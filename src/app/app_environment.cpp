@@ -49,8 +49,11 @@
 #include "panel/views/reveal_hint.h"
 #include "personalise/icons/custom_icon_renderer.h"
 #include "personalise/panel_rename_model.h"
+#include "pictures/bundle_glyph_provider.h"
 #include "pictures/capture_coordinator.h"
 #include "pictures/capture_job_runner.h"
+#include "pictures/captured_image_provider.h"
+#include "pictures/item_image_cache.h"
 #include "pictures/item_image_provider.h"
 #include "pictures/menu_bar_capturer.h"
 #include "runtime/main_thread.h"
@@ -314,8 +317,28 @@ void AppEnvironment::build() {
             std::move(requests));
     }
     // 15. imageCache: ItemImageCache in its default folder (none without Application Support).
-    // 16. images: CapturedImageProvider with imageCache, catalog and an AppIconImageProvider fallback.
+    imageCache_ = std::make_shared<ItemImageCache>(
+        ItemImageCache::defaultDirectory(*platform.fileManager, *platform.fileSystem, *platform.bundles));
+    // 16. images: CapturedImageProvider with imageCache, catalog and an AppIconImageProvider fallback. It
+    //     draws an owner's bundle glyph only while Screen Recording is allowed; the bundle glyphs, built
+    //     next, are asked through this environment, held weakly.
+    {
+        CapturedImageProvider::Services services;
+        services.bundleGlyph = [environment](const MenuBarItem& item) -> std::optional<BundleGlyph> {
+            auto self = environment.lock();
+            return self && self->bundleGlyphs_ ? self->bundleGlyphs_->glyph(item) : std::nullopt;
+        };
+        services.screenRecordingAllowed = [permissions = std::weak_ptr<PermissionCenter>(permissions_)] {
+            auto center = permissions.lock();
+            return center && center->isScreenCaptureGranted();
+        };
+        images_ = std::make_shared<CapturedImageProvider>(
+            imageCache_, catalog_, std::make_shared<AppIconImageProvider>(platform.workspace),
+            std::move(services));
+    }
     // 17. bundleGlyphs: BundleGlyphProvider with catalog.
+    bundleGlyphs_ = BundleGlyphProvider::make(
+        catalog_, {platform.fileManager, platform.fileSystem, platform.bundles, platform.codeSignatures});
     // 18. captures: CaptureCoordinator with catalog, permissions, hiding, known, sessions, opener,
     //     imageCache, images, a MenuBarCapturer, the own pid and the current capture source.
     //     The clock assist, built later, is asked through this environment, held weakly.
@@ -328,6 +351,8 @@ void AppEnvironment::build() {
         services.catalog = catalog_;
         services.known = known_;
         services.sessions = sessions_;
+        services.cache = imageCache_;
+        services.images = images_;
         services.screens = platform.screens;
         services.geometry = geometry;
         services.loginSession = platform.loginSession;
@@ -418,7 +443,7 @@ void AppEnvironment::build() {
         model.preferences = preferences_;
         // The opener is not built yet: the panel's opens do nothing.
         model.opener = std::make_shared<NoItemOpener>();
-        model.images = std::make_shared<AppIconImageProvider>(platform.workspace);
+        model.images = images_;
         model.barOrder = barOrder_;
         if (std::optional<std::string> icons =
                 ApplicationSupport::iconsFolder(*platform.fileSystem, ownBundleID)) {
@@ -634,6 +659,13 @@ void AppEnvironment::wire() {
             self->updateEnded();
         }
     });
+    // A bundle glyph read makes every view that draws pictures draw again.
+    bundleGlyphChanges_ =
+        bundleGlyphs_->addChangeObserver([images = std::weak_ptr<CapturedImageProvider>(images_)] {
+            if (auto held = images.lock()) {
+                held->raiseRevision();
+            }
+        });
     // The updater's events reach the object graph from here on.
     if (auto process = process_.lock(); process && process->settings.updater) {
         updaterObservations_.push_back(
@@ -699,6 +731,7 @@ void AppEnvironment::startControllers(bool safe) {
     // 10. CaptureCoordinator.start.
     captures_->start();
     // 11. BundleGlyphProvider: its observation loop and one refresh.
+    bundleGlyphs_->start();
     // 12. ItemOpener.start().
     opener_->start();
     // 13. NotificationRevealer.start.

@@ -34,11 +34,14 @@ namespace ombrix {
 struct AppProcess;
 class BarOrderMemory;
 class BarOrderRecorder;
+class BundleGlyphProvider;
 class CaptureCoordinator;
+class CapturedImageProvider;
 class ClockAssist;
 class HidingController;
 class InstalledAppsIndex;
 class ItemOpener;
+class ItemImageCache;
 class KnownOwnersStore;
 class MenuBarCatalog;
 class MenuBarScanner;
@@ -96,6 +99,11 @@ public:
     const std::shared_ptr<MenuSessionMonitor>& sessions() const { return sessions_; }
     // The one opener of hidden icons; others reach it here.
     const std::shared_ptr<ItemOpener>& opener() const { return opener_; }
+    // The icon pictures: the stored glyphs, the provider the views draw icons from, and the glyphs read
+    // from curated apps' bundles.
+    const std::shared_ptr<ItemImageCache>& imageCache() const { return imageCache_; }
+    const std::shared_ptr<CapturedImageProvider>& images() const { return images_; }
+    const std::shared_ptr<BundleGlyphProvider>& bundleGlyphs() const { return bundleGlyphs_; }
     const std::shared_ptr<CaptureCoordinator>& captures() const { return captures_; }
     // The program's one caption under the chevron or a revealed icon.
     const std::shared_ptr<RevealHint>& revealHint() const { return revealHint_; }
@@ -131,6 +139,9 @@ private:
     std::shared_ptr<SystemItemLearner> systemItemLearner_;
     std::shared_ptr<OpenStrategyStore> strategies_;
     std::shared_ptr<MenuSessionMonitor> sessions_;
+    std::shared_ptr<ItemImageCache> imageCache_;
+    std::shared_ptr<CapturedImageProvider> images_;
+    std::shared_ptr<BundleGlyphProvider> bundleGlyphs_;
     std::shared_ptr<CaptureCoordinator> captures_;
     std::shared_ptr<RevealHint> revealHint_;
     std::shared_ptr<ItemOpener> opener_;
@@ -143,6 +154,7 @@ private:
     std::shared_ptr<ChevronRevealHost> chevronHost_;
     std::shared_ptr<NotificationRevealer> revealer_;
     std::shared_ptr<NotificationReactor> reactor_;
+    Subscription bundleGlyphChanges_;
     Subscription notificationEvents_;
     Subscription shownChanges_;
     bool isPreparedForUpdate_ = false;

@@ -67,7 +67,10 @@ std::shared_ptr<PanelViewModel> PanelViewModel::make(Services services, OSVersio
 PanelViewModel::~PanelViewModel() = default;
 
 PanelViewModel::PanelViewModel(Services services, OSVersionFlags flags, std::string ombrixID)
-    : services_(std::move(services)), flags_(flags), ombrixID_(std::move(ombrixID)) {
+    : services_(std::move(services)),
+      capturedImages_(std::dynamic_pointer_cast<CapturedImageProvider>(services_.images)),
+      flags_(flags),
+      ombrixID_(std::move(ombrixID)) {
     config_.set(services_.preferences->panelConfig().inForce());
 }
 
@@ -246,6 +249,9 @@ void PanelViewModel::readInputs() const {
     const PanelConfig& config = preferences.panelConfig();
     (void)preferences.panelIconSource();
     (void)hiding.state();
+    if (capturedImages_) {
+        (void)capturedImages_->revision();
+    }
     if (services_.notifications) {
         (void)services_.notifications->states();
     }

@@ -54,6 +54,7 @@
 #include "panel/panel_search_model.h"
 #include "personalise/icons/custom_icon_renderer.h"
 #include "personalise/icons/panel_picture_rules.h"
+#include "pictures/captured_image_provider.h"
 #include "pictures/glyph_extractor.h"
 #include "pictures/item_image_provider.h"
 #include "platform/application.h"
@@ -189,7 +190,9 @@ public:
         std::shared_ptr<Preferences> preferences;
         // May be none: nothing opens and no cell has an undrawn note.
         std::shared_ptr<Opener> opener;
-        // May be none: cells without a custom picture are drawn empty.
+        // May be none: cells without a custom picture are drawn empty. When it is the provider of
+        // captured pictures, cells show an icon's captured picture (else its bundle glyph, else the app's
+        // icon) and the panel redraws as the pictures change.
         std::shared_ptr<ItemImageProvider> images;
         std::shared_ptr<BarOrderMemory> barOrder;
         // May be none: custom pictures fall back to the app icon.
@@ -487,13 +490,16 @@ private:
     std::vector<Cell> makeCells(const Gathered& gathered) const;
     // The picture of a system item: its captured picture when allowed, else its tile, else the app icon.
     void fillSystemPicture(Cell& cell, const std::string& systemID, const Gathered& gathered) const;
-    void markNotifications(Cell& cell, const Gathered& gathered) const;
+    // `picturedByGlyph`: the cell's picture is its captured glyph, which may already show the badge.
+    void markNotifications(Cell& cell, bool picturedByGlyph, const Gathered& gathered) const;
     struct DrawnPicture {
         Image image;
         bool isTemplate = false;
         bool isFallbackIcon = false;
     };
     DrawnPicture cellImage(const PanelPicture& picture, const MenuBarItem& item, double pointSize) const;
+    // The item's captured picture, else its bundle glyph (a template), else its app's icon.
+    DrawnPicture capturedPicture(const MenuBarItem& item, double pointSize) const;
     void observeInputs();
     // Reads exactly the inputs a rebuild depends on, for the observation to record.
     void readInputs() const;
@@ -511,6 +517,8 @@ private:
     std::optional<std::string> bundleOrBeep(const Cell& cell) const;
 
     Services services_;
+    // The picture provider when it holds captured pictures; none otherwise.
+    const std::shared_ptr<CapturedImageProvider> capturedImages_;
     const OSVersionFlags flags_;
     const std::string ombrixID_;
 

@@ -124,17 +124,21 @@ std::optional<PanelViewModel::Cell> PanelViewModel::makeAppCell(const MenuBarIte
     const DrawnPicture drawn = cellImage(picture, item, gathered.sizes.iconSize);
     cell.image = drawn.image;
     cell.isTemplateImage = drawn.isTemplate;
+    const bool picturedByGlyph = picture.kind == PanelPicture::Kind::capturedGlyph;
+    if (picturedByGlyph && capturedImages_ && !drawn.isTemplate) {
+        cell.glyphBarTone = capturedImages_->barTone(item);
+    }
     cell.imageSize = drawn.isFallbackIcon
                          ? Size{gathered.sizes.iconSize, gathered.sizes.iconSize}
                          : fittedSize(imageSizeOf(drawn.image), gathered.sizes, gathered.sizes.scaleCap);
     cell.isCollateral = !chosen;
     cell.keepsFullStrengthWhenDimmed = picture.isFullColour();
     cell.undrawnNote = services_.opener ? services_.opener->undrawnTooltip(item) : std::nullopt;
-    markNotifications(cell, gathered);
+    markNotifications(cell, picturedByGlyph, gathered);
     return cell;
 }
 
-void PanelViewModel::markNotifications(Cell& cell, const Gathered& gathered) const {
+void PanelViewModel::markNotifications(Cell& cell, bool picturedByGlyph, const Gathered& gathered) const {
     if (!gathered.notifications || gathered.ownersWithDotsOff.contains(unicode::lowercased(cell.ownerID))) {
         return;
     }
@@ -143,7 +147,14 @@ void PanelViewModel::markNotifications(Cell& cell, const Gathered& gathered) con
         return;
     }
     cell.hasNotification = true;
-    // No glyph is cached without captured pictures: the dot follows the setting alone.
+    // A picture captured since the badge changed already shows the app's own badge: no dot on top.
+    if (picturedByGlyph && capturedImages_) {
+        if (std::optional<CachedGlyph> glyph = capturedImages_->cachedGlyph(cell.item, false)) {
+            cell.showsNotificationDot =
+                gathered.showsCellDots && state->changedAt && glyph->capturedAt < *state->changedAt;
+            return;
+        }
+    }
     cell.showsNotificationDot = gathered.showsCellDots;
 }
 
@@ -162,7 +173,21 @@ PanelViewModel::Cell PanelViewModel::makeSystemCell(const MenuBarItem& item, con
 void PanelViewModel::fillSystemPicture(Cell& cell, const std::string& systemID,
                                        const Gathered& gathered) const {
     const double icon = gathered.sizes.iconSize;
-    // No captured pictures yet: the tile, else the app icon.
+    if (capturedImages_ && gathered.iconSource != PanelIconSource::appIcon) {
+        const std::optional<SystemItemUnits::Unit> unit = SystemItemUnits::unit(systemID);
+        if (unit && !unit->neverCaptured) {
+            if (std::optional<Image> captured = capturedImages_->capturedImage(cell.item, icon)) {
+                const std::optional<CachedGlyph> glyph = capturedImages_->cachedGlyph(cell.item, false);
+                cell.image = std::move(*captured);
+                cell.isTemplateImage = glyph && glyph->isTemplate;
+                cell.glyphBarTone = glyph && !glyph->isTemplate ? glyph->barTone : std::nullopt;
+                cell.imageSize = fittedSize(imageSizeOf(cell.image), gathered.sizes, gathered.sizes.scaleCap);
+                cell.tile = std::nullopt;
+                return;
+            }
+        }
+    }
+    // Without a captured picture: the tile, else the app icon.
     cell.tile = SystemItemTile::tile(systemID);
     if (cell.tile && services_.symbols) {
         cell.image = cell.tile->image(*services_.symbols, icon, services_.scale);
@@ -252,11 +277,27 @@ PanelViewModel::DrawnPicture PanelViewModel::cellImage(const PanelPicture& pictu
             }
             return {services_.images ? services_.images->appIcon(item, pointSize) : Image(), false, true};
         case PanelPicture::Kind::capturedGlyph:
-            return {services_.images ? services_.images->image(item, pointSize) : Image(), false, false};
+            return capturedPicture(item, pointSize);
         case PanelPicture::Kind::appIcon:
             return {services_.images ? services_.images->appIcon(item, pointSize) : Image(), false, false};
     }
     return {};
+}
+
+PanelViewModel::DrawnPicture PanelViewModel::capturedPicture(const MenuBarItem& item,
+                                                             double pointSize) const {
+    if (!capturedImages_) {
+        return {services_.images ? services_.images->image(item, pointSize) : Image(), false, false};
+    }
+    if (std::optional<Image> captured = capturedImages_->capturedImage(item, pointSize)) {
+        const std::optional<CachedGlyph> glyph = capturedImages_->cachedGlyph(item, false);
+        return {std::move(*captured), glyph && glyph->isTemplate, false};
+    }
+    // A bundle glyph is a mask, always drawn in the text colour.
+    if (std::optional<Image> bundle = capturedImages_->bundleImage(item, pointSize)) {
+        return {std::move(*bundle), true, false};
+    }
+    return {capturedImages_->appIcon(item, pointSize), false, true};
 }
 
 // ---- cell inputs
@@ -287,15 +328,17 @@ PanelCellText::Input PanelCell::textInput() const {
     return input;
 }
 
-PanelPictureRules::Input PanelViewModel::pictureInput(const MenuBarItem& /*item*/,
+PanelPictureRules::Input PanelViewModel::pictureInput(const MenuBarItem& item,
                                                       const std::optional<IconChoice>& icon) const {
     PanelPictureRules::Input input;
     input.icon = icon;
     input.iconSource = services_.preferences->panelIconSource();
-    // No captured-picture provider yet: no glyph, no permission answer, no bundle picture.
-    input.hasCapturedGlyph = false;
-    input.screenRecordingGranted = false;
-    input.hasBundlePicture = false;
+    // Without a provider of captured pictures: no glyph, no permission answer, no bundle picture.
+    if (capturedImages_) {
+        input.hasCapturedGlyph = capturedImages_->cachedGlyph(item, false).has_value();
+        input.screenRecordingGranted = capturedImages_->isScreenRecordingAllowed();
+        input.hasBundlePicture = !input.hasCapturedGlyph && capturedImages_->hasPicture(item);
+    }
     input.macOSMajorVersion = flags_.major();
     if (icon && icon->kind == IconChoice::Kind::symbol) {
         input.symbolExists = services_.renderer && services_.renderer->symbolExists(icon->value.value_or(""));

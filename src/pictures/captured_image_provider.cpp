@@ -94,7 +94,7 @@ std::optional<Image> CapturedImageProvider::bundleImage(const MenuBarItem& item,
         return std::nullopt;
     }
     std::optional<BundleGlyph> glyph = services_.bundleGlyph(item);
-    if (!glyph || !services_.screenRecordingAllowed || !services_.screenRecordingAllowed()) {
+    if (!glyph || !isScreenRecordingAllowed()) {
         return std::nullopt;
     }
     RenderKey key{item.id, pointSize};
@@ -111,8 +111,7 @@ bool CapturedImageProvider::hasPicture(const MenuBarItem& item) {
     if (cachedGlyph(item, false)) {
         return true;
     }
-    return services_.screenRecordingAllowed && services_.screenRecordingAllowed() && services_.bundleGlyph &&
-           services_.bundleGlyph(item).has_value();
+    return isScreenRecordingAllowed() && services_.bundleGlyph && services_.bundleGlyph(item).has_value();
 }
 
 std::optional<GlyphExtractor::BarTone> CapturedImageProvider::barTone(const MenuBarItem& item) {

@@ -55,6 +55,10 @@ public:
     std::optional<Image> capturedImage(const MenuBarItem& item, double pointSize);
     std::optional<Image> bundleImage(const MenuBarItem& item, double pointSize);
     bool hasPicture(const MenuBarItem& item);
+    // The Screen Recording answer the bundle glyphs wait for; false without one.
+    bool isScreenRecordingAllowed() const {
+        return services_.screenRecordingAllowed && services_.screenRecordingAllowed();
+    }
     std::optional<GlyphExtractor::BarTone> barTone(const MenuBarItem& item);
     // Forgets every captured glyph and every picture made, then raises the revision.
     void forgetAll();

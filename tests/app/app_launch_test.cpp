@@ -26,6 +26,9 @@
 #include "opening/open_strategy_store.h"
 #include "panel/panel_coordinator.h"
 #include "personalise/panel_rename_model.h"
+#include "pictures/bundle_glyph_provider.h"
+#include "pictures/captured_image_provider.h"
+#include "pictures/item_image_cache.h"
 #include "recording_mechanism.h"
 #include "runtime/user_defaults.h"
 #include "settings/app_updater.h"
@@ -56,10 +59,14 @@ protected:
     };
 
     // Starts a world on this test's home and the program in it; `held` are the modifiers held while it
-    // launches.
-    Run launch(uint64_t held = 0, testing::WorldBuilder builder = testing::WorldBuilder()) {
+    // launches, and `arrange` changes the world before the program starts.
+    Run launch(uint64_t held = 0, testing::WorldBuilder builder = testing::WorldBuilder(),
+               const std::function<void(SimWorld&)>& arrange = {}) {
         Run run;
         run.world = builder.build(runtime().home());
+        if (arrange) {
+            arrange(*run.world);
+        }
         run.mechanism = std::make_shared<RecordingMechanism>();
         run.mechanism->iconsMove =
             OSVersionFlags::of(*run.world->platform().operatingSystem).usesSeparatorMechanism();
@@ -459,6 +466,82 @@ TEST_F(AppLaunchTest, ThePanelCanRenameItsApps) {
     const AppEnvironment& environment = *run.process().environment;
     ASSERT_TRUE(environment.panel() && environment.panel()->model());
     EXPECT_NE(dynamic_cast<PanelRenameModel*>(environment.panel()->model()->rename()), nullptr);
+}
+
+TEST_F(AppLaunchTest, TheItemImageCacheLivesInApplicationSupportAndInMemoryWithoutIt) {
+    for (bool hasSupport : {true, false}) {
+        SCOPED_TRACE(hasSupport);
+        Run run = launch(0, testing::WorldBuilder(),
+                         [hasSupport](SimWorld& world) { world.setHasApplicationSupport(hasSupport); });
+        const AppEnvironment& environment = *run.process().environment;
+        ASSERT_TRUE(environment.imageCache() && environment.images() && environment.bundleGlyphs());
+        std::optional<std::filesystem::path> expected;
+        if (hasSupport) {
+            expected = run.world->platform().fileSystem->fileSystemRepresentation(
+                run.world->platform().fileSystem->homeDirectory() +
+                "/Library/Application Support/com.velmorn.ombrix/ItemImages/v1");
+        }
+        EXPECT_EQ(environment.imageCache()->directory(), expected);
+        // The capture coordinator loaded the stored pictures at its start and told the views.
+        EXPECT_TRUE(environment.imageCache()->isLoaded());
+        EXPECT_GE(environment.images()->revision(), 1);
+        run = Run{};
+    }
+}
+
+TEST_F(AppLaunchTest, TheViewsDrawTheCapturedPictureElseTheBundleGlyphElseTheAppIcon) {
+    constexpr const char* kLauncher = "com.setapp.DesktopClient.SetappLauncher";
+    constexpr const char* kLauncherPath = "/Applications/SetappLauncher.app";
+    for (bool screenRecording : {true, false}) {
+        SCOPED_TRACE(screenRecording);
+        Run run = launch(0,
+                         testing::WorldBuilder().app(testing::AppBuilder(kLauncher, "SetappLauncher")
+                                                         .signedBy(kLauncher, "MEHY5QF425")
+                                                         .agent()
+                                                         .items(1)),
+                         [&](SimWorld& world) {
+                             // The launcher's own bar glyph: a 32 × 28 block in a 44 px canvas for 22 pt.
+                             Image canvas = *Image::create(44, 44).image;
+                             for (int y = 0; y < 28; ++y) {
+                                 for (int x = 0; x < 32; ++x) {
+                                     canvas.setPixel(x + 2, y + 2, Rgba8{0, 0, 0, 255});
+                                 }
+                             }
+                             world.setBundleImageResource(kLauncherPath, "status-icon",
+                                                          BundleImageResource{22, 22, {{44, 44, canvas}}});
+                             world.setScreenCaptureAllowed(screenRecording);
+                         });
+        const AppEnvironment& environment = *run.process().environment;
+        std::optional<MenuBarItem> launcher;
+        for (const MenuBarItem& item : environment.catalog()->snapshot().items) {
+            if (item.owner.bundleID == kLauncher) {
+                launcher = item;
+            }
+        }
+        ASSERT_TRUE(launcher);
+        CapturedImageProvider& images = *environment.images();
+        // The bundle glyph was read at launch and is drawn only while Screen Recording is allowed.
+        ASSERT_TRUE(environment.bundleGlyphs()->glyph(*launcher)) << "read at launch";
+        EXPECT_EQ(images.bundleImage(*launcher, 22).has_value(), screenRecording);
+        EXPECT_EQ(images.hasPicture(*launcher), screenRecording);
+
+        // A picture stored for the icon wins over both, and the panel draws again when it is told.
+        CachedGlyph captured;
+        captured.image = *Image::create(40, 32, 2).image;
+        captured.image.fill(Rgba8{200, 40, 40, 255});
+        captured.scale = 2;
+        captured.capturedAt = Date::fromTimeIntervalSince1970(1'768'478'400);
+        captured.fingerprint = GlyphFingerprint::make(
+            static_cast<int>(environment.catalog()->itemCount(*launcher)),
+            launcher->appFrame ? std::optional<Size>(launcher->appFrame->size) : std::nullopt);
+        environment.imageCache()->store(captured, launcher->id);
+        EXPECT_TRUE(images.image(*launcher, 22).hasSamePixels(captured.image));
+        const int64_t generation = environment.panel()->model()->observationGeneration();
+        images.raiseRevision();
+        runUntilIdle();
+        EXPECT_EQ(environment.panel()->model()->observationGeneration(), generation + 1);
+        run = Run{};
+    }
 }
 
 TEST_F(AppLaunchTest, StartingTheEnvironmentAgainReturnsTheSameOneWhateverTheFlag) {

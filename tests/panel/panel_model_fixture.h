@@ -103,6 +103,19 @@ public:
         publishLater(std::move(items));
         runUntilIdle();
     }
+    // Below macOS 27: the person hides Sound, and the bar shows it alone; answers its item.
+    MenuBarItem publishHiddenSound() {
+        MenuBarItem sound = catalogItem("com.apple.controlcenter", pid("com.apple.controlcenter"), 0, 700.0);
+        sound.axIdentifier = "com.apple.menuextra.sound";
+        sound.id.discriminator = "id:com.apple.menuextra.sound";
+        preferences->setHiddenSystemItemIDs({"system:sound"});
+        MenuBarSnapshot snapshot = reading({sound});
+        snapshot.unitWindowIDs["system:sound"] = 42;
+        readings->script.push_back(snapshot);
+        catalog->requestScan("test", false);
+        runUntilIdle();
+        return sound;
+    }
     pid_t pid(const std::string& bundleID) const { return *world->pidOf(bundleID); }
     MenuBarItem item(const std::string& bundleID, int64_t index = 0, std::optional<double> x = 100.0,
                      InstallLocation location = InstallLocation::applications) const {

@@ -85,16 +85,7 @@ TEST_F(PanelModelTest, BelowMacOS27HiddenSystemItemsBecomeSystemCells) {
     // From 26.6 on the person may hide Sound.
     makeModel({26, 6},
               WorldBuilder().display(1000, 800).app(AppBuilder("com.example.a", "A").agent().items(1)));
-    const pid_t controlCenter = *world->pidOf("com.apple.controlcenter");
-    MenuBarItem sound = catalogItem("com.apple.controlcenter", controlCenter, 0, 700.0);
-    sound.axIdentifier = "com.apple.menuextra.sound";
-    sound.id.discriminator = "id:com.apple.menuextra.sound";
-    preferences->setHiddenSystemItemIDs({"system:sound"});
-    MenuBarSnapshot snapshot = reading({sound});
-    snapshot.unitWindowIDs["system:sound"] = 42;
-    readings->script.push_back(snapshot);
-    catalog->requestScan("test", false);
-    runUntilIdle();
+    publishHiddenSound();
     ASSERT_EQ(model->orderedCells().size(), 1u);
     const Cell& cell = model->orderedCells()[0];
     EXPECT_EQ(cell.ownerID, "system:sound");
