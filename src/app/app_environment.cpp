@@ -1,4 +1,5 @@
 #include "app/app_environment.h"
+#include "app/pictures_before_hiding_adapter.h"
 
 #include "app/app_process.h"
 #include "app/application_support.h"
@@ -180,6 +181,11 @@ void AppEnvironment::build() {
         owner->sharedMechanism ? owner->sharedMechanism : std::make_shared<SeparatorStandIn>();
     hidingServices.ownBundleID = platform.bundles->mainBundle().identifier().value_or(kDefaultOwnBundleID);
     hidingServices.ownPID = ownPID;
+    // The coordinator is built later (step 18): the controller finds it through this environment.
+    hidingServices.pictures = std::make_shared<PicturesBeforeHidingAdapter>([environment] {
+        auto self = environment.lock();
+        return self ? self->captures_ : std::shared_ptr<CaptureCoordinator>();
+    });
     hidingServices.workspace = platform.workspace;
     hidingServices.loginSession = platform.loginSession;
     hidingServices.distributedNotifications = platform.distributedNotifications;

@@ -5,11 +5,14 @@
 namespace ombrix {
 
 PicturesBeforeHidingAdapter::PicturesBeforeHidingAdapter(std::weak_ptr<CaptureCoordinator> coordinator)
+    : coordinator_([weak = std::move(coordinator)] { return weak.lock(); }) {}
+
+PicturesBeforeHidingAdapter::PicturesBeforeHidingAdapter(Lookup coordinator)
     : coordinator_(std::move(coordinator)) {}
 
 Task<void> PicturesBeforeHidingAdapter::captureBeforeHiding(std::set<std::string> ownerIDs,
                                                             std::set<std::string> itemKeys) {
-    const std::shared_ptr<CaptureCoordinator> coordinator = coordinator_.lock();
+    const std::shared_ptr<CaptureCoordinator> coordinator = coordinator_();
     if (!coordinator) {
         co_return;
     }
@@ -17,7 +20,7 @@ Task<void> PicturesBeforeHidingAdapter::captureBeforeHiding(std::set<std::string
 }
 
 void PicturesBeforeHidingAdapter::endBeforeHidingWait() {
-    if (const std::shared_ptr<CaptureCoordinator> coordinator = coordinator_.lock()) {
+    if (const std::shared_ptr<CaptureCoordinator> coordinator = coordinator_()) {
         coordinator->endBeforeHidingWait();
     }
 }
