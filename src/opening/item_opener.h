@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "catalog/running_apps_monitor.h"
+#include "config/preferences.h"
+#include "hiding/controller/hiding_controller.h"
 #include "hiding/peek_landing.h"
 #include "menubar/ax_element.h"
 #include "menubar/menu_bar_item.h"
@@ -44,6 +46,7 @@
 #include "pictures/capture_coordinator.h"
 #include "platform/accessibility.h"
 #include "platform/displays.h"
+#include "platform/permissions.h"
 #include "platform/quartz_events.h"
 #include "platform/screens.h"
 #include "platform/status_bar.h"
@@ -503,6 +506,56 @@ private:
     HandlerList<void(bool)> isBusyObservers_;
     std::optional<TaskHandle> holdTask_;
     std::weak_ptr<CaptureCoordinator> captureCoordinator_;
+
+    // ---- Revealing an icon below macOS 27, pressing it, and clicking it ----
+    //
+    // Below macOS 27 an icon is first asked to stand alone beside the chevron (a peek): the opener
+    // registers a peek lease and reads the hiding controller's peek record until it landed, was refused,
+    // or 5 s passed. Without a peek every hidden icon of the app (or every one) is revealed instead. The
+    // icon is then pressed through Accessibility, pressed once more when its menu opened misplaced, and,
+    // when the press showed nothing and the person allows it, clicked with a posted click. Every lease
+    // taken here is handed on inside an `opened` result or ended before the answer returns.
+public:
+    // What revealing and clicking use beside the environment.
+    struct RevealServices {
+        std::shared_ptr<HidingController> hiding;
+        // Whether clicks at revealed icons may be posted; none allows none.
+        std::shared_ptr<Preferences> preferences;
+        std::shared_ptr<Permissions> permissions;
+    };
+    // Where a posted click aims: the icon's frame now, top-left coordinates; none when not found.
+    using ClickLocator = std::function<Task<std::optional<Rect>>()>;
+    // Whether a menu bar is shown at a point, top-left coordinates.
+    using BarTest = std::function<Task<bool>(Point)>;
+
+    // A posted click waits this long for what it opens, counted from the request to click.
+    static constexpr Duration kClickEvidenceWait = milliseconds(800);
+
+    ItemOpener(Environment environment, HoldServices holds, RevealServices reveals);
+
+    // Posts a click at the centre of the frame `locator` finds, once the buttons are up and `barTest`
+    // finds a shown bar there, and waits 800 ms for what it opens. Neither ends nor extends `lease`:
+    // `opened` (always by `revealThenClick`) hands it on, otherwise it stays the caller's.
+    Task<StrategyResult> clickAndAwaitEvidence(Attempt& attempt, std::shared_ptr<RevealLease> lease,
+                                               ClickLocator locator, BarTest barTest);
+    // The strict bar test: a shown bar window of the window server lies at the point.
+    Task<bool> isOnShownMenuBar(Point point);
+    // The lenient one: the point lies on a status window, and on a shown bar window unless the window
+    // server lists none.
+    Task<bool> isOnWindowServerStatusWindow(Point point);
+    // A result of `kind` with `reason`, and nothing else.
+    static StrategyResult answerOf(StrategyResult::Kind kind, std::string reason = {});
+
+private:
+    // What a press or a click compares against: every window on screen, and the app's own windows.
+    struct WindowsBefore {
+        std::set<uint32_t> onScreen;
+        std::set<uint32_t> app;
+    };
+    Task<WindowsBefore> windowsBefore(MenuBarItem item);
+    bool isTerseOpen() const { return isQuiet() || isUnitOpen(); }
+
+    RevealServices reveals_;
 };
 
 // Two frames whose edges each differ by less than half a point.

@@ -101,6 +101,7 @@ public:
             world->ownPID(),
             *osVersion,
         };
+        openerEnvironment = env;
         opener = std::make_unique<ItemOpener>(std::move(env), ItemOpener::HoldServices{hint});
         world->movePointer(kAway);
         log.clear();
@@ -197,6 +198,8 @@ public:
     std::shared_ptr<MenuSessionMonitor> sessions;
     std::shared_ptr<OpenStrategyStore> strategies;
     std::shared_ptr<HintDouble> hint;
+    // What the opener was built over, for a fixture that builds it with more services.
+    ItemOpener::Environment openerEnvironment;
     std::unique_ptr<ItemOpener> opener;
     std::vector<SimWindowNumber> menus;
     std::vector<TimerHandle> timers;

@@ -1,0 +1,283 @@
+// Below macOS 27: the peek beside the chevron, the press of the revealed icon with its second press and
+// its click, and the posted click with its bar tests, on the virtual clock over the holds' world (a
+// hiding controller whose divider peek each test answers, and an item whose menu stays open a minute).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "item_opener_holds_fixture.h"
+#include "opening/opener_texts.h"
+#include "platform/hid_state.h"
+
+namespace ombrix::testing {
+namespace {
+
+using RevealPressKind = ItemOpener::StrategyResult::Kind;
+using RevealPeekKind = ItemOpener::PeekStep::Kind;
+
+constexpr const char* kRevealPressLabel = "com.example.a";
+
+Task<std::optional<Rect>> revealPressAimAt(Rect frame) {
+    co_return frame;
+}
+Task<bool> revealPressBarShown() {
+    co_return true;
+}
+// The person presses a button while the bar is looked at.
+Task<bool> revealPressHoldThenShown(std::shared_ptr<SimWorld> world) {
+    world->mouseDown();
+    co_return true;
+}
+
+class RevealPressTest : public HoldsTest {
+public:
+    // The tables' steps reach these.
+    using RuntimeTest::runUntilIdle;
+
+    void makeRevealing(bool clicks = true, int major = 26) {
+        makeHolds(major, 1000, seconds(60));
+        preferences->setClicksHiddenIcons(clicks);
+        opener = std::make_unique<ItemOpener>(
+            openerEnvironment, ItemOpener::HoldServices{hint},
+            ItemOpener::RevealServices{controller, preferences, world->platform().permissions});
+        gatesPeek = true;
+        current = ItemOpener::Attempt{};
+        current.item = appItem();
+        current.item.id = MenuBarItemKey{"com.example.a", "idx:0"};
+        current.label = kRevealPressLabel;
+        world->clearQuartzRecords();
+        log.clear();
+    }
+
+    // Starts `task`; its value once it returned, and when.
+    template <typename T>
+    std::shared_ptr<std::optional<T>> start(Task<T> task) {
+        auto value = std::make_shared<std::optional<T>>();
+        started = now();
+        handle = spawn(std::move(task), [this, value](T result) {
+            value->emplace(std::move(result));
+            finishedAt = now();
+        });
+        runUntilIdle();
+        return value;
+    }
+    template <typename T>
+    void finish(const std::shared_ptr<std::optional<T>>& value, Duration limit = seconds(10)) {
+        const Instant end = now() + limit;
+        while (!value->has_value() && now() < end) {
+            advance(milliseconds(1));
+        }
+        ASSERT_TRUE(value->has_value());
+    }
+    Duration took() const { return *finishedAt - started; }
+    // Starts a click at `frame` (the item's by default) with `barTest` (the strict one by default).
+    std::shared_ptr<std::optional<ItemOpener::StrategyResult>> click(
+        std::shared_ptr<RevealLease> lease = nullptr, std::optional<Rect> frame = std::nullopt,
+        ItemOpener::BarTest barTest = nullptr) {
+        const Rect aim = frame.value_or(itemView().frame);
+        if (!barTest) {
+            barTest = [this](Point p) { return opener->isOnShownMenuBar(p); };
+        }
+        return start(opener->clickAndAwaitEvidence(
+            current, std::move(lease), [aim] { return revealPressAimAt(aim); }, std::move(barTest)));
+    }
+    // Escape closes whatever menu a test opened.
+    void closeMenus() {
+        world->keyDown(53);
+        runUntilIdle();
+    }
+
+    // The item's status window, and a landing there now.
+    SimStatusItemView itemView() const {
+        for (const SimStatusItemView& view : world->screen().items) {
+            if (view.ownerPID == kHeldApp) {
+                return view;
+            }
+        }
+        return {};
+    }
+    PeekOutcome landedHere(PeekTier tier = PeekTier::direct, std::optional<int> others = std::nullopt) {
+        return PeekOutcome::landedAt(
+            PeekLanding{itemView().frame, itemView().windowNumber, now(), tier, others});
+    }
+    // Answers the pending peek once the controller asked the divider for it.
+    void answerPeek(PeekOutcome outcome) {
+        runUntilIdle();
+        ASSERT_TRUE(pendingPeek);
+        finishPeek(std::move(outcome));
+    }
+
+    Strings openerLines() const {
+        Strings lines;
+        for (const LogEntry& entry : log.entries("open")) {
+            lines.push_back(entry.message);
+        }
+        return lines;
+    }
+    bool logged(const std::string& line) const {
+        const Strings lines = openerLines();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    size_t presses() const {
+        size_t count = 0;
+        for (const std::string& line : openerLines()) {
+            count += line.starts_with("open com.example.a: AXPress returned") ? 1 : 0;
+        }
+        return count;
+    }
+    std::vector<uint32_t> posted() const {
+        std::vector<uint32_t> types;
+        for (const SimQuartzRecord& record : world->quartzRecords()) {
+            if (record.isPost()) {
+                types.push_back(record.event.type);
+            }
+        }
+        return types;
+    }
+
+    ItemOpener::Attempt current;
+    Instant started;
+    std::optional<Instant> finishedAt;
+};
+
+TEST_F(RevealPressTest, APostedClickAtItsEdges) {
+    struct Case {
+        const char* name;
+        std::function<void(RevealPressTest&)> arrange;
+        // The frame clicked at, from the item's.
+        std::function<Rect(const Rect&)> aim;
+        bool strict;  // the strict bar test, else one that answers true
+        RevealPressKind kind;
+        std::string reason;  // "…" stands for the frame text
+        size_t posts;
+    };
+    const auto item = [](const Rect& frame) { return frame; };
+    // A frame 2 pt high whose centre lies `below` points under the 24 pt strip.
+    const auto under = [](double below) {
+        return [below](const Rect& frame) { return Rect(frame.minX(), 24 + below - 1, frame.width(), 2); };
+    };
+    const std::vector<Case> cases = {
+        {"buttons held", [](RevealPressTest& t) { t.world->mouseDown(); }, item, false,
+         RevealPressKind::skipped, "a mouse button is held", 0},
+        {"centre 0.5 pt below the strip", nullptr, under(0.5), false, RevealPressKind::failed,
+         "nothing opened within 800 ms of the click at …", 2},
+        {"centre 1 pt below the strip", nullptr, under(1), false, RevealPressKind::failed,
+         "the item's centre … is in no menu bar", 0},
+        {"a faded bar", [](RevealPressTest& t) { t.world->setMenuBarFaded(true); }, item, true,
+         RevealPressKind::skipped, "no menu bar is shown at the item", 0},
+        {"events not made", [](RevealPressTest& t) { t.world->setEventCreationFails(true); }, item, true,
+         RevealPressKind::failed, "the click could not be posted", 0},
+        {"opened", nullptr, item, true, RevealPressKind::opened, "", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeRevealing();
+        if (c.arrange) {
+            c.arrange(*this);
+        }
+        const Rect frame = c.aim(itemView().frame);
+        auto handedIn = lease();
+        ItemOpener::BarTest lenient = [](Point) { return revealPressBarShown(); };
+        auto result = click(handedIn, frame, c.strict ? nullptr : lenient);
+        finish(result);
+        const ItemOpener::StrategyResult& r = **result;
+        EXPECT_EQ(r.kind, c.kind);
+        std::string reason = c.reason;
+        if (const size_t pos = reason.find("…"); pos != std::string::npos) {
+            reason.replace(pos, std::string("…").size(), OpenerTexts::frameText(frame, false));
+        }
+        EXPECT_EQ(r.reason, reason);
+        EXPECT_EQ(posted().size(), c.posts);
+        if (r.kind == RevealPressKind::opened) {
+            EXPECT_EQ(r.by, OpenStrategy::revealThenClick);
+            EXPECT_EQ(r.lease, handedIn);
+            EXPECT_TRUE(handedIn->isActive()) << "passed through untouched";
+            closeMenus();
+        }
+        handedIn->end("done");
+        world->mouseUp();
+        world->setMenuBarFaded(false);
+        world->setEventCreationFails(false);
+    }
+}
+
+TEST_F(RevealPressTest, AButtonPressedJustBeforeTheClickSkipsIt) {
+    makeRevealing();
+    auto result = click(nullptr, std::nullopt, [w = world](Point) { return revealPressHoldThenShown(w); });
+    finish(result);
+    EXPECT_EQ((*result)->kind, RevealPressKind::skipped);
+    EXPECT_EQ((*result)->reason, "a mouse button is held");
+    EXPECT_TRUE(posted().empty());
+    world->mouseUp();
+}
+
+TEST_F(RevealPressTest, TheClickWaitCountsFromTheRequestAndACancelStillLetsTheClickFinish) {
+    struct Case {
+        const char* name;
+        Duration menuDelay;
+        std::optional<Duration> cancelAfter;
+        RevealPressKind kind;
+    };
+    for (const Case c :
+         {Case{"opens 790 ms after the request", milliseconds(790), std::nullopt, RevealPressKind::opened},
+          Case{"opens 830 ms after the request", milliseconds(830), std::nullopt, RevealPressKind::failed},
+          Case{"cancelled after the click", milliseconds(500), milliseconds(10),
+               RevealPressKind::cancelled}}) {
+        SCOPED_TRACE(c.name);
+        makeRevealing();
+        world->setMenuBehaviour(itemView().id, {.delay = c.menuDelay});
+        auto result = click();
+        if (c.cancelAfter) {
+            advance(*c.cancelAfter);
+            handle.cancel();
+        }
+        finish(result);
+        EXPECT_EQ((*result)->kind, c.kind);
+        EXPECT_EQ(posted(), (std::vector<uint32_t>{HIDEventType::leftMouseDown, HIDEventType::leftMouseUp}))
+            << "the click task ran to its end";
+        advance(seconds(1));
+        closeMenus();
+    }
+}
+
+TEST_F(RevealPressTest, TheSecondaryActionPostsARightClick) {
+    makeRevealing();
+    current.action = ItemOpener::Action::secondary;
+    auto result = click();
+    finish(result);
+    EXPECT_EQ((*result)->kind, RevealPressKind::opened);
+    EXPECT_EQ(posted(), (std::vector<uint32_t>{HIDEventType::rightMouseDown, HIDEventType::rightMouseUp}));
+}
+
+TEST_F(RevealPressTest, TheStrictBarTestWantsAShownBarWindowOfTheWindowServer) {
+    struct Case {
+        const char* name;
+        std::function<void(SimWorld&)> arrange;
+        Point point;
+        bool shown;
+    };
+    const std::vector<Case> cases = {
+        {"in the bar (owner \"Window Server\")", nullptr, {500, 12}, true},
+        {"0.5 pt below the bar", nullptr, {500, 24.5}, true},
+        {"1 pt below the bar", nullptr, {500, 25}, false},
+        {"a faded bar", [](SimWorld& w) { w.setMenuBarFaded(true); }, {500, 12}, false},
+        {"no bar window", [](SimWorld& w) { w.setMenuBarHidden(true); }, {500, 12}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeRevealing();
+        if (c.arrange) {
+            c.arrange(*world);
+        }
+        auto answer = start(opener->isOnShownMenuBar(c.point));
+        finish(answer);
+        EXPECT_EQ(**answer, c.shown);
+    }
+}
+
+}  // namespace
+}  // namespace ombrix::testing
