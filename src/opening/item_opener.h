@@ -528,11 +528,23 @@ public:
     // Whether a menu bar is shown at a point, top-left coordinates.
     using BarTest = std::function<Task<bool>(Point)>;
 
+    // The peek: how long the chevron's pending length is waited for, and how often it is looked at; the
+    // same for the landing; how long the icon may stay beside the chevron.
+    static constexpr Duration kChevronWait = std::chrono::seconds(1);
+    static constexpr Duration kChevronPoll = milliseconds(20);
+    static constexpr Duration kPeekWait = std::chrono::seconds(5);
+    static constexpr Duration kPeekPoll = milliseconds(10);
+    static constexpr Duration kRevealFor = std::chrono::seconds(60);
     // A posted click waits this long for what it opens, counted from the request to click.
     static constexpr Duration kClickEvidenceWait = milliseconds(800);
+    // The one refusal of a peek after which the icon is pressed where it is.
+    static constexpr const char* kKeptOutOfBar = "macOS keeps the item out of the menu bar";
 
     ItemOpener(Environment environment, HoldServices holds, RevealServices reveals);
 
+    // Asks for the item to be shown beside the chevron and waits for the answer. Only `peeked` leaves
+    // a lease active (the caller's to end); it also sets the attempt's `peekFrame`.
+    Task<PeekStep> peekBesideChevron(Attempt& attempt);
     // Posts a click at the centre of the frame `locator` finds, once the buttons are up and `barTest`
     // finds a shown bar there, and waits 800 ms for what it opens. Neither ends nor extends `lease`:
     // `opened` (always by `revealThenClick`) hands it on, otherwise it stays the caller's.

@@ -144,6 +144,143 @@ public:
     std::optional<Instant> finishedAt;
 };
 
+// ---- The peek ----
+
+TEST_F(RevealPressTest, APeekIsNotAskedForWhenNoRevealIsPossibleOrTheChevronStaysPending) {
+    struct Case {
+        const char* name;
+        std::function<void(RevealPressTest&)> arrange;
+        Duration answersAfter;
+        Strings lines;
+    };
+    const std::vector<Case> cases = {
+        {"a lease shows everything",
+         [](RevealPressTest& t) { t.controller->showEverythingTemporarily(false, false, seconds(60)); },
+         Duration{0},
+         {}},
+        {"the chevron's length stays pending",
+         [](RevealPressTest& t) { t.program->ownStatusItems().setChevronLengthPending(true); },
+         seconds(1),
+         {"open com.example.a: the chevron's length is still to change; showing every hidden icon"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeRevealing();
+        c.arrange(*this);
+        log.clear();
+        auto step = start(opener->peekBesideChevron(current));
+        finish(step);
+        EXPECT_EQ((*step)->kind, RevealPeekKind::notPeeked);
+        EXPECT_EQ(took(), c.answersAfter);
+        EXPECT_TRUE(peeked.empty()) << "no lease was registered";
+        EXPECT_EQ(openerLines(), c.lines);
+        EXPECT_FALSE(current.peekFrame);
+    }
+}
+
+TEST_F(RevealPressTest, AChevronLengthThatClearsLetsThePeekGoOnAtTheNextLook) {
+    makeRevealing();
+    program->ownStatusItems().setChevronLengthPending(true);
+    at(milliseconds(290), [this] { program->ownStatusItems().setChevronLengthPending(false); });
+    auto step = start(opener->peekBesideChevron(current));
+    advance(milliseconds(299));
+    runUntilIdle();
+    EXPECT_TRUE(peeked.empty());
+    advance(milliseconds(1));
+    runUntilIdle();
+    EXPECT_EQ(peeked.size(), 1u) << "asked at the look at 300 ms";
+    answerPeek(landedHere());
+    finish(step);
+    EXPECT_EQ((*step)->kind, RevealPeekKind::peeked);
+}
+
+TEST_F(RevealPressTest, ThePeeksAnswersAsSteps) {
+    struct Case {
+        const char* name;
+        Duration answerAfter;
+        // Answers the peek (or replaces it); none leaves it unanswered.
+        std::function<void(RevealPressTest&)> answer;
+        RevealPeekKind kind;
+        Duration answersAfter;
+        std::string line;
+        std::optional<std::string> ended;
+    };
+    const std::vector<Case> cases = {
+        {"kept out of the bar", milliseconds(40),
+         [](RevealPressTest& t) { t.answerPeek(PeekOutcome::refused(ItemOpener::kKeptOutOfBar, false)); },
+         RevealPeekKind::notInBar, milliseconds(50),
+         "open com.example.a: macOS keeps the item out of the menu bar; pressing it where it is, nothing "
+         "shown",
+         "not shown beside the chevron"},
+        {"refused otherwise", milliseconds(40),
+         [](RevealPressTest& t) {
+             t.answerPeek(PeekOutcome::refused("the separator is not expanded", false));
+         },
+         RevealPeekKind::notPeeked, milliseconds(50),
+         "open com.example.a: not shown beside the chevron (the separator is not expanded); showing every "
+         "hidden icon",
+         "not shown beside the chevron"},
+        {"replaced by another icon's peek", milliseconds(40),
+         [](RevealPressTest& t) {
+             t.runUntilIdle();
+             t.controller->grantLease("com.example.b/idx:0", seconds(60), false);
+         },
+         RevealPeekKind::notPeeked, milliseconds(50),
+         "open com.example.a: not shown beside the chevron (the peek ended or another replaced it); showing "
+         "every hidden icon",
+         "not shown beside the chevron"},
+        {"landed at 4.99 s", milliseconds(4990),
+         [](RevealPressTest& t) { t.answerPeek(t.landedHere(PeekTier::direct)); }, RevealPeekKind::peeked,
+         milliseconds(5000), "open com.example.a: beside the chevron by direct move 4990 ms after asking",
+         std::nullopt},
+        {"already beside the chevron, the others in view", milliseconds(20),
+         [](RevealPressTest& t) { t.answerPeek(t.landedHere(PeekTier::alreadyShown, 120)); },
+         RevealPeekKind::peeked, milliseconds(30),
+         "open com.example.a: beside the chevron by already beside the chevron 20 ms after asking, the other "
+         "hidden icons in view 120 ms",
+         std::nullopt},
+        {"no answer by 5 s", milliseconds(0), nullptr, RevealPeekKind::notPeeked, milliseconds(5000),
+         "open com.example.a: not beside the chevron within 5000 ms; showing every hidden icon",
+         "not beside the chevron in time"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeRevealing();
+        auto step = start(opener->peekBesideChevron(current));
+        if (c.answer) {
+            advance(c.answerAfter);
+            c.answer(*this);
+        }
+        finish(step);
+        const ItemOpener::PeekStep& answer = **step;
+        EXPECT_EQ(answer.kind, c.kind);
+        EXPECT_EQ(took(), c.answersAfter);
+        EXPECT_TRUE(logged(c.line)) << ::testing::PrintToString(openerLines());
+        if (c.ended) {
+            EXPECT_EQ(endReasons(), Strings{*c.ended});
+            EXPECT_FALSE(current.peekFrame);
+        } else {
+            ASSERT_TRUE(answer.lease);
+            EXPECT_TRUE(answer.lease->isActive()) << "handed over";
+            EXPECT_EQ(current.peekFrame, itemView().frame);
+            EXPECT_EQ(answer.landing->frame, itemView().frame);
+            answer.lease->end("done");
+        }
+    }
+}
+
+TEST_F(RevealPressTest, ACancelledPeekEndsItsLease) {
+    makeRevealing();
+    auto step = start(opener->peekBesideChevron(current));
+    advance(milliseconds(50));
+    handle.cancel();
+    finish(step);
+    EXPECT_EQ((*step)->kind, RevealPeekKind::cancelled);
+    EXPECT_EQ(endReasons(), Strings{"the open was cancelled"});
+}
+
+// ---- The posted click ----
+
 TEST_F(RevealPressTest, APostedClickAtItsEdges) {
     struct Case {
         const char* name;
