@@ -535,16 +535,24 @@ public:
     static constexpr Duration kPeekWait = std::chrono::seconds(5);
     static constexpr Duration kPeekPoll = milliseconds(10);
     static constexpr Duration kRevealFor = std::chrono::seconds(60);
+    // The press waits this long after the landing, and this long before a second press.
+    static constexpr Duration kAfterLanding = milliseconds(100);
+    static constexpr Duration kSecondPressDelay = milliseconds(500);
     // A posted click waits this long for what it opens, counted from the request to click.
     static constexpr Duration kClickEvidenceWait = milliseconds(800);
     // The one refusal of a peek after which the icon is pressed where it is.
     static constexpr const char* kKeptOutOfBar = "macOS keeps the item out of the menu bar";
+    // Every lease the reveal-then-press ends, it ends with this.
+    static constexpr const char* kRevealThenClickEnded = "reveal then click did not open it";
 
     ItemOpener(Environment environment, HoldServices holds, RevealServices reveals);
 
     // Asks for the item to be shown beside the chevron and waits for the answer. Only `peeked` leaves
     // a lease active (the caller's to end); it also sets the attempt's `peekFrame`.
     Task<PeekStep> peekBesideChevron(Attempt& attempt);
+    // The `revealThenClick` strategy below macOS 27: peek or reveal, press, press again when misplaced,
+    // click when the press showed nothing.
+    Task<StrategyResult> revealThenPress(Attempt& attempt);
     // Posts a click at the centre of the frame `locator` finds, once the buttons are up and `barTest`
     // finds a shown bar there, and waits 800 ms for what it opens. Neither ends nor extends `lease`:
     // `opened` (always by `revealThenClick`) hands it on, otherwise it stays the caller's.
@@ -555,6 +563,8 @@ public:
     // The lenient one: the point lies on a status window, and on a shown bar window unless the window
     // server lists none.
     Task<bool> isOnWindowServerStatusWindow(Point point);
+    // Whether the current open pressed the icon beside the chevron.
+    bool lastOpenWasPeeked() const { return lastOpenWasPeeked_; }
     // A result of `kind` with `reason`, and nothing else.
     static StrategyResult answerOf(StrategyResult::Kind kind, std::string reason = {});
 
@@ -565,9 +575,17 @@ private:
         std::set<uint32_t> app;
     };
     Task<WindowsBefore> windowsBefore(MenuBarItem item);
+    // Steps of `revealThenPress` once the icon is in view: the late look, the presses, the click.
+    Task<StrategyResult> pressInView(Attempt& attempt, std::shared_ptr<RevealLease> lease,
+                                     std::optional<PeekLanding> landing, std::optional<FoundFrames> inBar,
+                                     Instant inBarAt, Instant callStart);
+    // The lease for every hidden icon of the item's app (or every icon) when no peek placed it.
+    std::shared_ptr<RevealLease> revealApp(const Attempt& attempt);
+    bool clicksHiddenIcons() const;
     bool isTerseOpen() const { return isQuiet() || isUnitOpen(); }
 
     RevealServices reveals_;
+    bool lastOpenWasPeeked_ = false;
 };
 
 // Two frames whose edges each differ by less than half a point.

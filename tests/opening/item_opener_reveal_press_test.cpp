@@ -279,6 +279,147 @@ TEST_F(RevealPressTest, ACancelledPeekEndsItsLease) {
     EXPECT_EQ(endReasons(), Strings{"the open was cancelled"});
 }
 
+// ---- Reveal then press ----
+
+TEST_F(RevealPressTest, RevealThenPressTakesEachPath) {
+    struct Case {
+        const char* name;
+        bool clicks;
+        int64_t index;  // the item's index among its app's items; 5 names none
+        std::function<void(RevealPressTest&)> answer;
+        RevealPressKind kind;
+        OpenStrategy by;
+        std::string reason;
+        bool asked;        // the peek was asked for
+        bool holdsLease;   // an opened result carries an active lease
+        std::string line;  // one line the open logs
+    };
+    const std::vector<Case> cases = {
+        {"clicks off, no such item", false, 5, nullptr, RevealPressKind::failed, OpenStrategy::pressHidden,
+         "the app lists no such status item", false, false, ""},
+        {"kept out of the bar: pressed where it is", true, 0,
+         [](RevealPressTest& t) { t.answerPeek(PeekOutcome::refused(ItemOpener::kKeptOutOfBar, false)); },
+         RevealPressKind::opened, OpenStrategy::pressHidden, "", true, false, ""},
+        {"peeked", false, 0, [](RevealPressTest& t) { t.answerPeek(t.landedHere()); },
+         RevealPressKind::opened, OpenStrategy::revealThenClick, "", true, true,
+         "open com.example.a: pressing 100 ms after the call, beside the chevron; its app's frame agreed 100 "
+         "ms after the landing"},
+        {"not peeked: every icon revealed", true, 0,
+         [](RevealPressTest& t) {
+             t.answerPeek(PeekOutcome::refused("the separator is not expanded", false));
+         },
+         RevealPressKind::opened, OpenStrategy::revealThenClick, "", true, true,
+         "open com.example.a: in the bar 30 ms after the reveal (it already was), no collapse since; "
+         "pressing"},
+    };
+    for (const int major : {15, 26})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " on macOS " + std::to_string(major));
+            makeRevealing(c.clicks, major);
+            current.item.index = c.index;
+            auto result = start(opener->revealThenPress(current));
+            if (c.answer) {
+                c.answer(*this);
+            }
+            finish(result);
+            const ItemOpener::StrategyResult& r = **result;
+            EXPECT_EQ(r.kind, c.kind);
+            EXPECT_EQ(r.reason, c.reason);
+            EXPECT_EQ(peeked.empty(), !c.asked);
+            if (r.kind == RevealPressKind::opened) {
+                EXPECT_EQ(r.by, c.by);
+                EXPECT_EQ(r.lease && r.lease->isActive(), c.holdsLease);
+                if (r.lease) {
+                    r.lease->end("done");
+                }
+                closeMenus();
+            }
+            if (!c.line.empty()) {
+                EXPECT_TRUE(logged(c.line)) << ::testing::PrintToString(openerLines());
+            }
+            EXPECT_EQ(opener->lastOpenWasPeeked(), std::string(c.name) == "peeked");
+        }
+}
+
+TEST_F(RevealPressTest, AMenuOpenedBesideTheHiddenIconsIsPressedOnceMoreAndNeverClicked) {
+    makeRevealing(true);
+    world->setMenuBehaviour(itemView().id, {.frame = Rect(-400, 24, 200, 150)});
+    auto result = start(opener->revealThenPress(current));
+    answerPeek(PeekOutcome::refused("the separator is not expanded", false));
+    finish(result);
+    EXPECT_EQ((*result)->kind, RevealPressKind::failed);
+    EXPECT_EQ(presses(), 2u) << "one second press, never a third";
+    EXPECT_TRUE(logged("open com.example.a: a second press was needed"));
+    EXPECT_EQ(posted().size(), 4u) << "two Escapes, no click";
+    EXPECT_EQ(endReasons(), (Strings{"not shown beside the chevron", ItemOpener::kRevealThenClickEnded}));
+}
+
+TEST_F(RevealPressTest, APressThatShowedNothingIsClickedOnlyWhenClicksAreAllowed) {
+    for (const bool clicks : {true, false}) {
+        SCOPED_TRACE(clicks ? "clicks" : "no clicks");
+        makeRevealing(clicks);
+        world->setMenuBehaviour(itemView().id, {.opensOnlyOnClick = true});
+        auto result = start(opener->revealThenPress(current));
+        answerPeek(landedHere());
+        finish(result);
+        const ItemOpener::StrategyResult& r = **result;
+        if (clicks) {
+            EXPECT_EQ(r.kind, RevealPressKind::opened);
+            EXPECT_EQ(r.by, OpenStrategy::revealThenClick);
+            ASSERT_TRUE(r.lease);
+            EXPECT_TRUE(r.lease->isActive());
+            EXPECT_EQ(posted(),
+                      (std::vector<uint32_t>{HIDEventType::leftMouseDown, HIDEventType::leftMouseUp}));
+            r.lease->end("done");
+            closeMenus();
+        } else {
+            EXPECT_EQ(r.kind, RevealPressKind::failed);
+            EXPECT_EQ(r.reason, "nothing opened within 600 ms of AXPress");
+            EXPECT_TRUE(posted().empty());
+            EXPECT_EQ(endReasons(), Strings{ItemOpener::kRevealThenClickEnded});
+        }
+    }
+}
+
+TEST_F(RevealPressTest, ALateOpenFoundBeforeThePressIsReturnedWithoutPressing) {
+    makeRevealing();
+    current.unansweredPress = ItemOpener::UnansweredPress{OpenStrategy::pressHidden, {}, now()};
+    const Rect item = itemView().frame;
+    openMenu(kHeldApp, Rect(item.minX(), 24, 200, 150));
+    auto result = start(opener->revealThenPress(current));
+    answerPeek(landedHere());
+    finish(result);
+    EXPECT_EQ((*result)->kind, RevealPressKind::opened);
+    EXPECT_EQ((*result)->by, OpenStrategy::pressHidden);
+    EXPECT_EQ(presses(), 0u);
+    (*result)->lease->end("done");
+}
+
+TEST_F(RevealPressTest, ACollapseCountsOnlyWhenItCameAfterTheCall) {
+    for (const bool afterCall : {false, true}) {
+        SCOPED_TRACE(afterCall ? "after the call" : "before the call");
+        makeRevealing();
+        if (!afterCall) {
+            program->ownChange().note();
+            advance(seconds(1));
+        } else {
+            at(milliseconds(10), [this] { program->ownChange().note(); });
+        }
+        auto result = start(opener->revealThenPress(current));
+        answerPeek(PeekOutcome::refused("the separator is not expanded", false));
+        finish(result);
+        EXPECT_EQ((*result)->kind, RevealPressKind::opened);
+        EXPECT_TRUE(logged(afterCall
+                               ? "open com.example.a: in the bar 30 ms after the collapse, pressing 500 ms "
+                                 "after it"
+                               : "open com.example.a: in the bar 30 ms after the reveal (it already "
+                                 "was), no collapse since; pressing"))
+            << ::testing::PrintToString(openerLines());
+        (*result)->lease->end("done");
+        closeMenus();
+    }
+}
+
 // ---- The posted click ----
 
 TEST_F(RevealPressTest, APostedClickAtItsEdges) {
