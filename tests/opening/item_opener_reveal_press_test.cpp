@@ -354,30 +354,82 @@ TEST_F(RevealPressTest, AMenuOpenedBesideTheHiddenIconsIsPressedOnceMoreAndNever
     EXPECT_EQ(endReasons(), (Strings{"not shown beside the chevron", ItemOpener::kRevealThenClickEnded}));
 }
 
-TEST_F(RevealPressTest, APressThatShowedNothingIsClickedOnlyWhenClicksAreAllowed) {
-    for (const bool clicks : {true, false}) {
-        SCOPED_TRACE(clicks ? "clicks" : "no clicks");
-        makeRevealing(clicks);
+TEST_F(RevealPressTest, APressThatShowedNothingIsClickedOnlyWhenClicksMayBePosted) {
+    struct Case {
+        const char* name;
+        bool clicks;
+        bool mayPost;
+        bool landedWindow;  // the landing names the icon's window
+        RevealPressKind kind;
+        std::string reason;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"clicks", true, true, true, RevealPressKind::opened, "",
+         "open com.example.a: pressing 100 ms after the call, beside the chevron; its app's frame agreed 100 "
+         "ms "
+         "after the landing"},
+        {"a landing without a window", true, true, false, RevealPressKind::opened, "",
+         "open com.example.a: pressing 100 ms after the call, beside the chevron"},
+        {"no clicks", false, true, true, RevealPressKind::failed, "nothing opened within 600 ms of AXPress",
+         ""},
+        {"posting refused", true, false, true, RevealPressKind::skipped, "this process may not post events",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeRevealing(c.clicks);
         world->setMenuBehaviour(itemView().id, {.opensOnlyOnClick = true});
+        world->setPostEventAllowed(c.mayPost);
         auto result = start(opener->revealThenPress(current));
-        answerPeek(landedHere());
+        PeekOutcome landing = landedHere();
+        if (!c.landedWindow) {
+            landing.landing->windowID.reset();
+        }
+        answerPeek(landing);
         finish(result);
         const ItemOpener::StrategyResult& r = **result;
-        if (clicks) {
-            EXPECT_EQ(r.kind, RevealPressKind::opened);
+        EXPECT_EQ(r.kind, c.kind);
+        EXPECT_EQ(r.reason, c.reason);
+        if (!c.line.empty()) {
+            EXPECT_TRUE(logged(c.line)) << ::testing::PrintToString(openerLines());
+        }
+        if (r.kind == RevealPressKind::opened) {
             EXPECT_EQ(r.by, OpenStrategy::revealThenClick);
             ASSERT_TRUE(r.lease);
             EXPECT_TRUE(r.lease->isActive());
+            // Aimed at the icon's centre, whether at its landed window or its app's frame.
+            for (const SimQuartzRecord& record : world->quartzRecords()) {
+                if (record.isPost()) {
+                    EXPECT_EQ(record.event.location, itemView().frame.center());
+                }
+            }
             EXPECT_EQ(posted(),
                       (std::vector<uint32_t>{HIDEventType::leftMouseDown, HIDEventType::leftMouseUp}));
             r.lease->end("done");
             closeMenus();
         } else {
-            EXPECT_EQ(r.kind, RevealPressKind::failed);
-            EXPECT_EQ(r.reason, "nothing opened within 600 ms of AXPress");
             EXPECT_TRUE(posted().empty());
             EXPECT_EQ(endReasons(), Strings{ItemOpener::kRevealThenClickEnded});
         }
+        world->setPostEventAllowed(true);
+    }
+}
+
+TEST_F(RevealPressTest, AQuietOpenNamesNeitherTheAppNorTheFrame) {
+    makeRevealing();
+    opener->beginRequest(current.item, true);
+    current.label = ItemOpener::kQuietLabel;
+    log.clear();
+    auto result = click(nullptr, Rect(itemView().frame.minX(), 30, 20, 20));
+    finish(result);
+    EXPECT_EQ((*result)->reason, "the item's centre (not named) is in no menu bar");
+    auto revealed = start(opener->revealThenPress(current));
+    answerPeek(PeekOutcome::refused("the separator is not expanded", false));
+    finish(revealed);
+    EXPECT_TRUE(logged("a shown app: revealing an app")) << ::testing::PrintToString(openerLines());
+    if ((*revealed)->lease) {
+        (*revealed)->lease->end("done");
     }
 }
 
