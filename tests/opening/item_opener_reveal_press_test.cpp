@@ -433,6 +433,18 @@ TEST_F(RevealPressTest, AQuietOpenNamesNeitherTheAppNorTheFrame) {
     }
 }
 
+TEST_F(RevealPressTest, AnIconNeverFoundInTheBarIsNotPressed) {
+    makeRevealing();
+    world->setReportedFrameUnreadable(itemView().id, true);
+    auto result = start(opener->revealThenPress(current));
+    answerPeek(PeekOutcome::refused("the separator is not expanded", false));
+    finish(result);
+    EXPECT_EQ((*result)->kind, RevealPressKind::failed);
+    EXPECT_EQ((*result)->reason, "not drawn within 1500 ms of the reveal");
+    EXPECT_EQ(presses(), 0u);
+    EXPECT_EQ(endReasons(), (Strings{"not shown beside the chevron", ItemOpener::kRevealThenClickEnded}));
+}
+
 TEST_F(RevealPressTest, ALateOpenFoundBeforeThePressIsReturnedWithoutPressing) {
     makeRevealing();
     current.unansweredPress = ItemOpener::UnansweredPress{OpenStrategy::pressHidden, {}, now()};
