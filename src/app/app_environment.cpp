@@ -317,6 +317,7 @@ void AppEnvironment::build() {
         requests.processes = platform.processes;
         requests.codeSignatures = platform.codeSignatures;
         requests.fileSystem = platform.fileSystem;
+        requests.permissions = platform.permissions;
         requests.systemItemName = [](const std::string& id) { return SystemItemRows::name(id); };
         opener_ = std::make_shared<ItemOpener>(
             std::move(opening), ItemOpener::HoldServices{std::make_shared<RevealHintAdapter>(revealHint_)},

@@ -53,6 +53,7 @@
 #include "platform/code_signatures.h"
 #include "platform/displays.h"
 #include "platform/file_system.h"
+#include "platform/permissions.h"
 #include "platform/processes.h"
 #include "platform/quartz_events.h"
 #include "platform/screens.h"
@@ -585,6 +586,8 @@ public:
         std::shared_ptr<Processes> processes;
         std::shared_ptr<CodeSignatures> codeSignatures;
         std::shared_ptr<FileSystem> fileSystem;
+        // Whether clicks at revealed icons may be posted (with `preferences`); none allows none.
+        std::shared_ptr<Permissions> permissions;
         // The person's name of a macOS system item identifier; none for one it does not know.
         std::function<std::optional<std::string>(const std::string&)> systemItemName;
         // The strategies; none tries nothing (every strategy is skipped).
@@ -662,6 +665,71 @@ private:
     bool lastOpenWasPeeked_ = false;
     std::set<std::string> unusableSubstitutes_;
     std::map<std::string, std::string> substituteURLs_;
+    // ---- Revealing an icon below macOS 27, pressing it, and clicking it ----
+    //
+    // Below macOS 27 an icon is first asked to stand alone beside the chevron (a peek): the opener
+    // registers a peek lease and reads the hiding controller's peek record until it landed, was refused,
+    // or 5 s passed. Without a peek every hidden icon of the app (or every one) is revealed instead. The
+    // icon is then pressed through Accessibility, pressed once more when its menu opened misplaced, and,
+    // when the press showed nothing and the person allows it, clicked with a posted click. Every lease
+    // taken here is handed on inside an `opened` result or ended before the answer returns.
+public:
+    // Where a posted click aims: the icon's frame now, top-left coordinates; none when not found.
+    using ClickLocator = std::function<Task<std::optional<Rect>>()>;
+    // Whether a menu bar is shown at a point, top-left coordinates.
+    using BarTest = std::function<Task<bool>(Point)>;
+
+    // The peek: how long the chevron's pending length is waited for, and how often it is looked at; the
+    // same for the landing; how long the icon may stay beside the chevron.
+    static constexpr Duration kChevronWait = std::chrono::seconds(1);
+    static constexpr Duration kChevronPoll = milliseconds(20);
+    static constexpr Duration kPeekWait = std::chrono::seconds(5);
+    static constexpr Duration kPeekPoll = milliseconds(10);
+    static constexpr Duration kRevealFor = std::chrono::seconds(60);
+    // The press waits this long after the landing, and this long before a second press.
+    static constexpr Duration kAfterLanding = milliseconds(100);
+    static constexpr Duration kSecondPressDelay = milliseconds(500);
+    // A posted click waits this long for what it opens, counted from the request to click.
+    static constexpr Duration kClickEvidenceWait = milliseconds(800);
+    // The one refusal of a peek after which the icon is pressed where it is.
+    static constexpr const char* kKeptOutOfBar = "macOS keeps the item out of the menu bar";
+    // Every lease the reveal-then-press ends, it ends with this.
+    static constexpr const char* kRevealThenClickEnded = "reveal then click did not open it";
+
+    // Asks for the item to be shown beside the chevron and waits for the answer. Only `peeked` leaves
+    // a lease active (the caller's to end); it also sets the attempt's `peekFrame`.
+    Task<PeekStep> peekBesideChevron(Attempt& attempt);
+    // The `revealThenClick` strategy below macOS 27: peek or reveal, press, press again when misplaced,
+    // click when the press showed nothing.
+    Task<StrategyResult> revealThenPress(Attempt& attempt);
+    // Posts a click at the centre of the frame `locator` finds, once the buttons are up and `barTest`
+    // finds a shown bar there, and waits 800 ms for what it opens. Neither ends nor extends `lease`:
+    // `opened` (always by `revealThenClick`) hands it on, otherwise it stays the caller's.
+    Task<StrategyResult> clickAndAwaitEvidence(Attempt& attempt, std::shared_ptr<RevealLease> lease,
+                                               ClickLocator locator, BarTest barTest);
+    // The strict bar test: a shown bar window of the window server lies at the point.
+    Task<bool> isOnShownMenuBar(Point point);
+    // The lenient one: the point lies on a status window, and on a shown bar window unless the window
+    // server lists none.
+    Task<bool> isOnWindowServerStatusWindow(Point point);
+    // A result of `kind` with `reason`, and nothing else.
+    static StrategyResult answerOf(StrategyResult::Kind kind, std::string reason = {});
+
+private:
+    // What a press or a click compares against: every window on screen, and the app's own windows.
+    struct WindowsBefore {
+        std::set<uint32_t> onScreen;
+        std::set<uint32_t> app;
+    };
+    Task<WindowsBefore> windowsBefore(MenuBarItem item);
+    // Steps of `revealThenPress` once the icon is in view: the late look, the presses, the click.
+    Task<StrategyResult> pressInView(Attempt& attempt, std::shared_ptr<RevealLease> lease,
+                                     std::optional<PeekLanding> landing, std::optional<FoundFrames> inBar,
+                                     Instant inBarAt, Instant callStart);
+    // The lease for every hidden icon of the item's app (or every icon) when no peek placed it.
+    std::shared_ptr<RevealLease> revealApp(const Attempt& attempt);
+    bool clicksHiddenIcons() const;
+    bool isTerseOpen() const { return isQuiet() || isUnitOpen(); }
 };
 
 // An installed copy of the listed app whose static code satisfies its signing pin: the first of the

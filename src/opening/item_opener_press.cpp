@@ -80,8 +80,7 @@ Task<ItemOpener::StrategyResult> ItemOpener::pressAndAwaitEvidence(LiveItem live
     const MenuBarItem item = attempt.item;
     const std::optional<std::string> path = appPath(item);
     const std::shared_ptr<MenuSessionMonitor> sessions = env_.sessions;
-    std::set<uint32_t> baseline = co_await sessions->onScreenWindowIDs();
-    std::set<uint32_t> before = co_await sessions->appWindowIDs(item.pid, item.owner.bundleID, path);
+    auto [baseline, before] = co_await windowsBefore(item);
     if (co_await isCancelled()) {
         co_return cancelledResult();
     }

@@ -6,7 +6,6 @@
 
 #include "menubar/status_window.h"
 #include "menubar/system_item_units.h"
-#include "menubar/window_record.h"
 
 namespace ombrix::OpenerGeometry {
 
@@ -100,9 +99,13 @@ bool isOnWindowServerStatusWindow(Point point, const WindowList& windowList,
     if (!hasBarWindow) {
         return true;
     }
-    const std::vector<WindowRecord> onScreen = WindowRecord::onScreen(windowList);
+    return isOnShownBarWindow(point, WindowRecord::onScreen(windowList));
+}
+
+bool isOnShownBarWindow(Point point, const std::vector<WindowRecord>& onScreen) {
     return std::any_of(onScreen.begin(), onScreen.end(), [&](const WindowRecord& w) {
-        return isBarWindow(w) && w.isVisible() && w.bounds.insetBy(0, -kBarWindowSlack).contains(point);
+        return w.layer == kBarWindowLayer && w.isWindowServers() && w.isVisible() &&
+               w.bounds.insetBy(0, -kBarWindowSlack).contains(point);
     });
 }
 

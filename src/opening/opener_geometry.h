@@ -15,6 +15,7 @@
 #include "menubar/menu_bar_item.h"
 #include "menubar/os_version_flags.h"
 #include "menubar/screen_geometry.h"
+#include "menubar/window_record.h"
 #include "opening/menu_placement.h"
 #include "platform/quartz_events.h"
 #include "platform/screens.h"
@@ -44,6 +45,10 @@ std::string screensSignature(const Screens& screens);
 // a status window is enough. Any thread.
 bool isOnWindowServerStatusWindow(Point point, const WindowList& windowList,
                                   const std::vector<Rect>& displays);
+
+// A menu bar is shown at the point: one of the on-screen windows is a bar window of the window server
+// (layer 24) above alpha 0.01 whose bounds, grown by 1 pt above and below, hold it. Pure.
+bool isOnShownBarWindow(Point point, const std::vector<WindowRecord>& onScreen);
 
 // A rectangle in the platform's text form: "(0.0, 0.0, 1440.0, 900.0)".
 std::string rectangleText(const Rect& rect);

@@ -648,6 +648,11 @@ AXError SimAXTree::performActionLocked(const Node& node, const std::string& acti
         }
         return AXError::success;
     }
+    // Some apps open their menu only for a real click: the press succeeds and shows nothing.
+    if (auto behaviour = model_.input.menuBehaviours.find(target);
+        behaviour != model_.input.menuBehaviours.end() && behaviour->second.opensOnlyOnClick) {
+        return AXError::success;
+    }
     model_.input.openMenuLocked(target);
     return AXError::success;
 }

@@ -174,7 +174,9 @@ void SimInputModel::mouseDownLocked(SimMouseButton button) {
         }
         return;
     }
-    const SimStatusItemsModel::SimStatusItemsModel::Item* item = model_.items.statusItemAtLocked(p);
+    // A hidden bar draws no status item: a press at one's place reaches nothing there.
+    const SimStatusItemsModel::SimStatusItemsModel::Item* item =
+        windows.isMenuBarShownLocked() ? model_.items.statusItemAtLocked(p) : nullptr;
     std::optional<Event> ownEvent;
     if (item && item->isOwn) {
         // A press on the program's own status item is the program's: its local monitors see it, as an

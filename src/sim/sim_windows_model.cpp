@@ -62,7 +62,7 @@ std::vector<SimWindowView> SimWindowsModel::windowsLocked() const {
         w.layer = kStatusLevel;
         w.bounds = item->frame.offsetBy(-unsettledOffsetLocked(*item), 0);
         // A hidden bar takes every status window off screen with it.
-        w.isOnScreen = item->isOnScreen && !menuBarHidden;
+        w.isOnScreen = item->isOnScreen && isMenuBarShownLocked();
         w.kind = SimWindowKind::statusItem;
         w.statusItem = item->id;
         windows.push_back(std::move(w));
@@ -81,6 +81,10 @@ std::vector<SimWindowView> SimWindowsModel::windowsLocked() const {
             Rect(d.bounds.minX(), d.bounds.minY(), d.bounds.width(), model_.displays.menuBarHeightLocked(d));
         w.name = "Menubar";
         w.kind = SimWindowKind::menuBar;
+        // An automatically hidden bar keeps its window, faded out.
+        if (menuBarFaded) {
+            w.alpha = kFadedBarAlpha;
+        }
         windows.push_back(std::move(w));
     }
     // The desktop picture belongs to the Dock before 26 and to the wallpaper agent from 26 on.
@@ -223,7 +227,7 @@ void SimWindowsModel::slideCenterLocked(Duration delay, std::optional<Rect> open
 
 const SimDisplaysModel::Display* SimWindowsModel::clockDisplayAtLocked(Point p) const {
     for (size_t i = 0; i < model_.displays.list.size(); ++i) {
-        if (!model_.displays.displayHasMenuBarLocked(i) || menuBarHidden) {
+        if (!model_.displays.displayHasMenuBarLocked(i) || !isMenuBarShownLocked()) {
             continue;
         }
         const SimDisplaysModel::Display& d = model_.displays.list[i];

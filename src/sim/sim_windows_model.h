@@ -25,6 +25,8 @@ public:
     // Window levels (CGWindowLevelForKey).
     static constexpr int kDesktopLevel = -2147483623;
     static constexpr int kMainMenuLevel = 24;
+    // A faded bar window is listed at this alpha: shown to nobody.
+    static constexpr double kFadedBarAlpha = 0.01;
     static constexpr int kStatusLevel = 25;
     static constexpr int kPopUpMenuLevel = 101;
     // Notification Center's panel floats over app windows, under the menu bar.
@@ -70,6 +72,10 @@ public:
     std::optional<Instant> lastOwnResizeAt;
     // The menu bar is hidden: no bar windows, every status window off screen.
     bool menuBarHidden = false;
+    // The menu bar is hidden but its window stays listed, faded to alpha 0.01.
+    bool menuBarFaded = false;
+    // The bar is shown: neither hidden nor faded.
+    bool isMenuBarShownLocked() const { return !menuBarHidden && !menuBarFaded; }
     // Every status item moves as in a bar that never settles until this instant, then holds where it
     // was; none: no such motion.
     std::optional<Instant> barMovesUntil;

@@ -230,6 +230,8 @@ struct SimMenuBehaviour {
     std::vector<std::pair<Duration, Rect>> moves;
     // It closes by itself this long after it opened.
     std::optional<Duration> closesAfter;
+    // "AXPress" and "AXShowMenu" succeed but open nothing; only a click opens it.
+    bool opensOnlyOnClick = false;
 };
 
 // ---- The world ----
@@ -493,6 +495,9 @@ public:
     // The menu bar hides (full screen, or hidden automatically): the bar windows go and every status
     // window is off screen until it shows again; each change posts the menu bar hiding notification.
     void setMenuBarHidden(bool hidden);
+    // The bar is hidden the way an automatically hidden bar is while it is away: its window stays in
+    // the list at alpha 0.01 and every status window is off screen. Clicks reach no status item.
+    void setMenuBarFaded(bool faded);
     // The person turns mirroring of a display on or off in System Settings: the display joins or leaves
     // the mirror set, and the application posts did-change-screen-parameters. False for an unknown id.
     bool setDisplayMirrored(uint32_t displayID, bool mirrored);

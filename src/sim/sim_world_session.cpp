@@ -29,6 +29,17 @@ void SimWorld::setMenuBarHidden(bool hidden) {
     model_->notifications.postDistributedLocked(kMenuBarHidingChanged);
 }
 
+void SimWorld::setMenuBarFaded(bool faded) {
+    SimModel::Transaction tx(*model_);
+    if (model_->windows.menuBarFaded == faded) {
+        return;
+    }
+    // An automatically hidden bar fades its window out instead of removing it.
+    model_->windows.menuBarFaded = faded;
+    model_->notifications.changedLocked();
+    model_->notifications.postDistributedLocked(kMenuBarHidingChanged);
+}
+
 std::optional<pid_t> SimWorld::startScreenSaver() {
     std::optional<pid_t> pid = pidOf(kScreenSaverBundleID);
     if (!pid) {

@@ -106,6 +106,7 @@ public:
             world->ownPID(),
             *osVersion,
         };
+        openerEnvironment = env;
         opener =
             std::make_unique<ItemOpener>(std::move(env), ItemOpener::HoldServices{hint}, std::move(requests));
         world->movePointer(kAway);
@@ -203,6 +204,8 @@ public:
     std::shared_ptr<MenuSessionMonitor> sessions;
     std::shared_ptr<OpenStrategyStore> strategies;
     std::shared_ptr<HintDouble> hint;
+    // What the opener was built over, for a fixture that builds it with more services.
+    ItemOpener::Environment openerEnvironment;
     std::unique_ptr<ItemOpener> opener;
     std::vector<SimWindowNumber> menus;
     std::vector<TimerHandle> timers;

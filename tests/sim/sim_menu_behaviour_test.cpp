@@ -38,6 +38,19 @@ protected:
         }
         return std::nullopt;
     }
+    // The item's element: the app's extras menu bar's first child.
+    std::optional<AXUIElement> itemElement() const {
+        const std::shared_ptr<Accessibility> ax = world->platform().accessibility;
+        const AXCopyResult bar = ax->copyAttributeValue(ax->createApplication(501), "AXExtrasMenuBar");
+        if (!bar.value || !bar.value->asElement()) {
+            return std::nullopt;
+        }
+        const AXCopyResult children = ax->copyAttributeValue(*bar.value->asElement(), "AXChildren");
+        if (!children.value || !children.value->asArray() || children.value->asArray()->empty()) {
+            return std::nullopt;
+        }
+        return children.value->asArray()->front().asElement();
+    }
     void postEscape(pid_t pid) {
         const std::shared_ptr<QuartzEvents> events = world->platform().quartzEvents;
         events->postToPid(pid, *events->makeKeyboardEvent(QuartzEventSource::hidSystemState, 53, true));
@@ -93,12 +106,7 @@ TEST_F(SimMenuBehaviourTest, APressThatReturnsLateOpensTheMenuFirst) {
     slow.pressReturnsAfter = std::chrono::seconds(3);
     ASSERT_TRUE(world->setAccessibility(501, slow));
     const std::shared_ptr<Accessibility> ax = world->platform().accessibility;
-    // The item's element: the app's extras menu bar's first child.
-    const AXCopyResult bar = ax->copyAttributeValue(ax->createApplication(501), "AXExtrasMenuBar");
-    ASSERT_TRUE(bar.value && bar.value->asElement());
-    const AXCopyResult children = ax->copyAttributeValue(*bar.value->asElement(), "AXChildren");
-    ASSERT_TRUE(children.value && children.value->asArray() && !children.value->asArray()->empty());
-    const std::optional<AXUIElement> element = children.value->asArray()->front().asElement();
+    const std::optional<AXUIElement> element = itemElement();
     ASSERT_TRUE(element);
     const Instant start = now();
     runtime().runApart([&] {
@@ -107,6 +115,46 @@ TEST_F(SimMenuBehaviourTest, APressThatReturnsLateOpensTheMenuFirst) {
     });
     EXPECT_EQ(now(), start);
     EXPECT_TRUE(menuFrame());
+}
+
+TEST_F(SimMenuBehaviourTest, AnAppThatOpensOnlyOnClickIgnoresPressesButNotPostedClicks) {
+    ASSERT_TRUE(world->setMenuBehaviour(item.id, {.opensOnlyOnClick = true}));
+    const std::shared_ptr<Accessibility> ax = world->platform().accessibility;
+    const std::optional<AXUIElement> element = itemElement();
+    ASSERT_TRUE(element);
+    for (const char* action : {"AXPress", "AXShowMenu"}) {
+        EXPECT_EQ(ax->performAction(*element, action), AXError::success);
+        runUntilIdle();
+        EXPECT_EQ(menuFrame(), std::nullopt) << action;
+    }
+    // A right click posted at the HID tap opens it as the person's would.
+    const std::shared_ptr<QuartzEvents> events = world->platform().quartzEvents;
+    for (uint32_t type : {HIDEventType::rightMouseDown, HIDEventType::rightMouseUp}) {
+        events->post(QuartzEventTap::hid,
+                     *events->makeMouseEvent(QuartzEventSource::hidSystemState, type, item.frame.center()));
+    }
+    runUntilIdle();
+    EXPECT_TRUE(menuFrame());
+}
+
+TEST_F(SimMenuBehaviourTest, AHiddenOrFadedBarTakesNoClickOnItsIcons) {
+    struct Case {
+        const char* name;
+        bool hidden;
+        bool faded;
+        bool opens;
+    };
+    for (const Case c : {Case{"shown", false, false, true}, Case{"hidden", true, false, false},
+                         Case{"faded", false, true, false}}) {
+        SCOPED_TRACE(c.name);
+        world->setMenuBarHidden(c.hidden);
+        world->setMenuBarFaded(c.faded);
+        world->click(item.frame.center());
+        runUntilIdle();
+        EXPECT_EQ(menuFrame().has_value(), c.opens);
+        world->keyDown(53);
+        runUntilIdle();
+    }
 }
 
 }  // namespace

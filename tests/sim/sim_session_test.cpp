@@ -54,6 +54,30 @@ TEST_F(SimSessionTest, AHiddenMenuBarTakesTheBarAndEveryStatusWindowOffScreen) {
     EXPECT_EQ(heard.size(), 2u);
 }
 
+TEST_F(SimSessionTest, AFadedMenuBarKeepsItsWindowAtAlphaOneHundredth) {
+    auto world = build(WorldBuilder().version(15, 4));
+    auto barAlphas = [&] {
+        std::vector<double> alphas;
+        for (const WindowInfo& w : windows(*world)) {
+            if (w.layer == 24) {
+                alphas.push_back(w.alpha.value_or(1));
+            }
+        }
+        return alphas;
+    };
+    world->setMenuBarFaded(true);
+    runUntilIdle();
+    EXPECT_EQ(barAlphas(), std::vector<double>{0.01});
+    for (const WindowInfo& w : windows(*world)) {
+        if (w.layer == 25) {
+            EXPECT_FALSE(w.isOnScreen.value_or(false));
+        }
+    }
+    world->setMenuBarFaded(false);
+    runUntilIdle();
+    EXPECT_EQ(barAlphas(), std::vector<double>{1});
+}
+
 TEST_F(SimSessionTest, TheScreenSaverEngineShowsAndThenStaysInactive) {
     auto world = build(WorldBuilder().version(15, 4));
     std::vector<std::string> heard;
