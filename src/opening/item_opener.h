@@ -25,11 +25,16 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "catalog/menu_bar_catalog.h"
 #include "catalog/running_apps_monitor.h"
+#include "config/preferences.h"
+#include "hiding/controller/hiding_controller.h"
 #include "hiding/peek_landing.h"
 #include "menubar/ax_element.h"
+#include "menubar/drawn_snapshot.h"
 #include "menubar/menu_bar_item.h"
 #include "menubar/menu_session_monitor.h"
 #include "menubar/os_version_flags.h"
@@ -503,6 +508,94 @@ private:
     HandlerList<void(bool)> isBusyObservers_;
     std::optional<TaskHandle> holdTask_;
     std::weak_ptr<CaptureCoordinator> captureCoordinator_;
+
+    // ---- Pressing a hidden icon on macOS 27: shown alone first, the draw waits, system items ----
+    //
+    // On macOS 27 a hidden icon is not drawn, yet its app still reports a frame for it and a press opens
+    // the menu wherever that frame lies: under the chevron, off screen. `pressHidden` presses the icon
+    // where it is when that is where a menu belongs, and otherwise first shows it alone in the bar
+    // through a lease for its app (`placeAlone`), so that its menu opens beside it. Every lease these
+    // steps take is accounted for before they answer: handed on in a result, parked in the attempt's
+    // `placedLease`, or ended with one reason. Main thread; every wait is a cancellable sleep on the
+    // continuous clock after which the task's cancellation is looked at.
+public:
+    // What the hidden presses use besides the environment.
+    struct HiddenPressServices {
+        std::shared_ptr<HidingController> hiding;
+        std::shared_ptr<MenuBarCatalog> catalog;
+        std::shared_ptr<Preferences> preferences;
+        // When the pictures first saw an icon drawn; none (or a gone picture service) knows nothing.
+        std::function<std::optional<Instant>(const MenuBarItemKey&)> firstSeenDrawn;
+        // Whether the catalog's drawn state of the item came from a temporary reveal; none: never.
+        std::function<bool(const MenuBarItem&)> isDrawnStateUnsettled;
+    };
+
+    // What showing an icon alone came to.
+    struct Placement {
+        enum class Kind {
+            notPlaced,  // press the icon where it is
+            placed,     // shown alone and drawn: `lease` keeps it so
+            cancelled,
+        };
+        Kind kind = Kind::notPlaced;
+        std::shared_ptr<RevealLease> lease;
+    };
+
+    // A placement's reveal lasts this long; the icon must be drawn within `kAloneDrawWait`.
+    static constexpr Duration kAloneLease = std::chrono::seconds(60);
+    static constexpr Duration kAloneDrawWait = milliseconds(500);
+    // An icon drawn before its draw wait began, with no earlier sighting known, counts as drawn this
+    // long before.
+    static constexpr Duration kDrawnBefore = std::chrono::seconds(1);
+    // A placed icon's presses: the pause before the late look and the second press.
+    static constexpr Duration kSecondPressPause = milliseconds(300);
+    static constexpr const char* kSpotlightID = "system:spotlight";
+
+    ItemOpener(Environment environment, HoldServices holds, HiddenPressServices alone);
+
+    // The strategy `pressHidden`: finds the item's element, asks `placeAlone`, and presses the icon once
+    // where it is, or hands the placed icon to `pressPlaced`.
+    Task<StrategyResult> pressHidden(Attempt& attempt);
+    // Presses the placed icon, looks once for a late open 300 ms after a press that showed nothing, and
+    // presses a second time when it found none; never presses a misplaced menu again.
+    Task<StrategyResult> pressPlaced(Attempt& attempt, std::string action,
+                                     std::shared_ptr<RevealLease> lease);
+    // Whether to show the icon alone before it is pressed, and showing it: not placed, cancelled, or the
+    // lease that keeps it shown.
+    Task<Placement> placeAlone(Attempt& attempt, std::optional<LiveItem> live);
+    // Reveals the item's app for a placement and waits 500 ms for it to be drawn, without the checks of
+    // `placeAlone`: placed (drawn), not placed (not drawn in time; the lease ended) or cancelled.
+    Task<Placement> revealForPlacement(Attempt& attempt);
+    // Since when the icon counts as drawn: now when it was drawn during the wait; else the pictures'
+    // first sighting, or 1 s before now.
+    Instant drawnSince(bool alreadyDrawn, const MenuBarItem& item) const;
+    // "its frame fresh after <ms> ms".
+    static std::string freshFrameNote(Duration after);
+    // On macOS 27, after a reveal that did not draw the icon: when the catalog no longer lists it, notes
+    // its process as undrawn and unlisted and marks the attempt retired.
+    Task<void> retireIfUnlisted(Attempt& attempt);
+    // The frame of the display that holds the pointer; none when the pointer is on no display.
+    std::optional<Rect> displayUnderPointer() const;
+    // The Accessibility frame each icon had when it was last shown alone and fresh.
+    const std::unordered_map<MenuBarItemKey, Rect>& soloFrames() const { return soloFrames_; }
+    // Whether an open since the opener was made showed its icon alone.
+    bool lastOpenWasPlaced() const { return lastOpenWasPlaced_; }
+
+private:
+    // Shows the icon alone under a new lease and checks where it was drawn.
+    Task<Placement> showAlone(Attempt& attempt, std::optional<LiveItem> live, bool unsettled);
+    // Whether the live frame is still the remembered solo frame, chained to the chevron or drawn icons.
+    Task<bool> isPressableWhereItIs(const Attempt& attempt, const std::optional<LiveItem>& live,
+                                    const DrawnSnapshot& drawn);
+    // The press answered nothing at all, and the item is Spotlight on macOS 27: `assumedOpened`.
+    std::optional<StrategyResult> spotlightAnswer(const StrategyResult& pressed, Attempt& attempt,
+                                                  std::shared_ptr<RevealLease> lease) const;
+    std::shared_ptr<RevealLease> appLease(const MenuBarItem& item, bool isQuiet, bool isUnnamed,
+                                          const std::string& label) const;
+
+    HiddenPressServices alone_;
+    std::unordered_map<MenuBarItemKey, Rect> soloFrames_;
+    bool lastOpenWasPlaced_ = false;
 };
 
 // Two frames whose edges each differ by less than half a point.
