@@ -30,6 +30,7 @@
 
 #include "catalog/menu_bar_catalog.h"
 #include "catalog/running_apps_monitor.h"
+#include "catalog/system_item_ledger_store.h"
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
 #include "hiding/peek_landing.h"
@@ -41,6 +42,7 @@
 #include "menubar/program_context.h"
 #include "menubar/screen_geometry.h"
 #include "menubar/status_window.h"
+#include "menubar/system_item_opening.h"
 #include "opening/menu_placement.h"
 #include "opening/open_strategy.h"
 #include "opening/open_strategy_store.h"
@@ -49,6 +51,7 @@
 #include "pictures/capture_coordinator.h"
 #include "platform/accessibility.h"
 #include "platform/displays.h"
+#include "platform/preferences_domains.h"
 #include "platform/quartz_events.h"
 #include "platform/screens.h"
 #include "platform/status_bar.h"
@@ -514,12 +517,13 @@ private:
     // On macOS 27 a hidden icon is not drawn, yet its app still reports a frame for it and a press opens
     // the menu wherever that frame lies: under the chevron, off screen. `pressHidden` presses the icon
     // where it is when that is where a menu belongs, and otherwise first shows it alone in the bar
-    // through a lease for its app (`placeAlone`), so that its menu opens beside it. Every lease these
-    // steps take is accounted for before they answer: handed on in a result, parked in the attempt's
-    // `placedLease`, or ended with one reason. Main thread; every wait is a cancellable sleep on the
-    // continuous clock after which the task's cancellation is looked at.
+    // through a lease for its app (`placeAlone`), so that its menu opens beside it. A macOS system item,
+    // drawn by the menu bar agent, follows a fixed plan instead (`planUnitOpen`, `runUnitOpen`). Every
+    // lease these steps take is accounted for before they answer: handed on in a result, parked in the
+    // attempt's `placedLease`, or ended with one reason. Main thread; every wait is a cancellable sleep
+    // on the continuous clock after which the task's cancellation is looked at.
 public:
-    // What the hidden presses use besides the environment.
+    // What the hidden presses and the system items' own opens use besides the environment.
     struct HiddenPressServices {
         std::shared_ptr<HidingController> hiding;
         std::shared_ptr<MenuBarCatalog> catalog;
@@ -528,6 +532,26 @@ public:
         std::function<std::optional<Instant>(const MenuBarItemKey&)> firstSeenDrawn;
         // Whether the catalog's drawn state of the item came from a temporary reveal; none: never.
         std::function<bool(const MenuBarItem&)> isDrawnStateUnsettled;
+        // What a system item's open reads: whether macOS last found it there, and its own setting.
+        std::shared_ptr<SystemItemLedgerStore> ledger;
+        std::shared_ptr<PreferencesDomains> preferencesDomains;
+    };
+
+    // The own open of a macOS 27 system item: press its wrapper in the menu bar agent under a lease
+    // taken when the open begins, watch for the window, then hold the lease or give the icon back.
+    struct UnitOpen27 {
+        std::string unitID;                            // "system:spotlight"
+        std::string identifier;                        // its element's identifier in the agent
+        std::vector<SystemItemOpening::Step27> steps;  // in order, `takeLease` first
+        std::shared_ptr<RevealLease> lease;            // none: proven not there, nothing revealed
+    };
+    // What a system item's open came to. `failed` and `cancelled` carry no text: the run words them.
+    struct UnitOpenAnswer {
+        enum class Kind { opened, failed, cannotOpen, cancelled };
+        Kind kind = Kind::failed;
+        Duration timeToOpen{0};    // `opened`, by `pressHidden` always
+        std::string text;          // `cannotOpen`: the hint
+        std::optional<Hold> hold;  // `opened` with `holdUntilClosed`
     };
 
     // What showing an icon alone came to.
@@ -550,6 +574,13 @@ public:
     // A placed icon's presses: the pause before the late look and the second press.
     static constexpr Duration kSecondPressPause = milliseconds(300);
     static constexpr const char* kSpotlightID = "system:spotlight";
+    // A system item's open: its lease, how long its wrapper is sought and how often, how long every
+    // icon must have shown before a wrapper not found proves the item not there, and the window wait.
+    static constexpr Duration kUnitLease = std::chrono::seconds(60);
+    static constexpr Duration kWrapperWithin = milliseconds(1500);
+    static constexpr Duration kEverythingShownFor = milliseconds(150);
+    static constexpr Duration kUnitWindowWait = milliseconds(600);
+    static constexpr const char* kControlCenterID = "com.apple.controlcenter";
 
     ItemOpener(Environment environment, HoldServices holds, HiddenPressServices alone);
 
@@ -574,6 +605,12 @@ public:
     // On macOS 27, after a reveal that did not draw the icon: when the catalog no longer lists it, notes
     // its process as undrawn and unlisted and marks the attempt retired.
     Task<void> retireIfUnlisted(Attempt& attempt);
+    // A macOS 27 system item's plan, made when its open begins (a lease it takes is labelled with that
+    // request's quiet state); none below 27, without trust, or for an item the strategies open.
+    std::optional<UnitOpen27> planUnitOpen(const MenuBarItem& item);
+    // Carries the plan out for `action`; `start` is when the run began. Ends or hands on its lease.
+    Task<UnitOpenAnswer> runUnitOpen(UnitOpen27 plan, Action action, std::string displayName,
+                                     std::string label, Instant start);
     // The frame of the display that holds the pointer; none when the pointer is on no display.
     std::optional<Rect> displayUnderPointer() const;
     // The Accessibility frame each icon had when it was last shown alone and fresh.
@@ -590,6 +627,10 @@ private:
     // The press answered nothing at all, and the item is Spotlight on macOS 27: `assumedOpened`.
     std::optional<StrategyResult> spotlightAnswer(const StrategyResult& pressed, Attempt& attempt,
                                                   std::shared_ptr<RevealLease> lease) const;
+    // Every icon shows and has for 150 ms: hiding inactive and disengaged.
+    bool hasShownEverythingFor150ms() const;
+    // Notes in the ledger that the unit was not there now.
+    void markNotThere(const std::string& unitID);
     std::shared_ptr<RevealLease> appLease(const MenuBarItem& item, bool isQuiet, bool isUnnamed,
                                           const std::string& label) const;
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "catalog/system_item_ledger_store.h"
 #include "hiding/menu_bar_restriction_service.h"
 #include "item_opener_holds_fixture.h"
 
@@ -36,12 +37,15 @@ public:
         env.systemItemID = [this](const MenuBarItem& item) -> std::optional<std::string> {
             return item.pid == kHeldApp ? heldSystemID : unitOf(item);
         };
+        ledger = std::make_shared<SystemItemLedgerStore>(world->platform().standardDefaults);
         ItemOpener::HiddenPressServices services;
         services.hiding = controller;
         services.catalog = catalog;
         services.preferences = preferences;
         services.firstSeenDrawn = [this](const MenuBarItemKey&) { return firstSeen; };
         services.isDrawnStateUnsettled = [this](const MenuBarItem&) { return unsettled; };
+        services.ledger = ledger;
+        services.preferencesDomains = world->platform().preferencesDomains;
         return std::make_unique<ItemOpener>(std::move(env), ItemOpener::HoldServices{hint},
                                             std::move(services));
     }
@@ -112,6 +116,7 @@ public:
         return std::nullopt;
     }
 
+    std::shared_ptr<SystemItemLedgerStore> ledger;
     // What the held app's icon counts as (none: an app's own icon).
     std::optional<std::string> heldSystemID;
     std::optional<Instant> firstSeen;
