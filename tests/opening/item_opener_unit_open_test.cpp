@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "item_opener_alone_fixture.h"
+#include "menubar/drawn_items_reader.h"
 
 namespace ombrix {
 namespace {
@@ -58,8 +59,26 @@ TEST_F(UnitOpenTest, HasAPlanOnlyForASystemItemWithStepsOnMacOS27) {
     MenuBarItem unknown = unit("sound");
     unknown.axIdentifier = "com.apple.menuextra.nothing";
     EXPECT_FALSE(opener->planUnitOpen(unknown));
+    // Spotlight is an app's item on macOS 27: the strategies open it.
+    EXPECT_FALSE(opener->planUnitOpen(unit("spotlight")));
     world->setAccessibilityTrusted(false);
     EXPECT_FALSE(opener->planUnitOpen(unit("sound")));
+}
+
+TEST_F(UnitOpenTest, BelowMacOS27ASystemItemHasNoPlan) {
+    systemItems = {ItemBuilder().identifier("com.apple.menuextra.sound")};
+    makeHolds(26);
+    EXPECT_FALSE(opener->planUnitOpen(unit("sound")));
+}
+
+TEST_F(UnitOpenTest, WithoutTheMenuBarAgentTheLeaseEndsAtOnce) {
+    makeUnits();
+    ASSERT_TRUE(world->quit(DrawnItemsReader::kAgentBundleID));
+    runUntilIdle();
+    const Instant began = now();
+    EXPECT_EQ(runUnit("sound").kind, UnitAnswerKind::failed);
+    EXPECT_EQ(now(), began);
+    EXPECT_EQ(endReasons(), Strings{"MenuBarAgent is not running"});
 }
 
 TEST_F(UnitOpenTest, AUnitKeepsItsLeaseUntilItsPopUpClosesAndOneMacOSHidesGivesItBack) {
