@@ -318,6 +318,8 @@ void AppEnvironment::build() {
         requests.codeSignatures = platform.codeSignatures;
         requests.fileSystem = platform.fileSystem;
         requests.permissions = platform.permissions;
+        requests.ledger = systemItems_;
+        requests.preferencesDomains = platform.preferencesDomains;
         requests.systemItemName = [](const std::string& id) { return SystemItemRows::name(id); };
         opener_ = std::make_shared<ItemOpener>(
             std::move(opening), ItemOpener::HoldServices{std::make_shared<RevealHintAdapter>(revealHint_)},

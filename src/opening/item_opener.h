@@ -28,21 +28,25 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "catalog/menu_bar_catalog.h"
 #include "catalog/running_apps_monitor.h"
+#include "catalog/system_item_ledger_store.h"
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
 #include "hiding/peek_landing.h"
 #include "menubar/ax_element.h"
 #include "menubar/curated_owners.h"
+#include "menubar/drawn_snapshot.h"
 #include "menubar/menu_bar_item.h"
 #include "menubar/menu_session_monitor.h"
 #include "menubar/os_version_flags.h"
 #include "menubar/program_context.h"
 #include "menubar/screen_geometry.h"
 #include "menubar/status_window.h"
+#include "menubar/system_item_opening.h"
 #include "opening/menu_placement.h"
 #include "opening/open_strategy.h"
 #include "opening/open_strategy_store.h"
@@ -54,6 +58,7 @@
 #include "platform/displays.h"
 #include "platform/file_system.h"
 #include "platform/permissions.h"
+#include "platform/preferences_domains.h"
 #include "platform/processes.h"
 #include "platform/quartz_events.h"
 #include "platform/screens.h"
@@ -588,6 +593,14 @@ public:
         std::shared_ptr<FileSystem> fileSystem;
         // Whether clicks at revealed icons may be posted (with `preferences`); none allows none.
         std::shared_ptr<Permissions> permissions;
+        // When the pictures first saw an icon drawn; none (or a gone picture service) knows nothing.
+        std::function<std::optional<Instant>(const MenuBarItemKey&)> firstSeenDrawn;
+        // Stands in for `isDrawnStateUnsettled` where a script decides it; none: the opener's own rule.
+        std::function<bool(const MenuBarItem&)> isDrawnStateUnsettled;
+        // What a macOS 27 system item's open reads: whether macOS last found it there, and its own
+        // setting.
+        std::shared_ptr<SystemItemLedgerStore> ledger;
+        std::shared_ptr<PreferencesDomains> preferencesDomains;
         // The person's name of a macOS system item identifier; none for one it does not know.
         std::function<std::optional<std::string>(const std::string&)> systemItemName;
         // The strategies; none tries nothing (every strategy is skipped).
@@ -730,6 +743,112 @@ private:
     std::shared_ptr<RevealLease> revealApp(const Attempt& attempt);
     bool clicksHiddenIcons() const;
     bool isTerseOpen() const { return isQuiet() || isUnitOpen(); }
+    // ---- Pressing a hidden icon on macOS 27: shown alone first, the draw waits, system items ----
+    //
+    // On macOS 27 a hidden icon is not drawn, yet its app still reports a frame for it and a press opens
+    // the menu wherever that frame lies: under the chevron, off screen. `pressHidden` presses the icon
+    // where it is when that is where a menu belongs, and otherwise first shows it alone in the bar
+    // through a lease for its app (`placeAlone`), so that its menu opens beside it. A macOS system item,
+    // drawn by the menu bar agent, follows a fixed plan instead (`planUnitOpen`, `runUnitOpen`). Every
+    // lease these steps take is accounted for before they answer: handed on in a result, parked in the
+    // attempt's `placedLease`, or ended with one reason. Main thread; every wait is a cancellable sleep
+    // on the continuous clock after which the task's cancellation is looked at.
+public:
+    // What the hidden presses and the system items' own opens use besides the environment.
+    // The own open of a macOS 27 system item: press its wrapper in the menu bar agent under a lease
+    // taken when the open begins, watch for the window, then hold the lease or give the icon back.
+    struct UnitOpen27 {
+        std::string unitID;                            // "system:spotlight"
+        std::string identifier;                        // its element's identifier in the agent
+        std::vector<SystemItemOpening::Step27> steps;  // in order, `takeLease` first
+        std::shared_ptr<RevealLease> lease;            // none: proven not there, nothing revealed
+    };
+    // What a system item's open came to. `failed` and `cancelled` carry no text: the run words them.
+    struct UnitOpenAnswer {
+        enum class Kind { opened, failed, cannotOpen, cancelled };
+        Kind kind = Kind::failed;
+        Duration timeToOpen{0};    // `opened`, by `pressHidden` always
+        std::string text;          // `cannotOpen`: the hint
+        std::optional<Hold> hold;  // `opened` with `holdUntilClosed`
+    };
+
+    // What showing an icon alone came to.
+    struct Placement {
+        enum class Kind {
+            notPlaced,  // press the icon where it is
+            placed,     // shown alone and drawn: `lease` keeps it so
+            cancelled,
+        };
+        Kind kind = Kind::notPlaced;
+        std::shared_ptr<RevealLease> lease;
+    };
+
+    // A placement's reveal lasts this long; the icon must be drawn within `kAloneDrawWait`.
+    static constexpr Duration kAloneLease = std::chrono::seconds(60);
+    static constexpr Duration kAloneDrawWait = milliseconds(500);
+    // An icon drawn before its draw wait began, with no earlier sighting known, counts as drawn this
+    // long before.
+    static constexpr Duration kDrawnBefore = std::chrono::seconds(1);
+    // A placed icon's presses: the pause before the late look and the second press.
+    static constexpr Duration kSecondPressPause = milliseconds(300);
+    static constexpr const char* kSpotlightID = "system:spotlight";
+    // A system item's open: its lease, how long its wrapper is sought and how often, how long every
+    // icon must have shown before a wrapper not found proves the item not there, and the window wait.
+    static constexpr Duration kUnitLease = std::chrono::seconds(60);
+    static constexpr Duration kWrapperWithin = milliseconds(1500);
+    static constexpr Duration kEverythingShownFor = milliseconds(150);
+    static constexpr Duration kUnitWindowWait = milliseconds(600);
+    static constexpr const char* kControlCenterID = "com.apple.controlcenter";
+
+    // The strategy `pressHidden`: finds the item's element, asks `placeAlone`, and presses the icon once
+    // where it is, or hands the placed icon to `pressPlaced`.
+    Task<StrategyResult> pressHidden(Attempt& attempt);
+    // Presses the placed icon, looks once for a late open 300 ms after a press that showed nothing, and
+    // presses a second time when it found none; never presses a misplaced menu again.
+    Task<StrategyResult> pressPlaced(Attempt& attempt, std::string action,
+                                     std::shared_ptr<RevealLease> lease);
+    // Whether to show the icon alone before it is pressed, and showing it: not placed, cancelled, or the
+    // lease that keeps it shown.
+    Task<Placement> placeAlone(Attempt& attempt, std::optional<LiveItem> live);
+    // Reveals the item's app for a placement and waits 500 ms for it to be drawn, without the checks of
+    // `placeAlone`: placed (drawn), not placed (not drawn in time; the lease ended) or cancelled.
+    Task<Placement> revealForPlacement(Attempt& attempt);
+    // Since when the icon counts as drawn: now when it was drawn during the wait; else the pictures'
+    // first sighting, or 1 s before now.
+    Instant drawnSince(bool alreadyDrawn, const MenuBarItem& item) const;
+    // "its frame fresh after <ms> ms".
+    static std::string freshFrameNote(Duration after);
+    // On macOS 27, after a reveal that did not draw the icon: when the catalog no longer lists it, notes
+    // its process as undrawn and unlisted and marks the attempt retired.
+    Task<void> retireIfUnlisted(Attempt& attempt);
+    // A macOS 27 system item's plan, made when its open begins (a lease it takes is labelled with that
+    // request's quiet state); none below 27, without trust, or for an item the strategies open.
+    std::optional<UnitOpen27> planUnitOpen(const MenuBarItem& item);
+    // Carries the plan out for `action`; `start` is when the run began. Ends or hands on its lease.
+    Task<UnitOpenAnswer> runUnitOpen(UnitOpen27 plan, Action action, std::string displayName,
+                                     std::string label, Instant start);
+    // The frame of the display that holds the pointer; none when the pointer is on no display.
+    std::optional<Rect> displayUnderPointer() const;
+    // The Accessibility frame each icon had when it was last shown alone and fresh.
+    const std::unordered_map<MenuBarItemKey, Rect>& soloFrames() const { return soloFrames_; }
+
+private:
+    // Shows the icon alone under a new lease and checks where it was drawn.
+    Task<Placement> showAlone(Attempt& attempt, std::optional<LiveItem> live, bool unsettled);
+    // Whether the live frame is still the remembered solo frame, chained to the chevron or drawn icons.
+    Task<bool> isPressableWhereItIs(const Attempt& attempt, const std::optional<LiveItem>& live,
+                                    const DrawnSnapshot& drawn);
+    // The press answered nothing at all, and the item is Spotlight on macOS 27: `assumedOpened`.
+    std::optional<StrategyResult> spotlightAnswer(const StrategyResult& pressed, Attempt& attempt,
+                                                  std::shared_ptr<RevealLease> lease) const;
+    // Every icon shows and has for 150 ms: hiding inactive and disengaged.
+    bool hasShownEverythingFor150ms() const;
+    // Notes in the ledger that the unit was not there now.
+    void markNotThere(const std::string& unitID);
+    std::shared_ptr<RevealLease> appLease(const MenuBarItem& item, bool isQuiet, bool isUnnamed,
+                                          const std::string& label) const;
+
+    std::unordered_map<MenuBarItemKey, Rect> soloFrames_;
 };
 
 // An installed copy of the listed app whose static code satisfies its signing pin: the first of the

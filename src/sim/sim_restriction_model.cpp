@@ -53,7 +53,9 @@ const SimRestrictionModel::Assertion* SimRestrictionModel::governingLocked() con
 bool SimRestrictionModel::withholdsLocked(const SimStatusItemsModel::Item& item) const {
     const Assertion* governing = governingLocked();
     if (!governing) {
-        return false;
+        const SimProcessesModel::Process* owner = model_.processes.processLocked(item.owner);
+        return !item.isSystem && owner && owner->bundleIdentifier &&
+               drawsLaterLocked(unicode::lowercased(*owner->bundleIdentifier), false);
     }
     if (item.isSystem && !item.isOwn) {
         const std::string identifier = item.identifier.value_or("");
@@ -75,15 +77,15 @@ bool SimRestrictionModel::withholdsLocked(const SimStatusItemsModel::Item& item)
     if (!owner || !owner->bundleIdentifier) {
         return true;
     }
-    const std::string bundle = unicode::lowercased(*owner->bundleIdentifier);
+    const std::string bundleID = unicode::lowercased(*owner->bundleIdentifier);
     // A late drawer's icons outlast the restriction that let them in.
-    if (const auto lingering = drawnUntil.find(bundle);
+    if (const auto lingering = drawnUntil.find(bundleID);
         lingering != drawnUntil.end() && model_.notifications.clock().now() < lingering->second) {
         return false;
     }
     const bool trusted = std::any_of(kTrustedFolders.begin(), kTrustedFolders.end(),
                                      [&](std::string_view f) { return owner->bundlePath.starts_with(f); });
-    return !trusted || !governing->bundleIDs.contains(bundle);
+    return !trusted || !governing->bundleIDs.contains(bundleID) || drawsLaterLocked(bundleID, true);
 }
 
 std::optional<Duration> SimRestrictionModel::noteEndedLocked(const Assertion& assertion, Instant now) {
@@ -97,7 +99,56 @@ std::optional<Duration> SimRestrictionModel::noteEndedLocked(const Assertion& as
     return longest;
 }
 
+bool SimRestrictionModel::drawsLaterLocked(const std::string& bundleID, bool restricted) const {
+    auto own = switches.drawDelays.find(bundleID);
+    if (own != switches.drawDelays.end() && !own->second) {
+        // macOS never draws some apps' icons, even with every icon allowed.
+        return true;
+    }
+    auto since = allowedSince.find(bundleID);
+    if (since == allowedSince.end()) {
+        return false;
+    }
+    // Once a lease allows an app, the agent draws its icon only a moment later; once nothing restricts
+    // the bar, every icon comes back with the redraw, but a late drawer still takes its own time.
+    if (own == switches.drawDelays.end() && !restricted) {
+        return false;
+    }
+    const Duration delay = own != switches.drawDelays.end() ? *own->second : switches.allowedDrawDelay;
+    return model_.notifications.clock().now() < since->second + delay;
+}
+
+void SimRestrictionModel::noteGoverningLocked() {
+    const Assertion* governing = governingLocked();
+    const Instant now = model_.notifications.clock().now();
+    if (!governing) {
+        if (lastAllowed) {
+            // Every app held back until now is allowed from now on.
+            allowedSince.clear();
+            for (const auto& [bundleID, delay] : switches.drawDelays) {
+                if (!lastAllowed->contains(bundleID)) {
+                    allowedSince[bundleID] = now;
+                }
+            }
+        }
+        lastAllowed.reset();
+        return;
+    }
+    std::erase_if(allowedSince,
+                  [&](const auto& entry) { return !governing->bundleIDs.contains(entry.first); });
+    // Apps drawn before any restriction, or allowed by the last one too, stay drawn.
+    if (lastAllowed) {
+        for (const std::string& bundleID : governing->bundleIDs) {
+            if (!lastAllowed->contains(bundleID) && !allowedSince.contains(bundleID)) {
+                allowedSince[bundleID] = now;
+            }
+        }
+    }
+    lastAllowed = governing->bundleIDs;
+}
+
 void SimRestrictionModel::redrawLocked() {
+    noteGoverningLocked();
     model_.ax.agentLayoutChangedLocked();
     model_.notifications.changedLocked();
 }

@@ -42,7 +42,8 @@ public:
 
     // Whether the agent leaves `item` out because a restriction governs the bar.
     bool withholdsLocked(const SimStatusItemsModel::Item& item) const;
-    // The agent redraws: its layout and the screen change.
+    // The agent redraws: its layout and the screen change, and apps the governing restriction newly
+    // allows begin their wait to be drawn.
     void redrawLocked();
     std::vector<SimAssertionView> liveAssertionsLocked() const;
     // Forgets ended assertions that no longer govern and expect no completion.
@@ -61,9 +62,17 @@ public:
     std::map<std::string, Duration> lateDrawers;
     std::map<std::string, Instant> drawnUntil;
     uint64_t nextActivity = 1;
+    // What the last governing restriction allowed (none: nothing restricted, every app drawn), and since
+    // when each app allowed after being held back waits to be drawn (lower-cased bundle identifiers).
+    std::optional<std::set<std::string>> lastAllowed;
+    std::map<std::string, Instant> allowedSince;
 
 private:
     const Assertion* governingLocked() const;
+    // Whether an app's own drawing holds its icon back now: never drawn, or still waiting since it was
+    // allowed (`restricted`: by a restriction that governs the bar; else by the end of restrictions).
+    bool drawsLaterLocked(const std::string& bundleID, bool restricted) const;
+    void noteGoverningLocked();
 
     SimModel& model_;
 };

@@ -48,6 +48,11 @@ struct SimRestrictionSwitches {
     Duration lateDelay = milliseconds(3500);
     // After an assertion ends, the agent redraws what it hid this much later.
     Duration redrawDelay = milliseconds(300);
+    // An app that a newer restriction allows, after an older one held it back, is drawn this much later.
+    Duration allowedDrawDelay = milliseconds(500);
+    // Apps drawn on their own terms, by lower-cased bundle identifier: after this delay once allowed
+    // (a late drawer), or (none) never, not even while nothing restricts the bar.
+    std::map<std::string, std::optional<Duration>> drawDelays;
 
     bool operator==(const SimRestrictionSwitches&) const = default;
 };

@@ -47,7 +47,11 @@ public:
         } else {
             app.items(1);
         }
-        make({major, 2}, WorldBuilder().version(major).display(width, 800).app(app));
+        WorldBuilder builder = WorldBuilder().version(major).display(width, 800).app(app);
+        for (const ItemBuilder& item : systemItems) {
+            builder.systemItem(item);
+        }
+        make({major, 2}, builder);
         preferences->setHidden("com.example.a", true);
         mechanism->holdsAnything = true;
         start();
@@ -107,12 +111,17 @@ public:
             *osVersion,
         };
         openerEnvironment = env;
-        opener =
-            std::make_unique<ItemOpener>(std::move(env), ItemOpener::HoldServices{hint}, std::move(requests));
+        opener = buildOpener(std::move(env), std::move(requests));
         world->movePointer(kAway);
         log.clear();
     }
 
+    // The opener over `env`, with the hint; a fixture that needs more of the opener gives it more.
+    virtual std::unique_ptr<ItemOpener> buildOpener(ItemOpener::Environment env,
+                                                    ItemOpener::RequestServices requests) {
+        return std::make_unique<ItemOpener>(std::move(env), ItemOpener::HoldServices{hint},
+                                            std::move(requests));
+    }
     MenuBarItem appItem() const {
         MenuBarItem item;
         item.pid = kHeldApp;
@@ -200,6 +209,8 @@ public:
     static constexpr Point kInBar{700, 10};
 
     std::shared_ptr<ProgramContext> program = std::make_shared<ProgramContext>();
+    // macOS's own items the world shows besides Control Center and the clock.
+    std::vector<ItemBuilder> systemItems;
     std::shared_ptr<SimCallCounter> counter;
     std::shared_ptr<MenuSessionMonitor> sessions;
     std::shared_ptr<OpenStrategyStore> strategies;

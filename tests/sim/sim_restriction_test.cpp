@@ -82,16 +82,62 @@ TEST_F(SimRestrictionTest, ACompletionComesOnceLaterAndTheNewestLiveAssertionGov
     EXPECT_TRUE(onScreen("Notes"));
     EXPECT_EQ(world->liveAssertions().size(), 2u);
 
-    // Ending the newer one hands the bar back to the older after the agent redraws.
+    // Ending the newer one hands the bar back to the older after the agent redraws, which draws the
+    // app it allows again a moment later.
     EXPECT_EQ(newer->invalidate(), std::nullopt);
     EXPECT_FALSE(onScreen("Weather"));
     advance(world->restrictionSwitches().redrawDelay);
+    EXPECT_FALSE(onScreen("Weather"));
+    advance(world->restrictionSwitches().allowedDrawDelay);
     EXPECT_TRUE(onScreen("Weather"));
     EXPECT_FALSE(onScreen("Notes"));
     older->invalidate();
     advance(world->restrictionSwitches().redrawDelay);
     EXPECT_TRUE(onScreen("Notes"));
     EXPECT_TRUE(world->liveAssertions().empty());
+}
+
+TEST_F(SimRestrictionTest, AnAppAllowedAfterBeingHeldBackIsDrawnOnItsOwnTerms) {
+    struct Case {
+        const char* name;
+        std::optional<std::optional<Duration>> ownDelay;  // none: the default; an inner none: never
+        std::optional<Duration> drawnAfter;               // none: never drawn
+    };
+    const Case cases[] = {
+        {"the default delay", std::nullopt, milliseconds(500)},
+        {"a late drawer", std::optional<Duration>(milliseconds(1500)), milliseconds(1500)},
+        {"never drawn", std::optional<Duration>(std::nullopt), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build();
+        if (c.ownDelay) {
+            SimRestrictionSwitches switches = world->restrictionSwitches();
+            switches.drawDelays["com.example.notes"] = *c.ownDelay;
+            world->setRestrictionSwitches(switches);
+        }
+        // Never drawn holds even while nothing restricts the bar.
+        EXPECT_EQ(onScreen("Notes"), c.drawnAfter.has_value());
+        std::vector<std::optional<FrameworkError>> completions;
+        auto held = assertion();
+        activate(held, {"com.example.weather"}, &completions);
+        advance(seconds(1));
+        ASSERT_FALSE(onScreen("Notes"));
+        auto allowing = assertion();
+        activate(allowing, {"com.example.weather", "com.example.notes"}, &completions);
+        advance(world->restrictionSwitches().completionDelay);
+        // Weather stays drawn throughout: the newer restriction allows it too.
+        EXPECT_TRUE(onScreen("Weather"));
+        if (!c.drawnAfter) {
+            advance(seconds(5));
+            EXPECT_FALSE(onScreen("Notes"));
+            continue;
+        }
+        advance(*c.drawnAfter - milliseconds(1));
+        EXPECT_FALSE(onScreen("Notes"));
+        advance(milliseconds(1));
+        EXPECT_TRUE(onScreen("Notes"));
+    }
 }
 
 TEST_F(SimRestrictionTest, AClickOpensOnlyADrawnIconsMenu) {
