@@ -564,8 +564,11 @@ public:
     // The own open of a macOS 27 system item, worked out when its request begins; its lease (none when
     // the item is proven not there) is the run's to end when the run stops before the plan runs.
     struct UnitPlan {
-        std::string identifier;
-        std::shared_ptr<RevealLease> lease;
+        std::string identifier;                        // the unit, "system:spotlight"
+        std::shared_ptr<RevealLease> lease;            // none: proven not there, nothing revealed
+        std::string elementIdentifier;                 // its element's identifier in the agent
+        std::vector<SystemItemOpening::Step27> steps;  // in order, `takeLease` first
+        Action action = Action::primary;               // the open's, set when its request begins
     };
 
     // How the run reaches the strategies and the system item plans. Every lease a strategy takes is
@@ -757,12 +760,7 @@ public:
     // What the hidden presses and the system items' own opens use besides the environment.
     // The own open of a macOS 27 system item: press its wrapper in the menu bar agent under a lease
     // taken when the open begins, watch for the window, then hold the lease or give the icon back.
-    struct UnitOpen27 {
-        std::string unitID;                            // "system:spotlight"
-        std::string identifier;                        // its element's identifier in the agent
-        std::vector<SystemItemOpening::Step27> steps;  // in order, `takeLease` first
-        std::shared_ptr<RevealLease> lease;            // none: proven not there, nothing revealed
-    };
+    using UnitOpen27 = UnitPlan;
     // What a system item's open came to. `failed` and `cancelled` carry no text: the run words them.
     struct UnitOpenAnswer {
         enum class Kind { opened, failed, cannotOpen, cancelled };

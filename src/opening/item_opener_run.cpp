@@ -164,6 +164,9 @@ Task<ItemOpener::OpenOutcome> ItemOpener::open(MenuBarItem item, Action action, 
     std::optional<UnitPlan> plan;
     if (requests_.strategies) {
         plan = requests_.strategies->plan(item, holdLabel(item));
+        if (plan) {
+            plan->action = action;
+        }
     }
     // The older run stays in the field until the new one replaces it.
     if (operation_) {

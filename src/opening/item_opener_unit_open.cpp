@@ -22,7 +22,7 @@ namespace {
 using Answer = ItemOpener::UnitOpenAnswer;
 using Step27 = SystemItemOpening::Step27;
 
-Answer answerOf(Answer::Kind kind) {
+Answer unitAnswerOf(Answer::Kind kind) {
     Answer answer;
     answer.kind = kind;
     return answer;
@@ -31,7 +31,7 @@ Answer answerOf(Answer::Kind kind) {
 }  // namespace
 
 std::optional<ItemOpener::UnitOpen27> ItemOpener::planUnitOpen(const MenuBarItem& item) {
-    if (!isMacOS27() || !env_.accessibility->isProcessTrusted() || !env_.systemItemID) {
+    if (!isMacOS27() || !env_.accessibility->isProcessTrusted() || !env_.systemItemID || !requests_.ledger) {
         return std::nullopt;
     }
     const std::optional<std::string> unitID = env_.systemItemID(item);
@@ -43,7 +43,8 @@ std::optional<ItemOpener::UnitOpen27> ItemOpener::planUnitOpen(const MenuBarItem
     if (!steps || steps->empty() || steps->front().kind != Step27::Kind::takeLease) {
         return std::nullopt;
     }
-    UnitOpen27 plan{*unitID, *unit->identifier, *steps, nullptr};
+    UnitOpen27 plan{
+        .identifier = *unitID, .lease = nullptr, .elementIdentifier = *unit->identifier, .steps = *steps};
     // A stale entry counts only when macOS's own setting says the item shows.
     const SystemItemLedger& ledger = requests_.ledger->ledger();
     bool skippingStale = false;
@@ -102,7 +103,7 @@ Task<ItemOpener::UnitOpenAnswer> ItemOpener::runUnitOpen(UnitOpen27 plan, Action
     Clock& clock = Runtime::current().clock();
     if (!plan.lease) {
         log_.info("open {}: proved not there; not revealed", label);
-        Answer answer = answerOf(Answer::Kind::cannotOpen);
+        Answer answer = unitAnswerOf(Answer::Kind::cannotOpen);
         answer.text = OpenerTexts::undrawnHint(displayName);
         co_return answer;
     }
@@ -111,7 +112,7 @@ Task<ItemOpener::UnitOpenAnswer> ItemOpener::runUnitOpen(UnitOpen27 plan, Action
         env_.running ? env_.running->pid(DrawnItemsReader::kAgentBundleID) : std::nullopt;
     if (!agentPID) {
         lease->end("MenuBarAgent is not running");
-        co_return answerOf(Answer::Kind::failed);
+        co_return unitAnswerOf(Answer::Kind::failed);
     }
     const bool showsEverything =
         plan.steps.front().lease.kind == SystemItemOpening::Lease27::Kind::everything;
@@ -133,15 +134,15 @@ Task<ItemOpener::UnitOpenAnswer> ItemOpener::runUnitOpen(UnitOpen27 plan, Action
                     const std::shared_ptr<Accessibility> accessibility = env_.accessibility;
                     const std::optional<Rect> near = displayUnderPointer();
                     auto job = [&accessibility, &plan, &agentPID, &near] {
-                        return DrawnItemsReader::pressWrapper(accessibility, plan.identifier, *agentPID,
-                                                              kDrawnReadTimeout, near);
+                        return DrawnItemsReader::pressWrapper(accessibility, plan.elementIdentifier,
+                                                              *agentPID, kDrawnReadTimeout, near);
                     };
                     std::optional<DrawnItemsReader::PressTarget> target = co_await reads_.run(std::move(job));
                     if (target) {
                         const std::optional<std::string> name = actionName(action, target->actionNames);
                         if (!name) {
                             lease->end("it takes no such action");
-                            co_return answerOf(Answer::Kind::failed);
+                            co_return unitAnswerOf(Answer::Kind::failed);
                         }
                         baseline = co_await env_.sessions->onScreenWindowIDs();
                         env_.accessibility->setMessagingTimeout(target->element.raw(), kElementTimeout);
@@ -151,12 +152,12 @@ Task<ItemOpener::UnitOpenAnswer> ItemOpener::runUnitOpen(UnitOpen27 plan, Action
                     if (clock.now() - began >= kWrapperWithin) {
                         // Only a full reveal proves the item is not in the bar at all.
                         if (showsEverything && hasShownEverythingFor150ms()) {
-                            markNotThere(plan.unitID);
+                            markNotThere(plan.identifier);
                         }
                         lease->end("not drawn within " + std::to_string(roundedMilliseconds(kWrapperWithin)) +
                                    " ms");
                         log_.info("open {}: not drawn after its lease", label);
-                        co_return answerOf(Answer::Kind::failed);
+                        co_return unitAnswerOf(Answer::Kind::failed);
                     }
                     co_await sleepFor(kPoll);
                 }
@@ -173,7 +174,7 @@ Task<ItemOpener::UnitOpenAnswer> ItemOpener::runUnitOpen(UnitOpen27 plan, Action
                     lease->end("nothing opened within " +
                                std::to_string(roundedMilliseconds(kUnitWindowWait)) + " ms");
                     log_.info("open {}: nothing opened after its press", label);
-                    co_return answerOf(Answer::Kind::failed);
+                    co_return unitAnswerOf(Answer::Kind::failed);
                 }
                 break;
             }
@@ -182,7 +183,7 @@ Task<ItemOpener::UnitOpenAnswer> ItemOpener::runUnitOpen(UnitOpen27 plan, Action
                 if (!evidence) {
                     break;
                 }
-                Answer answer = answerOf(Answer::Kind::opened);
+                Answer answer = unitAnswerOf(Answer::Kind::opened);
                 answer.timeToOpen = std::max(evidence->openedAt - start, Duration{0});
                 log_.info("open {}: opened {} ms after the call: {}", label,
                           roundedMilliseconds(answer.timeToOpen),
@@ -198,11 +199,11 @@ Task<ItemOpener::UnitOpenAnswer> ItemOpener::runUnitOpen(UnitOpen27 plan, Action
     }
     if (co_await isCancelled()) {
         lease->end("cancelled");
-        co_return answerOf(Answer::Kind::cancelled);
+        co_return unitAnswerOf(Answer::Kind::cancelled);
     }
     // The steps ran out without an answer.
     lease->end("it did not open");
-    co_return answerOf(Answer::Kind::failed);
+    co_return unitAnswerOf(Answer::Kind::failed);
 }
 
 }  // namespace ombrix

@@ -47,7 +47,7 @@ public:
             return std::nullopt;
         }
         planLease = lease(label);
-        return ItemOpener::UnitPlan{"system:test", planLease};
+        return ItemOpener::UnitPlan{.identifier = "system:test", .lease = planLease};
     }
     Task<ItemOpener::RunResult> runPlan(ItemOpener::UnitPlan plan, std::string, std::string,
                                         Instant) override {
