@@ -45,6 +45,7 @@
 #include "opening/item_opener.h"
 #include "opening/open_strategy_store.h"
 #include "opening/opener_geometry.h"
+#include "opening/opener_strategies.h"
 #include "panel/panel_coordinator.h"
 #include "panel/panel_view_model.h"
 #include "panel/views/reveal_hint.h"
@@ -321,9 +322,12 @@ void AppEnvironment::build() {
         requests.ledger = systemItems_;
         requests.preferencesDomains = platform.preferencesDomains;
         requests.systemItemName = [](const std::string& id) { return SystemItemRows::name(id); };
+        auto strategies = std::make_shared<OpenerStrategies>(flags.usesSeparatorMechanism());
+        requests.strategies = strategies;
         opener_ = std::make_shared<ItemOpener>(
             std::move(opening), ItemOpener::HoldServices{std::make_shared<RevealHintAdapter>(revealHint_)},
             std::move(requests));
+        strategies->attach(opener_.get());
     }
     // 15. imageCache: ItemImageCache in its default folder (none without Application Support).
     imageCache_ = std::make_shared<ItemImageCache>(

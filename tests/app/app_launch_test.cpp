@@ -422,6 +422,32 @@ TEST_F(AppLaunchTest, TheOpenerIsBuiltAndAnUpdateTheShowAllShortcutOrTermination
     }
 }
 
+TEST_F(AppLaunchTest, TheOpenerOpensAnAppsIconThroughItsStrategies) {
+    for (int major : {26, 27}) {
+        SCOPED_TRACE(major);
+        Run run = launch(0, testing::WorldBuilder().version(major).app(
+                                testing::AppBuilder("com.example.mail", "Mail")
+                                    .regular()
+                                    .item(testing::ItemBuilder().menu({"Check Mail"}))));
+        advance(seconds(5));
+        const std::shared_ptr<AppEnvironment> environment = run.process().environment;
+        std::optional<MenuBarItem> mail;
+        for (const MenuBarItem& item : environment->catalog()->snapshot().items) {
+            if (item.owner.bundleID == "com.example.mail") {
+                mail = item;
+            }
+        }
+        ASSERT_TRUE(mail);
+        auto outcome = std::make_shared<std::optional<ItemOpener::OpenOutcome>>();
+        spawn(environment->opener()->open(*mail, ItemOpener::Action::primary, false),
+              [outcome](ItemOpener::OpenOutcome value) { *outcome = std::move(value); });
+        advance(seconds(10));
+        ASSERT_TRUE(outcome->has_value());
+        EXPECT_EQ((*outcome)->kind, ItemOpener::OpenOutcome::Kind::opened) << (*outcome)->text;
+        run = Run{};
+    }
+}
+
 TEST_F(AppLaunchTest, TheRevealerAndTheReactorStartWiredToTheChevronAndThePrivacyGuard) {
     for (int major : {26, 27}) {
         SCOPED_TRACE(major);
