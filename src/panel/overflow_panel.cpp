@@ -30,7 +30,6 @@ OverflowPanel::OverflowPanel(Services services, ui::View content) : services_(st
     // The window list and assistive apps name the panel by it.
     window_->setTitle(localized(kAccessibilityLabelKey));
     ui::HostingView::Options hosting = services_.hosting;
-    environment_ = hosting.environment;
     if (!hosting.symbols && services_.symbols) {
         symbolSource_ = std::make_unique<ui::PlatformSymbolSource>(services_.symbols);
         hosting.symbols = symbolSource_.get();
@@ -58,21 +57,22 @@ OverflowPanel::OverflowPanel(Services services, ui::View content) : services_(st
 }
 
 void OverflowPanel::updateEnvironment() {
-    ui::EnvironmentValues& environment = environment_;
     const AccessibilityDisplayOptions options =
         services_.appearance ? services_.appearance->displayOptions() : AccessibilityDisplayOptions{};
     const ui::ColorScheme scheme =
         isDark(outlineAppearance()) ? ui::ColorScheme::dark : ui::ColorScheme::light;
     const ui::ColorSchemeContrast contrast =
         options.increaseContrast ? ui::ColorSchemeContrast::increased : ui::ColorSchemeContrast::standard;
-    if (environment.colorScheme == scheme && environment.colorSchemeContrast == contrast &&
-        environment.accessibilityReduceMotion == options.reduceMotion) {
+    const ui::EnvironmentValues& current = content_->environment();
+    if (current.colorScheme == scheme && current.colorSchemeContrast == contrast &&
+        current.accessibilityReduceMotion == options.reduceMotion) {
         return;
     }
-    environment.colorScheme = scheme;
-    environment.colorSchemeContrast = contrast;
-    environment.accessibilityReduceMotion = options.reduceMotion;
-    content_->graph().setEnvironment(environment);
+    content_->setEnvironment([&](ui::EnvironmentValues& environment) {
+        environment.colorScheme = scheme;
+        environment.colorSchemeContrast = contrast;
+        environment.accessibilityReduceMotion = options.reduceMotion;
+    });
 }
 
 void OverflowPanel::handle(const Event& event) {

@@ -94,8 +94,6 @@ private:
     Subscription appearanceObservation_;
     Subscription displayOptionsObservation_;
     std::unique_ptr<ui::SymbolSource> symbolSource_;
-    // What the views were last given.
-    ui::EnvironmentValues environment_;
     // Lets events that arrive after the panel is gone find out.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

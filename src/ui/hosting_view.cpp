@@ -26,6 +26,11 @@ PointerEvent pointerEvent(const Event& event, double windowHeight) {
 HostingView::HostingView(View root, std::shared_ptr<Window> window)
     : HostingView(std::move(root), std::move(window), Options{}) {}
 
+void HostingView::setEnvironment(const std::function<void(EnvironmentValues&)>& change) {
+    change(environment_);
+    graph_->setEnvironment(environment_);
+}
+
 HostingView::HostingView(View root, std::shared_ptr<Window> window, Options options)
     : window_(std::move(window)), alive_(std::make_shared<HostingView*>(this)) {
     if (options.menus) {
@@ -42,6 +47,7 @@ HostingView::HostingView(View root, std::shared_ptr<Window> window, Options opti
         tooltips_ = std::make_shared<TooltipWindow>(options.windows, window_, options.measurer);
         options.environment.set(tooltipPresenterKey, tooltips_);
     }
+    environment_ = options.environment;
     graph_ = std::make_unique<ViewGraph>(
         std::move(root),
         ViewGraph::Options{window_->frame().size, window_->backingScaleFactor(), options.measurer,

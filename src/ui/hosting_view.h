@@ -16,6 +16,7 @@
 // listening to the window when it goes away, so events that arrive later are dropped.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/input_method.h"
@@ -59,6 +60,10 @@ public:
     ViewGraph& graph() { return *graph_; }
     const std::shared_ptr<Window>& window() const { return window_; }
     void setRoot(View root) { graph_->setRoot(std::move(root)); }
+    // The views' environment, with what the hosting view put there itself (menus, pasteboard, input
+    // method, tooltips, the window); a change keeps those and takes effect at the next turn.
+    const EnvironmentValues& environment() const { return environment_; }
+    void setEnvironment(const std::function<void(EnvironmentValues&)>& change);
 
     // A platform event bound for the window, as the window's handler receives it.
     void handle(const Event& event);
@@ -72,6 +77,7 @@ private:
     std::shared_ptr<Window> window_;
     std::shared_ptr<TooltipPresenter> tooltips_;
     std::unique_ptr<ViewGraph> graph_;
+    EnvironmentValues environment_;
     Subscription resized_;
     Subscription becameKey_;
     Subscription resignedKey_;

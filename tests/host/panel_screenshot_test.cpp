@@ -176,12 +176,17 @@ TEST(PanelScreenshotTest, TheOpenPanelShowsItsBandItsRingAndTheAddCellLightAndDa
         ASSERT_TRUE(shots.opened && shots.typed) << "no panel on screen or no picture";
 
         // Typed: the 32-point band on top, its field 22 points high in the middle with the ring 2 points
-        // around it, the field's light fill inside.
+        // around it, the field's fill inside: light in the light appearance, dark in the dark one.
         const Image& typed = shots.typed->picture;
         const Rect panel = shots.typed->panel;
         const double middle = panel.midX();
         const double fieldTop = panel.minY() + (32 - 22) / 2.0;
-        EXPECT_GT(luminance(typed, Point{middle, fieldTop + 11}), 0.8) << "the field's fill";
+        const double fill = luminance(typed, Point{middle, fieldTop + 11});
+        if (appearance == "light") {
+            EXPECT_GT(fill, 0.8) << "the field's fill";
+        } else {
+            EXPECT_LT(fill, 0.5) << "the field's fill";
+        }
         // The ring stands out from the backdrop beside the field (left of the ring, in the band's padding).
         const double beside = luminance(typed, Point{panel.minX() + 3, fieldTop + 11});
         EXPECT_GT(std::abs(luminance(typed, Point{middle, fieldTop - 1}) - beside), 0.08) << "the ring above";
