@@ -454,8 +454,8 @@ void AppEnvironment::build() {
         model.catalog = catalog_;
         model.hiding = hiding_;
         model.preferences = preferences_;
-        // The opener is not built yet: the panel's opens do nothing.
-        model.opener = std::make_shared<NoItemOpener>();
+        model.opener = std::make_shared<PanelItemOpener>(
+            opener_, [flags](const MenuBarItem& item) { return OpenerGeometry::systemItemID(item, flags); });
         model.images = images_;
         model.barOrder = barOrder_;
         if (std::optional<std::string> icons =

@@ -28,16 +28,42 @@ void PanelOutside::showRevealHint(const std::string& /*text*/, Duration /*durati
     // The reveal hint comes with the holds and hints; until then a hint shows nothing.
 }
 
-Task<PanelViewModel::OpenOutcome> NoItemOpener::open(MenuBarItem /*item*/,
-                                                     PanelViewModel::OpenAction /*action*/, bool /*quiet*/) {
-    co_return PanelViewModel::OpenOutcome{PanelViewModel::OpenOutcome::Kind::cancelled, {}};
+Task<PanelViewModel::OpenOutcome> PanelItemOpener::open(MenuBarItem item, PanelViewModel::OpenAction action,
+                                                        bool quiet) {
+    using Panel = PanelViewModel::OpenOutcome;
+    using Opener = ItemOpener::OpenOutcome;
+    const std::shared_ptr<ItemOpener> opener = opener_.lock();
+    if (!opener) {
+        co_return Panel{Panel::Kind::cancelled, {}};
+    }
+    const Opener outcome =
+        co_await opener->open(std::move(item),
+                              action == PanelViewModel::OpenAction::primary ? ItemOpener::Action::primary
+                                                                            : ItemOpener::Action::secondary,
+                              quiet);
+    switch (outcome.kind) {
+        case Opener::Kind::opened:
+            co_return Panel{Panel::Kind::opened, {}};
+        case Opener::Kind::revealedForClick:
+            co_return Panel{Panel::Kind::revealedForClick, {}};
+        case Opener::Kind::failed:
+            co_return Panel{Panel::Kind::failed, outcome.text};
+        case Opener::Kind::openedApp:
+            co_return Panel{Panel::Kind::openedAppInstead, outcome.text};
+        case Opener::Kind::cannotOpen:
+            co_return Panel{Panel::Kind::cannotOpen, outcome.text};
+        case Opener::Kind::cancelled:
+            break;
+    }
+    co_return Panel{Panel::Kind::cancelled, {}};
 }
 
-std::optional<std::string> NoItemOpener::systemItemID(const MenuBarItem& /*item*/) const {
-    return std::nullopt;
+std::optional<std::string> PanelItemOpener::systemItemID(const MenuBarItem& item) const {
+    return systemItemID_ ? systemItemID_(item) : std::nullopt;
 }
 
-std::optional<std::string> NoItemOpener::undrawnTooltip(const MenuBarItem& /*item*/) const {
+std::optional<std::string> PanelItemOpener::undrawnTooltip(const MenuBarItem& /*item*/) const {
+    // Icons proven undrawn get their tooltip line once the opener keeps those records.
     return std::nullopt;
 }
 

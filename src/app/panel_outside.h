@@ -7,10 +7,12 @@
 // weakly, so a call after that is gone does nothing.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "opening/item_opener.h"
 #include "panel/panel_coordinator.h"
 #include "panel/panel_view_model.h"
 #include "platform/application.h"
@@ -33,12 +35,22 @@ private:
     std::weak_ptr<PermissionCenter> permissions_;
 };
 
-class NoItemOpener final : public PanelViewModel::Opener {
+// The panel's opens go to the program's one opener of hidden icons, held weakly: once it is gone an open
+// answers `cancelled`.
+class PanelItemOpener final : public PanelViewModel::Opener {
 public:
+    PanelItemOpener(std::weak_ptr<ItemOpener> opener,
+                    std::function<std::optional<std::string>(const MenuBarItem&)> systemItemID)
+        : opener_(std::move(opener)), systemItemID_(std::move(systemItemID)) {}
+
     Task<PanelViewModel::OpenOutcome> open(MenuBarItem item, PanelViewModel::OpenAction action,
                                            bool quiet) override;
     std::optional<std::string> systemItemID(const MenuBarItem& item) const override;
     std::optional<std::string> undrawnTooltip(const MenuBarItem& item) const override;
+
+private:
+    std::weak_ptr<ItemOpener> opener_;
+    std::function<std::optional<std::string>(const MenuBarItem&)> systemItemID_;
 };
 
 }  // namespace ombrix

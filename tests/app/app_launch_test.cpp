@@ -1,4 +1,5 @@
 // The program launched in the simulated Mac as macOS launches an agent app, quit, signalled, relaunched.
+#include <algorithm>
 #include <csignal>
 #include <functional>
 
@@ -76,6 +77,24 @@ protected:
         run.world->setModifierFlags(0);
         runUntilIdle();
         return run;
+    }
+
+    // Mail, with one icon whose menu opens, running on macOS `major`; the catalog has read the bar.
+    Run launchWithMail(int major) {
+        Run run = launch(0, testing::WorldBuilder().version(major).app(
+                                testing::AppBuilder("com.example.mail", "Mail")
+                                    .regular()
+                                    .item(testing::ItemBuilder().menu({"Check Mail"}))));
+        advance(seconds(5));
+        return run;
+    }
+    std::optional<MenuBarItem> mailItem(Run& run) {
+        for (const MenuBarItem& item : run.process().environment->catalog()->snapshot().items) {
+            if (item.owner.bundleID == "com.example.mail") {
+                return item;
+            }
+        }
+        return std::nullopt;
     }
 
     // The process dies without an orderly termination (a crash, a forced kill).
@@ -425,18 +444,9 @@ TEST_F(AppLaunchTest, TheOpenerIsBuiltAndAnUpdateTheShowAllShortcutOrTermination
 TEST_F(AppLaunchTest, TheOpenerOpensAnAppsIconThroughItsStrategies) {
     for (int major : {26, 27}) {
         SCOPED_TRACE(major);
-        Run run = launch(0, testing::WorldBuilder().version(major).app(
-                                testing::AppBuilder("com.example.mail", "Mail")
-                                    .regular()
-                                    .item(testing::ItemBuilder().menu({"Check Mail"}))));
-        advance(seconds(5));
+        Run run = launchWithMail(major);
         const std::shared_ptr<AppEnvironment> environment = run.process().environment;
-        std::optional<MenuBarItem> mail;
-        for (const MenuBarItem& item : environment->catalog()->snapshot().items) {
-            if (item.owner.bundleID == "com.example.mail") {
-                mail = item;
-            }
-        }
+        const std::optional<MenuBarItem> mail = mailItem(run);
         ASSERT_TRUE(mail);
         auto outcome = std::make_shared<std::optional<ItemOpener::OpenOutcome>>();
         spawn(environment->opener()->open(*mail, ItemOpener::Action::primary, false),
@@ -446,6 +456,25 @@ TEST_F(AppLaunchTest, TheOpenerOpensAnAppsIconThroughItsStrategies) {
         EXPECT_EQ((*outcome)->kind, ItemOpener::OpenOutcome::Kind::opened) << (*outcome)->text;
         run = Run{};
     }
+}
+
+TEST_F(AppLaunchTest, ThePanelOpensAnIconThroughTheProgramsOpener) {
+    testing::LogCapture log(true);
+    Run run = launchWithMail(27);
+    const std::shared_ptr<AppEnvironment> environment = run.process().environment;
+    const std::optional<MenuBarItem> mail = mailItem(run);
+    ASSERT_TRUE(mail);
+    std::vector<std::string> failures;
+    Subscription failed = environment->panel()->model()->addOpenFailedObserver(
+        [&](std::string text) { failures.push_back(std::move(text)); });
+    environment->panel()->model()->openItem(*mail, PanelViewModel::OpenAction::primary);
+    advance(seconds(10));
+    EXPECT_TRUE(failures.empty());
+    const std::vector<LogEntry> entries = log.entries();
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const LogEntry& entry) {
+        return entry.message.find("opened by pressHidden") != std::string::npos;
+    }));
+    run = Run{};
 }
 
 TEST_F(AppLaunchTest, TheRevealerAndTheReactorStartWiredToTheChevronAndThePrivacyGuard) {
