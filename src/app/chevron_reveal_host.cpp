@@ -12,13 +12,7 @@ void ChevronRevealHost::setProxies(std::vector<RevealProxy> proxies) {
     if (!host) {
         return;
     }
-    std::vector<ChevronProxy> drawn;
-    drawn.reserve(proxies.size());
-    for (RevealProxy& proxy : proxies) {
-        drawn.push_back(ChevronProxy{std::move(proxy.key), std::move(proxy.image), proxy.isTemplate,
-                                     proxy.barTone, proxy.width, std::move(proxy.onClick)});
-    }
-    host->setProxies(std::move(drawn));
+    host->setProxies(std::move(proxies));
 }
 
 std::optional<Rect> ChevronRevealHost::proxyScreenFrame(const std::string& key) const {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "notifications/reveal_proxy_host.h"
 #include "pictures/glyph_extractor.h"
 #include "platform/status_bar.h"
 #include "runtime/geometry.h"
@@ -15,17 +16,8 @@
 
 namespace ombrix {
 
-struct ChevronProxy {
-    // Equal keys are the same proxy.
-    std::string key;
-    Image image;
-    bool isTemplate = false;
-    // The bar the picture was made for; none when unknown.
-    std::optional<GlyphExtractor::BarTone> barTone;
-    // The room the proxy takes in the button, spacing included.
-    double width = 0;
-    std::function<void()> onClick;
-};
+// The proxies the revealer draws beside the chevron are its own records, taken as they are.
+using ChevronProxy = RevealProxy;
 
 // Main thread. The revealer holds its host weakly.
 class ProxyHost {
