@@ -494,6 +494,7 @@ void AppEnvironment::build() {
         };
         model.powerSources = platform.powerSources;
         model.codeSignatures = platform.codeSignatures;
+        model.fileSystem = platform.fileSystem;
         model.windows = platform.windows;
         model.scale = scale;
         model.geometry =

@@ -52,6 +52,7 @@
 #include "opening/open_strategy_store.h"
 #include "opening/reveal_hint_presenter.h"
 #include "opening/reveal_lease.h"
+#include "opening/substitute_apps.h"
 #include "pictures/capture_coordinator.h"
 #include "platform/accessibility.h"
 #include "platform/code_signatures.h"
@@ -848,20 +849,6 @@ private:
 
     std::unordered_map<MenuBarItemKey, Rect> soloFrames_;
 };
-
-// An installed copy of the listed app whose static code satisfies its signing pin: the first of the
-// workspace's locations for its bundle identifier, directly in or below /Applications, that passes.
-// Reads bundles and checks signatures: any thread but the main one.
-std::optional<std::string> findInstalledSignedApp(const CuratedOwners::OpensInstead& app,
-                                                  const Workspace& workspace,
-                                                  const CodeSignatures& signatures,
-                                                  const FileSystem& fileSystem);
-// Whether the copy at `path` lies in /Applications or a folder below it and satisfies the pin.
-bool isInstalledSignedApp(const std::string& path, const CuratedOwners::SigningPin& pin,
-                          const CodeSignatures& signatures, const FileSystem& fileSystem);
-// Opens the app at `path`, brought to the front and kept out of the recent items; true when it was
-// launched or was running already. Main thread.
-Task<bool> openApplication(std::shared_ptr<Workspace> workspace, std::string path);
 
 // Two frames whose edges each differ by less than half a point.
 bool framesNearlyEqual(const Rect& a, const Rect& b);

@@ -60,6 +60,7 @@
 #include "platform/application.h"
 #include "platform/code_signatures.h"
 #include "platform/event_monitors.h"
+#include "platform/file_system.h"
 #include "platform/power_sources.h"
 #include "platform/processes.h"
 #include "platform/symbol_library.h"
@@ -220,9 +221,10 @@ public:
         // Forgets that the icons of a bundle identifier (lower-cased) were proven undrawn, so that the
         // person's next try from the context menu opens them afresh; may be empty.
         std::function<void(const std::string&)> forgetUndrawn;
-        // Checks that an installed app the curated owner table opens instead is genuine; may be none (no
-        // copy counts, and "Open" beeps for such an owner).
+        // Check that an installed app the curated owner table opens instead is genuine and lies in the
+        // Applications folder; either may be none (no copy counts, and "Open" beeps for such an owner).
         std::shared_ptr<CodeSignatures> codeSignatures;
+        std::shared_ptr<FileSystem> fileSystem;
         // The Mac's power sources, for the battery's settings title; may be none (no battery).
         std::shared_ptr<PowerSources> powerSources;
         // The event under way, which tells the add picker a key from a click; may be none (a click).
@@ -321,11 +323,6 @@ public:
     // The context menu's open: closes the panel, forgets that the owner's icons were proven undrawn (the
     // person tries again), and opens after `delay`, once the menu has gone.
     void openItemFromMenu(const MenuBarItem& item, OpenAction action, Duration delay);
-    // The installed copy of the app to open instead whose signature satisfies its pin, in the order the
-    // workspace would open them; none when no copy is genuine.
-    static std::optional<std::string> installedSignedApp(const CuratedOwners::OpensInstead& app,
-                                                         const Workspace& workspace,
-                                                         const CodeSignatures& signatures);
     // The app bundle of the item's owner: the enclosing app's, else its own; none when neither is known.
     static std::optional<std::string> appBundleURL(const MenuBarItem& item);
 

@@ -4,6 +4,7 @@
 #include "config/merged_order.h"
 #include "config/panel_ordering.h"
 #include "menubar/curated_owners.h"
+#include "opening/substitute_apps.h"
 #include "panel/panel_add_model.h"
 #include "panel/panel_owners.h"
 #include "panel/panel_view_model.h"
@@ -243,34 +244,22 @@ void PanelViewModel::openApp(const Cell& cell) {
     }
 }
 
-std::optional<std::string> PanelViewModel::installedSignedApp(const CuratedOwners::OpensInstead& app,
-                                                              const Workspace& workspace,
-                                                              const CodeSignatures& signatures) {
-    // Basic validation only and no network: the check must not wait on the bundle's size or a server.
-    constexpr uint32_t kCheckFlags =
-        CodeSignatureFlag::basicValidateOnly | CodeSignatureFlag::noNetworkAccess;
-    const std::string requirement = app.signing.requirement();
-    for (const std::string& path : workspace.applicationPaths(app.bundleID)) {
-        // Another app may carry the same identifier; only a copy signed as the pin says is opened.
-        if (signatures.checkValidity(path, requirement, kCheckFlags) == CodeSignatureStatus::success) {
-            return path;
-        }
-    }
-    return std::nullopt;
-}
-
 Task<void> PanelViewModel::openInsteadApp(std::weak_ptr<PanelViewModel> weak,
                                           CuratedOwners::OpensInstead app) {
     co_await sleepFor(Duration{0});
-    const std::shared_ptr<PanelViewModel> model = weak.lock();
-    if (!model) {
+    std::shared_ptr<Workspace> workspace;
+    std::optional<std::string> path;
+    if (const std::shared_ptr<PanelViewModel> model = weak.lock()) {
+        const Services& services = model->services_;
+        workspace = services.workspace;
+        if (services.codeSignatures && services.fileSystem) {
+            path = findInstalledSignedApp(app, *workspace, *services.codeSignatures, *services.fileSystem);
+        }
+    } else {
         co_return;
     }
-    const Services& services = model->services_;
-    const std::optional<std::string> path =
-        services.codeSignatures ? installedSignedApp(app, *services.workspace, *services.codeSignatures)
-                                : std::nullopt;
-    if (!path || !services.workspace->openURL("file://" + *path)) {
+    const bool opened = path && co_await openApplication(workspace, *path);
+    if (const std::shared_ptr<PanelViewModel> model = weak.lock(); model && !opened) {
         model->beep();
     }
 }

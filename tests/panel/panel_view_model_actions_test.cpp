@@ -175,11 +175,14 @@ TEST_F(PanelModelTest, OpenStartsTheAppTheCuratedTableNamesOnlyFromAGenuineInsta
         const char* what;
         bool installed;
         std::optional<std::string> team;
+        std::string path;
         bool opens;
     } cases[] = {
-        {"a genuine copy opens", true, "MEHY5QF425", true},
-        {"a copy another team signed is never opened", true, "OTHERTEAM1", false},
-        {"no copy beeps", false, std::nullopt, false},
+        {"a genuine copy opens", true, "MEHY5QF425", "/Applications/Setapp.app", true},
+        {"a copy another team signed is never opened", true, "OTHERTEAM1", "/Applications/Setapp.app", false},
+        {"a genuine copy outside Applications is never opened", true, "MEHY5QF425",
+         "/Users/person/Downloads/Setapp.app", false},
+        {"no copy beeps", false, std::nullopt, "/Applications/Setapp.app", false},
     };
     const std::string launcher = "com.setapp.DesktopClient.SetappLauncher";
     for (const auto& c : cases) {
@@ -188,10 +191,12 @@ TEST_F(PanelModelTest, OpenStartsTheAppTheCuratedTableNamesOnlyFromAGenuineInsta
         if (c.installed) {
             builder.app(AppBuilder("com.setapp.DesktopClient", "Setapp")
                             .notRunning()
+                            .path(c.path)
                             .signedBy("com.setapp.DesktopClient", c.team));
         }
         adjustServices = [this](PanelViewModel::Services& services) {
             services.codeSignatures = world->platform().codeSignatures;
+            services.fileSystem = world->platform().fileSystem;
         };
         makeModel({26, 4}, builder);
         preferences->setHiddenOwnerIDs({launcher});
@@ -201,9 +206,10 @@ TEST_F(PanelModelTest, OpenStartsTheAppTheCuratedTableNamesOnlyFromAGenuineInsta
         const int beeps = world->beepCount();
         model->openApp(model->orderedCells().at(0));
         runUntilIdle();
-        const std::vector<std::string> urls = world->openedURLs();
-        const bool opened =
-            std::find(urls.begin(), urls.end(), "file:///Applications/Setapp.app") != urls.end();
+        const std::vector<SimAppOpen> opens = world->appOpens();
+        const bool opened = std::any_of(opens.begin(), opens.end(), [](const SimAppOpen& open) {
+            return open.pid && open.activates && !open.addsToRecentItems;
+        });
         EXPECT_EQ(opened, c.opens) << c.what;
         EXPECT_EQ(world->beepCount() - beeps, c.opens ? 0 : 1) << c.what;
         EXPECT_EQ(closes, 1) << c.what;
