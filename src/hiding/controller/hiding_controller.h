@@ -403,8 +403,9 @@ private:
                      std::shared_ptr<SystemItemLedgerStore> systemItems, OSVersionFlags flags,
                      Services services);
 
-    // The reconcile pass: pauses and the wait for Control Center.
-    Task<void> reconcile(std::string reasons);
+    // The reconcile pass: pauses and the wait for Control Center. It holds the controller weakly and
+    // locks it again after each wait.
+    static Task<void> reconcile(std::weak_ptr<HidingController> weak, std::string reasons);
     static Task<void> reconcileLoop(std::weak_ptr<HidingController> weak);
     static Task<void> controlCenterSettle(std::weak_ptr<HidingController> weak, Instant at);
     static Task<void> autoResume(std::weak_ptr<HidingController> weak);
@@ -482,7 +483,25 @@ private:
         std::set<std::string> returnedKeys;
         bool movesIcons = true;  // the mechanism's answer when the pass began
     };
-    Task<void> awaitOwnIconDrawn();
+    // What a pass decided before its waits, carried across them.
+    struct PassPlan {
+        PassValues pass;
+        std::set<std::string> launched;
+        AllowlistInputs inputs;
+        std::optional<std::string> peekKey;  // a pending peek runs first
+    };
+    struct PictureRequest {
+        std::shared_ptr<PicturesBeforeHiding> provider;
+        std::set<std::string> owners;
+        std::set<std::string> itemKeys;
+    };
+    // The pass's decisions; none when it pauses, waits for Control Center or has nothing to hide.
+    std::optional<PassPlan> planPass(std::string reasons);
+    // Marks the pass applying; false when it must first wait for the own icon to be drawn.
+    bool prepareApply(PassPlan& plan);
+    // The icons to picture before they first hide; none when there are none or no pictures.
+    std::optional<PictureRequest> picturesBeforeApply(const PassPlan& plan) const;
+    static Task<void> awaitOwnIconDrawn(std::weak_ptr<HidingController> weak);
     void requeuePass(const std::string& reasons, const std::set<std::string>& launched);
     std::set<std::string> pictureItemKeys(const HidingTarget& target,
                                           const std::set<std::string>& launched) const;
@@ -502,7 +521,8 @@ private:
     bool didAwaitOwnIcon_ = false;
 
     // Leases and peeks.
-    Task<bool> runPeek(std::string key, HidingTarget target, std::string reasons);
+    static Task<bool> runPeek(std::weak_ptr<HidingController> weak, std::string key, HidingTarget target,
+                              std::string reasons);
     void finishPeek(const std::string& key, const PeekResult& result, bool leftShown, bool quiet);
     bool releasePeekLease(const UUID& id);
     void returnPeekedIcon(const std::string& key, bool quiet);

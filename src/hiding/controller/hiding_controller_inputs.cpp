@@ -522,20 +522,20 @@ Task<void> HidingController::reconcileLoop(std::weak_ptr<HidingController> weak)
         }
         // One turn of the main loop first, so that requests made in the same turn coalesce.
         co_await sleepFor(Duration{0});
-        auto self = weak.lock();
-        if (!self) {
+        std::string reasons;
+        if (auto self = weak.lock()) {
+            if (!self->isStarted_) {
+                break;
+            }
+            self->needsReconcile_ = false;
+            for (const std::string& reason : self->pendingReasons_) {
+                reasons += (reasons.empty() ? "" : kReasonSeparator) + reason;
+            }
+            self->pendingReasons_.clear();
+        } else {
             co_return;
         }
-        if (!self->isStarted_) {
-            break;
-        }
-        self->needsReconcile_ = false;
-        std::string reasons;
-        for (const std::string& reason : self->pendingReasons_) {
-            reasons += (reasons.empty() ? "" : kReasonSeparator) + reason;
-        }
-        self->pendingReasons_.clear();
-        co_await self->reconcile(std::move(reasons));
+        co_await reconcile(weak, std::move(reasons));
     }
     if (auto self = weak.lock()) {
         self->reconcileTask_.reset();

@@ -214,33 +214,46 @@ bool HidingController::isQuiet(Date at) const {
 
 // ---- The peek
 
-Task<bool> HidingController::runPeek(std::string key, HidingTarget target, std::string reasons) {
-    const bool pendingQuiet = peek_ ? peek_->isQuiet : true;
-    if (state_.peek().kind != State::Kind::active || !services_.mechanism->holds(target)) {
-        finishPeek(key, PeekResult::refused("what is hidden is about to change"), false, pendingQuiet);
+Task<bool> HidingController::runPeek(std::weak_ptr<HidingController> weak, std::string key,
+                                     HidingTarget target, std::string reasons) {
+    std::shared_ptr<HidingMechanism> mechanism;
+    if (const std::shared_ptr<HidingController> self = weak.lock()) {
+        const bool pendingQuiet = self->peek_ ? self->peek_->isQuiet : true;
+        if (self->state_.peek().kind != State::Kind::active || !self->services_.mechanism->holds(target)) {
+            self->finishPeek(key, PeekResult::refused("what is hidden is about to change"), false,
+                             pendingQuiet);
+            co_return false;
+        }
+        self->runningPeekKey_ = key;
+        self->runningPeekQuiet_ = pendingQuiet;
+        self->isApplying_ = true;
+        mechanism = self->services_.mechanism;
+    } else {
         co_return false;
     }
-    runningPeekKey_ = key;
-    runningPeekQuiet_ = pendingQuiet;
-    isApplying_ = true;
     // Not in a conditional expression: the compiler mishandles the temporaries of an await there.
     PeekOutcome outcome = PeekOutcome::refused("the divider cannot show icons beside the chevron", false);
-    if (PeekCapability* peek = services_.mechanism->peekCapability()) {
+    if (PeekCapability* peek = mechanism->peekCapability()) {
         outcome = co_await peek->peek(key, std::move(target));
     }
-    isApplying_ = false;
-    runningPeekKey_.reset();
-    const bool quiet = runningPeekQuiet_;
-    if (outcome.isLanded() && outcome.landing) {
-        noteEvent("showed a hidden icon beside the chevron by " +
-                  std::string(tierText(outcome.landing->tier)));
-        finishPeek(key, PeekResult::landedAt(*outcome.landing), true, quiet);
-    } else {
-        noteEvent("a hidden icon could not be shown beside the chevron: " + outcome.reason);
-        finishPeek(key, PeekResult::refused(outcome.reason), outcome.leftShown, quiet);
+    const std::shared_ptr<HidingController> self = weak.lock();
+    if (!self) {
+        // Nothing is left to go on with: the pass ends here.
+        co_return true;
     }
-    if (!pauseIfNeeded() && !asksOnlyForPeeks(reasons)) {
-        needsReconcile_ = true;
+    self->isApplying_ = false;
+    self->runningPeekKey_.reset();
+    const bool quiet = self->runningPeekQuiet_;
+    if (outcome.isLanded() && outcome.landing) {
+        self->noteEvent("showed a hidden icon beside the chevron by " +
+                        std::string(tierText(outcome.landing->tier)));
+        self->finishPeek(key, PeekResult::landedAt(*outcome.landing), true, quiet);
+    } else {
+        self->noteEvent("a hidden icon could not be shown beside the chevron: " + outcome.reason);
+        self->finishPeek(key, PeekResult::refused(outcome.reason), outcome.leftShown, quiet);
+    }
+    if (!self->pauseIfNeeded() && !asksOnlyForPeeks(reasons)) {
+        self->needsReconcile_ = true;
     }
     co_return true;
 }

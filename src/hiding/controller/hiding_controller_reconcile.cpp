@@ -38,14 +38,15 @@ std::set<std::string> difference(const std::set<std::string>& from, const std::s
 
 }  // namespace
 
-Task<void> HidingController::reconcile(std::string reasons) {
+std::optional<HidingController::PassPlan> HidingController::planPass(std::string reasons) {
     log_.debug("reconcile ({})", reasons);
-    const std::set<std::string> launched = std::exchange(launchedHiddenKeys_, {});
+    PassPlan plan;
+    plan.launched = std::exchange(launchedHiddenKeys_, {});
     pruneExpiredLeases();
     const bool showsEverything = leases_->showsEverything();
     isShowingEverything_.setIfChanged(showsEverything);
     if (pauseIfNeeded()) {
-        co_return;
+        return std::nullopt;
     }
     if (controlCenterSettlesAt_) {
         if (now() < *controlCenterSettlesAt_) {
@@ -54,7 +55,7 @@ Task<void> HidingController::reconcile(std::string reasons) {
             }
             notedControlCenterRestart_ = true;
             scheduleControlCenterSettle(*controlCenterSettlesAt_);
-            co_return;
+            return std::nullopt;
         }
         controlCenterSettlesAt_.reset();
         notedControlCenterRestart_ = false;
@@ -70,14 +71,14 @@ Task<void> HidingController::reconcile(std::string reasons) {
             noteEvent("showing everything for a while (" + reasons + "): releasing");
         }
         pause(PauseReason::nothingToHide());
-        co_return;
+        return std::nullopt;
     }
 
     const bool movesIcons = mechanism->movesIcons();
     const int64_t quietEndsAtStart = quietEnds_;
-    const AllowlistInputs inputs = allowlistInputs();
-    lastInputs_ = inputs;
-    HidingTarget target = HidingTarget::make(false, inputs);
+    plan.inputs = allowlistInputs();
+    lastInputs_ = plan.inputs;
+    HidingTarget target = HidingTarget::make(false, plan.inputs);
     target.undecidedBundleIDs = undecidedOwners();
     std::set<std::string> returning;
     if (movesIcons) {
@@ -118,71 +119,125 @@ Task<void> HidingController::reconcile(std::string reasons) {
             noteEvent("nothing hidden is running or in the bar (" + reasons + "): releasing");
         }
         pause(PauseReason::nothingToHide());
-        co_return;
+        return std::nullopt;
     }
 
-    if (movesIcons) {
-        if (peek_ && !peek_->result && state_.peek().kind == State::Kind::active && returning.empty() &&
-            mechanism->holds(target)) {
-            const bool performed = co_await runPeek(peek_->key, target, reasons);
-            if (performed) {
-                co_return;
-            }
-        }
+    if (movesIcons && peek_ && !peek_->result && state_.peek().kind == State::Kind::active &&
+        returning.empty() && mechanism->holds(target)) {
+        plan.peekKey = peek_->key;
+    }
+    plan.pass.reasons = std::move(reasons);
+    plan.pass.target = std::move(target);
+    plan.pass.quietEndsAtStart = quietEndsAtStart;
+    plan.pass.requestedAtStart = requestedAtStart;
+    plan.pass.movesIcons = movesIcons;
+    return plan;
+}
+
+bool HidingController::prepareApply(PassPlan& plan) {
+    HidingTarget& target = plan.pass.target;
+    if (plan.pass.movesIcons) {
         if (peek_ && peek_->result && peek_->result->kind == PeekResult::Kind::landed) {
             target.peekedKeys = {peek_->key};
         }
         target.quietNotes = quietPassPending_ || leases_->hasQuietLeaseNow();
     }
-
     if (state_.peek().kind != State::Kind::active) {
         setState(State::applying());
     }
-
     if (!ownIconSeenDrawn_ && !didAwaitOwnIcon_) {
         didAwaitOwnIcon_ = true;
-        co_await awaitOwnIconDrawn();
-        requeuePass(reasons, launched);
+        return false;
+    }
+    return true;
+}
+
+std::optional<HidingController::PictureRequest> HidingController::picturesBeforeApply(
+    const PassPlan& plan) const {
+    const std::shared_ptr<PicturesBeforeHiding> pictures = services_.pictures;
+    if (!pictures || skipsPictureBeforeHiding_) {
+        return std::nullopt;
+    }
+    const std::set<std::string> applied = lowercasedSet(appliedHidden_);
+    const std::set<std::string> quietEnded = lowercasedSet(quietEndedKeys_);
+    PictureRequest request{pictures, {}, pictureItemKeys(plan.pass.target, plan.launched)};
+    for (const std::string& id : plan.pass.target.hiddenBundleIDs) {
+        const std::string lower = lowercased(id);
+        if (!applied.contains(lower) && !plan.launched.contains(lower) && !quietEnded.contains(lower)) {
+            request.owners.insert(id);
+        }
+    }
+    if (request.owners.empty() && request.itemKeys.empty()) {
+        return std::nullopt;
+    }
+    return request;
+}
+
+Task<void> HidingController::reconcile(std::weak_ptr<HidingController> weak, std::string reasons) {
+    // The controller is locked only between waits: a pass in flight keeps alive no controller that its
+    // owner let go, and each wait's end checks that it is still there.
+    std::optional<PassPlan> plan;
+    if (const std::shared_ptr<HidingController> self = weak.lock()) {
+        plan = self->planPass(std::move(reasons));
+    }
+    if (!plan) {
         co_return;
     }
-
-    if (const std::shared_ptr<PicturesBeforeHiding> pictures = services_.pictures;
-        pictures && !skipsPictureBeforeHiding_) {
-        const std::set<std::string> applied = lowercasedSet(appliedHidden_);
-        const std::set<std::string> quietEnded = lowercasedSet(quietEndedKeys_);
-        std::set<std::string> owners;
-        for (const std::string& id : target.hiddenBundleIDs) {
-            const std::string lower = lowercased(id);
-            if (!applied.contains(lower) && !launched.contains(lower) && !quietEnded.contains(lower)) {
-                owners.insert(id);
-            }
-        }
-        std::set<std::string> itemKeys = pictureItemKeys(target, launched);
-        if (!owners.empty() || !itemKeys.empty()) {
-            co_await pictures->captureBeforeHiding(std::move(owners), std::move(itemKeys));
-            if (pauseIfNeeded()) {
-                co_return;
-            }
-            // The pictures took a while: what the pass decided may be out of date.
-            if (allowlistInputs() != inputs || leases_->showsEverything()) {
-                requeuePass(reasons, launched);
-                co_return;
-            }
+    if (plan->peekKey) {
+        const bool performed = co_await runPeek(weak, *plan->peekKey, plan->pass.target, plan->pass.reasons);
+        if (performed) {
+            co_return;
         }
     }
 
-    PassValues pass;
-    pass.heldConflicts = heldConflicts(target, movesIcons);
-    pass.returnedKeys = difference(peeksReturning_, target.peekedKeys);
-    target.hidesPointerForMoves = !pass.returnedKeys.empty();
-    pass.reasons = reasons;
-    pass.target = target;
-    pass.quietEndsAtStart = quietEndsAtStart;
-    pass.requestedAtStart = requestedAtStart;
-    pass.movesIcons = movesIcons;
-    isApplying_ = true;
+    std::optional<PictureRequest> pictures;
+    bool awaitsOwnIcon = false;
+    if (const std::shared_ptr<HidingController> self = weak.lock()) {
+        awaitsOwnIcon = !self->prepareApply(*plan);
+        if (!awaitsOwnIcon) {
+            pictures = self->picturesBeforeApply(*plan);
+        }
+    } else {
+        co_return;
+    }
+    if (awaitsOwnIcon) {
+        co_await awaitOwnIconDrawn(weak);
+        if (const std::shared_ptr<HidingController> self = weak.lock()) {
+            self->requeuePass(plan->pass.reasons, plan->launched);
+        }
+        co_return;
+    }
+    if (pictures) {
+        co_await pictures->provider->captureBeforeHiding(std::move(pictures->owners),
+                                                         std::move(pictures->itemKeys));
+        const std::shared_ptr<HidingController> self = weak.lock();
+        if (!self || self->pauseIfNeeded()) {
+            co_return;
+        }
+        // The pictures took a while: what the pass decided may be out of date.
+        if (self->allowlistInputs() != plan->inputs || self->leases_->showsEverything()) {
+            self->requeuePass(plan->pass.reasons, plan->launched);
+            co_return;
+        }
+    }
+
+    std::shared_ptr<HidingMechanism> mechanism;
+    PassValues pass = std::move(plan->pass);
+    HidingTarget target = pass.target;
+    if (const std::shared_ptr<HidingController> self = weak.lock()) {
+        pass.heldConflicts = self->heldConflicts(target, pass.movesIcons);
+        pass.returnedKeys = difference(self->peeksReturning_, target.peekedKeys);
+        target.hidesPointerForMoves = !pass.returnedKeys.empty();
+        pass.target = target;
+        self->isApplying_ = true;
+        mechanism = self->services_.mechanism;
+    } else {
+        co_return;
+    }
     const ApplyOutcome outcome = co_await mechanism->apply(std::move(target));
-    handleOutcome(outcome, pass);
+    if (const std::shared_ptr<HidingController> self = weak.lock()) {
+        self->handleOutcome(outcome, pass);
+    }
 }
 
 void HidingController::requeuePass(const std::string& reasons, const std::set<std::string>& launched) {
@@ -244,20 +299,33 @@ bool HidingController::heldConflicts(const HidingTarget& target, bool movesIcons
     return target.allowlist->showsBeyond(*heldTarget_->allowlist);
 }
 
-Task<void> HidingController::awaitOwnIconDrawn() {
-    const std::shared_ptr<HidingMechanism> mechanism = services_.mechanism;
-    const Instant deadline = now() + kOwnIconWait;
-    while (!ownIconSeenDrawn_) {
+Task<void> HidingController::awaitOwnIconDrawn(std::weak_ptr<HidingController> weak) {
+    std::shared_ptr<HidingMechanism> mechanism;
+    Instant deadline;
+    if (const std::shared_ptr<HidingController> self = weak.lock()) {
+        mechanism = self->services_.mechanism;
+        deadline = self->now() + kOwnIconWait;
+    } else {
+        co_return;
+    }
+    while (true) {
         const OwnIconAnswer answer = co_await mechanism->ownIconProblem();
-        if (answer.kind == OwnIconAnswer::Kind::drawn) {
-            ownIconSeenDrawn_ = true;
-            co_return;
-        }
-        const Instant next = now() + kOwnIconAskAgain;
-        if (next >= deadline) {
-            noteEvent(
-                fmt::format("our icon was not seen drawn within {} s; hiding without checking that it stays",
-                            toSeconds(kOwnIconWait)));
+        Instant next;
+        if (const std::shared_ptr<HidingController> self = weak.lock()) {
+            if (answer.kind == OwnIconAnswer::Kind::drawn) {
+                self->ownIconSeenDrawn_ = true;
+            }
+            if (self->ownIconSeenDrawn_) {
+                co_return;
+            }
+            next = self->now() + kOwnIconAskAgain;
+            if (next >= deadline) {
+                self->noteEvent(fmt::format(
+                    "our icon was not seen drawn within {} s; hiding without checking that it stays",
+                    toSeconds(kOwnIconWait)));
+                co_return;
+            }
+        } else {
             co_return;
         }
         // A cancelled sleep returns at once: asking again would spin without time passing.

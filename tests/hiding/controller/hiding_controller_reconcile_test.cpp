@@ -125,6 +125,36 @@ TEST_F(HidingControllerTest, RequestsDuringTheApplyQueueAndCheckThePauses) {
     EXPECT_EQ(passes().back(), "Accessibility revoked");
 }
 
+TEST_F(HidingControllerTest, APassInFlightKeepsNoControllerItsOwnerLetGo) {
+    struct Case {
+        const char* what;
+        bool gatesOwnIcon;
+    } cases[] = {
+        {"during the apply", false},
+        {"during the wait for the own icon", true},
+    };
+    for (const Case& c : cases) {
+        makeHiding();
+        mechanism->gatesApply = !c.gatesOwnIcon;
+        mechanism->gatesOwnIcon = c.gatesOwnIcon;
+        start();
+        controller->requestReconcile("first");
+        runUntilIdle();
+        ASSERT_TRUE(c.gatesOwnIcon ? mechanism->isOwnIconPending() : mechanism->isApplyPending()) << c.what;
+        const std::weak_ptr<HidingController> weak = controller;
+        controller.reset();
+        EXPECT_TRUE(weak.expired()) << c.what;
+        // The wait ends after the controller went: the pass finds nothing to go on with.
+        if (c.gatesOwnIcon) {
+            mechanism->answerPendingOwnIcon(OwnIconAnswer::drawn());
+        } else {
+            mechanism->finishApply(ApplyOutcome::applied(kTenth));
+        }
+        runUntilIdle();
+        EXPECT_EQ(mechanism->targets().size(), c.gatesOwnIcon ? 0u : 1u) << c.what;
+    }
+}
+
 TEST_F(HidingControllerTest, AChangeAskedForCountsAsRequestedForFifteenSeconds) {
     struct Case {
         Duration age;
