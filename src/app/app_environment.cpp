@@ -38,18 +38,22 @@
 #include "menubar/running_application_list.h"
 #include "menubar/screen_geometry.h"
 #include "menubar/system_item_units.h"
+#include "notifications/dock_reader.h"
 #include "notifications/notification_monitor.h"
 #include "notifications/notification_reactor.h"
+#include "notifications/notification_refresher.h"
 #include "notifications/notification_revealer.h"
 #include "opening/clock_assist.h"
 #include "opening/item_opener.h"
 #include "opening/open_strategy_store.h"
 #include "opening/opener_geometry.h"
 #include "opening/opener_strategies.h"
+#include "opening/reveal_lease.h"
 #include "panel/panel_coordinator.h"
 #include "panel/panel_view_model.h"
 #include "panel/views/reveal_hint.h"
 #include "personalise/icons/custom_icon_renderer.h"
+#include "personalise/icons/panel_picture_rules.h"
 #include "personalise/panel_rename_model.h"
 #include "pictures/bundle_glyph_provider.h"
 #include "pictures/capture_coordinator.h"
@@ -58,6 +62,7 @@
 #include "pictures/item_image_cache.h"
 #include "pictures/item_image_provider.h"
 #include "pictures/menu_bar_capturer.h"
+#include "platform/processes.h"
 #include "runtime/main_thread.h"
 #include "runtime/observation.h"
 #include "runtime/serial_queue.h"
@@ -329,6 +334,11 @@ void AppEnvironment::build() {
             std::move(requests));
         strategies->attach(opener_.get());
     }
+    // The pictures and the refresher hold back while the opener opens an icon.
+    const std::function<bool()> isOpenerBusy = [opener = std::weak_ptr<ItemOpener>(opener_)] {
+        auto held = opener.lock();
+        return held && held->isBusy();
+    };
     // 15. imageCache: ItemImageCache in its default folder (none without Application Support).
     imageCache_ = std::make_shared<ItemImageCache>(
         ItemImageCache::defaultDirectory(*platform.fileManager, *platform.fileSystem, *platform.bundles));
@@ -382,10 +392,7 @@ void AppEnvironment::build() {
         services.runJob = [capturer, runner](CaptureCoordinator::Job job) {
             return CaptureJobRunner::runJob(std::move(job), *capturer, runner);
         };
-        services.isOpenerBusy = [opener = std::weak_ptr<ItemOpener>(opener_)] {
-            auto held = opener.lock();
-            return held && held->isBusy();
-        };
+        services.isOpenerBusy = isOpenerBusy;
         services.isHidingApplying = [hiding = std::weak_ptr<HidingController>(hiding_)] {
             auto controller = hiding.lock();
             return controller && controller->isApplying();
@@ -418,6 +425,36 @@ void AppEnvironment::build() {
         services.ownFrames = [program = owner->context, geometry] {
             return BarContext::current(program->ownStatusItems(), *geometry).ownFrames();
         };
+        // Refresh Icons' grants are the controller's own; a gone controller grants nothing lasting.
+        services.allowTemporarily = [hiding = std::weak_ptr<HidingController>(hiding_)](
+                                        std::set<std::string> bundleIDs, Duration duration) {
+            auto controller = hiding.lock();
+            return controller ? controller->allowTemporarily(std::move(bundleIDs), {}, false, false, duration)
+                              : UUID::random();
+        };
+        services.showEverythingTemporarily =
+            [hiding = std::weak_ptr<HidingController>(hiding_)](Duration duration) {
+                auto controller = hiding.lock();
+                return controller ? controller->showEverythingTemporarily(false, false, duration)
+                                  : UUID::random();
+            };
+        services.endLease = [hiding = std::weak_ptr<HidingController>(hiding_)](const UUID& lease) {
+            if (auto controller = hiding.lock()) {
+                controller->endLease(lease);
+            }
+        };
+        services.waitUntilDrawn = [accessibility = platform.accessibility, workspace = platform.workspace](
+                                      std::set<pid_t> pids, Duration limit) {
+            return CaptureCoordinator::waitForDrawnItems(std::move(pids), limit, accessibility, workspace);
+        };
+        services.waitUntilShown = [windowList = platform.windowList, displays = platform.displays](
+                                      std::set<uint32_t> windowIDs, Duration limit) {
+            return CaptureCoordinator::waitForStatusWindows(std::move(windowIDs), limit, windowList,
+                                                            displays);
+        };
+        services.processExists = [processes = platform.processes](pid_t pid) {
+            return processes->probe(pid) != ProcessProbe::noSuchProcess;
+        };
         services.ownPID = ownPID;
         services.osMajorVersion = static_cast<int>(flags.major());
         services.captureSource = CaptureSource::forMajorVersion(services.osMajorVersion);
@@ -440,6 +477,8 @@ void AppEnvironment::build() {
         catalog_, barOrder_, platform.displays,
         {ownPID, platform.bundles->mainBundle().identifier().value_or(kDefaultOwnBundleID)},
         std::move(orderSources));
+    // The one renderer of the person's own pictures: the panel draws with it, the refresher asks it.
+    std::shared_ptr<CustomIconRenderer> iconRenderer;
     // 20. panel: PanelCoordinator with catalog, hiding, preferences, opener, sessions, barOrder, images.
     //     Below macOS 27 the divider reads whether the panel is open once it is attached to the program's
     //     `DividerNeighbours` (`attachPanel`), which holds it weakly.
@@ -460,8 +499,9 @@ void AppEnvironment::build() {
         model.barOrder = barOrder_;
         if (std::optional<std::string> icons =
                 ApplicationSupport::iconsFolder(*platform.fileSystem, ownBundleID)) {
-            model.renderer = std::make_shared<CustomIconRenderer>(platform.symbols, *icons, scale);
+            iconRenderer = std::make_shared<CustomIconRenderer>(platform.symbols, *icons, scale);
         }
+        model.renderer = iconRenderer;
         model.program = owner->context;
         model.workspace = platform.workspace;
         model.application = platform.application;
@@ -568,10 +608,10 @@ void AppEnvironment::build() {
     notificationServices.usesSeparatorMechanism = flags.usesSeparatorMechanism();
     notifications_ = std::make_shared<NotificationMonitor>(std::move(notificationServices));
     // 22. refresher: NotificationRefresher with preferences, catalog, hiding, opener, sessions, captures,
-    //     images and notifications.
+    //     images and notifications (below, with the revealer's questions).
     // 23. revealer: NotificationRevealer with preferences, catalog, running, hiding, opener, sessions,
-    //     captures, panel, refresher, images and the own pid. The opener, the captures and the refresher
-    //     are not built yet: they never make the bar busy. The chevron becomes its proxy host when it
+    //     captures, panel, refresher, images and the own pid. A run of the refresher and a Refresh Icons
+    //     make the bar busy; the opener does not yet. The chevron becomes its proxy host when it
     //     connects. Until the picture provider and the opener are built, a proxy has no picture (so
     //     below macOS 27 no showing begins) and a click on one opens nothing.
     const auto isPanelOpen = [panel = std::weak_ptr<PanelCoordinator>(panel_)] {
@@ -630,6 +670,85 @@ void AppEnvironment::build() {
     revealerServices.ownPID = ownPID;
     revealerServices.openItem = [opener = std::weak_ptr<ItemOpener>(opener_)](MenuBarItem item) {
         return openQuietly(opener, std::move(item));
+    };
+    // 22. refresher (built here, before the revealer, from the same questions): the revealer it holds
+    //     back is asked through this environment, none until it is built.
+    {
+        NotificationRefresher::Services services;
+        services.preferences = preferences_;
+        services.catalogApps = revealerServices.catalogApps;
+        services.itemCount = [catalog = std::weak_ptr<MenuBarCatalog>(catalog_)](const MenuBarItem& item) {
+            auto held = catalog.lock();
+            return held ? held->itemCount(item) : int64_t{1};
+        };
+        services.hidingState = revealerServices.hidingState;
+        services.isHidingApplying = revealerServices.isHidingApplying;
+        services.hiddenKeys = revealerServices.hiddenKeys;
+        services.allowlistInputs = revealerServices.allowlistInputs;
+        services.reveal = [weakHiding](std::set<std::string> keys, const std::string& label,
+                                       Duration duration) {
+            auto held = weakHiding.lock();
+            if (!held) {
+                return NotificationRefresher::Grant{};
+            }
+            RevealLease::Reveal reveal;
+            reveal.bundleIDs = std::move(keys);
+            auto lease =
+                std::make_shared<RevealLease>(held, std::move(reveal), label,
+                                              Logger("com.velmorn.ombrix", "notifications"), true, duration);
+            return NotificationRefresher::Grant{
+                [lease](Duration needed, Instant until) { (void)lease->ensureRemaining(needed, until); },
+                [lease](const std::string& reason) { lease->end(reason); }};
+        };
+        services.isOpenerBusy = isOpenerBusy;
+        services.sessions = sessions_;
+        services.captures = captures_;
+        services.cache = imageCache_;
+        services.isScreenCaptureGranted = notificationServices.isScreenCaptureGranted;
+        services.notificationState =
+            [monitor = std::weak_ptr<NotificationMonitor>(notifications_)](
+                const std::string& ownerID) -> std::optional<OwnerNotificationState> {
+            auto held = monitor.lock();
+            return held ? held->state(ownerID) : std::nullopt;
+        };
+        services.isDisplayMirrored = [displays = platform.displays] {
+            return DockReader::isDisplayMirrored(*displays);
+        };
+        services.drawsCapturedPicture = [iconRenderer, major = flags.major()](
+                                            const std::optional<IconChoice>& icon, PanelIconSource source) {
+            PanelPictureRules::Input input;
+            input.icon = icon;
+            input.iconSource = source;
+            input.hasCapturedGlyph = true;
+            input.screenRecordingGranted = true;
+            input.macOSMajorVersion = major;
+            const std::string value = icon ? icon->value.value_or("") : "";
+            if (icon && icon->kind == IconChoice::Kind::symbol) {
+                input.symbolExists = iconRenderer && iconRenderer->symbolExists(value);
+            }
+            // The renderer reads only bare stored names in the Icons folder, never a path.
+            if (icon && icon->kind == IconChoice::Kind::image) {
+                input.imageCopyExists = iconRenderer && iconRenderer->storedImage(value).has_value();
+            }
+            return PanelPictureRules::picture(input).kind == PanelPicture::Kind::capturedGlyph;
+        };
+        services.windows = platform.windows;
+        services.geometry = geometry;
+        services.mayShow = [environment] {
+            auto self = environment.lock();
+            return !self || !self->revealer_ || !self->revealer_->hasRevealingShowing();
+        };
+        services.majorVersion = static_cast<int>(flags.major());
+        refresher_ = std::make_shared<NotificationRefresher>(std::move(services));
+        refresherFollowsPanel_ = !flags.usesSeparatorMechanism();
+    }
+    revealerServices.isRefreshing = [refresher = std::weak_ptr<NotificationRefresher>(refresher_)] {
+        auto held = refresher.lock();
+        return held && held->isShowing();
+    };
+    revealerServices.isCapturing = [captures = std::weak_ptr<CaptureCoordinator>(captures_)] {
+        auto held = captures.lock();
+        return held && held->isRefreshing();
     };
     revealer_ = std::make_shared<NotificationRevealer>(std::move(revealerServices));
     // 24. reactor: NotificationReactor with preferences, hiding, panel, privacyGuard, notifications and

@@ -49,6 +49,7 @@ class MenuSessionMonitor;
 class ChevronRevealHost;
 class NotificationMonitor;
 class NotificationReactor;
+class NotificationRefresher;
 class NotificationRevealer;
 class ProxyHost;
 class OpenStrategyStore;
@@ -111,6 +112,7 @@ public:
     const std::shared_ptr<PanelCoordinator>& panel() const { return panel_; }
     const std::shared_ptr<NotificationMonitor>& notifications() const { return notifications_; }
     const std::shared_ptr<NotificationRevealer>& revealer() const { return revealer_; }
+    const std::shared_ptr<NotificationRefresher>& refresher() const { return refresher_; }
     const std::shared_ptr<NotificationReactor>& reactor() const { return reactor_; }
     // The chevron registers itself as the revealer's proxy host when it connects; held weakly.
     void setProxyHost(std::weak_ptr<ProxyHost> host);
@@ -152,11 +154,14 @@ private:
     std::shared_ptr<PanelCoordinator> panel_;
     std::shared_ptr<NotificationMonitor> notifications_;
     std::shared_ptr<ChevronRevealHost> chevronHost_;
+    std::shared_ptr<NotificationRefresher> refresher_;
     std::shared_ptr<NotificationRevealer> revealer_;
     std::shared_ptr<NotificationReactor> reactor_;
     Subscription bundleGlyphChanges_;
     Subscription notificationEvents_;
     Subscription shownChanges_;
+    std::vector<Subscription> panelOpenings_;
+    bool refresherFollowsPanel_ = false;
     bool isPreparedForUpdate_ = false;
     std::optional<TaskHandle> updateDeadline_;
     Subscription updateSuspensionEnded_;

@@ -63,6 +63,7 @@
 #include "runtime/observation.h"
 #include "runtime/subscription.h"
 #include "runtime/task.h"
+#include "runtime/uuid.h"
 
 namespace ombrix {
 
@@ -175,6 +176,18 @@ public:
         std::function<bool()> isHidingEngaged;
         // The frames of the program's own chevron and divider that are present now.
         std::function<std::vector<Rect>()> ownFrames;
+        // Refresh Icons shows hidden icons through grants of the hiding controller, each withdrawn by
+        // its identifier (without them nothing is revealed): the apps with the given bundle
+        // identifiers, or every icon, for a duration.
+        std::function<UUID(std::set<std::string> bundleIDs, Duration duration)> allowTemporarily;
+        std::function<UUID(Duration duration)> showEverythingTemporarily;
+        std::function<void(const UUID& lease)> endLease;
+        // The waits for revealed icons: until every given process has an icon drawn, or every given
+        // status window shows, and two readings agree; false at the limit. Empty: false at once.
+        std::function<Task<bool>(std::set<pid_t> pids, Duration limit)> waitUntilDrawn;
+        std::function<Task<bool>(std::set<uint32_t> windowIDs, Duration limit)> waitUntilShown;
+        // Whether a process exists, also when it belongs to another user; empty: every process does.
+        std::function<bool(pid_t pid)> processExists;
         pid_t ownPID = 0;
         int osMajorVersion = 27;
         CaptureSource captureSource = CaptureSource::menubarWindow();
@@ -287,6 +300,35 @@ public:
     // `drawnAt`. Cancelling the task before its capture starts takes no picture.
     Task<void> captureOpenedItem(MenuBarItem item, std::optional<Instant> drawnAt, bool isSystemItem);
 
+    // -- Refresh Icons and pictures for a notification --
+    // Every grant of a refresh lasts this long; the revealed icons are waited for at most the draw
+    // wait; a drawn icon is pictured no sooner than the drawn settle after it was first seen drawn, and
+    // every run of one revealed app settles that long; icons all revealed at once settle less.
+    static constexpr Duration kRefreshLease = std::chrono::seconds(4);
+    static constexpr Duration kRefreshDrawWait = std::chrono::milliseconds(1500);
+    static constexpr Duration kRefreshHiddenSettle = std::chrono::milliseconds(300);
+    // The person's "Refresh Icons": pictures the drawn icons, then shows the hidden ones for a moment
+    // where the source needs it (one app at a time on the bar window source, everything at once on
+    // macOS 26, nothing where hidden status windows can be pictured) and pictures them. The number of
+    // pictures stored; 0 at once while stopped, without Screen Recording or while a refresh runs.
+    // Stopping the coordinator ends the refresh before its next reveal; it holds one grant at most.
+    Task<int> refreshIcons();
+
+    // What a picture for a notification found: every icon's process was drawn and still within the
+    // draw wait, and the run stored as many pictures as it was handed icons. Both false when nothing
+    // was attempted.
+    struct NotificationCapture {
+        bool drawn = false;
+        bool complete = false;
+
+        bool operator==(const NotificationCapture&) const = default;
+    };
+    // Pictures `items`, which a notification showing or the refresher made visible, once drawn (bar
+    // window source only; never reveals anything itself). Leaves out the program's own icons and icons
+    // a run already covers. `stillWanted` is asked after the job: false drops the pictures.
+    Task<NotificationCapture> captureForNotification(std::vector<MenuBarItem> items,
+                                                     std::function<bool()> stillWanted);
+
     // -- Automatic capture --
     static constexpr Duration kRenewalAge = std::chrono::hours(6);
     static constexpr Duration kBackOffBase = std::chrono::minutes(10);
@@ -326,6 +368,12 @@ private:
     // Makes the newest wait (releasing an older one with false) and races `capture` against the limit.
     std::shared_ptr<ResumeOnce<bool>> startBeforeHidingWait(Continuation<bool> continuation,
                                                             Task<int> capture);
+    // The two paths of Refresh Icons after the cache loaded; the number of pictures stored.
+    Task<int> refreshBarWindow();
+    Task<int> refreshStatusWindows(bool capturesHidden);
+    // The snapshot's items whose process is not the program's own and still exists.
+    std::vector<MenuBarItem> liveItems(const MenuBarSnapshot& snapshot) const;
+    Task<bool> waitDrawn(std::set<pid_t> pids, Duration limit) const;
     static Task<void> automaticPass(std::shared_ptr<CaptureCoordinator> self, std::vector<MenuBarItem> items);
     static std::set<std::string> lowercasedKeys(const std::set<std::string>& keys);
     // The stored glyph when it still belongs to the item: an "idx:" key needs the fingerprint it was

@@ -89,6 +89,9 @@ public:
         services.ownPID = world->ownPID();
         services.osMajorVersion = major;
         services.captureSource = source;
+        if (extendServices) {
+            extendServices(services);
+        }
         coordinator = CaptureCoordinator::make(std::move(services));
         weather = pidOf("com.example.weather");
         notes = pidOf("com.example.notes");
@@ -170,6 +173,8 @@ public:
         permissionChanges.set(permissionChanges.peek() + 1);
     }
 
+    // Set before `make`: what a test adds to the coordinator's services.
+    std::function<void(CaptureCoordinator::Services&)> extendServices;
     bool granted = true;
     Observable<int> permissionChanges{0};
     bool openerBusy = false;
