@@ -601,6 +601,7 @@ void AppEnvironment::build() {
         auto held = sessions.lock();
         return held && held->isOwnMenuTracking();
     };
+    revealerServices.sessions = sessions_;
     revealerServices.proxyHost = [host = chevronHost_]() -> std::shared_ptr<RevealProxyHost> {
         return host->hasHost() ? host : nullptr;
     };
