@@ -11,6 +11,8 @@
 
 #include "hiding/controller/hiding_controller.h"
 #include "hiding/hiding_mechanism.h"
+#include "menubar/menu_session_monitor.h"
+#include "menubar/program_context.h"
 #include "pictures/captured_image_provider.h"
 #include "pictures/item_image_cache.h"
 #include "pictures/item_image_provider.h"
@@ -88,6 +90,19 @@ public:
             if (withController) {
                 services.hiding = makeController();
             }
+            MenuSessionMonitor::WindowServices windows;
+            windows.windowList = platform.windowList;
+            windows.workspace = platform.workspace;
+            windows.codeSignatures = platform.codeSignatures;
+            windows.geometry = services.geometry;
+            windows.program = std::make_shared<ProgramContext>();
+            windows.ownPID = world->ownPID();
+            windows.flags = OSVersionFlags(world->version());
+            sessions = std::make_shared<MenuSessionMonitor>(
+                MenuSessionMonitor::Environment{platform.distributedNotifications, platform.menus},
+                std::move(windows));
+            sessions->start();
+            services.sessions = sessions;
         };
         make(builder ? *builder : apps(major));
         catalog.set({worldApp(kMail), worldApp(kChat), worldApp(kNotes)});
@@ -191,6 +206,7 @@ public:
     std::shared_ptr<RevealerBarReads> barReads;
     bool withController = false;
     std::shared_ptr<HidingController> controller;
+    std::shared_ptr<MenuSessionMonitor> sessions;
     std::vector<std::string> opened;
     std::optional<Continuation<bool>> pendingOpen;
 };

@@ -358,5 +358,35 @@ TEST_F(ShowingRevealTest, AShownIconEndsEarlyWhenTheChevronOrTheIconLeavesTheBar
     }
 }
 
+TEST_F(ShowingRevealTest, OnlyAMenuOfTheAppPlacedAtItsIconHoldsTheShowing) {
+    struct Case {
+        const char* name;
+        std::optional<Rect> menuFrame;  // none: under the icon, as menus open
+        bool isTheShowingsMenu;
+    };
+    const Case cases[] = {
+        {"a menu at the icon", std::nullopt, true},
+        {"a menu far from the bar", Rect(300, 400, 200, 150), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeReveals();
+        SimMenuBehaviour behaviour;
+        behaviour.frame = c.menuFrame;
+        ASSERT_TRUE(world->setMenuBehaviour(revealMailItem(), behaviour));
+        const std::shared_ptr<Showing> showing = request(kMail);
+        advanceUntil([&] { return showing->phase == Phase::shown; });
+        ASSERT_TRUE(showing->iconFrame);
+        world->click(showing->iconFrame->center());
+        world->movePointer(Point{700, 500});
+        advance(seconds(1));
+        EXPECT_EQ(showing->menu.has_value(), c.isTheShowingsMenu);
+        // Well past its time the app's own menu still holds it; any other menu holds it only 10 s.
+        advanceTo(*showing->drawnAt + seconds(45));
+        EXPECT_EQ(showing->isFinished, !c.isTheShowingsMenu);
+        EXPECT_EQ(revealer->counts().held.contains("a menu of the app is open"), c.isTheShowingsMenu);
+    }
+}
+
 }  // namespace
 }  // namespace ombrix::testing
