@@ -606,7 +606,8 @@ void AppEnvironment::build() {
     };
     notificationServices.readingFrom(platform);
     notificationServices.usesSeparatorMechanism = flags.usesSeparatorMechanism();
-    notifications_ = std::make_shared<NotificationMonitor>(std::move(notificationServices));
+    // A copy: the revealer and the reactor below read the same catalog and hiding state through it.
+    notifications_ = std::make_shared<NotificationMonitor>(notificationServices);
     // 22. refresher: NotificationRefresher with preferences, catalog, hiding, opener, sessions, captures,
     //     images and notifications (below, with the revealer's questions).
     // 23. revealer: NotificationRevealer with preferences, catalog, running, hiding, opener, sessions,
@@ -642,10 +643,13 @@ void AppEnvironment::build() {
         auto held = sessions.lock();
         return held && held->isOwnMenuTracking();
     };
+    revealerServices.sessions = sessions_;
     revealerServices.proxyHost = [host = chevronHost_]() -> std::shared_ptr<RevealProxyHost> {
         return host->hasHost() ? host : nullptr;
     };
     revealerServices.usesSeparatorMechanism = flags.usesSeparatorMechanism();
+    // The pictures a proxy beside the chevron shows.
+    revealerServices.images = images_;
     const auto barContext = [program = owner->context, geometry] {
         return BarContext::current(program->ownStatusItems(), *geometry);
     };

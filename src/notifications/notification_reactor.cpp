@@ -268,13 +268,30 @@ ReactionContext::StopReason NotificationReactor::reasonToStop(const std::string&
 
 void NotificationReactor::didReact(const std::string& ownerID) {
     const double now = uptimeNow();
+    beforeReaction_[unicode::lowercased(ownerID)] = history(ownerID);
     histories_[unicode::lowercased(ownerID)] = history(ownerID).recordingReaction(now, RevealLimits{});
     updatePrivacyDemand(configInForce());
 }
 
 void NotificationReactor::showingDidEnd(const std::string& ownerID) {
     const double now = uptimeNow();
+    beforeReaction_.erase(unicode::lowercased(ownerID));
     histories_[unicode::lowercased(ownerID)] = history(ownerID).endingShowing(now, RevealLimits{});
+    updatePrivacyDemand(configInForce());
+}
+
+void NotificationReactor::showingNeverShown(const std::string& ownerID) {
+    // The reaction still counts towards the hourly limit; only its cooldown is taken back.
+    const std::string key = unicode::lowercased(ownerID);
+    const auto before = beforeReaction_.find(key);
+    if (before != beforeReaction_.end()) {
+        ReactionHistory restored = history(ownerID);
+        restored.cooldownLevel = before->second.cooldownLevel;
+        restored.cooldownUntil = before->second.cooldownUntil;
+        restored.lastEndedAt = before->second.lastEndedAt;
+        histories_[key] = std::move(restored);
+        beforeReaction_.erase(before);
+    }
     updatePrivacyDemand(configInForce());
 }
 

@@ -84,6 +84,7 @@ public:
     ReactionContext::StopReason reasonToStop(const std::string& ownerID) override;
     void didReact(const std::string& ownerID) override;
     void showingDidEnd(const std::string& ownerID) override;
+    void showingNeverShown(const std::string& ownerID) override;
 
     // What the reactor knows of the owner now; the open panel counts as quiet only when `includesPanel`.
     ReactionContext context(const std::string& ownerID, bool includesPanel = true);
@@ -114,6 +115,9 @@ private:
     Services services_;
     Logger log_{"com.velmorn.ombrix", "notifications"};
     std::map<std::string, ReactionHistory> histories_;
+    // Each app's history as it was before its running showing's reaction, to take that reaction back
+    // when the showing was never seen.
+    std::map<std::string, ReactionHistory> beforeReaction_;
     // Events waiting for their turn, oldest first, and the task that works through them.
     std::deque<std::pair<std::string, BadgeEvent>> queue_;
     TaskHandle queueTask_;

@@ -41,6 +41,10 @@ public:
     virtual void didReact(const std::string& ownerID) = 0;
     // Told when a showing that had begun ends.
     virtual void showingDidEnd(const std::string& ownerID) = 0;
+    // Told instead of `showingDidEnd` when a showing that had begun ends without its app ever being seen
+    // (a proxy the chevron never drew): the person saw nothing, so its reaction starts or raises no
+    // cooldown. A policy that keeps no history has nothing to take back.
+    virtual void showingNeverShown(const std::string& ownerID) { (void)ownerID; }
 };
 
 }  // namespace ombrix

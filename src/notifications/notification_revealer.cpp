@@ -351,7 +351,12 @@ void NotificationRevealer::finish(const std::shared_ptr<Showing>& showing, const
     }
     if (showing->didStart) {
         if (auto policy = policy_.lock()) {
-            policy->showingDidEnd(showing->ownerID);
+            // A proxy the chevron never drew showed the person nothing: no cooldown for it.
+            if (services_.usesSeparatorMechanism && !showing->drawnAt) {
+                policy->showingNeverShown(showing->ownerID);
+            } else {
+                policy->showingDidEnd(showing->ownerID);
+            }
         }
     }
     if (showing->drawnAt &&

@@ -164,6 +164,8 @@ public:
         std::function<bool()> isPanelOpen;
         // A menu of the program itself is being tracked.
         std::function<bool()> isOwnMenuTracking;
+        // The menus and windows of other apps, for the menu of a shown app; none sees no menu.
+        std::shared_ptr<MenuSessionMonitor> sessions;
         // Observed: the opener is opening an icon.
         std::function<bool()> isOpenerBusy;
         // The refresher shows an app to picture it.
@@ -319,6 +321,61 @@ public:
     // Why a begun showing must end now: its app is no longer hidden, quit, or would show the apps
     // outside Applications; none when it may go on.
     std::optional<std::string> reasonToEnd(const Showing& showing) const;
+
+    // ---- watching a begun showing until its end
+    // The reveal watch reads the bar this often, and waits this long after the first draw for the icon
+    // to settle, and this long after the lease took effect before a missing icon counts.
+    static constexpr Duration kRevealPoll = milliseconds(30);
+    static constexpr Duration kSettleAfterDraw = seconds(1);
+    static constexpr Duration kMissingAfterApplied = milliseconds(1500);
+    // The watch gives up this long after the first draw, after the lease took effect, or after the
+    // lease was registered, whichever applies first.
+    static constexpr Duration kJudgeAfterDraw = seconds(2);
+    static constexpr Duration kJudgeAfterApplied = milliseconds(2500);
+    static constexpr Duration kJudgeAfterLease = seconds(5);
+    // Good readings that judge a settled icon, and complete readings without it that judge it missing.
+    static constexpr int kGoodReads = 3;
+    static constexpr int kMissingReads = 3;
+    // While shown, the lease keeps at least this much time, renewed up to a full lease.
+    static constexpr Duration kLeaseMargin = seconds(5);
+    // No showing lasts longer than its seconds plus the longest lengthening, the longest menu hold and
+    // the pointer's hold after its first draw.
+    static constexpr double kLongestBeyondSeconds = 120 + 600 + 10;
+    // Complete reads in a row without the chevron, or without the app's icon, that end a shown icon;
+    // passes in a row without room that end a proxy.
+    static constexpr int kReadsWithoutChevron = 3;
+    static constexpr int kReadsWithoutIcon = 3;
+    static constexpr int kPassesWithoutRoom = 3;
+    static constexpr const char* kLongest = "the longest a showing may last";
+    static constexpr const char* kLeaseRanOut = "its lease ran out";
+    static constexpr const char* kCancelled = "cancelled";
+    static constexpr const char* kNeverDrawn = "never drawn";
+    static constexpr const char* kIconWent = "its icon went";
+    static constexpr const char* kNoRoom = "no room beside the chevron";
+    static constexpr const char* kOutOfView = "the chevron stayed out of view";
+
+    // From macOS 27: follows the bar after the reveal until the icon is judged; the outcome.
+    Task<RevealOutcome> watchReveal(std::shared_ptr<Showing> showing);
+    // Acts on the outcome: a shown icon is held until its end; any other is counted and ended.
+    Task<void> judge(std::shared_ptr<Showing> showing, RevealOutcome outcome);
+    // Keeps a shown icon revealed and answers why it must end.
+    Task<std::string> holdReveal(std::shared_ptr<Showing> showing);
+    // One step of following the shown app's menu: it opened at the icon, or it closed.
+    Task<void> watchMenu(std::shared_ptr<Showing> showing);
+    // What holds a shown icon once its time is over; `now` in monotonic seconds.
+    HoldInputs holdInputs(const Showing& showing, double now) const;
+    // What holds a showing of either kind, with whether the pointer is near it; no menu of the app.
+    HoldInputs commonHoldInputs(const Showing& showing, double now, bool pointerNear) const;
+    // The pointer is in a menu bar, or just around and below the shown icon.
+    bool pointerIsNearIcon(const Showing& showing) const;
+    // Below macOS 27: waits for the proxy to be drawn, ends it without room or when it pushed a visible
+    // icon out, and holds it until its end.
+    Task<void> watchProxy(std::shared_ptr<Showing> showing);
+    // The shared hold of a showing whose schedule started, at monotonic `now`: winds it down when the
+    // policy asks, holds it while `inputs` hold it once its time is over; the end reason after the
+    // second verdict to end in a row (`endPending` carries the first), none while it goes on.
+    std::optional<std::string> holdStep(Showing& showing, double now, bool& endPending,
+                                        const std::function<HoldInputs()>& inputs);
     // The app's showing was judged not shown: once twice, the reactor leaves the app alone until the
     // displays change.
     void countFailure(const std::string& ownerID);

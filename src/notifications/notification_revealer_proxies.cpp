@@ -102,23 +102,14 @@ bool NotificationRevealer::roomIsTaken(Showing& showing) {
 
 HoldInputs NotificationRevealer::proxyHoldInputs(const Showing& showing, double now) const {
     const auto holds = [](const std::function<bool()>& fact) { return fact && fact(); };
-    HoldInputs inputs;
-    inputs.hasAppMenu = showing.clicked && holds(services_.isOpenerBusy);
-    inputs.panelOpen = holds(services_.isPanelOpen);
     const std::shared_ptr<RevealProxyHost> chevron = host();
     const std::optional<Rect> frame = chevron ? chevron->proxyScreenFrame(showing.key) : std::nullopt;
-    if (frame && !frame->isNull()) {
-        inputs.pointerNear = frame->insetBy(-kProxyFrameSlack, -kProxyFrameSlack).contains(pointerLocation());
-    } else {
-        inputs.pointerNear = pointerIsNearProxy(showing);
-    }
-    inputs.buttonDown =
-        inputs.pointerNear && services_.windows && services_.windows->pressedMouseButtons() != 0;
-    inputs.otherMenu = holds(services_.isOwnMenuTracking);
-    if (showing.lastOtherHold) {
-        inputs.sinceOtherHold = now - *showing.lastOtherHold;
-    }
-    inputs.isUrgent = showing.windDown && showing.windDown->isUrgent;
+    const bool pointerNear =
+        frame && !frame->isNull()
+            ? frame->insetBy(-kProxyFrameSlack, -kProxyFrameSlack).contains(pointerLocation())
+            : pointerIsNearProxy(showing);
+    HoldInputs inputs = commonHoldInputs(showing, now, pointerNear);
+    inputs.hasAppMenu = showing.clicked && holds(services_.isOpenerBusy);
     return inputs;
 }
 

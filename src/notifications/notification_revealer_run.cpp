@@ -21,13 +21,6 @@ bool isOutsideApplications(InstallLocation location) {
            location == InstallLocation::outside || location == InstallLocation::unknown;
 }
 
-// What keeps a lease alive while the watch runs: at least this much left, else renewed up to a full one.
-constexpr Duration kLeaseMargin = seconds(5);
-// A proxy not drawn this long after its request stays out of view.
-constexpr const char* kOutOfView = "the chevron stayed out of view";
-constexpr const char* kLeaseRanOut = "its lease ran out";
-constexpr const char* kNeverDrawn = "never drawn";
-
 }  // namespace
 
 Task<void> NotificationRevealer::run(std::shared_ptr<Showing> showing) {
@@ -301,63 +294,17 @@ void NotificationRevealer::markDrawn(const std::shared_ptr<Showing>& showing) {
         RevealSchedule{uptime, static_cast<double>(showing->seconds), uptime + showing->seconds};
 }
 
-// The plain watch of a begun showing: it goes on while it may, notes its icon or proxy drawn, and ends
-// once its time is over.
+// After the begin: below macOS 27 the proxy's watch; from 27 the reveal's watch and its judgement.
 Task<void> NotificationRevealer::watchShowing(std::shared_ptr<Showing> showing) {
-    while (true) {
-        if (co_await isCancelled() || showing->isFinished) {
-            co_return;
-        }
-        if (std::optional<std::string> reason = reasonToEnd(*showing)) {
-            ++counts_.endedEarly[*reason];
-            co_await end(showing, kEndedEarly);
-            co_return;
-        }
-        if (services_.usesSeparatorMechanism) {
-            if (proxyFrame(*showing)) {
-                if (!showing->drawnAt) {
-                    markDrawn(showing);
-                    showing->phase = Phase::shown;
-                    ++counts_.shown;
-                    log_.info("{}: shown", showing->label);
-                }
-                if (roomIsTaken(*showing)) {
-                    countFailure(showing->ownerID);
-                    ++counts_.notShown[kIconPushed];
-                    log_.info("{}: not shown, {}", showing->label, kIconPushed);
-                    co_await end(showing, "not shown");
-                    co_return;
-                }
-            } else if (!showing->drawnAt && now() >= showing->requestedAt + kLongestWait) {
-                ++counts_.dropped[kOutOfView];
-                co_await end(showing, kEndedEarly);
-                co_return;
-            }
-        } else {
-            const std::shared_ptr<RevealLease>& lease = showing->lease;
-            if (!lease || !lease->isActive() || lease->isExpired()) {
-                co_await end(showing, kLeaseRanOut);
-                co_return;
-            }
-            if (!showing->drawnAt && leaseIsInForce(*showing)) {
-                markDrawn(showing);
-                showing->phase = Phase::shown;
-            } else if (!showing->drawnAt && showing->leasedAt &&
-                       now() >= *showing->leasedAt + kLeaseDuration) {
-                co_await end(showing, kNeverDrawn);
-                co_return;
-            }
-            if (!lease->ensureRemaining(kLeaseMargin, now() + kLeaseDuration)) {
-                co_await end(showing, kLeaseRanOut);
-                co_return;
-            }
-        }
-        if (showing->schedule && uptimeNow() >= showing->schedule->until) {
-            co_await end(showing, kTimeIsOver);
-            co_return;
-        }
-        (void)co_await sleepFor(kPoll);
+    if (services_.usesSeparatorMechanism) {
+        co_await watchProxy(std::move(showing));
+        co_return;
     }
+    const RevealOutcome outcome = co_await watchReveal(showing);
+    if (co_await isCancelled() || showing->isFinished) {
+        co_return;
+    }
+    co_await judge(std::move(showing), outcome);
 }
 
 Task<void> NotificationRevealer::end(std::shared_ptr<Showing> showing, std::string reason) {

@@ -141,11 +141,16 @@ std::vector<std::pair<SimItemID, Rect>> SimAXTree::agentIconsLocked(
     if (&display == &model_.displays.barDisplayLocked()) {
         for (const auto& [id, item] : model_.items.all) {
             // While a restriction governs the bar the agent leaves the icons it withholds out.
+            // An icon it has no room for goes into the overflow menu instead.
             if (item.visible && item.isLaidOut && item.isOnScreen &&
-                !model_.restriction.withholdsLocked(item)) {
+                !model_.restriction.withholdsLocked(item) && !overflowed.contains(id)) {
                 Rect frame = item.frame.offsetBy(-model_.windows.unsettledOffsetLocked(item), 0);
                 if (auto offset = wrapperOffsets.find(id); offset != wrapperOffsets.end()) {
                     frame = frame.offsetBy(offset->second.x, offset->second.y);
+                }
+                // A squashed icon keeps its right edge, as the bar is laid out from the right.
+                if (auto width = wrapperWidths.find(id); width != wrapperWidths.end()) {
+                    frame = Rect(frame.maxX() - width->second, frame.minY(), width->second, frame.height());
                 }
                 icons.emplace_back(id, frame);
             }
@@ -422,7 +427,7 @@ AXCopyResult SimAXTree::attributeLocked(const Node& node, const std::string& att
                 AXArray children;
                 bool full = false;
                 if (display == &model_.displays.barDisplayLocked()) {
-                    full = overflowButtonFrame.has_value();
+                    full = overflowButtonFrame.has_value() || !overflowed.empty();
                     for (const auto& [id, item] : model_.items.all) {
                         full =
                             full || (item.visible && item.isLaidOut && !item.isOnScreen && !item.fixedRank);

@@ -135,6 +135,10 @@ public:
     // icons even while every icon fits.
     std::map<SimItemID, Point> wrapperOffsets;
     std::optional<Rect> overflowButtonFrame;
+    // Icons the 27 agent has no room for: left out of its list, with the overflow button shown; and icons
+    // it draws squashed to a width.
+    std::set<SimItemID> overflowed;
+    std::map<SimItemID, double> wrapperWidths;
     // Processes, by bundle identifier, whose observers cannot be made, with the error they answer.
     std::map<std::string, AXError> observerCreationFaults;
     // Notifications a process refuses to register, by bundle identifier, whether on its windows (else on

@@ -518,6 +518,26 @@ void SimWorld::setOverflowButtonFrame(std::optional<Rect> frame) {
     model_->ax.overflowButtonFrame = frame;
 }
 
+void SimWorld::setItemInOverflow(SimItemID item, bool inOverflow) {
+    SimModel::Transaction tx(*model_);
+    if (inOverflow) {
+        model_->ax.overflowed.insert(item);
+    } else {
+        model_->ax.overflowed.erase(item);
+    }
+    model_->ax.agentLayoutChangedLocked();
+}
+
+void SimWorld::setWrapperWidth(SimItemID item, std::optional<double> width) {
+    SimModel::Transaction tx(*model_);
+    if (width) {
+        model_->ax.wrapperWidths[item] = *width;
+    } else {
+        model_->ax.wrapperWidths.erase(item);
+    }
+    model_->ax.agentLayoutChangedLocked();
+}
+
 void SimWorld::setObserverCreationFault(const std::string& bundleIdentifier, std::optional<AXError> error) {
     SimModel::Transaction tx(*model_);
     if (error) {

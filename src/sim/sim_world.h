@@ -395,6 +395,12 @@ public:
     // On 27, the agent shows its overflow button at `frame` on the main bar, among the icons, whether or
     // not the bar is full; none puts it back where and when the bar's fullness puts it.
     void setOverflowButtonFrame(std::optional<Rect> frame);
+    // On 27, the agent has no room for `item` (a bar full after a revealed app came in): it leaves the icon
+    // out of its list and shows its overflow button « »; false puts it back. The chevron too.
+    void setItemInOverflow(SimItemID item, bool inOverflow);
+    // On 27, the agent draws `item` squashed to `width` points, as it does when the bar is nearly full;
+    // none draws it at its own width again.
+    void setWrapperWidth(SimItemID item, std::optional<double> width);
     // Observers of processes with this bundle identifier cannot be made (`error`) from now on; none lets
     // them be made again.
     void setObserverCreationFault(const std::string& bundleIdentifier, std::optional<AXError> error);

@@ -313,6 +313,24 @@ TEST_F(ReactorTest, OwnerIdsInAnyLetterCaseShareOneHistory) {
     EXPECT_TRUE(history.cooldownUntil.has_value());
 }
 
+TEST_F(ReactorTest, AShowingNeverSeenTakesItsCooldownBackButStillCountsTowardsTheHour) {
+    make();
+    start();
+    // A first showing ended: its cooldown runs; a second one soon after would raise the level.
+    reactor->didReact(kMail);
+    reactor->showingDidEnd(kMail);
+    const ReactionHistory before = reactor->history(kMail);
+    advance(seconds(120));
+    reactor->didReact(kMail);
+    ASSERT_EQ(reactor->history(kMail).cooldownLevel, before.cooldownLevel + 1);
+    reactor->showingNeverShown(kMail);
+    const ReactionHistory after = reactor->history(kMail);
+    EXPECT_EQ(after.cooldownLevel, before.cooldownLevel);
+    EXPECT_EQ(after.cooldownUntil, before.cooldownUntil);
+    EXPECT_EQ(after.lastEndedAt, before.lastEndedAt);
+    EXPECT_EQ(after.reactionTimes.size(), 2u);
+}
+
 TEST_F(ReactorTest, ThePrivacyGuardWatchesWhileAShowingCouldStartOrRuns) {
     make();
     start();

@@ -272,6 +272,37 @@ TEST_F(SimAccessibilityTest, OneWrapperOfThe27AgentFailsWhileItsNeighboursAnswer
     EXPECT_EQ(ax_->copyAttributeValue(wrappers[0], AXAttribute::children).error, AXError::failure);
 }
 
+TEST_F(SimAccessibilityTest, The27AgentLeavesAnIconWithoutRoomOutForItsOverflowButtonOrSquashesIt) {
+    build(WorldBuilder().version(27, 0).display(1440, 900).app(AppBuilder("com.example.a", "A").items(1)));
+    const SimItemID item = *world_->findItem(*world_->pidOf("A"), "Item-0");
+    const auto bar = [&] {
+        AXCopyResult windows = ax_->copyAttributeValue(app("com.apple.MenuBarAgent"), AXAttribute::windows);
+        return children(*windows.value->asArray()->at(0).asElement());
+    };
+    const auto role = [&](AXUIElement wrapper) {
+        return ax_->copyAttributeValue(wrapper, AXAttribute::role).value;
+    };
+    ASSERT_EQ(bar().size(), 3u);
+    Size drawn = *ax_->copyAttributeValue(bar()[0], AXAttribute::size).value->asValue()->size();
+    const Point at = *ax_->copyAttributeValue(bar()[0], AXAttribute::position).value->asValue()->point();
+
+    world_->setItemInOverflow(item, true);
+    std::vector<AXUIElement> full = bar();
+    // The overflow button first, then Control Center and the clock.
+    ASSERT_EQ(full.size(), 3u);
+    EXPECT_EQ(role(full[0]), AXObject(AXRole::button));
+    EXPECT_TRUE(children(full[0]).empty());
+    world_->setItemInOverflow(item, false);
+    ASSERT_EQ(bar().size(), 3u);
+    EXPECT_NE(role(bar()[0]), AXObject(AXRole::button));
+
+    world_->setWrapperWidth(item, 4);
+    EXPECT_EQ(ax_->copyAttributeValue(bar()[0], AXAttribute::size).value->asValue()->size()->width, 4);
+    // Squashed from the left: its right edge stays.
+    EXPECT_EQ(ax_->copyAttributeValue(bar()[0], AXAttribute::position).value->asValue()->point()->x,
+              at.x + drawn.width - 4);
+}
+
 TEST_F(SimAccessibilityTest, OnEveryOtherBarThe27AgentRepeatsOnlyTheSystemItems) {
     build(WorldBuilder()
               .version(27, 0)

@@ -1,0 +1,151 @@
+// How soon a person sees a hidden app after its Dock badge rose: the whole program on a Mac of 4, 10 and
+// 20 apps hiding one badge app that shows itself in the menu bar on a notification, measured in virtual
+// time from the badge change to the app's icon judged shown (macOS 27) or its proxy drawn beside the
+// chevron (macOS 26). The floor is what the design makes it wait: the Dock poll's pace (the wait for its
+// next read, measured), the showing's 1 s quiet wait after its request and, on 27, the judgement's settle
+// time and readings.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/app_delegate.h"
+#include "app/app_environment.h"
+#include "app/app_process.h"
+#include "app/ombrix_main.h"
+#include "config/preferences.h"
+#include "menubar/os_version_flags.h"
+#include "menubar/program_context.h"
+#include "notifications/notification_revealer.h"
+#include "render/render_setup.h"
+#include "runtime/files.h"
+#include "runtime/virtual_runtime.h"
+#include "sim/sim_scenario.h"
+#include "sim/sim_world.h"
+
+namespace {
+
+using ombrix::seconds;
+
+constexpr const char* kBadgeApp = "com.example.badger";
+// The program's launch and its first readings of the Dock settle before the badge changes.
+constexpr ombrix::Duration kSettle = seconds(12);
+// Past this the reaction counts as failed.
+constexpr ombrix::Duration kGiveUp = seconds(30);
+constexpr ombrix::Duration kStep = ombrix::milliseconds(10);
+
+// A showing begins no sooner than this after its request.
+constexpr double kQuietWaitMs = 1000;
+// On 27, a drawn icon settles this long before the judgement's good readings, taken this often; the
+// judgement needs three of them.
+constexpr double kSettleMs = 1000;
+constexpr double kReadingMs = 30;
+constexpr double kReadings = 3;
+
+// Past the monitor's next read of the Dock, which its poll pace sets (every 2 s with the panel closed) and
+// each run measures, from the badge change to the showing's request.
+double mandatedMs(int major) {
+    const double judgement = major >= 27 ? kSettleMs + (kReadings - 1) * kReadingMs : 0;
+    return kQuietWaitMs + judgement;
+}
+
+ombrix::SimScenario badgeMac(int major, int apps) {
+    ombrix::SimScenario scenario;
+    scenario.version = ombrix::OSVersion{major, 0, 0};
+    ombrix::SimDisplaySpec display;
+    display.size = ombrix::Size{2560, 1440};
+    scenario.displays.push_back(display);
+    for (int i = 0; i < apps; ++i) {
+        ombrix::SimAppSpec app;
+        app.bundleIdentifier = "com.example.app" + std::to_string(i);
+        app.name = "App" + std::to_string(i);
+        app.kind = ombrix::SimAppKind::agent;
+        ombrix::SimItemSpec item;
+        item.picture.symbol = "circle";
+        app.items.push_back(item);
+        scenario.apps.push_back(app);
+    }
+    ombrix::SimAppSpec badger;
+    badger.bundleIdentifier = kBadgeApp;
+    badger.name = "Badger";
+    badger.kind = ombrix::SimAppKind::regular;
+    ombrix::SimItemSpec item;
+    item.picture.symbol = "bell";
+    badger.items.push_back(item);
+    scenario.apps.push_back(badger);
+    return scenario;
+}
+
+void BM_NotificationReaction(benchmark::State& state) {
+    const int major = static_cast<int>(state.range(0));
+    const int apps = static_cast<int>(state.range(1));
+    ombrix::render::initialize();
+    double reactionMs = 0;
+    double pollWaitMs = 0;
+    for (auto _ : state) {
+        ombrix::TemporaryFolder home("ombrix-bench");
+        ombrix::VirtualRuntime runtime;
+        auto world = ombrix::SimWorld::make(badgeMac(major, apps), home.path());
+        const ombrix::Platform platform = world->platform();
+        const ombrix::OSVersionFlags flags = ombrix::OSVersionFlags::of(*platform.operatingSystem);
+        {
+            // The person hides Badger and chose to see it in the menu bar on a notification.
+            ombrix::Preferences preferences(platform.standardDefaults, flags);
+            preferences.setHiddenOwnerIDs({kBadgeApp});
+            preferences.editPanelConfig([](ombrix::PanelConfig& config) {
+                ombrix::BadgeSetting badge;
+                badge.reaction = ombrix::ReactionChoice::showInMenuBar;
+                config.appOverrides[kBadgeApp].badge = badge;
+            });
+        }
+        auto context = std::make_shared<ombrix::ProgramContext>();
+        std::shared_ptr<ombrix::HidingMechanism> mechanism =
+            ombrix::AppProcess::makeSharedMechanism(platform, flags, context);
+        std::shared_ptr<ombrix::AppDelegate> program =
+            ombrix::OmbrixMain::start(platform, mechanism, nullptr, context);
+        world->launchOwnApplication();
+        runtime.advance(kSettle);
+        const std::shared_ptr<ombrix::NotificationRevealer> revealer =
+            program->process()->environment ? program->process()->environment->revealer() : nullptr;
+        if (!revealer) {
+            state.SkipWithError("the program has no revealer");
+            return;
+        }
+
+        world->setDockBadge("/Applications/Badger.app", "1");
+        const ombrix::Instant changed = runtime.now();
+        std::optional<ombrix::Instant> requested;
+        while (revealer->counts().shown == 0 && runtime.now() - changed < kGiveUp) {
+            runtime.advance(kStep);
+            if (const auto showing = revealer->showing(kBadgeApp); showing && !requested) {
+                requested = showing->requestedAt;
+            }
+        }
+        if (revealer->counts().shown == 0 || !requested) {
+            state.SkipWithError("the badge app was never shown");
+            return;
+        }
+        reactionMs = ombrix::toMilliseconds(runtime.now() - changed);
+        pollWaitMs = ombrix::toMilliseconds(*requested - changed);
+        program.reset();
+    }
+    state.counters["apps"] = apps;
+    state.counters["reaction_ms"] = reactionMs;
+    const double mandated = pollWaitMs + mandatedMs(major);
+    state.counters["poll_wait_ms"] = pollWaitMs;
+    state.counters["mandated_ms"] = mandated;
+    state.counters["ratio_to_mandated"] = reactionMs / mandated;
+}
+
+BENCHMARK(BM_NotificationReaction)
+    ->Args({27, 4})
+    ->Args({27, 10})
+    ->Args({27, 20})
+    ->Args({26, 4})
+    ->Args({26, 10})
+    ->Args({26, 20})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
