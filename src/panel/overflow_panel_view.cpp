@@ -150,7 +150,7 @@ ui::View OverflowPanelView::body() const {
     } else if (theme) {
         root = panelThemeEnvironment(std::move(root), theme->panel());
     }
-    return root.environment(panelViewModelKey, std::weak_ptr<PanelViewModel>(held))
+    return root.environment(panelViewModelKey, PanelModelReference(held))
         .accessibilityElement(ui::AccessibilityChildBehavior::contain)
         .accessibilityLabel(accessibilityLabel(*held))
         .accessibilityValue(accessibilityValue(*held));

@@ -411,6 +411,13 @@ TEST_F(OverflowPanelCompositionTest, TheOverrideThemesTheTreeAndTheModelIsInTheE
     EXPECT_EQ(seen[panelDotHalo], (render::Color{1, 0, 0, 1}));
     EXPECT_EQ(seen[panelSecondaryTextOpacity], 0.3);
     EXPECT_EQ(seen[panelViewModelKey].lock(), model);
+    // Written again for the same model, the environment is unchanged, so the views under it keep their
+    // bodies; another model's differs.
+    ui::EnvironmentValues again = seen;
+    again.set(panelViewModelKey, PanelModelReference(model));
+    EXPECT_EQ(again, seen);
+    again.set(panelViewModelKey, PanelModelReference());
+    EXPECT_NE(again, seen);
 }
 
 TEST(AddSymbolTest, TheSquareAndThePlusFollowTheSide) {
