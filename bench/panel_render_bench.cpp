@@ -4,12 +4,13 @@
 //   every cell from the catalog's snapshot, the preferences and the hiding state (the panel rebuilds
 //   before every opening and after every change it observes, and a rebuild longer than a frame shows as a
 //   stutter);
-// - the panel's root view over 50 hidden apps at scale 2, as a grid of item cells (argument 0) and as a
-//   list of rows (argument 1): the CPU time of its first frame (building the view graph, laying it out
-//   and painting the whole picture), and the time of the render that follows one change (one cell's
-//   notification dot switched on: the model rebuilds, the graph re-renders and repaints what changed) as
-//   a share of the first frame. The change must re-run the changed cell's body and no other cell's: it
-//   fails when it re-runs as many bodies as there are cells.
+// - the panel's root view over 50 hidden apps at scale 2, as a grid of item cells (argument 0), as a
+//   list of rows (argument 1) and as a fixed 5 × 4 grid that pages, with its page bar (argument 2): the
+//   CPU time of its first frame (building the view graph, laying it out and painting the whole picture),
+//   and the time of the render that follows one change (one cell's notification dot switched on: the
+//   model rebuilds, the graph re-renders and repaints what changed) as a share of the first frame. The
+//   change must re-run the changed cell's body and no other cell's: it fails when it re-runs as many
+//   bodies as there are cells, and the paged panel fails without its page bar.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -32,6 +33,7 @@
 #include "menubar/running_application_list.h"
 #include "notifications/notification_monitor.h"
 #include "panel/overflow_panel_view.h"
+#include "panel/panel_page_bar.h"
 #include "panel/panel_view_model.h"
 #include "pictures/item_image_provider.h"
 #include "runtime/files.h"
@@ -192,6 +194,10 @@ BENCHMARK(BM_PanelRebuild)->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMillise
 constexpr int kHidden = 50;
 constexpr double kScale = 2;
 
+// The paged panel's page: 20 cells, so 50 cells and the add cell take three pages.
+constexpr int64_t kPageColumns = 5;
+constexpr int64_t kPageRows = 4;
+
 struct RenderedPanel {
     // Made once the panel's runtime runs; let go before the runtime goes.
     std::shared_ptr<NotificationMonitor> notifications;
@@ -200,17 +206,35 @@ struct RenderedPanel {
                               services.notifications = notifications;
                           }};
 
-    // `list`: the panel document asks for the list style.
-    explicit RenderedPanel(bool list) {
-        if (list) {
+    enum class Style { grid, list, pages };
+
+    explicit RenderedPanel(Style style) {
+        if (style == Style::list) {
             panel.preferences->editPanelConfig(
                 [](PanelConfig& config) { config.layout.style = PanelStyle::list; });
-            panel.runtime.runUntilIdle();
+        } else if (style == Style::pages) {
+            panel.preferences->editPanelConfig([](PanelConfig& config) {
+                config.layout.fixedGrid = GridShape{kPageColumns, kPageRows};
+                config.layout.overflow = PanelOverflow::pages;
+            });
         }
+        panel.runtime.runUntilIdle();
     }
+    explicit RenderedPanel(int64_t argument) : RenderedPanel(static_cast<Style>(argument)) {}
     RenderedPanel(const RenderedPanel&) = delete;
     RenderedPanel& operator=(const RenderedPanel&) = delete;
     ~RenderedPanel() { notifications.reset(); }
+
+    // What makes the measured panel wrong: cells missing, or a paged grid without its page bar.
+    std::optional<std::string> fault() const {
+        if (!panel.isComplete(kHidden)) {
+            return "the panel does not hold one cell per hidden app";
+        }
+        if (panel.model->plan().pageBar > 0 && !graph()->root().find<PanelPageBar>()) {
+            return "the paged panel shows no page bar";
+        }
+        return std::nullopt;
+    }
 
     std::unique_ptr<ui::ViewGraph> graph() const {
         return std::make_unique<ui::ViewGraph>(
@@ -228,24 +252,27 @@ double firstFrame(const RenderedPanel& rendered) {
 }
 
 void BM_PanelFirstFrame(benchmark::State& state) {
-    RenderedPanel rendered(state.range(0) == 1);
-    if (!rendered.panel.isComplete(kHidden)) {
-        state.SkipWithError("the panel does not hold one cell per hidden app");
+    RenderedPanel rendered(state.range(0));
+    if (std::optional<std::string> fault = rendered.fault()) {
+        state.SkipWithError(fault->c_str());
         return;
     }
     double total = 0;
     for (auto _ : state) {
         total += firstFrame(rendered);
     }
+    const double first = total / static_cast<double>(state.iterations());
     state.counters["cells"] = static_cast<double>(rendered.panel.model->cells().size());
-    state.counters["frame_budget_ratio"] = total / static_cast<double>(state.iterations()) / kFrame;
+    state.counters["pages"] = static_cast<double>(rendered.panel.model->plan().pageCount);
+    state.counters["first_frame_ms"] = first * 1000;
+    state.counters["frame_budget_ratio"] = first / kFrame;
 }
-BENCHMARK(BM_PanelFirstFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelFirstFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_PanelRerenderAfterOneChange(benchmark::State& state) {
-    RenderedPanel rendered(state.range(0) == 1);
-    if (!rendered.panel.isComplete(kHidden)) {
-        state.SkipWithError("the panel does not hold one cell per hidden app");
+    RenderedPanel rendered(state.range(0));
+    if (std::optional<std::string> fault = rendered.fault()) {
+        state.SkipWithError(fault->c_str());
         return;
     }
     const std::string owner = *rendered.panel.owners.begin();
@@ -286,6 +313,6 @@ void BM_PanelRerenderAfterOneChange(benchmark::State& state) {
     state.counters["rerender_ratio"] = total / static_cast<double>(state.iterations()) / first;
     state.counters["first_frame_ms"] = first * 1000;
 }
-BENCHMARK(BM_PanelRerenderAfterOneChange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelRerenderAfterOneChange)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

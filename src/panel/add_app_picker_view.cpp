@@ -7,6 +7,7 @@
 #include "panel/panel_view_model.h"
 #include "panel/views/panel_press_area.h"
 #include "runtime/string_catalog.h"
+#include "settings/menubar-items/system_item_tile_view.h"
 #include "themes/panel_environment_values.h"
 #include "ui/button.h"
 #include "ui/containers.h"
@@ -48,12 +49,16 @@ ui::View CandidateRow::body() const {
     const PanelListMetrics metrics = model->add().listMetrics();
     const ui::Shape plate = ui::Shape::roundedRectangle(kCornerRadius, ui::RoundedCornerStyle::continuous);
 
-    // A system item's icon is its tile, drawn at the same size as an app's icon.
-    ui::View picture = candidate.icon ? ui::View(ui::image(*candidate.icon)
-                                                     .resizable()
-                                                     .interpolation(ui::ImageInterpolation::high)
-                                                     .aspectRatio(ui::ContentMode::fit))
-                                      : ui::View();
+    // A system item's picture is its tile, drawn at the same size as an app's icon.
+    ui::View picture;
+    if (candidate.tile) {
+        picture = SystemItemTileView{.tile = *candidate.tile, .side = metrics.icon};
+    } else if (candidate.icon) {
+        picture = ui::image(*candidate.icon)
+                      .resizable()
+                      .interpolation(ui::ImageInterpolation::high)
+                      .aspectRatio(ui::ContentMode::fit);
+    }
     std::vector<ui::View> texts{
         ui::text(candidate.name).lineLimit(1).truncationMode(ui::TruncationMode::tail)};
     if (candidate.note) {

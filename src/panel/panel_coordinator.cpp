@@ -259,6 +259,11 @@ void PanelCoordinator::build() {
                 self->controller_->close(Reason::activatedCell);
             }
         }));
+        // The panel's links to Settings (Choose Apps, Fix, Manage in Settings) show whenever someone
+        // shows Settings, from the first opening on.
+        if (services_.showSettings) {
+            model->setCanChooseApps(true);
+        }
         observations_.push_back(
             model->addOpenSettingsObserver([weak](PanelViewModel::SettingsDestination destination) {
                 if (auto self = weak.lock()) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "panel/panel_view_model.h"
 #include "ui/environment_values.h"
@@ -24,10 +25,22 @@
 
 namespace ombrix {
 
+// A panel model held weakly, equal to another for the same model: the root view writes it at every
+// render, and an unchanged environment lets the views under it skip their bodies.
+struct PanelModelReference {
+    std::weak_ptr<PanelViewModel> model;
+
+    PanelModelReference() = default;
+    explicit PanelModelReference(std::weak_ptr<PanelViewModel> held) : model(std::move(held)) {}
+    std::shared_ptr<PanelViewModel> lock() const { return model.lock(); }
+    bool operator==(const PanelModelReference& other) const {
+        return !model.owner_before(other.model) && !other.model.owner_before(model);
+    }
+};
+
 // The panel's model, for views inside the panel that hold no reference to it. Whoever hosts the panel's
 // root view writes it; none outside a panel.
-inline const ui::EnvironmentKey<std::weak_ptr<PanelViewModel>> panelViewModelKey{
-    std::weak_ptr<PanelViewModel>()};
+inline const ui::EnvironmentKey<PanelModelReference> panelViewModelKey{PanelModelReference()};
 
 struct PanelEmptyStateView {
     static constexpr double kSpacing = 4;

@@ -225,8 +225,6 @@ ui::View PanelListView::body() const {
             .frame(ui::FrameLimits{.maxWidth = ui::kInfinity, .maxHeight = ui::kInfinity},
                    ui::Alignment::top());
     }
-    const std::weak_ptr<PanelViewModel> weak = model;
-    const ui::State<ui::ScrollPosition> scroll = position;
     const ui::ScrollIndicatorVisibility indicators = model->usesLegacyScrollers()
                                                          ? ui::ScrollIndicatorVisibility::never
                                                          : ui::ScrollIndicatorVisibility::automatic;
@@ -238,19 +236,7 @@ ui::View PanelListView::body() const {
                                                       .trailing = metrics.padding})
                               .frame(ui::FrameLimits{.maxWidth = ui::kInfinity}, ui::Alignment::leading()))
         .contentMargins(ui::EdgeInsets{.top = kContentMargin, .bottom = kContentMargin})
-        .scrollIndicators(indicators)
-        .scrollPosition(scroll.binding())
-        .onChange(model->focusedIndex(),
-                  std::function<void(const std::optional<int64_t>&, const std::optional<int64_t>&)>(
-                      [weak, scroll](const std::optional<int64_t>&, const std::optional<int64_t>& focus) {
-                          auto held = weak.lock();
-                          if (!held) {
-                              return;
-                          }
-                          if (std::optional<ui::ViewId> target = scrollTarget(*held, focus)) {
-                              scroll.modify([&](ui::ScrollPosition& p) { p.scrollTo(*target); });
-                          }
-                      }));
+        .scrollIndicators(indicators);
 }
 
 }  // namespace ombrix

@@ -1,9 +1,10 @@
 // PanelListView: the panel in its list style. The shown cells as a single column of rows in the model's
 // order, each a `PanelListRow` identified by its cell's key, then, while the panel offers it, the
-// `AddAppRow` ("add-app-row"). When the plan lets the list overflow vertically it scrolls, and a change
-// of the keyboard focus brings the focused row (or the add row) into view with the least movement and no
-// animation; the list never writes the focus itself. Scroll indicators follow the system, except that
-// with legacy (always shown) scroll bars the list shows none.
+// `AddAppRow` ("add-app-row"). When the plan lets the list overflow vertically it scrolls; whoever
+// places the list (the root view, through `PanelScrollTracking`) moves it, and brings the row that
+// `scrollTarget` names into view when the keyboard focus changes; the list never writes the focus itself.
+// Scroll indicators follow the system, except that with legacy (always shown) scroll bars the list shows
+// none.
 //
 // A row shows what the grid's item cell shows, laid out on one line: the picture in a glyph column
 // 1.5 icons wide (so names line up whatever the picture's shape), the shown name and, when it says
@@ -17,12 +18,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "menubar/menu_bar_item_key.h"
 #include "panel/panel_cell.h"
 #include "panel/views/cell_mouse_area.h"
 #include "runtime/geometry.h"
-#include "ui/scroll_position.h"
 #include "ui/state.h"
 #include "ui/view.h"
 #include "ui/view_id.h"
@@ -84,7 +85,6 @@ struct PanelListView {
 
     std::shared_ptr<PanelViewModel> model;
     int macOSMajorVersion = 26;
-    ui::State<ui::ScrollPosition> position{ui::ScrollPosition()};
 
     // A row's identity: its cell's key.
     static ui::ViewId rowID(const MenuBarItemKey& key);

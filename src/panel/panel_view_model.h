@@ -393,6 +393,11 @@ public:
     void contextMenuDidClose();
     // Asks the owner to close the panel.
     void requestClose();
+    // Hiding is paused for a reason that resuming ends, so an empty panel may offer it.
+    bool offersResume() const;
+    // The person resumes hiding from the panel: below macOS 27 the panel closes first (the divider moves
+    // the icons under it), then hiding resumes and the panel rebuilds. Nothing in a read-only model.
+    void resume();
     // The system beep, for an action that cannot be carried out.
     void beep() const;
     // Closes the panel and sends the person to Settings; the beep when nobody opens Settings. Nothing in

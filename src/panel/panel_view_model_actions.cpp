@@ -293,6 +293,21 @@ void PanelViewModel::requestClose() {
     closeRequests_.notify();
 }
 
+bool PanelViewModel::offersResume() const {
+    return services_.hiding->offersResume();
+}
+
+void PanelViewModel::resume() {
+    if (isReadOnly_) {
+        return;
+    }
+    if (flags_.usesSeparatorMechanism()) {
+        closeRequests_.notify();
+    }
+    services_.hiding->resume();
+    rebuild();
+}
+
 void PanelViewModel::openSettings(SettingsDestination destination) {
     if (isReadOnly_) {
         return;

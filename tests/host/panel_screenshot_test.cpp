@@ -3,7 +3,9 @@
 // needs no fonts: the filter band and its ring above the cells, the add cell's dashed square, and a
 // darker backdrop in dark. Then the item cells: every picture inside its slot of the grid, nothing drawn
 // in the gaps between slots, and the focus ring on a cell after an arrow key; on macOS 27 too, with an
-// app outside the Applications folder among the icons.
+// app outside the Applications folder among the icons. Then the whole panel: eight apps in a fixed
+// 3 × 2 grid that pages, with its page bar; the add picker opened from the add cell on the second page;
+// the empty panel with nothing hidden and its buttons; each with what VoiceOver reads of it.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -16,9 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include "config/panel_config.h"
+#include "config/panel_config_coding.h"
 #include "host/headless_run.h"
 #include "host/host_options.h"
 #include "panel/panel_grid_plan.h"
+#include "runtime/base64.h"
 #include "runtime/geometry.h"
 #include "runtime/image.h"
 #include "runtime/json.h"
@@ -43,6 +48,8 @@ struct Shot {
 struct Shots {
     std::optional<Shot> opened;
     std::optional<Shot> typed;
+    // The world at the end of the run.
+    Json report;
 };
 
 std::optional<Rect> panelFrame(const Json& windows) {
@@ -77,17 +84,19 @@ Json scenarioFrom(const std::filesystem::path& file, const std::vector<std::stri
     return json;
 }
 
-// Opens the panel of `scenarioJson`, pictures it as `opened`, plays `action` (one script action) and
+// Opens the panel of `scenarioJson`, pictures it as `opened`, plays `action` (script actions) and
 // pictures it again as `after`, both kept in the build folder; `name` tells the run's files apart.
+// `prelude` (script actions, each followed by a comma) plays first.
 Shots shootAround(const testing::TempDir& folder, const Json& scenarioJson, const std::string& name,
-                  const std::string& action, const std::string& opened, const std::string& after) {
+                  const std::string& action, const std::string& opened, const std::string& after,
+                  const std::string& prelude = "") {
     const std::filesystem::path kept(OMBRIX_HOST_TEST_OUTPUT_DIR);
     HostOptions options;
     options.mode = HostOptions::Mode::headless;
     options.scenario = folder.path() / ("scenario-" + name + ".json");
     std::ofstream(options.scenario) << scenarioJson.dump();
     options.script = folder.path() / ("script-" + name + ".json");
-    std::ofstream(*options.script) << R"({"actions": [
+    std::ofstream(*options.script) << R"({"actions": [)" << prelude << R"(
         {"do": "advance", "seconds": 3},
         {"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron"},
         {"do": "advance", "seconds": 0.5},
@@ -101,6 +110,7 @@ Shots shootAround(const testing::TempDir& folder, const Json& scenarioJson, cons
     EXPECT_EQ(outcome.exitCode, 0) << outcome.failure;
     const std::optional<Rect> panel = panelFrame(outcome.report["windows"]);
     Shots shots;
+    shots.report = outcome.report;
     // The panel keeps its place while typing filters it (its shape is frozen) or the focus moves.
     if (panel) {
         if (std::optional<Image> picture = readPicture(kept / opened)) {
@@ -316,6 +326,162 @@ TEST(PanelScreenshotTest, OnMacOS27TheCellsOfAnAppOutsideApplicationsShowInTheir
         ASSERT_TRUE(slots) << "no grid of the panel's size";
         EXPECT_GT(*slots, 3) << "the collateral cell of the app outside Applications";
         checkCells(shots, *slots);
+    }
+}
+
+// The eight apps of the default Mac with an icon of their own.
+const std::vector<std::string> kPagedHidden = {
+    "com.example.weatherdrop", "com.example.clipstack", "com.example.tallytime", "com.example.vaultkey",
+    "com.example.tunewell",    "com.example.nudge",     "com.example.keymap",    "com.example.awaken"};
+
+// A fixed grid of 3 columns and 2 rows that pages sideways.
+LayoutChoice pagedLayout() {
+    LayoutChoice layout;
+    layout.fixedGrid = GridShape{3, 2};
+    layout.overflow = PanelOverflow::pages;
+    return layout;
+}
+
+// Script actions that store the panel document with the paged layout while the program is not running:
+// it reads its document at launch.
+std::string pagedDocumentPrelude() {
+    PanelConfig config;
+    config.layout = pagedLayout();
+    const Data document = PanelConfigCoding::encoded(config);
+    const Json value{{"$data", base64Encode(document)}};
+    return R"({"do": "advance", "seconds": 1}, {"do": "quit"},
+        {"do": "setDefault", "domain": "com.velmorn.ombrix", "key": "ox.panel.config", "value": )" +
+           value.dump() + R"(}, {"do": "relaunch"},)";
+}
+
+// The panel's accessibility element with `label`, anywhere in the report's panel window.
+std::optional<Json> panelElement(const Json& report, const std::string& label) {
+    std::vector<Json> pending;
+    for (const Json& window : report["windows"]) {
+        if (window["name"] == "Hidden menu bar items" && window["onScreen"].get<bool>() &&
+            window.contains("accessibility")) {
+            pending.push_back(window["accessibility"]);
+        }
+    }
+    while (!pending.empty()) {
+        Json element = std::move(pending.back());
+        pending.pop_back();
+        if (element["label"] == label) {
+            return element;
+        }
+        if (element.contains("children")) {
+            for (const Json& child : element["children"]) {
+                pending.push_back(child);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The plan of the paged panel: eight cells and the add cell, no band.
+PanelGridPlan pagedPlan() {
+    return PanelGridPlan(static_cast<int64_t>(kPagedHidden.size()) + 1, pagedLayout(), false, std::nullopt, 0,
+                         std::nullopt);
+}
+
+// Where a slot of the page in view lies on screen: the grid's viewport is centred across the panel.
+Rect pagedSlotOnScreen(const PanelGridPlan& plan, const Rect& panel, int64_t position) {
+    const double viewport = plan.span(plan.shape.columns, plan.grid.cell);
+    const Rect slot = plan.slotFrame(position);
+    return Rect(panel.minX() + (panel.width() - viewport) / 2 + slot.minX(), panel.minY() + slot.minY(),
+                slot.width(), slot.height());
+}
+
+// Script text of a click at a point.
+std::string clickAt(Point at) {
+    return R"({"do": "click", "at": [)" + std::to_string(at.x) + ", " + std::to_string(at.y) + "]}";
+}
+
+TEST(PanelScreenshotTest, APagedGridShowsItsPageBarAndTheAddCellOnTheNextPageOpensThePickerLightAndDark) {
+    testing::TempDir folder;
+    const PanelGridPlan plan = pagedPlan();
+    ASSERT_EQ(plan.pageCount, 2);
+    ASSERT_EQ(plan.pageBar, 22);
+    for (const std::string appearance : {"light", "dark"}) {
+        SCOPED_TRACE(appearance);
+        const Json json = scenarioFrom(SimScenario::defaultScenarioPath(), kPagedHidden, appearance);
+        const Shots paged =
+            shootAround(folder, json, "paged-" + appearance, R"({"do": "advance", "seconds": 0})",
+                        "panel-paged-" + appearance + ".png", "panel-paged-" + appearance + "-still.png",
+                        pagedDocumentPrelude());
+        ASSERT_TRUE(paged.opened) << "no panel on screen or no picture";
+        const Rect panel = paged.opened->panel;
+        EXPECT_EQ(panel.height(), plan.size.height) << "the cells' two rows and the page bar";
+        const std::optional<Json> element = panelElement(paged.report, "Ombrix, 8 hidden items");
+        ASSERT_TRUE(element) << "VoiceOver reads the panel with its eight items";
+        EXPECT_EQ((*element)["value"], "Page 1 of 2");
+
+        // The six cells of the first page each show a picture.
+        const Image& picture = paged.opened->picture;
+        // The backdrop in the bar, between the previous-page arrow and the dots.
+        const double barMiddle = panel.minY() + plan.span(plan.shape.rows, plan.grid.cell) + plan.pageBar / 2;
+        const double backdrop = luminance(picture, Point{panel.midX() - 30, barMiddle});
+        for (int64_t i = 0; i < 6; ++i) {
+            SCOPED_TRACE(i);
+            const Rect slot = pagedSlotOnScreen(plan, panel, i);
+            EXPECT_FALSE(
+                panelShotIsPlain(picture, slot.insetBy(slot.width() / 4, slot.height() / 4), backdrop, 0.05));
+        }
+        // The bar's two dots in its middle: the current page's solid, the other faint.
+        const double first = std::abs(luminance(picture, Point{panel.midX() - 6, barMiddle}) - backdrop);
+        const double second = std::abs(luminance(picture, Point{panel.midX() + 6, barMiddle}) - backdrop);
+        EXPECT_GT(first, second + 0.1) << "the current page's dot";
+        EXPECT_GT(second, 0.04) << "the other page's dot";
+
+        // The next-page arrow, then the add cell, the third slot of the second page.
+        const Point next{panel.maxX() - plan.pageBar / 2, barMiddle};
+        const Rect add = pagedSlotOnScreen(plan, panel, 2);
+        const Shots picker = shootAround(
+            folder, json, "picker-" + appearance,
+            clickAt(next) + R"(, {"do": "advance", "seconds": 1}, )" + clickAt(Point{add.midX(), add.midY()}),
+            "panel-picker-" + appearance + "-before.png", "panel-picker-" + appearance + ".png",
+            pagedDocumentPrelude());
+        ASSERT_TRUE(picker.typed) << "no panel on screen or no picture";
+        EXPECT_TRUE(panelElement(picker.report, "Add to Ombrix")) << "the picker's title";
+        EXPECT_TRUE(panelElement(picker.report, "Back")) << "the picker's back button";
+        EXPECT_TRUE(panelElement(picker.report, "Manage in Settings\u2026")) << "the picker's footer";
+        // The first row's picture, left in the row under the 28-point header.
+        const Rect shown = picker.typed->panel;
+        const Image& page = picker.typed->picture;
+        const Rect row(shown.minX() + 12, shown.minY() + 28 + 6 + 4, 20, 20);
+        EXPECT_FALSE(panelShotIsPlain(
+            page, row, luminance(page, Point{shown.maxX() - 4, shown.minY() + 28 + 6 + 14}), 0.05))
+            << "the first candidate's picture";
+    }
+}
+
+TEST(PanelScreenshotTest, WithNothingHiddenThePanelSaysSoAndOffersItsButtonsLightAndDark) {
+    testing::TempDir folder;
+    for (const std::string appearance : {"light", "dark"}) {
+        SCOPED_TRACE(appearance);
+        const Shots shots =
+            shootAround(folder, scenarioFrom(SimScenario::defaultScenarioPath(), {}, appearance),
+                        "empty-" + appearance, R"({"do": "advance", "seconds": 0})",
+                        "panel-empty-" + appearance + ".png", "panel-empty-" + appearance + "-still.png");
+        ASSERT_TRUE(shots.opened) << "no panel on screen or no picture";
+        EXPECT_EQ(shots.opened->panel.size, (Size{220, 120}));
+        const std::optional<Json> element = panelElement(shots.report, "Ombrix, 0 hidden items");
+        ASSERT_TRUE(element) << "VoiceOver reads the empty panel";
+        EXPECT_EQ((*element)["value"], "");
+        EXPECT_TRUE(panelElement(shots.report, "No hidden icons"));
+        EXPECT_TRUE(panelElement(shots.report, "Add App\u2026"));
+        EXPECT_TRUE(panelElement(shots.report, "Choose Apps\u2026"));
+        // The default button is filled with the accent colour: a blue patch in the panel.
+        const Image& picture = shots.opened->picture;
+        const Rect panel = shots.opened->panel;
+        int accent = 0;
+        for (double y = panel.minY(); y < panel.maxY(); y += 0.5) {
+            for (double x = panel.minX(); x < panel.maxX(); x += 0.5) {
+                const Rgba8 p = picture.pixel(static_cast<int>(x * kScale), static_cast<int>(y * kScale));
+                accent += (p.b > 150 && p.b > p.r + 60) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(accent, 100) << "the default Add App… button";
     }
 }
 

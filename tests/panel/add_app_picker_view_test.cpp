@@ -1,6 +1,6 @@
 // The add picker's page over a live panel model: the header, the rows or the notice, the footer when
-// Settings may be reached, scrolling from the ninth row on, the rows' hover, focus and accessibility,
-// and their sizes by the cell size in force.
+// Settings may be reached, scrolling from the ninth row on, the rows' hover, focus, accessibility and
+// pictures (a system item's tile), and their sizes by the cell size in force.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +10,7 @@
 #include "panel/add_app_picker_view.h"
 #include "panel/panel_add_model.h"
 #include "panel_model_fixture.h"
+#include "settings/menubar-items/system_item_tile_view.h"
 #include "ui/view_harness.h"
 
 namespace ombrix {
@@ -127,6 +128,13 @@ TEST_F(AddAppPickerViewTest, ASystemItemsRowHasItsOwnHintAndARowWithoutANoteAnEm
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(sound->hint, "Add a system item to Ombrix");
     EXPECT_EQ(sound->value, "");
+    // A system item's picture is its tile at the icon's side; an app's is its icon.
+    std::optional<ui::ViewNode> soundRow = harness->find("Sound");
+    ASSERT_TRUE(soundRow);
+    std::optional<ui::ViewNode> tile = soundRow->find<SystemItemTileView>();
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->frame().size, (Size{20, 20}));
+    EXPECT_FALSE(harness->find("Pick 00")->find<SystemItemTileView>());
     // Without a note the name stands alone, centred in the row.
     std::optional<ui::ViewNode> name = harness->findText("Pick 00");
     ASSERT_TRUE(name);

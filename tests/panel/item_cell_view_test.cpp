@@ -556,6 +556,23 @@ TEST_F(ScrollingPanelListTest, TheFocusedRowComesIntoViewAndLegacyScrollBarsHide
     EXPECT_EQ(scroll->property("verticalIndicators"), "never");
 }
 
+TEST_F(ScrollingPanelListTest, TheModelsScrollRequestsMoveTheListAndItsScrollingReachesTheModel) {
+    makeLongList();
+    ui::ViewHarness harness(OverflowPanelView{.model = model},
+                            ui::ViewHarness::Options{.size = model->preferredSize()});
+    harness.update();
+    model->requestScroll(Point{0, 40}, false);
+    runUntilIdle();
+    harness.update();
+    std::optional<ui::ViewNode> scroll = harness.findKind("ScrollView");
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(scroll->property("offsetY"), "40");
+    EXPECT_EQ(model->scrollOffset(), (Point{0, 40}));
+    harness.scroll(*scroll, Point{0, 10});
+    runUntilIdle();
+    EXPECT_EQ(model->scrollOffset(), (Point{0, 10}));
+}
+
 TEST_F(ScrollingPanelListTest, EveryRowIsOneRowHighWithItsPictureInTheGlyphColumnLightAndDark) {
     makeLongList();
     const PanelListMetrics& metrics = model->plan().list;

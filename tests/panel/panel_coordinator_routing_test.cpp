@@ -52,8 +52,9 @@ public:
 class PanelRoutingTest : public PanelModelTest {
 public:
     using PanelModelTest::advance;
-    // Six hidden apps in a 2 × 1 paged grid, the coordinator over the model.
-    void makePanel() {
+    // Six hidden apps in a 2 × 1 paged grid, the coordinator over the model, showing Settings through
+    // `showSettings` when given.
+    void makePanel(PanelCoordinator::ShowSettings showSettings = {}) {
         adjustServices = [this](PanelViewModel::Services& services) {
             services.makeRename = [this](std::weak_ptr<PanelViewModel>) { return rename; };
         };
@@ -81,6 +82,7 @@ public:
         PanelCoordinator::Services services = PanelCoordinator::Services::of(
             world->platform(), OSVersionFlags::of(*world->platform().operatingSystem));
         services.model = model;
+        services.showSettings = std::move(showSettings);
         coordinator = PanelCoordinator::make(std::make_shared<ProgramContext>(), std::move(services));
         runUntilIdle();
     }
@@ -135,6 +137,18 @@ TEST_F(PanelRoutingTest, KeysTheWheelAndEveryOpeningReachTheModel) {
     ASSERT_TRUE(model->focusedIndex().has_value());
     EXPECT_EQ(model->cells()[*model->focusedIndex()].ownerID, "com.example.app4");
     EXPECT_EQ(model->currentPage(), 2);
+}
+
+TEST_F(PanelRoutingTest, ThePanelOffersSettingsFromItsFirstOpeningOnlyWhenSomeoneShowsThem) {
+    makePanel();
+    EXPECT_FALSE(model->canChooseApps());
+    std::vector<std::optional<std::string>> tabs;
+    makePanel([&](std::optional<std::string> tab) { tabs.push_back(tab); });
+    EXPECT_TRUE(model->canChooseApps());
+    model->openSettings(
+        PanelViewModel::SettingsDestination::of(PanelViewModel::SettingsDestination::Kind::chooseApps));
+    runUntilIdle();
+    EXPECT_EQ(tabs, std::vector<std::optional<std::string>>{"menuBarItems"});
 }
 
 TEST_F(PanelRoutingTest, ACloseKeepsTheRenameAndDropsThePendingAnnouncement) {

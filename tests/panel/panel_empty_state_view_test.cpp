@@ -52,7 +52,7 @@ public:
         }
         ui::EnvironmentValues environment;
         if (withModel) {
-            environment.set(panelViewModelKey, std::weak_ptr<PanelViewModel>(model));
+            environment.set(panelViewModelKey, PanelModelReference(model));
         }
         auto harness = std::make_unique<ui::ViewHarness>(
             ui::View(view), ui::ViewHarness::Options{.size = size, .environment = environment});
