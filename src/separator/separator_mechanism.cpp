@@ -304,10 +304,7 @@ std::optional<Instant> SeparatorMechanism::expand(uint64_t generation, Separator
                 ProcessActivityOptions::userInitiatedAllowingIdleSystemSleep, kActivityReason);
         }
     }
-    if (bar.isPlaced()) {
-        bar.renderExpanded(SeparatorBar::kExpandedLength);
-        env_.program->ownChange().note();
-    }
+    bar.showExpanded(SeparatorBar::kExpandedLength);
     return now();
 }
 
@@ -323,10 +320,7 @@ std::optional<Instant> SeparatorMechanism::collapse(uint64_t generation, Separat
         state_.expandedAt.reset();
         token = std::exchange(state_.activity, std::nullopt);
     }
-    if (bar.isPlaced()) {
-        bar.renderCollapsed();
-        env_.program->ownChange().note();
-    }
+    bar.showCollapsed();
     if (token) {
         env_.activities->endActivity(*token);
     }

@@ -387,10 +387,6 @@ public:
 
     // The reason moves wait after the person took the mouse, while the back-off lasts.
     static std::optional<std::string> moveBackOff(const Start& start, QuietRule rule, Instant now);
-    // The planned moves without those of the skipped subjects.
-    static std::vector<SeparatorMove> reachableMoves(
-        const SeparatorLayout& layout, const std::set<std::string>& hiddenKeys,
-        const std::unordered_set<SeparatorMove::Subject>& skipping);
     static void noteUnreachable(State& state, const std::vector<SeparatorMove::Subject>& subjects,
                                 const std::set<std::string>& keys, const std::vector<Rect>& displays);
     // Removes the stale pins; answers how many.
@@ -405,9 +401,6 @@ public:
                          const HidingTarget& target, const std::set<std::string>& loweredKeys,
                          const BarLayoutRead& read);
 
-    // Narrowing: the divider counts as expanded at `length`; none when the generation moved on.
-    Task<std::optional<Instant>> narrow(std::shared_ptr<SeparatorBar> bar, double length,
-                                        uint64_t generation) override;
     // The frame covering the menus of the process's menu bar; none when it cannot be read.
     std::optional<Rect> readMenuBarOwnerMenus(pid_t pid) const;
     // Main thread.
@@ -491,6 +484,11 @@ private:
     // Main thread. When the generation is current: expanded (and the power activity begun when none is
     // held), the divider made 10000 points long when placed; the time after the change. None otherwise.
     std::optional<Instant> expand(uint64_t generation, SeparatorBar& bar) override;
+    // Narrowing: when the generation is current, the divider counts as expanded (keeping the instant of
+    // an expansion already in place) and is made `length` points long when placed; the time after the
+    // change. None otherwise.
+    Task<std::optional<Instant>> narrow(std::shared_ptr<SeparatorBar> bar, double length,
+                                        uint64_t generation) override;
     // Main thread. When the generation is current: collapsed, the divider's collapsed look when placed,
     // and the power activity ended; the time after the change. None otherwise.
     std::optional<Instant> collapse(uint64_t generation, SeparatorBar& bar) override;
@@ -498,6 +496,10 @@ private:
     Task<void> waitAfterOwnChange() override;
     // The settle wait over this mechanism's readings; a release ends it at its next reading.
     Task<Settling> settle(BarLayoutRead read, SettleRequest request) override;
+    // The planned moves without those of the skipped subjects.
+    static std::vector<SeparatorMove> reachableMoves(
+        const SeparatorLayout& layout, const std::set<std::string>& hiddenKeys,
+        const std::unordered_set<SeparatorMove::Subject>& skipping);
     // The target's hidden bundle identifiers and unit identifiers, lower-cased.
     static std::set<std::string> lowercasedKeys(const HidingTarget& target);
     // Hands the outcome to the log step with the run's values and answers it.

@@ -82,9 +82,8 @@ Task<std::optional<Instant>> SeparatorMechanism::narrow(std::shared_ptr<Separato
                 ProcessActivityOptions::userInitiatedAllowingIdleSystemSleep, kActivityReason);
         }
     }
-    if (bar && bar->isPlaced()) {
-        bar->renderExpanded(length);
-        env_.program->ownChange().note();
+    if (bar) {
+        bar->showExpanded(length);
     }
     co_return now();
 }

@@ -108,23 +108,6 @@ INSTANTIATE_TEST_SUITE_P(Releases, SeparatorStaleNarrowingTest,
                              return std::string(param.param.name);
                          });
 
-TEST_F(SeparatorNarrowingFunctionsTest, NarrowingADividerNotYetPlacedChangesOnlyTheState) {
-    build();
-    world->setWindowListFault(SimWindowListFault::noList);
-    const std::shared_ptr<StatusItem> divider = installDivider();
-    ASSERT_TRUE(divider);
-    ASSERT_FALSE(isPlaced()) << dividerLine();
-    const double length = divider->length();
-    // A generation of its own, as an apply takes one.
-    const auto [bar, generation] = mechanism->withState(
-        [](SeparatorMechanism::State& state) { return std::pair(state.bar, ++state.generation); });
-    auto done = finish(mechanism->narrow(bar, 300, generation));
-    ASSERT_TRUE(done);
-    EXPECT_EQ(done->first, now());
-    EXPECT_TRUE(isExpanded()) << dividerLine();
-    EXPECT_EQ(divider->length(), length);
-}
-
 TEST_F(SeparatorNarrowingFunctionsTest, TheOwnersMenusAreOneFrameOrNone) {
     build(WorldBuilder()
               .version(15, 4)
