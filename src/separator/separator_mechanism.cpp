@@ -42,6 +42,7 @@ SeparatorMechanism::SeparatorMechanism(Environment environment)
     : env_(std::move(environment)),
       log_(std::string(kLogSubsystem), kLogCategory),
       sampler_(samplerInput(env_)),
+      owners_(env_.program, env_.geometry, env_.workspace, env_.accessibility),
       peek_(static_cast<SeparatorPeek::Divider&>(*this), peekServices(env_)) {}
 
 SeparatorMechanism::Environment SeparatorMechanism::environment(const Platform& platform,

@@ -51,6 +51,7 @@
 #include "runtime/clock.h"
 #include "runtime/log.h"
 #include "runtime/task.h"
+#include "separator/menu_bar_owner_reader.h"
 #include "separator/menu_sessions.h"
 #include "separator/moves/menu_bar_activity.h"
 #include "separator/moves/separator_currency.h"
@@ -337,16 +338,6 @@ public:
         Sample sample;
     };
 
-    // The menu bar's owning app and the notches, read on the main thread for a narrowing plan.
-    struct MenuBarOwner {
-        RunningApplicationRef owner;  // none when no app owns the menu bar
-        std::vector<Rect> notches;
-    };
-    struct OwnerIdentity {
-        pid_t pid = 0;
-        std::string bundleID;  // "?" for an app without one
-    };
-
     // What the verification decides about what the mechanism holds.
     enum class AfterVerify { notCurrent, holdTarget, collapseAll, keepPrevious };
 
@@ -400,12 +391,6 @@ public:
     static void markPins(SeparatorLayout& layout, const std::set<std::string>& pins,
                          const HidingTarget& target, const std::set<std::string>& loweredKeys,
                          const BarLayoutRead& read);
-
-    // The frame covering the menus of the process's menu bar; none when it cannot be read.
-    std::optional<Rect> readMenuBarOwnerMenus(pid_t pid) const;
-    // Main thread.
-    MenuBarOwner menuBarOwnerAndNotches() const;
-    static OwnerIdentity ownerIdentity(const RunningApplication& app);
 
     static std::string applyRecordText(const ApplyRecord& record, Instant now);
     static std::string peekCountsText(const PeekCounts& counts);
@@ -587,6 +572,7 @@ private:
     mutable std::mutex mutex_;
     State state_;
     QuietBarSampler sampler_;
+    MenuBarOwnerReader owners_;
     SeparatorPeek peek_;
 };
 
