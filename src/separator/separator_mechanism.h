@@ -158,8 +158,6 @@ public:
 
     // The quiet-bar sample.
     using Sample = QuietBarSample;
-    // How far the pointer may be from where the drags left it.
-    static constexpr double kPointerSlack = 2;
 
     // The mechanism's whole state, behind one mutex.
     struct State {
@@ -397,9 +395,6 @@ public:
 
     static std::string resultText(const ApplyOutcome& outcome, bool quietNotes);
 
-    // A sample, and when only a mouse-up of the last 0.3 s stands against a requested change with moves,
-    // a second one once it is that old.
-    Task<Sample> quietSample(bool needsMoves, std::optional<BarLayoutRead> lastRead, QuietRule rule);
     // The verdict on the sample's activity; when busy, the sample's evidence goes into the report.
     static MenuBarActivity::Verdict busyVerdict(const Sample& sample, bool needsMoves, QuietRule rule,
                                                 Report& report);
@@ -407,9 +402,6 @@ public:
     // start's last read and the length of its ongoing wait.
     static bool toleratesHiddenBar(const MenuBarActivity& activity, bool needsMoves, QuietRule rule,
                                    const Start& start, Instant now);
-    // Between two drags: whether the person moved the pointer away from `home`, pressed the left button
-    // or a key since `since`; the reason, or none.
-    std::optional<std::string> betweenDrags(Instant since, Point home) const;
 
     // Whether macOS shows a window at the divider's frame in a menu bar: the first display that a
     // window overlaps horizontally, with its top within 2 points, decides that window; it is the
@@ -549,6 +541,9 @@ private:
     // (collapsed with nothing hidden before, expanded again over what was hidden when the bar allows);
     // ends through the log step.
     Task<ApplyOutcome> recoverFromInterruption(Interruption interruption, Report& report);
+    // The sampler's quiet sample, with the session's last return on record.
+    Task<Sample> quietSample(bool needsMoves, std::optional<BarLayoutRead> lastRead, QuietRule rule);
+    std::optional<Date> sessionReturnedAt() const;
     // The quiet-bar sample with the session's last return on record; `lastRead` finds the own windows
     // and the apps with icons.
     Task<Sample> sample(std::optional<BarLayoutRead> lastRead) override;
