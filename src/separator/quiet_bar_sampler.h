@@ -1,7 +1,8 @@
 // QuietBarSampler: looks at whether the menu bar is quiet enough for the divider to change it. One
 // sample reads the person's input (buttons, the pointer, keys, modifiers, the last mouse-up), the
 // session and a screen saver that shows, the program's own menus and panel, another app's menu, and
-// the windows that hang from the bar (a menu, or a popover at one of an app's icons).
+// the windows that hang from the bar (a menu, or a popover at one of an app's icons). Between two of
+// the divider's drags it tells whether the person took the mouse or the keyboard.
 //
 // Ownership: the divider mechanism owns one and samples through it. Threads: sampling runs on the main
 // thread; the popovers seen so far sit behind the sampler's own lock, which is held for no call out.
