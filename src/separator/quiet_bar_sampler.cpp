@@ -8,6 +8,7 @@
 #include "menubar/menu_session_monitor.h"
 #include "menubar/session_activity.h"
 #include "runtime/runtime.h"
+#include "runtime/sleep_awaiter.h"
 #include "runtime/task.h"
 #include "runtime/unicode.h"
 #include "separator/detail/mechanism_support.h"
@@ -88,6 +89,40 @@ double QuietBarSampler::secondsSinceLastEvent(std::initializer_list<uint32_t> ev
         }
     }
     return youngest;
+}
+
+Task<QuietBarSample> QuietBarSampler::quietSample(bool needsMoves, std::optional<BarLayoutRead> lastRead,
+                                                  QuietRule rule,
+                                                  std::function<std::optional<Date>()> sessionReturnedAt) {
+    QuietBarSample first = co_await sample(lastRead, sessionReturnedAt());
+    if (!needsMoves || rule != QuietRule::requested) {
+        co_return first;
+    }
+    const std::optional<double> left = first.activity.mouseUpWaitLeft();
+    if (!left) {
+        co_return first;
+    }
+    // A cancelled sleep still leads to the second sample, which sees whatever the person did since.
+    // Rounded up, so that the second sample is not taken a hair before the mouse-up is old enough.
+    co_await sleepFor(std::chrono::ceil<std::chrono::microseconds>(seconds(*left)));
+    co_return co_await sample(std::move(lastRead), sessionReturnedAt());
+}
+
+std::optional<std::string> QuietBarSampler::betweenDrags(Instant since, Point home) const {
+    if (input_.pointerLocation) {
+        if (const std::optional<Point> pointer = input_.pointerLocation()) {
+            if (std::hypot(pointer->x - home.x, pointer->y - home.y) > kPointerSlack) {
+                return "the pointer moved between drags";
+            }
+        }
+    }
+    if (input_.hidState->buttonState(HIDMouseButton::left)) {
+        return "a mouse button went down between drags";
+    }
+    if (input_.hidState->secondsSinceLastEventType(HIDEventType::keyDown) < toSeconds(now() - since)) {
+        return "a key was pressed between drags";
+    }
+    return std::nullopt;
 }
 
 QuietBarSampler::MainSample QuietBarSampler::mainSample() const {

@@ -1,7 +1,8 @@
 // QuietBarSampler: looks at whether the menu bar is quiet enough for the divider to change it. One
 // sample reads the person's input (buttons, the pointer, keys, modifiers, the last mouse-up), the
 // session and a screen saver that shows, the program's own menus and panel, another app's menu, and
-// the windows that hang from the bar (a menu, or a popover at one of an app's icons).
+// the windows that hang from the bar (a menu, or a popover at one of an app's icons). Between two of
+// the divider's drags it tells whether the person took the mouse or the keyboard.
 //
 // Ownership: the divider mechanism owns one and samples through it. Threads: sampling runs on the main
 // thread; the popovers seen so far sit behind the sampler's own lock, which is held for no call out.
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "hiding/quiet_rule.h"
 #include "menubar/bar_context.h"
 #include "menubar/bar_layout_read.h"
 #include "menubar/program_context.h"
@@ -48,6 +50,8 @@ public:
     static constexpr Duration kPopoverHolds = std::chrono::seconds(30);
     // A window shows when its alpha is above this.
     static constexpr double kVisibleAlpha = 0.01;
+    // How far the pointer may be from where the drags left it.
+    static constexpr double kPointerSlack = 2;
 
     // What a sample reads.
     struct Input {
@@ -64,6 +68,8 @@ public:
         std::shared_ptr<const MenuSessions> menuSessions;
         // Whether the panel is open; closed while none.
         std::shared_ptr<const PanelState> panel;
+        // The pointer in top-left screen coordinates; none when it cannot be read.
+        std::function<std::optional<Point>()> pointerLocation;
     };
 
     explicit QuietBarSampler(Input input);
@@ -73,12 +79,21 @@ public:
     // One sample. `lastRead` finds the own windows and the apps with icons; `sessionReturnedAt` is when
     // the session last came back, none when no return is on record.
     Task<QuietBarSample> sample(std::optional<BarLayoutRead> lastRead, std::optional<Date> sessionReturnedAt);
+    // A sample, and when only a mouse-up of the last 0.3 s stands against a requested change with moves,
+    // a second one once it is that old. `sessionReturnedAt` is asked before each sample.
+    Task<QuietBarSample> quietSample(bool needsMoves, std::optional<BarLayoutRead> lastRead, QuietRule rule,
+                                     std::function<std::optional<Date>()> sessionReturnedAt);
+
+    // Between two drags: whether the person moved the pointer more than `kPointerSlack` from `home`,
+    // holds the left button, or pressed a key since `since`; the reason, or none.
+    std::optional<std::string> betweenDrags(Instant since, Point home) const;
 
     // The menu, a hidden bar's own windows and the session, joined by "; "; none when none applies.
     static std::optional<std::string> evidence(const QuietBarSample& sample);
     // "on screen true, x 1200 y 0 w 40 h 24".
     static std::string windowText(const StatusWindow& window);
 
+private:
     // The input half of a sample: the person's input, the own menus and panel, another app's menu.
     struct MainSample {
         MenuBarActivity activity;  // the bar shown and the session usable until the sample decides
@@ -88,7 +103,6 @@ public:
     // Main thread.
     MainSample mainSample() const;
 
-private:
     struct ScreenSaverEngine {
         pid_t pid = 0;
         bool isActive = false;

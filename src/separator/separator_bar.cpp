@@ -54,6 +54,24 @@ void SeparatorBar::renderExpanded(double length) {
     item_->setLength(length);
 }
 
+bool SeparatorBar::showExpanded(double length) {
+    if (!isPlaced_) {
+        return false;
+    }
+    renderExpanded(length);
+    noteLengthChange();
+    return true;
+}
+
+bool SeparatorBar::showCollapsed() {
+    if (!isPlaced_) {
+        return false;
+    }
+    renderCollapsed();
+    noteLengthChange();
+    return true;
+}
+
 void SeparatorBar::setShowsMark(bool showsMark) {
     OMBRIX_ASSERT_MAIN_THREAD();
     if (showsMark == showsMark_) {

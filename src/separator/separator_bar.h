@@ -52,6 +52,13 @@ public:
     void renderCollapsed();
     // The expanded look (no title), at `length` points.
     void renderExpanded(double length);
+    // A placed divider takes the expanded look at `length` points and stamps the instant; one macOS has
+    // not placed yet is left alone, since placing it gives the collapsed look anyway. Answers whether
+    // the divider changed.
+    bool showExpanded(double length);
+    // A placed divider takes the collapsed look and stamps the instant; one not placed is left alone.
+    // Answers whether the divider changed.
+    bool showCollapsed();
     // Stores the mark; a placed, collapsed divider shows it at once and stamps the instant.
     void setShowsMark(bool showsMark);
     // `setShowsMark(false)`, doing nothing when the mark is not shown.

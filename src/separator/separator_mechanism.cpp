@@ -42,6 +42,7 @@ SeparatorMechanism::SeparatorMechanism(Environment environment)
     : env_(std::move(environment)),
       log_(std::string(kLogSubsystem), kLogCategory),
       sampler_(samplerInput(env_)),
+      owners_(env_.program, env_.geometry, env_.workspace, env_.accessibility),
       peek_(static_cast<SeparatorPeek::Divider&>(*this), peekServices(env_)) {}
 
 SeparatorMechanism::Environment SeparatorMechanism::environment(const Platform& platform,
@@ -304,10 +305,7 @@ std::optional<Instant> SeparatorMechanism::expand(uint64_t generation, Separator
                 ProcessActivityOptions::userInitiatedAllowingIdleSystemSleep, kActivityReason);
         }
     }
-    if (bar.isPlaced()) {
-        bar.renderExpanded(SeparatorBar::kExpandedLength);
-        env_.program->ownChange().note();
-    }
+    bar.showExpanded(SeparatorBar::kExpandedLength);
     return now();
 }
 
@@ -323,10 +321,7 @@ std::optional<Instant> SeparatorMechanism::collapse(uint64_t generation, Separat
         state_.expandedAt.reset();
         token = std::exchange(state_.activity, std::nullopt);
     }
-    if (bar.isPlaced()) {
-        bar.renderCollapsed();
-        env_.program->ownChange().note();
-    }
+    bar.showCollapsed();
     if (token) {
         env_.activities->endActivity(*token);
     }

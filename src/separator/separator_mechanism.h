@@ -51,6 +51,7 @@
 #include "runtime/clock.h"
 #include "runtime/log.h"
 #include "runtime/task.h"
+#include "separator/menu_bar_owner_reader.h"
 #include "separator/menu_sessions.h"
 #include "separator/moves/menu_bar_activity.h"
 #include "separator/moves/separator_currency.h"
@@ -157,8 +158,6 @@ public:
 
     // The quiet-bar sample.
     using Sample = QuietBarSample;
-    // How far the pointer may be from where the drags left it.
-    static constexpr double kPointerSlack = 2;
 
     // The mechanism's whole state, behind one mutex.
     struct State {
@@ -337,16 +336,6 @@ public:
         Sample sample;
     };
 
-    // The menu bar's owning app and the notches, read on the main thread for a narrowing plan.
-    struct MenuBarOwner {
-        RunningApplicationRef owner;  // none when no app owns the menu bar
-        std::vector<Rect> notches;
-    };
-    struct OwnerIdentity {
-        pid_t pid = 0;
-        std::string bundleID;  // "?" for an app without one
-    };
-
     // What the verification decides about what the mechanism holds.
     enum class AfterVerify { notCurrent, holdTarget, collapseAll, keepPrevious };
 
@@ -387,10 +376,6 @@ public:
 
     // The reason moves wait after the person took the mouse, while the back-off lasts.
     static std::optional<std::string> moveBackOff(const Start& start, QuietRule rule, Instant now);
-    // The planned moves without those of the skipped subjects.
-    static std::vector<SeparatorMove> reachableMoves(
-        const SeparatorLayout& layout, const std::set<std::string>& hiddenKeys,
-        const std::unordered_set<SeparatorMove::Subject>& skipping);
     static void noteUnreachable(State& state, const std::vector<SeparatorMove::Subject>& subjects,
                                 const std::set<std::string>& keys, const std::vector<Rect>& displays);
     // Removes the stale pins; answers how many.
@@ -405,23 +390,11 @@ public:
                          const HidingTarget& target, const std::set<std::string>& loweredKeys,
                          const BarLayoutRead& read);
 
-    // Narrowing: the divider counts as expanded at `length`; none when the generation moved on.
-    Task<std::optional<Instant>> narrow(std::shared_ptr<SeparatorBar> bar, double length,
-                                        uint64_t generation) override;
-    // The frame covering the menus of the process's menu bar; none when it cannot be read.
-    std::optional<Rect> readMenuBarOwnerMenus(pid_t pid) const;
-    // Main thread.
-    MenuBarOwner menuBarOwnerAndNotches() const;
-    static OwnerIdentity ownerIdentity(const RunningApplication& app);
-
     static std::string applyRecordText(const ApplyRecord& record, Instant now);
     static std::string peekCountsText(const PeekCounts& counts);
 
     static std::string resultText(const ApplyOutcome& outcome, bool quietNotes);
 
-    // A sample, and when only a mouse-up of the last 0.3 s stands against a requested change with moves,
-    // a second one once it is that old.
-    Task<Sample> quietSample(bool needsMoves, std::optional<BarLayoutRead> lastRead, QuietRule rule);
     // The verdict on the sample's activity; when busy, the sample's evidence goes into the report.
     static MenuBarActivity::Verdict busyVerdict(const Sample& sample, bool needsMoves, QuietRule rule,
                                                 Report& report);
@@ -429,9 +402,6 @@ public:
     // start's last read and the length of its ongoing wait.
     static bool toleratesHiddenBar(const MenuBarActivity& activity, bool needsMoves, QuietRule rule,
                                    const Start& start, Instant now);
-    // Between two drags: whether the person moved the pointer away from `home`, pressed the left button
-    // or a key since `since`; the reason, or none.
-    std::optional<std::string> betweenDrags(Instant since, Point home) const;
 
     // Whether macOS shows a window at the divider's frame in a menu bar: the first display that a
     // window overlaps horizontally, with its top within 2 points, decides that window; it is the
@@ -491,6 +461,11 @@ private:
     // Main thread. When the generation is current: expanded (and the power activity begun when none is
     // held), the divider made 10000 points long when placed; the time after the change. None otherwise.
     std::optional<Instant> expand(uint64_t generation, SeparatorBar& bar) override;
+    // Narrowing: when the generation is current, the divider counts as expanded (keeping the instant of
+    // an expansion already in place) and is made `length` points long when placed; the time after the
+    // change. None otherwise.
+    Task<std::optional<Instant>> narrow(std::shared_ptr<SeparatorBar> bar, double length,
+                                        uint64_t generation) override;
     // Main thread. When the generation is current: collapsed, the divider's collapsed look when placed,
     // and the power activity ended; the time after the change. None otherwise.
     std::optional<Instant> collapse(uint64_t generation, SeparatorBar& bar) override;
@@ -498,6 +473,10 @@ private:
     Task<void> waitAfterOwnChange() override;
     // The settle wait over this mechanism's readings; a release ends it at its next reading.
     Task<Settling> settle(BarLayoutRead read, SettleRequest request) override;
+    // The planned moves without those of the skipped subjects.
+    static std::vector<SeparatorMove> reachableMoves(
+        const SeparatorLayout& layout, const std::set<std::string>& hiddenKeys,
+        const std::unordered_set<SeparatorMove::Subject>& skipping);
     // The target's hidden bundle identifiers and unit identifiers, lower-cased.
     static std::set<std::string> lowercasedKeys(const HidingTarget& target);
     // Hands the outcome to the log step with the run's values and answers it.
@@ -562,6 +541,9 @@ private:
     // (collapsed with nothing hidden before, expanded again over what was hidden when the bar allows);
     // ends through the log step.
     Task<ApplyOutcome> recoverFromInterruption(Interruption interruption, Report& report);
+    // The sampler's quiet sample, with the session's last return on record.
+    Task<Sample> quietSample(bool needsMoves, std::optional<BarLayoutRead> lastRead, QuietRule rule);
+    std::optional<Date> sessionReturnedAt() const;
     // The quiet-bar sample with the session's last return on record; `lastRead` finds the own windows
     // and the apps with icons.
     Task<Sample> sample(std::optional<BarLayoutRead> lastRead) override;
@@ -585,6 +567,7 @@ private:
     mutable std::mutex mutex_;
     State state_;
     QuietBarSampler sampler_;
+    MenuBarOwnerReader owners_;
     SeparatorPeek peek_;
 };
 

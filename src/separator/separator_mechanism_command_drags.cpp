@@ -153,7 +153,7 @@ Task<ApplyOutcome> SeparatorMechanism::commandDragPhase(ApplyRun& run, DragHandO
         const SeparatorMove move = *next.drag;
         tried.insert(move.subject);
         if (run.rule == QuietRule::automatic) {
-            if (std::optional<std::string> reason = betweenDrags(phaseStart, home)) {
+            if (std::optional<std::string> reason = sampler_.betweenDrags(phaseStart, home)) {
                 co_return co_await interrupt(*reason);
             }
         } else {

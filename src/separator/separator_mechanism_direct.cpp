@@ -164,7 +164,7 @@ Task<SeparatorMechanism::DirectRun> SeparatorMechanism::runDirectMove(ApplyRun& 
             co_return ended(std::move(result), Kind::superseded);
         }
         if (run.rule == QuietRule::automatic) {
-            if (auto reason = betweenDrags(runStart, *home)) {
+            if (auto reason = sampler_.betweenDrags(runStart, *home)) {
                 co_return ended(std::move(result), Kind::interrupted, *reason);
             }
         } else {

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <variant>
 
-#include "menubar/ax_element.h"
 #include "runtime/rounded_milliseconds.h"
 #include "runtime/runtime.h"
 #include "runtime/sleep_awaiter.h"
@@ -23,8 +22,6 @@ namespace ombrix {
 
 namespace {
 
-// A menu bar owner that does not answer within this long gives no menus frame.
-constexpr float kOwnerMenusTimeout = 0.1f;
 // After direct moves: the bar is looked at again no sooner than this after the last one, then this
 // often until it settles or the moves are `kDirectSettleLimit` old.
 constexpr Duration kDirectSettleFirstLook = std::chrono::milliseconds(100);
@@ -40,18 +37,6 @@ using separator_detail::now;
 
 double secondsBetween(Instant from, Instant to) {
     return std::chrono::duration<double>(to - from).count();
-}
-
-// The smallest rect holding both.
-Rect unionOf(const Rect& a, const Rect& b) {
-    const double minX = std::min(a.minX(), b.minX());
-    const double minY = std::min(a.minY(), b.minY());
-    return Rect(minX, minY, std::max(a.maxX(), b.maxX()) - minX, std::max(a.maxY(), b.maxY()) - minY);
-}
-
-std::optional<AXValue> valueOf(const AXRead& read) {
-    const auto* value = std::get_if<AXRead::Value>(&read.outcome);
-    return value ? value->object.asValue() : std::nullopt;
 }
 
 SeparatorPolicy::SubjectSet subjectsOf(const std::vector<SeparatorMove>& moves) {
@@ -82,62 +67,10 @@ Task<std::optional<Instant>> SeparatorMechanism::narrow(std::shared_ptr<Separato
                 ProcessActivityOptions::userInitiatedAllowingIdleSystemSleep, kActivityReason);
         }
     }
-    if (bar && bar->isPlaced()) {
-        bar->renderExpanded(length);
-        env_.program->ownChange().note();
+    if (bar) {
+        bar->showExpanded(length);
     }
     co_return now();
-}
-
-std::optional<Rect> SeparatorMechanism::readMenuBarOwnerMenus(pid_t pid) const {
-    const std::shared_ptr<Accessibility>& ax = env_.accessibility;
-    if (!ax) {
-        return std::nullopt;
-    }
-    const AXUIElement app = ax->createApplication(pid);
-    ax->setMessagingTimeout(app, kOwnerMenusTimeout);
-    const std::optional<AXUIElement> menuBar = AXElement(ax, app).element(AXAttribute::menuBar);
-    if (!menuBar) {
-        return std::nullopt;
-    }
-    ax->setMessagingTimeout(*menuBar, kOwnerMenusTimeout);
-    const std::optional<std::vector<AXUIElement>> menus =
-        AXElement(ax, *menuBar).elements(AXAttribute::children).first;
-    if (!menus || menus->empty()) {
-        return std::nullopt;
-    }
-    std::optional<Rect> frame;
-    for (const AXUIElement& menu : *menus) {
-        ax->setMessagingTimeout(menu, kOwnerMenusTimeout);
-        const std::optional<std::vector<AXRead>> reads =
-            AXElement(ax, menu).read({AXAttribute::position, AXAttribute::size}).first;
-        if (!reads || reads->size() != 2) {
-            return std::nullopt;
-        }
-        const std::optional<AXValue> position = valueOf((*reads)[0]);
-        const std::optional<AXValue> size = valueOf((*reads)[1]);
-        const std::optional<Point> origin = position ? position->point() : std::nullopt;
-        const std::optional<Size> extent = size ? size->size() : std::nullopt;
-        if (!origin || !extent) {
-            return std::nullopt;
-        }
-        const Rect menuFrame(*origin, *extent);
-        frame = frame ? unionOf(*frame, menuFrame) : menuFrame;
-    }
-    return frame;
-}
-
-SeparatorMechanism::MenuBarOwner SeparatorMechanism::menuBarOwnerAndNotches() const {
-    MenuBarOwner owner;
-    if (env_.workspace) {
-        owner.owner = env_.workspace->menuBarOwningApplication();
-    }
-    owner.notches = BarContext::current(env_.program->ownStatusItems(), *env_.geometry).notches;
-    return owner;
-}
-
-SeparatorMechanism::OwnerIdentity SeparatorMechanism::ownerIdentity(const RunningApplication& app) {
-    return {app.processIdentifier(), app.bundleIdentifier().value_or("?")};
 }
 
 Task<ApplyOutcome> SeparatorMechanism::narrowOrCollapseAfterDirectMoves(ApplyRun& run,
@@ -256,13 +189,13 @@ Task<ApplyOutcome> SeparatorMechanism::chooseNarrowingOrCollapse(ApplyRun& run, 
     }
 
     if (tryNarrowing) {
-        const MenuBarOwner owner = menuBarOwnerAndNotches();
+        const MenuBarOwnerReader::Owner owner = owners_.ownerAndNotches();
         std::optional<Rect> menus;
         std::string ownerText = "none";
-        if (owner.owner) {
-            const OwnerIdentity identity = ownerIdentity(*owner.owner);
+        if (owner.app) {
+            const MenuBarOwnerReader::Identity identity = MenuBarOwnerReader::identity(*owner.app);
             ownerText = identity.bundleID;
-            menus = readMenuBarOwnerMenus(identity.pid);
+            menus = owners_.menus(identity.pid);
         }
         if (run.target.quietNotes) {
             ownerText = "withheld";

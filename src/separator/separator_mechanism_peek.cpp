@@ -65,11 +65,11 @@ void SeparatorMechanism::storePeekRead(uint64_t generation, const BarLayoutRead&
 }
 
 SeparatorPeek::MenusAndNotches SeparatorMechanism::menusAndNotches() const {
-    const MenuBarOwner owner = menuBarOwnerAndNotches();
+    const MenuBarOwnerReader::Owner owner = owners_.ownerAndNotches();
     SeparatorPeek::MenusAndNotches answer;
     answer.notches = owner.notches;
-    if (owner.owner) {
-        answer.menus = readMenuBarOwnerMenus(ownerIdentity(*owner.owner).pid);
+    if (owner.app) {
+        answer.menus = owners_.menus(MenuBarOwnerReader::identity(*owner.app).pid);
     }
     return answer;
 }

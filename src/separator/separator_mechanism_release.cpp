@@ -40,9 +40,8 @@ void SeparatorMechanism::release(ReleaseReason reason) {
                     bar->setShowsMark(true);
                 }
             }
-            if (wasEngaged && bar->isPlaced()) {
-                bar->renderCollapsed();
-                bar->noteLengthChange();
+            if (wasEngaged) {
+                bar->showCollapsed();
             }
         });
     }

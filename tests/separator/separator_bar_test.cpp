@@ -93,6 +93,38 @@ TEST_F(SeparatorBarTest, TheNextCollapseShowsAMarkSetWhileExpanded) {
     EXPECT_EQ(length(), StatusItem::kVariableLength);
 }
 
+TEST_F(SeparatorBarTest, OnlyAPlacedDividerShowsALengthChange) {
+    // The mechanism narrows, expands and collapses through these; a divider macOS has not placed keeps
+    // its new look and stamps nothing, whatever the mechanism's state says.
+    struct Case {
+        const char* name;
+        bool placed;
+        bool expands;  // showExpanded(300), else showCollapsed() after showExpanded(300)
+        const char* title;
+        double length;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"placed, narrowed", true, true, "", 300, true},
+        {"placed, collapsed", true, false, "", 0, true},
+        {"not placed, narrowed", false, true, "\u2016", 24, false},
+        {"not placed, collapsed", false, false, "\u2016", 24, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SeparatorBar& bar = makeBar(c.placed);
+        bool changed = bar.showExpanded(300);
+        if (!c.expands) {
+            program->ownChange().clear();
+            changed = bar.showCollapsed();
+        }
+        EXPECT_EQ(changed, c.changes);
+        EXPECT_EQ(title(), c.title);
+        EXPECT_EQ(length(), c.length);
+        EXPECT_EQ(program->ownChange().last(), c.changes ? std::optional(now()) : std::nullopt);
+    }
+}
+
 TEST_F(SeparatorBarTest, ReshowsADividerThatMacOSHid) {
     SeparatorBar& bar = makeBar(true);
     EXPECT_FALSE(bar.reshowIfHidden());

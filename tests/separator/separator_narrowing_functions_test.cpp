@@ -3,6 +3,7 @@
 
 #include "apply_phase_world.h"
 #include "runtime/rounded_milliseconds.h"
+#include "separator/menu_bar_owner_reader.h"
 #include "separator/separator_mechanism.h"
 #include "separator_world.h"
 
@@ -15,6 +16,11 @@ using testing::WorldBuilder;
 class SeparatorNarrowingFunctionsTest : public testing::SeparatorWorldTest {
 protected:
     Instant now() { return Runtime::current().clock().now(); }
+    // A reader over the same simulated Mac the divider reads.
+    MenuBarOwnerReader ownerReader() const {
+        const SeparatorMechanism::Environment env = environment();
+        return MenuBarOwnerReader(env.program, env.geometry, env.workspace, env.accessibility);
+    }
 };
 
 class SeparatorNarrowingInApplyTest : public testing::ApplyPhaseWorldTest {};
@@ -108,23 +114,6 @@ INSTANTIATE_TEST_SUITE_P(Releases, SeparatorStaleNarrowingTest,
                              return std::string(param.param.name);
                          });
 
-TEST_F(SeparatorNarrowingFunctionsTest, NarrowingADividerNotYetPlacedChangesOnlyTheState) {
-    build();
-    world->setWindowListFault(SimWindowListFault::noList);
-    const std::shared_ptr<StatusItem> divider = installDivider();
-    ASSERT_TRUE(divider);
-    ASSERT_FALSE(isPlaced()) << dividerLine();
-    const double length = divider->length();
-    // A generation of its own, as an apply takes one.
-    const auto [bar, generation] = mechanism->withState(
-        [](SeparatorMechanism::State& state) { return std::pair(state.bar, ++state.generation); });
-    auto done = finish(mechanism->narrow(bar, 300, generation));
-    ASSERT_TRUE(done);
-    EXPECT_EQ(done->first, now());
-    EXPECT_TRUE(isExpanded()) << dividerLine();
-    EXPECT_EQ(divider->length(), length);
-}
-
 TEST_F(SeparatorNarrowingFunctionsTest, TheOwnersMenusAreOneFrameOrNone) {
     build(WorldBuilder()
               .version(15, 4)
@@ -133,9 +122,10 @@ TEST_F(SeparatorNarrowingFunctionsTest, TheOwnersMenusAreOneFrameOrNone) {
               .app(AppBuilder("com.example.slow", "Slow").regular({"File"}).latency(seconds(0.2)))
               .app(AppBuilder("com.example.agent", "Agent").agent())
               .front("Inkpad"));
-    const SeparatorMechanism::MenuBarOwner owner = mechanism->menuBarOwnerAndNotches();
-    ASSERT_TRUE(owner.owner);
-    EXPECT_EQ(SeparatorMechanism::ownerIdentity(*owner.owner).bundleID, "com.example.inkpad");
+    const MenuBarOwnerReader reader = ownerReader();
+    const MenuBarOwnerReader::Owner owner = reader.ownerAndNotches();
+    ASSERT_TRUE(owner.app);
+    EXPECT_EQ(MenuBarOwnerReader::identity(*owner.app).bundleID, "com.example.inkpad");
     EXPECT_TRUE(owner.notches.empty());
 
     // The menus' union: from the Apple menu to the last menu, one bar high.
@@ -145,22 +135,33 @@ TEST_F(SeparatorNarrowingFunctionsTest, TheOwnersMenusAreOneFrameOrNone) {
         left = std::min(left, menu.frame.minX());
         right = std::max(right, menu.frame.maxX());
     }
-    const std::optional<Rect> menus = mechanism->readMenuBarOwnerMenus(*world->pidOf("Inkpad"));
+    const std::optional<Rect> menus = reader.menus(*world->pidOf("Inkpad"));
     ASSERT_TRUE(menus);
     EXPECT_DOUBLE_EQ(menus->minX(), left);
     EXPECT_DOUBLE_EQ(menus->maxX(), right);
     EXPECT_GT(menus->height(), 0);
 
     // An app that answers after the 0.1 s timeout, and one without a menu bar, give none.
-    EXPECT_EQ(mechanism->readMenuBarOwnerMenus(*world->pidOf("Slow")), std::nullopt);
-    EXPECT_EQ(mechanism->readMenuBarOwnerMenus(*world->pidOf("Agent")), std::nullopt);
+    EXPECT_EQ(reader.menus(*world->pidOf("Slow")), std::nullopt);
+    EXPECT_EQ(reader.menus(*world->pidOf("Agent")), std::nullopt);
 }
 
 TEST_F(SeparatorNarrowingFunctionsTest, TheNotchesComeWithTheOwner) {
     build(WorldBuilder().version(15, 4).display(1512, 982, 2, 185));
-    const SeparatorMechanism::MenuBarOwner owner = mechanism->menuBarOwnerAndNotches();
+    const MenuBarOwnerReader::Owner owner = ownerReader().ownerAndNotches();
     ASSERT_EQ(owner.notches.size(), 1u);
     EXPECT_NEAR(owner.notches[0].width(), 185, 1);
+}
+
+TEST_F(SeparatorNarrowingFunctionsTest, WithoutTheWorkspaceOrAccessibilityNothingOwnsTheBar) {
+    build(WorldBuilder()
+              .version(15, 4)
+              .app(AppBuilder("com.example.inkpad", "Inkpad").regular({"File"}))
+              .front("Inkpad"));
+    const SeparatorMechanism::Environment env = environment();
+    const MenuBarOwnerReader reader(env.program, env.geometry, nullptr, nullptr);
+    EXPECT_FALSE(reader.ownerAndNotches().app);
+    EXPECT_EQ(reader.menus(*world->pidOf("Inkpad")), std::nullopt);
 }
 
 TEST_F(SeparatorNarrowingFunctionsTest, AnOwnerWithoutABundleIdentifierIsAQuestionMark) {
@@ -168,9 +169,9 @@ TEST_F(SeparatorNarrowingFunctionsTest, AnOwnerWithoutABundleIdentifierIsAQuesti
               .version(15, 4)
               .app(AppBuilder("unused", "Bare").noBundleIdentifier().regular({"File"}))
               .front("Bare"));
-    const SeparatorMechanism::MenuBarOwner owner = mechanism->menuBarOwnerAndNotches();
-    ASSERT_TRUE(owner.owner);
-    const SeparatorMechanism::OwnerIdentity identity = SeparatorMechanism::ownerIdentity(*owner.owner);
+    const MenuBarOwnerReader::Owner owner = ownerReader().ownerAndNotches();
+    ASSERT_TRUE(owner.app);
+    const MenuBarOwnerReader::Identity identity = MenuBarOwnerReader::identity(*owner.app);
     EXPECT_EQ(identity.bundleID, "?");
     EXPECT_EQ(identity.pid, *world->pidOf("Bare"));
 }

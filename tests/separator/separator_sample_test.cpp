@@ -42,13 +42,21 @@ protected:
 
     // One sample by a sampler over the world, reading what the divider reads, with `sessions` for the
     // menus and `sessionReturnedAt` for the session's last return. The sampler lives until `fresh`.
-    QuietBarSample sample(std::optional<BarLayoutRead> read = std::nullopt) {
+    QuietBarSampler& theSampler() {
         if (!sampler) {
             QuietBarSampler::Input input = SeparatorMechanism::samplerInput(environment());
             input.menuSessions = sessions;
             sampler = std::make_unique<QuietBarSampler>(std::move(input));
         }
-        return finish(sampler->sample(std::move(read), sessionReturnedAt))->first;
+        return *sampler;
+    }
+    QuietBarSample sample(std::optional<BarLayoutRead> read = std::nullopt) {
+        return finish(theSampler().sample(std::move(read), sessionReturnedAt))->first;
+    }
+    // The quiet sample, with the icons read: a second look after a recent mouse-up.
+    Task<QuietBarSample> quietSample(bool needsMoves, QuietRule rule) {
+        return theSampler().quietSample(needsMoves, readWithIcons(), rule,
+                                        [this] { return sessionReturnedAt; });
     }
     void fresh() {
         sampler.reset();
@@ -80,8 +88,7 @@ TEST_F(SeparatorSampleTest, ARecentMouseUpIsSampledAgainOnceItIsOldEnough) {
     advance(milliseconds(100));
     const Instant asked = runtime().clock().now();
 
-    const auto requested =
-        finish(mechanism->quietSample(true, readWithIcons(), QuietRule::requested), seconds(1));
+    const auto requested = finish(quietSample(true, QuietRule::requested), seconds(1));
     ASSERT_TRUE(requested);
     EXPECT_EQ(requested->second - asked, milliseconds(200)) << "slept for what was left of 0.3 s";
     EXPECT_EQ(requested->first.activity.verdict(true, QuietRule::requested), std::nullopt);
@@ -95,7 +102,7 @@ TEST_F(SeparatorSampleTest, ARecentMouseUpIsSampledAgainOnceItIsOldEnough) {
         world->mouseUp();
         advance(milliseconds(100));
         const Instant at = runtime().clock().now();
-        const auto once = finish(mechanism->quietSample(c.needsMoves, readWithIcons(), c.rule), seconds(1));
+        const auto once = finish(quietSample(c.needsMoves, c.rule), seconds(1));
         ASSERT_TRUE(once);
         EXPECT_EQ(once->second, at) << "sampled once";
     }
@@ -243,6 +250,7 @@ TEST_F(SeparatorSampleTest, BothOwnWindowsOffScreenMeanAHiddenBar) {
 }
 
 TEST_F(SeparatorSampleTest, APersonActingBetweenDragsIsNoticed) {
+    const QuietBarSampler between(SeparatorMechanism::samplerInput(environment()));
     const Point home{700, 500};
     const Instant since = runtime().clock().now();
     advance(milliseconds(300));
@@ -257,17 +265,17 @@ TEST_F(SeparatorSampleTest, APersonActingBetweenDragsIsNoticed) {
     };
     for (const Case& c : cases) {
         world->movePointer(c.pointer);
-        EXPECT_EQ(mechanism->betweenDrags(since, home), c.reason) << c.pointer.x << ", " << c.pointer.y;
+        EXPECT_EQ(between.betweenDrags(since, home), c.reason) << c.pointer.x << ", " << c.pointer.y;
     }
     world->movePointer(home);
-    EXPECT_EQ(mechanism->betweenDrags(since, home), std::nullopt);
+    EXPECT_EQ(between.betweenDrags(since, home), std::nullopt);
     world->keyDown(0);
-    EXPECT_EQ(mechanism->betweenDrags(since, home), "a key was pressed between drags");
+    EXPECT_EQ(between.betweenDrags(since, home), "a key was pressed between drags");
     world->mouseDown();
-    EXPECT_EQ(mechanism->betweenDrags(since, home), "a mouse button went down between drags");
+    EXPECT_EQ(between.betweenDrags(since, home), "a mouse button went down between drags");
     world->mouseUp();
     advance(milliseconds(100));
-    EXPECT_EQ(mechanism->betweenDrags(runtime().clock().now(), home), std::nullopt) << "the key came before";
+    EXPECT_EQ(between.betweenDrags(runtime().clock().now(), home), std::nullopt) << "the key came before";
 }
 
 TEST(SeparatorHiddenBarTest, AHiddenBarAloneIsToleratedOnceTheLastReadIsOldEnough) {
