@@ -249,12 +249,23 @@ void waveform(Canvas& c) {
     }
 }
 
-void chevron(Canvas& c, bool down) {
+enum class Pointing { down, up, left, right };
+
+void chevron(Canvas& c, Pointing to) {
     Path p;
-    if (down) {
-        p.moveTo(P{3.5, 6.5}).lineTo(P{9, 12}).lineTo(P{14.5, 6.5});
-    } else {
-        p.moveTo(P{3.5, 12}).lineTo(P{9, 6.5}).lineTo(P{14.5, 12});
+    switch (to) {
+        case Pointing::down:
+            p.moveTo(P{3.5, 6.5}).lineTo(P{9, 12}).lineTo(P{14.5, 6.5});
+            break;
+        case Pointing::up:
+            p.moveTo(P{3.5, 12}).lineTo(P{9, 6.5}).lineTo(P{14.5, 12});
+            break;
+        case Pointing::left:
+            p.moveTo(P{12, 3.5}).lineTo(P{6.5, 9}).lineTo(P{12, 14.5});
+            break;
+        case Pointing::right:
+            p.moveTo(P{6.5, 3.5}).lineTo(P{12, 9}).lineTo(P{6.5, 14.5});
+            break;
     }
     c.strokePath(p, kInk, 2);
 }
@@ -693,8 +704,10 @@ const Entry kSymbols[] = {
     {"play.fill", play},
     {"play", play},
     {"waveform", waveform},
-    {"chevron.down", [](Canvas& c) { chevron(c, true); }},
-    {"chevron.up", [](Canvas& c) { chevron(c, false); }},
+    {"chevron.down", [](Canvas& c) { chevron(c, Pointing::down); }},
+    {"chevron.up", [](Canvas& c) { chevron(c, Pointing::up); }},
+    {"chevron.left", [](Canvas& c) { chevron(c, Pointing::left); }},
+    {"chevron.right", [](Canvas& c) { chevron(c, Pointing::right); }},
     {"plus", plus},
     {"star.fill", star},
     {"star", star},
