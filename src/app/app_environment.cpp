@@ -611,10 +611,8 @@ void AppEnvironment::build() {
     // 22. refresher: NotificationRefresher with preferences, catalog, hiding, opener, sessions, captures,
     //     images and notifications (below, with the revealer's questions).
     // 23. revealer: NotificationRevealer with preferences, catalog, running, hiding, opener, sessions,
-    //     captures, panel, refresher, images and the own pid. A run of the refresher and a Refresh Icons
-    //     make the bar busy; the opener does not yet. The chevron becomes its proxy host when it
-    //     connects. Until the picture provider and the opener are built, a proxy has no picture (so
-    //     below macOS 27 no showing begins) and a click on one opens nothing.
+    //     captures, panel, refresher, images and the own pid. A run of the refresher, a Refresh Icons and
+    //     the opener make the bar busy. The chevron becomes its proxy host when it connects.
     const auto isPanelOpen = [panel = std::weak_ptr<PanelCoordinator>(panel_)] {
         auto held = panel.lock();
         return held && held->controller().phase() == OverflowPanelController::Phase::open;
@@ -754,6 +752,21 @@ void AppEnvironment::build() {
         auto held = captures.lock();
         return held && held->isRefreshing();
     };
+    revealerServices.isOpenerBusy = isOpenerBusy;
+    // A shown app is pictured for the panel, unless the panel draws something else for it.
+    revealerServices.captures = captures_;
+    revealerServices.isScreenCaptureGranted = notificationServices.isScreenCaptureGranted;
+    revealerServices.usesCapturedPicture =
+        [refresher = std::weak_ptr<NotificationRefresher>(refresher_)](const std::string& ownerID) {
+            auto held = refresher.lock();
+            return !held || held->usesCapturedPicture(ownerID);
+        };
+    revealerServices.markTried =
+        [refresher = std::weak_ptr<NotificationRefresher>(refresher_)](const std::string& ownerID) {
+            if (auto held = refresher.lock()) {
+                held->markTried(ownerID);
+            }
+        };
     revealer_ = std::make_shared<NotificationRevealer>(std::move(revealerServices));
     // 24. reactor: NotificationReactor with preferences, hiding, panel, privacyGuard, notifications and
     //     revealer; then the revealer's policy (weak) is the reactor.

@@ -56,6 +56,7 @@
 #include "notifications/reveal_schedule.h"
 #include "notifications/revealer_bar_reads.h"
 #include "opening/reveal_lease.h"
+#include "pictures/capture_coordinator.h"
 #include "pictures/captured_image_provider.h"
 #include "pictures/glyph_extractor.h"
 #include "platform/platform.h"
@@ -194,6 +195,13 @@ public:
         std::shared_ptr<CapturedImageProvider> images;
         // Opens the item's menu with its primary action, quietly, for a click on its proxy.
         std::function<Task<void>(MenuBarItem)> openItem;
+        // Pictures a shown app's icons for the panel from macOS 27; none takes no picture. Whether Screen
+        // Recording is granted; whether the panel draws the owner's captured picture, and noting its
+        // badge change as dealt with (the refresher's, both empty: every picture is wanted).
+        std::shared_ptr<CaptureCoordinator> captures;
+        std::function<bool()> isScreenCaptureGranted;
+        std::function<bool(const std::string& ownerID)> usesCapturedPicture;
+        std::function<void(const std::string& ownerID)> markTried;
         pid_t ownPID = 0;
 
         // Takes the platform's services above from `platform`.
@@ -358,6 +366,11 @@ public:
     Task<RevealOutcome> watchReveal(std::shared_ptr<Showing> showing);
     // Acts on the outcome: a shown icon is held until its end; any other is counted and ended.
     Task<void> judge(std::shared_ptr<Showing> showing, RevealOutcome outcome);
+    // Starts a picture of a shown app's icons for the panel, when the panel draws captured pictures and
+    // one can be taken; returns at once.
+    void pictureShownApp(const std::shared_ptr<Showing>& showing);
+    static Task<void> pictureShown(std::shared_ptr<CaptureCoordinator> captures,
+                                   std::weak_ptr<Showing> showing, std::vector<MenuBarItem> items);
     // Keeps a shown icon revealed and answers why it must end.
     Task<std::string> holdReveal(std::shared_ptr<Showing> showing);
     // One step of following the shown app's menu: it opened at the icon, or it closed.

@@ -133,6 +133,35 @@ Task<RevealOutcome> NotificationRevealer::watchReveal(std::shared_ptr<Showing> s
     co_return showing->watch->verdict(firstGood->frames(showing->pids), showing->notches, barDrawn);
 }
 
+void NotificationRevealer::pictureShownApp(const std::shared_ptr<Showing>& showing) {
+    const std::shared_ptr<CaptureCoordinator>& captures = services_.captures;
+    if (services_.preferences && services_.preferences->panelIconSource() == PanelIconSource::appIcon) {
+        return;
+    }
+    if (!captures || !captures->isStarted() || !services_.isScreenCaptureGranted ||
+        !services_.isScreenCaptureGranted() ||
+        captures->source().kind != CaptureSource::Kind::menubarWindow || showing->items.empty()) {
+        return;
+    }
+    if (services_.usesCapturedPicture && !services_.usesCapturedPicture(showing->ownerID)) {
+        // The panel draws something else for this app: a picture would change nothing it shows.
+        if (services_.markTried) {
+            services_.markTried(showing->ownerID);
+        }
+        return;
+    }
+    spawn(pictureShown(captures, showing, showing->items));
+}
+
+Task<void> NotificationRevealer::pictureShown(std::shared_ptr<CaptureCoordinator> captures,
+                                              std::weak_ptr<Showing> showing,
+                                              std::vector<MenuBarItem> items) {
+    co_await captures->captureForNotification(std::move(items), [showing] {
+        const std::shared_ptr<Showing> held = showing.lock();
+        return held && !held->isFinished;
+    });
+}
+
 Task<void> NotificationRevealer::judge(std::shared_ptr<Showing> showing, RevealOutcome outcome) {
     const std::string text = ombrix::text(outcome);
     switch (outcome) {
@@ -141,6 +170,7 @@ Task<void> NotificationRevealer::judge(std::shared_ptr<Showing> showing, RevealO
             ++counts_.shown;
             showing->phase = Phase::shown;
             log_.info("{}: shown", showing->label);
+            pictureShownApp(showing);
             const std::string reason = co_await holdReveal(showing);
             if (co_await isCancelled() || showing->isFinished) {
                 co_return;

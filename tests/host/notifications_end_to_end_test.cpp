@@ -29,13 +29,14 @@ class NotificationsEndToEndTest : public testing::RuntimeTest {
 protected:
     // The program launched in a Mac of `major` where the person hides Tallytime and Badger, a Dock app
     // with one icon, and chose to see Badger in the menu bar for 10 s on a notification.
-    void launch(int major) {
+    void launch(int major, bool screenRecording = false) {
         world = testing::WorldBuilder()
                     .version(major)
                     .display(1440, 900)
                     .app(testing::AppBuilder(kBadger, "Badger").regular().items(1))
                     .app(testing::AppBuilder(kTallytime, "Tallytime").items(1))
                     .build(runtime().home());
+        world->setScreenCaptureAllowed(screenRecording);
         Preferences preferences(world->platform().standardDefaults, OSVersionFlags(world->version()));
         preferences.setHiddenOwnerIDs({kBadger, kTallytime});
         preferences.editPanelConfig([](PanelConfig& config) {
@@ -107,6 +108,14 @@ TEST_F(NotificationsEndToEndTest, ABadgeOfAHiddenAppShowsItForItsTimeAndHidesItA
         world.reset();
         log.clear();
     }
+}
+
+TEST_F(NotificationsEndToEndTest, AnAppShownForANotificationIsPicturedForThePanelOnMacOS27) {
+    launch(27, true);
+    world->setDockBadge(kBadgerPath, "1");
+    advance(seconds(8));
+    ASSERT_EQ(revealer().counts().shown, 1) << log.text();
+    EXPECT_TRUE(log.logged("capture (for a notification)")) << log.text();
 }
 
 }  // namespace
