@@ -260,5 +260,45 @@ TEST_F(RevealClickTest, ARevealForAClickThatDoesNotShowOrFindsALateOpenShowsNoHi
     result.lease->end("test");
 }
 
+// Below macOS 27 the icon is waited for in the bar, and the hint waits until the divider rests.
+class RevealForClickBelow27Test : public testing::HoldsTest {
+protected:
+    void makeBelow27() {
+        makeHolds(26, 1000, seconds(60));
+        ItemOpener::RequestServices requests;
+        requests.hiding = controller;
+        requests.preferences = preferences;
+        opener = std::make_unique<ItemOpener>(openerEnvironment, ItemOpener::HoldServices{hint},
+                                              std::move(requests));
+        log.clear();
+    }
+};
+
+TEST_F(RevealForClickBelow27Test, ShowsTheHintOnceTheBarIsQuiet) {
+    makeBelow27();
+    ItemOpener::Attempt a;
+    a.item = appItem();
+    a.label = "com.example.a";
+    program->ownChange().note();
+    const Instant changed = now();
+    auto value = std::make_shared<std::optional<ItemOpener::StrategyResult>>();
+    handle = spawn(opener->revealForClick(a),
+                   [value](ItemOpener::StrategyResult result) { *value = std::move(result); });
+    runUntilIdle();
+    while (!value->has_value() && now() - changed < seconds(5)) {
+        advance(milliseconds(1));
+    }
+    ASSERT_TRUE(value->has_value());
+    const ItemOpener::StrategyResult& result = **value;
+    ASSERT_EQ(result.kind, RevealClickKind::awaitingClick) << result.reason;
+    EXPECT_GE(now() - changed, ItemOpener::kOwnChangeQuiet);
+    EXPECT_EQ(hint->shown, std::vector<std::string>{"Click the icon to open it"});
+    EXPECT_EQ(result.deadline, result.lease->expiresAt() - milliseconds(250));
+    const Strings lines = holdLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "open com.example.a: revealing everything for at most 8000 ms");
+    result.lease->end("test");
+}
+
 }  // namespace
 }  // namespace ombrix
