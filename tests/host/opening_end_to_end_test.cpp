@@ -18,6 +18,8 @@ namespace ombrix {
 namespace {
 
 constexpr const char* kOpenedApp = "com.example.weatherdrop";
+// A menu belongs to an icon it reaches within this many points, and hangs from the bar within as many.
+constexpr double kMenuReach = 40;
 
 struct OpeningWorld {
     const char* version;
@@ -88,6 +90,14 @@ protected:
         }
         return std::nullopt;
     }
+    static std::optional<Json> ownItem(const Json& report, const std::string& autosaveName) {
+        for (const Json& entry : report["statusItems"]) {
+            if (entry["own"].get<bool>() && entry["autosaveName"] == autosaveName) {
+                return entry;
+            }
+        }
+        return std::nullopt;
+    }
     // The app's menus a person sees.
     static std::vector<Json> menus(const Json& report, pid_t pid) {
         std::vector<Json> found;
@@ -135,10 +145,23 @@ TEST_P(OpeningEndToEndTest, AClickOnTheCellOpensTheHiddenIconsMenuUntilAClickEls
     const std::vector<Json> shown = menus(opened, *pid);
     ASSERT_EQ(shown.size(), 1u) << joined(lines);
     EXPECT_EQ(shown[0]["menuEntries"], Json::array({"Today", "Tomorrow"}));
-    // Under the icon, which shows while its menu is open.
+    // Under the icon, which shows while its menu is open; below 27 beside the chevron.
     const std::optional<Json> icon = item(opened, kOpenedApp);
     ASSERT_TRUE(icon);
     EXPECT_TRUE((*icon)["onScreen"].get<bool>());
+    const Json& iconFrame = (*icon)["frame"];
+    const Json& menuFrame = shown[0]["bounds"];
+    const double iconLeft = iconFrame["x"].get<double>();
+    const double iconRight = iconLeft + iconFrame["width"].get<double>();
+    const double menuLeft = menuFrame["x"].get<double>();
+    EXPECT_LE(menuFrame["y"].get<double>(), kMenuReach);
+    EXPECT_LT(menuLeft, iconRight + kMenuReach);
+    EXPECT_GT(menuLeft + menuFrame["width"].get<double>(), iconLeft - kMenuReach);
+    if (std::string(GetParam().version) != "27.0") {
+        const std::optional<Json> chevron = ownItem(opened, "OmbrixChevron");
+        ASSERT_TRUE(chevron);
+        EXPECT_NEAR(iconRight, (*chevron)["frame"]["x"].get<double>(), kMenuReach);
+    }
     EXPECT_TRUE(hasLine(lines, "open com.example.weatherdrop")) << joined(lines);
     EXPECT_TRUE(hasLine(lines, ": order ")) << joined(lines);
     // The path it took: below 27 the press beside the chevron; on 27 the press of the hidden icon, whose
