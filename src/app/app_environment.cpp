@@ -327,7 +327,12 @@ void AppEnvironment::build() {
         requests.ledger = systemItems_;
         requests.preferencesDomains = platform.preferencesDomains;
         requests.systemItemName = [](const std::string& id) { return SystemItemRows::name(id); };
-        auto strategies = std::make_shared<OpenerStrategies>(flags.usesSeparatorMechanism());
+        // The pictures, built after the opener, know when each icon was first seen drawn.
+        requests.firstSeenDrawn = [environment](const MenuBarItemKey& key) -> std::optional<Instant> {
+            auto self = environment.lock();
+            return self && self->captures_ ? self->captures_->firstSeenDrawn(key) : std::nullopt;
+        };
+        auto strategies = std::make_shared<OpenerStrategies>();
         requests.strategies = strategies;
         opener_ = std::make_shared<ItemOpener>(
             std::move(opening), ItemOpener::HoldServices{std::make_shared<RevealHintAdapter>(revealHint_)},

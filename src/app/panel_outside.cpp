@@ -62,9 +62,9 @@ std::optional<std::string> PanelItemOpener::systemItemID(const MenuBarItem& item
     return systemItemID_ ? systemItemID_(item) : std::nullopt;
 }
 
-std::optional<std::string> PanelItemOpener::undrawnTooltip(const MenuBarItem& /*item*/) const {
-    // Icons proven undrawn get their tooltip line once the opener keeps those records.
-    return std::nullopt;
+std::optional<std::string> PanelItemOpener::undrawnTooltip(const MenuBarItem& item) const {
+    const std::shared_ptr<ItemOpener> opener = opener_.lock();
+    return opener ? opener->undrawnTooltip(item) : std::nullopt;
 }
 
 }  // namespace ombrix

@@ -1,7 +1,7 @@
 // What the panel needs of the application, filled in here: the Edit shortcuts for the panel's text
 // fields, a fresh permission read when the panel opens, and the reveal hint (which does not exist yet,
-// so a hint shows nothing). Also the icon opener's calls the panel model makes, which do nothing until
-// the opener exists: no icon opens, and no icon is known as a system item or as undrawn.
+// so a hint shows nothing). Also the icon opener's calls the panel model makes: opening an icon, and
+// whether it is a system item or one macOS never draws; once the opener is gone they do nothing.
 //
 // Main thread. Built by the application environment at the panel's step; each holds what it calls
 // weakly, so a call after that is gone does nothing.

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "platform/application.h"
+#include "platform/window_accessibility.h"
 #include "runtime/files.h"
 #include "runtime/png.h"
 
@@ -31,6 +32,41 @@ std::optional<std::string> offScreen(const SimScreenState& screen, Point point,
         where += fmt::format(", {}\"{}\"", target.leftOfItem ? "just left of " : "", *target.item);
     }
     return fmt::format("cannot {} at {}: it is off screen", what, where);
+}
+
+// The frame of the element labelled (else identified) `label` under `element`, depth first.
+std::optional<Rect> frameOfElement(const WindowAccessibilityElement& element, const std::string& label,
+                                   bool byIdentifier) {
+    if (byIdentifier ? (!element.identifier.empty() && element.identifier == label)
+                     : element.label == label) {
+        return element.frame;
+    }
+    for (const WindowAccessibilityElement& child : element.children) {
+        if (std::optional<Rect> found = frameOfElement(child, label, byIdentifier)) {
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
+// The centre of the element an assistive app would find by `label` in the program's own windows: the
+// front-most shown window that has one, as the person sees it.
+std::optional<Point> ownElementCentre(const SimScreenState& screen, pid_t ownPID, const std::string& label,
+                                      std::string& failure) {
+    for (const SimWindowView& window : screen.windows) {
+        if (window.ownerPID != ownPID || !window.isOnScreen || window.alpha <= 0 || !window.accessibility) {
+            continue;
+        }
+        std::optional<Rect> frame = frameOfElement(*window.accessibility, label, false);
+        if (!frame) {
+            frame = frameOfElement(*window.accessibility, label, true);
+        }
+        if (frame) {
+            return frame->center();
+        }
+    }
+    failure = "no element \"" + label + "\" in the program's shown windows";
+    return std::nullopt;
 }
 
 template <class... Ts>
@@ -84,6 +120,9 @@ std::optional<std::string> ScriptPlayer::writeScreenshot(const std::filesystem::
 std::optional<Point> ScriptPlayer::resolve(const HostScript::Target& target, std::string& failure) const {
     if (target.point) {
         return target.point;
+    }
+    if (target.label) {
+        return ownElementCentre(world_.screen(), world_.ownPID(), *target.label, failure);
     }
     const std::string& name = target.item.value_or("");
     const auto slash = name.find('/');

@@ -744,7 +744,7 @@ private:
                                      std::optional<PeekLanding> landing, std::optional<FoundFrames> inBar,
                                      Instant inBarAt, Instant callStart);
     // The lease for every hidden icon of the item's app (or every icon) when no peek placed it.
-    std::shared_ptr<RevealLease> revealApp(const Attempt& attempt);
+    std::shared_ptr<RevealLease> revealApp(const Attempt& attempt, Duration duration = kRevealFor);
     bool clicksHiddenIcons() const;
     bool isTerseOpen() const { return isQuiet() || isUnitOpen(); }
     // ---- Pressing a hidden icon on macOS 27: shown alone first, the draw waits, system items ----
@@ -848,6 +848,49 @@ private:
                                           const std::string& label) const;
 
     std::unordered_map<MenuBarItemKey, Rect> soloFrames_;
+    // ---- Revealing an icon to click it, or for the person's click; icons macOS never draws ----
+    //
+    // On macOS 27 `revealThenClick` reveals the icon for a minute (or takes over the lease that showed
+    // it alone), waits until the menu bar agent draws it, looks once more for a late open and posts a
+    // click at the drawn icon. `revealForClick`, the last strategy, reveals the icon for 8 s, shows the
+    // hint under it and leaves the click to the person. A reveal that drew another hidden icon but not
+    // this one proves it undrawn: the strategy store notes it per app and screen arrangement, the panel
+    // says so in the icon's tooltip, and `start` forgets the note once the icon is drawn again.
+public:
+    static constexpr Duration kDrawAfterReveal = milliseconds(1500);
+    // An icon drawn during the wait is given this long before it is clicked.
+    static constexpr Duration kSettleAfterDraw = milliseconds(100);
+    static constexpr Duration kForClickLease = std::chrono::seconds(8);
+    // The wait for the person's click ends this long before the lease, while the icon still shows.
+    static constexpr Duration kClickDeadlineMargin = milliseconds(250);
+    static constexpr const char* kRevealForClickEnded = "could not reveal it for a click";
+    static constexpr const char* kClickHintKey = "Click the icon to open it";
+    static constexpr const char* kRightClickHintKey = "Right-click the icon to open its menu";
+    static constexpr const char* kUndrawnTooltipKey =
+        "This icon does not appear in the menu bar, so its menu cannot open. It may be turned off in "
+        "System Settings › Menu Bar.";
+    static constexpr const char* kUndrawnInsteadTooltipKey =
+        "This icon does not appear in the menu bar; it may be turned off in System Settings › Menu Bar. "
+        "A click opens %@ instead.";
+
+    // The draw wait after a reveal: the item's app's drawn frames, or none. Where the undrawn checks
+    // apply, an icon not drawn while another hidden icon was is proven undrawn (noted in the store and
+    // the attempt); a drawn one forgets its app's records.
+    Task<std::optional<FoundFrames>> waitUntilDrawnAfterReveal(Attempt& attempt);
+    // The second line of a panel cell's tooltip for an icon proven undrawn on macOS 27; none otherwise.
+    std::optional<std::string> undrawnTooltip(const MenuBarItem& item) const;
+    // The `revealThenClick` strategy: `revealThenPress` below macOS 27; on 27 reveal, draw, click.
+    Task<StrategyResult> revealThenClick(Attempt& attempt);
+    // The `revealForClick` strategy: `awaitingClick` with the lease once the icon shows and the hint is up.
+    Task<StrategyResult> revealForClick(Attempt& attempt);
+    // This process's launch, as the undrawn records note it.
+    std::string launchIdentifier() const;
+
+private:
+    // The 27 path of `revealThenClick` once the lease shows the icon.
+    Task<StrategyResult> clickRevealed(Attempt& attempt, std::shared_ptr<RevealLease> lease);
+    // Where the icon shows once revealed: the drawn frames on 27, the settled bar frame below.
+    Task<std::optional<FoundFrames>> revealedForClickFrames(Attempt& attempt);
 };
 
 // Two frames whose edges each differ by less than half a point.

@@ -16,21 +16,21 @@ namespace ombrix {
 
 namespace {
 
-using Kind = ItemOpener::StrategyResult::Kind;
+using RevealPressKind = ItemOpener::StrategyResult::Kind;
 
 // What stands when the item does not offer the action that stands for the click.
 ItemOpener::StrategyResult actionMissing(ItemOpener::Action action) {
     return action == ItemOpener::Action::secondary
-               ? ItemOpener::answerOf(Kind::skipped, "the item does not offer AXShowMenu")
-               : ItemOpener::answerOf(Kind::failed, "the item does not offer AXPress");
+               ? ItemOpener::answerOf(RevealPressKind::skipped, "the item does not offer AXShowMenu")
+               : ItemOpener::answerOf(RevealPressKind::failed, "the item does not offer AXPress");
 }
 
 // Why an icon cannot be pressed as it is read now; none when it can.
 std::optional<ItemOpener::StrategyResult> pressRefusal(const std::optional<ItemOpener::LiveItem>& live,
                                                        ItemOpener::Action action, bool cancelled) {
     if (!live) {
-        return cancelled ? ItemOpener::answerOf(Kind::cancelled)
-                         : ItemOpener::answerOf(Kind::failed, "the app lists no such status item");
+        return cancelled ? ItemOpener::answerOf(RevealPressKind::cancelled)
+                         : ItemOpener::answerOf(RevealPressKind::failed, "the app lists no such status item");
     }
     if (!ItemOpener::actionName(action, live->actions)) {
         return actionMissing(action);
@@ -51,7 +51,7 @@ bool ItemOpener::clicksHiddenIcons() const {
     return requests_.preferences && requests_.preferences->clicksHiddenIcons();
 }
 
-std::shared_ptr<RevealLease> ItemOpener::revealApp(const Attempt& attempt) {
+std::shared_ptr<RevealLease> ItemOpener::revealApp(const Attempt& attempt, Duration duration) {
     RevealLease::Reveal reveal;
     if (requests_.hiding) {
         reveal.bundleIDs = requests_.hiding->hiddenKeys(attempt.item.owner);
@@ -60,7 +60,7 @@ std::shared_ptr<RevealLease> ItemOpener::revealApp(const Attempt& attempt) {
     reveal.isUnnamed = isUnitOpen();
     // The lease writes the "revealing" line itself.
     return std::make_shared<RevealLease>(requests_.hiding, std::move(reveal), attempt.label, log_, isQuiet(),
-                                         kRevealFor);
+                                         duration);
 }
 
 Task<ItemOpener::StrategyResult> ItemOpener::revealThenPress(Attempt& attempt) {
@@ -77,7 +77,7 @@ Task<ItemOpener::StrategyResult> ItemOpener::revealThenPress(Attempt& attempt) {
 
     PeekStep peek = co_await peekBesideChevron(attempt);
     if (peek.kind == PeekStep::Kind::cancelled) {
-        co_return answerOf(Kind::cancelled);
+        co_return answerOf(RevealPressKind::cancelled);
     }
     if (peek.kind == PeekStep::Kind::notInBar) {
         // macOS keeps it out of the bar: nothing can show it, so press it where it is.
@@ -98,12 +98,12 @@ Task<ItemOpener::StrategyResult> ItemOpener::revealThenPress(Attempt& attempt) {
         co_await sleepUntil(landing.at + kAfterLanding);
         if (co_await isCancelled()) {
             lease->end(kRevealThenClickEnded);
-            co_return answerOf(Kind::cancelled);
+            co_return answerOf(RevealPressKind::cancelled);
         }
         const std::optional<std::string> note = co_await landingNote(attempt.item, landing);
         if (!note) {
             lease->end(kRevealThenClickEnded);
-            co_return answerOf(Kind::cancelled);
+            co_return answerOf(RevealPressKind::cancelled);
         }
         notePeeked(attempt);
         log_.info("open {}: pressing {} ms after the call, beside the chevron{}", attempt.label,
@@ -117,15 +117,15 @@ Task<ItemOpener::StrategyResult> ItemOpener::revealThenPress(Attempt& attempt) {
     if (!inBar) {
         lease->end(kRevealThenClickEnded);
         co_return co_await isCancelled()
-            ? answerOf(Kind::cancelled)
-            : answerOf(Kind::failed, "not drawn within " +
-                                         std::to_string(roundedMilliseconds(kSettledWithin)) +
-                                         " ms of the reveal");
+            ? answerOf(RevealPressKind::cancelled)
+            : answerOf(RevealPressKind::failed, "not drawn within " +
+                                                    std::to_string(roundedMilliseconds(kSettledWithin)) +
+                                                    " ms of the reveal");
     }
     const Instant inBarAt = clock.now();
     if (!co_await waitForOwnChangesToSettle()) {
         lease->end(kRevealThenClickEnded);
-        co_return answerOf(Kind::cancelled);
+        co_return answerOf(RevealPressKind::cancelled);
     }
     co_return co_await pressInView(attempt, std::move(lease), std::nullopt, std::move(inBar), inBarAt,
                                    callStart);
@@ -161,7 +161,7 @@ Task<ItemOpener::StrategyResult> ItemOpener::pressInView(Attempt& attempt, std::
         co_await sleepFor(kSecondPressDelay);
         if (co_await isCancelled()) {
             lease->end(kRevealThenClickEnded);
-            co_return answerOf(Kind::cancelled);
+            co_return answerOf(RevealPressKind::cancelled);
         }
         log_.info("open {}: a second press was needed{}", attempt.label,
                   collapse ? OpenerTexts::collapseSuffix(*collapse, clock.now()) : "");
@@ -172,15 +172,15 @@ Task<ItemOpener::StrategyResult> ItemOpener::pressInView(Attempt& attempt, std::
     StrategyResult fallback = actionMissing(attempt.action);
     if (pressed) {
         switch (pressed->kind) {
-            case Kind::opened:
+            case RevealPressKind::opened:
                 co_return *pressed;
-            case Kind::awaitingClick:
-            case Kind::assumedOpened:
-            case Kind::cancelled:
+            case RevealPressKind::awaitingClick:
+            case RevealPressKind::assumedOpened:
+            case RevealPressKind::cancelled:
                 lease->end(kRevealThenClickEnded);
                 co_return *pressed;
-            case Kind::failed:
-            case Kind::skipped:
+            case RevealPressKind::failed:
+            case RevealPressKind::skipped:
                 if (!attempt.unansweredPress) {
                     lease->end(kRevealThenClickEnded);
                     co_return *pressed;
@@ -199,7 +199,7 @@ Task<ItemOpener::StrategyResult> ItemOpener::pressInView(Attempt& attempt, std::
     }
     if (!requests_.permissions || !requests_.permissions->preflightPostEventAccess()) {
         lease->end(kRevealThenClickEnded);
-        co_return answerOf(Kind::skipped, "this process may not post events");
+        co_return answerOf(RevealPressKind::skipped, "this process may not post events");
     }
     const std::optional<uint32_t> windowID = landing ? landing->windowID : std::nullopt;
     ClickLocator locator = [this, windowID, item = attempt.item, label = attempt.label] {
@@ -208,7 +208,7 @@ Task<ItemOpener::StrategyResult> ItemOpener::pressInView(Attempt& attempt, std::
     BarTest barTest = [this](Point point) { return isOnWindowServerStatusWindow(point); };
     StrategyResult clicked =
         co_await clickAndAwaitEvidence(attempt, lease, std::move(locator), std::move(barTest));
-    if (clicked.kind != Kind::opened) {
+    if (clicked.kind != RevealPressKind::opened) {
         lease->end(kRevealThenClickEnded);
     }
     co_return clicked;

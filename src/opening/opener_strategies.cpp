@@ -8,7 +8,8 @@ namespace ombrix {
 
 namespace {
 
-constexpr const char* kStrategyNotBuilt = "not available";
+// Before the opener is attached nothing can be tried.
+constexpr const char* kNotAttached = "not available";
 constexpr const char* kPlanOpenIsOver = "the open is over";
 
 }  // namespace
@@ -19,15 +20,12 @@ Task<ItemOpener::StrategyResult> OpenerStrategies::run(OpenStrategy strategy, It
             case OpenStrategy::pressHidden:
                 co_return co_await opener_->pressHidden(attempt);
             case OpenStrategy::revealThenClick:
-                if (below27_) {
-                    co_return co_await opener_->revealThenPress(attempt);
-                }
-                break;
+                co_return co_await opener_->revealThenClick(attempt);
             case OpenStrategy::revealForClick:
-                break;
+                co_return co_await opener_->revealForClick(attempt);
         }
     }
-    co_return ItemOpener::answerOf(ItemOpener::StrategyResult::Kind::skipped, kStrategyNotBuilt);
+    co_return ItemOpener::answerOf(ItemOpener::StrategyResult::Kind::skipped, kNotAttached);
 }
 
 std::optional<ItemOpener::UnitPlan> OpenerStrategies::plan(const MenuBarItem& item, const std::string&) {

@@ -1,9 +1,8 @@
 // OpenerStrategies: the strategies an `ItemOpener`'s run tries, over the opener itself.
 //
 // `pressHidden` presses the icon where it is or shown alone; `revealThenClick` below macOS 27 peeks or
-// reveals the icon and presses it. `revealForClick`, and `revealThenClick` on macOS 27, answer `skipped`
-// ("not available") until they are built, so the run goes on with the next strategy. A macOS 27 system
-// item opens through its own plan.
+// reveals the icon and presses it, on macOS 27 reveals it and clicks it once drawn; `revealForClick`
+// reveals it for the person's own click. A macOS 27 system item opens through its own plan.
 //
 // Main thread. The opener owns its strategies (through its request services), so the pointer it is
 // attached by outlives every call.
@@ -18,8 +17,6 @@ namespace ombrix {
 
 class OpenerStrategies final : public ItemOpener::StrategyRunner {
 public:
-    explicit OpenerStrategies(bool below27) : below27_(below27) {}
-
     // The opener the strategies run on; until it is attached every strategy is skipped.
     void attach(ItemOpener* opener) { opener_ = opener; }
 
@@ -29,7 +26,6 @@ public:
                                         Instant start) override;
 
 private:
-    bool below27_;
     ItemOpener* opener_ = nullptr;
 };
 

@@ -389,12 +389,17 @@ void SimInputModel::openMenuLocked(SimItemID id) {
         openMenuNowLocked(id);
         return;
     }
-    // A slow app shows its menu a while after the press.
+    // A slow app shows its menu a while after the press; pressed again meanwhile, it is still busy
+    // with the first and shows that one menu.
+    if (!pendingMenus.insert(id).second) {
+        return;
+    }
     std::weak_ptr<SimModel> weak = model_.weak_from_this();
     model_.postLocked([weak, id, delay = behaviour->second.delay] {
         Runtime::current().mainLoop().schedule(delay, [weak, id] {
             if (auto model = weak.lock()) {
                 SimModel::Transaction tx(*model);
+                model->input.pendingMenus.erase(id);
                 model->input.openMenuNowLocked(id);
             }
         });

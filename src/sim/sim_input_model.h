@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,8 @@ public:
     Duration commandDragLandingDelay{0};
     // How particular items' menus open; the others open at once under their item.
     std::map<SimItemID, SimMenuBehaviour> menuBehaviours;
+    // Slow menus on their way: a press or click meanwhile opens no second one.
+    std::set<SimItemID> pendingMenus;
 
 private:
     // A ⌘-press on the program's own item whose overlay takes presses: the overlay gets it first.

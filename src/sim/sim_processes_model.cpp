@@ -224,7 +224,10 @@ std::optional<pid_t> SimProcessesModel::launchLocked(const SimAppSpec& app, bool
     serialOfPID.emplace(pid, p.serial);
     list.emplace(p.serial, std::move(p));
     for (const SimItemSpec& item : app.items) {
-        model_.items.addItemLocked(pid, item, isSystem, std::nullopt);
+        const SimItemID id = model_.items.addItemLocked(pid, item, isSystem, std::nullopt);
+        if (item.menuDelay > Duration{0}) {
+            model_.input.menuBehaviours[id].delay = item.menuDelay;
+        }
     }
     if (notify) {
         // A launch changes the running list and posts did-launch.

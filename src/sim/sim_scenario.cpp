@@ -295,6 +295,10 @@ void readItem(const Json& j, const std::string& path, const std::filesystem::pat
     if (item.menuClosesAfter > SimScenario::kMaxMenuOpenTime) {
         r.fail("menuClosesAfter", "a time from 0 to 3600 seconds");
     }
+    r.seconds("menuDelay", item.menuDelay);
+    if (item.menuDelay > SimScenario::kMaxMenuDelay) {
+        r.fail("menuDelay", "a time from 0 to 60 seconds");
+    }
     r.optionalString("group", item.group);
     r.strings("actions", item.actions);
     r.boolean("visible", item.visible);

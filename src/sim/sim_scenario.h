@@ -62,6 +62,8 @@ struct SimItemSpec {
     // The menu closes by itself this long after it opened (a menu whose app takes it down, a timed
     // popover); zero: it stays open, for minutes if need be, until the person closes it.
     Duration menuClosesAfter{0};
+    // A slow app: its menu shows this long after the press or click (zero: at once).
+    Duration menuDelay{0};
     // Items with the same group name sit under one "AXGroup" in the app's extras menu bar.
     std::optional<std::string> group;
     // Accessibility action names; the default offers "AXPress" and "AXShowMenu".
@@ -198,6 +200,7 @@ struct SimScenario {
     static constexpr Duration kMaxReportedFrameLag = std::chrono::seconds(10);
     // An hour is far beyond any menu that closes by itself.
     static constexpr Duration kMaxMenuOpenTime = std::chrono::hours(1);
+    static constexpr Duration kMaxMenuDelay = std::chrono::seconds(60);
     // Far beyond a real Mac: a few hundred apps, a hundred or so status items, a handful of displays.
     static constexpr std::size_t kMaxApps = 2000;
     static constexpr std::size_t kMaxItems = 10000;

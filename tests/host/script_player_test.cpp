@@ -32,6 +32,8 @@ TEST_F(ScriptPlayerTest, QuittingOrActivatingSaysWhyNot) {
         {HostScript::Choose{"Rename"}, "no open menu of the program has an item \"Rename\""},
         {HostScript::Choose{}, "no menu of the program is open"},
         {HostScript::Type{"hello"}, "the program has no key window to type into"},
+        {HostScript::Click{HostScript::Target{std::nullopt, std::nullopt, false, "72°, WeatherDrop"}},
+         "no element \"72°, WeatherDrop\" in the program's shown windows"},
     };
     for (const auto& c : cases) {
         const auto error = player.play(HostScript{{c.action}});

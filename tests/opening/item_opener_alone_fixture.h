@@ -43,6 +43,7 @@ public:
         services.hiding = controller;
         services.catalog = catalog;
         services.preferences = preferences;
+        services.permissions = world->platform().permissions;
         services.firstSeenDrawn = [this](const MenuBarItemKey&) { return firstSeen; };
         services.isDrawnStateUnsettled = [this](const MenuBarItem&) { return unsettled; };
         services.ledger = ledger;

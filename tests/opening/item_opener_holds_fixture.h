@@ -26,9 +26,15 @@ inline const Rect kMenuFrame{100, 24, 200, 150};
 
 // Counts what the holds ask of the hint.
 struct HintDouble final : RevealHintPresenter {
-    void show(const std::string& text, Duration, const Rect&) override { shown.push_back(text); }
+    void show(const std::string& text, Duration duration, const Rect& under) override {
+        shown.push_back(text);
+        lastDuration = duration;
+        lastUnder = under;
+    }
     void dismiss() override { ++dismissals; }
     std::vector<std::string> shown;
+    Duration lastDuration{0};
+    Rect lastUnder;
     int dismissals = 0;
 };
 

@@ -155,7 +155,7 @@ const ActionKeys kActionKeys[] = {
     {"relaunch", {}},
     {"activate", {"app"}},
     {"move", {"to", "item"}},
-    {"click", {"at", "item", "button", "modifiers"}},
+    {"click", {"at", "item", "label", "button", "modifiers"}},
     {"commandDrag", {"from", "fromItem", "to", "toItem", "side"}},
     {"key", {"key", "modifiers"}},
     {"holdAtLaunch", {"modifiers"}},
@@ -240,6 +240,18 @@ Parsed<HostScript::Action> actionFrom(const Json& object, const std::filesystem:
             return *fault;
         }
         click.at = std::get<std::optional<HostScript::Target>>(at);
+        if (object.contains("label")) {
+            if (click.at) {
+                return Fault{"gives \"label\" with \"at\" or \"item\""};
+            }
+            auto label = stringField(object, "label");
+            if (!label || label->empty()) {
+                return Fault{"\"label\" must be a text that is not empty"};
+            }
+            HostScript::Target target;
+            target.label = std::move(*label);
+            click.at = std::move(target);
+        }
         if (auto button = object.find("button"); button != object.end()) {
             if (*button == "right") {
                 click.rightButton = true;

@@ -28,6 +28,9 @@ struct HostScript {
         std::optional<std::string> item;
         // Just left of the item instead of its centre: where a drop lands an icon on the item's left.
         bool leftOfItem = false;
+        // The centre of the element of the program's own windows with this accessibility label (or
+        // identifier), in the front-most shown window that has one.
+        std::optional<std::string> label = std::nullopt;
 
         bool operator==(const Target&) const = default;
     };

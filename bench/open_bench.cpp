@@ -1,0 +1,222 @@
+// Opening a hidden icon's menu, as a click on its cell in the panel asks the program's opener: the virtual
+// time from the request to the opened outcome, against what the path it took must wait for. Below macOS
+// 27 that is the peek beside the chevron landing, the 100 ms the press waits after the landing, and the
+// app's own menu delay; on macOS 27 the app's menu delay, plus, when the icon is shown alone first, the
+// agent's delay in drawing an icon again once a new restriction replaces the one that hid it and the 30 ms
+// of the second agreeing poll.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "app/app_delegate.h"
+#include "app/app_environment.h"
+#include "app/app_process.h"
+#include "app/ombrix_main.h"
+#include "app/watchdog.h"
+#include "menubar/os_version_flags.h"
+#include "menubar/program_context.h"
+#include "opening/item_opener.h"
+#include "render/render_setup.h"
+#include "runtime/files.h"
+#include "runtime/task.h"
+#include "runtime/virtual_runtime.h"
+#include "sim/sim_scenario.h"
+#include "sim/sim_world.h"
+
+namespace {
+
+using ombrix::Duration;
+using ombrix::milliseconds;
+using ombrix::seconds;
+
+constexpr const char* kOpenedApp = "com.example.weatherdrop";
+constexpr const char* kOwnDomain = "com.velmorn.ombrix";
+constexpr const char* kHiddenOwnersKey = "ox.hiddenOwners";
+constexpr Duration kSettle = seconds(30);
+constexpr Duration kOpenLimit = seconds(20);
+// Where the person clicks to close a menu, and how long the icon then takes to hide again.
+constexpr ombrix::Point kElsewhere{700, 500};
+constexpr Duration kUntilHiddenAgain = seconds(10);
+// What the paths wait for by design: the press after a peek's landing, and the second agreeing poll of
+// an icon shown alone.
+constexpr Duration kAfterLanding = milliseconds(100);
+constexpr Duration kSecondAgreeingPoll = milliseconds(30);
+// No floor below one frame at 60 Hz: an icon pressed in place whose menu shows at once mandates nothing.
+constexpr double kOneFrameMs = 1000.0 / 60;
+
+// WeatherDrop, hidden in the program's defaults as the settings store it, and a neighbour.
+ombrix::SimScenario openingScenario(int major, Duration menuDelay) {
+    ombrix::SimScenario scenario;
+    scenario.version = ombrix::OSVersion{major, 0, 0};
+    ombrix::SimDisplaySpec display;
+    display.size = ombrix::Size{1440, 900};
+    display.scale = 2;
+    scenario.displays = {display};
+    for (const auto& [bundleID, name, title] : {std::tuple{kOpenedApp, "WeatherDrop", "72°"},
+                                                std::tuple{"com.example.tallytime", "Tallytime", "0:25"}}) {
+        ombrix::SimAppSpec app;
+        app.bundleIdentifier = bundleID;
+        app.name = name;
+        app.kind = ombrix::SimAppKind::agent;
+        ombrix::SimItemSpec item;
+        item.title = title;
+        item.menu = {"Today", "Tomorrow"};
+        if (std::string(bundleID) == kOpenedApp) {
+            item.menuDelay = menuDelay;
+        }
+        app.items.push_back(item);
+        scenario.apps.push_back(app);
+    }
+    scenario.domains.push_back(
+        {kOwnDomain, kHiddenOwnersKey, ombrix::PropertyListArray{ombrix::PropertyListValue(kOpenedApp)}});
+    return scenario;
+}
+
+// The watchdog with nothing installed: the benchmark measures the opener, not the heartbeat.
+std::shared_ptr<ombrix::Watchdog> quietWatchdog() {
+    ombrix::Watchdog::Seams seams;
+    seams.uptimeNanos = [] { return uint64_t{0}; };
+    seams.wallMillis = [] { return int64_t{0}; };
+    seams.installHeartbeat = [](std::function<void()>) {};
+    seams.installCheck = [](std::function<bool()>) {};
+    seams.captureContext = [] { return std::optional<ombrix::TraceContext>(); };
+    seams.startTraceThread = [](auto&&...) { return false; };
+    seams.exitNow = [](int) {};
+    return ombrix::Watchdog::make(std::move(seams));
+}
+
+// One open of the item as a click on its panel cell asks: when it began and answered, its outcome, and
+// where the peek beside the chevron landed (below macOS 27), as the hiding controller confirmed it; none
+// when it did not open in time.
+struct Opened {
+    ombrix::Instant began;
+    ombrix::Instant answeredAt;
+    ombrix::ItemOpener::OpenOutcome outcome;
+    std::optional<ombrix::Instant> landedAt;
+};
+
+std::optional<Opened> openOnce(ombrix::VirtualRuntime& runtime, ombrix::AppEnvironment& environment,
+                               const ombrix::MenuBarItem& item) {
+    Opened opened;
+    opened.began = runtime.now();
+    auto outcome = std::make_shared<std::optional<ombrix::ItemOpener::OpenOutcome>>();
+    ombrix::TaskHandle open =
+        ombrix::spawn(environment.opener()->open(item, ombrix::ItemOpener::Action::primary, false),
+                      [outcome](ombrix::ItemOpener::OpenOutcome answer) { *outcome = std::move(answer); });
+    while (!outcome->has_value() && runtime.now() - opened.began < kOpenLimit) {
+        runtime.advance(milliseconds(1));
+        const auto& peek = environment.hiding()->peek();
+        if (!opened.landedAt && peek && peek->result && peek->result->landing) {
+            opened.landedAt = peek->result->landing->at;
+        }
+    }
+    if (!outcome->has_value() || (*outcome)->kind != ombrix::ItemOpener::OpenOutcome::Kind::opened) {
+        return std::nullopt;
+    }
+    opened.answeredAt = runtime.now();
+    opened.outcome = **outcome;
+    return opened;
+}
+
+// macOS `major`, an app whose menu shows `range(1)` ms after a press (0: a typical app; 900: a slow one),
+// opened with the style `range(2)` (1: the icon shown alone in the bar first, on macOS 27).
+void BM_OpenHiddenIcon(benchmark::State& state) {
+    const int major = static_cast<int>(state.range(0));
+    const Duration menuDelay = milliseconds(state.range(1));
+    const bool shownAlone = state.range(2) != 0;
+    ombrix::render::initialize();
+    const ombrix::SimScenario scenario = openingScenario(major, menuDelay);
+    for (auto _ : state) {
+        ombrix::TemporaryFolder home("ombrix-bench");
+        ombrix::VirtualRuntime runtime;
+        auto world = ombrix::SimWorld::make(scenario, home.path());
+        ombrix::Platform platform = world->platform();
+        const ombrix::OSVersionFlags flags = ombrix::OSVersionFlags::of(*platform.operatingSystem);
+        auto context = std::make_shared<ombrix::ProgramContext>();
+        std::shared_ptr<ombrix::AppDelegate> program = ombrix::OmbrixMain::start(
+            platform, ombrix::AppProcess::makeSharedMechanism(platform, flags, context), quietWatchdog(),
+            context);
+        world->launchOwnApplication();
+        runtime.advance(kSettle);
+        const std::shared_ptr<ombrix::AppEnvironment> environment = program->process()->environment;
+        if (!environment) {
+            state.SkipWithError("the program did not build its environment");
+            return;
+        }
+        std::optional<ombrix::MenuBarItem> item;
+        for (const ombrix::MenuBarItem& listed : environment->catalog()->snapshot().items) {
+            if (listed.owner.bundleID == kOpenedApp) {
+                item = listed;
+            }
+        }
+        if (!item) {
+            state.SkipWithError("the catalog does not list the hidden app");
+            return;
+        }
+
+        // On 27 an icon is pressed in place once it was shown alone before and still reports that
+        // frame: a first open shows it alone, a click elsewhere closes its menu and the icon hides again.
+        const bool pressesInPlace = major >= 27 && !shownAlone;
+        std::optional<Opened> opened = openOnce(runtime, *environment, *item);
+        if (opened && pressesInPlace) {
+            world->click(kElsewhere, ombrix::SimMouseButton::left);
+            runtime.advance(kUntilHiddenAgain);
+            opened = openOnce(runtime, *environment, *item);
+        }
+        if (!opened) {
+            state.SkipWithError("the hidden icon's menu did not open");
+            return;
+        }
+        if (major >= 27 && environment->opener()->lastOpenWasPlaced() == pressesInPlace) {
+            state.SkipWithError(pressesInPlace ? "the icon was shown alone again"
+                                               : "the icon was not shown alone");
+            return;
+        }
+        const ombrix::Instant began = opened->began;
+        const std::optional<ombrix::Instant> landedAt = opened->landedAt;
+        const std::optional<ombrix::ItemOpener::OpenOutcome> outcome = opened->outcome;
+        runtime.runUntilIdle();
+        const double took = ombrix::toSeconds(opened->answeredAt - began) * 1000;
+
+        double mandated = ombrix::toSeconds(menuDelay) * 1000;
+        if (major < 27) {
+            if (!landedAt) {
+                state.SkipWithError("the icon was not shown beside the chevron");
+                return;
+            }
+            mandated += ombrix::toSeconds(*landedAt - began + kAfterLanding) * 1000;
+        } else if (environment->opener()->lastOpenWasPlaced()) {
+            mandated +=
+                ombrix::toSeconds(world->restrictionSwitches().redrawDelay + kSecondAgreeingPoll) * 1000;
+        }
+        state.counters["time_to_menu_ms"] = took;
+        state.counters["mandated_ms"] = mandated;
+        state.counters["ratio_to_mandated"] = took / std::max(mandated, kOneFrameMs);
+        state.counters["strategy"] = static_cast<double>(outcome->strategy);
+        environment->opener()->cancel();
+        program.reset();
+        runtime.runUntilIdle();
+    }
+}
+
+BENCHMARK(BM_OpenHiddenIcon)
+    ->ArgNames({"macos", "menu_delay_ms", "shown_alone"})
+    ->Args({15, 0, 0})
+    ->Args({15, 900, 0})
+    ->Args({26, 0, 0})
+    ->Args({26, 900, 0})
+    ->Args({27, 0, 1})
+    ->Args({27, 900, 1})
+    ->Args({27, 0, 0})
+    ->Args({27, 900, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

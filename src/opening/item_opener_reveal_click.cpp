@@ -1,0 +1,135 @@
+// The two reveal strategies' own steps: on macOS 27 revealing an icon, waiting for the menu bar agent to
+// draw it and clicking it there; on every version revealing it for the person's own click under a hint.
+//
+// Every lease taken here leaves in an `opened` or `awaitingClick` result or is ended before the answer
+// returns; a lease that showed the icon alone for `pressHidden` is taken over as it stands.
+#include <algorithm>
+#include <utility>
+
+#include "opening/item_opener.h"
+#include "runtime/rounded_milliseconds.h"
+#include "runtime/runtime.h"
+#include "runtime/string_catalog.h"
+
+namespace ombrix {
+
+namespace {
+
+using RevealKind = ItemOpener::StrategyResult::Kind;
+
+std::string notDrawnReason() {
+    return "not drawn within " + std::to_string(roundedMilliseconds(ItemOpener::kDrawAfterReveal)) +
+           " ms of the reveal";
+}
+
+}  // namespace
+
+Task<ItemOpener::StrategyResult> ItemOpener::revealThenClick(Attempt& attempt) {
+    if (!isMacOS27()) {
+        co_return co_await revealThenPress(attempt);
+    }
+    if (!requests_.permissions || !requests_.permissions->preflightPostEventAccess()) {
+        // The placed lease stays where it is, for the strategies that follow.
+        co_return answerOf(RevealKind::skipped, "this process may not post events");
+    }
+    std::shared_ptr<RevealLease> lease = std::move(attempt.placedLease);
+    attempt.placedLease.reset();
+    if (!lease) {
+        lease = revealApp(attempt);
+    }
+    co_return co_await clickRevealed(attempt, std::move(lease));
+}
+
+Task<ItemOpener::StrategyResult> ItemOpener::clickRevealed(Attempt& attempt,
+                                                           std::shared_ptr<RevealLease> lease) {
+    const std::optional<FoundFrames> drawn = co_await waitUntilDrawnAfterReveal(attempt);
+    if (!drawn) {
+        co_await retireIfUnlisted(attempt);
+        const bool cancelled = co_await isCancelled();
+        lease->end(kRevealThenClickEnded);
+        co_return cancelled ? answerOf(RevealKind::cancelled)
+                            : answerOf(RevealKind::failed, notDrawnReason());
+    }
+    if (!lease->drawnAt()) {
+        lease->setDrawnAt(drawnSince(drawn->atOnce, attempt.item));
+    }
+    if (isDrawnStateUnsettled(attempt.item)) {
+        log_.info("open {}: drawn after the reveal", attempt.label);
+    } else {
+        log_.info("open {}: drawn {} ms after the reveal{}", attempt.label,
+                  roundedMilliseconds(drawn->waited), drawn->atOnce ? " (it already was)" : "");
+    }
+    if (!drawn->atOnce) {
+        // Just drawn: the agent may still be moving it into place. A cancelled sleep goes on to the check.
+        co_await sleepFor(kSettleAfterDraw);
+        if (co_await isCancelled()) {
+            lease->end(kRevealThenClickEnded);
+            co_return answerOf(RevealKind::cancelled);
+        }
+    }
+    if (std::optional<StrategyResult> late = co_await lateOpen(attempt, lease)) {
+        co_return *late;
+    }
+    ClickLocator locator = [this, item = attempt.item] { return stableClickFrame(item); };
+    BarTest barTest = [this](Point point) { return isOnShownMenuBar(point); };
+    StrategyResult clicked =
+        co_await clickAndAwaitEvidence(attempt, lease, std::move(locator), std::move(barTest));
+    if (clicked.kind != RevealKind::opened) {
+        lease->end(kRevealThenClickEnded);
+    }
+    co_return clicked;
+}
+
+Task<std::optional<ItemOpener::FoundFrames>> ItemOpener::revealedForClickFrames(Attempt& attempt) {
+    if (isMacOS27()) {
+        co_return co_await waitUntilDrawnAfterReveal(attempt);
+    }
+    co_return co_await settledFrames(attempt.item);
+}
+
+Task<ItemOpener::StrategyResult> ItemOpener::revealForClick(Attempt& attempt) {
+    Clock& clock = Runtime::current().clock();
+    std::shared_ptr<RevealLease> lease = revealApp(attempt, kForClickLease);
+    const std::optional<FoundFrames> found = co_await revealedForClickFrames(attempt);
+    if (!found || found->frames.empty()) {
+        co_await retireIfUnlisted(attempt);
+        const bool cancelled = co_await isCancelled();
+        lease->end(kRevealForClickEnded);
+        co_return cancelled ? answerOf(RevealKind::cancelled)
+                            : answerOf(RevealKind::failed, notDrawnReason());
+    }
+    lease->setDrawnAt(drawnSince(found->atOnce, attempt.item));
+    if (!isMacOS27()) {
+        // The divider may still be moving the revealed icons; the hint goes under the icon once it rests.
+        if (!co_await waitForOwnChangesToSettle()) {
+            lease->end(kRevealForClickEnded);
+            co_return answerOf(RevealKind::cancelled);
+        }
+        if (!found->atOnce && !isDrawnStateUnsettled(attempt.item)) {
+            startOpenedItemPicture(attempt.item, lease->drawnAt());
+        }
+    }
+    if (std::optional<StrategyResult> late = co_await lateOpen(attempt, lease)) {
+        co_return *late;
+    }
+    std::set<uint32_t> baseline = co_await env_.sessions->onScreenWindowIDs();
+    if (co_await isCancelled()) {
+        lease->end(kRevealForClickEnded);
+        co_return answerOf(RevealKind::cancelled);
+    }
+    const Rect under = chooseDrawnFrame(found->frames, attempt.item.appFrame, attempt.item.index)
+                           .value_or(found->frames.front());
+    const Instant deadline = lease->expiresAt() - kClickDeadlineMargin;
+    if (holds_.hint) {
+        const std::string text =
+            localized(attempt.action == Action::secondary ? kRightClickHintKey : kClickHintKey);
+        holds_.hint->show(text, std::max(deadline - clock.now(), Duration{0}), geometry_.toAX(under));
+    }
+    StrategyResult result = answerOf(RevealKind::awaitingClick);
+    result.lease = std::move(lease);
+    result.baseline = std::move(baseline);
+    result.deadline = deadline;
+    co_return result;
+}
+
+}  // namespace ombrix
