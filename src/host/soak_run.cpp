@@ -126,7 +126,8 @@ std::vector<std::string> SoakRun::playDay(SimMonth& month, int index) {
         } else if (!month.apply(*world_, event)) {
             why = "the world refused it";
         }
-        runtime_.runUntilIdle();
+        // What the event set off runs as the clock moves on to the next one: on a crowded Mac the
+        // program's reads spend time that makes its timers due again, so the loop may never be idle.
         if (!why.empty()) {
             refused.push_back("day " + std::to_string(index) + ", event " +
                               std::to_string(static_cast<int>(event.kind)) +
