@@ -15,7 +15,7 @@
 #include "app/app_delegate.h"
 #include "app/app_process.h"
 #include "app/ombrix_main.h"
-#include "app/watchdog.h"
+#include "host/virtual_watchdog.h"
 #include "menubar/menu_bar_scanner.h"
 #include "menubar/os_version_flags.h"
 #include "menubar/program_context.h"
@@ -137,53 +137,6 @@ std::variant<ombrix::SimScenario, std::string> scenarioFor(int major, int apps, 
     return scenario;
 }
 
-// The live watchdog on virtual time: its heartbeat on the main loop, its check on a queue of its own
-// that waits out each interval as its thread would.
-struct VirtualWatchdog {
-    ombrix::VirtualRuntime& runtime;
-    std::shared_ptr<uint64_t> beats = std::make_shared<uint64_t>(0);
-    std::shared_ptr<uint64_t> checks = std::make_shared<uint64_t>(0);
-    std::shared_ptr<ombrix::SerialQueue> queue =
-        std::make_shared<ombrix::SerialQueue>("com.velmorn.ombrix.watchdog");
-
-    std::shared_ptr<ombrix::Watchdog> make() {
-        ombrix::Watchdog::Seams seams;
-        seams.uptimeNanos = [this] { return static_cast<uint64_t>(runtime.now().sinceOrigin.count()); };
-        seams.wallMillis = [this] {
-            return std::chrono::duration_cast<std::chrono::milliseconds>(runtime.date().sinceEpoch).count();
-        };
-        seams.installHeartbeat = [this](std::function<void()> beat) {
-            runtime.mainLoop().scheduleRepeating(ombrix::Watchdog::kBeatInterval,
-                                                 [beat = std::move(beat), beats = beats] {
-                                                     ++*beats;
-                                                     beat();
-                                                 });
-        };
-        seams.installCheck = [weakQueue = std::weak_ptr<ombrix::SerialQueue>(queue),
-                              checks = checks](std::function<bool()> check) {
-            checkLater(weakQueue, std::make_shared<std::function<bool()>>([check = std::move(check), checks] {
-                           ++*checks;
-                           return check();
-                       }));
-        };
-        seams.captureContext = [] { return std::optional<ombrix::TraceContext>(); };
-        seams.startTraceThread = [](auto&&...) { return false; };
-        seams.exitNow = [](int) {};
-        return ombrix::Watchdog::make(std::move(seams));
-    }
-
-    static void checkLater(std::weak_ptr<ombrix::SerialQueue> weakQueue,
-                           std::shared_ptr<std::function<bool()>> check) {
-        if (auto queue = weakQueue.lock()) {
-            queue->asyncAfter(ombrix::Watchdog::kCheckInterval, [weakQueue, check] {
-                if ((*check)()) {
-                    checkLater(weakQueue, check);
-                }
-            });
-        }
-    }
-};
-
 // What one source did in the idle stretch, per minute, against what its timer must do.
 void report(benchmark::State& state, const std::string& source, double perMinuteCount, double mandated) {
     state.counters[source + "_per_min"] = perMinuteCount;
@@ -241,7 +194,7 @@ void BM_HidingIdleWakeUps(benchmark::State& state) {
             auto context = std::make_shared<ombrix::ProgramContext>();
             std::shared_ptr<ombrix::HidingMechanism> mechanism =
                 ombrix::AppProcess::makeSharedMechanism(platform, flags, context);
-            VirtualWatchdog watch{runtime};
+            ombrix::VirtualWatchdog watch(runtime);
             std::shared_ptr<ombrix::AppDelegate> program =
                 ombrix::OmbrixMain::start(platform, mechanism, watch.make(), context);
             world->launchOwnApplication();
@@ -251,8 +204,8 @@ void BM_HidingIdleWakeUps(benchmark::State& state) {
             const size_t earlierEntries = ombrix::LogStore::shared().entriesSince(idleStart).size();
             const uint64_t mainBefore = runtime.mainLoop().wakeUps();
             const uint64_t queuesBefore = ombrix::SerialQueue::wakeUpsOfAllQueues();
-            const uint64_t beatsBefore = *watch.beats;
-            const uint64_t checksBefore = *watch.checks;
+            const uint64_t beatsBefore = watch.beats();
+            const uint64_t checksBefore = watch.checks();
             const uint64_t listReadsBefore = counter->windowListReads();
             const std::map<pid_t, uint64_t> messagesBefore = counter->messagesByPID();
             runtime.advance(kIdle);
@@ -308,9 +261,10 @@ void BM_HidingIdleWakeUps(benchmark::State& state) {
                 messagesMandated += static_cast<double>(model.next().messages);
             }
 
-            report(state, "watchdog_beats", static_cast<double>(*watch.beats - beatsBefore) / kIdleMinutes,
+            report(state, "watchdog_beats", static_cast<double>(watch.beats() - beatsBefore) / kIdleMinutes,
                    perMinute(kWatchdogBeat));
-            report(state, "watchdog_checks", static_cast<double>(*watch.checks - checksBefore) / kIdleMinutes,
+            report(state, "watchdog_checks",
+                   static_cast<double>(watch.checks() - checksBefore) / kIdleMinutes,
                    perMinute(kWatchdogCheck));
             report(state, "bar_reads", reads, readsMandated);
             report(state, "window_list_reads",

@@ -798,6 +798,39 @@ void AppEnvironment::build() {
     clock_ = ClockAssist::make(hiding_, platform);
 }
 
+std::map<std::string, size_t> AppEnvironment::footprint() const {
+    std::map<std::string, size_t> sizes;
+    sizes["known owners"] = known_->owners().size();
+    sizes["running apps"] = running_->apps().size();
+    sizes["catalog apps"] = catalog_->apps().size();
+    sizes["catalog items"] = catalog_->snapshot().items.size();
+    sizes["catalog unmapped drawn"] = catalog_->snapshot().unmappedDrawn.size();
+    sizes["catalog undrawn pids"] = catalog_->undrawnUnlistedPIDs().size();
+    sizes["catalog follow-ups"] = catalog_->followUps().size();
+    const MenuBarScanner::Memory& scanner = scanner_->memory();
+    sizes["scanner pids with items"] = scanner.pidsWithItems.size();
+    sizes["scanner bundles with items"] = scanner.bundleIDsWithItems.size();
+    sizes["scanner back-off"] = scanner.backOff.size();
+    sizes["scanner timeout streaks"] = scanner.timeoutStreak.size();
+    sizes["scanner last records"] = scanner.lastRecords.size();
+    sizes["scanner read times"] = scanner.lastReadTimes.size();
+    sizes["scanner unit windows"] = scanner.lastUnitWindows.size();
+    sizes["scanner fixed windows"] = scanner.lastFixedWindows.size();
+    sizes["system item ledger"] = systemItems_->ledger().entries.size();
+    sizes["learned strategies"] = strategies_->learned().size();
+    sizes["undrawn records"] = strategies_->undrawn().size();
+    sizes["session undrawn"] = strategies_->sessionUndrawn().size();
+    sizes["self-placing"] = strategies_->selfPlacing().size();
+    sizes["capture misses"] = captures_->misses().size();
+    sizes["captures in flight"] = captures_->inFlight().size();
+    sizes["notification states"] = notifications_->states().size();
+    sizes["notification dock owners"] = notifications_->dockOwners().size();
+    sizes["notification tracks"] = notifications_->tracks().size();
+    sizes["notification showings"] = revealer_->showings().size();
+    sizes["panel cells"] = panelModel_->cells().size();
+    return sizes;
+}
+
 AppEnvironment::~AppEnvironment() {
     if (updateDeadline_) {
         updateDeadline_->cancel();

@@ -20,8 +20,11 @@
 // mechanism).
 #pragma once
 
+#include <cstddef>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "runtime/clock.h"
@@ -79,6 +82,10 @@ public:
     void prepareForUpdate();
     void updateEnded();
     bool isPreparedForUpdate() const { return isPreparedForUpdate_; }
+
+    // The entry counts of the controllers' in-memory tables and caches, by name: a read-only report for
+    // long runs, which must see every one of them stay flat as the days go by. Main thread.
+    std::map<std::string, size_t> footprint() const;
 
     // Whether the controllers were started safe (hiding paused from the start).
     bool startedSafe() const { return startedSafe_; }

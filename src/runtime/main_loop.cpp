@@ -154,6 +154,18 @@ TimerHandle MainLoop::addTimer(Instant deadline, Duration interval, std::functio
     return TimerHandle(std::move(entry));
 }
 
+size_t MainLoop::liveTimers() const {
+    std::lock_guard lock(mutex_);
+    size_t live = 0;
+    for (const auto& [key, entry] : timers_) {
+        live += entry->cancelled.load(std::memory_order_relaxed) ? 0 : 1;
+    }
+    for (const auto& [key, entry] : due_) {
+        live += entry->cancelled.load(std::memory_order_relaxed) ? 0 : 1;
+    }
+    return live;
+}
+
 std::vector<std::shared_ptr<detail::TimerEntry>> MainLoop::sweepCancelledLocked() {
     std::vector<std::shared_ptr<detail::TimerEntry>> removed;
     if (timers_.size() < sweepAt_) {

@@ -154,6 +154,9 @@ public:
 
     // Thread-safe. How many times the main thread woke from idle to run its own work (see above).
     uint64_t wakeUps() const { return wakeUps_.load(std::memory_order_relaxed); }
+    // Thread-safe. How many timers will still fire: neither cancelled nor, for a one-shot timer, fired.
+    // Long runs read it to see that timers end as their work does.
+    size_t liveTimers() const;
 
 private:
     struct TimerKey {

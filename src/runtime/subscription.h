@@ -6,8 +6,13 @@
 // returns on the thread that delivers it (the main thread for every platform service). A service keeps
 // its observers in a `HandlerList` (handler_list.h), whose subscriptions keep that promise on every
 // thread. Movable, not copyable.
+//
+// `liveCount()` tells how many registrations of the process have not ended; long runs read it to see
+// that observers leave as their owners do.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <utility>
 
@@ -16,7 +21,11 @@ namespace ombrix {
 class Subscription {
 public:
     Subscription() = default;
-    explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
+    explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {
+        if (cancel_) {
+            live_.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
     Subscription(const Subscription&) = delete;
     Subscription& operator=(const Subscription&) = delete;
     Subscription(Subscription&& other) noexcept : cancel_(std::exchange(other.cancel_, nullptr)) {}
@@ -31,13 +40,18 @@ public:
 
     void cancel() {
         if (auto c = std::exchange(cancel_, nullptr)) {
+            live_.fetch_sub(1, std::memory_order_relaxed);
             c();
         }
     }
     bool isActive() const { return static_cast<bool>(cancel_); }
 
+    // Thread-safe. Subscriptions of the process that are active.
+    static int64_t liveCount() { return live_.load(std::memory_order_relaxed); }
+
 private:
     std::function<void()> cancel_;
+    inline static std::atomic<int64_t> live_{0};
 };
 
 }  // namespace ombrix

@@ -1,5 +1,6 @@
 #include "sim/sim_workspace.h"
 
+#include "runtime/main_loop.h"
 #include "runtime/runtime.h"
 #include "sim/sim_icons.h"
 #include "sim/sim_model.h"

@@ -31,6 +31,21 @@ protected:
     }
 };
 
+TEST_F(HandlerListTest, LiveSubscriptionCountFollowsRegistrationsUntilTheyEndOnce) {
+    const int64_t before = Subscription::liveCount();
+    Subscription first = list_.add(recorder("a"));
+    Subscription second = list_.add(recorder("b"));
+    Subscription empty;
+    EXPECT_EQ(Subscription::liveCount(), before + 2);
+    Subscription moved = std::move(first);  // a move hands the registration over
+    EXPECT_EQ(Subscription::liveCount(), before + 2);
+    moved.cancel();
+    moved.cancel();
+    EXPECT_EQ(Subscription::liveCount(), before + 1);
+    second = Subscription();
+    EXPECT_EQ(Subscription::liveCount(), before);
+}
+
 TEST_F(HandlerListTest, EachHandlerIsCalledOnItsOwnExecutorWithCopiesOfTheArguments) {
     SerialQueue queue("com.velmorn.ombrix.scanner");
     Subscription onMain = list_.add(recorder("main"));

@@ -122,6 +122,19 @@ TEST_F(MainLoopTest, NextDeadlineIsNowWithWorkAndSkipsCancelledTimers) {
     EXPECT_EQ(loop().nextDeadline(), now());
 }
 
+TEST_F(MainLoopTest, LiveTimersCountsOnlyTimersThatWillStillFire) {
+    const size_t before = loop().liveTimers();
+    TimerHandle oneShot = loop().schedule(seconds(1), [] {});
+    TimerHandle repeating = loop().scheduleRepeating(seconds(1), [] {});
+    TimerHandle cancelled = loop().schedule(seconds(5), [] {});
+    cancelled.cancel();
+    EXPECT_EQ(loop().liveTimers(), before + 2);
+    advance(seconds(2));  // the one-shot fired, the repeating one goes on
+    EXPECT_EQ(loop().liveTimers(), before + 1);
+    repeating.cancel();
+    EXPECT_EQ(loop().liveTimers(), before);
+}
+
 TEST_F(MainLoopTest, WakeHandlerHearsNewWorkAndEarlierDeadlinesOnly) {
     int wakes = 0;
     loop().setWakeHandler([&] { ++wakes; });

@@ -1,0 +1,104 @@
+// A month of use in one run: the program in a crowded simulated Mac (60 status items of 40 apps) on
+// macOS 15, 26 and 27, through a scripted month (sim/sim_month.h) on virtual time, with every figure that
+// could creep read at the end of each day: the allocator's bytes, the runtime's tasks, timers and
+// subscriptions, the program's tables and caches, the files it writes and the log store. Each figure is
+// reported as its ratio to the end of the first day, the warm-up (floor: zero growth, a ratio of 1), and
+// the run fails when one grows (host/soak_run.h says how noise is told from growth).
+//
+// And the running program's memory at rest: the default Mac after a day of nobody touching it, against
+// the 40 MB a menu bar utility may take (`rest_over_goal`).
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "host/soak_run.h"
+#include "render/render_setup.h"
+#include "runtime/files.h"
+#include "runtime/virtual_runtime.h"
+#include "sim/sim_month.h"
+#include "sim/sim_scenario.h"
+
+namespace {
+
+constexpr double kMemoryGoalBytes = 40.0 * 1024 * 1024;
+
+// A counter's name: the figure's, in snake case.
+std::string counterName(const std::string& figure, const std::string& suffix) {
+    std::string name;
+    for (char c : figure) {
+        name += (c == ' ' || c == '/' || c == '-') ? '_' : c;
+    }
+    return name + suffix;
+}
+
+void BM_SoakMonth(benchmark::State& state) {
+    const int major = static_cast<int>(state.range(0));
+    ombrix::render::initialize();
+    for (auto _ : state) {
+        ombrix::TemporaryFolder home("ombrix-soak");
+        ombrix::VirtualRuntime runtime;
+        ombrix::SimMonth month(ombrix::OSVersion{major, 0, 0});
+        std::vector<ombrix::SoakRun::Figures> days;
+        std::vector<std::string> refused;
+        {
+            ombrix::SoakRun run(runtime, month.scenario(), home.path());
+            for (int day = 0; day < ombrix::SimMonth::kDays; ++day) {
+                for (std::string& why : run.playDay(month, day)) {
+                    refused.push_back(std::move(why));
+                }
+                days.push_back(run.figures());
+            }
+        }
+        const ombrix::SoakRun::Figures& first = days.front();
+        const ombrix::SoakRun::Figures& last = days.back();
+        for (const auto& [name, value] : last) {
+            const auto floor = first.find(name);
+            const double base = floor == first.end() ? 0 : floor->second;
+            state.counters[counterName(name, "_ratio")] = base > 0 ? value / base : (value > 0 ? value : 1);
+            state.counters[counterName(name, "_per_day")] =
+                (value - base) / static_cast<double>(ombrix::SimMonth::kDays - 1);
+        }
+        state.counters["memory_mb"] = last.at("memory bytes") / (1024 * 1024);
+        state.counters["refused_events"] = static_cast<double>(refused.size());
+        const std::vector<std::string> grown = ombrix::SoakRun::grown(days);
+        if (!grown.empty()) {
+            std::string why = "grew over the month:";
+            for (const std::string& line : grown) {
+                why += " " + line + ";";
+            }
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        if (!refused.empty()) {
+            state.SkipWithError(("the month could not be played: " + refused.front()).c_str());
+            return;
+        }
+    }
+}
+BENCHMARK(BM_SoakMonth)->Arg(15)->Arg(26)->Arg(27)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The default Mac, untouched for a day after the program's launch.
+void BM_MemoryAtRest(benchmark::State& state) {
+    ombrix::render::initialize();
+    auto loaded = ombrix::SimScenario::load(ombrix::SimScenario::defaultScenarioPath());
+    if (auto* error = std::get_if<std::string>(&loaded)) {
+        state.SkipWithError(error->c_str());
+        return;
+    }
+    for (auto _ : state) {
+        ombrix::TemporaryFolder home("ombrix-rest");
+        ombrix::VirtualRuntime runtime;
+        ombrix::SoakRun run(runtime, std::get<ombrix::SimScenario>(loaded), home.path());
+        run.rest(ombrix::SimMonth::kDay);
+        const ombrix::SoakRun::Figures figures = run.figures();
+        state.counters["memory_mb"] = figures.at("memory bytes") / (1024 * 1024);
+        const double resident = ombrix::SoakRun::residentBytes();
+        state.counters["resident_mb"] = resident / (1024 * 1024);
+        state.counters["rest_over_goal"] = resident / kMemoryGoalBytes;
+    }
+}
+BENCHMARK(BM_MemoryAtRest)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

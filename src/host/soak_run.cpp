@@ -1,0 +1,267 @@
+#include "host/soak_run.h"
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <system_error>
+#include <utility>
+
+#include "app/app_delegate.h"
+#include "app/app_environment.h"
+#include "app/app_process.h"
+#include "app/ombrix_main.h"
+#include "app/watchdog.h"
+#include "config/preferences.h"
+#include "menubar/os_version_flags.h"
+#include "menubar/program_context.h"
+#include "panel/panel_coordinator.h"
+#include "panel/panel_view_model.h"
+#include "runtime/log.h"
+#include "runtime/main_loop.h"
+#include "runtime/subscription.h"
+#include "runtime/task_registry.h"
+#include "runtime/virtual_runtime.h"
+#include "sim/sim_world.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OMBRIX_SOAK_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define OMBRIX_SOAK_ASAN 1
+#endif
+#ifdef OMBRIX_SOAK_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
+
+namespace ombrix {
+
+namespace {
+
+constexpr const char* kChevronName = "OmbrixChevron";
+// After the program's open of a hidden icon, the time its strategies, the menu and the hold take.
+constexpr Duration kOpenSettle = seconds(10);
+
+// A line as long as the program's usual ones.
+constexpr size_t kFillerLineLength = 120;
+
+// Fills the log store to its bound with lines of the program's usual length, as a long run leaves it:
+// its memory then counts from the start, and the days after show what the program itself adds.
+void fillLogStore() {
+    LogStore& store = LogStore::shared();
+    for (size_t i = store.all().size(); i < LogStore::kDefaultCapacity; ++i) {
+        LogEntry entry;
+        entry.subsystem = "com.velmorn.ombrix";
+        entry.category = "soak";
+        entry.level = LogLevel::info;
+        entry.message = std::string(kFillerLineLength, '.');
+        store.append(std::move(entry));
+    }
+}
+
+// The bytes the allocator has handed out and not taken back: under AddressSanitizer its own allocator's
+// figure, else the C library's (arenas and mapped blocks).
+double allocatedBytes() {
+#ifdef OMBRIX_SOAK_ASAN
+    return static_cast<double>(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+#endif
+}
+
+}  // namespace
+
+double SoakRun::residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    double pages = 0;
+    double resident = 0;
+    if (!(statm >> pages >> resident)) {
+        return 0;
+    }
+    return resident * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+SoakRun::SoakRun(VirtualRuntime& runtime, SimScenario scenario, std::filesystem::path storage)
+    : runtime_(runtime), storage_(std::move(storage)), world_(SimWorld::make(std::move(scenario), storage_)) {
+    fillLogStore();
+    startProgram();
+}
+
+SoakRun::~SoakRun() {
+    program_.reset();
+    watchdog_.reset();
+    runtime_.runUntilIdle();
+}
+
+void SoakRun::startProgram() {
+    Platform platform = world_->platform();
+    const OSVersionFlags flags = OSVersionFlags::of(*platform.operatingSystem);
+    // Each process of the program gets a context, a mechanism and a watchdog of its own.
+    auto context = std::make_shared<ProgramContext>();
+    std::shared_ptr<HidingMechanism> mechanism = AppProcess::makeSharedMechanism(platform, flags, context);
+    watchdog_ = std::make_unique<VirtualWatchdog>(runtime_);
+    program_ = OmbrixMain::start(platform, mechanism, watchdog_->make(), context);
+    world_->launchOwnApplication();
+    runtime_.advance(kLaunchSettle);
+}
+
+std::vector<std::string> SoakRun::playDay(SimMonth& month, int index) {
+    std::vector<std::string> refused;
+    const Instant dayStart = runtime_.now();
+    for (const SimMonth::Event& event : month.day(index)) {
+        // The night's sleep moves the clock on its own, so each event waits for its moment, if it has
+        // not passed.
+        const Duration wait = dayStart + event.at - runtime_.now();
+        if (wait > Duration{0}) {
+            runtime_.advance(wait);
+        }
+        std::string why;
+        if (SimMonth::isProgramEvent(event.kind)) {
+            why = applyProgramEvent(event);
+        } else if (!month.apply(*world_, event)) {
+            why = "the world refused it";
+        }
+        // What the event set off runs as the clock moves on to the next one: on a crowded Mac the
+        // program's reads spend time that makes its timers due again, so the loop may never be idle.
+        if (!why.empty()) {
+            refused.push_back("day " + std::to_string(index) + ", event " +
+                              std::to_string(static_cast<int>(event.kind)) +
+                              (event.app.empty() ? "" : " of " + event.app) + ": " + why);
+        }
+    }
+    const Duration left = dayStart + SimMonth::kDay - runtime_.now();
+    if (left > Duration{0}) {
+        runtime_.advance(left);
+    }
+    return refused;
+}
+
+void SoakRun::rest(Duration duration) {
+    runtime_.advance(duration);
+}
+
+std::string SoakRun::applyProgramEvent(const SimMonth::Event& event) {
+    const std::shared_ptr<AppEnvironment> environment =
+        program_ && program_->process() ? program_->process()->environment : nullptr;
+    if (!environment) {
+        return "the program has no object graph";
+    }
+    switch (event.kind) {
+        case SimMonth::Kind::hideApp:
+        case SimMonth::Kind::showApp:
+            // As the Menu Bar Items tab's switch does.
+            environment->preferences()->setHidden(event.app, event.kind == SimMonth::Kind::hideApp);
+            return {};
+        case SimMonth::Kind::openPanel:
+            for (const SimStatusItemView& item : world_->screen().items) {
+                if (item.isOwn && item.autosaveName == kChevronName && item.isOnScreen) {
+                    world_->click(Point{item.frame.origin.x + item.frame.size.width / 2,
+                                        item.frame.origin.y + item.frame.size.height / 2});
+                    return {};
+                }
+            }
+            return "the chevron is not on screen";
+        case SimMonth::Kind::openHiddenIcons: {
+            const std::shared_ptr<PanelViewModel>& model = environment->panel()->model();
+            const int64_t cells = static_cast<int64_t>(model->cells().size());
+            if (cells == 0) {
+                return "the panel holds no hidden icon";
+            }
+            for (int64_t i = 0; i < cells; ++i) {
+                model->open(i, PanelViewModel::OpenAction::primary);
+                runtime_.advance(kOpenSettle);
+            }
+            return {};
+        }
+        case SimMonth::Kind::stallMainThread:
+            runtime_.mainLoop().post([this] { runtime_.spend(kStall); });
+            return {};
+        case SimMonth::Kind::quitAndRelaunchProgram:
+            return quitAndRelaunch();
+        default:
+            return "not the program's";
+    }
+}
+
+std::string SoakRun::quitAndRelaunch() {
+    // As the person's Quit: the application asks its delegate, and the exit paths run.
+    world_->platform().application->terminate();
+    runtime_.runUntilIdle();
+    const bool ended = world_->ownProcessEnded();
+    // The ended process takes its objects with it; a new one starts as the first did.
+    program_.reset();
+    watchdog_.reset();
+    runtime_.runUntilIdle();
+    if (!ended) {
+        return "the program did not quit";
+    }
+    if (!world_->relaunchOwnProcess()) {
+        return "no process id is free for the program";
+    }
+    startProgram();
+    return {};
+}
+
+SoakRun::Figures SoakRun::figures() const {
+    Figures figures;
+    figures["memory bytes"] = allocatedBytes();
+    figures["live tasks"] = static_cast<double>(runtime_.tasks().liveCount());
+    figures["timers"] = static_cast<double>(runtime_.mainLoop().liveTimers());
+    figures["subscriptions"] = static_cast<double>(Subscription::liveCount());
+    figures["log entries"] = static_cast<double>(LogStore::shared().all().size());
+    if (program_ && program_->process() && program_->process()->environment) {
+        for (const auto& [name, size] : program_->process()->environment->footprint()) {
+            figures["footprint " + name] = static_cast<double>(size);
+        }
+    }
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(storage_, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (it->is_regular_file(error)) {
+            const std::string folder = it->path().parent_path().lexically_relative(storage_).generic_string();
+            figures["files " + folder] += 1;
+            figures["bytes " + folder] += static_cast<double>(it->file_size(error));
+        }
+    }
+    return figures;
+}
+
+std::vector<std::string> SoakRun::grown(const std::vector<Figures>& days) {
+    std::vector<std::string> grown;
+    if (days.size() < 2) {
+        return grown;
+    }
+    // The warm-up day is the floor's first stretch when there are few days.
+    const size_t third = std::max<size_t>(1, days.size() / 3);
+    std::set<std::string> names;
+    for (const Figures& day : days) {
+        for (const auto& [name, value] : day) {
+            names.insert(name);
+        }
+    }
+    auto peak = [&days](const std::string& name, size_t from, size_t to) {
+        double most = 0;
+        for (size_t i = from; i < to; ++i) {
+            const auto found = days[i].find(name);
+            most = std::max(most, found == days[i].end() ? 0 : found->second);
+        }
+        return most;
+    };
+    for (const std::string& name : names) {
+        const double early = peak(name, 0, third);
+        const double late = peak(name, days.size() - third, days.size());
+        const bool bytes = name.find("bytes") != std::string::npos;
+        const double noise = early * kNoiseShare + (bytes ? kNoiseBytes : kNoiseEntries);
+        if (late > early + noise) {
+            grown.push_back(name + ": " + std::to_string(early) + " -> " + std::to_string(late));
+        }
+    }
+    return grown;
+}
+
+}  // namespace ombrix

@@ -1,0 +1,92 @@
+// A few days of the scripted month, as the soak benchmark plays thirty: the program must not grow after
+// its first day. And the month's schedule and the growth rule the benchmark relies on.
+#include "host/soak_run.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "render/render_setup.h"
+#include "runtime/virtual_runtime.h"
+#include "sim/sim_month.h"
+#include "support/temp_dir.h"
+
+namespace ombrix {
+namespace {
+
+// The warm-up day and the days after it that the short form plays, its events closer together than the
+// benchmark's so that the days run quickly.
+constexpr int kSoakShortDays = 4;
+constexpr Duration kSoakShortPace = seconds(30);
+
+TEST(SoakMonthScheduleTest, EveryKindComesOnTheFirstDayAndEveryDayEndsAsleep) {
+    SimMonth month(OSVersion{26, 0, 0});
+    std::set<SimMonth::Kind> firstDay;
+    for (const SimMonth::Event& event : month.day(0)) {
+        firstDay.insert(event.kind);
+    }
+    // What the program builds once for any event exists before the month is measured.
+    EXPECT_EQ(firstDay.size(), static_cast<size_t>(SimMonth::Kind::quitAndRelaunchProgram) + 1);
+    for (int day = 0; day < SimMonth::kDays; ++day) {
+        const std::vector<SimMonth::Event> events = month.day(day);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().kind, SimMonth::Kind::sleepUntilTomorrow) << "day " << day;
+        EXPECT_LT(events.back().at, SimMonth::kDay) << "day " << day;
+        for (size_t i = 1; i < events.size(); ++i) {
+            EXPECT_LT(events[i - 1].at, events[i].at) << "day " << day;
+        }
+    }
+}
+
+TEST(SoakGrowthTest, NoiseAndBoundedRisesPassAndSteadyGrowthDoesNot) {
+    auto days = [](const std::vector<double>& values, const std::string& name) {
+        std::vector<SoakRun::Figures> figures;
+        for (double value : values) {
+            figures.push_back({{name, value}});
+        }
+        return figures;
+    };
+    struct Case {
+        const char* what;
+        std::vector<double> values;
+        const char* name;
+        bool grows;
+    };
+    const Case cases[] = {
+        {"flat", {10, 10, 10, 10, 10, 10}, "timers", false},
+        {"noise within a few entries", {10, 12, 9, 11, 12, 10}, "timers", false},
+        {"a rise on the first days that then holds", {10, 14, 14, 14, 14, 14}, "timers", false},
+        {"one entry more every day", {10, 11, 12, 13, 14, 15, 16, 17, 18}, "timers", true},
+        {"a megabyte of noise", {50e6, 50.8e6, 50.2e6, 51e6, 50.5e6, 50.9e6}, "memory bytes", false},
+        {"memory that creeps", {50e6, 53e6, 56e6, 59e6, 62e6, 65e6}, "memory bytes", true},
+        {"a cache that appears late and stays", {0, 0, 0, 0, 0, 40}, "footprint cache", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(!SoakRun::grown(days(c.values, c.name)).empty(), c.grows) << c.what;
+    }
+}
+
+class SoakShortFormTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(SoakShortFormTest, NoFigureGrowsAfterTheFirstDay) {
+    render::initialize();
+    testing::TempDir home;
+    VirtualRuntime runtime;
+    SimMonth month(OSVersion{GetParam(), 0, 0}, kSoakShortPace);
+    std::vector<SoakRun::Figures> days;
+    {
+        SoakRun run(runtime, month.scenario(), home.path());
+        for (int day = 0; day < kSoakShortDays; ++day) {
+            EXPECT_EQ(run.playDay(month, day), std::vector<std::string>());
+            days.push_back(run.figures());
+        }
+    }
+    EXPECT_EQ(SoakRun::grown(days), std::vector<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, SoakShortFormTest, ::testing::Values(15, 26, 27));
+
+}  // namespace
+}  // namespace ombrix
