@@ -31,7 +31,8 @@ mkdir -p "$out"
   --report "$out/report.json" --screenshot "$out/screen.png"
 echo "No display: ran the default scenario headless with the demo script (resources/scripts/demo.json)."
 # What the demo did, from the report's log: the icons dragged across the divider, the hiding in force,
-# and the release when Ombrix quit, after which every icon is back.
-grep -o '"message": "\(you dragged [^"]*\|state: active[^"]*\|terminating: released[^"]*\)"' \
+# the hidden icon's menu opened from the panel, and the release when Ombrix quit, after which every icon
+# is back.
+grep -o '"message": "\(you dragged [^"]*\|state: active[^"]*\|open [^"]*: opened by [^"]*\|terminating: released[^"]*\)"' \
   "$out/report.json" | sed 's/^"message": "\(.*\)"$/  \1/' || true
 echo "Report:     $out/report.json (the pictures are listed above)"

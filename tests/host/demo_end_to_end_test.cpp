@@ -1,8 +1,11 @@
 // The demo the README points to, played as the person plays it on both worlds: the two chosen apps' icons
-// hide, and once Ombrix quits every icon is back. A change to the scenarios, the scripts or the program
+// hide, the person opens WeatherDrop's menu from the panel and closes it, and once Ombrix quits every
+// icon is back. A change to the scenarios, the scripts or the program
 // that stops the demo from showing this fails here instead of going unseen.
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 
 #include "host/headless_run.h"
 #include "host/host_options.h"
+#include "report_menus.h"
 #include "runtime/files.h"
 #include "runtime/json.h"
 #include "sim/sim_scenario.h"
@@ -19,6 +23,11 @@ namespace ombrix {
 namespace {
 
 const std::vector<std::string> kHiddenApps{"com.example.weatherdrop", "com.example.nudge"};
+// The hidden app whose menu the person opens from the panel, and the picture taken while it is open.
+constexpr const char* kOpenedApp = "com.example.weatherdrop";
+constexpr const char* kOpenedPicture = "opened-from-panel.png";
+// A menu hangs from the bar under its icon: its left edge within this many points of the icon's.
+constexpr double kMenuReach = 40;
 // An app the demo leaves alone: its icon shows throughout.
 constexpr const char* kShownApp = "com.example.tallytime";
 // Wider than the display: the divider is long enough to push the icons left of it off the screen.
@@ -30,6 +39,8 @@ struct World {
     const char* script;
     // Below macOS 27 the icons hide behind the divider; on 27 the restriction service withholds them.
     bool byDivider;
+    // The strategy the open from the panel is credited to.
+    const char* openedBy;
     std::vector<std::string> pictures;
 };
 
@@ -38,8 +49,14 @@ const World kWorlds[] = {
      "default.json",
      "demo.json",
      true,
-     {"before-hiding.png", "after-hiding.png", "after-quit.png"}},
-    {"macOS27", "macos27.json", "demo27.json", false, {"hidden.png", "after-quit.png"}},
+     "revealThenClick",
+     {"before-hiding.png", "after-hiding.png", kOpenedPicture, "after-quit.png"}},
+    {"macOS27",
+     "macos27.json",
+     "demo27.json",
+     false,
+     "pressHidden",
+     {"hidden.png", kOpenedPicture, "after-quit.png"}},
 };
 
 std::filesystem::path resources() {
@@ -62,6 +79,32 @@ const Json* statusItem(const Json& report, const std::string& owner, const std::
     return nullptr;
 }
 
+std::string demoOpenLines(const Json& report) {
+    std::string lines;
+    for (const Json& line : report["log"]) {
+        if (line["category"] == "open") {
+            lines += line["message"].get<std::string>() + "\n";
+        }
+    }
+    return lines;
+}
+
+// The script's actions before the first that `stops` says is where to stop, and that one too when
+// `including`.
+Json demoActionsUpTo(const Json& actions, const std::function<bool(const Json&)>& stops, bool including) {
+    Json prefix = Json::array();
+    for (const Json& action : actions) {
+        if (stops(action)) {
+            if (including) {
+                prefix.push_back(action);
+            }
+            break;
+        }
+        prefix.push_back(action);
+    }
+    return prefix;
+}
+
 class DemoEndToEndTest : public ::testing::TestWithParam<World> {
 protected:
     // The world's scenario played with `actions` in a folder of its own, where the report and the
@@ -81,21 +124,42 @@ protected:
     testing::TempDir folder;
 };
 
-TEST_P(DemoEndToEndTest, TheChosenIconsHideAndEveryIconIsBackAfterTheQuit) {
+TEST_P(DemoEndToEndTest, TheChosenIconsHideOneOpensFromThePanelAndAllAreBackAfterTheQuit) {
     const World& world = GetParam();
     const Json actions = readJson(resources() / "scripts" / world.script)["actions"];
     ASSERT_TRUE(actions.is_array());
 
-    // The demo up to the person's quit: the world as the picture after hiding shows it.
-    Json hiding = Json::array();
-    for (const Json& action : actions) {
-        if (action["do"] == "quit") {
-            break;
-        }
-        hiding.push_back(action);
+    // The demo up to the picture of the menu opened from the panel: WeatherDrop's menu is open under its
+    // icon, which below 27 shows beside the chevron.
+    const Json opening = demoActionsUpTo(
+        actions, [](const Json& action) { return action.value("file", Json()) == kOpenedPicture; }, true);
+    ASSERT_LT(opening.size(), actions.size()) << "the demo pictures the menu opened from the panel";
+    const Json opened = play(opening, "opening").report;
+    const std::optional<pid_t> pid = testing::reportPIDOf(opened, kOpenedApp);
+    ASSERT_TRUE(pid);
+    const std::vector<Json> menus = testing::reportShownMenus(opened, *pid);
+    ASSERT_EQ(menus.size(), 1u) << demoOpenLines(opened);
+    const Json* icon = statusItem(opened, kOpenedApp);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_LE(menus[0]["bounds"]["y"].get<double>(), kMenuReach);
+    EXPECT_NEAR(menus[0]["bounds"]["x"].get<double>(), (*icon)["frame"]["x"].get<double>(), kMenuReach);
+    if (world.byDivider) {
+        EXPECT_TRUE((*icon)["onScreen"].get<bool>());
+        const Json* chevron = statusItem(opened, "com.velmorn.ombrix", "OmbrixChevron");
+        ASSERT_NE(chevron, nullptr);
+        EXPECT_NEAR((*icon)["frame"]["x"].get<double>() + (*icon)["frame"]["width"].get<double>(),
+                    (*chevron)["frame"]["x"].get<double>(), kMenuReach);
     }
+    EXPECT_NE(demoOpenLines(opened).find(std::string("opened by ") + world.openedBy), std::string::npos)
+        << demoOpenLines(opened);
+
+    // The demo up to the person's quit: the click elsewhere has closed the menu, and the chosen icons are
+    // hidden as the picture after hiding shows them.
+    const Json hiding = demoActionsUpTo(
+        actions, [](const Json& action) { return action["do"] == "quit"; }, false);
     ASSERT_LT(hiding.size(), actions.size()) << "the demo ends with the person quitting Ombrix";
     const Json hidden = play(hiding, "hiding").report;
+    EXPECT_TRUE(testing::reportShownMenus(hidden, *pid).empty()) << demoOpenLines(hidden);
     for (const std::string& app : kHiddenApps) {
         const Json* item = statusItem(hidden, app);
         ASSERT_NE(item, nullptr) << app;

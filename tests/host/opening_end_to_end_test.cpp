@@ -11,6 +11,7 @@
 
 #include "host/headless_run.h"
 #include "host/host_options.h"
+#include "report_menus.h"
 #include "runtime/json.h"
 #include "support/temp_dir.h"
 
@@ -74,14 +75,6 @@ protected:
         return outcome.report;
     }
 
-    static std::optional<pid_t> pidOf(const Json& report, const std::string& bundleID) {
-        for (const Json& process : report["processes"]) {
-            if (process["bundleIdentifier"] == bundleID) {
-                return process["pid"].get<pid_t>();
-            }
-        }
-        return std::nullopt;
-    }
     static std::optional<Json> item(const Json& report, const std::string& owner) {
         for (const Json& entry : report["statusItems"]) {
             if (entry.value("ownerBundleIdentifier", Json()) == owner) {
@@ -97,17 +90,6 @@ protected:
             }
         }
         return std::nullopt;
-    }
-    // The app's menus a person sees.
-    static std::vector<Json> menus(const Json& report, pid_t pid) {
-        std::vector<Json> found;
-        for (const Json& window : report["windows"]) {
-            if (window["kind"] == "menu" && window["ownerPID"].get<pid_t>() == pid &&
-                window["onScreen"].get<bool>() && window["alpha"].get<double>() > 0.01) {
-                found.push_back(window);
-            }
-        }
-        return found;
     }
     static std::vector<std::string> openLines(const Json& report) {
         std::vector<std::string> lines;
@@ -139,10 +121,10 @@ protected:
 
 TEST_P(OpeningEndToEndTest, AClickOnTheCellOpensTheHiddenIconsMenuUntilAClickElsewhere) {
     const Json opened = run(openFromPanel(GetParam()));
-    const std::optional<pid_t> pid = pidOf(opened, kOpenedApp);
+    const std::optional<pid_t> pid = testing::reportPIDOf(opened, kOpenedApp);
     ASSERT_TRUE(pid);
     const std::vector<std::string> lines = openLines(opened);
-    const std::vector<Json> shown = menus(opened, *pid);
+    const std::vector<Json> shown = testing::reportShownMenus(opened, *pid);
     ASSERT_EQ(shown.size(), 1u) << joined(lines);
     EXPECT_EQ(shown[0]["menuEntries"], Json::array({"Today", "Tomorrow"}));
     // Under the icon, which shows while its menu is open; below 27 beside the chevron.
@@ -171,7 +153,8 @@ TEST_P(OpeningEndToEndTest, AClickOnTheCellOpensTheHiddenIconsMenuUntilAClickEls
     const Json closed = run(openFromPanel(GetParam()) +
                             R"(, {"do": "click", "at": [700, 500]}, {"do": "advance", "seconds": 10})");
     const std::vector<std::string> after = openLines(closed);
-    EXPECT_TRUE(menus(closed, *pidOf(closed, kOpenedApp)).empty()) << joined(after);
+    EXPECT_TRUE(testing::reportShownMenus(closed, *testing::reportPIDOf(closed, kOpenedApp)).empty())
+        << joined(after);
     const std::optional<Json> hidden = item(closed, kOpenedApp);
     ASSERT_TRUE(hidden);
     EXPECT_FALSE((*hidden)["onScreen"].get<bool>()) << joined(after);
