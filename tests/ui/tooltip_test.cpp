@@ -56,6 +56,26 @@ TEST_F(TooltipTest, MovingToAnotherViewStartsItsOwnDelay) {
     EXPECT_EQ(harness.tooltip(), "Right box");
 }
 
+TEST_F(TooltipTest, AClickCancelsATooltipOnItsWayAndHidesAShownOne) {
+    const struct {
+        const char* what;
+        Duration restBeforeClick;
+    } cases[] = {
+        {"on its way", kTooltipDelay / 2},
+        {"shown", kTooltipDelay},
+    };
+    for (const auto& c : cases) {
+        ViewHarness harness(boxes(), sized());
+        harness.hover({50, 20});
+        advance(c.restBeforeClick);
+        harness.pointerDown({50, 20});
+        EXPECT_EQ(harness.tooltip(), std::nullopt) << c.what;
+        // Resting on after the click brings nothing back.
+        advance(kTooltipDelay * 2);
+        EXPECT_EQ(harness.tooltip(), std::nullopt) << c.what;
+    }
+}
+
 TEST_F(TooltipTest, AViewThatGoesTakesItsTooltipAlong) {
     State<bool> shown{true};
     struct Host {

@@ -170,6 +170,8 @@ public:
     virtual void hoverChanged(Node& node, bool isHovering) const;
     // The pointer moved while over a node that watches hover (after `hoverChanged(true)`).
     virtual void hoverMoved(Node& /*node*/, const PointerEvent& /*event*/) const {}
+    // A mouse button went down while the pointer was over a node that watches hover.
+    virtual void hoveredPointerDown(Node& /*node*/) const {}
 
     // ---- drawing, accessibility, inspection
     virtual void draw(const Node& node, DrawContext& context) const;

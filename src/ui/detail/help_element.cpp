@@ -54,6 +54,9 @@ public:
             shown->show(text, handle->node->frame, std::nullopt);
         });
     }
+    // A click cancels a tooltip on its way and hides a shown one; it comes back only once the pointer
+    // leaves and rests over the view again. The click may close the window the view is in.
+    void hoveredPointerDown(Node& node) const override { hide(node.stateAs<HelpState>()); }
     void removed(Node& node, Reconciler& reconciler) const override {
         hide(node.stateAs<HelpState>());
         ModifierElement::removed(node, reconciler);

@@ -30,6 +30,13 @@ void InputRouter::pointerDown(const PointerEvent& event) {
         previous->element->pressCancelled(*previous);
     }
     pressed_.reset();
+    const std::vector<std::weak_ptr<NodeHandle>> hovered = hovered_;
+    for (const auto& weak : hovered) {
+        auto handle = weak.lock();
+        if (handle && handle->node != nullptr && !handle->node->retired) {
+            handle->node->element->hoveredPointerDown(*handle->node);
+        }
+    }
     Node* hit = hitTest(event.location);
     // A press on a view that can hold the focus gives it the focus, as a click into a field does.
     for (Node* node = hit; node != nullptr; node = node->parent) {
