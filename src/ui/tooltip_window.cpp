@@ -31,7 +31,9 @@ TooltipWindow::~TooltipWindow() {
 
 void TooltipWindow::show(const std::string& text, const Rect& anchor, std::optional<ColorScheme> appearance) {
     auto host = host_.lock();
-    if (!host || !windows_) {
+    // A tooltip belongs to a window the person sees: one that has gone (a panel closed by the click that
+    // cut the pointer's rest short) takes none.
+    if (!host || !windows_ || !host->isVisible()) {
         return;
     }
     const render::Font font{kFontSize, render::FontWeight::regular};

@@ -160,6 +160,13 @@ TEST_P(DemoEndToEndTest, TheChosenIconsHideOneOpensFromThePanelAndAllAreBackAfte
     ASSERT_LT(hiding.size(), actions.size()) << "the demo ends with the person quitting Ombrix";
     const Json hidden = play(hiding, "hiding").report;
     EXPECT_TRUE(testing::reportShownMenus(hidden, *pid).empty()) << demoOpenLines(hidden);
+    // Nothing of Ombrix's own is left on screen: the panel closed, and the tooltip its cell had on the way
+    // when it was clicked never came.
+    for (const Json& window : hidden["windows"]) {
+        EXPECT_FALSE(window["kind"] == "own" && window["onScreen"].get<bool>() &&
+                     window["alpha"].get<double>() > 0.01)
+            << window.dump();
+    }
     for (const std::string& app : kHiddenApps) {
         const Json* item = statusItem(hidden, app);
         ASSERT_NE(item, nullptr) << app;

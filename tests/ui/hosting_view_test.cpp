@@ -349,6 +349,13 @@ TEST_F(HostingViewTest, AHelpTextShowsAsATooltipWindowAfterTheDelayAndLeavesWith
     world->movePointer(Point{1000, 700});
     runUntilIdle();
     EXPECT_EQ(tooltips(), 0);
+
+    // The window closes while the pointer rests on the view: the tooltip on its way never comes.
+    world->movePointer(Point{kPanel.midX(), kPanel.midY()});
+    runUntilIdle();
+    window->orderOut();
+    advance(kTooltipDelay);
+    EXPECT_EQ(tooltips(), 0);
 }
 
 // Logs the presses a hosted AppKit-style view receives.
