@@ -86,7 +86,10 @@ TEST_P(SoakShortFormTest, NoFigureGrowsAfterTheFirstDay) {
     EXPECT_EQ(SoakRun::grown(days), std::vector<std::string>());
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, SoakShortFormTest, ::testing::Values(15, 26, 27));
+// One suite per version, so that the three run side by side.
+INSTANTIATE_TEST_SUITE_P(MacOS15, SoakShortFormTest, ::testing::Values(15));
+INSTANTIATE_TEST_SUITE_P(MacOS26, SoakShortFormTest, ::testing::Values(26));
+INSTANTIATE_TEST_SUITE_P(MacOS27, SoakShortFormTest, ::testing::Values(27));
 
 }  // namespace
 }  // namespace ombrix
