@@ -8,6 +8,7 @@
 // And the running program's memory at rest: the default Mac after a day of nobody touching it, against
 // the 40 MB a menu bar utility may take (`rest_over_goal`).
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <string>
 #include <variant>
@@ -64,9 +65,16 @@ void BM_SoakMonth(benchmark::State& state) {
         state.counters["refused_events"] = static_cast<double>(refused.size());
         const std::vector<std::string> grown = ombrix::SoakRun::grown(days);
         if (!grown.empty()) {
+            // Each figure that grew with its value day by day, to tell a step from a creep.
             std::string why = "grew over the month:";
             for (const std::string& line : grown) {
-                why += " " + line + ";";
+                why += " " + line + " (by day:";
+                const std::string figure = line.substr(0, line.find(':'));
+                for (const ombrix::SoakRun::Figures& day : days) {
+                    const auto value = day.find(figure);
+                    why += " " + (value == day.end() ? std::string("-") : fmt::format("{:g}", value->second));
+                }
+                why += ");";
             }
             state.SkipWithError(why.c_str());
             return;
