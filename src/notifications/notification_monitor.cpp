@@ -66,6 +66,10 @@ NotificationMonitor::~NotificationMonitor() {
     if (banners_) {
         banners_->stop();
     }
+    // The loop waits on a continuation only this monitor holds: woken, it finds the monitor gone and
+    // ends, instead of waiting for good (a relaunch would leave one such task behind each time).
+    pollTask_.cancel();
+    resumeWake();
 }
 
 void NotificationMonitor::start() {

@@ -79,6 +79,31 @@ TEST_F(PollingTest, NothingWatchedRunsNoTimerAndARequestReadsNothing) {
     EXPECT_EQ(passes(), 0);
 }
 
+TEST_F(PollingTest, AMonitorThatGoesLeavesNoLoopBehind) {
+    const struct {
+        const char* what;
+        bool watching;
+    } cases[] = {
+        {"paused on its timer", true},
+        {"paused with nothing watched", false},
+    };
+    for (const auto& c : cases) {
+        const size_t before = Runtime::current().tasks().liveCount();
+        makeMonitor();
+        if (c.watching) {
+            watch();
+        } else {
+            start();
+        }
+        advance(500ms);
+        ASSERT_GT(Runtime::current().tasks().liveCount(), before) << c.what;
+        events = Subscription();
+        monitor.reset();
+        advance(5s);
+        EXPECT_EQ(Runtime::current().tasks().liveCount(), before) << c.what;
+    }
+}
+
 TEST_F(PollingTest, ARequestWakesTheLoopAndTheOlderTimerDoesNothing) {
     makeMonitor();
     watch();
