@@ -20,6 +20,7 @@
 #include "app/app_process.h"
 #include "app/ombrix_main.h"
 #include "app/watchdog.h"
+#include "host/quiet_watchdog.h"
 #include "menubar/os_version_flags.h"
 #include "menubar/program_context.h"
 #include "opening/item_opener.h"
@@ -79,19 +80,6 @@ ombrix::SimScenario openingScenario(int major, Duration menuDelay) {
     return scenario;
 }
 
-// The watchdog with nothing installed: the benchmark measures the opener, not the heartbeat.
-std::shared_ptr<ombrix::Watchdog> quietWatchdog() {
-    ombrix::Watchdog::Seams seams;
-    seams.uptimeNanos = [] { return uint64_t{0}; };
-    seams.wallMillis = [] { return int64_t{0}; };
-    seams.installHeartbeat = [](std::function<void()>) {};
-    seams.installCheck = [](std::function<bool()>) {};
-    seams.captureContext = [] { return std::optional<ombrix::TraceContext>(); };
-    seams.startTraceThread = [](auto&&...) { return false; };
-    seams.exitNow = [](int) {};
-    return ombrix::Watchdog::make(std::move(seams));
-}
-
 // One open of the item as a click on its panel cell asks: when it began and answered, its outcome, and
 // where the peek beside the chevron landed (below macOS 27), as the hiding controller confirmed it; none
 // when it did not open in time.
@@ -141,8 +129,8 @@ void BM_OpenHiddenIcon(benchmark::State& state) {
         const ombrix::OSVersionFlags flags = ombrix::OSVersionFlags::of(*platform.operatingSystem);
         auto context = std::make_shared<ombrix::ProgramContext>();
         std::shared_ptr<ombrix::AppDelegate> program = ombrix::OmbrixMain::start(
-            platform, ombrix::AppProcess::makeSharedMechanism(platform, flags, context), quietWatchdog(),
-            context);
+            platform, ombrix::AppProcess::makeSharedMechanism(platform, flags, context),
+            ombrix::quietWatchdog(), context);
         world->launchOwnApplication();
         runtime.advance(kSettle);
         const std::shared_ptr<ombrix::AppEnvironment> environment = program->process()->environment;

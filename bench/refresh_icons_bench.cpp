@@ -15,6 +15,7 @@
 #include "app/app_process.h"
 #include "app/ombrix_main.h"
 #include "app/watchdog.h"
+#include "host/quiet_watchdog.h"
 #include "menubar/os_version_flags.h"
 #include "menubar/program_context.h"
 #include "pictures/capture_coordinator.h"
@@ -68,19 +69,6 @@ ombrix::SimScenario refreshScenario(int hidden) {
     return scenario;
 }
 
-// A watchdog that never fires: the refresh is measured, not the heartbeat.
-std::shared_ptr<ombrix::Watchdog> quietWatchdog() {
-    ombrix::Watchdog::Seams seams;
-    seams.uptimeNanos = [] { return uint64_t{0}; };
-    seams.wallMillis = [] { return int64_t{0}; };
-    seams.installHeartbeat = [](std::function<void()>) {};
-    seams.installCheck = [](std::function<bool()>) {};
-    seams.captureContext = [] { return std::optional<ombrix::TraceContext>(); };
-    seams.startTraceThread = [](auto&&...) { return false; };
-    seams.exitNow = [](int) {};
-    return ombrix::Watchdog::make(std::move(seams));
-}
-
 ombrix::Task<void> timedRefresh(std::shared_ptr<ombrix::CaptureCoordinator> captures,
                                 std::shared_ptr<std::optional<int>> stored) {
     *stored = co_await captures->refreshIcons();
@@ -107,7 +95,7 @@ void BM_RefreshIcons(benchmark::State& state) {
         std::shared_ptr<ombrix::HidingMechanism> mechanism =
             ombrix::AppProcess::makeSharedMechanism(platform, flags, context);
         std::shared_ptr<ombrix::AppDelegate> program =
-            ombrix::OmbrixMain::start(platform, mechanism, quietWatchdog(), context);
+            ombrix::OmbrixMain::start(platform, mechanism, ombrix::quietWatchdog(), context);
         world->launchOwnApplication();
         runtime.advance(kRefreshSettle);
         const std::shared_ptr<ombrix::AppEnvironment> environment = program->process()->environment;
