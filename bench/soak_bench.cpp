@@ -6,7 +6,11 @@
 // the run fails when one grows (host/soak_run.h says how noise is told from growth).
 //
 // And the running program's memory at rest: the default Mac after a day of nobody touching it, against
-// the 40 MB a menu bar utility may take (`rest_over_goal`).
+// the 40 MB a menu bar utility may take (`rest_over_goal`). The figure set against the goal is the
+// memory footprint as a Mac reports it for an app (`footprint_mb`: the pages the process wrote, the
+// simulated Mac's included), not the resident size (`resident_mb`), most of which is the code of the
+// shared libraries the stand-ins for the Mac's frameworks load (Qt, ICU, OpenSSL), which a Mac shares
+// between processes and leaves out of an app's footprint.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -102,9 +106,10 @@ void BM_MemoryAtRest(benchmark::State& state) {
         run.rest(ombrix::SimMonth::kDay);
         const ombrix::SoakRun::Figures figures = run.figures();
         state.counters["memory_mb"] = figures.at("memory bytes") / (1024 * 1024);
-        const double resident = ombrix::SoakRun::residentBytes();
-        state.counters["resident_mb"] = resident / (1024 * 1024);
-        state.counters["rest_over_goal"] = resident / kMemoryGoalBytes;
+        state.counters["resident_mb"] = ombrix::SoakRun::residentBytes() / (1024 * 1024);
+        const double footprint = ombrix::SoakRun::footprintBytes();
+        state.counters["footprint_mb"] = footprint / (1024 * 1024);
+        state.counters["rest_over_goal"] = footprint / kMemoryGoalBytes;
     }
 }
 BENCHMARK(BM_MemoryAtRest)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <set>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -84,6 +87,22 @@ double SoakRun::residentBytes() {
         return 0;
     }
     return resident * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+double SoakRun::footprintBytes() {
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    double kilobytes = 0;
+    bool read = false;
+    std::string line;
+    while (std::getline(rollup, line)) {
+        for (std::string_view field : {"Private_Dirty:", "Swap:"}) {
+            if (line.starts_with(field)) {
+                kilobytes += std::strtod(line.c_str() + field.size(), nullptr);
+                read = true;
+            }
+        }
+    }
+    return read ? kilobytes * 1024 : 0;
 }
 
 SoakRun::SoakRun(VirtualRuntime& runtime, SimScenario scenario, std::filesystem::path storage)

@@ -60,6 +60,11 @@ public:
     // account of its pages; zero when unreadable. Not a figure of growth: the allocator keeps pages it
     // was handed back.
     static double residentBytes();
+    // The process's own memory, as a Mac's memory footprint counts it: the pages only this process
+    // wrote (its heap, its stacks, the data its libraries changed) and those swapped out, without the
+    // libraries' code and read-only data, which the system shares between processes. From the kernel's
+    // account of its pages; zero when unreadable.
+    static double footprintBytes();
 
     // The figures of `days` (each read at the end of a day, the warm-up day first) that grew: whose
     // largest value in the last third of the days exceeds their largest in the first third by more than
