@@ -181,6 +181,9 @@ std::string SoakRun::applyProgramEvent(const SimMonth::Event& event) {
                 if (item.isOwn && item.autosaveName == kChevronName && item.isOnScreen) {
                     world_->click(Point{item.frame.origin.x + item.frame.size.width / 2,
                                         item.frame.origin.y + item.frame.size.height / 2});
+                    // The person's hand goes on down to the panel and the screen under it, not
+                    // resting on the menu bar, which would hold every change of the bar back.
+                    world_->movePointer(restingPoint());
                     return {};
                 }
             }
@@ -195,6 +198,8 @@ std::string SoakRun::applyProgramEvent(const SimMonth::Event& event) {
                 model->open(i, PanelViewModel::OpenAction::primary);
                 runtime_.advance(kOpenSettle);
             }
+            // Done with the last menu: a click elsewhere closes it, as a person closes one.
+            world_->click(restingPoint());
             return {};
         }
         case SimMonth::Kind::stallMainThread:
@@ -205,6 +210,15 @@ std::string SoakRun::applyProgramEvent(const SimMonth::Event& event) {
         default:
             return "not the program's";
     }
+}
+
+Point SoakRun::restingPoint() const {
+    const std::vector<SimDisplayView>& displays = world_->screen().displays;
+    if (displays.empty()) {
+        return {};
+    }
+    const Rect& main = displays.front().bounds;
+    return Point{main.origin.x + main.size.width / 2, main.origin.y + main.size.height / 2};
 }
 
 std::string SoakRun::quitAndRelaunch() {

@@ -6,7 +6,8 @@
 // settle. `playDay` plays one day of a `SimMonth`: it moves the clock to each event, carries out the
 // world's events through the simulated Mac and the person's through the program's own surfaces (a click
 // on the chevron, the panel's open, the preferences' hidden apps, the application's terminate and a new
-// process of the program), and ends when the day does.
+// process of the program; between them the pointer rests in the middle of the main display, as a
+// person's does), and ends when the day does.
 //
 // `figures()` reads, at that moment: the allocator's bytes in use ("memory bytes"), the runtime's
 // detached tasks, timers that will still fire and live subscriptions, the entry count of each of the
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "host/virtual_watchdog.h"
+#include "runtime/geometry.h"
 #include "sim/sim_month.h"
 #include "sim/sim_scenario.h"
 
@@ -81,6 +83,9 @@ private:
     // The person's events with the program; why one could not be carried out, or empty.
     std::string applyProgramEvent(const SimMonth::Event& event);
     std::string quitAndRelaunch();
+    // Where the person's pointer rests between their events: the middle of the main display, off the
+    // menu bar and its menus.
+    Point restingPoint() const;
 
     VirtualRuntime& runtime_;
     std::filesystem::path storage_;
