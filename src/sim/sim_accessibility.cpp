@@ -154,7 +154,11 @@ AXUIElement SimAccessibility::createSystemWide() {
 std::optional<pid_t> SimAccessibility::pid(AXUIElement element) const {
     SimModel::Transaction tx(*model_);
     const Node* node = model_->ax.nodeLocked(element.id);
-    if (!node || node->kind == SimAXTree::NodeKind::systemWide) {
+    if (!node) {
+        // An element of an ended process, forgotten since: it still names the pid it came from.
+        return element.pid != 0 ? std::optional<pid_t>(element.pid) : std::nullopt;
+    }
+    if (node->kind == SimAXTree::NodeKind::systemWide) {
         return std::nullopt;
     }
     return node->pid;

@@ -2,6 +2,7 @@
 
 #include "sim/sim_model.h"
 #include "sim/sim_processes.h"
+#include "sim/sim_record_history.h"
 
 namespace ombrix {
 
@@ -66,7 +67,7 @@ bool SimApplication::sendAction(const std::string& action, const void* /*sender*
     }
     // The simulated Mac has no responder chain of its own: the program's front window takes every
     // action it sends, and the world keeps the record.
-    model_->processes.sentActions.push_back(action);
+    appendKeepingLatest(model_->processes.sentActions, action);
     return true;
 }
 

@@ -37,10 +37,29 @@ uint64_t SimAXTree::elementIDLocked(const Node& node) {
     if (it != elementIDs.end()) {
         return it->second;
     }
+    if (nodes.size() >= elementSweepAt) {
+        forgetEndedElementsLocked();
+        elementSweepAt = std::max(kElementSweepFloor, 2 * nodes.size());
+    }
     uint64_t id = nextElementID++;
     elementIDs.emplace(node, id);
     nodes.emplace(id, node);
     return id;
+}
+
+void SimAXTree::forgetEndedElementsLocked() {
+    for (auto it = elementIDs.begin(); it != elementIDs.end();) {
+        const Node& node = it->first;
+        const SimProcessesModel::Process* p =
+            node.kind == NodeKind::systemWide ? nullptr : model_.processes.processLocked(node.pid);
+        if (node.kind == NodeKind::systemWide || (p && p->serial == node.serial)) {
+            ++it;
+            continue;
+        }
+        nodes.erase(it->second);
+        elementTimeouts.erase(it->second);
+        it = elementIDs.erase(it);
+    }
 }
 
 AXUIElement SimAXTree::elementLocked(const Node& node) {

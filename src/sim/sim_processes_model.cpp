@@ -4,6 +4,7 @@
 
 #include "runtime/log.h"
 #include "sim/sim_model.h"
+#include "sim/sim_record_history.h"
 
 namespace ombrix {
 
@@ -343,7 +344,7 @@ SimProcessesModel::AppOpen SimProcessesModel::openApplicationLocked(const std::s
         activateLocked(*pid);
     }
     open.pid = pid;
-    appOpens.push_back(open);
+    appendKeepingLatest(appOpens, open);
     return open;
 }
 

@@ -7,6 +7,7 @@
 #include "runtime/main_loop.h"
 #include "runtime/runtime.h"
 #include "sim/sim_model.h"
+#include "sim/sim_record_history.h"
 
 namespace ombrix {
 
@@ -42,7 +43,7 @@ std::optional<QuartzEvent> SimQuartzModel::pointerEventLocked() {
 
 void SimQuartzModel::recordLocked(SimQuartzRecord record) {
     record.at = model_.notifications.clock().now();
-    records.push_back(record);
+    appendKeepingLatest(records, record);
     if (record.isPost() && afterPost) {
         model_.afterLocked([hook = afterPost, record] { hook(record); });
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sim/sim_model.h"
+#include "sim/sim_record_history.h"
 
 namespace ombrix {
 
@@ -129,7 +130,7 @@ std::variant<Image, ScreenCaptureError> SimScreenCapture::captureImage(
     SimScreenState screen;
     {
         SimModel::Transaction tx(*model_);
-        model_->windows.screenshots.push_back(SimScreenshotRecord{filter, configuration});
+        appendKeepingLatest(model_->windows.screenshots, SimScreenshotRecord{filter, configuration});
         SimScreenCaptureSwitches& switches = model_->windows.captureSwitches;
         if (!model_->windows.screenCaptureAllowed || switches.shotsDeclined) {
             return declined();

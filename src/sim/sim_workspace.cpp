@@ -4,6 +4,7 @@
 #include "runtime/runtime.h"
 #include "sim/sim_icons.h"
 #include "sim/sim_model.h"
+#include "sim/sim_record_history.h"
 
 namespace ombrix {
 
@@ -69,7 +70,7 @@ bool SimWorkspace::openURL(const std::string& url) {
     if (url.empty()) {
         return false;
     }
-    model_->processes.openedURLs.push_back(url);
+    appendKeepingLatest(model_->processes.openedURLs, url);
     // A URL the world refuses (no app claims it) is recorded as asked, and opens nothing.
     return !model_->processes.refusedURLs.contains(url);
 }
@@ -101,7 +102,7 @@ bool SimWorkspace::activateFileViewerSelecting(const std::vector<std::string>& p
     if (paths.empty()) {
         return false;
     }
-    model_->processes.revealedInFinder.push_back(paths);
+    appendKeepingLatest(model_->processes.revealedInFinder, paths);
     return true;
 }
 

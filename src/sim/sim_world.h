@@ -433,7 +433,9 @@ public:
     // How the screen capture service misbehaves from now on.
     void setScreenCaptureSwitches(SimScreenCaptureSwitches switches);
     SimScreenCaptureSwitches screenCaptureSwitches() const;
-    // How often the program fetched shareable content, and the screenshots it asked for.
+    // How often the program fetched shareable content, and the screenshots it asked for (the latest
+    // ones: every record the world keeps of the program's calls keeps its last `kSimRecordsKept`
+    // entries at least, sim_record_history.h).
     int shareableContentFetches() const;
     std::vector<SimScreenshotRecord> screenshots() const;
     // How often the Accessibility prompt was shown (only the first request with the prompt shows it).
@@ -518,7 +520,7 @@ public:
     // keeps running, inactive, as macOS often leaves it.
     void stopScreenSaver();
 
-    // -- Records for tests and reports --
+    // -- Records for tests and reports (each keeps its latest `kSimRecordsKept` entries at least) --
     std::vector<std::string> openedURLs() const;
     // What the Finder was asked to show selected, one list per request, oldest first.
     std::vector<std::vector<std::string>> revealedInFinder() const;
@@ -682,7 +684,7 @@ public:
     void setDirectMoveLanding(SimDirectMoveLanding landing, Duration delay = Duration{0});
     // A ⌘-dragged item (the person's or a posted drag) lands this long after the release (zero: at once).
     void setCommandDragLandingDelay(Duration delay);
-    // Every post, warp, association and cursor call, oldest first.
+    // Every post, warp, association and cursor call, oldest first (the latest `kSimRecordsKept` at least).
     std::vector<SimQuartzRecord> quartzRecords() const;
     void clearQuartzRecords();
     // Cursor hides not yet shown again.

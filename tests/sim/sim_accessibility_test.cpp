@@ -225,6 +225,28 @@ TEST_F(SimAccessibilityTest, APidReusedByANewProcessIsANewElement) {
     EXPECT_EQ(ax_->copyAttributeValue(fresh, AXAttribute::title).value, AXObject("New"));
 }
 
+TEST_F(SimAccessibilityTest, ElementsOfEndedProcessesAreForgottenWithoutChangingAnyAnswer) {
+    build(WorldBuilder()
+              .app(AppBuilder("com.example.stays", "Stays").item(ItemBuilder()))
+              .app(AppBuilder("com.example.comes", "Comes").pid(5151).item(ItemBuilder())));
+    const AXUIElement stays = app("Stays");
+    const AXUIElement first = app("Comes");
+    // An app that quits and starts again many times over, each process read element by element, as a
+    // long run does: the elements handed out pass the point where the ended ones are swept.
+    for (int i = 0; i < 700; ++i) {
+        AXUIElement comes = app("Comes");
+        ax_->setMessagingTimeout(comes, 0.5f);
+        children(elementOf(comes, AXAttribute::extrasMenuBar));
+        world_->quit("Comes");
+        ASSERT_TRUE(world_->launch(AppBuilder("com.example.comes", "Comes").item(ItemBuilder()).spec()));
+    }
+    EXPECT_EQ(app("Stays"), stays) << "a living process keeps its elements";
+    EXPECT_EQ(ax_->copyAttributeValue(stays, AXAttribute::role).error, AXError::success);
+    EXPECT_EQ(ax_->copyAttributeValue(first, AXAttribute::role).error, AXError::invalidUIElement);
+    EXPECT_EQ(ax_->pid(first), 5151) << "an element still names the process it came from";
+    EXPECT_EQ(ax_->copyAttributeValue(app("Comes"), AXAttribute::title).value, AXObject("Comes"));
+}
+
 TEST_F(SimAccessibilityTest, TheMenuBarAgentOn27WrapsEveryDrawnIcon) {
     build(WorldBuilder().version(27, 0).display(1440, 900).app(
         AppBuilder("com.example.a", "A").item(ItemBuilder().identifier("a"))));

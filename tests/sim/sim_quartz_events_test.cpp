@@ -11,6 +11,7 @@
 #include "platform/event_monitors.h"
 #include "platform/hid_state.h"
 #include "platform/quartz_events.h"
+#include "sim/sim_record_history.h"
 #include "sim/sim_world.h"
 #include "support/world_builder.h"
 
@@ -101,6 +102,21 @@ TEST_F(SimQuartzEventsTest, SessionTapAndProcessPostsLeaveTheHIDStateAlone) {
     EXPECT_GE(platform.hidState->secondsSinceLastEventType(HIDEventType::leftMouseDown), 5);
     EXPECT_EQ(platform.hidState->flagsState(), 0u);
     EXPECT_EQ(world->quartzRecords().size(), 2u);
+}
+
+TEST_F(SimQuartzEventsTest, TheRecordOfPostsKeepsTheLatestOnesInOrder) {
+    // As many posts as a long run makes: the record keeps the latest, oldest first, and no more.
+    const size_t posts = 3 * kSimRecordsKept + 5;
+    for (size_t i = 0; i < posts; ++i) {
+        events->post(QuartzEventTap::session,
+                     tagged(HIDEventType::mouseMoved, Point{static_cast<double>(i % 1000), 10}, i));
+    }
+    const std::vector<SimQuartzRecord> records = world->quartzRecords();
+    ASSERT_GE(records.size(), kSimRecordsKept);
+    EXPECT_LT(records.size(), 2 * kSimRecordsKept);
+    for (size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].event.flags, posts - records.size() + i) << i;
+    }
 }
 
 TEST_F(SimQuartzEventsTest, PointerWarpCursorAndCreationFollowTheirSwitches) {
