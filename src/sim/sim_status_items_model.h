@@ -159,7 +159,7 @@ public:
     std::map<SimItemID, Item> all;
     std::unordered_map<pid_t, std::set<SimItemID>> byOwner;
     SimItemID nextItemID = 1;
-    int nextOwnItemIndex = 0;
+    int nextOwnItemIndex = 0;  // of the program's current process
     // The overlay that took the press under way; it gets the release.
     std::shared_ptr<SimButtonOverlay> pressedOverlay;
     // The appearance the bar's buttons draw in.

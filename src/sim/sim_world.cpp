@@ -425,6 +425,8 @@ std::optional<pid_t> SimWorld::relaunchOwnProcess() {
     SimModel::Transaction tx(*model_);
     std::optional<pid_t> pid = model_->processes.relaunchOwnLocked();
     if (pid) {
+        // Each process's status bar names its unnamed items afresh.
+        model_->items.nextOwnItemIndex = 0;
         model_->notifications.changedLocked();
     }
     return pid;

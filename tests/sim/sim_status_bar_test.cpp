@@ -58,6 +58,26 @@ TEST_F(SimStatusBarTest, OwnStatusItemsTakeTheirPlaceFromTheProgramsDefaults) {
     EXPECT_EQ(item->button(), nullptr);
 }
 
+TEST_F(SimStatusBarTest, EachProcessOfTheProgramNamesItsUnnamedItemsFromItemZero) {
+    auto world = build(WorldBuilder().version(26, 1).display(1440, 900));
+    const std::string first = "NSStatusItem Preferred Position Item-0";
+    const std::string third = "NSStatusItem Preferred Position Item-2";
+    Platform platform = world->platform();
+    ASSERT_TRUE(platform.statusBar->statusItem(StatusItem::kVariableLength));
+    ASSERT_TRUE(platform.statusBar->statusItem(StatusItem::kVariableLength));
+    platform.standardDefaults->remove(first);
+
+    platform.application->terminate();
+    runUntilIdle();
+    ASSERT_TRUE(world->ownProcessEnded());
+    ASSERT_TRUE(world->relaunchOwnProcess());
+    // Relaunched week after week, the program must not leave a new default behind each time.
+    platform = world->platform();
+    ASSERT_TRUE(platform.statusBar->statusItem(StatusItem::kVariableLength));
+    EXPECT_TRUE(platform.standardDefaults->real(first).has_value());
+    EXPECT_FALSE(platform.standardDefaults->real(third).has_value());
+}
+
 TEST_F(SimStatusBarTest, ARunningAppsIconsAppearOneByOneAtTheLeftEndOfTheBar) {
     auto world =
         build(WorldBuilder().version(27).display(1440, 900).app(AppBuilder("com.example.a", "A").items(1)));
