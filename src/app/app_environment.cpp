@@ -828,6 +828,9 @@ std::map<std::string, size_t> AppEnvironment::footprint() const {
     sizes["notification tracks"] = notifications_->tracks().size();
     sizes["notification showings"] = revealer_->showings().size();
     sizes["panel cells"] = panelModel_->cells().size();
+    sizes["item image cache"] = imageCache_->storedKeys().size();
+    sizes["pictures made"] = images_->renderedCount();
+    sizes["bundle glyph owners"] = bundleGlyphs_->statusLines().size();
     return sizes;
 }
 

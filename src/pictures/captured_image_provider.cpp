@@ -1,6 +1,7 @@
 #include "pictures/captured_image_provider.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "runtime/main_thread.h"
 
@@ -84,6 +85,9 @@ std::optional<Image> CapturedImageProvider::capturedImage(const MenuBarItem& ite
         return found->second.image;
     }
     Image image = fitted(glyph->image, glyph->scale, pointSize);
+    if (!rendered_.contains(key)) {
+        sweepRenderedIfDue();
+    }
     rendered_.insert_or_assign(std::move(key), Rendered{glyph->capturedAt, image});
     return image;
 }
@@ -103,6 +107,9 @@ std::optional<Image> CapturedImageProvider::bundleImage(const MenuBarItem& item,
         return found->second.image;
     }
     Image image = fitted(glyph->image, glyph->scale, pointSize);
+    if (!renderedBundle_.contains(key)) {
+        sweepRenderedIfDue();
+    }
     renderedBundle_.insert_or_assign(std::move(key), Rendered{glyph->loadedAt, image});
     return image;
 }
@@ -120,6 +127,22 @@ std::optional<GlyphExtractor::BarTone> CapturedImageProvider::barTone(const Menu
         return std::nullopt;
     }
     return glyph->barTone;
+}
+
+void CapturedImageProvider::sweepRenderedIfDue() {
+    if (renderedCount() < renderedSweepAt_) {
+        return;
+    }
+    // A captured picture is reached only through its glyph in the cache; a bundle picture only through
+    // an item the catalog lists.
+    const std::unordered_set<MenuBarItemKey> stored = cache_->storedKeys();
+    std::erase_if(rendered_, [&](const auto& entry) { return !stored.contains(entry.first.first); });
+    std::unordered_set<MenuBarItemKey> listed;
+    for (const MenuBarItem& item : catalog_->snapshot().items) {
+        listed.insert(item.id);
+    }
+    std::erase_if(renderedBundle_, [&](const auto& entry) { return !listed.contains(entry.first.first); });
+    renderedSweepAt_ = std::max(kRenderedSweepFloor, 2 * renderedCount());
 }
 
 void CapturedImageProvider::forgetAll() {

@@ -14,6 +14,7 @@
 // the bundle glyph lookup and the Screen Recording test come in as services the environment wires.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -72,6 +73,12 @@ public:
     // Tells the views that the pictures changed.
     void raiseRevision() { revision_.set(revision_.peek() + 1); }
 
+    // How many fitted pictures it keeps for reuse. Pictures of items whose glyph the cache dropped, or
+    // that the catalog no longer lists, go once the count doubles since the last sweep (never below
+    // `kRenderedSweepFloor`), so a long run does not keep a picture of every item it ever drew.
+    size_t renderedCount() const { return rendered_.size() + renderedBundle_.size(); }
+    static constexpr size_t kRenderedSweepFloor = 2 * ItemImageCache::kLimit;
+
 private:
     struct Rendered {
         Date madeFrom;  // the glyph's capture (or, for bundle glyphs, load) instant
@@ -89,6 +96,10 @@ private:
     Services services_;
     std::map<RenderKey, Rendered, RenderKeyLess> rendered_;
     std::map<RenderKey, Rendered, RenderKeyLess> renderedBundle_;
+    size_t renderedSweepAt_ = kRenderedSweepFloor;
+
+    // Before a new picture is kept: drops the pictures nothing can ask for again once there are many.
+    void sweepRenderedIfDue();
 };
 
 }  // namespace ombrix

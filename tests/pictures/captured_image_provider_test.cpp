@@ -1,5 +1,7 @@
 #include "pictures/captured_image_provider.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "pictures/capture_source.h"
@@ -139,6 +141,23 @@ TEST_F(CapturedImageProviderTest, APictureIsMadeAgainOnlyForANewerGlyph) {
     const Image second = *provider->capturedImage(item, 16);
     EXPECT_EQ(second.width(), 20);
     EXPECT_DOUBLE_EQ(second.pointWidth(), 10);
+}
+
+TEST_F(CapturedImageProviderTest, PicturesOfItemsTheCacheDroppedDoNotPileUp) {
+    make();
+    // Far more items than the cache holds, each pictured once, as months of apps coming and going do.
+    const size_t items = 4 * CapturedImageProvider::kRenderedSweepFloor;
+    MenuBarItem last;
+    for (size_t i = 0; i < items; ++i) {
+        last = itemOf("com.app" + std::to_string(i), 600, 0, "id:x");
+        const Date at = capturedAt + std::chrono::seconds(static_cast<int64_t>(i));
+        cache->store(capturedGlyph(inked(40, 32, 2), at, std::nullopt), last.id);
+        ASSERT_TRUE(provider->capturedImage(last, 16)) << i;
+        ASSERT_LE(provider->renderedCount(), CapturedImageProvider::kRenderedSweepFloor) << i;
+    }
+    // What is still in the cache keeps its picture: made once, then reused.
+    const Image made = *provider->capturedImage(last, 16);
+    EXPECT_EQ(provider->capturedImage(last, 16)->bytes().data(), made.bytes().data());
 }
 
 TEST_F(CapturedImageProviderTest, BundleGlyphsAreDrawnOnlyWithScreenRecording) {
