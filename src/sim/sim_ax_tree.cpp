@@ -47,12 +47,28 @@ uint64_t SimAXTree::elementIDLocked(const Node& node) {
     return id;
 }
 
+bool SimAXTree::nodeIsGoneForGoodLocked(const Node& node) const {
+    if (node.kind == NodeKind::systemWide) {
+        return false;
+    }
+    const SimProcessesModel::Process* p = model_.processes.processLocked(node.pid);
+    if (!p || p->serial != node.serial) {
+        return true;
+    }
+    switch (node.kind) {
+        case NodeKind::item:
+        case NodeKind::agentWrapper:
+        case NodeKind::agentSystemElement:
+            // Item numbers are never handed out again.
+            return model_.items.itemLocked(node.item) == nullptr;
+        default:
+            return false;
+    }
+}
+
 void SimAXTree::forgetEndedElementsLocked() {
     for (auto it = elementIDs.begin(); it != elementIDs.end();) {
-        const Node& node = it->first;
-        const SimProcessesModel::Process* p =
-            node.kind == NodeKind::systemWide ? nullptr : model_.processes.processLocked(node.pid);
-        if (node.kind == NodeKind::systemWide || (p && p->serial == node.serial)) {
+        if (!nodeIsGoneForGoodLocked(it->first)) {
             ++it;
             continue;
         }

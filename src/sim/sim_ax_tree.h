@@ -88,8 +88,10 @@ public:
     SimAXTree& operator=(const SimAXTree&) = delete;
 
     uint64_t elementIDLocked(const Node& node);
-    // Forgets the elements of processes that ended (their serial is gone for good), with their timeouts.
+    // Forgets the elements that can never be valid again (of a process that ended, of an item that was
+    // removed), with their timeouts.
     void forgetEndedElementsLocked();
+    bool nodeIsGoneForGoodLocked(const Node& node) const;
     AXUIElement elementLocked(const Node& node);
     const Node* nodeLocked(uint64_t id) const;
     // Whether the element's process (and item) still exist.
@@ -119,8 +121,8 @@ public:
     std::map<Node, uint64_t> elementIDs;
     std::unordered_map<uint64_t, Node> nodes;
     uint64_t nextElementID = 1;
-    // Elements of ended processes are forgotten once the table doubles since the last sweep, as a Mac
-    // forgets a dead app's elements: a long run does not keep every element it ever handed out.
+    // Elements that can never be valid again are forgotten once the table doubles since the last sweep,
+    // as a Mac forgets a dead app's elements: a long run does not keep every element it ever handed out.
     static constexpr size_t kElementSweepFloor = 1024;
     size_t elementSweepAt = kElementSweepFloor;
     std::unordered_map<uint64_t, float> elementTimeouts;

@@ -11,7 +11,7 @@
 namespace ombrix {
 
 // How many of its latest entries a record keeps at least: far more than any one test reads back.
-inline constexpr std::size_t kSimRecordsKept = 1024;
+inline constexpr std::size_t kSimRecordsKept = 256;
 
 // Appends `value`; once the record holds twice `kept`, the oldest entries go, leaving the last `kept`.
 // Constant time on average, and the entries stay oldest first.
