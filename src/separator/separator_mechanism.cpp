@@ -126,6 +126,16 @@ bool SeparatorMechanism::isExpanded() const {
     return state_.isExpanded;
 }
 
+bool SeparatorMechanism::isApplyInFlight() const {
+    std::lock_guard lock(mutex_);
+    return state_.applyInFlight;
+}
+
+SeparatorMemory SeparatorMechanism::memory() const {
+    std::lock_guard lock(mutex_);
+    return state_.memory;
+}
+
 std::set<std::string> SeparatorMechanism::lowercasedKeys(const HidingTarget& target) {
     std::set<std::string> keys;
     for (const auto* set : {&target.hiddenBundleIDs, &target.hiddenUnitIDs}) {
@@ -254,7 +264,7 @@ void SeparatorMechanism::barMayHaveChanged(BarChange change) {
     const Date date = Runtime::current().clock().date();
     {
         std::lock_guard lock(mutex_);
-        state_.barChangedAt = at;
+        state_.memory.noteBarChanged(at);
         if (change == BarChange::session) {
             state_.sessionReturnedAt = date;
         }
@@ -274,14 +284,13 @@ std::optional<SeparatorMechanism::Start> SeparatorMechanism::beginApply() {
     start.previous = state_.held;
     start.wasExpanded = state_.isExpanded;
     start.bar = state_.bar;
-    start.postponed = state_.postponed;
-    start.lastRead = state_.lastRead;
-    start.lastReadAt = state_.lastReadAt;
-    start.barChanged =
-        state_.barChangedAt && (!state_.lastReadAt || !(*state_.barChangedAt < *state_.lastReadAt));
-    start.wait = state_.wait;
-    start.interruptions = state_.interruptions;
-    start.interruptedAt = state_.interruptedAt;
+    start.postponed = state_.memory.postponed();
+    start.lastRead = state_.memory.lastRead();
+    start.lastReadAt = state_.memory.lastReadAt();
+    start.barChanged = state_.memory.barChangedSinceRead();
+    start.wait = state_.memory.wait();
+    start.interruptions = state_.memory.interruptions();
+    start.interruptedAt = state_.memory.interruptedAt();
     return start;
 }
 
@@ -363,10 +372,7 @@ std::vector<SystemItemUnits::Move> SeparatorMechanism::takeUnitMoves() {
 
 void SeparatorMechanism::forgetPins() {
     std::lock_guard lock(mutex_);
-    state_.pinned.clear();
-    state_.pinCandidates.clear();
-    state_.unreachable.clear();
-    state_.unreachableFor.reset();
+    state_.memory.forgetPins();
 }
 
 Task<void> SeparatorMechanism::waitAfterOwnChange() {

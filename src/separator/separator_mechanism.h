@@ -8,22 +8,22 @@
 // the number, collapses the divider and ends a pending synthetic press.
 //
 // Ownership: the application makes the program's one instance at launch and keeps it for the life of
-// the process. Tests build their own over a simulated Mac. Threads: the whole state record
-// lives behind one mutex. Every write made for an apply or a peek happens in the same critical section as its
-// currency test. No critical section waits, touches the status item, posts events, logs or calls an observer;
-// beginning the power activity is the one outside call made inside one, and ending it always happens after
-// the lock is left. `release`, `clearStopLatch`, `addReleaseObserver`, `barMayHaveChanged` and the read-only
-// properties may be called from any thread; `release` never waits for the main thread: work that needs
-// the main thread (collapsing, the mark) runs at once on the main thread and is queued from any other.
-// Release leaves the state lock before it ends a pending synthetic press under the press slot's lock.
-// The divider, the placing task and the settle waits run on the main thread. The mechanism cancels
-// none of its tasks; a wait or loop whose task was cancelled anyway ends as if its generation had
-// moved on (a cancelled sleep ends at once, with no time passing).
+// the process. Tests build their own over a simulated Mac. What it keeps from one apply to the next
+// (pins, reach, postponement, back-off, narrowing) is a `SeparatorMemory` inside its state; read it
+// through `memory()`. Threads: the whole state record lives behind one mutex. Every write made for an apply
+// or a peek happens in the same critical section as its currency test. No critical section waits, touches the
+// status item, posts events, logs or calls an observer; beginning the power activity is the one outside call
+// made inside one, and ending it always happens after the lock is left. `release`, `clearStopLatch`,
+// `addReleaseObserver`, `barMayHaveChanged` and the read-only properties may be called from any thread;
+// `release` never waits for the main thread: work that needs the main thread (collapsing, the mark) runs at
+// once on the main thread and is queued from any other. Release leaves the state lock before it ends a
+// pending synthetic press under the press slot's lock. The divider, the placing task and the settle waits run
+// on the main thread. The mechanism cancels none of its tasks; a wait or loop whose task was cancelled anyway
+// ends as if its generation had moved on (a cancelled sleep ends at once, with no time passing).
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -65,6 +65,7 @@
 #include "separator/separator_apply_record.h"
 #include "separator/separator_apply_report.h"
 #include "separator/separator_bar.h"
+#include "separator/separator_memory.h"
 #include "separator/separator_peek.h"
 #include "separator/settle_wait.h"
 
@@ -137,21 +138,8 @@ public:
     // The newest system item moves kept for the hiding controller.
     static constexpr size_t kUnitMovesKept = 32;
 
-    // What an apply put off for a busy bar leaves for the next one.
-    struct Postponed {
-        std::set<std::string> hiddenKeys;  // lower-cased
-        bool movesNeeded = false;
-
-        bool operator==(const Postponed&) const = default;
-    };
-
-    // What the remembered unreachable subjects were judged against: a change of either forgets them.
-    struct Reach {
-        std::set<std::string> keys;
-        std::vector<Rect> displays;
-
-        bool operator==(const Reach&) const = default;
-    };
+    using Postponed = SeparatorMemory::Postponed;
+    using Reach = SeparatorMemory::Reach;
 
     using ApplyRecord = SeparatorApplyRecord;
     using Report = SeparatorApplyReport;
@@ -168,23 +156,11 @@ public:
         std::optional<Instant> expandedAt;
         bool applyInFlight = false;  // an apply or a peek runs
         std::optional<HidingTarget> held;
-        std::optional<Postponed> postponed;
-        std::optional<BarLayoutRead> lastRead;
-        std::optional<Instant> lastReadAt;
-        std::optional<Instant> barChangedAt;
         std::optional<Date> sessionReturnedAt;
-        // The running wait for a quiet bar across put-off applies.
-        std::optional<SeparatorWait> wait;
-        std::set<std::string> pinned;
-        std::map<std::string, Instant> pinCandidates;
-        // Subjects the drags could not reach after a settled brief collapse, left out of later plans.
-        std::unordered_set<SeparatorMove::Subject> unreachable;
-        std::optional<Reach> unreachableFor;
-        int interruptions = 0;
-        std::optional<Instant> interruptedAt;
-        std::optional<std::string> narrowingOff;
+        // What is kept from one apply to the next: the last read, pins, reach, postponement, back-off,
+        // narrowing and the last apply's record.
+        SeparatorMemory memory;
         std::optional<SeparatorLayout> lastLayout;
-        std::optional<ApplyRecord> lastApply;
         std::optional<ProcessActivityToken> activity;
         std::vector<SystemItemUnits::Move> unitMoves;
     };
@@ -241,6 +217,10 @@ public:
 
     bool isCurrent(uint64_t generation) const override;
     bool isExpanded() const;
+    // Whether an apply or a peek is under way (nothing else tells while the divider is expanded).
+    bool isApplyInFlight() const;
+    // What the divider keeps from one apply to the next, as it stands now: a copy taken under the lock.
+    SeparatorMemory memory() const;
     // Before an item moves: when it is a system item the target hides and its unit has a visibility
     // default on this macOS, records the move with the default's value now (the newest 32 are kept).
     void recordUnitMove(const std::string& key, const SeparatorLayout& layout,
@@ -291,7 +271,7 @@ public:
     };
 
     // The newest of the back-offs after the person took the mouse during moves.
-    static constexpr Duration kRequestedBackOff = std::chrono::milliseconds(500);
+    static constexpr Duration kRequestedBackOff = SeparatorMemory::kRequestedBackOff;
     static constexpr const char* kBackOffReason = "moves back off after the person took the mouse";
     // An apply whose divider is missing from the bar is put off, not failed, this long after creation.
     static constexpr double kPlacementGraceSeconds = 5;
@@ -339,25 +319,12 @@ public:
     // What the verification decides about what the mechanism holds.
     enum class AfterVerify { notCurrent, holdTarget, collapseAll, keepPrevious };
 
-    // What the read-time pin bookkeeping is given and answers.
-    struct PinInputs {
+    // What the read-time pin bookkeeping is given, for the apply of `generation`, and answers.
+    struct PinInputs : SeparatorMemory::PinInputs {
         uint64_t generation = 0;
-        std::set<std::string> loweredKeys;
-        std::vector<Rect> displays;
-        bool trusted = false;  // the own-change instant is none or at least 1 s old
-        SeparatorLayout layout;
-        std::set<std::string> peekedKeys;
-        Instant now;
-        bool buttonDown = false;
     };
-    struct PinAnswer {
-        std::set<std::string> pins;  // pinned and candidates: the keys to mark
-        std::unordered_set<SeparatorMove::Subject> unreachable;
-        std::optional<int> forgotten;
-        std::optional<int> confirmed;
-    };
-    // A pin candidate seen in the span this long, with no button down, becomes a pin.
-    static constexpr Duration kPinConfirmAfter = std::chrono::seconds(1);
+    using PinAnswer = SeparatorMemory::PinAnswer;
+    static constexpr Duration kPinConfirmAfter = SeparatorMemory::kPinConfirmAfter;
     static constexpr Duration kPinLookInterval = std::chrono::milliseconds(100);
     // A read counts for pins only when the own change is at least this old.
     static constexpr Duration kTrustedAfterChange = std::chrono::seconds(1);
@@ -376,13 +343,10 @@ public:
 
     // The reason moves wait after the person took the mouse, while the back-off lasts.
     static std::optional<std::string> moveBackOff(const Start& start, QuietRule rule, Instant now);
-    static void noteUnreachable(State& state, const std::vector<SeparatorMove::Subject>& subjects,
-                                const std::set<std::string>& keys, const std::vector<Rect>& displays);
-    // Removes the stale pins; answers how many.
-    static int forgetPins(State& state, const SeparatorLayout& layout);
     static AfterVerify holdAfterVerify(State& state, uint64_t generation,
                                        const SeparatorVerification& verification, const HidingTarget& target,
                                        const std::optional<HidingTarget>& previous);
+    // The memory's pin bookkeeping while the generation is current; else its marks, unchanged.
     static PinAnswer updatePins(State& state, const PinInputs& inputs);
     // Marks `isPinned` on the items the pins, the undecided owners, the peeked keys, the pending units
     // and the stale keys of the read name.
@@ -392,6 +356,12 @@ public:
 
     static std::string applyRecordText(const ApplyRecord& record, Instant now);
     static std::string peekCountsText(const PeekCounts& counts);
+    // The diagnostics lines over what the divider remembers, from "Last full read" on: the last read,
+    // the last apply, narrowing, the peeks, the wait, and while moves back off, when they may go again.
+    static std::vector<std::string> memoryLines(const SeparatorMemory& memory, int64_t major,
+                                                const PeekCounts& peeks,
+                                                const std::optional<std::string>& peekNarrowingOff,
+                                                Instant now);
 
     static std::string resultText(const ApplyOutcome& outcome, bool quietNotes);
 
@@ -431,13 +401,6 @@ public:
     static std::string phaseText(bool narrowed);
     // "240 ms" when settled, "not after 1003 ms" when not.
     static std::string settleText(const Settling& settling) { return SettleWait::text(settling); }
-
-    // Direct use of the state under the lock (the apply's pin marks read the pins through it).
-    template <typename Fn>
-    auto withState(Fn fn) {
-        std::lock_guard lock(mutex_);
-        return fn(state_);
-    }
 
 private:
     // The apply's phases and the steps the apply and the peek build on: only the mechanism and,
@@ -486,20 +449,9 @@ private:
     // While the generation is current (the stop latch not consulted): no longer expanded, nothing held,
     // the power activity ended.
     void forgetExpansion(uint64_t generation);
-    // The caller holds the lock and has checked the generation.
-    static void storeRead(State& state, const BarLayoutRead& read, Instant at);
     void storeLayout(const SeparatorLayout& layout) override;
-    static void setPostponed(State& state, const std::set<std::string>& keys, bool needsMoves);
-    // The back-off after `interruptions` interruptions under the rule.
-    static Duration backOff(int interruptions, QuietRule rule);
-    static void setNarrowingOff(State& state, const std::string& text);
-    static void clearPostponement(State& state);
     static void dropHeldAndPostpone(State& state, const std::set<std::string>& keys);
-    static void confirmPins(State& state, const std::set<std::string>& confirmed,
-                            const std::set<std::string>& candidates);
-    // The pinned keys the layout shows to be stale; the caller removes them.
-    static std::set<std::string> stalePins(const std::set<std::string>& pinned,
-                                           const SeparatorLayout& layout);
+    // Counts the interruption and puts the apply off with moves needed; holds what was held before.
     static void noteInterruption(State& state, Instant at, const std::set<std::string>& loweredKeys,
                                  const Start& start);
     // Whether a left, right or centre mouse button is down in the HID state.

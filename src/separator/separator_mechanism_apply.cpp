@@ -92,7 +92,7 @@ Task<ApplyOutcome> SeparatorMechanism::apply(HidingTarget target) {
         {
             std::lock_guard lock(mutex_);
             if (state_.generation == generation && !state_.stopLatched) {
-                setPostponed(state_, run.loweredKeys, false);
+                state_.memory.postpone(run.loweredKeys, false);
             }
         }
         co_return endApply(run, ApplyOutcome::postponed());
@@ -145,42 +145,16 @@ void SeparatorMechanism::forgetExpansion(uint64_t generation) {
     }
 }
 
-void SeparatorMechanism::storeRead(State& state, const BarLayoutRead& read, Instant at) {
-    state.lastRead = read;
-    state.lastReadAt = at;
-}
-
 void SeparatorMechanism::storeLayout(const SeparatorLayout& layout) {
     std::lock_guard lock(mutex_);
     state_.lastLayout = layout;
-}
-
-void SeparatorMechanism::setPostponed(State& state, const std::set<std::string>& keys, bool needsMoves) {
-    state.postponed = Postponed{keys, needsMoves};
-}
-
-Duration SeparatorMechanism::backOff(int interruptions, QuietRule rule) {
-    if (interruptions < 1) {
-        return Duration(0);
-    }
-    if (rule == QuietRule::requested) {
-        return kRequestedBackOff;
-    }
-    switch (interruptions) {
-        case 1:
-            return std::chrono::seconds(2);
-        case 2:
-            return std::chrono::seconds(5);
-        default:
-            return std::chrono::seconds(15);
-    }
 }
 
 std::optional<std::string> SeparatorMechanism::moveBackOff(const Start& start, QuietRule rule, Instant at) {
     if (!start.interruptedAt) {
         return std::nullopt;
     }
-    if (at < *start.interruptedAt + backOff(start.interruptions, rule)) {
+    if (at < *start.interruptedAt + SeparatorMemory::backOff(start.interruptions, rule)) {
         return std::string(kBackOffReason);
     }
     return std::nullopt;
@@ -194,22 +168,9 @@ std::vector<SeparatorMove> SeparatorMechanism::reachableMoves(
     return moves;
 }
 
-void SeparatorMechanism::setNarrowingOff(State& state, const std::string& text) {
-    state.narrowingOff = text;
-}
-
-void SeparatorMechanism::noteUnreachable(State& state, const std::vector<SeparatorMove::Subject>& subjects,
-                                         const std::set<std::string>& keys,
-                                         const std::vector<Rect>& displays) {
-    state.unreachable.insert(subjects.begin(), subjects.end());
-    state.unreachableFor = Reach{keys, displays};
-}
-
 void SeparatorMechanism::noteInterruption(State& state, Instant at, const std::set<std::string>& loweredKeys,
                                           const Start& start) {
-    ++state.interruptions;
-    state.interruptedAt = at;
-    setPostponed(state, loweredKeys, true);
+    state.memory.noteInterruption(at, loweredKeys);
     state.held = start.previous;
 }
 

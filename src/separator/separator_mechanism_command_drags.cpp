@@ -59,7 +59,11 @@ Task<ApplyOutcome> SeparatorMechanism::commandDragPhase(ApplyRun& run, DragHandO
         co_return supersede();
     }
 
-    SeparatorPolicy::SubjectSet tried = withState([](State& state) { return state.unreachable; });
+    SeparatorPolicy::SubjectSet tried;
+    {
+        std::lock_guard lock(mutex_);
+        tried = state_.memory.unreachable();
+    }
     int retries = 0;
     double narrowedLength = handOff.narrowedLength;
     double dropX = handOff.dropX;
@@ -140,10 +144,8 @@ Task<ApplyOutcome> SeparatorMechanism::commandDragPhase(ApplyRun& run, DragHandO
         run.report.unreachable += static_cast<int>(next.unreachable.size());
         tried.insert(next.unreachable.begin(), next.unreachable.end());
         if (handOff.collapseSettled && !next.unreachable.empty()) {
-            withState([&](State& state) {
-                if (state.generation == generation && !state.stopLatched) {
-                    noteUnreachable(state, next.unreachable, run.loweredKeys, layout.displays);
-                }
+            whileCurrent(generation, [&] {
+                state_.memory.noteUnreachable(next.unreachable, run.loweredKeys, layout.displays);
             });
         }
         if (!next.drag) {

@@ -94,29 +94,44 @@ std::vector<std::string> SeparatorMechanism::diagnosticLines() const {
         bar = state_.bar;
     }
     const std::string placement = !bar ? "not created" : bar->isPlaced() ? "placed" : "placing";
-    std::lock_guard lock(mutex_);
-    const State& s = state_;
     std::vector<std::string> lines;
     lines.push_back(fmt::format("Hiding system: separator (macOS {})", env_.flags.major()));
+    std::lock_guard lock(mutex_);
+    const State& s = state_;
+    const SeparatorMemory& memory = s.memory;
     lines.push_back(fmt::format("Separator: {}, {}, {}, {} pinned, {} pin candidates, {} unreachable",
                                 s.isExpanded ? "expanded" : "collapsed", placement, heldText(s.held),
-                                s.pinned.size(), s.pinCandidates.size(), s.unreachable.size()));
+                                memory.pinned().size(), memory.pinCandidates().size(),
+                                memory.unreachable().size()));
     lines.push_back("Bar: " + (s.lastLayout ? summary(*s.lastLayout) : std::string("not read yet")));
-    std::string read = s.lastReadAt ? secondsText(now - *s.lastReadAt) + " s ago" : std::string("never");
-    if (s.lastReadAt && s.barChangedAt && !(*s.barChangedAt < *s.lastReadAt)) {
+    std::vector<std::string> remembered =
+        memoryLines(memory, env_.flags.major(), peek_.counts(), peek_.narrowingOff(), now);
+    lines.insert(lines.end(), std::make_move_iterator(remembered.begin()),
+                 std::make_move_iterator(remembered.end()));
+    return lines;
+}
+
+std::vector<std::string> SeparatorMechanism::memoryLines(const SeparatorMemory& memory, int64_t major,
+                                                         const PeekCounts& peeks,
+                                                         const std::optional<std::string>& peekNarrowingOff,
+                                                         Instant now) {
+    std::vector<std::string> lines;
+    const std::optional<Instant>& readAt = memory.lastReadAt();
+    std::string read = readAt ? secondsText(now - *readAt) + " s ago" : std::string("never");
+    if (readAt && memory.barChangedSinceRead()) {
         read += ", the bar changed since";
     }
     lines.push_back("Last full read: " + read);
     lines.push_back("Last apply: " +
-                    (s.lastApply ? applyRecordText(*s.lastApply, now) : std::string("none")));
+                    (memory.lastApply() ? applyRecordText(*memory.lastApply(), now) : std::string("none")));
     lines.push_back("Hiding without showing: " +
-                    (s.narrowingOff ? "off, " + *s.narrowingOff : std::string("on")));
-    lines.push_back("Peeks: " + peekCountsText(peek_.counts()) + "; narrowing " +
-                    peekNarrowingText(env_.flags.major(), s.narrowingOff, peek_.narrowingOff()));
-    lines.push_back("Waiting: " + (s.wait ? s.wait->summary(now) : std::string("no")));
-    if (s.interruptedAt) {
-        const Duration automatic = *s.interruptedAt + backOff(s.interruptions, QuietRule::automatic) - now;
-        const Duration requested = *s.interruptedAt + backOff(s.interruptions, QuietRule::requested) - now;
+                    (memory.narrowingOff() ? "off, " + *memory.narrowingOff() : std::string("on")));
+    lines.push_back("Peeks: " + peekCountsText(peeks) + "; narrowing " +
+                    peekNarrowingText(major, memory.narrowingOff(), peekNarrowingOff));
+    lines.push_back("Waiting: " + (memory.wait() ? memory.wait()->summary(now) : std::string("no")));
+    if (memory.interruptedAt()) {
+        const Duration automatic = *memory.backOffEnds(QuietRule::automatic) - now;
+        const Duration requested = *memory.backOffEnds(QuietRule::requested) - now;
         if (automatic > Duration(0)) {
             lines.push_back("Moves wait until: " + secondsText(automatic) + " s from now (automatic), " +
                             secondsText(std::max(requested, Duration(0))) + " s (requested)");

@@ -49,7 +49,7 @@ Task<ApplyOutcome> SeparatorMechanism::directMovePhase(ApplyRun& run) {
     {
         std::lock_guard lock(mutex_);
         if (state_.generation == generation && !state_.stopLatched) {
-            storeRead(state_, run.read, run.readAt);
+            state_.memory.noteRead(run.read, run.readAt);
         }
         state_.lastLayout = run.read.layout;
     }
@@ -92,7 +92,7 @@ Task<ApplyOutcome> SeparatorMechanism::directMovePhase(ApplyRun& run) {
         {
             std::lock_guard lock(mutex_);
             if (state_.generation == generation && !state_.stopLatched) {
-                setPostponed(state_, run.loweredKeys, true);
+                state_.memory.postpone(run.loweredKeys, true);
             }
         }
         co_return endApply(run, ApplyOutcome::postponed());

@@ -19,43 +19,9 @@ constexpr const char* kMenuBarHidden = "the menu bar is hidden";
 
 }  // namespace
 
-void SeparatorMechanism::clearPostponement(State& state) {
-    state.postponed.reset();
-    state.interruptions = 0;
-    state.interruptedAt.reset();
-}
-
 void SeparatorMechanism::dropHeldAndPostpone(State& state, const std::set<std::string>& keys) {
     state.held.reset();
-    setPostponed(state, keys, false);
-}
-
-void SeparatorMechanism::confirmPins(State& state, const std::set<std::string>& confirmed,
-                                     const std::set<std::string>& candidates) {
-    state.pinned.insert(confirmed.begin(), confirmed.end());
-    for (const std::string& key : candidates) {
-        state.pinCandidates.erase(key);
-    }
-}
-
-std::set<std::string> SeparatorMechanism::stalePins(const std::set<std::string>& pinned,
-                                                    const SeparatorLayout& layout) {
-    const std::map<std::string, Rect> frames = framesByKey(layout);
-    std::set<std::string> stale;
-    for (const std::string& key : pinned) {
-        if (SeparatorPolicy::isShown(key, frames, layout)) {
-            stale.insert(key);
-        }
-    }
-    return stale;
-}
-
-int SeparatorMechanism::forgetPins(State& state, const SeparatorLayout& layout) {
-    const std::set<std::string> stale = stalePins(state.pinned, layout);
-    for (const std::string& key : stale) {
-        state.pinned.erase(key);
-    }
-    return static_cast<int>(stale.size());
+    state.memory.postpone(keys, false);
 }
 
 SeparatorMechanism::AfterVerify SeparatorMechanism::holdAfterVerify(
@@ -78,72 +44,10 @@ SeparatorMechanism::AfterVerify SeparatorMechanism::holdAfterVerify(
 }
 
 SeparatorMechanism::PinAnswer SeparatorMechanism::updatePins(State& state, const PinInputs& inputs) {
-    PinAnswer answer;
     if (state.generation != inputs.generation) {
-        answer.pins = state.pinned;
-        answer.unreachable = state.unreachable;
-        return answer;
+        return state.memory.marks();
     }
-    if (state.unreachableFor && (state.unreachableFor->keys != inputs.loweredKeys ||
-                                 state.unreachableFor->displays != inputs.displays)) {
-        state.unreachable.clear();
-        state.unreachableFor.reset();
-    }
-    const SeparatorLayout& layout = inputs.layout;
-    if (inputs.trusted) {
-        answer.forgotten = forgetPins(state, layout);
-        if (SeparatorPolicy::isExpandedFrame(layout.separator)) {
-            std::set<std::string> span = SeparatorPolicy::keysInSpan(layout, std::nullopt, inputs.peekedKeys);
-            for (const std::string& key : state.pinned) {
-                span.erase(key);
-            }
-            std::erase_if(state.pinCandidates,
-                          [&](const auto& entry) { return !span.contains(entry.first); });
-            for (const std::string& key : span) {
-                state.pinCandidates.try_emplace(key, inputs.now);
-            }
-            if (!inputs.buttonDown) {
-                int confirmed = 0;
-                for (auto it = state.pinCandidates.begin(); it != state.pinCandidates.end();) {
-                    if (inputs.now - it->second >= kPinConfirmAfter) {
-                        state.pinned.insert(it->first);
-                        it = state.pinCandidates.erase(it);
-                        ++confirmed;
-                    } else {
-                        ++it;
-                    }
-                }
-                answer.confirmed = confirmed;
-            }
-            std::erase_if(state.unreachable, [&](const SeparatorMove::Subject& subject) {
-                const std::optional<Rect> frame = movableFrame(layout, subject);
-                return frame && SeparatorPolicy::isUsable(*frame) &&
-                       SeparatorPolicy::isOnScreen(*frame, layout.displays);
-            });
-        } else {
-            std::erase_if(state.unreachable, [&](const SeparatorMove::Subject& subject) {
-                SeparatorSide destination = SeparatorSide::right;
-                if (!subject.isChevron()) {
-                    const SeparatorLayout::Item* item = firstItem(layout, subject.key);
-                    if (item && inputs.loweredKeys.contains(unicode::lowercased(item->bundleID))) {
-                        destination = SeparatorSide::left;
-                    }
-                }
-                const std::optional<bool> onSide = SeparatorPolicy::isOn(subject, destination, layout);
-                if (!onSide) {
-                    return true;
-                }
-                return *onSide ||
-                       SeparatorPolicy::crossingMove(subject, destination, layout, std::nullopt).has_value();
-            });
-        }
-    }
-    answer.pins = state.pinned;
-    for (const auto& [key, seen] : state.pinCandidates) {
-        answer.pins.insert(key);
-    }
-    answer.unreachable = state.unreachable;
-    return answer;
+    return state.memory.updatePins(inputs);
 }
 
 void SeparatorMechanism::markPins(SeparatorLayout& layout, const std::set<std::string>& pins,
@@ -169,7 +73,7 @@ Task<ApplyOutcome> SeparatorMechanism::expandStage(ApplyRun& run) {
     {
         std::lock_guard lock(mutex_);
         if (state_.generation == run.generation() && !state_.stopLatched) {
-            clearPostponement(state_);
+            state_.memory.clearPostponement();
         }
         expanded = state_.isExpanded;
     }
@@ -187,7 +91,7 @@ Task<ApplyOutcome> SeparatorMechanism::expandStage(ApplyRun& run) {
 
 std::set<std::string> SeparatorMechanism::pinnedKeys() const {
     std::lock_guard lock(mutex_);
-    return state_.pinned;
+    return state_.memory.pinned();
 }
 
 Task<ApplyOutcome> SeparatorMechanism::verifyInPlace(ApplyRun& run) {
@@ -200,7 +104,7 @@ Task<ApplyOutcome> SeparatorMechanism::verifyInPlace(ApplyRun& run) {
         {
             std::lock_guard lock(mutex_);
             if (state_.generation == run.generation() && !state_.stopLatched) {
-                setPostponed(state_, run.loweredKeys, false);
+                state_.memory.postpone(run.loweredKeys, false);
             }
         }
         co_return endApply(run, ApplyOutcome::postponed());
@@ -273,12 +177,12 @@ Task<ApplyOutcome> SeparatorMechanism::expandSettleVerify(ApplyRun& run) {
             run.report.pinsConfirmed += static_cast<int>(confirmed.size());
             std::lock_guard lock(mutex_);
             if (state_.generation == generation && !state_.stopLatched) {
-                confirmPins(state_, confirmed, initial);
+                state_.memory.confirmPins(confirmed, initial);
             }
         }
         std::lock_guard lock(mutex_);
         if (state_.generation == generation && !state_.stopLatched) {
-            run.report.pinsForgotten += forgetPins(state_, last.layout);
+            run.report.pinsForgotten += state_.memory.forgetStalePins(last.layout);
         }
     }
 
@@ -294,12 +198,7 @@ Task<ApplyOutcome> SeparatorMechanism::expandSettleVerify(ApplyRun& run) {
             std::lock_guard lock(mutex_);
             if (state_.generation == generation && !state_.stopLatched) {
                 state_.held.reset();
-            }
-        }
-        {
-            std::lock_guard lock(mutex_);
-            if (state_.generation == generation && !state_.stopLatched) {
-                setPostponed(state_, run.loweredKeys, false);
+                state_.memory.postpone(run.loweredKeys, false);
             }
         }
         co_return endApply(run, ApplyOutcome::postponed());

@@ -20,16 +20,16 @@ ApplyOutcome SeparatorMechanism::logStep(ApplyOutcome outcome, Instant start, ui
         if (state_.generation == generation) {
             if (outcome.kind == Kind::postponed) {
                 const SeparatorWait::Postponement postponement =
-                    SeparatorWait::postpone(state_.wait, postponementReason(report), now);
+                    state_.memory.waitOn(postponementReason(report), now);
                 report.lastLoggedChange = postponement.lastLoggedChange;
                 // A repeat of the same wait still tells of icons moved or moves stopped.
                 atInfo = postponement.news || report.dragged != 0 || report.interrupted.has_value();
             } else if (outcome.kind != Kind::superseded) {
-                report.waitedBefore = SeparatorWait::end(state_.wait, now);
+                report.waitedBefore = state_.memory.endWait(now);
             }
             state_.applyInFlight = false;
         }
-        state_.lastApply = applyRecord(outcome, report, milliseconds, now);
+        state_.memory.noteApply(applyRecord(outcome, report, milliseconds, now));
     }
 
     const std::string line = reportText(outcome, hiddenKeys, report, milliseconds, target.quietNotes);

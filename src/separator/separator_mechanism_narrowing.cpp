@@ -78,7 +78,10 @@ Task<ApplyOutcome> SeparatorMechanism::narrowOrCollapseAfterDirectMoves(ApplyRun
     Refresh current = std::move(handOff.refresh);
     markForApply(*this, run, current.layout);
     run.latestLayout = current.layout;
-    auto skipping = [this] { return withState([](State& state) { return state.unreachable; }); };
+    auto skipping = [this] {
+        std::lock_guard lock(mutex_);
+        return state_.memory.unreachable();
+    };
     std::vector<SeparatorMove> moves = reachableMoves(current.layout, run.hiddenKeys, skipping());
 
     // Whether the bar has caught up with the direct moves: the icons left to move must be those the
@@ -135,11 +138,9 @@ Task<ApplyOutcome> SeparatorMechanism::narrowOrCollapseAfterDirectMoves(ApplyRun
         const Sample sample = co_await quietSample(true, run.read, run.rule);
         if (MenuBarActivity::Verdict reason = busyVerdict(sample, true, run.rule, run.report)) {
             run.report.waited = *reason;
-            withState([&](State& state) {
-                if (state.generation == run.generation() && !state.stopLatched) {
-                    state.held = run.start.previous;
-                    setPostponed(state, run.loweredKeys, true);
-                }
+            whileCurrent(run.generation(), [&] {
+                state_.held = run.start.previous;
+                state_.memory.postpone(run.loweredKeys, true);
             });
             co_return endApply(run, ApplyOutcome::postponed());
         }
@@ -163,22 +164,19 @@ Task<ApplyOutcome> SeparatorMechanism::chooseNarrowingOrCollapse(ApplyRun& run, 
                                                                  std::vector<SeparatorMove> moves,
                                                                  bool unsettled, int movedCount) {
     const uint64_t generation = run.generation();
-    auto whileCurrent = [&](auto change) {
-        withState([&](State& state) {
-            if (state.generation == generation && !state.stopLatched) {
-                change(state);
-            }
-        });
-    };
     if (moves.empty()) {
-        whileCurrent([](State& state) { clearPostponement(state); });
+        whileCurrent(generation, [&] { state_.memory.clearPostponement(); });
         run.directMoved = movedCount > 0;
         co_return co_await expandStage(run);
     }
 
     DragHandOff handOff;
     handOff.movedCount = movedCount;
-    const bool narrowingOff = withState([](State& state) { return state.narrowingOff.has_value(); });
+    bool narrowingOff = false;
+    {
+        std::lock_guard lock(mutex_);
+        narrowingOff = state_.memory.narrowingOff().has_value();
+    }
     const bool someMoveGoesRight = std::any_of(moves.begin(), moves.end(), [](const SeparatorMove& move) {
         return move.destination == SeparatorSide::right || move.subject.isChevron();
     });
@@ -229,7 +227,7 @@ Task<ApplyOutcome> SeparatorMechanism::chooseNarrowingOrCollapse(ApplyRun& run, 
             run.latestLayout = current.layout;
 
             if (showsHiddenItem(current.layout)) {
-                whileCurrent([](State& state) { setNarrowingOff(state, kShowedHidden); });
+                whileCurrent(generation, [&] { state_.memory.turnNarrowingOff(kShowedHidden); });
                 log_.notice("hiding without showing is off until Ombrix starts again: {}", kShowedHidden);
                 // Put back what the person had: hidden icons hide again, or nothing was hidden.
                 const bool hadHidden = run.start.previous.has_value();
@@ -242,10 +240,10 @@ Task<ApplyOutcome> SeparatorMechanism::chooseNarrowingOrCollapse(ApplyRun& run, 
                     co_return endApply(run, ApplyOutcome::superseded());
                 }
                 if (!hadHidden) {
-                    whileCurrent([](State& state) { state.held.reset(); });
+                    whileCurrent(generation, [&] { state_.held.reset(); });
                 }
                 run.report.interrupted = kShowedHidden;
-                whileCurrent([&](State& state) { setPostponed(state, run.loweredKeys, true); });
+                whileCurrent(generation, [&] { state_.memory.postpone(run.loweredKeys, true); });
                 co_return endApply(run, ApplyOutcome::postponed());
             }
             // The last reading decides, not whether the wait settled: a frame that reached the length

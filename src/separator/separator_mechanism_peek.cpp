@@ -28,15 +28,11 @@ std::optional<SeparatorPeek::Start> SeparatorMechanism::beginPeek(const HidingTa
     SeparatorPeek::Start start;
     start.generation = state_.generation;
     start.bar = state_.bar;
-    start.lastRead = state_.lastRead;
-    start.trustsLastRead =
-        !state_.barChangedAt || (state_.lastReadAt && *state_.barChangedAt < *state_.lastReadAt);
-    start.pins = state_.pinned;
-    for (const auto& [key, since] : state_.pinCandidates) {
-        start.pins.insert(key);
-    }
-    start.unreachable = state_.unreachable;
-    start.narrowingOff = state_.narrowingOff;
+    start.lastRead = state_.memory.lastRead();
+    start.trustsLastRead = !state_.memory.barChangedSinceRead();
+    start.pins = state_.memory.pinsAndCandidates();
+    start.unreachable = state_.memory.unreachable();
+    start.narrowingOff = state_.memory.narrowingOff();
     return start;
 }
 
@@ -59,8 +55,7 @@ bool SeparatorMechanism::whileCurrent(uint64_t generation, const std::function<v
 void SeparatorMechanism::storePeekRead(uint64_t generation, const BarLayoutRead& read, Instant at) {
     std::lock_guard lock(mutex_);
     if (generation == state_.generation) {
-        state_.lastRead = read;
-        state_.lastReadAt = at;
+        state_.memory.noteRead(read, at);
     }
 }
 

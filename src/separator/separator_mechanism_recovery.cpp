@@ -21,9 +21,7 @@ Task<ApplyOutcome> SeparatorMechanism::recoverFromInterruption(Interruption in, 
     {
         std::lock_guard lock(mutex_);
         if (in.generation == state_.generation && !state_.stopLatched) {
-            ++state_.interruptions;
-            state_.interruptedAt = Runtime::current().clock().now();
-            state_.postponed = Postponed{in.loweredKeys, true};
+            state_.memory.noteInterruption(Runtime::current().clock().now(), in.loweredKeys);
         }
     }
     // Forgets the held target while current, so the next apply starts from what shows.

@@ -23,8 +23,7 @@ void SeparatorMechanism::release(ReleaseReason reason) {
         state_.isExpanded = false;
         state_.held.reset();
         state_.applyInFlight = false;
-        state_.postponed.reset();
-        state_.wait.reset();
+        state_.memory.forgetPostponement();
         bar = state_.bar;
     }
     // Only now, with the state lock left: the press slot's lock is never taken inside it.

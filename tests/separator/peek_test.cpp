@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "moves/layout_fixture.h"
 #include "peek_world.h"
 #include "support/log_capture.h"
 
@@ -7,6 +8,52 @@ namespace ombrix {
 namespace {
 
 using testing::LogCapture;
+
+// A divider that hands the peek the start the test made and notes the peeks that ended; its samples
+// are quiet, it reads nothing afresh and it moves nothing.
+class PeekTestDivider final : public SeparatorPeek::Divider {
+public:
+    std::optional<SeparatorPeek::Start> start;
+    std::vector<uint64_t> ended;  // the generations whose peek ended
+
+    std::optional<SeparatorPeek::Start> beginPeek(const HidingTarget&) override { return start; }
+    void endPeek(uint64_t generation) override { ended.push_back(generation); }
+    bool whileCurrent(uint64_t generation, const std::function<void()>& write) override {
+        if (!isCurrent(generation)) {
+            return false;
+        }
+        write();
+        return true;
+    }
+    bool isCurrent(uint64_t generation) const override { return start && start->generation == generation; }
+    void storePeekRead(uint64_t, const BarLayoutRead&, Instant) override {}
+    void storeLayout(const SeparatorLayout&) override {}
+    std::shared_ptr<const SeparatorCurrency> currency() const override { return nullptr; }
+    Task<QuietBarSample> sample(std::optional<BarLayoutRead>) override {
+        QuietBarSample quiet;
+        quiet.activity.secondsSinceLastMouseEvent = 5;
+        quiet.activity.secondsSinceLastKeyEvent = 5;
+        quiet.activity.secondsSinceLastMouseUp = 5;
+        co_return quiet;
+    }
+    Task<void> waitAfterOwnChange() override { co_return; }
+    Task<SettleWait::Refresh> refresh(BarLayoutRead read) override {
+        co_return SettleWait::Refresh{read.layout, {}};
+    }
+    std::optional<Instant> expand(uint64_t, SeparatorBar&) override { return std::nullopt; }
+    std::optional<Instant> collapse(uint64_t, SeparatorBar&) override { return std::nullopt; }
+    Task<std::optional<Instant>> narrow(std::shared_ptr<SeparatorBar>, double, uint64_t) override {
+        co_return std::nullopt;
+    }
+    Task<SettleWait::Settling> settle(BarLayoutRead, SettleWait::Request) override {
+        co_return SettleWait::Settling{};
+    }
+    SeparatorPeek::MenusAndNotches menusAndNotches() const override { return {}; }
+    bool isButtonDown() const override { return false; }
+    bool hidePointer() override { return false; }
+    void showPointer() override {}
+    void recordUnitMove(const std::string&, const SeparatorLayout&, const std::set<std::string>&) override {}
+};
 
 class PeekTest : public testing::PeekWorldTest {
 protected:
@@ -29,17 +76,14 @@ protected:
         }
         return lines;
     }
-    // A new generation with a peek in flight, as a peek's start takes it.
-    uint64_t peekInFlight() {
-        return mechanism->withState([](SeparatorMechanism::State& state) {
-            state.applyInFlight = true;
-            return ++state.generation;
-        });
+    static SeparatorPeek::Services peekTestServices() {
+        return SeparatorPeek::Services(OSVersionFlags(OSVersion{15, 4, 0}));
     }
 };
 
 TEST_F(PeekTest, TheFinishStepCountsEveryEndingAndLogsItsLine) {
-    buildPeekWorld(15);
+    PeekTestDivider divider;
+    SeparatorPeek peek(divider, peekTestServices());
     PeekLanding collapsed;
     collapsed.tier = PeekTier::collapse;
     collapsed.othersShownMilliseconds = 420;
@@ -64,16 +108,18 @@ TEST_F(PeekTest, TheFinishStepCountsEveryEndingAndLogsItsLine) {
          "after the release"},
         {PeekOutcome::landedAt(direct), {}, "peek by direct move: in place in 12 ms"},
     };
+    uint64_t generation = 0;
     for (const Case& c : cases) {
         const Instant startedAt = runtime().clock().now();
-        const uint64_t generation = peekInFlight();
+        ++generation;
         advance(milliseconds(12));
         LogCapture log(true);
-        EXPECT_EQ(mechanism->peekCapability()->finish(c.outcome, startedAt, generation, c.notes), c.outcome);
+        EXPECT_EQ(peek.finish(c.outcome, startedAt, generation, c.notes), c.outcome);
         ASSERT_EQ(log.entries("separator").size(), 1u);
         EXPECT_EQ(log.entries("separator")[0].message, c.line);
         EXPECT_EQ(log.entries("separator")[0].level, LogLevel::info);
-        EXPECT_FALSE(applyInFlight());
+        EXPECT_EQ(divider.ended, std::vector<uint64_t>{generation}) << "the peek in flight ends";
+        divider.ended.clear();
     }
     PeekCounts expected;
     expected.direct = 1;
@@ -83,7 +129,7 @@ TEST_F(PeekTest, TheFinishStepCountsEveryEndingAndLogsItsLine) {
     expected.lastRefusalMilliseconds = 12;
     expected.lastMilliseconds = 12;
     expected.lastOthersShown = std::nullopt;  // the direct landing came last
-    EXPECT_EQ(mechanism->peekCapability()->counts(), expected);
+    EXPECT_EQ(peek.counts(), expected);
 }
 
 TEST_F(PeekTest, AnEndingOfAReplacedPeekCountsButLeavesTheNewerFlag) {
@@ -163,50 +209,64 @@ TEST_F(PeekTest, ARecentMouseUpHoldsTheGateButNotTheMove) {
 
 TEST_F(PeekTest, TheLastReadIsReusedOnlyWhileNoBarChangeCameAfterIt) {
     buildPeekWorld(15);
-    const Instant t = runtime().clock().now();
-    struct Case {
+    // One peek after another, each reading afresh or reusing the read the one before kept.
+    struct Step {
         const char* name;
-        std::optional<Instant> readAt;
-        std::optional<Instant> changedAt;
+        bool changeBefore;  // the bar may have changed before the peek
+        bool changeAtRead;  // the bar may have changed just as a fresh read began
         int fullReads;
     };
-    const Case cases[] = {
-        {"neither", std::nullopt, std::nullopt, 0},
-        {"change before the read", t, t - milliseconds(1), 0},
-        {"change at the read", t, t, 1},
-        {"change after the read", t, t + milliseconds(1), 1},
-        {"a change and no read instant", std::nullopt, t, 1},
+    const Step steps[] = {
+        {"a change after the apply's read", false, false, 1},
+        {"nothing changed since the last peek's read", false, false, 0},
+        {"a change after the last read", true, true, 1},
+        {"a change at the last read's instant", false, false, 1},
+        {"nothing changed since", false, false, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        storeRead(c.readAt, c.changedAt);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.changeBefore) {
+            mechanism->barMayHaveChanged(BarChange::layout);
+        }
+        if (step.changeAtRead) {
+            onFullRead = [this] { mechanism->barMayHaveChanged(BarChange::layout); };
+        }
         fullReads = 0;
-        // The icon stays where it is: the peek ends at its checks, after the read.
-        mechanism->withState([&](SeparatorMechanism::State& state) { state.pinned = {notes}; });
-        EXPECT_EQ(reasonOf(peek(notes)), "the item is pinned or out of reach");
-        EXPECT_EQ(fullReads, c.fullReads);
-        mechanism->withState([&](SeparatorMechanism::State& state) { state.pinned.clear(); });
+        const auto outcome = peek(notes);
+        onFullRead = nullptr;
+        ASSERT_TRUE(outcome && outcome->isLanded()) << reasonOf(outcome);
+        EXPECT_EQ(fullReads, step.fullReads);
+        advance(seconds(1));
     }
-    // A fresh read is kept as the last one.
-    const std::vector<std::string> lines = mechanism->diagnosticLines();
-    ASSERT_GE(lines.size(), 4u);
-    EXPECT_NE(lines[3], "Last full read: never");
 }
 
 TEST_F(PeekTest, PinsCandidatesAndUnreachableIconsAreNotPeeked) {
-    const std::function<void(SeparatorMechanism::State&, const std::string&)> marks[] = {
-        [](SeparatorMechanism::State& s, const std::string& key) { s.pinned.insert(key); },
-        [](SeparatorMechanism::State& s, const std::string& key) { s.pinCandidates[key] = Instant{}; },
-        [](SeparatorMechanism::State& s, const std::string& key) {
-            s.unreachable.insert(SeparatorMove::Subject::item(key));
-        },
-    };
-    for (const auto& mark : marks) {
-        buildPeekWorld(15);
-        mechanism->withState([&](SeparatorMechanism::State& state) { mark(state, notes); });
-        world->clearQuartzRecords();
-        EXPECT_EQ(reasonOf(peek(notes)), "the item is pinned or out of reach");
-        EXPECT_TRUE(world->quartzRecords().empty());
+    // What the divider hands over: the pins with the candidates, and the unreachable subjects.
+    SeparatorMemory memory;
+    SeparatorMemory::PinInputs in;
+    in.trusted = true;
+    in.layout = test::expandedLayout({test::icon(weather, kWeather, 500)});
+    in.displays = in.layout.displays;
+    in.now = runtime().clock().now();
+    memory.updatePins(in);
+    memory.confirmPins({notes}, {});
+    memory.noteUnreachable({SeparatorMove::Subject::item(timer)}, {}, {});
+    ASSERT_EQ(memory.pinCandidates().size(), 1u);
+    for (const std::string& key : {notes, weather, timer}) {
+        SCOPED_TRACE(key);
+        PeekTestDivider divider;
+        divider.start = SeparatorPeek::Start{};
+        divider.start->generation = 1;
+        divider.start->lastRead = BarLayoutRead{};
+        divider.start->lastRead->windowIDs = {{key, 42}};
+        divider.start->trustsLastRead = true;
+        divider.start->pins = memory.pinsAndCandidates();
+        divider.start->unreachable = memory.unreachable();
+        SeparatorPeek peek(divider, peekTestServices());
+        auto done = finish(peek.peek(key, target), seconds(1));
+        ASSERT_TRUE(done);
+        EXPECT_EQ(reasonOf(done->first), "the item is pinned or out of reach");
+        EXPECT_EQ(divider.ended, std::vector<uint64_t>{1});
     }
 }
 

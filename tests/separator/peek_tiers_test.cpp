@@ -88,19 +88,42 @@ TEST_F(PeekTiersTest, WithoutADirectMoveTheIconIsDraggedAfterABriefCollapse) {
     struct Case {
         const char* name;
         int major;
+        std::optional<double> notchWidth;
+        std::function<void(testing::WorldBuilder&)> adjust;
         std::function<void(SimWorld&, SeparatorMechanism&)> setUp;
         std::string firstNote;
     };
     const Case cases[] = {
-        {"two direct moves did not land, narrowing off", 15,
-         [](SimWorld& w, SeparatorMechanism& m) {
-             w.setDirectMoveLanding(SimDirectMoveLanding::never);
-             m.withState([](SeparatorMechanism::State& s) { s.narrowingOff = "the display has a notch"; });
-         },
+        {"two direct moves did not land, no narrowing under the notch",
+         15,
+         185,
+         {},
+         [](SimWorld& w, SeparatorMechanism&) { w.setDirectMoveLanding(SimDirectMoveLanding::never); },
          "a direct move did not land within 600 ms; a direct move did not land within 600 ms; not narrowing: "
-         "the "
-         "display has a notch"},
-        {"no connection lookup", 26,
+         "the display has a notch"},
+        {"narrowing turned off by an apply, on two displays", 15, std::nullopt,
+         // A display left of the main one, a little lower: icons just beyond the main display's left
+         // edge show on its top. Direct moves are made on one display only.
+         [](testing::WorldBuilder& builder) {
+             builder.display(1920, 1080, 2, std::nullopt, Point{-1920, 20});
+         },
+         [this](SimWorld&, SeparatorMechanism& m) {
+             // An apply that also hides the timer narrows the divider, which shows the hidden icons on
+             // the other display: narrowing goes off, and the divider hides what it held again.
+             HidingTarget more = target;
+             more.hiddenBundleIDs.insert(kTimer);
+             const std::optional<ApplyOutcome> outcome = applyNow(more, seconds(10));
+             ASSERT_TRUE(outcome);
+             EXPECT_EQ(outcome->kind, ApplyOutcome::Kind::postponed);
+             EXPECT_EQ(m.memory().narrowingOff(), "the narrowed separator showed hidden icons");
+             EXPECT_TRUE(m.holds(target));
+             advance(seconds(2));
+         },
+         "no direct move could be made; not narrowing: the narrowed separator showed hidden icons"},
+        {"no connection lookup",
+         26,
+         std::nullopt,
+         {},
          [](SimWorld& w, SeparatorMechanism&) {
              w.setPrivateFunctionMissing(PrivateWindowServerFunction::getWindowOwner, true);
          },
@@ -108,7 +131,7 @@ TEST_F(PeekTiersTest, WithoutADirectMoveTheIconIsDraggedAfterABriefCollapse) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        buildPeekWorld(c.major);
+        buildPeekWorld(c.major, c.adjust, c.notchWidth);
         c.setUp(*world, *mechanism);
         const Instant start = runtime().clock().now();
         const Run run = peekNotes();

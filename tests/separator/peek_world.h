@@ -23,10 +23,11 @@ protected:
     static constexpr Point kHome{700, 500};
 
     // Three apps: the timer shown right of the divider, weather and notes hidden left of it (notes the
-    // nearer). `adjust` may add to the world first.
-    void buildPeekWorld(int major, const std::function<void(WorldBuilder&)>& adjust = {}) {
+    // nearer), on a display with a notch of `notchWidth` when given. `adjust` may add to the world first.
+    void buildPeekWorld(int major, const std::function<void(WorldBuilder&)>& adjust = {},
+                        std::optional<double> notchWidth = std::nullopt) {
         WorldBuilder builder;
-        builder.version(major, major < 26 ? 4 : 1).display(1440, 900);
+        builder.version(major, major < 26 ? 4 : 1).display(1440, 900, 2, notchWidth);
         builder
             .app(AppBuilder(kTimer, "Timer").agent().item(ItemBuilder().autosaveName("timer").position(120)))
             .app(AppBuilder(kNotes, "Notes").agent().item(ItemBuilder().autosaveName("notes").position(400)))
@@ -50,6 +51,9 @@ protected:
         readBar = env.readBarLayout;
         env.readBarLayout = [this](BarContext context) {
             ++fullReads;
+            if (onFullRead) {
+                onFullRead();
+            }
             return readBar(std::move(context));
         };
         mechanism = std::make_shared<SeparatorMechanism>(std::move(env));
@@ -86,30 +90,12 @@ protected:
         return done->first;
     }
 
-    // The peek's stored read and layout, as after a peek's fresh read.
-    void storeRead(std::optional<Instant> readAt, std::optional<Instant> barChangedAt) {
-        const BarLayoutRead read = readNow();
-        mechanism->withState([&](SeparatorMechanism::State& state) {
-            state.lastRead = read;
-            state.lastReadAt = readAt;
-            state.barChangedAt = barChangedAt;
-        });
-    }
-
-    // A full read of the bar now, as the peek makes it.
-    BarLayoutRead readNow() {
-        const BarContext context =
-            BarContext::current(program->ownStatusItems(),
-                                ScreenGeometry(platform.displays, platform.screens, platform.statusBar));
-        auto read = finish(readBar(context));
-        EXPECT_TRUE(read);
-        return read ? read->first : BarLayoutRead{};
-    }
-
     std::function<Task<BarLayoutRead>(BarContext)> readBar;
     HidingTarget target;
     bool ownMenuOpen = false;
     int fullReads = 0;
+    // Runs as each full read begins, when set.
+    std::function<void()> onFullRead;
 };
 
 }  // namespace ombrix::testing

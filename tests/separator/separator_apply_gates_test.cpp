@@ -11,9 +11,7 @@ class SeparatorApplyGatesTest : public testing::ApplyWorldTest {
 protected:
     std::string lastApply() const { return diagnosticLine("Last apply: "); }
     std::string lastRead() const { return diagnosticLine("Last full read: "); }
-    std::optional<SeparatorMechanism::Postponed> postponed() const {
-        return mechanism->withState([](SeparatorMechanism::State& state) { return state.postponed; });
-    }
+    std::optional<SeparatorMechanism::Postponed> postponed() const { return mechanism->memory().postponed(); }
 };
 
 // A window list that lists nothing: the divider never shows in the bar.
@@ -53,25 +51,32 @@ TEST_F(SeparatorApplyGatesTest, NothingToHideReleasesWithoutReadingTheBar) {
 TEST_F(SeparatorApplyGatesTest, ARepeatOfAPutOffApplyIsSampledBeforeTheRead) {
     struct Case {
         const char* name;
-        std::set<std::string> postponedKeys;
+        std::string putOff;  // what the apply put off for the busy bar hid
         bool reads;
     };
     const Case cases[] = {
-        {"the same keys in another case", {"com.example.weather"}, false},
-        {"other keys", {"com.example.notes"}, true},
+        {"the same keys in another case", "com.example.weather", false},
+        {"other keys", "com.example.notes", true},
     };
+    int reads = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        buildApplyWorld(15, true);
-        mechanism->withState([&](SeparatorMechanism::State& state) {
-            state.postponed = SeparatorMechanism::Postponed{c.postponedKeys, false};
+        buildApplyWorld(15, true, [&reads](SeparatorMechanism::Environment& env) {
+            env.readBarLayout = [read = env.readBarLayout, &reads](BarContext context) {
+                ++reads;
+                return read(std::move(context));
+            };
         });
         world->mouseDown();
+        ASSERT_EQ(applyFor(hiding({c.putOff}))->kind, Kind::postponed);
+        ASSERT_TRUE(postponed()) << lastApply();
+        ASSERT_EQ(postponed()->hiddenKeys, std::set<std::string>{c.putOff});
+        reads = 0;
         const auto outcome = applyFor(hiding({"com.example.Weather"}));
         ASSERT_TRUE(outcome);
         EXPECT_EQ(outcome->kind, Kind::postponed);
         EXPECT_TRUE(lastApply().starts_with("Last apply: postponed (a mouse button is down)")) << lastApply();
-        EXPECT_EQ(lastRead() != "Last full read: never", c.reads) << lastRead();
+        EXPECT_EQ(reads != 0, c.reads);
         world->mouseUp();
     }
 }

@@ -83,11 +83,9 @@ protected:
         };
         std::optional<AtEnd> done;
         spawn(mechanism->apply(target), [&](ApplyOutcome outcome) {
-            const auto [postponed, interruptions] =
-                mechanism->withState([](SeparatorMechanism::State& state) {
-                    return std::pair(state.postponed, state.interruptions);
-                });
-            done = AtEnd{outcome, isExpanded(), applyInFlight(), holding(), postponed, interruptions};
+            const SeparatorMemory memory = mechanism->memory();
+            done = AtEnd{outcome,   isExpanded(),       applyInFlight(),
+                         holding(), memory.postponed(), memory.interruptions()};
         });
         if (c.point != SuspensionPoint::read) {
             advance(c.after);

@@ -124,8 +124,7 @@ TEST_F(SeparatorDirectMoveTest, ABusyBarBeforeTheFirstMovePostponesWithMovesNeed
     const auto outcome = applyFor(both);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->kind, Kind::postponed);
-    const auto postponed =
-        mechanism->withState([](SeparatorMechanism::State& state) { return state.postponed; });
+    const auto postponed = mechanism->memory().postponed();
     ASSERT_TRUE(postponed);
     EXPECT_TRUE(postponed->movesNeeded);
     EXPECT_TRUE(diagnosticLine("Last apply: ").starts_with("Last apply: postponed (a mouse button is down)"))
@@ -143,8 +142,7 @@ TEST_F(SeparatorDirectMoveTest, AReleaseDuringTheLandingEndsTheApplySuperseded) 
     advance(seconds(2));
     ASSERT_TRUE(done->has_value());
     EXPECT_EQ((*done)->kind, Kind::superseded);
-    EXPECT_EQ(mechanism->withState([](SeparatorMechanism::State& state) { return state.interruptions; }), 0)
-        << "a release is no interruption";
+    EXPECT_EQ(mechanism->memory().interruptions(), 0) << "a release is no interruption";
 
     // The next apply hides both again.
     world->setDirectMoveLanding(SimDirectMoveLanding::prompt);

@@ -92,18 +92,30 @@ TEST_P(SeparatorUnreachableTest, OutOfReachSubjectsAreLookedAtThreeTimesMoreThen
     if (!c.remembered) {
         return;
     }
-    const auto reach =
-        mechanism->withState([](SeparatorMechanism::State& state) { return state.unreachableFor; });
+    const auto reach = mechanism->memory().reach();
     ASSERT_TRUE(reach);
     EXPECT_EQ(reach->keys, std::set<std::string>{"com.example.c"});
     EXPECT_EQ(reach->displays,
               ScreenGeometry(platform.displays, platform.screens, platform.statusBar).displayBounds());
 
-    // The next apply for the same apps leaves the remembered icon out of its plan.
+    // A release keeps the memory: the next apply for the same apps leaves the remembered icon out of
+    // its plan.
+    mechanism->release(ReleaseReason::probe);
+    runUntilIdle();
+    EXPECT_EQ(mechanism->memory().reach(), reach);
     log.clear();
     ASSERT_TRUE(applyHiding({"com.example.c"}, QuietRule::requested, c.quietNotes));
     EXPECT_EQ(movesPiece(), std::nullopt) << applyLine();
     EXPECT_TRUE(unreachableEntries().empty()) << log.text();
+
+    // Forgetting the pins forgets it: the next apply plans it and finds it out of reach again.
+    mechanism->systemItemMoves()->forgetPins();
+    EXPECT_NE(dividerLine().find("0 pinned, 0 pin candidates, 0 unreachable"), std::string::npos)
+        << dividerLine();
+    EXPECT_EQ(mechanism->memory().reach(), std::nullopt);
+    log.clear();
+    ASSERT_TRUE(applyHiding({"com.example.c"}, QuietRule::requested, c.quietNotes));
+    EXPECT_EQ(movesPiece(), "1 moves planned, 0 dragged, 1 unreachable, 0 not landed") << applyLine();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -24,31 +24,34 @@ TEST_F(SeparatorDiagnosticsTest, AFreshMechanismWithoutADivider) {
 TEST_F(SeparatorDiagnosticsTest, AfterOneInterruptionTheNinthLineComesAndGoes) {
     build(testing::WorldBuilder().version(26, 1));
     installDivider();
-    const Instant readAt = now();
-    mechanism->withState([&](SeparatorMechanism::State& state) {
-        state.lastReadAt = readAt;
-        state.barChangedAt = readAt;
-        state.interruptions = 1;
-        state.interruptedAt = readAt;
-        state.narrowingOff = "the narrowed separator showed hidden icons";
-        state.lastApply = SeparatorApplyRecord{
-            0,     0, 0, 40, SeparatorApplyRecord::Result::postponed("a menu is open"), QuietRule::automatic,
-            readAt};
-    });
-    advance(seconds(1.5));
-    const auto lines = mechanism->diagnosticLines();
-    ASSERT_EQ(lines.size(), 9u);
-    EXPECT_EQ(lines[1],
+    EXPECT_EQ(dividerLine(),
               "Separator: collapsed, placed, holding nothing, 0 pinned, 0 pin candidates, 0 unreachable");
-    EXPECT_EQ(lines[3], "Last full read: 1.5 s ago, the bar changed since")
-        << "a change at the read's instant";
-    EXPECT_EQ(lines[4], "Last apply: postponed (a menu is open), automatic rule, 1.5 s ago");
-    EXPECT_EQ(lines[5], "Hiding without showing: off, the narrowed separator showed hidden icons");
-    EXPECT_TRUE(lines[6].ends_with("; narrowing not on this system")) << lines[6];
-    EXPECT_EQ(lines[8], "Moves wait until: 0.5 s from now (automatic), 0.0 s (requested)");
+    EXPECT_EQ(mechanism->diagnosticLines().size(), 8u) << "no interruption yet";
 
-    advance(seconds(1));
-    EXPECT_EQ(mechanism->diagnosticLines().size(), 8u);
+    // What the divider remembers after an apply read the bar, the bar changed as the read began, and
+    // the person took the mouse during its moves.
+    const Instant readAt = now();
+    SeparatorMemory memory;
+    memory.noteRead(BarLayoutRead{}, readAt);
+    memory.noteBarChanged(readAt);
+    memory.noteInterruption(readAt, {"com.example.weather"});
+    memory.turnNarrowingOff("the narrowed separator showed hidden icons");
+    memory.noteApply(SeparatorApplyRecord{0, 0, 0, 40,
+                                          SeparatorApplyRecord::Result::postponed("a menu is open"),
+                                          QuietRule::automatic, readAt});
+    const auto lines =
+        SeparatorMechanism::memoryLines(memory, 26, PeekCounts{}, std::nullopt, readAt + seconds(1.5));
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "Last full read: 1.5 s ago, the bar changed since")
+        << "a change at the read's instant";
+    EXPECT_EQ(lines[1], "Last apply: postponed (a menu is open), automatic rule, 1.5 s ago");
+    EXPECT_EQ(lines[2], "Hiding without showing: off, the narrowed separator showed hidden icons");
+    EXPECT_TRUE(lines[3].ends_with("; narrowing not on this system")) << lines[3];
+    EXPECT_EQ(lines[5], "Moves wait until: 0.5 s from now (automatic), 0.0 s (requested)");
+
+    EXPECT_EQ(
+        SeparatorMechanism::memoryLines(memory, 26, PeekCounts{}, std::nullopt, readAt + seconds(2.5)).size(),
+        5u);
 }
 
 TEST(SeparatorDiagnosticsTextTest, ApplyRecordAndPeekCounts) {

@@ -295,24 +295,6 @@ TEST_F(SeparatorMechanismTest, RecordsTheNewestSystemItemMovesOfHiddenUnits) {
     EXPECT_TRUE(handed->takeUnitMoves().empty());
 }
 
-TEST_F(SeparatorMechanismTest, ForgettingThePinsForgetsTheCandidatesAndTheUnreachableSubjects) {
-    mechanism->withState([&](SeparatorMechanism::State& state) {
-        state.pinned = {"com.example.pinned"};
-        state.pinCandidates = {{"com.example.candidate", now()}};
-        state.unreachable = {SeparatorMove::Subject::chevron()};
-        state.unreachableFor = SeparatorMechanism::Reach{{"com.example.weather"}, {Rect{0, 0, 1440, 900}}};
-    });
-    SystemItemMoves* handed = mechanism->systemItemMoves();
-    ASSERT_TRUE(handed);
-    EXPECT_EQ(handed->pinnedKeys(), std::set<std::string>{"com.example.pinned"});
-    EXPECT_NE(dividerLine().find("1 pinned, 1 pin candidates, 1 unreachable"), std::string::npos);
-    handed->forgetPins();
-    EXPECT_TRUE(handed->pinnedKeys().empty());
-    EXPECT_NE(dividerLine().find("0 pinned, 0 pin candidates, 0 unreachable"), std::string::npos)
-        << dividerLine();
-    EXPECT_FALSE(mechanism->withState([](SeparatorMechanism::State& state) { return state.unreachableFor; }));
-}
-
 TEST_F(SeparatorMechanismTest, AnApplyReadsTheBarHalfASecondAfterTheOwnChange) {
     std::vector<Instant> reads;
     rebuildMechanism([&](SeparatorMechanism::Environment& env) {

@@ -113,11 +113,15 @@ TEST_F(SeparatorNarrowingTest, ANarrowingThatShowedHiddenIconsTurnsNarrowingOffF
     EXPECT_EQ(interrupted(), "the narrowed separator showed hidden icons") << applyLine();
     // Nothing was hidden before: the divider collapses and holds nothing.
     EXPECT_TRUE(dividerLine().starts_with("Separator: collapsed, placed, holding nothing")) << dividerLine();
-    EXPECT_EQ(mechanism->withState([](SeparatorMechanism::State& state) { return state.postponed; }),
-              (SeparatorMechanism::Postponed{{"com.example.a"}, true}));
+    EXPECT_EQ(mechanism->memory().postponed(), (SeparatorMechanism::Postponed{{"com.example.a"}, true}));
     EXPECT_EQ(commandPresses(), 0);
 
-    // The next apply collapses briefly without trying.
+    // A release keeps narrowing off, and the next apply collapses briefly without trying.
+    mechanism->release(ReleaseReason::probe);
+    runUntilIdle();
+    EXPECT_EQ(diagnosticLine("Hiding without showing: "),
+              "Hiding without showing: off, the narrowed separator showed hidden icons")
+        << "a release keeps narrowing off";
     log.clear();
     ASSERT_TRUE(applyHiding({"com.example.a"}));
     EXPECT_TRUE(collapsedWithoutNarrowing()) << log.text();

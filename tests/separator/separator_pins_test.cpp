@@ -7,6 +7,7 @@ namespace ombrix {
 namespace {
 
 using Mechanism = SeparatorMechanism;
+using Memory = SeparatorMemory;
 using State = SeparatorMechanism::State;
 using Subject = SeparatorMove::Subject;
 using test::expandedLayout;
@@ -21,9 +22,8 @@ SeparatorLayout pinnedInSpan() {
     return expandedLayout({icon("pin", "com.example.pin", 500), icon("hidden", "com.example.hidden", -200)});
 }
 
-Mechanism::PinInputs inputs(SeparatorLayout l, Instant at, bool buttonDown = false, bool trusted = true) {
-    Mechanism::PinInputs in;
-    in.generation = 1;
+Memory::PinInputs inputs(SeparatorLayout l, Instant at, bool buttonDown = false, bool trusted = true) {
+    Memory::PinInputs in;
     in.loweredKeys = {"com.example.hidden"};
     in.displays = l.displays;
     in.trusted = trusted;
@@ -54,32 +54,31 @@ TEST(SeparatorPinsTest, AnIconInTheSpanForASecondWithNoButtonDownBecomesAPin) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        State state = stateAt();
-        const auto first = Mechanism::updatePins(state, inputs(pinnedInSpan(), kAt));
+        Memory memory;
+        const auto first = memory.updatePins(inputs(pinnedInSpan(), kAt));
         EXPECT_EQ(first.confirmed, 0);
         EXPECT_TRUE(first.pins.contains("pin")) << "a candidate is marked at once";
         EXPECT_FALSE(first.pins.contains("hidden"));
-        const auto later = Mechanism::updatePins(state, inputs(pinnedInSpan(), kAt + c.later, c.buttonDown));
+        const auto later = memory.updatePins(inputs(pinnedInSpan(), kAt + c.later, c.buttonDown));
         EXPECT_EQ(later.confirmed, c.confirmed);
-        EXPECT_EQ(state.pinned.contains("pin"), c.pinned);
-        EXPECT_EQ(state.pinCandidates.contains("pin"), !c.pinned);
+        EXPECT_EQ(memory.pinned().contains("pin"), c.pinned);
+        EXPECT_EQ(memory.pinCandidates().contains("pin"), !c.pinned);
     }
 }
 
 TEST(SeparatorPinsTest, ACandidateThatLeavesTheSpanStartsOverAndPeekedIconsNeverCount) {
-    State state = stateAt();
-    Mechanism::updatePins(state, inputs(pinnedInSpan(), kAt));
-    Mechanism::updatePins(state,
-                          inputs(expandedLayout({icon("pin", "com.example.pin", -300)}), kAt + seconds(0.5)));
-    EXPECT_FALSE(state.pinCandidates.contains("pin"));
-    Mechanism::updatePins(state, inputs(pinnedInSpan(), kAt + seconds(1)));
-    EXPECT_FALSE(state.pinned.contains("pin")) << "seen again only now";
+    Memory memory;
+    memory.updatePins(inputs(pinnedInSpan(), kAt));
+    memory.updatePins(inputs(expandedLayout({icon("pin", "com.example.pin", -300)}), kAt + seconds(0.5)));
+    EXPECT_FALSE(memory.pinCandidates().contains("pin"));
+    memory.updatePins(inputs(pinnedInSpan(), kAt + seconds(1)));
+    EXPECT_FALSE(memory.pinned().contains("pin")) << "seen again only now";
 
-    State peeked = stateAt();
+    Memory peeked;
     auto in = inputs(pinnedInSpan(), kAt);
     in.peekedKeys = {"pin"};
-    Mechanism::updatePins(peeked, in);
-    EXPECT_TRUE(peeked.pinCandidates.empty());
+    peeked.updatePins(in);
+    EXPECT_TRUE(peeked.pinCandidates().empty());
 }
 
 TEST(SeparatorPinsTest, StalePinsAreForgottenOnlyByATrustedRead) {
@@ -98,14 +97,14 @@ TEST(SeparatorPinsTest, StalePinsAreForgottenOnlyByATrustedRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        State state = stateAt();
-        state.pinned = {"pin"};
-        const auto untrusted = Mechanism::updatePins(state, inputs(c.layout, kAt, false, false));
+        Memory memory;
+        memory.confirmPins({"pin"}, {});
+        const auto untrusted = memory.updatePins(inputs(c.layout, kAt, false, false));
         EXPECT_EQ(untrusted.forgotten, std::nullopt);
-        EXPECT_TRUE(state.pinned.contains("pin"));
-        const auto trusted = Mechanism::updatePins(state, inputs(c.layout, kAt));
+        EXPECT_TRUE(memory.pinned().contains("pin"));
+        const auto trusted = memory.updatePins(inputs(c.layout, kAt));
         EXPECT_EQ(trusted.forgotten, c.stale ? 1 : 0);
-        EXPECT_EQ(state.pinned.contains("pin"), !c.stale);
+        EXPECT_EQ(memory.pinned().contains("pin"), !c.stale);
     }
 }
 
@@ -124,21 +123,25 @@ TEST(SeparatorPinsTest, UnreachableSubjectsAreForgottenWhenTheKeysOrDisplaysChan
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        State state = stateAt();
-        Mechanism::noteUnreachable(state, {Subject::item("stuck")}, c.keys, c.displays);
+        Memory memory;
+        memory.noteUnreachable({Subject::item("stuck")}, c.keys, c.displays);
         // Untrusted, so only the memory's own test applies.
-        const auto answer = Mechanism::updatePins(state, inputs(collapsed, kAt, false, false));
+        const auto answer = memory.updatePins(inputs(collapsed, kAt, false, false));
         EXPECT_EQ(answer.unreachable.contains(Subject::item("stuck")), c.kept);
-        EXPECT_EQ(state.unreachableFor.has_value(), c.kept);
+        EXPECT_EQ(memory.reach().has_value(), c.kept);
     }
 }
 
 TEST(SeparatorPinsTest, AnotherGenerationChangesNothing) {
     State state = stateAt(2);
-    state.pinned = {"gone"};
-    Mechanism::updatePins(state, inputs(pinnedInSpan(), kAt));
-    EXPECT_EQ(state.pinned, std::set<std::string>{"gone"});
-    EXPECT_TRUE(state.pinCandidates.empty());
+    state.memory.confirmPins({"gone"}, {});
+    Mechanism::PinInputs in;
+    static_cast<Memory::PinInputs&>(in) = inputs(pinnedInSpan(), kAt);
+    in.generation = 1;
+    const auto answer = Mechanism::updatePins(state, in);
+    EXPECT_EQ(answer.pins, std::set<std::string>{"gone"});
+    EXPECT_EQ(state.memory.pinned(), std::set<std::string>{"gone"});
+    EXPECT_TRUE(state.memory.pinCandidates().empty());
 }
 
 TEST(SeparatorHoldAfterVerifyTest, DecidesWhatTheMechanismHolds) {

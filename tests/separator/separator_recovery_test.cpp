@@ -101,14 +101,18 @@ TEST_F(SeparatorRecoveryTest, PutsTheDividerBackAsThePersonHadIt) {
         if (!c.expandedAfter) {
             EXPECT_NE(dividerLine().find("holding nothing"), std::string::npos) << dividerLine();
         }
-        const auto [interruptions, interruptedAt, postponed] = mechanism->withState([](auto& state) {
-            return std::make_tuple(state.interruptions, state.interruptedAt, state.postponed);
-        });
-        EXPECT_EQ(interruptions, 1);
-        ASSERT_TRUE(pressedAt && interruptedAt);
-        EXPECT_GE(*interruptedAt, *pressedAt) << "counted when the apply noticed the person";
-        EXPECT_LE(*interruptedAt, now());
-        EXPECT_EQ(postponed, (SeparatorMechanism::Postponed{c.hides, true}));
+        const SeparatorMemory memory = mechanism->memory();
+        EXPECT_EQ(memory.interruptions(), 1);
+        ASSERT_TRUE(pressedAt && memory.interruptedAt());
+        EXPECT_GE(*memory.interruptedAt(), *pressedAt) << "counted when the apply noticed the person";
+        EXPECT_LE(*memory.interruptedAt(), now());
+        EXPECT_EQ(memory.postponed(), (SeparatorMechanism::Postponed{c.hides, true}));
+        // The diagnostics tell when the moves may go again, until they may.
+        const Instant movesAgain = *memory.backOffEnds(QuietRule::automatic);
+        ASSERT_LT(now(), movesAgain);
+        EXPECT_NE(diagnosticLine("Moves wait until: "), "");
+        advance(movesAgain - now());
+        EXPECT_EQ(diagnosticLine("Moves wait until: "), "");
         EXPECT_FALSE(applyInFlight());
         EXPECT_TRUE(diagnosticLine("Last apply: ")
                         .starts_with("Last apply: postponed (a key was pressed between drags)"))
@@ -130,9 +134,8 @@ TEST_F(SeparatorRecoveryTest, AReleaseFirstLeavesTheDividerToTheRelease) {
     world->mouseUp();
     ASSERT_TRUE(outcome);
     EXPECT_EQ(*outcome, ApplyOutcome::superseded());
-    EXPECT_EQ(mechanism->withState([](auto& state) { return state.interruptions; }), 0)
-        << "a stale apply counts nothing";
-    EXPECT_EQ(mechanism->withState([](auto& state) { return state.postponed; }), std::nullopt);
+    EXPECT_EQ(mechanism->memory().interruptions(), 0) << "a stale apply counts nothing";
+    EXPECT_EQ(mechanism->memory().postponed(), std::nullopt);
     EXPECT_LT(item("OmbrixSeparator").length, SeparatorBar::kCollapsedBelow);
 }
 

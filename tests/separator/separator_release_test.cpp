@@ -139,12 +139,7 @@ TEST_F(SeparatorReleaseTest, AnApplyInFlightIsReleasedWithoutAnExpandedTime) {
     ASSERT_TRUE(waited);
     ASSERT_EQ(waited->kind, ApplyOutcome::Kind::postponed);
     ASSERT_NE(lineOf("Waiting: "), "Waiting: no");
-    mechanism->withState([](SeparatorMechanism::State& state) {
-        state.pinned = {"com.example.pinned"};
-        state.narrowingOff = "a narrowed divider showed hidden icons";
-        state.unreachable = {SeparatorMove::Subject::chevron()};
-        state.unreachableFor = SeparatorMechanism::Reach{{"com.example.weather"}, {Rect{0, 0, 1440, 900}}};
-    });
+    ASSERT_TRUE(mechanism->memory().postponed());
     // The next apply is in flight, waiting before its read, when the release comes.
     program->ownChange().note();
     auto inFlight = std::make_shared<std::optional<ApplyOutcome>>();
@@ -159,17 +154,13 @@ TEST_F(SeparatorReleaseTest, AnApplyInFlightIsReleasedWithoutAnExpandedTime) {
     EXPECT_TRUE(log.logged("separator released: nothingToHide"));
     EXPECT_FALSE(log.contains("expanded for"));
     EXPECT_FALSE(mechanism->isEngaged()) << "no apply in flight";
-    EXPECT_EQ(mechanism->withState([](SeparatorMechanism::State& state) { return state.postponed; }),
-              std::nullopt);
+    EXPECT_EQ(mechanism->memory().postponed(), std::nullopt);
     EXPECT_EQ(lineOf("Waiting: "), "Waiting: no") << "no quiet-bar wait after a release";
     const std::string line = dividerLine();
     EXPECT_NE(line.find("holding nothing"), std::string::npos) << line;
-    EXPECT_NE(line.find("1 pinned"), std::string::npos) << "pins stay: " << line;
-    EXPECT_NE(line.find("1 unreachable"), std::string::npos) << "the unreachable memory stays: " << line;
-    EXPECT_TRUE(mechanism->withState([](SeparatorMechanism::State& state) { return state.unreachableFor; }));
+    // Pins, the unreachable memory and narrowing stay too: see the record's own tests, and the
+    // unreachable and narrowing tests, which release between applies.
     EXPECT_NE(lineOf("Last apply: "), "Last apply: none") << "the last apply's record stays";
-    EXPECT_EQ(lineOf("Hiding without showing: "),
-              "Hiding without showing: off, a narrowed divider showed hidden icons");
     advance(seconds(5));
     ASSERT_TRUE(*inFlight);
     EXPECT_EQ((*inFlight)->kind, ApplyOutcome::Kind::superseded) << "the release moved the generation on";

@@ -102,9 +102,7 @@ protected:
         return {};
     }
     // Whether the mechanism counts an apply or a peek in flight: nothing shows it while it is expanded.
-    bool applyInFlight() const {
-        return mechanism->withState([](SeparatorMechanism::State& state) { return state.applyInFlight; });
-    }
+    bool applyInFlight() const { return mechanism->isApplyInFlight(); }
     bool isPlaced() const { return dividerLine().find(", placed, ") != std::string::npos; }
     bool isExpanded() const { return dividerLine().starts_with("Separator: expanded"); }
 
