@@ -121,8 +121,9 @@ public:
     std::map<Node, uint64_t> elementIDs;
     std::unordered_map<uint64_t, Node> nodes;
     uint64_t nextElementID = 1;
-    // Elements that can never be valid again are forgotten once the table doubles since the last sweep,
-    // as a Mac forgets a dead app's elements: a long run does not keep every element it ever handed out.
+    // Elements that can never be valid again are forgotten when a process ends, and otherwise once the
+    // table doubles since the last sweep, as a Mac forgets a dead app's elements: a long run does not
+    // keep every element it ever handed out.
     static constexpr size_t kElementSweepFloor = 1024;
     size_t elementSweepAt = kElementSweepFloor;
     std::unordered_map<uint64_t, float> elementTimeouts;

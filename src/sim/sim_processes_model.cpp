@@ -398,6 +398,8 @@ void SimProcessesModel::removeLocked(pid_t pid) {
     list.erase(serial->second);
     serialOfPID.erase(serial);
     pids.release(pid);
+    // A Mac forgets an ended process's elements with it.
+    model_.ax.forgetEndedElementsLocked();
 }
 
 std::vector<RunningApplicationRef> SimProcessesModel::runningApplicationsLocked() const {
