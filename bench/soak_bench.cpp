@@ -45,7 +45,7 @@ void BM_SoakMonth(benchmark::State& state) {
         ombrix::TemporaryFolder home("ombrix-soak");
         ombrix::VirtualRuntime runtime;
         ombrix::SimMonth month(ombrix::OSVersion{major, 0, 0});
-        std::vector<ombrix::SoakRun::Figures> days;
+        ombrix::SoakDiary diary(ombrix::SimMonth::kDays);
         std::vector<std::string> refused;
         {
             ombrix::SoakRun run(runtime, month.scenario(), home.path());
@@ -53,9 +53,10 @@ void BM_SoakMonth(benchmark::State& state) {
                 for (std::string& why : run.playDay(month, day)) {
                     refused.push_back(std::move(why));
                 }
-                days.push_back(run.figures());
+                diary.write(run.figures());
             }
         }
+        const std::vector<ombrix::SoakRun::Figures> days = diary.days();
         const ombrix::SoakRun::Figures& first = days.front();
         const ombrix::SoakRun::Figures& last = days.back();
         for (const auto& [name, value] : last) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -295,6 +296,30 @@ std::vector<std::string> SoakRun::grown(const std::vector<Figures>& days) {
         }
     }
     return grown;
+}
+
+void SoakDiary::write(const SoakRun::Figures& today) {
+    if (slots_.empty()) {
+        slots_.assign(std::max<size_t>(planned_, 1), today);
+        written_ = 1;
+        return;
+    }
+    if (written_ == slots_.size()) {
+        slots_.push_back(today);
+        ++written_;
+        return;
+    }
+    SoakRun::Figures& slot = slots_[written_++];
+    for (auto& entry : slot) {
+        entry.second = 0;
+    }
+    for (const auto& [name, value] : today) {
+        slot[name] = value;
+    }
+}
+
+std::vector<SoakRun::Figures> SoakDiary::days() const {
+    return {slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(written_)};
 }
 
 }  // namespace ombrix

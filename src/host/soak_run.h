@@ -19,6 +19,7 @@
 // Main thread, on an installed `VirtualRuntime` that outlives the run.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -92,6 +93,23 @@ private:
     std::shared_ptr<SimWorld> world_;
     std::unique_ptr<VirtualWatchdog> watchdog_;
     std::shared_ptr<AppDelegate> program_;
+};
+
+// The figures read at the end of each day of a run. Keeping them must not move the memory figure of
+// the days after: the first day's figures are copied into a slot for every day planned, and each later
+// day overwrites its slot's values in place (a figure absent that day reads zero, as `grown` counts it).
+class SoakDiary {
+public:
+    explicit SoakDiary(size_t plannedDays) : planned_(plannedDays) {}
+
+    void write(const SoakRun::Figures& today);
+    // The days written so far, the first one first.
+    std::vector<SoakRun::Figures> days() const;
+
+private:
+    size_t planned_;
+    size_t written_ = 0;
+    std::vector<SoakRun::Figures> slots_;
 };
 
 }  // namespace ombrix

@@ -68,6 +68,19 @@ TEST(SoakGrowthTest, NoiseAndBoundedRisesPassAndSteadyGrowthDoesNot) {
     }
 }
 
+TEST(SoakDiaryTest, KeepsEachDayAsItWasReadAlsoPastThePlannedDays) {
+    SoakDiary diary(2);
+    diary.write({{"timers", 1}, {"live tasks", 2}});
+    diary.write({{"timers", 3}});
+    diary.write({{"timers", 4}, {"log entries", 5}});
+    const std::vector<SoakRun::Figures> expected = {
+        {{"timers", 1}, {"live tasks", 2}},
+        {{"timers", 3}, {"live tasks", 0}},  // absent that day: zero, as the growth check counts it
+        {{"timers", 4}, {"log entries", 5}},
+    };
+    EXPECT_EQ(diary.days(), expected);
+}
+
 class SoakShortFormTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(SoakShortFormTest, NoFigureGrowsAfterTheFirstDay) {
@@ -75,15 +88,15 @@ TEST_P(SoakShortFormTest, NoFigureGrowsAfterTheFirstDay) {
     testing::TempDir home;
     VirtualRuntime runtime;
     SimMonth month(OSVersion{GetParam(), 0, 0}, kSoakShortPace);
-    std::vector<SoakRun::Figures> days;
+    SoakDiary diary(kSoakShortDays);
     {
         SoakRun run(runtime, month.scenario(), home.path());
         for (int day = 0; day < kSoakShortDays; ++day) {
             EXPECT_EQ(run.playDay(month, day), std::vector<std::string>());
-            days.push_back(run.figures());
+            diary.write(run.figures());
         }
     }
-    EXPECT_EQ(SoakRun::grown(days), std::vector<std::string>());
+    EXPECT_EQ(SoakRun::grown(diary.days()), std::vector<std::string>());
 }
 
 // One suite per version, so that the three run side by side.
