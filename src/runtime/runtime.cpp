@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "runtime/log.h"
 #include "runtime/main_thread.h"
@@ -12,6 +13,16 @@ namespace ombrix {
 Runtime::Runtime() : logStore_(std::make_shared<LogStore>()) {}
 
 Runtime::~Runtime() = default;
+
+std::string Runtime::language() const {
+    std::lock_guard lock(languageMutex_);
+    return language_;
+}
+
+void Runtime::setLanguage(std::string language) {
+    std::lock_guard lock(languageMutex_);
+    language_ = std::move(language);
+}
 
 Runtime& Runtime::current() {
     Runtime* runtime = currentOrNull();

@@ -18,6 +18,10 @@
 // runtime, so lines logged while its queues stop and its tasks are destroyed are still kept; lines
 // logged after it resigned go to the process's fallback store.
 //
+// A runtime also holds the language the program shows its texts in (`language()`, string_catalog.h): the
+// running program's chosen localization, English until set, so a world shown in Turkish leaves the next
+// world in the same process in English.
+//
 // Time spent inside a blocking call. A call that takes time by its nature (an app slow to answer
 // Accessibility, a drag that lands after a while) never waits on its own: it says how long it takes with
 // `spend(duration)`, and the runtime spends that time on the calling thread, under one policy:
@@ -45,6 +49,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "runtime/clock.h"
@@ -85,6 +90,9 @@ public:
     virtual TaskRegistry& tasks() = 0;
     // Thread-safe. This runtime's log, which `Logger` writes to while the runtime is current.
     LogStore& logStore() const { return *logStore_; }
+    // Thread-safe. The language of the program's user texts ("en", "tr"; "en" until set).
+    std::string language() const;
+    void setLanguage(std::string language);
 
     // Thread-safe. Spends `duration` on the calling thread, as a blocking call that takes that long
     // (see the policy above); returns at once for a duration that is not positive.
@@ -119,6 +127,8 @@ private:
     // Shared so that what outlives the runtime may hold its log weakly; a base member, destroyed after
     // everything a derived runtime tears down.
     std::shared_ptr<LogStore> logStore_;
+    mutable std::mutex languageMutex_;
+    std::string language_ = "en";
 };
 
 }  // namespace ombrix
