@@ -144,24 +144,21 @@ void report(benchmark::State& state, const std::string& source, double perMinute
     state.counters[source + "_ratio"] = mandated > 0 ? perMinuteCount / mandated : 0;
 }
 
-// The catalog's reads logged since `since`, past the first `skipping` entries: every world's clock starts
-// at the same origin, so entries of earlier worlds in this process share these instants.
-double readsLoggedSince(ombrix::Instant since, size_t skipping) {
-    const std::vector<ombrix::LogEntry> entries = ombrix::LogStore::shared().entriesSince(since);
+// The catalog's reads in `log` since `since`.
+double readsLoggedSince(const ombrix::LogStore& log, ombrix::Instant since) {
     double reads = 0;
-    for (size_t i = skipping; i < entries.size(); ++i) {
-        reads += entries[i].category == "catalog" && entries[i].message.starts_with("scan ") ? 1 : 0;
+    for (const ombrix::LogEntry& entry : log.entriesSince(since)) {
+        reads += entry.category == "catalog" && entry.message.starts_with("scan ") ? 1 : 0;
     }
     return reads;
 }
 
-// The hiding controller's last state line logged since `since`, past the first `skipping` entries.
-std::string lastStateLoggedSince(ombrix::Instant since, size_t skipping) {
-    const std::vector<ombrix::LogEntry> entries = ombrix::LogStore::shared().entriesSince(since);
+// The hiding controller's last state line in `log`.
+std::string lastStateLogged(const ombrix::LogStore& log) {
     std::string state;
-    for (size_t i = skipping; i < entries.size(); ++i) {
-        if (entries[i].message.starts_with("state: ")) {
-            state = entries[i].message;
+    for (const ombrix::LogEntry& entry : log.all()) {
+        if (entry.message.starts_with("state: ")) {
+            state = entry.message;
         }
     }
     return state;
@@ -183,8 +180,6 @@ void BM_HidingIdleWakeUps(benchmark::State& state) {
     for (auto _ : state) {
         ombrix::TemporaryFolder home("ombrix-bench");
         ombrix::VirtualRuntime runtime;
-        const ombrix::Instant origin = runtime.now();
-        const size_t entriesOfEarlierWorlds = ombrix::LogStore::shared().entriesSince(origin).size();
         {
             auto world = ombrix::SimWorld::make(std::get<ombrix::SimScenario>(scenario), home.path());
             std::shared_ptr<ombrix::SimCallCounter> counter = ombrix::SimCallCounter::make();
@@ -201,7 +196,6 @@ void BM_HidingIdleWakeUps(benchmark::State& state) {
             runtime.advance(kSettle);
 
             const ombrix::Instant idleStart = runtime.now();
-            const size_t earlierEntries = ombrix::LogStore::shared().entriesSince(idleStart).size();
             const uint64_t mainBefore = runtime.mainLoop().wakeUps();
             const uint64_t queuesBefore = ombrix::SerialQueue::wakeUpsOfAllQueues();
             const uint64_t beatsBefore = watch.beats();
@@ -220,7 +214,7 @@ void BM_HidingIdleWakeUps(benchmark::State& state) {
                 }
             }
             // An icon pushed off a full bar is out of sight too; the program must still be hiding it.
-            const std::string lastState = lastStateLoggedSince(origin, entriesOfEarlierWorlds);
+            const std::string lastState = lastStateLogged(runtime.logStore());
             if (hiddenIcons == 0 || lastState != std::string("state: active, hiding ") + kHiddenApp) {
                 const std::string why = lastState.empty() ? "no state logged" : "last " + lastState;
                 state.SkipWithError(
@@ -236,7 +230,7 @@ void BM_HidingIdleWakeUps(benchmark::State& state) {
                         ? 0
                         : static_cast<double>(count - (before == messagesBefore.end() ? 0 : before->second));
             }
-            const double reads = readsLoggedSince(idleStart, earlierEntries) / kIdleMinutes;
+            const double reads = readsLoggedSince(runtime.logStore(), idleStart) / kIdleMinutes;
             // The reads the backup loop must make, each costing the messages the model gives it; the
             // scanner has long learnt which apps never answer, so the skipped ones stay skipped.
             auto list = ombrix::RunningApplicationList::make(world->platform().workspace);

@@ -27,13 +27,13 @@ namespace ombrix::HeadlessRun {
 
 namespace {
 
-// Keeps every log line written while it lives.
+// Keeps every line written to a log store while it lives.
 class LogRecorder {
 public:
     // Records at once on the logging thread, so the report holds every line up to the moment it is
     // written, whichever thread logged it.
-    LogRecorder()
-        : subscription_(LogStore::shared().addObserver(
+    explicit LogRecorder(LogStore& store)
+        : subscription_(store.addObserver(
               [this](const LogEntry& entry) {
                   std::lock_guard lock(mutex_);
                   entries_.push_back(entry);
@@ -85,8 +85,9 @@ Outcome run(const HostOptions& options, const std::function<int()>& endingSignal
     }
     QtRuntimeFolder qtRuntime(home.path());
 
-    LogRecorder log;
     VirtualRuntime runtime;
+    // The world's log: the runtime's, which holds nothing of an earlier run in this process.
+    LogRecorder log(runtime.logStore());
     render::initialize();
     Compositor compositor;
     Outcome outcome;

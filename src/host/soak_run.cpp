@@ -55,8 +55,7 @@ constexpr size_t kFillerLineLength = 120;
 
 // Fills the log store to its bound with lines of the program's usual length, as a long run leaves it:
 // its memory then counts from the start, and the days after show what the program itself adds.
-void fillLogStore() {
-    LogStore& store = LogStore::shared();
+void fillLogStore(LogStore& store) {
     for (size_t i = store.all().size(); i < LogStore::kDefaultCapacity; ++i) {
         LogEntry entry;
         entry.subsystem = "com.velmorn.ombrix";
@@ -108,7 +107,7 @@ double SoakRun::footprintBytes() {
 
 SoakRun::SoakRun(VirtualRuntime& runtime, SimScenario scenario, std::filesystem::path storage)
     : runtime_(runtime), storage_(std::move(storage)), world_(SimWorld::make(std::move(scenario), storage_)) {
-    fillLogStore();
+    fillLogStore(runtime_.logStore());
     startProgram();
 }
 
@@ -247,7 +246,7 @@ SoakRun::Figures SoakRun::figures() const {
     figures["live tasks"] = static_cast<double>(runtime_.tasks().liveCount());
     figures["timers"] = static_cast<double>(runtime_.mainLoop().liveTimers());
     figures["subscriptions"] = static_cast<double>(Subscription::liveCount());
-    figures["log entries"] = static_cast<double>(LogStore::shared().all().size());
+    figures["log entries"] = static_cast<double>(runtime_.logStore().all().size());
     if (program_ && program_->process() && program_->process()->environment) {
         for (const auto& [name, size] : program_->process()->environment->footprint()) {
             figures["footprint " + name] = static_cast<double>(size);

@@ -9,12 +9,11 @@ namespace ombrix {
 
 namespace {
 
-Clock& currentClock() {
-    if (Runtime* runtime = Runtime::currentOrNull()) {
-        return runtime->clock();
-    }
-    static LiveClock liveClock;
-    return liveClock;
+// The fallback's clock, like its store, is never destroyed: threads may still log while the process
+// exits.
+Clock& fallbackClock() {
+    static auto* clock = new LiveClock();
+    return *clock;
 }
 
 }  // namespace
@@ -35,10 +34,10 @@ std::string_view logLevelName(LogLevel level) {
     return "default";
 }
 
-LogStore& LogStore::shared() {
+LogStore& LogStore::fallback() {
     // Never destroyed: threads may still log while the process exits.
-    static LogStore* store = new LogStore();
-    return *store;
+    static auto* store = new std::shared_ptr<LogStore>(std::make_shared<LogStore>(kFallbackCapacity));
+    return **store;
 }
 
 LogStore::LogStore(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {}
@@ -132,10 +131,13 @@ Logger::Logger(std::string subsystem, std::string category)
     : subsystem_(std::move(subsystem)), category_(std::move(category)) {}
 
 void Logger::log(LogLevel level, std::string message) const {
-    if (!LogStore::shared().isEnabled(level)) {
+    // The store and the clock of one runtime, read once.
+    Runtime* runtime = Runtime::currentOrNull();
+    LogStore& store = runtime != nullptr ? runtime->logStore() : LogStore::fallback();
+    if (!store.isEnabled(level)) {
         return;
     }
-    Clock& clock = currentClock();
+    Clock& clock = runtime != nullptr ? runtime->clock() : fallbackClock();
     LogEntry entry;
     entry.date = clock.date();
     entry.instant = clock.now();
@@ -143,7 +145,7 @@ void Logger::log(LogLevel level, std::string message) const {
     entry.subsystem = subsystem_;
     entry.category = category_;
     entry.message = std::move(message);
-    LogStore::shared().append(std::move(entry));
+    store.append(std::move(entry));
 }
 
 }  // namespace ombrix

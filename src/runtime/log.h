@@ -1,9 +1,18 @@
 // The system's log: `Logger(subsystem, category)` writes leveled, lower-case English lines.
 //
-// Every line goes to the process-wide `LogStore` (a bounded in-memory store the diagnostics report reads
-// back with `entriesSince`) and to the standard-error sink when its level reaches the sink's threshold.
-// Loggers are cheap values and may be used from any thread; the store and the sink are thread-safe.
-// Timestamps come from the current runtime's clock (the live clock when no runtime is installed).
+// Every line goes to the current runtime's `LogStore` (a bounded in-memory store the diagnostics report
+// reads back with `entriesSince`) and to the standard-error sink when its level reaches the sink's
+// threshold. Loggers are cheap values and may be used from any thread; the store and the sink are
+// thread-safe. Timestamps come from the current runtime's clock.
+//
+// The log belongs to the running program, not to the process: each runtime owns its store
+// (`Runtime::logStore()`), made empty with the runtime and gone with it, so a world (a simulated Mac and
+// the program on it) never reads lines of an earlier world in the same process, and nothing is reset by
+// hand between runs. A relaunch of the program inside one world keeps the world's runtime, so its log
+// goes on, as the Mac's log outlives a process. With no runtime installed (before start-up, after
+// teardown, a test without one) lines go to the fallback store: a small store of the process
+// (`kFallbackCapacity` entries), never destroyed, timestamped by the live clock, that no runtime reads.
+// `LogStore::current()` is whichever of the two a line logged now goes to.
 //
 // A standard-error line reads "2026-01-15T09:00:00.123Z [hiding] default: message": the date in ISO 8601
 // UTC with milliseconds, the category, the level name and the message. When the store is full the
@@ -25,6 +34,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -35,6 +45,7 @@
 #include "runtime/clock.h"
 #include "runtime/executor.h"
 #include "runtime/handler_list.h"
+#include "runtime/runtime.h"
 #include "runtime/subscription.h"
 
 namespace ombrix {
@@ -53,11 +64,21 @@ struct LogEntry {
     std::string message;
 };
 
-class LogStore {
+// Owned through a `shared_ptr` (by its runtime, or the process for the fallback), so that whoever outlives
+// a store may hold it weakly (`weak_from_this`).
+class LogStore : public std::enable_shared_from_this<LogStore> {
 public:
     static constexpr std::size_t kDefaultCapacity = 20'000;
+    static constexpr std::size_t kFallbackCapacity = 1'000;
 
-    static LogStore& shared();
+    // Thread-safe. The current runtime's store, or the fallback store when none is installed. Inline:
+    // every log line asks, before it formats anything.
+    static LogStore& current() {
+        if (const Runtime* runtime = Runtime::currentOrNull()) {
+            return runtime->logStore();
+        }
+        return fallback();
+    }
 
     explicit LogStore(std::size_t capacity = kDefaultCapacity);
 
@@ -85,6 +106,10 @@ public:
     static std::string formatLine(const LogEntry& entry);
 
 private:
+    friend class Logger;
+    // The process's store of lines logged with no runtime installed.
+    static LogStore& fallback();
+
     mutable std::mutex mutex_;
     std::size_t capacity_;
     std::vector<LogEntry> ring_;
@@ -133,7 +158,7 @@ private:
     // The level is checked before the message is formatted.
     template <typename... Args>
     void logFormatted(LogLevel level, fmt::format_string<Args...> format, Args&&... args) const {
-        if (LogStore::shared().isEnabled(level)) {
+        if (LogStore::current().isEnabled(level)) {
             log(level, fmt::format(format, std::forward<Args>(args)...));
         }
     }

@@ -1,20 +1,31 @@
 #include "runtime/runtime.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
+#include "runtime/log.h"
 #include "runtime/main_thread.h"
 
 namespace ombrix {
 
-namespace {
-std::atomic<Runtime*> gCurrent{nullptr};
+Runtime::Runtime() : logStore_(std::make_shared<LogStore>()) {}
+
+Runtime::~Runtime() = default;
+
+std::string Runtime::language() const {
+    std::lock_guard lock(languageMutex_);
+    return language_;
+}
+
+void Runtime::setLanguage(std::string language) {
+    std::lock_guard lock(languageMutex_);
+    language_ = std::move(language);
 }
 
 Runtime& Runtime::current() {
-    Runtime* runtime = gCurrent.load(std::memory_order_acquire);
+    Runtime* runtime = currentOrNull();
     if (runtime == nullptr) {
         std::fputs("ombrix: no runtime is installed\n", stderr);
         std::abort();
@@ -22,18 +33,14 @@ Runtime& Runtime::current() {
     return *runtime;
 }
 
-Runtime* Runtime::currentOrNull() {
-    return gCurrent.load(std::memory_order_acquire);
-}
-
 void Runtime::makeCurrent() {
     detail::setMainThread(std::this_thread::get_id());
-    gCurrent.store(this, std::memory_order_release);
+    current_.store(this, std::memory_order_release);
 }
 
 void Runtime::resignCurrent() {
     Runtime* expected = this;
-    if (gCurrent.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel)) {
+    if (current_.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel)) {
         detail::setMainThread(std::thread::id());
     }
 }

@@ -13,6 +13,15 @@
 // stops its queue threads, then destroys the frames of tasks that never finished, then its main loop,
 // whose pending work and timers are dropped without running.
 //
+// A runtime owns its log (`logStore()`, log.h): what is logged while it is current, from any thread, and
+// nothing logged before it was installed or under another runtime. The store outlives the rest of the
+// runtime, so lines logged while its queues stop and its tasks are destroyed are still kept; lines
+// logged after it resigned go to the process's fallback store.
+//
+// A runtime also holds the language the program shows its texts in (`language()`, string_catalog.h): the
+// running program's chosen localization, English until set, so a world shown in Turkish leaves the next
+// world in the same process in English.
+//
 // Time spent inside a blocking call. A call that takes time by its nature (an app slow to answer
 // Accessibility, a drag that lands after a while) never waits on its own: it says how long it takes with
 // `spend(duration)`, and the runtime spends that time on the calling thread, under one policy:
@@ -36,15 +45,18 @@
 //   the call moves with what it spends, and the clock outside does not move at all.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "runtime/clock.h"
 
 namespace ombrix {
 
+class LogStore;
 class MainLoop;
 class TaskRegistry;
 
@@ -58,12 +70,14 @@ public:
 
 class Runtime {
 public:
-    virtual ~Runtime() = default;
+    virtual ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
 
     // The installed runtime; aborts when none is installed.
     static Runtime& current();
-    // The installed runtime, or null.
-    static Runtime* currentOrNull();
+    // The installed runtime, or null. Inline: every log line asks.
+    static Runtime* currentOrNull() { return current_.load(std::memory_order_acquire); }
 
     virtual Clock& clock() = 0;
     virtual MainLoop& mainLoop() = 0;
@@ -74,6 +88,11 @@ public:
     virtual bool runsQueuesOnMainThread() const = 0;
     // The detached tasks running on the main loop.
     virtual TaskRegistry& tasks() = 0;
+    // Thread-safe. This runtime's log, which `Logger` writes to while the runtime is current.
+    LogStore& logStore() const { return *logStore_; }
+    // Thread-safe. The language of the program's user texts ("en", "tr"; "en" until set).
+    std::string language() const;
+    void setLanguage(std::string language);
 
     // Thread-safe. Spends `duration` on the calling thread, as a blocking call that takes that long
     // (see the policy above); returns at once for a duration that is not positive.
@@ -95,10 +114,21 @@ public:
     virtual void runApart(const std::function<void()>& body) = 0;
 
 protected:
+    Runtime();
+
     // Makes this runtime current and the calling thread the main thread; a runtime that is current must
     // resign before it is destroyed.
     void makeCurrent();
     void resignCurrent();
+
+private:
+    inline static std::atomic<Runtime*> current_{nullptr};
+
+    // Shared so that what outlives the runtime may hold its log weakly; a base member, destroyed after
+    // everything a derived runtime tears down.
+    std::shared_ptr<LogStore> logStore_;
+    mutable std::mutex languageMutex_;
+    std::string language_ = "en";
 };
 
 }  // namespace ombrix

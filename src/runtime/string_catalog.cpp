@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "runtime/log.h"
+#include "runtime/runtime.h"
 #include "runtime/unicode.h"
 
 namespace ombrix {
@@ -239,7 +240,8 @@ struct SharedCatalogState {
     // Every catalog handed out stays alive, so a reference from `shared()` never dangles after a move
     // of the resources folder.
     std::vector<std::unique_ptr<const StringCatalog>> loaded;
-    std::string language{kEnglish};
+    // The language with no runtime installed.
+    std::string fallbackLanguage{kEnglish};
 };
 
 // Never destroyed: lookups may still run while other statics are torn down at exit.
@@ -299,15 +301,22 @@ void StringCatalog::setResourcesFolder(std::filesystem::path folder) {
 }
 
 std::string StringCatalog::currentLanguage() {
+    if (const Runtime* runtime = Runtime::currentOrNull()) {
+        return runtime->language();
+    }
     SharedCatalogState& state = sharedState();
     std::lock_guard lock(state.mutex);
-    return state.language;
+    return state.fallbackLanguage;
 }
 
 void StringCatalog::setCurrentLanguage(std::string language) {
+    if (Runtime* runtime = Runtime::currentOrNull()) {
+        runtime->setLanguage(std::move(language));
+        return;
+    }
     SharedCatalogState& state = sharedState();
     std::lock_guard lock(state.mutex);
-    state.language = std::move(language);
+    state.fallbackLanguage = std::move(language);
 }
 
 std::optional<StringCatalog> StringCatalog::load(const std::filesystem::path& file) {

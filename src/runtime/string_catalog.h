@@ -6,6 +6,11 @@
 // positional format markers ("%@" for a string, "%d" and "%lld" for integers, "%1$@" numbered) that
 // `formatText` fills. Thread-safe; the shared catalog is loaded once from the resources folder.
 //
+// The catalog is a resource of the program's bundle: the same texts for every run in the process, read
+// only, so one copy serves them all (only tests move the folder). The language it is read in belongs to
+// the running program: it is the current runtime's (`Runtime::language`), so a run in Turkish leaves the
+// next run in the process in English; with no runtime installed a language of the process stands in.
+//
 // Some keys are the English text itself ("Done", "Another copy of %@"), so a missing entry still reads
 // as English. An entry may carry a "comment" for translators; it is never returned as a text. A missing
 // or unreadable catalog file leaves the shared catalog empty (every lookup gives its key) and is logged.
@@ -47,7 +52,8 @@ public:
     // catalog they saw).
     static void setResourcesFolder(std::filesystem::path folder);
 
-    // The current language ("en" or "tr"); English unless set. Thread-safe.
+    // The current language ("en" or "tr"): the current runtime's, else the process's stand-in; English
+    // unless set. Thread-safe. Setting it sets the same one.
     static std::string currentLanguage();
     static void setCurrentLanguage(std::string language);
 

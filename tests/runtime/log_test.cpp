@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "runtime/main_thread.h"
+#include "runtime/runtime.h"
 #include "runtime/subscription.h"
 #include "support/log_capture.h"
 #include "support/test_runtime.h"
@@ -114,7 +116,8 @@ TEST(LogStoreTest, ImmediateObserverSeesEntriesAtOnceAndMayLog) {
     EXPECT_EQ(seen.size(), 2u);
 }
 
-TEST(LoggerTest, WritesToTheSharedStoreAndCaptures) {
+TEST(LoggerTest, WithNoRuntimeWritesToTheFallbackStoreAndCaptures) {
+    ASSERT_EQ(Runtime::currentOrNull(), nullptr);
     testing::LogCapture capture(/*silenceStderr=*/true);
     Logger logger(std::string(kLogSubsystem), "catalog");
     Instant before = LiveClock().now();
@@ -130,9 +133,40 @@ TEST(LoggerTest, WritesToTheSharedStoreAndCaptures) {
     EXPECT_EQ(capture.count([](const LogEntry& e) { return e.level == LogLevel::error; }), 1u);
     EXPECT_EQ(capture.entries().front().subsystem, kLogSubsystem);
 
-    auto since = LogStore::shared().entriesSince(before);
+    auto since = LogStore::current().entriesSince(before);
     ASSERT_GE(since.size(), 2u);
     EXPECT_EQ(since.back().message, "owner com.example.app vanished");
+}
+
+// One world after another in one process: each runtime's log starts empty, takes its lines with the
+// runtime's clock, and keeps its own settings, while lines logged between worlds go to the fallback.
+TEST(LoggerTest, EachRuntimeKeepsALogOfItsOwn) {
+    Logger logger(std::string(kLogSubsystem), "app");
+    std::weak_ptr<LogStore> firstStore;
+    {
+        testing::TestRuntime first;
+        testing::LogCapture quiet(/*silenceStderr=*/true);
+        firstStore = first.logStore().weak_from_this();
+        EXPECT_EQ(&LogStore::current(), &first.logStore());
+        first.logStore().setMinimumLevel(LogLevel::error);
+        logger.error("from the first world");
+        ASSERT_EQ(messagesOf(first.logStore().all()), std::vector<std::string>{"from the first world"});
+    }
+    EXPECT_TRUE(firstStore.expired());
+
+    testing::LogCapture between(/*silenceStderr=*/true);
+    logger.error("between worlds");
+    EXPECT_TRUE(between.logged("between worlds"));
+
+    testing::TestRuntime second;
+    testing::LogCapture quiet(/*silenceStderr=*/true);
+    second.advance(seconds(2));
+    logger.debug("from the second world");
+    const std::vector<LogEntry> entries = second.logStore().all();
+    ASSERT_EQ(messagesOf(entries), std::vector<std::string>{"from the second world"});
+    EXPECT_EQ(entries.front().instant, second.now());
+    EXPECT_EQ(entries.front().date, second.date());
+    EXPECT_FALSE(between.contains("from the second world"));
 }
 
 // An argument that counts how often it is formatted.
@@ -153,11 +187,11 @@ struct fmt::formatter<ombrix::CountedArgument> : fmt::formatter<int> {
 namespace ombrix {
 namespace {
 
-// Restores the shared store's minimum level at the end of a test.
+// Restores the current store's minimum level at the end of a test.
 class MinimumLevel {
 public:
-    explicit MinimumLevel(LogLevel level) { LogStore::shared().setMinimumLevel(level); }
-    ~MinimumLevel() { LogStore::shared().setMinimumLevel(LogLevel::debug); }
+    explicit MinimumLevel(LogLevel level) { LogStore::current().setMinimumLevel(level); }
+    ~MinimumLevel() { LogStore::current().setMinimumLevel(LogLevel::debug); }
     MinimumLevel(const MinimumLevel&) = delete;
     MinimumLevel& operator=(const MinimumLevel&) = delete;
 };
@@ -190,7 +224,7 @@ TEST(LoggerTest, ADisabledLevelIsNeitherFormattedNorRecorded) {
 }
 
 TEST(LogCaptureTest, RestoresTheStandardErrorSinkAndStopsRecording) {
-    LogStore& store = LogStore::shared();
+    LogStore& store = LogStore::current();
     ASSERT_TRUE(store.stderrEnabled());
     Logger logger(std::string(kLogSubsystem), "app");
     {
@@ -207,6 +241,23 @@ TEST(LogCaptureTest, RestoresTheStandardErrorSinkAndStopsRecording) {
         EXPECT_FALSE(outer.logged("never logged"));
     }
     EXPECT_TRUE(store.stderrEnabled());
+}
+
+// A test that ends its runtime while a capture of its log is alive (a relaunch) leaves the capture with
+// what it recorded, and the capture's end touches no store but its own.
+TEST(LogCaptureTest, OutlivesTheRuntimeWhoseLogItRecords) {
+    Logger logger(std::string(kLogSubsystem), "app");
+    auto runtime = std::make_unique<testing::TestRuntime>();
+    auto capture = std::make_unique<testing::LogCapture>(/*silenceStderr=*/true);
+    logger.info("before the runtime ends");
+    runtime.reset();
+    ASSERT_TRUE(LogStore::current().stderrEnabled());
+    testing::LogCapture fallback(/*silenceStderr=*/true);
+    logger.info("after the runtime ended");
+    EXPECT_EQ(capture->lines(), std::vector<std::string>{"before the runtime ends"});
+    capture.reset();
+    EXPECT_FALSE(LogStore::current().stderrEnabled());
+    EXPECT_TRUE(fallback.logged("after the runtime ended"));
 }
 
 }  // namespace

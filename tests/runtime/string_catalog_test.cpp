@@ -10,6 +10,7 @@
 
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "support/test_runtime.h"
 
 namespace ombrix {
 namespace {
@@ -110,7 +111,7 @@ TEST(FormatTextTest, RealsTakeTheLanguagesDecimalSeparator) {
     EXPECT_EQ(formatText("%lld", {int64_t{1000}}, "tr"), "1000");
 }
 
-// The shared catalog and the current language are process-wide; each test puts them back.
+// The shared catalog and the language of no runtime are process-wide; each test puts them back.
 class SharedCatalogTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -141,6 +142,24 @@ TEST_F(SharedCatalogTest, LocalizesInTheCurrentLanguage) {
     EXPECT_EQ(localized("greet"), "Merhaba");
     EXPECT_EQ(localized("only.en"), "Only English");
     EXPECT_EQ(localized("count", {int64_t{3}, std::string("Wi-Fi")}), "3 öğe, Wi-Fi");
+}
+
+// The language belongs to the running program: one run's choice reaches neither the next run nor the
+// code that runs with no runtime, and the other way round.
+TEST_F(SharedCatalogTest, EachRuntimeReadsTheCatalogInALanguageOfItsOwn) {
+    writeCatalog(kSmallCatalog);
+    ASSERT_EQ(localized("greet"), "Hello");
+    {
+        testing::TestRuntime first;
+        StringCatalog::setCurrentLanguage("tr");
+        EXPECT_EQ(localized("greet"), "Merhaba");
+        EXPECT_EQ(first.language(), "tr");
+    }
+    EXPECT_EQ(localized("greet"), "Hello");
+    StringCatalog::setCurrentLanguage("tr");
+    testing::TestRuntime second;
+    EXPECT_EQ(StringCatalog::currentLanguage(), "en");
+    EXPECT_EQ(localized("greet"), "Hello");
 }
 
 TEST_F(SharedCatalogTest, AMissingOrBrokenFileLeavesAnEmptyCatalog) {

@@ -13,7 +13,8 @@ void PrintTo(const LogEntry& entry, std::ostream* out) {
 namespace ombrix::testing {
 
 LogCapture::LogCapture(bool silenceStderr) {
-    LogStore& store = LogStore::shared();
+    LogStore& store = LogStore::current();
+    store_ = store.weak_from_this();
     if (silenceStderr) {
         restoreStderr_ = true;
         previousStderrEnabled_ = store.stderrEnabled();
@@ -30,10 +31,9 @@ LogCapture::LogCapture(bool silenceStderr) {
 }
 
 LogCapture::~LogCapture() {
-    LogStore& store = LogStore::shared();
     subscription_.cancel();
-    if (restoreStderr_) {
-        store.setStderrEnabled(previousStderrEnabled_);
+    if (auto store = store_.lock(); store && restoreStderr_) {
+        store->setStderrEnabled(previousStderrEnabled_);
     }
 }
 

@@ -1,9 +1,12 @@
 // Records what the system logs while a test runs.
 //
-// While a `LogCapture` is alive it sees every entry appended to the shared log store, from any thread,
-// in the order they were appended; entries from before it was made are not included. It can silence the
-// standard-error sink for its lifetime (the previous setting comes back when it goes away). Captures may
-// nest; each records independently.
+// While a `LogCapture` is alive it sees every entry appended to the log store that was current when it
+// was made (the test runtime's, or the fallback store with no runtime installed; log.h), from any thread,
+// in the order they were appended; entries from before it was made are not included. Make it once the
+// runtime is installed: a capture made before sees none of the runtime's lines. It can silence that
+// store's standard-error sink for its lifetime (the previous setting comes back when it goes away, if the
+// store is still there). Captures may nest; each records independently. A capture may outlive its
+// runtime; it then records nothing more.
 //
 //   ombrix::testing::LogCapture log;
 //   controller.apply();
@@ -13,6 +16,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -59,6 +63,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<LogEntry> entries_;
     Subscription subscription_;
+    std::weak_ptr<LogStore> store_;
     bool restoreStderr_ = false;
     bool previousStderrEnabled_ = true;
 };
