@@ -53,16 +53,37 @@ constexpr Duration kOpenSettle = seconds(10);
 // A line as long as the program's usual ones.
 constexpr size_t kFillerLineLength = 120;
 
+constexpr const char* kFillerCategory = "soak";
+
 // Fills the log store to its bound with lines of the program's usual length, as a long run leaves it:
 // its memory then counts from the start, and the days after show what the program itself adds.
 void fillLogStore(LogStore& store) {
     for (size_t i = store.all().size(); i < LogStore::kDefaultCapacity; ++i) {
         LogEntry entry;
         entry.subsystem = "com.velmorn.ombrix";
-        entry.category = "soak";
+        entry.category = kFillerCategory;
         entry.level = LogLevel::info;
         entry.message = std::string(kFillerLineLength, '.');
         store.append(std::move(entry));
+    }
+}
+
+// Replaces the filler still in the store with copies of the lines the program and the world wrote
+// since, in turn: their lines are longer or shorter than the filler, and until the store has cycled
+// through it, its change of size would pass for the program's growth.
+void replaceFillerWithLogged(LogStore& store) {
+    const std::vector<LogEntry> entries = store.all();
+    std::vector<const LogEntry*> logged;
+    size_t filler = 0;
+    for (const LogEntry& entry : entries) {
+        if (entry.category == kFillerCategory) {
+            ++filler;
+        } else {
+            logged.push_back(&entry);
+        }
+    }
+    for (size_t i = 0; i < filler && !logged.empty(); ++i) {
+        store.append(*logged[i % logged.size()]);
     }
 }
 
@@ -156,6 +177,9 @@ std::vector<std::string> SoakRun::playDay(SimMonth& month, int index) {
     const Duration left = dayStart + SimMonth::kDay - runtime_.now();
     if (left > Duration{0}) {
         runtime_.advance(left);
+    }
+    if (index == 0) {
+        replaceFillerWithLogged(runtime_.logStore());
     }
     return refused;
 }
@@ -285,6 +309,28 @@ std::vector<std::string> SoakRun::grown(const std::vector<Figures>& days) {
         }
         return most;
     };
+    auto value = [&days](const std::string& name, size_t day) {
+        const auto found = days[day].find(name);
+        return found == days[day].end() ? 0.0 : found->second;
+    };
+    // The days after the warm-up, fitted with a straight line: what it rises over them.
+    auto trendRise = [&](const std::string& name) {
+        const size_t count = days.size() - 1;
+        double meanX = 0;
+        double meanY = 0;
+        for (size_t i = 1; i < days.size(); ++i) {
+            meanX += static_cast<double>(i) / static_cast<double>(count);
+            meanY += value(name, i) / static_cast<double>(count);
+        }
+        double covariance = 0;
+        double variance = 0;
+        for (size_t i = 1; i < days.size(); ++i) {
+            const double dx = static_cast<double>(i) - meanX;
+            covariance += dx * (value(name, i) - meanY);
+            variance += dx * dx;
+        }
+        return variance > 0 ? covariance / variance * static_cast<double>(count - 1) : 0.0;
+    };
     for (const std::string& name : names) {
         const double early = peak(name, 0, third);
         const double late = peak(name, days.size() - third, days.size());
@@ -292,6 +338,16 @@ std::vector<std::string> SoakRun::grown(const std::vector<Figures>& days) {
         const double noise = early * kNoiseShare + (bytes ? kNoiseBytes : kNoiseEntries);
         if (late > early + noise) {
             grown.push_back(name + ": " + std::to_string(early) + " -> " + std::to_string(late));
+            continue;
+        }
+        if (days.size() < kTrendDays) {
+            continue;
+        }
+        const double rise = trendRise(name);
+        const double start = value(name, 1);
+        if (rise > start * kNoiseShare + (bytes ? kTrendNoiseBytes : kNoiseEntries)) {
+            grown.push_back(name + ": creeps, " + std::to_string(start) + " rising " + std::to_string(rise) +
+                            " over the days after the first");
         }
     }
     return grown;

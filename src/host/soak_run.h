@@ -14,7 +14,8 @@
 // program's tables and caches (its footprint, "footprint <name>"), the files and bytes under each folder
 // of the home that holds files ("files <folder>", "bytes <folder>"), and the log store's entries. The log
 // store keeps its last entries up to a fixed bound; the run fills it to that bound before the program
-// starts, as a long run leaves it, so that its memory does not pass for the program's growth.
+// starts, as a long run leaves it, so that its memory does not pass for the program's growth, and at the
+// end of the first day replaces what is left of that filler with copies of the lines written that day.
 //
 // Main thread, on an installed `VirtualRuntime` that outlives the run.
 #pragma once
@@ -69,15 +70,20 @@ public:
     // account of its pages; zero when unreadable.
     static double footprintBytes();
 
-    // The figures of `days` (each read at the end of a day, the warm-up day first) that grew: whose
-    // largest value in the last third of the days exceeds their largest in the first third by more than
-    // bounded noise (a share of the value, and a few bytes or entries beside), one line each with the two
-    // values. A figure absent on some day counts as zero there.
+    // The figures of `days` (each read at the end of a day, the warm-up day first) that grew, one line
+    // each: those whose largest value in the last third of the days exceeds their largest in the first
+    // third by more than bounded noise (a share of the value, and a few bytes or entries beside), and,
+    // over `kTrendDays` days or more, those that creep: the straight line fitted to the days after the
+    // warm-up rises over them by more than that share of the first such day and a few entries or
+    // `kTrendNoiseBytes` (a steady creep too slow for the peaks to tell from noise in a month). A figure
+    // absent on some day counts as zero there.
     static std::vector<std::string> grown(const std::vector<Figures>& days);
     // How far a figure may rise from one stretch of days to another and still count as noise.
     static constexpr double kNoiseShare = 0.05;
     static constexpr double kNoiseBytes = 1 << 20;
     static constexpr double kNoiseEntries = 2;
+    static constexpr size_t kTrendDays = 8;
+    static constexpr double kTrendNoiseBytes = 64 << 10;
 
 private:
     void startProgram();

@@ -54,7 +54,18 @@ TEST(SoakGrowthTest, NoiseAndBoundedRisesPassAndSteadyGrowthDoesNot) {
         const char* name;
         bool grows;
     };
+    // A month of memory: a warm-up day, then a level with a day's noise, and on it a creep of `perDay`.
+    auto month = [](double perDay) {
+        std::vector<double> values{10e6};
+        for (int day = 1; day < 30; ++day) {
+            values.push_back(11e6 + (day % 3 == 0 ? 50e3 : -50e3) + perDay * day);
+        }
+        return values;
+    };
     const Case cases[] = {
+        {"a month level within a day's noise", month(0), "memory bytes", false},
+        {"a month creeping 5 KB a day", month(5e3), "memory bytes", false},
+        {"a month creeping 60 KB a day, too slow for the peaks", month(60e3), "memory bytes", true},
         {"flat", {10, 10, 10, 10, 10, 10}, "timers", false},
         {"noise within a few entries", {10, 12, 9, 11, 12, 10}, "timers", false},
         {"a rise on the first days that then holds", {10, 14, 14, 14, 14, 14}, "timers", false},
