@@ -301,17 +301,16 @@ std::vector<std::string> SoakRun::grown(const std::vector<Figures>& days) {
             names.insert(name);
         }
     }
-    auto peak = [&days](const std::string& name, size_t from, size_t to) {
-        double most = 0;
-        for (size_t i = from; i < to; ++i) {
-            const auto found = days[i].find(name);
-            most = std::max(most, found == days[i].end() ? 0 : found->second);
-        }
-        return most;
-    };
     auto value = [&days](const std::string& name, size_t day) {
         const auto found = days[day].find(name);
         return found == days[day].end() ? 0.0 : found->second;
+    };
+    auto peak = [&value](const std::string& name, size_t from, size_t to) {
+        double most = 0;
+        for (size_t i = from; i < to; ++i) {
+            most = std::max(most, value(name, i));
+        }
+        return most;
     };
     // The days after the warm-up, fitted with a straight line: what it rises over them.
     auto trendRise = [&](const std::string& name) {
