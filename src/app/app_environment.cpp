@@ -87,6 +87,66 @@ Task<void> openQuietly(std::weak_ptr<ItemOpener> opener, MenuBarItem item) {
     }
 }
 
+// The questions more than one wiring step hands over, each holding its target weakly and answering
+// its fallback once the target is gone.
+std::function<bool()> isOpenerBusyOf(std::weak_ptr<ItemOpener> opener) {
+    return [opener = std::move(opener)] {
+        auto held = opener.lock();
+        return held && held->isBusy();
+    };
+}
+
+std::function<bool()> isScreenCaptureGrantedOf(std::weak_ptr<PermissionCenter> permissions) {
+    return [permissions = std::move(permissions)] {
+        auto center = permissions.lock();
+        return center && center->isScreenCaptureGranted();
+    };
+}
+
+std::function<bool()> isPanelOpenOf(std::weak_ptr<PanelCoordinator> panel) {
+    return [panel = std::move(panel)] {
+        auto held = panel.lock();
+        return held && held->controller().phase() == OverflowPanelController::Phase::open;
+    };
+}
+
+std::function<std::vector<MenuBarCatalog::CatalogApp>()> catalogAppsOf(
+    std::weak_ptr<MenuBarCatalog> catalog) {
+    return [catalog = std::move(catalog)] {
+        auto held = catalog.lock();
+        return held ? held->apps() : std::vector<MenuBarCatalog::CatalogApp>();
+    };
+}
+
+std::function<HidingController::State()> hidingStateOf(std::weak_ptr<HidingController> hiding) {
+    return [hiding = std::move(hiding)] {
+        auto held = hiding.lock();
+        return held ? held->state() : HidingController::State();
+    };
+}
+
+std::function<bool()> isHidingApplyingOf(std::weak_ptr<HidingController> hiding) {
+    return [hiding = std::move(hiding)] {
+        auto held = hiding.lock();
+        return held && held->isApplying();
+    };
+}
+
+std::function<std::set<std::string>(const AppIdentity&)> hiddenKeysOf(
+    std::weak_ptr<HidingController> hiding) {
+    return [hiding = std::move(hiding)](const AppIdentity& app) {
+        auto held = hiding.lock();
+        return held ? held->hiddenKeys(app) : std::set<std::string>();
+    };
+}
+
+std::function<AllowlistInputs()> allowlistInputsOf(std::weak_ptr<HidingController> hiding) {
+    return [hiding = std::move(hiding)] {
+        auto held = hiding.lock();
+        return held ? held->allowlistInputs() : AllowlistInputs();
+    };
+}
+
 }  // namespace
 
 std::shared_ptr<AppEnvironment> AppEnvironment::start(const std::shared_ptr<AppProcess>& process, bool safe) {
@@ -97,7 +157,6 @@ std::shared_ptr<AppEnvironment> AppEnvironment::start(const std::shared_ptr<AppP
     // 1. Construct the environment and store it as the process's one environment.
     auto environment = std::shared_ptr<AppEnvironment>(new AppEnvironment(process));
     environment->build();
-    environment->wire();
     process->environment = environment;
     environment->startControllers(safe);
     return environment;
@@ -106,20 +165,57 @@ std::shared_ptr<AppEnvironment> AppEnvironment::start(const std::shared_ptr<AppP
 AppEnvironment::AppEnvironment(std::weak_ptr<AppProcess> process)
     : process_(std::move(process)), log_("com.velmorn.ombrix", "updates") {}
 
+// What every wiring step reads: the process, its platform and macOS version, its own pid and bundle
+// identifier, and the one screen geometry the bar's readers share.
+struct AppEnvironment::Wiring {
+    std::shared_ptr<AppProcess> owner;
+    const Platform& platform;
+    OSVersionFlags flags;
+    pid_t ownPID = 0;
+    std::string ownBundleID;
+    std::shared_ptr<ScreenGeometry> geometry;
+};
+
 void AppEnvironment::build() {
-    // The controllers, in exactly this order, each handed the ones it needs. Places of controllers
-    // whose subsystems are not built yet are kept in order. What a controller asks of one built after
-    // it goes through this environment, held weakly.
-    const std::weak_ptr<AppEnvironment> environment = weak_from_this();
+    // The controllers, in exactly this order, one wiring step per subsystem; each step makes its
+    // controllers, hands them the ones built before and holds its own subscriptions. What a controller
+    // asks of one built after it goes through this environment, held weakly.
     const std::shared_ptr<AppProcess> owner = process_.lock();
     const Platform& platform = owner->platform;
-    const std::shared_ptr<UserDefaults>& defaults = platform.standardDefaults;
-    const OSVersionFlags flags = owner->osVersion;
+    const Wiring wiring{
+        owner,
+        platform,
+        owner->osVersion,
+        platform.processes->currentPID(),
+        platform.bundles->mainBundle().identifier().value_or(kDefaultOwnBundleID),
+        std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar)};
+    buildCatalog(wiring);
+    buildPermissions(wiring);
+    buildHiding(wiring);
+    buildSystemItemLearner(wiring);
+    buildOpening(wiring);
+    buildPictures(wiring);
+    buildCaptures(wiring);
+    buildBarOrderRecorder(wiring);
+    buildPanel(wiring);
+    buildNotificationMonitor(wiring);
+    buildRefresher(wiring);
+    buildRevealer(wiring);
+    buildReactor(wiring);
+    buildClockAssist(wiring);
+    wireUpdates();
+}
+
+void AppEnvironment::buildCatalog(const Wiring& wiring) {
+    const std::shared_ptr<AppProcess>& owner = wiring.owner;
+    const Platform& platform = wiring.platform;
+    const OSVersionFlags& flags = wiring.flags;
+    const std::shared_ptr<ScreenGeometry>& geometry = wiring.geometry;
     // 1. barOrder: BarOrderMemory on the standard defaults.
-    barOrder_ = std::make_shared<BarOrderMemory>(defaults);
+    barOrder_ = std::make_shared<BarOrderMemory>(platform.standardDefaults);
     // 2. The update suspension starts off and the log is made (the members above).
     // 3. preferences: the one Preferences, for the running macOS version.
-    preferences_ = std::make_shared<Preferences>(defaults, flags);
+    preferences_ = std::make_shared<Preferences>(platform.standardDefaults, flags);
     // 4. running: RunningAppsMonitor.
     running_ =
         RunningAppsMonitor::make(platform.workspace, RunningAppsMonitor::sourceOf(owner->runningApplications),
@@ -127,11 +223,10 @@ void AppEnvironment::build() {
                                                                 platform.bundles->mainBundle().identifier()},
                                  flags);
     // 5. known: KnownOwnersStore on the standard defaults.
-    known_ = KnownOwnersStore::make(defaults, platform.application);
+    known_ = KnownOwnersStore::make(platform.standardDefaults, platform.application);
     // 6. catalog: MenuBarCatalog(running, known), reading through the one scanner.
-    const pid_t ownPID = platform.processes->currentPID();
-    auto geometry = std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
-    MenuBarScanner::BarSources sources = MenuBarScanner::BarSources::over(platform, geometry, flags, ownPID);
+    MenuBarScanner::BarSources sources =
+        MenuBarScanner::BarSources::over(platform, geometry, flags, wiring.ownPID);
     sources.ownChangeInstant = [program = owner->context] { return program->ownChange().last(); };
     sources.systemPreferenceValue =
         [domains = platform.preferencesDomains](const SystemItemUnits::VisibilityDefault& value) {
@@ -154,29 +249,40 @@ void AppEnvironment::build() {
         auto held = mechanism.lock();
         return held && held->isEngaged();
     };
-    catalogServices.ownPID = ownPID;
+    catalogServices.ownPID = wiring.ownPID;
     // A reading without Accessibility asks the permission center for a fresh reading.
-    catalogServices.requestPermissionRead = [environment] {
+    catalogServices.requestPermissionRead = [environment = weak_from_this()] {
         if (auto self = environment.lock(); self && self->permissions_) {
             self->permissions_->requestRead();
         }
     };
     // An app shown for a notification is not reported as the app that was notified while the bar is
     // quiet.
-    catalogServices.withholdsNotifiedApp = [environment](const MenuBarSnapshot& snapshot) {
+    catalogServices.withholdsNotifiedApp = [environment = weak_from_this()](const MenuBarSnapshot& snapshot) {
         auto self = environment.lock();
         return self && self->hiding_ &&
                self->hiding_->isQuiet(snapshot.drawnStateReadAt.value_or(snapshot.takenAt));
     };
     catalog_ = MenuBarCatalog::make(running_, known_, flags, std::move(catalogServices));
+}
+
+void AppEnvironment::buildPermissions(const Wiring& wiring) {
+    const Platform& platform = wiring.platform;
     // 7. permissions: PermissionCenter on the standard defaults.
     permissions_ = PermissionCenter::make(
         PermissionCenter::Services{platform.accessibility, platform.permissions, platform.workspace},
-        defaults);
+        platform.standardDefaults);
     // 8. privacyGuard: PrivacyGuard.
     privacyGuard_ = PrivacyGuard::make(platform.audioObjects, platform.mediaIOObjects);
     // 9. systemItems: SystemItemLedgerStore on the standard defaults.
-    systemItems_ = std::make_shared<SystemItemLedgerStore>(defaults);
+    systemItems_ = std::make_shared<SystemItemLedgerStore>(platform.standardDefaults);
+}
+
+void AppEnvironment::buildHiding(const Wiring& wiring) {
+    const std::shared_ptr<AppProcess>& owner = wiring.owner;
+    const Platform& platform = wiring.platform;
+    const OSVersionFlags& flags = wiring.flags;
+    const std::shared_ptr<ScreenGeometry>& geometry = wiring.geometry;
     // 10. hiding: HidingController with catalog, preferences, known, running, permissions, privacyGuard,
     //     systemItems, the process's shared mechanism, the own bundle identifier ("com.velmorn.ombrix"
     //     when the main bundle has none) and the own pid; inactive and unstarted.
@@ -186,9 +292,9 @@ void AppEnvironment::build() {
     hidingServices.mechanism =
         owner->sharedMechanism ? owner->sharedMechanism : std::make_shared<SeparatorStandIn>();
     hidingServices.ownBundleID = platform.bundles->mainBundle().identifier().value_or(kDefaultOwnBundleID);
-    hidingServices.ownPID = ownPID;
+    hidingServices.ownPID = wiring.ownPID;
     // The coordinator is built later (step 18): the controller finds it through this environment.
-    hidingServices.pictures = std::make_shared<PicturesBeforeHidingAdapter>([environment] {
+    hidingServices.pictures = std::make_shared<PicturesBeforeHidingAdapter>([environment = weak_from_this()] {
         auto self = environment.lock();
         return self ? self->captures_ : std::shared_ptr<CaptureCoordinator>();
     });
@@ -245,6 +351,10 @@ void AppEnvironment::build() {
     }
     hiding_ = HidingController::make(catalog_, preferences_, known_, running_, systemItems_, flags,
                                      std::move(hidingServices));
+}
+
+void AppEnvironment::buildSystemItemLearner(const Wiring& wiring) {
+    const Platform& platform = wiring.platform;
     // 11. systemItemLearner: SystemItemLearner with catalog, hiding, running, systemItems and the macOS
     //     version.
     SystemItemLearner::Hiding learnerHiding;
@@ -267,12 +377,20 @@ void AppEnvironment::build() {
         return held && held->mechanism() && held->mechanism()->isEngaged();
     };
     systemItemLearner_ =
-        SystemItemLearner::make(catalog_, std::move(learnerHiding), running_, systemItems_, flags,
+        SystemItemLearner::make(catalog_, std::move(learnerHiding), running_, systemItems_, wiring.flags,
                                 {platform.accessibility, platform.preferencesDomains});
+}
+
+void AppEnvironment::buildOpening(const Wiring& wiring) {
+    const std::shared_ptr<AppProcess>& owner = wiring.owner;
+    const Platform& platform = wiring.platform;
+    const OSVersionFlags& flags = wiring.flags;
+    const std::shared_ptr<ScreenGeometry>& geometry = wiring.geometry;
     // 12. strategies: OpenStrategyStore on the standard defaults, for the divider below macOS 27, else for
     //     the menu bar agent.
     strategies_ = std::make_shared<OpenStrategyStore>(
-        defaults, flags.usesSeparatorMechanism() ? HidingSystem::separator : HidingSystem::menuBarAgent);
+        platform.standardDefaults,
+        flags.usesSeparatorMechanism() ? HidingSystem::separator : HidingSystem::menuBarAgent);
     // 13. sessions: MenuSessionMonitor. Below macOS 27 the divider reads its own-menu and foreign-menu
     //     answers once it is attached to the program's `DividerNeighbours` (`attachMenuSessions`), which
     //     holds it weakly.
@@ -282,7 +400,7 @@ void AppEnvironment::build() {
     sessionWindows.codeSignatures = platform.codeSignatures;
     sessionWindows.geometry = geometry;
     sessionWindows.program = owner->context;
-    sessionWindows.ownPID = ownPID;
+    sessionWindows.ownPID = wiring.ownPID;
     sessionWindows.flags = flags;
     sessions_ = std::make_shared<MenuSessionMonitor>(
         MenuSessionMonitor::Environment{platform.distributedNotifications, platform.menus},
@@ -296,175 +414,180 @@ void AppEnvironment::build() {
                                     platform.announcements, static_cast<int>(flags.major())});
     // 14. opener: ItemOpener with catalog, hiding, preferences, strategies, sessions, running and
     //     systemItems; its caption is the one reveal hint, held weakly.
-    {
-        ItemOpener::Environment opening;
-        opening.accessibility = platform.accessibility;
-        opening.workspace = platform.workspace;
-        opening.windowList = platform.windowList;
-        opening.displays = platform.displays;
-        opening.screens = platform.screens;
-        opening.statusBar = platform.statusBar;
-        opening.quartzEvents = platform.quartzEvents;
-        opening.windows = platform.windows;
-        opening.program = owner->context;
-        opening.currentDisplays = [geometry] { return OpenerGeometry::currentDisplays(*geometry); };
-        opening.systemItemID = [flags](const MenuBarItem& item) {
-            return OpenerGeometry::systemItemID(item, flags);
-        };
-        opening.sessions = sessions_;
-        opening.strategies = strategies_;
-        opening.running = running_;
-        opening.ownPID = ownPID;
-        opening.flags = flags;
-        ItemOpener::RequestServices requests;
-        requests.catalog = catalog_;
-        requests.hiding = hiding_;
-        requests.preferences = preferences_;
-        requests.processes = platform.processes;
-        requests.codeSignatures = platform.codeSignatures;
-        requests.fileSystem = platform.fileSystem;
-        requests.permissions = platform.permissions;
-        requests.ledger = systemItems_;
-        requests.preferencesDomains = platform.preferencesDomains;
-        requests.systemItemName = [](const std::string& id) { return SystemItemRows::name(id); };
-        // The pictures, built after the opener, know when each icon was first seen drawn.
-        requests.firstSeenDrawn = [environment](const MenuBarItemKey& key) -> std::optional<Instant> {
-            auto self = environment.lock();
-            return self && self->captures_ ? self->captures_->firstSeenDrawn(key) : std::nullopt;
-        };
-        auto strategies = std::make_shared<OpenerStrategies>();
-        requests.strategies = strategies;
-        opener_ = std::make_shared<ItemOpener>(
-            std::move(opening), ItemOpener::HoldServices{std::make_shared<RevealHintAdapter>(revealHint_)},
-            std::move(requests));
-        strategies->attach(opener_.get());
-    }
-    // The pictures and the refresher hold back while the opener opens an icon.
-    const std::function<bool()> isOpenerBusy = [opener = std::weak_ptr<ItemOpener>(opener_)] {
-        auto held = opener.lock();
-        return held && held->isBusy();
+    ItemOpener::Environment opening;
+    opening.accessibility = platform.accessibility;
+    opening.workspace = platform.workspace;
+    opening.windowList = platform.windowList;
+    opening.displays = platform.displays;
+    opening.screens = platform.screens;
+    opening.statusBar = platform.statusBar;
+    opening.quartzEvents = platform.quartzEvents;
+    opening.windows = platform.windows;
+    opening.program = owner->context;
+    opening.currentDisplays = [geometry] { return OpenerGeometry::currentDisplays(*geometry); };
+    opening.systemItemID = [flags](const MenuBarItem& item) {
+        return OpenerGeometry::systemItemID(item, flags);
     };
+    opening.sessions = sessions_;
+    opening.strategies = strategies_;
+    opening.running = running_;
+    opening.ownPID = wiring.ownPID;
+    opening.flags = flags;
+    ItemOpener::RequestServices requests;
+    requests.catalog = catalog_;
+    requests.hiding = hiding_;
+    requests.preferences = preferences_;
+    requests.processes = platform.processes;
+    requests.codeSignatures = platform.codeSignatures;
+    requests.fileSystem = platform.fileSystem;
+    requests.permissions = platform.permissions;
+    requests.ledger = systemItems_;
+    requests.preferencesDomains = platform.preferencesDomains;
+    requests.systemItemName = [](const std::string& id) { return SystemItemRows::name(id); };
+    // The pictures, built after the opener, know when each icon was first seen drawn.
+    requests.firstSeenDrawn = [environment =
+                                   weak_from_this()](const MenuBarItemKey& key) -> std::optional<Instant> {
+        auto self = environment.lock();
+        return self && self->captures_ ? self->captures_->firstSeenDrawn(key) : std::nullopt;
+    };
+    auto strategies = std::make_shared<OpenerStrategies>();
+    requests.strategies = strategies;
+    opener_ = std::make_shared<ItemOpener>(
+        std::move(opening), ItemOpener::HoldServices{std::make_shared<RevealHintAdapter>(revealHint_)},
+        std::move(requests));
+    strategies->attach(opener_.get());
+}
+
+void AppEnvironment::buildPictures(const Wiring& wiring) {
+    const Platform& platform = wiring.platform;
     // 15. imageCache: ItemImageCache in its default folder (none without Application Support).
     imageCache_ = std::make_shared<ItemImageCache>(
         ItemImageCache::defaultDirectory(*platform.fileManager, *platform.fileSystem, *platform.bundles));
     // 16. images: CapturedImageProvider with imageCache, catalog and an AppIconImageProvider fallback. It
     //     draws an owner's bundle glyph only while Screen Recording is allowed; the bundle glyphs, built
     //     next, are asked through this environment, held weakly.
-    {
-        CapturedImageProvider::Services services;
-        services.bundleGlyph = [environment](const MenuBarItem& item) -> std::optional<BundleGlyph> {
-            auto self = environment.lock();
-            return self && self->bundleGlyphs_ ? self->bundleGlyphs_->glyph(item) : std::nullopt;
-        };
-        services.screenRecordingAllowed = [permissions = std::weak_ptr<PermissionCenter>(permissions_)] {
-            auto center = permissions.lock();
-            return center && center->isScreenCaptureGranted();
-        };
-        images_ = std::make_shared<CapturedImageProvider>(
-            imageCache_, catalog_, std::make_shared<AppIconImageProvider>(platform.workspace),
-            std::move(services));
-    }
+    CapturedImageProvider::Services services;
+    services.bundleGlyph = [environment =
+                                weak_from_this()](const MenuBarItem& item) -> std::optional<BundleGlyph> {
+        auto self = environment.lock();
+        return self && self->bundleGlyphs_ ? self->bundleGlyphs_->glyph(item) : std::nullopt;
+    };
+    services.screenRecordingAllowed = isScreenCaptureGrantedOf(permissions_);
+    images_ = std::make_shared<CapturedImageProvider>(
+        imageCache_, catalog_, std::make_shared<AppIconImageProvider>(platform.workspace),
+        std::move(services));
     // 17. bundleGlyphs: BundleGlyphProvider with catalog.
     bundleGlyphs_ = BundleGlyphProvider::make(
         catalog_, {platform.fileManager, platform.fileSystem, platform.bundles, platform.codeSignatures});
+    // A bundle glyph read makes every view that draws pictures draw again.
+    bundleGlyphChanges_ =
+        bundleGlyphs_->addChangeObserver([images = std::weak_ptr<CapturedImageProvider>(images_)] {
+            if (auto held = images.lock()) {
+                held->raiseRevision();
+            }
+        });
+}
+
+void AppEnvironment::buildCaptures(const Wiring& wiring) {
+    const std::shared_ptr<AppProcess>& owner = wiring.owner;
+    const Platform& platform = wiring.platform;
+    const OSVersionFlags& flags = wiring.flags;
+    const std::shared_ptr<ScreenGeometry>& geometry = wiring.geometry;
     // 18. captures: CaptureCoordinator with catalog, permissions, hiding, known, sessions, opener,
     //     imageCache, images, a MenuBarCapturer, the own pid and the current capture source.
     //     The clock assist, built later, is asked through this environment, held weakly.
-    {
-        CaptureCoordinator::Services services;
-        services.isScreenCaptureAllowed = [permissions = std::weak_ptr<PermissionCenter>(permissions_)] {
-            auto center = permissions.lock();
-            return center && center->isScreenCaptureGranted();
-        };
-        services.catalog = catalog_;
-        services.known = known_;
-        services.sessions = sessions_;
-        services.cache = imageCache_;
-        services.images = images_;
-        services.screens = platform.screens;
-        services.geometry = geometry;
-        services.loginSession = platform.loginSession;
-        services.workspace = platform.workspace;
-        auto capturer = std::make_shared<MenuBarCapturer>(MenuBarCapturer::Services{
-            platform.screenCapture, platform.permissions, platform.displays, ownPID});
-        CaptureJobRunner::Services runner;
-        runner.menuBarWindow = {platform.accessibility, platform.workspace, platform.displays};
-        runner.statusWindows = {
-            platform.accessibility, platform.windowList, platform.displays,
-            std::shared_ptr<const OwnChangeInstant>(owner->context, &owner->context->ownChange()), ownPID};
-        // A slow app or capture service must not hold the main loop up.
-        runner.queue = std::make_shared<SerialQueue>(CaptureJobRunner::kQueueLabel);
-        services.runJob = [capturer, runner](CaptureCoordinator::Job job) {
-            return CaptureJobRunner::runJob(std::move(job), *capturer, runner);
-        };
-        services.isOpenerBusy = isOpenerBusy;
-        services.isHidingApplying = [hiding = std::weak_ptr<HidingController>(hiding_)] {
-            auto controller = hiding.lock();
-            return controller && controller->isApplying();
-        };
-        services.hiddenOwnerKeys = [hiding = std::weak_ptr<HidingController>(hiding_)] {
-            auto controller = hiding.lock();
-            return controller ? controller->hiddenOwnerKeys() : std::set<std::string>();
-        };
-        services.heldHiddenItemKeys = [hiding = std::weak_ptr<HidingController>(hiding_)] {
-            auto controller = hiding.lock();
-            return controller ? controller->heldHiddenItemKeys() : std::set<std::string>();
-        };
-        services.isQuiet = [hiding = std::weak_ptr<HidingController>(hiding_)](Date at) {
-            auto controller = hiding.lock();
-            return controller && controller->isQuiet(at);
-        };
-        services.isHidingEngaged = [hiding = std::weak_ptr<HidingController>(hiding_)] {
-            auto controller = hiding.lock();
-            if (!controller) {
-                return false;
-            }
-            const HidingController::State::Kind kind = controller->state().kind;
-            return kind == HidingController::State::Kind::active ||
-                   kind == HidingController::State::Kind::applying;
-        };
-        services.holdsPicturesBack = [environment] {
-            auto self = environment.lock();
-            return self && self->clock_ && self->clock_->holdsPicturesBack();
-        };
-        services.ownFrames = [program = owner->context, geometry] {
-            return BarContext::current(program->ownStatusItems(), *geometry).ownFrames();
-        };
-        // Refresh Icons' grants are the controller's own; a gone controller grants nothing lasting.
-        services.allowTemporarily = [hiding = std::weak_ptr<HidingController>(hiding_)](
-                                        std::set<std::string> bundleIDs, Duration duration) {
-            auto controller = hiding.lock();
-            return controller ? controller->allowTemporarily(std::move(bundleIDs), {}, false, false, duration)
-                              : UUID::random();
-        };
-        services.showEverythingTemporarily =
-            [hiding = std::weak_ptr<HidingController>(hiding_)](Duration duration) {
-                auto controller = hiding.lock();
-                return controller ? controller->showEverythingTemporarily(false, false, duration)
-                                  : UUID::random();
-            };
-        services.endLease = [hiding = std::weak_ptr<HidingController>(hiding_)](const UUID& lease) {
-            if (auto controller = hiding.lock()) {
-                controller->endLease(lease);
-            }
-        };
-        services.waitUntilDrawn = [accessibility = platform.accessibility, workspace = platform.workspace](
-                                      std::set<pid_t> pids, Duration limit) {
-            return CaptureCoordinator::waitForDrawnItems(std::move(pids), limit, accessibility, workspace);
-        };
-        services.waitUntilShown = [windowList = platform.windowList, displays = platform.displays](
-                                      std::set<uint32_t> windowIDs, Duration limit) {
-            return CaptureCoordinator::waitForStatusWindows(std::move(windowIDs), limit, windowList,
-                                                            displays);
-        };
-        services.processExists = [processes = platform.processes](pid_t pid) {
-            return processes->probe(pid) != ProcessProbe::noSuchProcess;
-        };
-        services.ownPID = ownPID;
-        services.osMajorVersion = static_cast<int>(flags.major());
-        services.captureSource = CaptureSource::forMajorVersion(services.osMajorVersion);
-        captures_ = CaptureCoordinator::make(std::move(services));
-    }
+    CaptureCoordinator::Services services;
+    services.isScreenCaptureAllowed = isScreenCaptureGrantedOf(permissions_);
+    services.catalog = catalog_;
+    services.known = known_;
+    services.sessions = sessions_;
+    services.cache = imageCache_;
+    services.images = images_;
+    services.screens = platform.screens;
+    services.geometry = geometry;
+    services.loginSession = platform.loginSession;
+    services.workspace = platform.workspace;
+    auto capturer = std::make_shared<MenuBarCapturer>(MenuBarCapturer::Services{
+        platform.screenCapture, platform.permissions, platform.displays, wiring.ownPID});
+    CaptureJobRunner::Services runner;
+    runner.menuBarWindow = {platform.accessibility, platform.workspace, platform.displays};
+    runner.statusWindows = {
+        platform.accessibility, platform.windowList, platform.displays,
+        std::shared_ptr<const OwnChangeInstant>(owner->context, &owner->context->ownChange()), wiring.ownPID};
+    // A slow app or capture service must not hold the main loop up.
+    runner.queue = std::make_shared<SerialQueue>(CaptureJobRunner::kQueueLabel);
+    services.runJob = [capturer, runner](CaptureCoordinator::Job job) {
+        return CaptureJobRunner::runJob(std::move(job), *capturer, runner);
+    };
+    services.isOpenerBusy = isOpenerBusyOf(opener_);
+    services.isHidingApplying = isHidingApplyingOf(hiding_);
+    services.hiddenOwnerKeys = [hiding = std::weak_ptr<HidingController>(hiding_)] {
+        auto controller = hiding.lock();
+        return controller ? controller->hiddenOwnerKeys() : std::set<std::string>();
+    };
+    services.heldHiddenItemKeys = [hiding = std::weak_ptr<HidingController>(hiding_)] {
+        auto controller = hiding.lock();
+        return controller ? controller->heldHiddenItemKeys() : std::set<std::string>();
+    };
+    services.isQuiet = [hiding = std::weak_ptr<HidingController>(hiding_)](Date at) {
+        auto controller = hiding.lock();
+        return controller && controller->isQuiet(at);
+    };
+    services.isHidingEngaged = [hiding = std::weak_ptr<HidingController>(hiding_)] {
+        auto controller = hiding.lock();
+        if (!controller) {
+            return false;
+        }
+        const HidingController::State::Kind kind = controller->state().kind;
+        return kind == HidingController::State::Kind::active ||
+               kind == HidingController::State::Kind::applying;
+    };
+    services.holdsPicturesBack = [environment = weak_from_this()] {
+        auto self = environment.lock();
+        return self && self->clock_ && self->clock_->holdsPicturesBack();
+    };
+    services.ownFrames = [program = owner->context, geometry] {
+        return BarContext::current(program->ownStatusItems(), *geometry).ownFrames();
+    };
+    // Refresh Icons' grants are the controller's own; a gone controller grants nothing lasting.
+    services.allowTemporarily = [hiding = std::weak_ptr<HidingController>(hiding_)](
+                                    std::set<std::string> bundleIDs, Duration duration) {
+        auto controller = hiding.lock();
+        return controller ? controller->allowTemporarily(std::move(bundleIDs), {}, false, false, duration)
+                          : UUID::random();
+    };
+    services.showEverythingTemporarily = [hiding =
+                                              std::weak_ptr<HidingController>(hiding_)](Duration duration) {
+        auto controller = hiding.lock();
+        return controller ? controller->showEverythingTemporarily(false, false, duration) : UUID::random();
+    };
+    services.endLease = [hiding = std::weak_ptr<HidingController>(hiding_)](const UUID& lease) {
+        if (auto controller = hiding.lock()) {
+            controller->endLease(lease);
+        }
+    };
+    services.waitUntilDrawn = [accessibility = platform.accessibility, workspace = platform.workspace](
+                                  std::set<pid_t> pids, Duration limit) {
+        return CaptureCoordinator::waitForDrawnItems(std::move(pids), limit, accessibility, workspace);
+    };
+    services.waitUntilShown = [windowList = platform.windowList, displays = platform.displays](
+                                  std::set<uint32_t> windowIDs, Duration limit) {
+        return CaptureCoordinator::waitForStatusWindows(std::move(windowIDs), limit, windowList, displays);
+    };
+    services.processExists = [processes = platform.processes](pid_t pid) {
+        return processes->probe(pid) != ProcessProbe::noSuchProcess;
+    };
+    services.ownPID = wiring.ownPID;
+    services.osMajorVersion = static_cast<int>(flags.major());
+    services.captureSource = CaptureSource::forMajorVersion(services.osMajorVersion);
+    captures_ = CaptureCoordinator::make(std::move(services));
+    // The opener pictures the icons it opened through the coordinator.
+    opener_->setCaptureCoordinator(captures_);
+}
+
+void AppEnvironment::buildBarOrderRecorder(const Wiring& wiring) {
+    const Platform& platform = wiring.platform;
+    const OSVersionFlags& flags = wiring.flags;
     // 19. barOrderRecorder: BarOrderRecorder with catalog and barOrder.
     BarOrderRecorder::Sources orderSources;
     orderSources.skippedKeys = [hiding = std::weak_ptr<HidingController>(hiding_)] {
@@ -480,168 +603,227 @@ void AppEnvironment::build() {
     }
     barOrderRecorder_ = BarOrderRecorder::make(
         catalog_, barOrder_, platform.displays,
-        {ownPID, platform.bundles->mainBundle().identifier().value_or(kDefaultOwnBundleID)},
+        {wiring.ownPID, platform.bundles->mainBundle().identifier().value_or(kDefaultOwnBundleID)},
         std::move(orderSources));
-    // The one renderer of the person's own pictures: the panel draws with it, the refresher asks it.
-    std::shared_ptr<CustomIconRenderer> iconRenderer;
+}
+
+void AppEnvironment::buildPanel(const Wiring& wiring) {
+    const std::shared_ptr<AppProcess>& owner = wiring.owner;
+    const Platform& platform = wiring.platform;
+    const OSVersionFlags& flags = wiring.flags;
+    const std::string& ownBundleID = wiring.ownBundleID;
     // 20. panel: PanelCoordinator with catalog, hiding, preferences, opener, sessions, barOrder, images.
     //     Below macOS 27 the divider reads whether the panel is open once it is attached to the program's
     //     `DividerNeighbours` (`attachPanel`), which holds it weakly.
-    {
-        const std::string ownBundleID =
-            platform.bundles->mainBundle().identifier().value_or(kDefaultOwnBundleID);
-        double scale = 1;
-        for (const ScreenInfo& screen : platform.screens->screens()) {
-            scale = std::max(scale, screen.backingScaleFactor);
-        }
-        PanelViewModel::Services model;
-        model.catalog = catalog_;
-        model.hiding = hiding_;
-        model.preferences = preferences_;
-        model.opener = std::make_shared<PanelItemOpener>(
-            opener_, [flags](const MenuBarItem& item) { return OpenerGeometry::systemItemID(item, flags); });
-        model.images = images_;
-        model.barOrder = barOrder_;
-        if (std::optional<std::string> icons =
-                ApplicationSupport::iconsFolder(*platform.fileSystem, ownBundleID)) {
-            iconRenderer = std::make_shared<CustomIconRenderer>(platform.symbols, *icons, scale);
-        }
-        model.renderer = iconRenderer;
-        model.program = owner->context;
-        model.workspace = platform.workspace;
-        model.application = platform.application;
-        model.processes = platform.processes;
-        model.symbols = platform.symbols;
-        model.systemItems = systemItems_;
-        model.running = running_;
-        model.ownBundleID = ownBundleID;
-        model.appearance = platform.appearance;
-        model.announcements = platform.announcements;
-        model.makeRename = [preferences = preferences_, announcements = platform.announcements,
-                            application = platform.application,
-                            appearance = platform.appearance](std::weak_ptr<PanelViewModel> panel) {
-            return makePanelRenameModel({preferences, announcements, application, appearance},
-                                        std::move(panel));
-        };
-        model.refreshPrivacyClient = [guard = std::weak_ptr<PrivacyGuard>(privacyGuard_),
-                                      preferences = std::weak_ptr<Preferences>(preferences_)] {
-            auto held = guard.lock();
-            auto prefs = preferences.lock();
-            if (held && prefs) {
-                held->setClient(PrivacyGuard::Client::hiding, prefs->privacyGuardEnabled());
-            }
-        };
-        model.forgetUndrawn = [strategies =
-                                   std::weak_ptr<OpenStrategyStore>(strategies_)](const std::string& key) {
-            if (auto held = strategies.lock()) {
-                held->forgetUndrawn(key);
-            }
-        };
-        model.powerSources = platform.powerSources;
-        model.codeSignatures = platform.codeSignatures;
-        model.fileSystem = platform.fileSystem;
-        model.windows = platform.windows;
-        model.scale = scale;
-        model.geometry =
-            std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
-        model.eventMonitors = platform.eventMonitors;
-        model.windows = platform.windows;
-        themeEnvironment_ = PanelThemeEnvironment::make(platform.appearance, static_cast<int>(flags.major()));
-        themeModel_ = PanelThemeModel::make(preferences_, themeEnvironment_);
-        // A dragged cell's picture floats on the panel's backdrop as the theme is at that moment.
-        DragImageWindow::Services pictures;
-        pictures.windows = platform.windows;
-        pictures.appearance = platform.appearance;
-        pictures.macOSMajorVersion = static_cast<int>(flags.major());
-        pictures.hosting.windows = platform.windows;
-        model.makeDragPicture = makeDragImageWindows(
-            std::move(pictures),
-            [theme = std::weak_ptr<PanelThemeModel>(themeModel_), major = static_cast<int>(flags.major())] {
-                if (auto held = theme.lock()) {
-                    return held->panel();
-                }
-                PanelTheme::Input input;
-                input.macOSMajorVersion = major;
-                return PanelTheme::resolve(input);
-            });
-        panelModel_ = PanelViewModel::make(std::move(model), flags);
-        PanelCoordinator::Services panel = PanelCoordinator::Services::of(platform, flags);
-        panel.ownPID = ownPID;
-        panel.model = panelModel_;
-        panel.theme = themeModel_;
-        panel.sessions = sessions_;
-        panel.outside = std::make_shared<PanelOutside>(platform.application, permissions_);
-        panel.showSettings = [process = process_](std::optional<std::string> tab) {
-            if (auto held = process.lock(); held && held->settings.settingsWindow) {
-                held->settings.settingsWindow->show(std::move(tab));
-            }
-        };
-        panel_ = PanelCoordinator::make(owner->context, std::move(panel));
-        if (flags.usesSeparatorMechanism()) {
-            owner->context->record<DividerNeighbours>().attachPanel(panel_);
-        }
+    double scale = 1;
+    for (const ScreenInfo& screen : platform.screens->screens()) {
+        scale = std::max(scale, screen.backingScaleFactor);
     }
+    PanelViewModel::Services model;
+    model.catalog = catalog_;
+    model.hiding = hiding_;
+    model.preferences = preferences_;
+    model.opener = std::make_shared<PanelItemOpener>(
+        opener_, [flags](const MenuBarItem& item) { return OpenerGeometry::systemItemID(item, flags); });
+    model.images = images_;
+    model.barOrder = barOrder_;
+    if (std::optional<std::string> icons =
+            ApplicationSupport::iconsFolder(*platform.fileSystem, ownBundleID)) {
+        iconRenderer_ = std::make_shared<CustomIconRenderer>(platform.symbols, *icons, scale);
+    }
+    model.renderer = iconRenderer_;
+    model.program = owner->context;
+    model.workspace = platform.workspace;
+    model.application = platform.application;
+    model.processes = platform.processes;
+    model.symbols = platform.symbols;
+    model.systemItems = systemItems_;
+    model.running = running_;
+    model.ownBundleID = ownBundleID;
+    model.appearance = platform.appearance;
+    model.announcements = platform.announcements;
+    model.makeRename = [preferences = preferences_, announcements = platform.announcements,
+                        application = platform.application,
+                        appearance = platform.appearance](std::weak_ptr<PanelViewModel> panel) {
+        return makePanelRenameModel({preferences, announcements, application, appearance}, std::move(panel));
+    };
+    model.refreshPrivacyClient = [guard = std::weak_ptr<PrivacyGuard>(privacyGuard_),
+                                  preferences = std::weak_ptr<Preferences>(preferences_)] {
+        auto held = guard.lock();
+        auto prefs = preferences.lock();
+        if (held && prefs) {
+            held->setClient(PrivacyGuard::Client::hiding, prefs->privacyGuardEnabled());
+        }
+    };
+    model.forgetUndrawn = [strategies =
+                               std::weak_ptr<OpenStrategyStore>(strategies_)](const std::string& key) {
+        if (auto held = strategies.lock()) {
+            held->forgetUndrawn(key);
+        }
+    };
+    model.powerSources = platform.powerSources;
+    model.codeSignatures = platform.codeSignatures;
+    model.fileSystem = platform.fileSystem;
+    model.windows = platform.windows;
+    model.scale = scale;
+    model.geometry =
+        std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
+    model.eventMonitors = platform.eventMonitors;
+    model.windows = platform.windows;
+    themeEnvironment_ = PanelThemeEnvironment::make(platform.appearance, static_cast<int>(flags.major()));
+    themeModel_ = PanelThemeModel::make(preferences_, themeEnvironment_);
+    // A dragged cell's picture floats on the panel's backdrop as the theme is at that moment.
+    DragImageWindow::Services pictures;
+    pictures.windows = platform.windows;
+    pictures.appearance = platform.appearance;
+    pictures.macOSMajorVersion = static_cast<int>(flags.major());
+    pictures.hosting.windows = platform.windows;
+    model.makeDragPicture = makeDragImageWindows(
+        std::move(pictures),
+        [theme = std::weak_ptr<PanelThemeModel>(themeModel_), major = static_cast<int>(flags.major())] {
+            if (auto held = theme.lock()) {
+                return held->panel();
+            }
+            PanelTheme::Input input;
+            input.macOSMajorVersion = major;
+            return PanelTheme::resolve(input);
+        });
+    panelModel_ = PanelViewModel::make(std::move(model), flags);
+    PanelCoordinator::Services panel = PanelCoordinator::Services::of(platform, flags);
+    panel.ownPID = wiring.ownPID;
+    panel.model = panelModel_;
+    panel.theme = themeModel_;
+    panel.sessions = sessions_;
+    panel.outside = std::make_shared<PanelOutside>(platform.application, permissions_);
+    panel.showSettings = [process = process_](std::optional<std::string> tab) {
+        if (auto held = process.lock(); held && held->settings.settingsWindow) {
+            held->settings.settingsWindow->show(std::move(tab));
+        }
+    };
+    panel_ = PanelCoordinator::make(owner->context, std::move(panel));
+    if (flags.usesSeparatorMechanism()) {
+        owner->context->record<DividerNeighbours>().attachPanel(panel_);
+    }
+}
+
+void AppEnvironment::buildNotificationMonitor(const Wiring& wiring) {
+    const Platform& platform = wiring.platform;
+    const OSVersionFlags& flags = wiring.flags;
     // 21. notifications: NotificationMonitor with preferences, catalog, running, permissions, hiding and a
     //     BannerWatcher (which the monitor makes). The apps the revealer shows in the bar are asked through
     //     this environment, none until the revealer is built.
     NotificationMonitor::Services notificationServices;
     notificationServices.preferences = preferences_;
     notificationServices.running = running_;
-    notificationServices.catalogApps = [catalog = std::weak_ptr<MenuBarCatalog>(catalog_)] {
-        auto held = catalog.lock();
-        return held ? held->apps() : std::vector<MenuBarCatalog::CatalogApp>();
-    };
-    notificationServices.hidingState = [weakHiding] {
-        auto held = weakHiding.lock();
-        return held ? held->state() : HidingController::State();
-    };
+    notificationServices.catalogApps = catalogAppsOf(catalog_);
+    notificationServices.hidingState = hidingStateOf(hiding_);
     notificationServices.isAccessibilityTrusted = [permissions =
                                                        std::weak_ptr<PermissionCenter>(permissions_)] {
         auto center = permissions.lock();
         return center && center->isAccessibilityTrusted();
     };
-    notificationServices.isScreenCaptureGranted = [permissions =
-                                                       std::weak_ptr<PermissionCenter>(permissions_)] {
-        auto center = permissions.lock();
-        return center && center->isScreenCaptureGranted();
-    };
-    notificationServices.shownInBar = [environment] {
+    notificationServices.isScreenCaptureGranted = isScreenCaptureGrantedOf(permissions_);
+    notificationServices.shownInBar = [environment = weak_from_this()] {
         auto self = environment.lock();
         return self && self->revealer_ ? self->revealer_->shownOwnerIDs() : std::set<std::string>();
     };
     notificationServices.readingFrom(platform);
     notificationServices.usesSeparatorMechanism = flags.usesSeparatorMechanism();
-    // A copy: the revealer and the reactor below read the same catalog and hiding state through it.
-    notifications_ = std::make_shared<NotificationMonitor>(notificationServices);
+    notifications_ = std::make_shared<NotificationMonitor>(std::move(notificationServices));
+}
+
+void AppEnvironment::buildRefresher(const Wiring& wiring) {
+    const Platform& platform = wiring.platform;
+    const OSVersionFlags& flags = wiring.flags;
+    const std::shared_ptr<ScreenGeometry>& geometry = wiring.geometry;
     // 22. refresher: NotificationRefresher with preferences, catalog, hiding, opener, sessions, captures,
     //     images and notifications (below, with the revealer's questions).
+    NotificationRefresher::Services services;
+    services.preferences = preferences_;
+    services.catalogApps = catalogAppsOf(catalog_);
+    services.itemCount = [catalog = std::weak_ptr<MenuBarCatalog>(catalog_)](const MenuBarItem& item) {
+        auto held = catalog.lock();
+        return held ? held->itemCount(item) : int64_t{1};
+    };
+    services.hidingState = hidingStateOf(hiding_);
+    services.isHidingApplying = isHidingApplyingOf(hiding_);
+    services.hiddenKeys = hiddenKeysOf(hiding_);
+    services.allowlistInputs = allowlistInputsOf(hiding_);
+    services.reveal = [weakHiding = std::weak_ptr<HidingController>(hiding_)](
+                          std::set<std::string> keys, const std::string& label, Duration duration) {
+        auto held = weakHiding.lock();
+        if (!held) {
+            return NotificationRefresher::Grant{};
+        }
+        RevealLease::Reveal reveal;
+        reveal.bundleIDs = std::move(keys);
+        auto lease = std::make_shared<RevealLease>(
+            held, std::move(reveal), label, Logger("com.velmorn.ombrix", "notifications"), true, duration);
+        return NotificationRefresher::Grant{
+            [lease](Duration needed, Instant until) { (void)lease->ensureRemaining(needed, until); },
+            [lease](const std::string& reason) { lease->end(reason); }};
+    };
+    services.isOpenerBusy = isOpenerBusyOf(opener_);
+    services.sessions = sessions_;
+    services.captures = captures_;
+    services.cache = imageCache_;
+    services.isScreenCaptureGranted = isScreenCaptureGrantedOf(permissions_);
+    services.notificationState = [monitor = std::weak_ptr<NotificationMonitor>(notifications_)](
+                                     const std::string& ownerID) -> std::optional<OwnerNotificationState> {
+        auto held = monitor.lock();
+        return held ? held->state(ownerID) : std::nullopt;
+    };
+    services.isDisplayMirrored = [displays = platform.displays] {
+        return DockReader::isDisplayMirrored(*displays);
+    };
+    services.drawsCapturedPicture = [iconRenderer = iconRenderer_, major = flags.major()](
+                                        const std::optional<IconChoice>& icon, PanelIconSource source) {
+        PanelPictureRules::Input input;
+        input.icon = icon;
+        input.iconSource = source;
+        input.hasCapturedGlyph = true;
+        input.screenRecordingGranted = true;
+        input.macOSMajorVersion = major;
+        const std::string value = icon ? icon->value.value_or("") : "";
+        if (icon && icon->kind == IconChoice::Kind::symbol) {
+            input.symbolExists = iconRenderer && iconRenderer->symbolExists(value);
+        }
+        // The renderer reads only bare stored names in the Icons folder, never a path.
+        if (icon && icon->kind == IconChoice::Kind::image) {
+            input.imageCopyExists = iconRenderer && iconRenderer->storedImage(value).has_value();
+        }
+        return PanelPictureRules::picture(input).kind == PanelPicture::Kind::capturedGlyph;
+    };
+    services.windows = platform.windows;
+    services.geometry = geometry;
+    services.mayShow = [environment = weak_from_this()] {
+        auto self = environment.lock();
+        return !self || !self->revealer_ || !self->revealer_->hasRevealingShowing();
+    };
+    services.majorVersion = static_cast<int>(flags.major());
+    refresher_ = std::make_shared<NotificationRefresher>(std::move(services));
+    refresherFollowsPanel_ = !flags.usesSeparatorMechanism();
+}
+
+void AppEnvironment::buildRevealer(const Wiring& wiring) {
+    const std::shared_ptr<AppProcess>& owner = wiring.owner;
+    const Platform& platform = wiring.platform;
+    const OSVersionFlags& flags = wiring.flags;
+    const std::shared_ptr<ScreenGeometry>& geometry = wiring.geometry;
     // 23. revealer: NotificationRevealer with preferences, catalog, running, hiding, opener, sessions,
     //     captures, panel, refresher, images and the own pid. A run of the refresher, a Refresh Icons and
     //     the opener make the bar busy. The chevron becomes its proxy host when it connects.
-    const auto isPanelOpen = [panel = std::weak_ptr<PanelCoordinator>(panel_)] {
-        auto held = panel.lock();
-        return held && held->controller().phase() == OverflowPanelController::Phase::open;
-    };
     chevronHost_ = std::make_shared<ChevronRevealHost>();
     NotificationRevealer::Services revealerServices;
     revealerServices.readingFrom(platform);
     revealerServices.geometry = geometry;
     revealerServices.preferences = preferences_;
-    revealerServices.catalogApps = notificationServices.catalogApps;
-    revealerServices.hidingState = notificationServices.hidingState;
-    revealerServices.isHidingApplying = [weakHiding] {
-        auto held = weakHiding.lock();
-        return held && held->isApplying();
-    };
-    revealerServices.hiddenKeys = [weakHiding](const AppIdentity& app) {
-        auto held = weakHiding.lock();
-        return held ? held->hiddenKeys(app) : std::set<std::string>();
-    };
-    revealerServices.allowlistInputs = [weakHiding] {
-        auto held = weakHiding.lock();
-        return held ? held->allowlistInputs() : AllowlistInputs();
-    };
-    revealerServices.isPanelOpen = isPanelOpen;
+    revealerServices.catalogApps = catalogAppsOf(catalog_);
+    revealerServices.hidingState = hidingStateOf(hiding_);
+    revealerServices.isHidingApplying = isHidingApplyingOf(hiding_);
+    revealerServices.hiddenKeys = hiddenKeysOf(hiding_);
+    revealerServices.allowlistInputs = allowlistInputsOf(hiding_);
+    revealerServices.isPanelOpen = isPanelOpenOf(panel_);
     revealerServices.isOwnMenuTracking = [sessions = std::weak_ptr<MenuSessionMonitor>(sessions_)] {
         auto held = sessions.lock();
         return held && held->isOwnMenuTracking();
@@ -669,86 +851,15 @@ void AppEnvironment::build() {
         return pids;
     };
     reads.barContext = barContext;
-    reads.ownPID = ownPID;
+    reads.ownPID = wiring.ownPID;
     reads.majorVersion = static_cast<int>(flags.major());
     revealerServices.reads = std::make_shared<RevealerBarReads>(std::move(reads));
     revealerServices.barContext = barContext;
     revealerServices.hiding = hiding_;
-    revealerServices.ownPID = ownPID;
+    revealerServices.ownPID = wiring.ownPID;
     revealerServices.openItem = [opener = std::weak_ptr<ItemOpener>(opener_)](MenuBarItem item) {
         return openQuietly(opener, std::move(item));
     };
-    // 22. refresher (built here, before the revealer, from the same questions): the revealer it holds
-    //     back is asked through this environment, none until it is built.
-    {
-        NotificationRefresher::Services services;
-        services.preferences = preferences_;
-        services.catalogApps = revealerServices.catalogApps;
-        services.itemCount = [catalog = std::weak_ptr<MenuBarCatalog>(catalog_)](const MenuBarItem& item) {
-            auto held = catalog.lock();
-            return held ? held->itemCount(item) : int64_t{1};
-        };
-        services.hidingState = revealerServices.hidingState;
-        services.isHidingApplying = revealerServices.isHidingApplying;
-        services.hiddenKeys = revealerServices.hiddenKeys;
-        services.allowlistInputs = revealerServices.allowlistInputs;
-        services.reveal = [weakHiding](std::set<std::string> keys, const std::string& label,
-                                       Duration duration) {
-            auto held = weakHiding.lock();
-            if (!held) {
-                return NotificationRefresher::Grant{};
-            }
-            RevealLease::Reveal reveal;
-            reveal.bundleIDs = std::move(keys);
-            auto lease =
-                std::make_shared<RevealLease>(held, std::move(reveal), label,
-                                              Logger("com.velmorn.ombrix", "notifications"), true, duration);
-            return NotificationRefresher::Grant{
-                [lease](Duration needed, Instant until) { (void)lease->ensureRemaining(needed, until); },
-                [lease](const std::string& reason) { lease->end(reason); }};
-        };
-        services.isOpenerBusy = isOpenerBusy;
-        services.sessions = sessions_;
-        services.captures = captures_;
-        services.cache = imageCache_;
-        services.isScreenCaptureGranted = notificationServices.isScreenCaptureGranted;
-        services.notificationState =
-            [monitor = std::weak_ptr<NotificationMonitor>(notifications_)](
-                const std::string& ownerID) -> std::optional<OwnerNotificationState> {
-            auto held = monitor.lock();
-            return held ? held->state(ownerID) : std::nullopt;
-        };
-        services.isDisplayMirrored = [displays = platform.displays] {
-            return DockReader::isDisplayMirrored(*displays);
-        };
-        services.drawsCapturedPicture = [iconRenderer, major = flags.major()](
-                                            const std::optional<IconChoice>& icon, PanelIconSource source) {
-            PanelPictureRules::Input input;
-            input.icon = icon;
-            input.iconSource = source;
-            input.hasCapturedGlyph = true;
-            input.screenRecordingGranted = true;
-            input.macOSMajorVersion = major;
-            const std::string value = icon ? icon->value.value_or("") : "";
-            if (icon && icon->kind == IconChoice::Kind::symbol) {
-                input.symbolExists = iconRenderer && iconRenderer->symbolExists(value);
-            }
-            // The renderer reads only bare stored names in the Icons folder, never a path.
-            if (icon && icon->kind == IconChoice::Kind::image) {
-                input.imageCopyExists = iconRenderer && iconRenderer->storedImage(value).has_value();
-            }
-            return PanelPictureRules::picture(input).kind == PanelPicture::Kind::capturedGlyph;
-        };
-        services.windows = platform.windows;
-        services.geometry = geometry;
-        services.mayShow = [environment] {
-            auto self = environment.lock();
-            return !self || !self->revealer_ || !self->revealer_->hasRevealingShowing();
-        };
-        services.majorVersion = static_cast<int>(flags.major());
-        refresher_ = std::make_shared<NotificationRefresher>(std::move(services));
-        refresherFollowsPanel_ = !flags.usesSeparatorMechanism();
-    }
     revealerServices.isRefreshing = [refresher = std::weak_ptr<NotificationRefresher>(refresher_)] {
         auto held = refresher.lock();
         return held && held->isShowing();
@@ -757,10 +868,10 @@ void AppEnvironment::build() {
         auto held = captures.lock();
         return held && held->isRefreshing();
     };
-    revealerServices.isOpenerBusy = isOpenerBusy;
+    revealerServices.isOpenerBusy = isOpenerBusyOf(opener_);
     // A shown app is pictured for the panel, unless the panel draws something else for it.
     revealerServices.captures = captures_;
-    revealerServices.isScreenCaptureGranted = notificationServices.isScreenCaptureGranted;
+    revealerServices.isScreenCaptureGranted = isScreenCaptureGrantedOf(permissions_);
     revealerServices.usesCapturedPicture =
         [refresher = std::weak_ptr<NotificationRefresher>(refresher_)](const std::string& ownerID) {
             auto held = refresher.lock();
@@ -773,6 +884,17 @@ void AppEnvironment::build() {
             }
         };
     revealer_ = std::make_shared<NotificationRevealer>(std::move(revealerServices));
+    // What the revealer shows in the bar changes what the chevron shows.
+    shownChanges_ =
+        revealer_->addShownChangeObserver([monitor = std::weak_ptr<NotificationMonitor>(notifications_)] {
+            if (auto held = monitor.lock()) {
+                held->updatePresentation();
+            }
+        });
+}
+
+void AppEnvironment::buildReactor(const Wiring& wiring) {
+    const Platform& platform = wiring.platform;
     // 24. reactor: NotificationReactor with preferences, hiding, panel, privacyGuard, notifications and
     //     revealer; then the revealer's policy (weak) is the reactor.
     NotificationReactor::Services reactorServices;
@@ -784,9 +906,9 @@ void AppEnvironment::build() {
             auto held = monitor.lock();
             return held && held->isCounted(ownerID);
         };
-    reactorServices.hidingState = notificationServices.hidingState;
-    reactorServices.isPanelOpen = isPanelOpen;
-    reactorServices.isExamActive = [weakHiding] {
+    reactorServices.hidingState = hidingStateOf(hiding_);
+    reactorServices.isPanelOpen = isPanelOpenOf(panel_);
+    reactorServices.isExamActive = [weakHiding = std::weak_ptr<HidingController>(hiding_)] {
         auto held = weakHiding.lock();
         return held && held->assessmentWatcher() && held->assessmentWatcher()->lastActive();
     };
@@ -794,8 +916,19 @@ void AppEnvironment::build() {
     reactorServices.displays = platform.displays;
     reactor_ = std::make_shared<NotificationReactor>(std::move(reactorServices));
     revealer_->setPolicy(reactor_);
+    // The monitor's badge and banner events go to the reactor.
+    notificationEvents_ =
+        notifications_->addEventObserver([reactor = std::weak_ptr<NotificationReactor>(reactor_)](
+                                             const std::string& ownerID, const BadgeEvent& event) {
+            if (auto held = reactor.lock()) {
+                held->handle(ownerID, event);
+            }
+        });
+}
+
+void AppEnvironment::buildClockAssist(const Wiring& wiring) {
     // 25. clock: ClockAssist with hiding, driving the controller's mechanism.
-    clock_ = ClockAssist::make(hiding_, platform);
+    clock_ = ClockAssist::make(hiding_, wiring.platform);
 }
 
 std::map<std::string, size_t> AppEnvironment::footprint() const {
@@ -844,19 +977,13 @@ void AppEnvironment::setProxyHost(std::weak_ptr<ProxyHost> host) {
     chevronHost_->setHost(std::move(host));
 }
 
-void AppEnvironment::wire() {
+// The update suspension: the hiding controller and the software updater end it or begin it.
+void AppEnvironment::wireUpdates() {
     updateSuspensionEnded_ = hiding_->addUpdateSuspensionEndedObserver([environment = weak_from_this()] {
         if (auto self = environment.lock()) {
             self->updateEnded();
         }
     });
-    // A bundle glyph read makes every view that draws pictures draw again.
-    bundleGlyphChanges_ =
-        bundleGlyphs_->addChangeObserver([images = std::weak_ptr<CapturedImageProvider>(images_)] {
-            if (auto held = images.lock()) {
-                held->raiseRevision();
-            }
-        });
     // The updater's events reach the object graph from here on.
     if (auto process = process_.lock(); process && process->settings.updater) {
         updaterObservations_.push_back(
@@ -872,31 +999,6 @@ void AppEnvironment::wire() {
                 }
             }));
     }
-    opener_->setCaptureCoordinator(captures_);
-    notificationEvents_ =
-        notifications_->addEventObserver([reactor = std::weak_ptr<NotificationReactor>(reactor_)](
-                                             const std::string& ownerID, const BadgeEvent& event) {
-            if (auto held = reactor.lock()) {
-                held->handle(ownerID, event);
-            }
-        });
-    shownChanges_ =
-        revealer_->addShownChangeObserver([monitor = std::weak_ptr<NotificationMonitor>(notifications_)] {
-            if (auto held = monitor.lock()) {
-                held->updatePresentation();
-            }
-        });
-    // The callbacks between the controllers, in this order, each holding its target weakly (the
-    // questions are handed over at construction in `build`, the observations are subscribed here):
-    // hiding's update suspension ended -> this environment's updateEnded() (above);
-    // images.bundleGlyphs; images.screenRecordingAllowed -> permissions; bundleGlyphs' changes -> images'
-    // revision; opener.captureCoordinator -> captures (hiding has its pictures from its construction,
-    // through a PicturesBeforeHidingAdapter over captures);
-    // barOrderRecorder.skippedKeys -> hiding's peek keys; barOrderRecorder.unitOrder -> the system item
-    // ledger's order from macOS 27; captures.holdsPicturesBack -> the clock assist;
-    // catalog.withholdsNotifiedApp -> hiding's quiet pass; notifications.shownInBar -> revealer;
-    // revealer's shown changes -> notifications; notifications' events -> reactor; from macOS 27 the
-    // panel's opens and closes and refresher.mayShow.
 }
 
 void AppEnvironment::startControllers(bool safe) {

@@ -3,10 +3,10 @@
 //
 // `start(process, safe)` builds the environment on its first call, stores it in the process's
 // `environment` and starts the controllers in a fixed order; later calls return the stored instance and
-// start nothing, whatever the flag. The constructor builds the controllers in a fixed order, handing each
-// the ones it needs, and then wires the callbacks between them, each holding its target weakly. Both
-// orders are written out in the source, one place per controller; a subsystem that is not built yet
-// keeps its place as a marked comment, and its issue fills it.
+// start nothing, whatever the flag. The controllers are built in a fixed order, one wiring step per
+// subsystem: each step makes its controllers, hands them the ones built before, and subscribes the
+// callbacks between them, each holding its target weakly; what a controller asks of one built after it
+// goes through this environment. Both orders are written out in the source, one place per controller.
 //
 // The environment also carries the update suspension: while the software updater installs an update,
 // `prepareForUpdate` stops hiding, the catalog and icon pictures, and `updateEnded` starts them again,
@@ -41,6 +41,7 @@ class BundleGlyphProvider;
 class CaptureCoordinator;
 class CapturedImageProvider;
 class ClockAssist;
+class CustomIconRenderer;
 class HidingController;
 class InstalledAppsIndex;
 class ItemOpener;
@@ -125,9 +126,27 @@ public:
     void setProxyHost(std::weak_ptr<ProxyHost> host);
 
 private:
+    struct Wiring;
+
     explicit AppEnvironment(std::weak_ptr<AppProcess> process);
+    // Builds the controllers, one wiring step per subsystem in the order of start-up; each step makes its
+    // controllers, hands them their neighbours and holds its own subscriptions.
     void build();
-    void wire();
+    void buildCatalog(const Wiring& wiring);
+    void buildPermissions(const Wiring& wiring);
+    void buildHiding(const Wiring& wiring);
+    void buildSystemItemLearner(const Wiring& wiring);
+    void buildOpening(const Wiring& wiring);
+    void buildPictures(const Wiring& wiring);
+    void buildCaptures(const Wiring& wiring);
+    void buildBarOrderRecorder(const Wiring& wiring);
+    void buildPanel(const Wiring& wiring);
+    void buildNotificationMonitor(const Wiring& wiring);
+    void buildRefresher(const Wiring& wiring);
+    void buildRevealer(const Wiring& wiring);
+    void buildReactor(const Wiring& wiring);
+    void buildClockAssist(const Wiring& wiring);
+    void wireUpdates();
     void startControllers(bool safe);
     static Task<void> runUpdateDeadline(std::weak_ptr<AppEnvironment> environment);
 
@@ -155,6 +174,8 @@ private:
     std::shared_ptr<RevealHint> revealHint_;
     std::shared_ptr<ItemOpener> opener_;
     std::shared_ptr<BarOrderRecorder> barOrderRecorder_;
+    // The one renderer of the person's own pictures: the panel draws with it, the refresher asks it.
+    std::shared_ptr<CustomIconRenderer> iconRenderer_;
     std::shared_ptr<PanelThemeEnvironment> themeEnvironment_;
     std::shared_ptr<PanelThemeModel> themeModel_;
     std::shared_ptr<PanelViewModel> panelModel_;
