@@ -737,7 +737,8 @@ void AppEnvironment::buildRefresher(const Wiring& wiring) {
     const OSVersionFlags& flags = wiring.flags;
     const std::shared_ptr<ScreenGeometry>& geometry = wiring.geometry;
     // 22. refresher: NotificationRefresher with preferences, catalog, hiding, opener, sessions, captures,
-    //     images and notifications (below, with the revealer's questions).
+    //     images and notifications; from macOS 27 it follows the panel's opens and closes, and the
+    //     revealer it holds back is asked through this environment, none until it is built.
     NotificationRefresher::Services services;
     services.preferences = preferences_;
     services.catalogApps = catalogAppsOf(catalog_);
@@ -796,13 +797,32 @@ void AppEnvironment::buildRefresher(const Wiring& wiring) {
     };
     services.windows = platform.windows;
     services.geometry = geometry;
+    services.majorVersion = static_cast<int>(flags.major());
+    // Below macOS 27 every hidden icon is drawn, beyond the screen's edge, so no picture goes stale: the
+    // refresher is not wired and chooses nothing.
+    if (flags.usesSeparatorMechanism()) {
+        refresher_ = std::make_shared<NotificationRefresher>(std::move(services));
+        return;
+    }
+    // No app is chosen while one of the revealer's showings is revealing.
     services.mayShow = [environment = weak_from_this()] {
         auto self = environment.lock();
         return !self || !self->revealer_ || !self->revealer_->hasRevealingShowing();
     };
-    services.majorVersion = static_cast<int>(flags.major());
     refresher_ = std::make_shared<NotificationRefresher>(std::move(services));
-    refresherFollowsPanel_ = !flags.usesSeparatorMechanism();
+    // It renews stale pictures while the person looks at the panel.
+    panelOpenings_.push_back(
+        panel_->addOpenObserver([refresher = std::weak_ptr<NotificationRefresher>(refresher_)] {
+            if (auto held = refresher.lock()) {
+                held->panelDidOpen();
+            }
+        }));
+    panelOpenings_.push_back(
+        panel_->addCloseObserver([refresher = std::weak_ptr<NotificationRefresher>(refresher_)] {
+            if (auto held = refresher.lock()) {
+                held->panelDidClose();
+            }
+        }));
 }
 
 void AppEnvironment::buildRevealer(const Wiring& wiring) {

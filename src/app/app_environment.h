@@ -188,8 +188,8 @@ private:
     Subscription bundleGlyphChanges_;
     Subscription notificationEvents_;
     Subscription shownChanges_;
+    // From macOS 27 the panel's opens and closes start and stop the refresher.
     std::vector<Subscription> panelOpenings_;
-    bool refresherFollowsPanel_ = false;
     bool isPreparedForUpdate_ = false;
     std::optional<TaskHandle> updateDeadline_;
     Subscription updateSuspensionEnded_;
