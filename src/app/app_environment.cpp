@@ -694,7 +694,9 @@ void AppEnvironment::buildPanel(const Wiring& wiring) {
     panel.model = panelModel_;
     panel.theme = themeModel_;
     panel.sessions = sessions_;
-    panel.outside = std::make_shared<PanelOutside>(platform.application, permissions_);
+    // The panel's hints under the chevron are the program's one reveal hint, as the opener's are.
+    panel.outside = std::make_shared<PanelOutside>(platform.application, permissions_,
+                                                   std::make_shared<RevealHintAdapter>(revealHint_));
     panel.showSettings = [process = process_](std::optional<std::string> tab) {
         if (auto held = process.lock(); held && held->settings.settingsWindow) {
             held->settings.settingsWindow->show(std::move(tab));

@@ -23,9 +23,10 @@ void PanelOutside::requestPermissionRead() {
     }
 }
 
-void PanelOutside::showRevealHint(const std::string& /*text*/, Duration /*duration*/,
-                                  const Rect& /*anchor*/) {
-    // The reveal hint comes with the holds and hints; until then a hint shows nothing.
+void PanelOutside::showRevealHint(const std::string& text, Duration duration, const Rect& anchor) {
+    if (hint_) {
+        hint_->show(text, duration, anchor);
+    }
 }
 
 Task<PanelViewModel::OpenOutcome> PanelItemOpener::open(MenuBarItem item, PanelViewModel::OpenAction action,

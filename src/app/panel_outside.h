@@ -1,6 +1,6 @@
 // What the panel needs of the application, filled in here: the Edit shortcuts for the panel's text
-// fields, a fresh permission read when the panel opens, and the reveal hint (which does not exist yet,
-// so a hint shows nothing). Also the icon opener's calls the panel model makes: opening an icon, and
+// fields, a fresh permission read when the panel opens, and its hints, shown by the program's one reveal
+// hint (the opener's caption). Also the icon opener's calls the panel model makes: opening an icon, and
 // whether it is a system item or one macOS never draws; once the opener is gone they do nothing.
 //
 // Main thread. Built by the application environment at the panel's step; each holds what it calls
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "opening/item_opener.h"
+#include "opening/reveal_hint_presenter.h"
 #include "panel/panel_coordinator.h"
 #include "panel/panel_view_model.h"
 #include "platform/application.h"
@@ -23,8 +24,12 @@ class PermissionCenter;
 
 class PanelOutside final : public PanelCoordinator::Outside {
 public:
-    PanelOutside(std::weak_ptr<Application> application, std::weak_ptr<PermissionCenter> permissions)
-        : application_(std::move(application)), permissions_(std::move(permissions)) {}
+    // `hint` may be none: no hint shows.
+    PanelOutside(std::weak_ptr<Application> application, std::weak_ptr<PermissionCenter> permissions,
+                 std::shared_ptr<RevealHintPresenter> hint)
+        : application_(std::move(application)),
+          permissions_(std::move(permissions)),
+          hint_(std::move(hint)) {}
 
     bool editKeyEquivalent(const Event& event) override;
     void requestPermissionRead() override;
@@ -33,6 +38,7 @@ public:
 private:
     std::weak_ptr<Application> application_;
     std::weak_ptr<PermissionCenter> permissions_;
+    std::shared_ptr<RevealHintPresenter> hint_;
 };
 
 // The panel's opens go to the program's one opener of hidden icons, held weakly: once it is gone an open
