@@ -120,13 +120,14 @@ void AppDelegate::startServices(bool safe) {
     // 3. The object graph, started.
     std::shared_ptr<AppEnvironment> environment = AppEnvironment::start(process_, safe);
 
-    // 4. The chevron connects to the environment. The panel coordinator, the notification monitor, the
-    //    opener and the revealer join the environment with their own work; until then the chevron takes
-    //    its paths for their absence.
+    // 4. The chevron connects to the environment: it opens the panel, draws the notification monitor's
+    //    badge, hosts the revealer's proxies and cancels the opener's work; without an environment it
+    //    takes its paths for their absence.
     ChevronEnvironment chevronEnvironment;
     if (environment) {
         chevronEnvironment.preferences = environment->preferences();
         chevronEnvironment.panel = environment->panel();
+        chevronEnvironment.notifications = environment->notifications();
         chevronEnvironment.setProxyHost =
             [weak = std::weak_ptr<AppEnvironment>(environment)](std::weak_ptr<ProxyHost> host) {
                 if (auto held = weak.lock()) {
