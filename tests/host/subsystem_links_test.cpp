@@ -1,0 +1,428 @@
+// The links between the program's subsystems, one row each, through the composed program on the simulated
+// Mac: every row launches the program on macOS 15, 26 or 27, drives one subsystem as the person or the
+// Mac around the program would, and looks for the effect in the other one. A unit test against a stand-in
+// shows that each side keeps its half of a link; only these rows show that the program made the link.
+//
+// The Mac: Badger, a Dock app with one icon, and Tallytime, an agent with one icon that opens a menu; the
+// person hides both (unless a row says otherwise) and allows Screen Recording.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/app_delegate.h"
+#include "app/app_environment.h"
+#include "app/app_process.h"
+#include "app/ombrix_main.h"
+#include "config/preferences.h"
+#include "hiding/controller/hiding_controller.h"
+#include "host/script/host_script.h"
+#include "host/script_player.h"
+#include "menubar/os_version_flags.h"
+#include "notifications/chevron_badge.h"
+#include "notifications/notification_monitor.h"
+#include "notifications/notification_refresher.h"
+#include "notifications/notification_revealer.h"
+#include "opening/opener_texts.h"
+#include "panel/chevron/status_item_controller.h"
+#include "panel/panel_coordinator.h"
+#include "pictures/item_image_cache.h"
+#include "sim/compositor.h"
+#include "support/log_capture.h"
+#include "support/test_runtime.h"
+#include "support/world_builder.h"
+
+namespace ombrix {
+namespace {
+
+constexpr const char* kBadger = "com.example.badger";
+constexpr const char* kBadgerPath = "/Applications/Badger.app";
+constexpr const char* kTallytime = "com.example.tallytime";
+constexpr const char* kTallytimeCell = "0:25, Tallytime";
+constexpr const char* kOpenPanel = R"({"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron"},
+                                      {"do": "advance", "seconds": 1})";
+
+// What a row changes in the Mac before the program launches.
+struct LaunchSetup {
+    bool tallytimeHidden = true;
+    // Badger shows itself in the menu bar for 10 s on a notification.
+    bool badgerShowsOnBadge = false;
+};
+
+class SubsystemLinksTest;
+
+struct Link {
+    // The row's name: which subsystem reaches which, and how.
+    const char* name;
+    std::vector<int> versions;
+    LaunchSetup setup;
+    std::function<void(SubsystemLinksTest&)> drive;
+    std::function<::testing::AssertionResult(SubsystemLinksTest&)> effect;
+};
+
+void PrintTo(const Link& link, std::ostream* out) {
+    *out << link.name;
+}
+
+class SubsystemLinksTest : public testing::RuntimeTest,
+                           public ::testing::WithParamInterface<std::pair<Link, int>> {
+public:
+    using RuntimeTest::advance;
+
+    void launch(int major, const LaunchSetup& setup) {
+        testing::ItemBuilder timer =
+            testing::ItemBuilder().identifier("timer").title("0:25").menu({"Start", "Stop"});
+        world = testing::WorldBuilder()
+                    .version(major)
+                    .display(1440, 900)
+                    .app(testing::AppBuilder(kBadger, "Badger").regular().items(1))
+                    .app(testing::AppBuilder(kTallytime, "Tallytime").item(timer))
+                    .build(runtime().home());
+        world->setScreenCaptureAllowed(true);
+        Preferences preferences(world->platform().standardDefaults, OSVersionFlags(world->version()));
+        if (setup.tallytimeHidden) {
+            preferences.setHiddenOwnerIDs({kBadger, kTallytime});
+        } else {
+            preferences.setHiddenOwnerIDs({kBadger});
+        }
+        if (setup.badgerShowsOnBadge) {
+            preferences.editPanelConfig([](PanelConfig& config) {
+                BadgeSetting badge;
+                badge.reaction = ReactionChoice::showInMenuBar;
+                badge.revealSeconds = 10;
+                config.appOverrides[kBadger].badge = badge;
+            });
+        }
+        delegate = OmbrixMain::start(world->platform());
+        world->launchOwnApplication();
+        advance(seconds(10));
+    }
+
+    // Plays the person's actions (the host script's), each followed by the main loop settling.
+    void play(const std::string& actions) {
+        const auto script = HostScript::parse(R"({"actions": [)" + actions + "]}");
+        ASSERT_TRUE(std::holds_alternative<HostScript>(script)) << std::get<HostScript::Error>(script).text();
+        ScriptPlayer player(*world, runtime(), compositor);
+        const std::optional<HostScript::Error> error = player.play(std::get<HostScript>(script));
+        ASSERT_FALSE(error) << error->text() << "\n" << log.text();
+    }
+
+    AppEnvironment& environment() const { return *delegate->process()->environment; }
+
+    std::optional<SimStatusItemView> item(const std::string& bundleID) const {
+        for (const SimStatusItemView& view : world->screen().items) {
+            if (view.ownerBundleIdentifier == bundleID) {
+                return view;
+            }
+        }
+        return std::nullopt;
+    }
+    std::optional<SimStatusItemView> chevron() const {
+        for (const SimStatusItemView& view : world->screen().items) {
+            if (view.isOwn && view.autosaveName == "OmbrixChevron") {
+                return view;
+            }
+        }
+        return std::nullopt;
+    }
+
+    ::testing::AssertionResult shows(const std::string& bundleID) const {
+        const std::optional<SimStatusItemView> view = item(bundleID);
+        if (view && view->isOnScreen) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << bundleID << "'s icon is not in the menu bar\n" << log.text();
+    }
+
+    ::testing::AssertionResult hides(const std::string& bundleID) const {
+        const std::optional<SimStatusItemView> view = item(bundleID);
+        if (view && !view->isOnScreen) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << bundleID << "'s icon is in the menu bar\n" << log.text();
+    }
+
+    // A menu of the app on screen with these entries.
+    ::testing::AssertionResult menuShows(const std::vector<std::string>& entries) const {
+        for (const SimWindowView& window : world->screen().windows) {
+            if (window.kind == SimWindowKind::menu && window.isOnScreen && window.menuEntries == entries) {
+                return ::testing::AssertionSuccess();
+            }
+        }
+        return ::testing::AssertionFailure() << "no menu shows\n" << log.text();
+    }
+
+    // A window of the program's own, on screen at the status level, hanging under the chevron: the hint.
+    std::optional<SimWindowView> windowUnderChevron() const {
+        const std::optional<SimStatusItemView> button = chevron();
+        if (!button) {
+            return std::nullopt;
+        }
+        for (const SimWindowView& window : world->screen().windows) {
+            if (window.kind == SimWindowKind::own && window.isOnScreen && window.layer == 25 &&
+                window.bounds.minY() >= button->frame.maxY() &&
+                window.bounds.minX() <= button->frame.midX() &&
+                window.bounds.maxX() >= button->frame.midX()) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    }
+
+    bool announced(const std::string& text) const {
+        for (const SimAnnouncementRecord& record : world->announcements()) {
+            if (record.text == text) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    size_t storedPictures() const { return environment().imageCache()->storedKeys().size(); }
+
+    std::shared_ptr<SimWorld> world;
+    std::shared_ptr<AppDelegate> delegate;
+    Compositor compositor;
+    testing::LogCapture log{true};
+};
+
+::testing::AssertionResult expect(bool holds, const std::string& what, const SubsystemLinksTest& test) {
+    if (holds) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << what << "\n" << test.log.text();
+}
+
+const std::vector<Link>& links() {
+    static const std::vector<Link> table = {
+        // Start-up: the catalog reads the bar, the hiding controller decides and the mechanism hides.
+        {"StartUpHidesTheHiddenApps",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest&) {},
+         [](SubsystemLinksTest& test) {
+             const bool active =
+                 test.environment().hiding()->state().kind == HidingController::State::Kind::active;
+             return active ? test.hides(kTallytime) : expect(false, "hiding is not active", test);
+         }},
+        // The hiding change: the preferences tell the hiding controller, which shows the icon again.
+        {"PreferencesShowAnAppTheHidingControllerHid",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.environment().preferences()->setHiddenOwnerIDs({kBadger});
+             test.advance(seconds(8));
+         },
+         [](SubsystemLinksTest& test) { return test.shows(kTallytime); }},
+        // The chevron opens the panel.
+        {"ChevronClickOpensThePanel",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) { test.play(kOpenPanel); },
+         [](SubsystemLinksTest& test) {
+             return expect(test.environment().panel()->controller().isOpen(), "the panel is not open", test);
+         }},
+        // The request journey: a cell's click reaches the opener, which has hiding reveal the icon and
+        // opens its menu.
+        {"CellClickOpensTheIconsMenu",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.play(std::string(kOpenPanel) + R"(, {"do": "click", "label": ")" + kTallytimeCell +
+                       R"("}, {"do": "advance", "seconds": 5})");
+         },
+         [](SubsystemLinksTest& test) {
+             return test.menuShows({"Start", "Stop"});
+         }},
+        // The panel tells the person why an open failed in the reveal hint under the chevron.
+        {"FailedOpenShowsTheHintUnderTheChevron",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.play(kOpenPanel);
+             test.world->setAccessibilityTrusted(false);
+             test.play(std::string(R"({"do": "click", "label": ")") + kTallytimeCell +
+                       R"("}, {"do": "advance", "seconds": 0.5})");
+         },
+         [](SubsystemLinksTest& test) {
+             if (!test.announced(OpenerTexts::noAccessibilityText())) {
+                 return expect(false, "the failure was not announced", test);
+             }
+             return expect(test.windowUnderChevron().has_value(), "no hint under the chevron", test);
+         }},
+        // The opener has the opened icon pictured while it is revealed. On macOS 27 this Mac draws the
+        // icon too late for the opener to place it, so it is pressed where it hides and never revealed.
+        {"OpenerRevealPicturesTheOpenedIcon",
+         {15, 26},
+         {},
+         [](SubsystemLinksTest& test) {
+             // Without a picture of the icon (the one taken before it hid is gone), one is taken as the
+             // hold ends, once a click elsewhere closed the menu.
+             test.environment().imageCache()->removeAll();
+             test.play(std::string(kOpenPanel) + R"(, {"do": "click", "label": ")" + kTallytimeCell +
+                       R"("}, {"do": "advance", "seconds": 3}, {"do": "click", "at": [400, 500]},
+                          {"do": "advance", "seconds": 3})");
+         },
+         [](SubsystemLinksTest& test) {
+             return expect(test.log.contains("capture (revealed "), "the opened icon was not pictured", test);
+         }},
+        // The hiding controller has an app's icons pictured before it hides them.
+        {"HidingPicturesAnAppBeforeHidingIt",
+         {27},
+         {.tallytimeHidden = false},
+         [](SubsystemLinksTest& test) {
+             test.environment().preferences()->setHiddenOwnerIDs({kBadger, kTallytime});
+             test.advance(seconds(8));
+         },
+         [](SubsystemLinksTest& test) {
+             if (!test.log.contains("capture (before hiding)")) {
+                 return expect(false, "nothing was pictured before hiding", test);
+             }
+             return test.hides(kTallytime);
+         }},
+        // Screen Recording revoked: the permission center tells the pictures, which forget every picture.
+        {"ScreenRecordingRevokedForgetsEveryPicture",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             ASSERT_GT(test.storedPictures(), 0u) << test.log.text();
+             test.world->setScreenCaptureAllowed(false);
+             // The permission center reads the permissions every 30 s while Accessibility is granted.
+             test.advance(seconds(35));
+         },
+         [](SubsystemLinksTest& test) {
+             return expect(test.storedPictures() == 0, "pictures are still stored", test);
+         }},
+        // Accessibility revoked: the permission center tells the hiding controller, which shows every icon.
+        {"AccessibilityRevokedShowsEveryIcon",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.world->setAccessibilityTrusted(false);
+             test.advance(seconds(35));
+         },
+         [](SubsystemLinksTest& test) { return test.shows(kTallytime); }},
+        // The notification side: a Dock badge of a hidden app reaches the chevron.
+        {"DockBadgeBadgesTheChevron",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.world->setDockBadge(kBadgerPath, "3");
+             test.advance(seconds(5));
+         },
+         [](SubsystemLinksTest& test) {
+             return expect(
+                 test.delegate->statusItemController()->shownBadge().kind != ChevronBadge::Kind::none,
+                 "the chevron shows no badge; the monitor presents " +
+                     std::to_string(
+                         static_cast<int>(test.environment().notifications()->presentation().badge.kind)) +
+                     (test.environment().notifications()->isWatching() ? " watching" : " not watching"),
+                 test);
+         }},
+        // The monitor's badge event reaches the reactor, whose decision the revealer carries out.
+        {"DockBadgeShowsTheAppThroughTheReactorAndRevealer",
+         {26, 27},
+         {.badgerShowsOnBadge = true},
+         [](SubsystemLinksTest& test) {
+             test.world->setDockBadge(kBadgerPath, "1");
+             test.advance(seconds(6));
+         },
+         [](SubsystemLinksTest& test) {
+             return expect(test.environment().revealer()->counts().shown == 1, "the revealer showed nothing",
+                           test);
+         }},
+        // The panel's opening starts the refresher, its closing stops it.
+        {"PanelOpeningStartsTheRefresherAndClosingStopsIt",
+         {27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.play(kOpenPanel);
+             const NotificationRefresher& refresher = *test.environment().refresher();
+             ASSERT_TRUE(refresher.isPanelOpen() && refresher.isLooping()) << test.log.text();
+             test.play(R"({"do": "key", "key": "escape"}, {"do": "advance", "seconds": 1})");
+         },
+         [](SubsystemLinksTest& test) {
+             const NotificationRefresher& refresher = *test.environment().refresher();
+             return expect(!refresher.isPanelOpen() && !refresher.isLooping(), "the refresher still runs",
+                           test);
+         }},
+        // The emergency shortcut has the hiding controller show every icon.
+        {"EmergencyShortcutShowsEveryIcon",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.play(R"({"do": "key", "key": "h", "modifiers": ["control", "option", "command"]},
+                          {"do": "advance", "seconds": 3})");
+         },
+         [](SubsystemLinksTest& test) { return test.shows(kTallytime); }},
+        // The chevron's menu pauses hiding.
+        {"ChevronMenuPausesHiding",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.play(R"({"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron", "button": "right"},
+                          {"do": "choose", "item": "Pause Hiding"}, {"do": "advance", "seconds": 3})");
+         },
+         [](SubsystemLinksTest& test) { return test.shows(kTallytime); }},
+        // The chevron's menu pauses the notification reactions.
+        {"ChevronMenuPausesNotificationReactions",
+         {15, 26, 27},
+         {.badgerShowsOnBadge = true},
+         [](SubsystemLinksTest& test) {
+             test.play(R"({"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron", "button": "right"},
+                          {"do": "choose", "item": "Pause Notification Reactions"},
+                          {"do": "advance", "seconds": 1})");
+             test.world->setDockBadge(kBadgerPath, "1");
+             test.advance(seconds(6));
+         },
+         [](SubsystemLinksTest& test) {
+             return expect(test.environment().revealer()->counts().shown == 0, "the revealer showed the app",
+                           test);
+         }},
+        // Quit, from the chevron's menu: the shell releases hiding before the process ends.
+        {"QuitReleasesHiding",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.play(R"({"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron", "button": "right"},
+                          {"do": "choose", "item": "Quit Ombrix"}, {"do": "advance", "seconds": 3})");
+         },
+         [](SubsystemLinksTest& test) { return test.shows(kTallytime); }},
+    };
+    return table;
+}
+
+std::vector<std::pair<Link, int>> linksOn(int major) {
+    std::vector<std::pair<Link, int>> rows;
+    for (const Link& link : links()) {
+        if (std::find(link.versions.begin(), link.versions.end(), major) != link.versions.end()) {
+            rows.emplace_back(link, major);
+        }
+    }
+    return rows;
+}
+
+std::string rowName(const ::testing::TestParamInfo<std::pair<Link, int>>& info) {
+    return info.param.first.name;
+}
+
+TEST_P(SubsystemLinksTest, ReachesTheOtherSubsystem) {
+    const auto& [link, major] = GetParam();
+    launch(major, link.setup);
+    link.drive(*this);
+    if (HasFatalFailure()) {
+        return;
+    }
+    EXPECT_TRUE(link.effect(*this));
+}
+
+INSTANTIATE_TEST_SUITE_P(OnMacOS15, SubsystemLinksTest, ::testing::ValuesIn(linksOn(15)), rowName);
+INSTANTIATE_TEST_SUITE_P(OnMacOS26, SubsystemLinksTest, ::testing::ValuesIn(linksOn(26)), rowName);
+INSTANTIATE_TEST_SUITE_P(OnMacOS27, SubsystemLinksTest, ::testing::ValuesIn(linksOn(27)), rowName);
+
+}  // namespace
+}  // namespace ombrix
