@@ -400,9 +400,6 @@ void PanelViewModel::setFocusedIndex(std::optional<int64_t> index) {
 void PanelViewModel::setCanChooseApps(bool can) {
     canChooseApps_.setIfChanged(can);
 }
-void PanelViewModel::setContextMenuOpen(bool open) {
-    isContextMenuOpen_.setIfChanged(open);
-}
 void PanelViewModel::setContextMenuRequest(std::optional<ContextMenuRequest> request) {
     contextMenuRequest_.setIfChanged(std::move(request));
 }
@@ -513,14 +510,6 @@ Subscription PanelViewModel::addUndrawnOpenObserver(std::function<void(std::stri
 }
 Subscription PanelViewModel::addPreferredSizeObserver(std::function<void(Size)> observer, Executor executor) {
     return preferredSizes_.add(std::move(observer), std::move(executor));
-}
-Subscription PanelViewModel::addContextMenuForFocusedObserver(std::function<void(int64_t)> observer,
-                                                              Executor executor) {
-    return contextMenuForFocused_.add(std::move(observer), std::move(executor));
-}
-Subscription PanelViewModel::addContextMenuStateObserver(std::function<void(bool)> observer,
-                                                         Executor executor) {
-    return contextMenuStates_.add(std::move(observer), std::move(executor));
 }
 
 }  // namespace ombrix

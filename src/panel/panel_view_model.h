@@ -306,7 +306,6 @@ public:
     void setShowsSampleDot(bool shows) { showsSampleDot_ = shows; }
     void setAvailableSize(std::optional<Size> size) { availableSize_ = size; }
     void setCanChooseApps(bool can);
-    void setContextMenuOpen(bool open);
     void setContextMenuRequest(std::optional<ContextMenuRequest> request);
 
     // ---- rebuild
@@ -358,6 +357,7 @@ public:
     void moveFocusedOwner(bool later);
     // Return, Enter and Space.
     void activateFocus(uint64_t modifiers, bool isReturn);
+    // The keyboard asks for the context menu of the slot at `index`: the cell's view takes the request.
     void requestContextMenu(int64_t index);
     // A cell's context menu is open, or closed less than 0.4 s ago.
     bool isContextMenuActive() const;
@@ -388,7 +388,7 @@ public:
     bool showsNotifications(const std::string& ownerID) const;
     void openApp(const Cell& cell);
     void showInFinder(const Cell& cell);
-    // A cell's context menu opened (noted once) or closed; the observers hear either.
+    // A cell's context menu opened or closed: `isContextMenuOpen` follows, and a close is stamped.
     void contextMenuDidOpen();
     void contextMenuDidClose();
     // Asks the owner to close the panel.
@@ -453,11 +453,6 @@ public:
                                                       Executor executor = Executor::mainLoop());
     [[nodiscard]] Subscription addPreferredSizeObserver(std::function<void(Size)> observer,
                                                         Executor executor = Executor::mainLoop());
-    [[nodiscard]] Subscription addContextMenuStateObserver(std::function<void(bool)> observer,
-                                                           Executor executor = Executor::mainLoop());
-    // The keyboard asks for the context menu of the slot at an index.
-    [[nodiscard]] Subscription addContextMenuForFocusedObserver(std::function<void(int64_t)> observer,
-                                                                Executor executor = Executor::mainLoop());
 
 private:
     // What one rebuild gathered before making cells (its steps 3 to 9).
@@ -556,8 +551,6 @@ private:
     HandlerList<void(std::string)> openFailures_;
     HandlerList<void(std::string, bool)> undrawnOpens_;
     HandlerList<void(Size)> preferredSizes_;
-    HandlerList<void(bool)> contextMenuStates_;
-    HandlerList<void(int64_t)> contextMenuForFocused_;
 
     int64_t observationGeneration_ = 0;
     std::shared_ptr<detail::ObservationTracker> inputObservation_;

@@ -280,13 +280,11 @@ bool PanelViewModel::usesLegacyScrollers() const {
 
 void PanelViewModel::contextMenuDidOpen() {
     isContextMenuOpen_.setIfChanged(true);
-    contextMenuStates_.notify(true);
 }
 
 void PanelViewModel::contextMenuDidClose() {
     isContextMenuOpen_.setIfChanged(false);
     contextMenuClosedAt_ = Runtime::current().clock().now();
-    contextMenuStates_.notify(false);
 }
 
 void PanelViewModel::requestClose() {

@@ -195,7 +195,6 @@ void PanelViewModel::requestContextMenu(int64_t index) {
         return;
     }
     setContextMenuRequest(ContextMenuRequest{index, UUID::random()});
-    contextMenuForFocused_.notify(index);
 }
 
 bool PanelViewModel::isContextMenuActive() const {

@@ -375,8 +375,6 @@ TEST_F(ItemCellViewTest, TheKeyboardsMenuOpensOnceTwoPointsBelowTheRequestedCell
     options.menus = menus;
     ui::HostingView host(OverflowPanelView{.model = model}, window, options);
     runUntilIdle();
-    std::vector<bool> states;
-    Subscription observing = model->addContextMenuStateObserver([&](bool open) { states.push_back(open); });
 
     model->requestContextMenu(3);
     runUntilIdle();
@@ -397,7 +395,6 @@ TEST_F(ItemCellViewTest, TheKeyboardsMenuOpensOnceTwoPointsBelowTheRequestedCell
     menus->close();
     runUntilIdle();
     EXPECT_FALSE(model->isContextMenuOpen());
-    EXPECT_EQ(states, (std::vector<bool>{true, false}));
 }
 
 TEST_F(ItemCellViewTest, AShownPanelForgetsHoverAndAVoiceOverRequestMovesTheCursorHere) {

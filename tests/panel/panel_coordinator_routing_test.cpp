@@ -224,17 +224,17 @@ TEST_F(PanelRoutingTest, LosingKeyStatusClosesThePanelUnlessSomethingInItIsUnder
          },
          true},
         {"a rename whose field is not editing", [](auto& t) { t.rename->renaming = true; }, false},
-        {"the context menu is open", [](auto& t) { t.model->setContextMenuOpen(true); }, true},
+        {"the context menu is open", [](auto& t) { t.model->contextMenuDidOpen(); }, true},
         {"the context menu closed 0.3 s ago",
          [](auto& t) {
-             t.model->setContextMenuOpen(true);
+             t.model->contextMenuDidOpen();
              t.model->contextMenuDidClose();
              t.advance(seconds(0.3));
          },
          true},
         {"the context menu closed 0.5 s ago",
          [](auto& t) {
-             t.model->setContextMenuOpen(true);
+             t.model->contextMenuDidOpen();
              t.model->contextMenuDidClose();
              t.advance(seconds(0.5));
          },
@@ -243,7 +243,7 @@ TEST_F(PanelRoutingTest, LosingKeyStatusClosesThePanelUnlessSomethingInItIsUnder
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         *rename = ScriptedRename();
-        model->setContextMenuOpen(false);
+        model->contextMenuDidClose();
         advance(seconds(1));
         open(false);
         c.setUp(*this);
@@ -252,7 +252,7 @@ TEST_F(PanelRoutingTest, LosingKeyStatusClosesThePanelUnlessSomethingInItIsUnder
         runUntilIdle();
         EXPECT_EQ(controller().isOpen(), c.staysOpen);
         rename->renaming = false;
-        model->setContextMenuOpen(false);
+        model->contextMenuDidClose();
         controller().close(Reason::programmatic);
     }
 }

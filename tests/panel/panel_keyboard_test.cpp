@@ -54,8 +54,6 @@ public:
         }
         publish(items);
         closes = model->addCloseRequestObserver([this] { ++closeCount; });
-        menus =
-            model->addContextMenuForFocusedObserver([this](int64_t index) { menuIndexes.push_back(index); });
     }
     std::vector<std::string> visibleNames() const {
         std::vector<std::string> names;
@@ -66,9 +64,7 @@ public:
     }
 
     Subscription closes;
-    Subscription menus;
     int closeCount = 0;
-    std::vector<int64_t> menuIndexes;
 };
 
 TEST_F(PanelKeyboardTest, KeyDownDecisions) {
@@ -123,7 +119,6 @@ TEST_F(PanelKeyboardTest, ReturnSpaceAndControlReturnActOnTheFocusedCell) {
     model->setFocusedIndex(1);
     EXPECT_TRUE(model->handleKeyDown(key(returnKey, "\r", ModifierFlag::control)));
     runUntilIdle();
-    EXPECT_EQ(menuIndexes, std::vector<int64_t>{1});
     ASSERT_TRUE(model->contextMenuRequest());
     EXPECT_EQ(model->contextMenuRequest()->index, 1);
 
@@ -139,7 +134,7 @@ TEST_F(PanelKeyboardTest, ReturnSpaceAndControlReturnActOnTheFocusedCell) {
 
 TEST_F(PanelKeyboardTest, AContextMenuKeepsThePanelBusyForAMomentAfterItCloses) {
     makePanel();
-    model->setContextMenuOpen(true);
+    model->contextMenuDidOpen();
     EXPECT_TRUE(model->isContextMenuActive());
     model->contextMenuDidClose();
     advance(seconds(0.3));

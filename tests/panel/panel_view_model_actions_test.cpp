@@ -270,14 +270,12 @@ TEST_F(PanelModelTest, AnOlderContextMenuRequestDoesNotClearANewerOne) {
     model->consumeContextMenuRequest(newer);
     EXPECT_EQ(model->contextMenuRequest(), std::nullopt);
 
-    std::vector<bool> states;
-    Subscription observation = model->addContextMenuStateObserver([&](bool open) { states.push_back(open); });
-    model->setContextMenuOpen(true);
+    model->contextMenuDidOpen();
+    EXPECT_TRUE(model->isContextMenuOpen());
     model->contextMenuDidClose();
     runUntilIdle();
     EXPECT_FALSE(model->isContextMenuOpen());
     EXPECT_EQ(model->contextMenuClosedAt(), now());
-    EXPECT_EQ(states, std::vector<bool>{false});
 }
 
 TEST_F(PanelModelTest, AReorderUnderTheAlphabeticalSortMergesIntoTheWholeOrder) {
