@@ -40,10 +40,6 @@ std::string describe(const Rect& rect) {
 
 }  // namespace
 
-std::string RevealerBarReads::currentScreenSignature() const {
-    return screenSignature(services_.screens->screens());
-}
-
 std::string RevealerBarReads::screenSignature(const std::vector<ScreenInfo>& screens) {
     std::string signature;
     for (const ScreenInfo& screen : screens) {
@@ -201,21 +197,6 @@ Task<std::optional<BarRead>> RevealerBarReads::readDrawn(Rect display, bool with
     if (!snapshot)
         co_return std::nullopt;
     co_return barRead(*snapshot, display, withDetails);
-}
-
-Task<std::optional<BarRead>> RevealerBarReads::readDrawnSettled(Rect display) {
-    std::weak_ptr<RevealerBarReads> weak = weak_from_this();
-    for (int attempt = 0; attempt < kSettledTries; ++attempt) {
-        if (attempt > 0)
-            (void)co_await sleepFor(seconds(kSettledPause));
-        std::shared_ptr<RevealerBarReads> self = weak.lock();
-        if (!self)
-            co_return std::nullopt;
-        std::optional<BarRead> read = co_await self->readDrawn(display, true);
-        if (read && read->isComplete)
-            co_return read;
-    }
-    co_return std::nullopt;
 }
 
 BarRead RevealerBarReads::barRead(const DrawnSnapshot& snapshot, const Rect& display, bool withDetails) {

@@ -52,10 +52,8 @@ public:
     static constexpr double kFreshMenuBegin = 1;
     static constexpr int kMenuLayer = 101;
     static constexpr int kMenuBarLayer = 24;
-    // The agent read's messaging timeout, and the settled read's tries and pause between them.
+    // The agent read's messaging timeout.
     static constexpr float kAgentTimeout = 0.2f;
-    static constexpr int kSettledTries = 3;
-    static constexpr double kSettledPause = 0.03;
 
     static constexpr const char* kBarHidden = "the menu bar is hidden";
     static constexpr const char* kMenuOpen = "a menu is open";
@@ -105,8 +103,6 @@ public:
     Rect display(const std::optional<Rect>& containing) const;
     // The agent's drawn items on `display`; none when they cannot be read at all.
     Task<std::optional<BarRead>> readDrawn(Rect display, bool withDetails);
-    // A read with details, tried up to three times 0.03 s apart until one is complete; none otherwise.
-    Task<std::optional<BarRead>> readDrawnSettled(Rect display);
     // The ids of the status windows in the bar, away from our own items and the notch gaps.
     std::set<uint32_t> barWindowIDs(const std::vector<Rect>& ownFrames,
                                     const std::vector<Rect>& notches) const;
@@ -132,7 +128,6 @@ public:
 
     // The screens' frames and notch gaps as one text, in the screens' order: a change of it is a change
     // of the display arrangement.
-    std::string currentScreenSignature() const;
     static std::string screenSignature(const std::vector<ScreenInfo>& screens);
 
 private:

@@ -211,7 +211,7 @@ TEST_F(RevealerBarReadsWorldTest, ReadsWhatTheAgentDrawsAndWhereTheBarIs) {
     EXPECT_EQ(reads->display(std::nullopt), Rect(0, 0, 1440, 900));
 
     std::optional<BarRead> read;
-    spawn(reads->readDrawnSettled(display), [&](std::optional<BarRead> answer) { read = std::move(answer); });
+    spawn(reads->readDrawn(display, true), [&](std::optional<BarRead> answer) { read = std::move(answer); });
     runUntilIdle();
     ASSERT_TRUE(read);
     EXPECT_TRUE(read->isComplete);
