@@ -2,6 +2,7 @@
 
 #include "app/app_environment.h"
 #include "app/app_process.h"
+#include "app/chevron_app_icon_image.h"
 #include "app/chevron_hiding_adapter.h"
 #include "app/edit_key_equivalent.h"
 #include "app/termination_signal_sources.h"
@@ -10,7 +11,6 @@
 #include "hiding/controller/hiding_controller.h"
 #include "hiding/hiding_mechanism.h"
 #include "menubar/running_application_list.h"
-#include "notifications/chevron_app_icon_image.h"
 #include "opening/item_opener.h"
 #include "panel/chevron/status_item_controller.h"
 #include "runtime/main_thread.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "notifications/chevron_badge_geometry.h"
-#include "notifications/chevron_count_image.h"
+#include "panel/chevron/chevron_badge_geometry.h"
+#include "panel/chevron/chevron_count_image.h"
 #include "panel/chevron/chevron_overlay_host.h"
 #include "runtime/runtime.h"
 

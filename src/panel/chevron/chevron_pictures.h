@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "config/preference_choices.h"
-#include "notifications/chevron_count_image.h"
+#include "panel/chevron/chevron_count_image.h"
 #include "platform/bundle.h"
 #include "platform/symbol_library.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "notifications/chevron_badge_geometry.h"
+#include "panel/chevron/chevron_badge_geometry.h"
 #include "panel/chevron/chevron_overlay_host.h"
 #include "platform/application.h"
 

@@ -1,6 +1,6 @@
 // The chevron's notification signals: its picture, the dot, the tooltip and the attention effects.
 #include "menubar/own_status_items.h"
-#include "notifications/chevron_badge_geometry.h"
+#include "panel/chevron/chevron_badge_geometry.h"
 #include "panel/chevron/chevron_pictures.h"
 #include "panel/chevron/status_item_controller.h"
 #include "render/canvas.h"

@@ -1,7 +1,7 @@
 // The chevron's proxy pictures and its length.
 #include <algorithm>
 
-#include "notifications/chevron_badge_geometry.h"
+#include "panel/chevron/chevron_badge_geometry.h"
 #include "panel/chevron/status_item_controller.h"
 #include "runtime/main_loop.h"
 #include "runtime/runtime.h"

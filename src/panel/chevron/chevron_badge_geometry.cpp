@@ -1,4 +1,4 @@
-#include "notifications/chevron_badge_geometry.h"
+#include "panel/chevron/chevron_badge_geometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "notifications/chevron_app_icon_image.h"
+#include "app/chevron_app_icon_image.h"
 #include "support/catalog/catalog_fixture.h"
 
 namespace ombrix {

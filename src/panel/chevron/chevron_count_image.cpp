@@ -1,9 +1,9 @@
-#include "notifications/chevron_count_image.h"
+#include "panel/chevron/chevron_count_image.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "notifications/chevron_badge_geometry.h"
+#include "panel/chevron/chevron_badge_geometry.h"
 
 namespace ombrix {
 

@@ -1,4 +1,4 @@
-#include "notifications/chevron_app_icon_image.h"
+#include "app/chevron_app_icon_image.h"
 
 #include <optional>
 

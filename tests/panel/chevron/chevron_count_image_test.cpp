@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "notifications/chevron_count_image.h"
+#include "panel/chevron/chevron_count_image.h"
 #include "render/fixed_advance_text_measurer.h"
 
 namespace ombrix {
