@@ -373,8 +373,8 @@ public:
     Size preferredSize() const;
     // The add picker's size: between 1 and 8 rows of `candidates`, and the Choose Apps row.
     static Size pickerSize(const PanelListMetrics& metrics, int64_t candidates, bool canChooseApps);
-    // The sentence form of a text: its first character upper-cased in the locale's way, and a period at
-    // the end unless it ends in ".", "!", "?" or "…".
+    // The sentence form of a text: its first character upper-cased in the way of the language the texts
+    // are shown in, and a period at the end unless it ends in ".", "!", "?" or "…".
     static std::string sentence(const std::string& text);
 
     // ---- pages
