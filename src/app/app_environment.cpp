@@ -501,6 +501,7 @@ void AppEnvironment::build() {
         model.opener = std::make_shared<PanelItemOpener>(
             opener_, [flags](const MenuBarItem& item) { return OpenerGeometry::systemItemID(item, flags); });
         model.images = images_;
+        model.capturedImages = images_;
         model.barOrder = barOrder_;
         if (std::optional<std::string> icons =
                 ApplicationSupport::iconsFolder(*platform.fileSystem, ownBundleID)) {

@@ -68,7 +68,7 @@ PanelViewModel::~PanelViewModel() = default;
 
 PanelViewModel::PanelViewModel(Services services, OSVersionFlags flags, std::string ombrixID)
     : services_(std::move(services)),
-      capturedImages_(std::dynamic_pointer_cast<CapturedImageProvider>(services_.images)),
+      capturedImages_(services_.capturedImages),
       flags_(flags),
       ombrixID_(std::move(ombrixID)) {
     config_.set(services_.preferences->panelConfig().inForce());

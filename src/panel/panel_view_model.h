@@ -191,10 +191,12 @@ public:
         std::shared_ptr<Preferences> preferences;
         // May be none: nothing opens and no cell has an undrawn note.
         std::shared_ptr<Opener> opener;
-        // May be none: cells without a custom picture are drawn empty. When it is the provider of
-        // captured pictures, cells show an icon's captured picture (else its bundle glyph, else the app's
-        // icon) and the panel redraws as the pictures change.
+        // May be none: cells without a custom picture are drawn empty.
         std::shared_ptr<ItemImageProvider> images;
+        // May be none: cells then draw no captured picture, bundle glyph or bar tone. When given, cells
+        // show an icon's captured picture (else its bundle glyph, else the app's icon) and the panel
+        // redraws as the pictures change.
+        std::shared_ptr<CapturedImageProvider> capturedImages;
         std::shared_ptr<BarOrderMemory> barOrder;
         // May be none: custom pictures fall back to the app icon.
         std::shared_ptr<CustomIconRenderer> renderer;
