@@ -508,7 +508,6 @@ private:
     // Reads exactly the inputs a rebuild depends on, for the observation to record.
     void readInputs() const;
     void warmUpPictures(std::vector<PanelPicture> pictures, double pointSize);
-    static Task<void> rebuildLater(std::weak_ptr<PanelViewModel> weak, int64_t generation);
     static Task<void> warmUp(std::weak_ptr<PanelViewModel> weak, std::vector<PanelPicture> pictures,
                              double pointSize);
     static Task<void> openInsteadApp(std::weak_ptr<PanelViewModel> weak, CuratedOwners::OpensInstead app);
@@ -562,7 +561,7 @@ private:
     HandlerList<void(int64_t)> contextMenuForFocused_;
 
     int64_t observationGeneration_ = 0;
-    std::shared_ptr<detail::ObservationTracker> inputObservation_;
+    Subscription inputObservation_;
     std::optional<Size> lastReportedSize_;
     std::optional<Instant> contextMenuClosedAt_;
     TaskHandle warmUp_;
