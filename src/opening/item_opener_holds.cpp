@@ -81,7 +81,8 @@ void ItemOpener::startHold(std::optional<Hold> hold, MenuBarItem item, Action ac
         hold->lease->end("a newer open started");
         return;
     }
-    holdTask_ = spawn(keepHold(std::move(*hold), std::move(item), action, generation));
+    holdTask_ = spawnMember(weak_from_this(), &ItemOpener::keepHold, std::move(*hold), std::move(item),
+                            action, generation);
 }
 
 Task<void> ItemOpener::keepHold(Hold hold, MenuBarItem item, Action action, int64_t generation) {
