@@ -358,11 +358,11 @@ std::optional<Size> PanelTextField::sizeThatFits(ui::ProposedSize proposal, ui::
 }
 
 double PanelFieldRinged::outset(int macOSMajorVersion) {
-    return kOutset - (macOSMajorVersion < kGlassMajorVersion ? kInsetBefore26 : 0.0);
+    return kOutset - (macOSMajorVersion < GlassBackdrop::kGlassMajorVersion ? kInsetBefore26 : 0.0);
 }
 
 double PanelFieldRinged::cornerRadius(Field field, int macOSMajorVersion, double height) {
-    if (macOSMajorVersion >= kGlassMajorVersion) {
+    if (macOSMajorVersion >= GlassBackdrop::kGlassMajorVersion) {
         return field == Field::search ? (height + 2 * outset(macOSMajorVersion)) / 2 : kRadius;
     }
     return kRadiusBefore26;
