@@ -56,7 +56,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     launchMode_ = (platform.application->modifierFlags() & ModifierFlag::option) != 0 ? LaunchMode::safe
                                                                                       : LaunchMode::normal;
 
-    // 6.
+    // 6. From now on the run counts as a session the next launch can look back on.
     recordsSession_ = true;
 
     // 7. The ledger counts this launch whatever the launch mode.
@@ -73,7 +73,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     // 9. The diagnostics report's log section starts at this instant.
     process.settings.diagnostics->launchDate();
 
-    // 10.
+    // 10. A launch with Option held, or after unclean ends, starts the services in safe mode.
     const bool safe = launchMode_ == LaunchMode::safe || crashLoop;
     if (safe) {
         log_.notice("starting safe: {}",
@@ -81,15 +81,15 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
     startServices(safe);
 
-    // 11.
+    // 11. From here on the onboarding may be offered again.
     offersOnboarding_ = true;
 
-    // 12.
+    // 12. Onboarding shows until its current version was completed once.
     if (completedOnboardingVersion() < OnboardingWindowController::kCurrentVersion) {
         process.settings.onboarding->show();
     }
 
-    // 13.
+    // 13. The software updates start looking last, once everything else runs.
     process.settings.updater->start();
     log_.notice("launched as an agent app: {} start", safe ? "safe" : "normal");
 }
@@ -164,7 +164,7 @@ void AppDelegate::startServices(bool safe) {
     }
     statusItemController_->connect(std::move(chevronEnvironment));
 
-    // 5.
+    // 5. A move to the Applications folder that was under way picks up the login item again.
     process.settings.launchAtLogin->resumeAfterMove();
 
     // 6. The panel shortcut: when its controller has no handler, set it to toggle the panel, apply it and

@@ -578,9 +578,8 @@ void AppEnvironment::buildCaptures(const Wiring& wiring) {
         return processes->probe(pid) != ProcessProbe::noSuchProcess;
     };
     services.ownPID = wiring.ownPID;
-    services.osMajorVersion = static_cast<int>(flags.major());
-    services.captureSource = CaptureSource::forMajorVersion(services.osMajorVersion);
-    captures_ = CaptureCoordinator::make(std::move(services));
+    services.captureSource = CaptureSource::of(flags);
+    captures_ = CaptureCoordinator::make(std::move(services), flags);
     // The opener pictures the icons it opened through the coordinator.
     opener_->setCaptureCoordinator(captures_);
 }
@@ -626,6 +625,7 @@ void AppEnvironment::buildPanel(const Wiring& wiring) {
     model.opener = std::make_shared<PanelItemOpener>(
         opener_, [flags](const MenuBarItem& item) { return OpenerGeometry::systemItemID(item, flags); });
     model.images = images_;
+    model.capturedImages = images_;
     model.barOrder = barOrder_;
     if (std::optional<std::string> icons =
             ApplicationSupport::iconsFolder(*platform.fileSystem, ownBundleID)) {
@@ -799,11 +799,10 @@ void AppEnvironment::buildRefresher(const Wiring& wiring) {
     };
     services.windows = platform.windows;
     services.geometry = geometry;
-    services.majorVersion = static_cast<int>(flags.major());
     // Below macOS 27 every hidden icon is drawn, beyond the screen's edge, so no picture goes stale: the
     // refresher is not wired and chooses nothing.
     if (flags.usesSeparatorMechanism()) {
-        refresher_ = std::make_shared<NotificationRefresher>(std::move(services));
+        refresher_ = std::make_shared<NotificationRefresher>(std::move(services), flags);
         return;
     }
     // No app is chosen while one of the revealer's showings is revealing.
@@ -811,7 +810,7 @@ void AppEnvironment::buildRefresher(const Wiring& wiring) {
         auto self = environment.lock();
         return !self || !self->revealer_ || !self->revealer_->hasRevealingShowing();
     };
-    refresher_ = std::make_shared<NotificationRefresher>(std::move(services));
+    refresher_ = std::make_shared<NotificationRefresher>(std::move(services), flags);
     // It renews stale pictures while the person looks at the panel.
     panelOpenings_.push_back(
         panel_->addOpenObserver([refresher = std::weak_ptr<NotificationRefresher>(refresher_)] {
@@ -874,8 +873,7 @@ void AppEnvironment::buildRevealer(const Wiring& wiring) {
     };
     reads.barContext = barContext;
     reads.ownPID = wiring.ownPID;
-    reads.majorVersion = static_cast<int>(flags.major());
-    revealerServices.reads = std::make_shared<RevealerBarReads>(std::move(reads));
+    revealerServices.reads = std::make_shared<RevealerBarReads>(std::move(reads), flags);
     revealerServices.barContext = barContext;
     revealerServices.hiding = hiding_;
     revealerServices.ownPID = wiring.ownPID;

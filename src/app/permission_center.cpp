@@ -1,22 +1,13 @@
 #include "app/permission_center.h"
 
-#include <mutex>
-
 #include "runtime/main_thread.h"
+#include "runtime/runtime.h"
 
 namespace ombrix {
 
 std::shared_ptr<SerialQueue> PermissionCenter::sharedQueue() {
-    // Made on first use and shared while any center lives.
-    static std::mutex mutex;
-    static std::weak_ptr<SerialQueue> shared;
-    std::lock_guard lock(mutex);
-    auto queue = shared.lock();
-    if (!queue) {
-        queue = std::make_shared<SerialQueue>(kQueueLabel);
-        shared = queue;
-    }
-    return queue;
+    // Shared by every center of the runtime, and by the diagnostics' reads, while any of them lives.
+    return Runtime::current().sharedQueue(kQueueLabel);
 }
 
 std::shared_ptr<PermissionCenter> PermissionCenter::make(Services services,

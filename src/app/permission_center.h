@@ -3,7 +3,7 @@
 // instead of pictures of the menu bar icons).
 //
 // Threads. Confined to the main thread, except the reads themselves: they run on the serial queue
-// "com.velmorn.ombrix.permissions", shared by every center of the process, which runs nothing else. Each
+// "com.velmorn.ombrix.permissions", shared by every center of the runtime, which runs nothing else. Each
 // read carries a serial; its reading comes back to the main thread, where the gate applies it only when
 // it is newer than every reading applied, so a slow or late read never overwrites a newer one. At most
 // one read runs at a time and at most one more is owed, so a burst of requests costs at most two reads.

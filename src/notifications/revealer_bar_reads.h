@@ -24,6 +24,7 @@
 
 #include "menubar/bar_context.h"
 #include "menubar/drawn_snapshot.h"
+#include "menubar/os_version_flags.h"
 #include "menubar/status_window.h"
 #include "menubar/window_record.h"
 #include "notifications/reveal_rules.h"
@@ -73,7 +74,6 @@ public:
         // The program's own items as they are now.
         std::function<BarContext()> barContext;
         pid_t ownPID = 0;
-        int majorVersion = 15;
 
         // Takes the platform's services above from `platform`.
         Services& readingFrom(const Platform& platform);
@@ -90,7 +90,7 @@ public:
         int statusLevel = 25;
     };
 
-    explicit RevealerBarReads(Services services);
+    RevealerBarReads(Services services, OSVersionFlags flags);
     RevealerBarReads(const RevealerBarReads&) = delete;
     RevealerBarReads& operator=(const RevealerBarReads&) = delete;
 
@@ -136,6 +136,7 @@ private:
     std::vector<Rect> screenFrames() const;
 
     Services services_;
+    const OSVersionFlags flags_;
     SerialQueue queue_;
 };
 

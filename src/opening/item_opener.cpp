@@ -42,7 +42,15 @@ ItemOpener::ItemOpener(Environment environment)
       log_(std::string(kLogSubsystem), "open"),
       reads_(kReadQueue) {}
 
-ItemOpener::~ItemOpener() = default;
+ItemOpener::~ItemOpener() {
+    // Neither resumes again (they hold the opener weakly); cancelled, they are freed at the next turn.
+    if (operation_) {
+        operation_->cancel();
+    }
+    if (holdTask_) {
+        holdTask_->cancel();
+    }
+}
 
 std::optional<size_t> ItemOpener::matchingChild(const std::vector<std::optional<std::string>>& identifiers,
                                                 const std::optional<std::string>& axIdentifier, int64_t index,

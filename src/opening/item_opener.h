@@ -6,10 +6,12 @@
 // and the click it posts at the icon.
 //
 // Thread and ownership. One instance per running program, made by the application environment and kept
-// for the life of the program; main thread only. Accessibility reads leave the main thread: each runs as
-// one job on the opener's serial queue, so a hung app costs its messaging timeout (0.5 s, set on every
-// element touched) there while the main loop goes on running its timers. Nothing read is kept between
-// calls: every call reads afresh.
+// for the life of the program, always owned by a `std::shared_ptr`; main thread only. The work it spawns
+// (a run, a hold) holds it weakly: an opener that goes away cancels its run and its hold, neither of which
+// resumes afterwards, and the open waiting for the run answers `cancelled`. Accessibility reads leave the
+// main thread: each runs as one job on the opener's serial queue, so a hung app costs its messaging timeout
+// (0.5 s, set on every element touched) there while the main loop goes on running its timers. Nothing read is
+// kept between calls: every call reads afresh.
 //
 // Waits. Every wait polls on the continuous clock (30 ms apart unless said otherwise) against an explicit
 // bound and ends with no result, never an error, on timeout or when its task is cancelled; a cancelled
@@ -77,7 +79,7 @@
 
 namespace ombrix {
 
-class ItemOpener {
+class ItemOpener : public std::enable_shared_from_this<ItemOpener> {
 public:
     // Left click and "AXPress", or right click and "AXShowMenu".
     enum class Action { primary, secondary };
@@ -306,6 +308,10 @@ public:
     // with the pointer put back where it was. False when its events cannot be made; once started it
     // always completes, cancelled or not.
     Task<bool> postClick(int32_t button, Point at);
+    // The same, for a click spawned on its own: it needs nothing of the opener once it began, so that a
+    // press that is down is always released, even when the opener went meanwhile.
+    static Task<bool> postClickFor(std::weak_ptr<const ItemOpener> opener,
+                                   std::shared_ptr<QuartzEvents> events, int32_t button, Point at);
 
     // ---- Steps the holds share ----
 
@@ -499,7 +505,8 @@ public:
     Task<void> pictureRevealedItem(MenuBarItem item, std::optional<Instant> drawnAt);
 
 private:
-    bool isMacOS27() const;
+    // The flags' rule of macOS 27; false without flags.
+    bool usesRestrictionService() const;
     void setBusy(bool busy);
     // The evidence of a menu that opened again after the hold saw it close; none when nothing opened.
     Task<std::optional<MenuSessionMonitor::Evidence>> reopened(MenuBarItem item, std::set<uint32_t> baseline,
@@ -674,8 +681,6 @@ private:
     void forgetRecordsOfDrawnIcons();
 
     RequestServices requests_;
-    // Lets the catalog watch of `start` tell that the opener still exists.
-    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
     int64_t drawWatchGeneration_ = 0;
     std::optional<TaskHandle> operation_;
     bool lastOpenWasPlaced_ = false;

@@ -35,7 +35,15 @@ Task<bool> ItemOpener::waitForButtonsUp() {
 }
 
 Task<bool> ItemOpener::postClick(int32_t button, Point at) {
-    const std::shared_ptr<QuartzEvents> events = env_.quartzEvents;
+    return postClickFor(weak_from_this(), env_.quartzEvents, button, at);
+}
+
+Task<bool> ItemOpener::postClickFor(std::weak_ptr<const ItemOpener> opener,
+                                    std::shared_ptr<QuartzEvents> events, int32_t button, Point at) {
+    // A click whose opener went before it began is nobody's: it posts nothing.
+    if (opener.expired()) {
+        co_return false;
+    }
     const bool secondary = button == static_cast<int32_t>(HIDMouseButton::right);
     std::optional<QuartzEvent> down =
         events->makeMouseEvent(QuartzEventSource::hidSystemState,

@@ -81,7 +81,7 @@ Task<ItemOpener::StrategyResult> ItemOpener::clickAndAwaitEvidence(Attempt& atte
     const auto button = static_cast<int32_t>(attempt.action == Action::secondary ? HIDMouseButton::right
                                                                                  : HIDMouseButton::left);
     auto click = std::make_shared<ClickTask>();
-    spawn(postClick(button, centre), [click](bool posted) {
+    spawn(postClickFor(weak_from_this(), env_.quartzEvents, button, centre), [click](bool posted) {
         click->posted = posted;
         if (std::optional<Continuation<bool>> waiting = std::exchange(click->waiting, std::nullopt)) {
             waiting->resume(posted);

@@ -1,7 +1,6 @@
 // The opener's requests and the run: one `open` supersedes the one before, runs the strategies in their
 // order on one attempt, learns from the answer and hands the hold it produced to a hold task.
 #include <algorithm>
-#include <coroutine>
 #include <utility>
 
 #include "menubar/install_location.h"
@@ -14,7 +13,7 @@
 #include "runtime/observation.h"
 #include "runtime/rounded_milliseconds.h"
 #include "runtime/runtime.h"
-#include "runtime/task_core.h"
+#include "runtime/task_result.h"
 #include "runtime/unicode.h"
 
 namespace ombrix {
@@ -58,81 +57,6 @@ RunResult answer(Outcome outcome, std::optional<Hold> hold = std::nullopt) {
     return RunResult{std::move(outcome), std::move(hold)};
 }
 
-// Where the caller of `open` waits for its run's outcome. The run's completion hands the outcome over and
-// resumes the caller from the main loop; a cancellation of the caller's task cancels the run, whose
-// answer (normally `cancelled`) still comes back to it.
-struct OutcomeWait : std::enable_shared_from_this<OutcomeWait> {
-    std::optional<Outcome> outcome;
-    std::coroutine_handle<> waiter;
-    detail::TaskState* task = nullptr;
-    TimerHandle resumption;
-    TaskHandle run;
-
-    void deliver(Outcome value) {
-        outcome = std::move(value);
-        if (!waiter) {
-            return;
-        }
-        resumption = Runtime::current().mainLoop().schedule(Duration{0}, [weak = weak_from_this()] {
-            if (auto wait = weak.lock()) {
-                wait->resume();
-            }
-        });
-    }
-    void resume() {
-        std::coroutine_handle<> handle = std::exchange(waiter, {});
-        if (!handle) {
-            return;
-        }
-        if (task != nullptr) {
-            task->wake = nullptr;
-        }
-        handle.resume();
-    }
-};
-
-class [[nodiscard]] OutcomeAwaiter {
-public:
-    explicit OutcomeAwaiter(std::shared_ptr<OutcomeWait> wait) : wait_(std::move(wait)) {}
-    OutcomeAwaiter(const OutcomeAwaiter&) = delete;
-    OutcomeAwaiter& operator=(const OutcomeAwaiter&) = delete;
-    ~OutcomeAwaiter() {
-        // A frame destroyed while it waits (the runtime went away) is never resumed.
-        if (wait_->waiter) {
-            wait_->resumption.cancel();
-            if (wait_->task != nullptr) {
-                wait_->task->wake = nullptr;
-            }
-            wait_->waiter = {};
-        }
-    }
-
-    bool await_ready() const noexcept { return wait_->outcome.has_value(); }
-    template <class Promise>
-    void await_suspend(std::coroutine_handle<Promise> handle) {
-        detail::TaskState* state = detail::taskStateOf(handle);
-        wait_->waiter = handle;
-        wait_->task = state;
-        if (state == nullptr) {
-            return;
-        }
-        if (state->cancelled) {
-            wait_->run.cancel();
-            return;
-        }
-        // Called by the caller's cancellation; it ends the run, not this wait.
-        state->wake = [weak = std::weak_ptr<OutcomeWait>(wait_)] {
-            if (auto wait = weak.lock()) {
-                wait->run.cancel();
-            }
-        };
-    }
-    Outcome await_resume() { return std::move(*wait_->outcome); }
-
-private:
-    std::shared_ptr<OutcomeWait> wait_;
-};
-
 }  // namespace
 
 // What the loop and the end of a run share besides the attempt.
@@ -175,14 +99,18 @@ Task<ItemOpener::OpenOutcome> ItemOpener::open(MenuBarItem item, Action action, 
     if (env_.sessions && !env_.sessions->isRunning()) {
         env_.sessions->start();
     }
-    auto wait = std::make_shared<OutcomeWait>();
-    operation_ = spawn(run(item, action, std::move(plan), generation),
-                       [this, wait, item, action, generation](RunResult result) {
-                           wait->deliver(result.outcome);
-                           finishRun(std::move(result), item, action, generation);
+    // A cancellation of the calling task cancels the run, whose answer still comes back here.
+    TaskResult<RunResult> running =
+        spawnForResult(weak_from_this(), run(item, action, std::move(plan), generation),
+                       [weak = weak_from_this(), item, action, generation](RunResult result) {
+                           if (auto self = weak.lock()) {
+                               self->finishRun(std::move(result), item, action, generation);
+                           }
                        });
-    wait->run = *operation_;
-    co_return co_await OutcomeAwaiter(wait);
+    operation_ = running.handle();
+    // Only the opener going away ends the run without an answer.
+    std::optional<RunResult> result = co_await std::move(running);
+    co_return result ? std::move(result->outcome) : OpenOutcome::of(Kind::cancelled);
 }
 
 void ItemOpener::finishRun(RunResult result, MenuBarItem item, Action action, int64_t generation) {
@@ -207,15 +135,16 @@ void ItemOpener::cancel() {
 }
 
 void ItemOpener::start() {
-    if (!isMacOS27() || !requests_.catalog || !env_.strategies) {
+    if (!usesRestrictionService() || !requests_.catalog || !env_.strategies) {
         return;
     }
     const int64_t generation = ++drawWatchGeneration_;
     withObservationTracking([this] { forgetRecordsOfDrawnIcons(); },
-                            [this, alive = std::weak_ptr<int>(lifetime_), generation] {
-                                Executor::mainLoop().post([this, alive, generation] {
-                                    if (alive.lock() && drawWatchGeneration_ == generation) {
-                                        start();
+                            [weak = weak_from_this(), generation] {
+                                Executor::mainLoop().post([weak, generation] {
+                                    auto self = weak.lock();
+                                    if (self && self->drawWatchGeneration_ == generation) {
+                                        self->start();
                                     }
                                 });
                             });
@@ -289,7 +218,7 @@ std::set<pid_t> ItemOpener::otherHiddenPIDs(const MenuBarItem& besides) const {
     if (!requests_.catalog) {
         return pids;
     }
-    const bool on27 = isMacOS27();
+    const bool on27 = usesRestrictionService();
     for (const MenuBarItem& item : requests_.catalog->snapshot().items) {
         if (item.drawnFrame || item.pid == besides.pid) {
             continue;
@@ -355,7 +284,7 @@ Task<ItemOpener::RunResult> ItemOpener::run(MenuBarItem requested, Action action
                                                          state->start);
     }
 
-    const bool below27 = !isMacOS27();
+    const bool below27 = !usesRestrictionService();
     const std::optional<std::string> systemID = env_.systemItemID ? env_.systemItemID(item) : std::nullopt;
     const std::string bundleID = item.owner.bundleID.value_or("");
     state->key = systemID.value_or(bundleID);

@@ -38,11 +38,8 @@ OverflowPanel::OverflowPanel(Services services, ui::View content) : services_(st
     updateEnvironment();
     // Key equivalents first, as a panel's performKeyEquivalent precedes its keyDown; the views take the
     // rest.
-    window_->setEventHandler([this, alive = std::weak_ptr<bool>(alive_)](const Event& event) {
-        if (alive.lock()) {
-            handle(event);
-        }
-    });
+    // The panel ends this connection in its destructor, so the handler never outlives it.
+    window_->setEventHandler([this](const Event& event) { handle(event); });
     if (services_.appearance) {
         appearanceObservation_ = services_.appearance->observeEffectiveAppearance([this](AppearanceName) {
             // The separator colour differs by appearance: redraw the outline in the new one.
@@ -54,6 +51,10 @@ OverflowPanel::OverflowPanel(Services services, ui::View content) : services_(st
         displayOptionsObservation_ = services_.appearance->observeDisplayOptions(
             [this](const AccessibilityDisplayOptions&) { updateEnvironment(); });
     }
+}
+
+OverflowPanel::~OverflowPanel() {
+    window_->setEventHandler(nullptr);
 }
 
 void OverflowPanel::updateEnvironment() {

@@ -55,6 +55,8 @@ public:
     OverflowPanel(Services services, ui::View content);
     OverflowPanel(const OverflowPanel&) = delete;
     OverflowPanel& operator=(const OverflowPanel&) = delete;
+    // The window may outlive the panel: its events stop reaching the panel here.
+    ~OverflowPanel();
 
     Window& window() { return *window_; }
     const Window& window() const { return *window_; }
@@ -94,8 +96,6 @@ private:
     Subscription appearanceObservation_;
     Subscription displayOptionsObservation_;
     std::unique_ptr<ui::SymbolSource> symbolSource_;
-    // Lets events that arrive after the panel is gone find out.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace ombrix

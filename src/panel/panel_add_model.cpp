@@ -73,11 +73,7 @@ std::optional<std::string> note(const AppHidingRows::Input& input) {
 PanelAddModel::PanelAddModel(Services services, OSVersionFlags flags, std::weak_ptr<PanelViewModel> panel)
     : services_(std::move(services)), flags_(flags), panel_(std::move(panel)) {}
 
-PanelAddModel::~PanelAddModel() {
-    if (inputObservation_) {
-        inputObservation_->cancel();
-    }
-}
+PanelAddModel::~PanelAddModel() = default;
 
 void PanelAddModel::beep() const {
     if (services_.application) {
@@ -267,10 +263,7 @@ bool PanelAddModel::leavePicker() {
         return false;
     }
     ++observationGeneration_;
-    if (inputObservation_) {
-        inputObservation_->cancel();
-        inputObservation_.reset();
-    }
+    inputObservation_.cancel();
     held->setMode(PanelMode::items);
     if (held->search().isActive()) {
         held->search().focusField();
@@ -284,12 +277,13 @@ bool PanelAddModel::leavePicker() {
 void PanelAddModel::trackInputs() {
     ++observationGeneration_;
     const int64_t generation = observationGeneration_;
-    if (inputObservation_) {
-        inputObservation_->cancel();
-    }
-    detail::TrackingScope scope;
-    readInputs();
-    inputObservation_ = scope.install([weak = panel_, generation] { spawn(refreshLater(weak, generation)); });
+    inputObservation_ = observeContinuously(
+        [panel = panel_] {
+            if (auto held = panel.lock()) {
+                held->add().readInputs();
+            }
+        },
+        [panel = panel_, generation] { refresh(panel, generation); });
 }
 
 void PanelAddModel::readInputs() const {
@@ -304,15 +298,15 @@ void PanelAddModel::readInputs() const {
     }
 }
 
-Task<void> PanelAddModel::refreshLater(std::weak_ptr<PanelViewModel> weak, int64_t generation) {
-    const std::shared_ptr<PanelViewModel> held = weak.lock();
+void PanelAddModel::refresh(const std::weak_ptr<PanelViewModel>& panel, int64_t generation) {
+    const std::shared_ptr<PanelViewModel> held = panel.lock();
     if (!held) {
-        co_return;
+        return;
     }
     PanelAddModel& model = held->add();
     // A refresh the picker's leaving or a newer refresh overtook does nothing.
     if (model.observationGeneration_ != generation || held->mode() != PanelMode::addPicker) {
-        co_return;
+        return;
     }
     model.applyCandidates(model.makeCandidates());
     model.trackInputs();

@@ -31,6 +31,7 @@
 #include "platform/workspace.h"
 #include "runtime/image.h"
 #include "runtime/observation.h"
+#include "runtime/subscription.h"
 #include "runtime/task.h"
 #include "settings/menubar-items/system_item_tile.h"
 #include "ui/key_press.h"
@@ -137,7 +138,9 @@ private:
     std::shared_ptr<const Image> tileIcon(const SystemItemTile& tile) const;
     bool openedByKey() const;
     void beep() const;
-    static Task<void> refreshLater(std::weak_ptr<PanelViewModel> panel, int64_t generation);
+    // Refreshes the candidates after a change of what `readInputs` read, unless the picker left or a
+    // newer refresh re-armed the observation meanwhile.
+    static void refresh(const std::weak_ptr<PanelViewModel>& panel, int64_t generation);
 
     Services services_;
     const OSVersionFlags flags_;
@@ -149,7 +152,7 @@ private:
     bool returnsFocusToAddCell_ = false;
     std::string typeSelectBuffer_;
     std::optional<double> lastTypedAt_;
-    std::shared_ptr<detail::ObservationTracker> inputObservation_;
+    Subscription inputObservation_;
 };
 
 }  // namespace ombrix

@@ -68,7 +68,7 @@ PanelViewModel::~PanelViewModel() = default;
 
 PanelViewModel::PanelViewModel(Services services, OSVersionFlags flags, std::string ombrixID)
     : services_(std::move(services)),
-      capturedImages_(std::dynamic_pointer_cast<CapturedImageProvider>(services_.images)),
+      capturedImages_(services_.capturedImages),
       flags_(flags),
       ombrixID_(std::move(ombrixID)) {
     config_.set(services_.preferences->panelConfig().inForce());
@@ -217,15 +217,21 @@ void PanelViewModel::rebuild() {
 void PanelViewModel::observeInputs() {
     ++observationGeneration_;
     const int64_t generation = observationGeneration_;
-    // One observation at a time: the one armed by the previous rebuild is dropped, so that rebuilds
-    // without changes between them leave no registrations behind.
-    if (inputObservation_) {
-        inputObservation_->cancel();
-    }
-    detail::TrackingScope scope;
-    readInputs();
-    inputObservation_ =
-        scope.install([weak = weak_from_this(), generation] { spawn(rebuildLater(weak, generation)); });
+    // One observation at a time: the one armed by the previous rebuild ends as this one replaces it, so
+    // that rebuilds without changes between them leave no registrations behind.
+    const std::weak_ptr<PanelViewModel> weak = weak_from_this();
+    inputObservation_ = observeContinuously(
+        [weak] {
+            if (auto model = weak.lock()) {
+                model->readInputs();
+            }
+        },
+        [weak, generation] {
+            // A rebuild that ran in between re-armed a newer observation: this change is its to handle.
+            if (auto model = weak.lock(); model && model->observationGeneration_ == generation) {
+                model->rebuild();
+            }
+        });
 }
 
 void PanelViewModel::readInputs() const {
@@ -259,15 +265,6 @@ void PanelViewModel::readInputs() const {
     if (record && record->sort == PanelSort::menuBar) {
         (void)services_.barOrder->order();
     }
-}
-
-Task<void> PanelViewModel::rebuildLater(std::weak_ptr<PanelViewModel> weak, int64_t generation) {
-    // A rebuild that ran in between re-armed a newer observation: this notification is stale.
-    if (std::shared_ptr<PanelViewModel> model = weak.lock();
-        model && model->observationGeneration_ == generation) {
-        model->rebuild();
-    }
-    co_return;
 }
 
 void PanelViewModel::warmUpPictures(std::vector<PanelPicture> pictures, double pointSize) {

@@ -191,10 +191,12 @@ public:
         std::shared_ptr<Preferences> preferences;
         // May be none: nothing opens and no cell has an undrawn note.
         std::shared_ptr<Opener> opener;
-        // May be none: cells without a custom picture are drawn empty. When it is the provider of
-        // captured pictures, cells show an icon's captured picture (else its bundle glyph, else the app's
-        // icon) and the panel redraws as the pictures change.
+        // May be none: cells without a custom picture are drawn empty.
         std::shared_ptr<ItemImageProvider> images;
+        // May be none: cells then draw no captured picture, bundle glyph or bar tone. When given, cells
+        // show an icon's captured picture (else its bundle glyph, else the app's icon) and the panel
+        // redraws as the pictures change.
+        std::shared_ptr<CapturedImageProvider> capturedImages;
         std::shared_ptr<BarOrderMemory> barOrder;
         // May be none: custom pictures fall back to the app icon.
         std::shared_ptr<CustomIconRenderer> renderer;
@@ -373,8 +375,8 @@ public:
     Size preferredSize() const;
     // The add picker's size: between 1 and 8 rows of `candidates`, and the Choose Apps row.
     static Size pickerSize(const PanelListMetrics& metrics, int64_t candidates, bool canChooseApps);
-    // The sentence form of a text: its first character upper-cased in the locale's way, and a period at
-    // the end unless it ends in ".", "!", "?" or "…".
+    // The sentence form of a text: its first character upper-cased in the way of the language the texts
+    // are shown in, and a period at the end unless it ends in ".", "!", "?" or "…".
     static std::string sentence(const std::string& text);
 
     // ---- pages
@@ -501,7 +503,6 @@ private:
     // Reads exactly the inputs a rebuild depends on, for the observation to record.
     void readInputs() const;
     void warmUpPictures(std::vector<PanelPicture> pictures, double pointSize);
-    static Task<void> rebuildLater(std::weak_ptr<PanelViewModel> weak, int64_t generation);
     static Task<void> warmUp(std::weak_ptr<PanelViewModel> weak, std::vector<PanelPicture> pictures,
                              double pointSize);
     static Task<void> openInsteadApp(std::weak_ptr<PanelViewModel> weak, CuratedOwners::OpensInstead app);
@@ -553,7 +554,7 @@ private:
     HandlerList<void(Size)> preferredSizes_;
 
     int64_t observationGeneration_ = 0;
-    std::shared_ptr<detail::ObservationTracker> inputObservation_;
+    Subscription inputObservation_;
     std::optional<Size> lastReportedSize_;
     std::optional<Instant> contextMenuClosedAt_;
     TaskHandle warmUp_;

@@ -9,6 +9,7 @@
 #include "panel/panel_owners.h"
 #include "panel/panel_view_model.h"
 #include "runtime/runtime.h"
+#include "runtime/string_catalog.h"
 #include "runtime/unicode.h"
 #include "settings/menubar-items/system_item_rows.h"
 #include "settings/menubar-items/system_item_ui.h"
@@ -95,7 +96,9 @@ std::string PanelViewModel::sentence(const std::string& text) {
     if (text.empty()) {
         return text;
     }
-    std::string result = unicode::uppercasingFirstCharacter(text, unicode::currentLocale());
+    // The text is shown in the program's language, so it is capitalised by that language's rules (a
+    // Turkish "i" becomes "İ").
+    std::string result = unicode::uppercasingFirstCharacter(text, StringCatalog::currentLanguage());
     static constexpr std::string_view kEndings[] = {".", "!", "?", "\u2026"};
     if (std::none_of(std::begin(kEndings), std::end(kEndings),
                      [&](std::string_view ending) { return result.ends_with(ending); })) {

@@ -34,6 +34,7 @@ struct ContinuationState {
     bool abandoned = false;
     std::optional<T> value;
     std::coroutine_handle<> handle;
+    TaskState* task = nullptr;
     MainLoop* loop = nullptr;
 };
 
@@ -43,6 +44,7 @@ struct ContinuationState<void> {
     bool resumed = false;
     bool abandoned = false;
     std::coroutine_handle<> handle;
+    TaskState* task = nullptr;
     MainLoop* loop = nullptr;
 };
 
@@ -64,7 +66,7 @@ void resumeContinuation(const std::shared_ptr<ContinuationState<T>>& state, auto
             abandoned = state->abandoned;
         }
         if (!abandoned) {
-            state->handle.resume();
+            resumeTask(state->task, state->handle);
         }
     });
 }
@@ -130,9 +132,9 @@ MainLoop& currentMainLoop();
 template <class T>
 template <class Promise>
 void ContinuationAwaiter<T>::await_suspend(std::coroutine_handle<Promise> handle) {
-    detail::taskStateOf(handle);
     state_ = std::make_shared<detail::ContinuationState<T>>();
     state_->handle = handle;
+    state_->task = detail::taskStateOf(handle);
     state_->loop = &detail::currentMainLoop();
     std::function<void(Continuation<T>)> start = std::move(start_);
     start(Continuation<T>(state_));

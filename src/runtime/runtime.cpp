@@ -7,6 +7,7 @@
 
 #include "runtime/log.h"
 #include "runtime/main_thread.h"
+#include "runtime/serial_queue.h"
 
 namespace ombrix {
 
@@ -15,13 +16,33 @@ Runtime::Runtime() : logStore_(std::make_shared<LogStore>()) {}
 Runtime::~Runtime() = default;
 
 std::string Runtime::language() const {
-    std::lock_guard lock(languageMutex_);
+    std::lock_guard lock(stateMutex_);
     return language_;
 }
 
 void Runtime::setLanguage(std::string language) {
-    std::lock_guard lock(languageMutex_);
+    std::lock_guard lock(stateMutex_);
     language_ = std::move(language);
+}
+
+std::string Runtime::locale() const {
+    std::lock_guard lock(stateMutex_);
+    return locale_;
+}
+
+void Runtime::setLocale(std::string locale) {
+    std::lock_guard lock(stateMutex_);
+    locale_ = std::move(locale);
+}
+
+std::shared_ptr<SerialQueue> Runtime::sharedQueue(const std::string& name) {
+    std::lock_guard lock(stateMutex_);
+    std::shared_ptr<SerialQueue> queue = sharedQueues_[name].lock();
+    if (!queue) {
+        queue = std::make_shared<SerialQueue>(name);
+        sharedQueues_[name] = queue;
+    }
+    return queue;
 }
 
 Runtime& Runtime::current() {

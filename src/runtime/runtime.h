@@ -20,7 +20,8 @@
 //
 // A runtime also holds the language the program shows its texts in (`language()`, string_catalog.h): the
 // running program's chosen localization, English until set, so a world shown in Turkish leaves the next
-// world in the same process in English.
+// world in the same process in English. The same goes for the locale of its comparisons (`locale()`,
+// unicode.h) and for the serial queues its services share by name (`sharedQueue`).
 //
 // Time spent inside a blocking call. A call that takes time by its nature (an app slow to answer
 // Accessibility, a drag that lands after a while) never waits on its own: it says how long it takes with
@@ -48,6 +49,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -58,6 +60,7 @@ namespace ombrix {
 
 class LogStore;
 class MainLoop;
+class SerialQueue;
 class TaskRegistry;
 
 // Runs the jobs of one serial queue one at a time, in the order they were submitted.
@@ -93,6 +96,13 @@ public:
     // Thread-safe. The language of the program's user texts ("en", "tr"; "en" until set).
     std::string language() const;
     void setLanguage(std::string language);
+    // Thread-safe. The locale of the sorting and searching comparisons: the person's region settings
+    // ("en", "tr_TR"; "en" until set).
+    std::string locale() const;
+    void setLocale(std::string locale);
+    // Thread-safe. The serial queue named `name` that every service of this runtime asking for it
+    // shares: made on first use, kept while one of them holds it. Main thread for the first use.
+    std::shared_ptr<SerialQueue> sharedQueue(const std::string& name);
 
     // Thread-safe. Spends `duration` on the calling thread, as a blocking call that takes that long
     // (see the policy above); returns at once for a duration that is not positive.
@@ -127,8 +137,10 @@ private:
     // Shared so that what outlives the runtime may hold its log weakly; a base member, destroyed after
     // everything a derived runtime tears down.
     std::shared_ptr<LogStore> logStore_;
-    mutable std::mutex languageMutex_;
+    mutable std::mutex stateMutex_;
     std::string language_ = "en";
+    std::string locale_ = "en";
+    std::map<std::string, std::weak_ptr<SerialQueue>> sharedQueues_;
 };
 
 }  // namespace ombrix

@@ -50,6 +50,7 @@ struct QueueHopState {
     Fn fn;
     std::optional<Result> result;
     std::coroutine_handle<> handle;
+    TaskState* task = nullptr;
     bool abandoned = false;  // main thread only
 };
 
@@ -58,6 +59,7 @@ struct QueueHopState<Fn, void> {
     explicit QueueHopState(Fn f) : fn(std::move(f)) {}
     Fn fn;
     std::coroutine_handle<> handle;
+    TaskState* task = nullptr;
     bool abandoned = false;  // main thread only
 };
 
@@ -101,7 +103,7 @@ public:
     bool await_ready() const noexcept { return false; }
     template <class Promise>
     void await_suspend(std::coroutine_handle<Promise> handle) {
-        detail::taskStateOf(handle);
+        state_->task = detail::taskStateOf(handle);
         state_->handle = handle;
         // The job may end after the runtime is gone (its queue was destroyed inside it): the loop's
         // executor then drops the resumption.
@@ -113,7 +115,7 @@ public:
             }
             mainLoop.post([state] {
                 if (!state->abandoned) {
-                    state->handle.resume();
+                    detail::resumeTask(state->task, state->handle);
                 }
             });
         });

@@ -48,7 +48,7 @@ void SleepAwaiter::finish(bool elapsed) {
         state_->wake = nullptr;
     }
     elapsed_ = elapsed;
-    handle_.resume();
+    detail::resumeTask(state_, handle_);
 }
 
 }  // namespace ombrix

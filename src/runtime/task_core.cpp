@@ -15,4 +15,12 @@ std::coroutine_handle<> TaskPromiseBase::completed() noexcept {
     return std::noop_coroutine();
 }
 
+void resumeTask(TaskState* state, std::coroutine_handle<> handle) {
+    if (state != nullptr && state->holder && state->holder->expired() && state->registry != nullptr) {
+        state->registry->finished(state);
+        return;
+    }
+    handle.resume();
+}
+
 }  // namespace ombrix::detail

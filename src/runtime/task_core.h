@@ -10,6 +10,7 @@
 #include <coroutine>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -29,7 +30,15 @@ struct TaskState {
     std::function<void()> wake;
     std::coroutine_handle<> frame;
     TaskRegistry* registry = nullptr;
+    // The object a task spawned by `spawnHolding` holds weakly; none for any other task.
+    std::optional<std::weak_ptr<const void>> holder;
 };
+
+// Resumes `handle`, a frame of the task with `state` suspended in an awaiter, unless the task holds an
+// object that is gone: then the task's root frame is destroyed instead and never runs again. Every
+// awaiter that resumes a task from the main loop resumes it through here; nothing of the awaiter may be
+// touched afterwards, as it may have been destroyed with its frame.
+void resumeTask(TaskState* state, std::coroutine_handle<> handle);
 
 class TaskPromiseBase {
 public:

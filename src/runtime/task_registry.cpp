@@ -1,5 +1,7 @@
 #include "runtime/task_registry.h"
 
+#include <optional>
+
 #include "runtime/main_loop.h"
 #include "runtime/main_thread.h"
 #include "runtime/runtime.h"
@@ -47,26 +49,55 @@ void TaskRegistry::destroyAll() {
 
 void TaskHandle::cancel() {
     OMBRIX_ASSERT_MAIN_THREAD();
-    if (!state_ || state_->finished || state_->cancelled) {
+    if (!state_ || state_->finished) {
         return;
     }
-    state_->cancelled = true;
-    if (auto wake = std::exchange(state_->wake, nullptr)) {
-        wake();
+    if (!state_->cancelled) {
+        state_->cancelled = true;
+        if (auto wake = std::exchange(state_->wake, nullptr)) {
+            wake();
+        }
+    }
+    // A task whose holder is gone may wait where a cancellation does not reach (a queue hop, a
+    // continuation): it is freed at the next turn instead of whenever that wait ends.
+    Runtime* runtime = Runtime::currentOrNull();
+    if (runtime != nullptr && state_->holder && state_->holder->expired()) {
+        runtime->mainLoop().post([weak = std::weak_ptr<detail::TaskState>(state_)] {
+            std::shared_ptr<detail::TaskState> state = weak.lock();
+            if (state && !state->finished && state->registry != nullptr) {
+                state->registry->finished(state.get());
+            }
+        });
     }
 }
 
-TaskHandle spawn(Task<void> task) {
+namespace {
+
+TaskHandle start(Task<void> task, std::optional<std::weak_ptr<const void>> holder) {
     OMBRIX_ASSERT_MAIN_THREAD();
     Runtime& runtime = Runtime::current();
     std::shared_ptr<detail::TaskState> state = runtime.tasks().adopt(std::move(task));
+    state->holder = std::move(holder);
     runtime.mainLoop().post([weak = std::weak_ptr<detail::TaskState>(state)] {
         std::shared_ptr<detail::TaskState> started = weak.lock();
         if (started && !started->finished && started->frame) {
-            started->frame.resume();
+            detail::resumeTask(started.get(), started->frame);
         }
     });
     return TaskHandle(std::move(state));
+}
+
+}  // namespace
+
+TaskHandle spawn(Task<void> task) {
+    return start(std::move(task), std::nullopt);
+}
+
+TaskHandle spawnHolding(std::weak_ptr<const void> holder, Task<void> task) {
+    if (holder.expired()) {
+        return TaskHandle();
+    }
+    return start(std::move(task), std::move(holder));
 }
 
 }  // namespace ombrix

@@ -3,7 +3,6 @@
 #include <climits>
 #include <map>
 #include <memory>
-#include <mutex>
 
 #include <unicode/brkiter.h>
 #include <unicode/coll.h>
@@ -15,6 +14,8 @@
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
+
+#include "runtime/runtime.h"
 
 namespace ombrix::unicode {
 
@@ -215,17 +216,6 @@ icu::UnicodeString withoutNonspacingMarks(const icu::UnicodeString& text) {
     return out;
 }
 
-struct LocaleState {
-    std::mutex mutex;
-    std::string locale = "en";
-};
-
-// Never destroyed: comparisons may still run while other statics are torn down at exit.
-LocaleState& localeState() {
-    static auto* state = new LocaleState;
-    return *state;
-}
-
 }  // namespace
 
 icu::UnicodeString toIcu(std::string_view text) {
@@ -245,15 +235,9 @@ icu::Locale icuLocale(std::string_view locale) {
 // ---- locale ----
 
 std::string currentLocale() {
-    LocaleState& state = localeState();
-    std::lock_guard lock(state.mutex);
-    return state.locale;
-}
-
-void setCurrentLocale(std::string locale) {
-    LocaleState& state = localeState();
-    std::lock_guard lock(state.mutex);
-    state.locale = std::move(locale);
+    // Comparisons may run after the runtime went away (at exit): they compare as English.
+    const Runtime* runtime = Runtime::currentOrNull();
+    return runtime != nullptr ? runtime->locale() : std::string(kDefaultLocale);
 }
 
 // ---- scalars ----

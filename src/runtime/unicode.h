@@ -39,9 +39,10 @@ namespace ombrix::unicode {
 // ---- locale ----
 
 // The locale of the sorting and searching comparisons: the person's region settings, which need not be
-// the language the texts are shown in. "en" unless set. Thread-safe.
+// the language the texts are shown in. The current runtime's (`Runtime::locale`), "en" without one.
+// Thread-safe.
+inline constexpr const char* kDefaultLocale = "en";
 std::string currentLocale();
-void setCurrentLocale(std::string locale);
 
 // ---- scalars ----
 

@@ -141,7 +141,7 @@ protected:
     std::set<std::string> systemOwners;
     // Every screen with its menu bar strip, as the opener's geometry gives them.
     std::function<std::vector<MenuPlacement::Display>()> displays;
-    std::unique_ptr<ItemOpener> opener;
+    std::shared_ptr<ItemOpener> opener;
 };
 
 }  // namespace ombrix::testing

@@ -223,7 +223,7 @@ public:
     std::shared_ptr<HintDouble> hint;
     // What the opener was built over, for a fixture that builds it with more services.
     ItemOpener::Environment openerEnvironment;
-    std::unique_ptr<ItemOpener> opener;
+    std::shared_ptr<ItemOpener> opener;
     std::vector<SimWindowNumber> menus;
     std::vector<TimerHandle> timers;
     TaskHandle handle;

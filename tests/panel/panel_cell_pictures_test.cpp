@@ -38,6 +38,7 @@ protected:
                 cache, catalog, std::make_shared<AppIconImageProvider>(world->platform().workspace),
                 std::move(pictures));
             services.images = images;
+            services.capturedImages = images;
         };
         makeModel(version, WorldBuilder().display(1000, 800).app(
                                AppBuilder(kCellPicturesOwner, "A").agent().items(1)));

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "panel_model_fixture.h"
+#include "runtime/string_catalog.h"
+#include "support/test_runtime.h"
 
 namespace ombrix {
 namespace {
@@ -100,6 +102,26 @@ TEST(PanelSentenceTest, TheFirstLetterIsUpperCasedAndAPeriodEndsIt) {
         {"done!", "Done!"}, {"really?", "Really?"}, {"\u00e9t\u00e9.", "\u00c9t\u00e9."},
     };
     for (const auto& c : cases) {
+        EXPECT_EQ(PanelViewModel::sentence(c.text), c.expected) << c.text;
+    }
+}
+
+TEST(PanelSentenceTest, AWorldShownInTurkishUpperCasesAsTurkishDoes) {
+    const struct {
+        bool turkish;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {true, "\u0131nbox", "Inbox."},
+        {true, "istanbul", "\u0130stanbul."},
+        // The next world in the same process is shown in English again.
+        {false, "istanbul", "Istanbul."},
+    };
+    for (const auto& c : cases) {
+        testing::TestRuntime world;
+        if (c.turkish) {
+            StringCatalog::setCurrentLanguage("tr");
+        }
         EXPECT_EQ(PanelViewModel::sentence(c.text), c.expected) << c.text;
     }
 }

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+
+#include "runtime/serial_queue.h"
+#include "runtime/unicode.h"
 
 namespace ombrix::testing {
 namespace {
@@ -23,6 +27,26 @@ TEST(TestRuntimeTest, StartsAtTheFixedDateWithAFreshHomeRemovedAfterwards) {
     EXPECT_EQ(Runtime::currentOrNull(), nullptr);
     TestRuntime second;
     EXPECT_NE(second.home(), first);
+}
+
+TEST(TestRuntimeTest, EachRuntimeKeepsItsOwnLocaleAndSharedQueues) {
+    std::weak_ptr<SerialQueue> first;
+    {
+        TestRuntime runtime;
+        runtime.setLocale("tr");
+        EXPECT_EQ(unicode::currentLocale(), "tr");
+        std::shared_ptr<SerialQueue> queue = runtime.sharedQueue("com.velmorn.ombrix.permissions");
+        // Every holder shares one queue while any of them holds it.
+        EXPECT_EQ(runtime.sharedQueue("com.velmorn.ombrix.permissions"), queue);
+        EXPECT_NE(runtime.sharedQueue("com.velmorn.ombrix.other"), queue);
+        first = queue;
+    }
+    // Nothing keeps it once its holders and its runtime are gone.
+    EXPECT_TRUE(first.expired());
+    // The next world in the same process starts over.
+    TestRuntime next;
+    EXPECT_EQ(unicode::currentLocale(), "en");
+    EXPECT_TRUE(next.sharedQueue("com.velmorn.ombrix.permissions"));
 }
 
 }  // namespace

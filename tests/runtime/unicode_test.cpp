@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_runtime.h"
+
 namespace ombrix::unicode {
 namespace {
 
@@ -61,10 +63,9 @@ TEST(UnicodeFoldingTest, FoldsCaseDiacriticsAndWidthWithoutALocale) {
         EXPECT_EQ(folded(c.text), c.expected) << c.text;
     }
     // The same in every current locale.
-    std::string saved = currentLocale();
-    setCurrentLocale("tr");
+    testing::TestRuntime runtime;
+    runtime.setLocale("tr");
     EXPECT_EQ(folded("I"), "i");
-    setCurrentLocale(saved);
 }
 
 TEST(UnicodeContainmentTest, IgnoresCaseAndDiacriticsAsAsked) {

@@ -60,26 +60,26 @@ std::optional<ChevronPicture> StatusItemController::symbolImages(MenuBarSymbol s
 
 void StatusItemController::construct() {
     OMBRIX_ASSERT_MAIN_THREAD();
-    // 1.
+    // 1. The chevron's default place in the bar, before its item exists.
     registerDefaultPosition();
-    // 2.
+    // 2. The views and the menu the item shows.
     badgeView_ = std::make_shared<ChevronBadgeView>();
     proxyView_ = std::make_shared<ChevronProxyView>();
     menu_ = Menu::make();
-    // 3.
+    // 3. The status item itself, known to the program as its chevron.
     statusItem_ =
         platform_.statusBar ? platform_.statusBar->statusItem(StatusItem::kVariableLength) : nullptr;
     program_->ownStatusItems().setChevronItem(statusItem_);
-    // 4.
+    // 4. The symbol pictures for the current symbol.
     remakeSymbolPictures(currentSymbol());
-    // 5.
+    // 5. The expanded interface where macOS offers it and the divider does not hide.
     usesExpandedInterface_ =
         !usesSeparatorMechanism() && statusItem_ && statusItem_->respondsToExpandedInterface();
-    // 6.
+    // 6. macOS remembers the item's place under this name.
     if (statusItem_) {
         statusItem_->setAutosaveName(kAutosaveName);
     }
-    // 7.
+    // 7. The button: its picture, tooltip, accessibility and actions.
     if (StatusBarButton* b = button()) {
         setButtonPicture(composedImage(false));
         b->setToolTip(localized("Show hidden icons"));
@@ -98,9 +98,9 @@ void StatusItemController::construct() {
         badgeView_->setButton(b);
         badgeView_->setHost(badgeHost_);
     }
-    // 8.
+    // 8. The menu of a right click.
     buildMenu();
-    // 9.
+    // 9. Clicks reach the controller through the expanded interface where it is used, else the button.
     std::weak_ptr<StatusItemController> weak = weak_from_this();
     if (usesExpandedInterface_) {
         statusItem_->setExpandedInterfaceDelegate(
@@ -115,7 +115,7 @@ void StatusItemController::construct() {
             }
         });
     }
-    // 10.
+    // 10. Mouse downs in the program's own windows, for telling a chevron click from a click elsewhere.
     if (platform_.eventMonitors) {
         mouseMonitor_ = platform_.eventMonitors->addLocalMonitor(
             kMouseDownEvents, [weak](const Event& event) -> std::optional<Event> {
@@ -172,7 +172,7 @@ void StatusItemController::connect(ChevronEnvironment environment) {
     environment_ = std::move(environment);
     connected_ = true;
     std::weak_ptr<StatusItemController> weak = weak_from_this();
-    // 1.
+    // 1. The panel, and its visibility as it changes.
     panel_ = environment_.panel;
     if (environment_.panel) {
         panelVisibility_ = environment_.panel->addVisibilityObserver([weak](bool open) {
@@ -181,7 +181,7 @@ void StatusItemController::connect(ChevronEnvironment environment) {
             }
         });
     }
-    // 2.
+    // 2. The chevron hosts the notifications' proxies.
     if (environment_.setProxyHost) {
         environment_.setProxyHost(std::weak_ptr<ProxyHost>(shared_from_this()));
     }
@@ -219,7 +219,7 @@ void StatusItemController::connect(ChevronEnvironment environment) {
             }));
         refreshBadge();
     }
-    // 4.
+    // 4. New notifications draw the person's attention to the chevron.
     if (environment_.notifications) {
         std::weak_ptr<NotificationMonitor> monitor = environment_.notifications;
         refreshes_.push_back(observeContinuously(
@@ -271,10 +271,10 @@ void StatusItemController::refreshBadge() {
 // ---- Panel opening and closing
 
 void StatusItemController::panelVisibilityChanged(bool open) {
-    // 1.
+    // 1. The picture of an open or closed panel.
     setButtonPicture(buttonImage(open));
     markViewsNeedDisplay();
-    // 2.
+    // 2. The notification monitor follows the panel's visibility.
     if (const auto& monitor = environment_.notifications;
         connected_ && monitor && monitor->isStarted() && monitor->isPanelVisible() != open) {
         monitor->setPanelVisible(open);
@@ -283,13 +283,13 @@ void StatusItemController::panelVisibilityChanged(bool open) {
         }
     }
     if (StatusBarButton* b = button()) {
-        // 3.
+        // 3. No tooltip while the panel is open.
         b->setToolTip(open ? std::string() : tooltipText());
-        // 4.
+        // 4. The button shows as pressed while the panel is open.
         b->setHighlighted(open);
         b->setAccessibilityExpanded(open);
     }
-    // 5.
+    // 5. A highlight still pending is overtaken.
     if (highlightTask_) {
         highlightTask_->cancel();
         highlightTask_.reset();
@@ -380,11 +380,11 @@ std::optional<Event> StatusItemController::handleMouseDown(const Event& event) {
     if (window == 0 || event.windowNumber != window) {
         return event;
     }
-    // 1.
+    // 1. When the chevron was last pressed, to tell a click that closes the panel.
     if (event.type == EventType::leftMouseDown) {
         lastChevronMouseDown_ = now();
     }
-    // 2.
+    // 2. A right or Control click shows the menu instead of the panel.
     if (event.type == EventType::rightMouseDown || (event.modifierFlags & ModifierFlag::control)) {
         lastChevronSecondaryDown_ = now();
         closePanel(OverflowPanelController::CloseReason::programmatic);
@@ -395,7 +395,7 @@ std::optional<Event> StatusItemController::handleMouseDown(const Event& event) {
         // A ⌘-press lets the person drag the chevron.
         return event;
     }
-    // 3.
+    // 3. A press on the chevron while the panel is open closes it.
     if (isPanelOpen()) {
         closePanel(OverflowPanelController::CloseReason::chevron);
         return std::nullopt;
@@ -408,7 +408,7 @@ std::optional<Event> StatusItemController::handleMouseDown(const Event& event) {
 }
 
 void StatusItemController::handleChevronClick() {
-    // 1.
+    // 1. A ⌘-click below macOS 27 moves the chevron: it opens nothing.
     if (usesSeparatorMechanism() && platform_.windows) {
         std::optional<Event> current = platform_.windows->currentEvent();
         if (current && (current->modifierFlags & ModifierFlag::command)) {
@@ -416,7 +416,7 @@ void StatusItemController::handleChevronClick() {
         }
     }
     const bool real = isRealClick();
-    // 2.
+    // 2. A click on a proxy opens what the proxy stands for.
     if (real && platform_.windows) {
         StatusBarButton* b = button();
         std::optional<ChevronProxy> proxy =
@@ -426,20 +426,20 @@ void StatusItemController::handleChevronClick() {
             return;
         }
     }
-    // 3.
+    // 3. The press that just closed the panel does not open it again.
     if (closedByChevronJustNow()) {
         return;
     }
-    // 4.
+    // 4. Nothing to open without a panel.
     if (!panel_.lock()) {
         return;
     }
-    // 5.
+    // 5. A click on an app's icon badge opens the panel at that app.
     if (!isPanelOpen() && real && shownBadge_.kind == ChevronBadge::Kind::appIcon) {
         openPanel(false, shownBadge_.ownerID);
         return;
     }
-    // 6.
+    // 6. Otherwise the click toggles the panel.
     if (isPanelOpen()) {
         closePanel(OverflowPanelController::CloseReason::programmatic);
     } else {
@@ -490,17 +490,17 @@ void StatusItemController::didBeginExpandedInterfaceSession(
     const bool real = isRealClick();
     const bool control =
         platform_.application && (platform_.application->modifierFlags() & ModifierFlag::control);
-    // 1.
+    // 1. A secondary or Control click shows the menu.
     if (isSecondaryClick() || (real && control)) {
         endsSessionAfterMenu_ = true;
         requestMenu();
         return;
     }
-    // 2.
+    // 2. A click on an app's icon badge opens the panel at that app.
     if (real && !isPanelOpen() && shownBadge_.kind == ChevronBadge::Kind::appIcon) {
         openPanel(false, shownBadge_.ownerID);
     } else if (isPanelOpen()) {
-        // 3.
+        // 3. A click while the panel is open closes it.
         closePanel(OverflowPanelController::CloseReason::programmatic);
     } else {
         openPanel(!real);

@@ -25,17 +25,17 @@ void StatusItemController::applyBadge(const ChevronBadge& badge, const std::opti
     // 1. The green flash keeps the dot green over any tint.
     const std::optional<RGBAColor> dotTint = isFlashing_ && isDot(badge) ? std::optional(kSystemGreen) : tint;
     badgeView_->update(isDot(badge), dotTint);
-    // 2.
+    // 2. The same badge, tint and length again: nothing to redraw.
     if (badge == shownBadge_ && tint == shownTint_ && replacesChevron == hasFixedLength_) {
         return;
     }
-    // 3.
+    // 3. Keep the new badge and make its count and app icon pictures.
     const bool wasDot = isDot(shownBadge_);
     shownBadge_ = badge;
     shownTint_ = tint;
     countImage_ = makeChevronCountImage(badge, tint, *measurer_);
     iconImage_ = badge.kind == ChevronBadge::Kind::appIcon ? appIconImage(badge.ownerID) : std::nullopt;
-    // 4.
+    // 4. A change between the chevron and a badge in its place changes the length, which redraws.
     if (replacesChevron != hasFixedLength_) {
         hasFixedLength_ = replacesChevron;
         refreshLength();
@@ -46,7 +46,7 @@ void StatusItemController::applyBadge(const ChevronBadge& badge, const std::opti
         (wasDot == isDot(badge) && !countImage_ && !iconImage_ && badge.kind != ChevronBadge::Kind::none)) {
         return;
     }
-    // 6.
+    // 6. Redraw the button with the new badge.
     setButtonPicture(buttonImage(std::nullopt));
     markViewsNeedDisplay();
 }

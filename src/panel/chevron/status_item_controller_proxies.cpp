@@ -57,18 +57,18 @@ void StatusItemController::refreshLength() {
     if (!statusItem_) {
         return;
     }
-    // 1.
+    // 1. While the divider applies, the length waits until it is done.
     if (usesSeparatorMechanism() && hidingIsApplying()) {
         deferLength();
         return;
     }
-    // 2.
+    // 2. A deferred length change is overtaken by this one.
     if (lengthTask_) {
         lengthTask_->cancel();
         lengthTask_.reset();
     }
     program_->ownStatusItems().setChevronLengthPending(false);
-    // 3.
+    // 3. The length and picture width before the change, to tell whether the bar moved.
     StatusBarButton* b = button();
     const double oldLength = statusItem_->length();
     auto imageWidth = [b] {
@@ -76,13 +76,13 @@ void StatusItemController::refreshLength() {
         return image ? image->pointWidth() : 0.0;
     };
     const double oldWidth = imageWidth();
-    // 4.
+    // 4. The proxies take their places beside the chevron.
     proxyView_->setProxies(requestedProxies_);
     const double proxies = totalProxyWidth(requestedProxies_);
-    // 5.
+    // 5. Redraw the button.
     setButtonPicture(buttonImage(std::nullopt));
     markViewsNeedDisplay();
-    // 6.
+    // 6. The item takes the length its picture asks for.
     statusItem_->setLength(StatusItem::kVariableLength);
     // 7. A count or an icon keeps the room of the widest count, so the bar does not move as it counts.
     if (hasFixedLength_ && b) {
@@ -98,9 +98,10 @@ void StatusItemController::refreshLength() {
             statusItem_->setLength(proxies + chevronCountPillSize(fitting, label));
         }
     }
-    // 8.
+    // 8. The program's own items learn how much room the proxies take.
     program_->ownStatusItems().setChevronProxyWidth(proxies);
-    // 9.
+    // 9. Below macOS 27 a change of the chevron's width moves the divider's neighbours: note it as the
+    // program's own.
     if (usesSeparatorMechanism() && (statusItem_->length() != oldLength || imageWidth() != oldWidth)) {
         program_->ownChange().note();
     }

@@ -132,7 +132,7 @@ Task<SeparatorDrag::Result> SeparatorDrag::commandDrag(SeparatorMove move,
         detail::letGo(*this, id);
         co_return Result::cutShort;
     }
-    // 9.
+    // 9. A last step that slept may have missed a button of the person's: look once more.
     if (lastSlept) {
         clicked = buttonChanged(pressAt, kButtonSlack);
     }
@@ -153,7 +153,7 @@ Task<SeparatorDrag::Result> SeparatorDrag::commandDrag(SeparatorMove move,
     detail::dragLog().info(
         "drag: largest pointer gap {} pt (slack {} pt){}", rounded, static_cast<long>(kPointerSlack),
         clicked ? "; a mouse button of the person's went down or up: the drag finished at once" : "");
-    // 13.
+    // 13. A button of the person's wins over the pointer's gap.
     if (clicked) {
         co_return Result::personClicked;
     }

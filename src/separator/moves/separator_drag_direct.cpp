@@ -151,7 +151,7 @@ Task<SeparatorDrag::Result> SeparatorDrag::directMoveUnderShield(
         log.info("direct move: direct moves on macOS 15 rest (a window lay over the shield); not moving");
         co_return Result::failed;
     }
-    // 3.
+    // 3. A button the person holds down is never pressed over.
     if (detail::anyButtonDown(hid)) {
         co_return Result::buttonDown;
     }
