@@ -367,7 +367,13 @@ TEST_F(HeadlessProgramTest, StatusWindowsWithoutAnAppItemAreLoggedOncePerChange)
             lines.push_back(message);
         }
     }
-    EXPECT_EQ(lines.size(), 1u) << report["log"].dump();
+    ASSERT_EQ(lines.size(), 1u) << report["log"].dump();
+    // It is Stallwatch's icon, which Control Center draws for it while Stallwatch does not answer.
+    EXPECT_TRUE(
+        lines[0].starts_with("status windows without an app item on a stable read: "
+                             "com.example.stallwatch (did not answer; drawn by "
+                             "com.apple.controlcenter) at x "))
+        << lines[0];
 }
 
 TEST_F(HeadlessProgramTest, TheProgramStartsAsAnAgentAndSigtermEndsItCleanly) {
