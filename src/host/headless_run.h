@@ -1,7 +1,8 @@
 // A headless run of the program: the simulated Mac on virtual time, a script, a report.
 //
-// In order: the script (its relative screenshot paths taken from the report's folder) and the scenario are
-// read (a bad one ends the run before anything starts); a `VirtualRuntime` is installed; the world starts
+// In order: the script (its relative screenshot paths taken from the report's folder, or from
+// `kPicturesFolder` without a report file) and the scenario are read (a bad one, or a picture that could
+// not be written, ends the run before anything starts); a `VirtualRuntime` is installed; the world starts
 // from the scenario, the files of its home in a fresh temporary folder; the modifiers the script holds at
 // launch are held while the program launches and the world settles for `kLaunchSettle` of virtual time, then
 // released; the script plays (a relaunch drops the ended program, starts a new process of it in the same
@@ -16,12 +17,17 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "host/host_options.h"
 #include "runtime/clock.h"
 #include "runtime/json.h"
 
 namespace ombrix::HeadlessRun {
+
+// Where a script's pictures with relative paths go when the report goes to standard output: under the
+// build tree of the working directory, never beside the sources a run is started from.
+inline constexpr std::string_view kPicturesFolder = "build/run";
 
 // How long the world runs after the program's launch before the script starts: long enough for every
 // status item to be drawn in its place.

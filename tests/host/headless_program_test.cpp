@@ -141,6 +141,20 @@ TEST(HeadlessProgramRunTest, ATerminationSignalEndsTheRunThroughItsCleanupAndSay
     }
 }
 
+// Run from a source tree without --report, the script's pictures land under build/run/, not beside the
+// sources.
+TEST(HeadlessProgramRunTest, WithoutAReportFileTheScriptsPicturesGoUnderBuildRun) {
+    testing::TempDir folder;
+    std::ofstream(folder.path() / "script.json")
+        << R"({"actions": [{"do": "screenshot", "file": "shot.png"}]})";
+    ProgramProcess program({"--headless", "--script", "script.json"}, {}, folder.path());
+    const std::optional<int> status = program.end();
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << program.errors();
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / "build/run/shot.png")) << program.errors();
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "shot.png"));
+    EXPECT_NE(program.errors().find("Picture: build/run/shot.png"), std::string::npos) << program.errors();
+}
+
 TEST(HeadlessProgramRunTest, StandardOutputThatCannotBeWrittenFailsTheRun) {
     testing::TempDir folder;
     std::ofstream(folder.path() / "script.json")

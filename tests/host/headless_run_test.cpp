@@ -307,6 +307,19 @@ TEST_F(HeadlessRunTest, ABadScenarioOrScriptStopsBeforeTheWorldStarts) {
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_NE(outcome.failure.find("action 0: unknown action"), std::string::npos) << outcome.failure;
     EXPECT_FALSE(std::filesystem::exists(*options.report));
+
+    // A picture the script would write into a folder is refused with its action, before the run.
+    std::filesystem::create_directories(folder.path() / "out" / "shot.png");
+    writeScript(
+        R"({"actions": [{"do": "advance", "seconds": 1}, {"do": "screenshot", "file": "shot.png"}]})");
+    outcome = HeadlessRun::run(options);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.failure.find("action 1: " + (folder.path() / "out" / "shot.png").string() +
+                                   " cannot be written: it is a folder"),
+              std::string::npos)
+        << outcome.failure;
+    EXPECT_TRUE(outcome.report.is_null());
+    EXPECT_FALSE(std::filesystem::exists(*options.report));
 }
 
 }  // namespace
