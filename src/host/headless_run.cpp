@@ -76,8 +76,8 @@ Outcome failed(std::string why) {
 
 }  // namespace
 
-Outcome run(const HostOptions& options, const std::function<int()>& endingSignal) {
-    auto signalled = [&endingSignal] { return endingSignal ? endingSignal() : 0; };
+Outcome run(const HostOptions& options, TerminationSignals* signals) {
+    auto signalled = [signals] { return signals ? signals->received() : 0; };
     HostScript script;
     if (options.script) {
         // The script's pictures go beside the report.
@@ -101,6 +101,19 @@ Outcome run(const HostOptions& options, const std::function<int()>& endingSignal
     TemporaryFolder home(kTemporaryHomePrefix);
     if (home.path().empty()) {
         return failed(home.failure());
+    }
+    // A signal that ends the process at once takes the home with it; once the folder object removed it,
+    // there is nothing to take.
+    struct ScratchNamed {
+        TerminationSignals* signals;
+        ~ScratchNamed() {
+            if (signals) {
+                signals->setScratchFolder({});
+            }
+        }
+    } scratchNamed{signals};
+    if (signals) {
+        signals->setScratchFolder(home.path());
     }
     QtRuntimeFolder qtRuntime(home.path());
 
@@ -171,11 +184,20 @@ Outcome run(const HostOptions& options, const std::function<int()>& endingSignal
         outcome.report = WorldReport::make(*world, log.entries(), player.screenshots());
     }
     if (options.report) {
+        if (signals) {
+            signals->endAtOnce(" as it wrote its report to " + options.report->string() +
+                               "; no report was written");
+        }
         if (FileStatus written = WorldReport::write(outcome.report, *options.report); !written) {
             outcome.exitCode = kExitRunFailed;
             if (outcome.failure.empty()) {
                 outcome.failure = "the report: " + written.failure;
             }
+            if (signals) {
+                signals->endAtOnce(" after its report could not be written to " + options.report->string());
+            }
+        } else if (signals) {
+            signals->endAtOnce(" after its report was written to " + options.report->string());
         }
     }
     return outcome;

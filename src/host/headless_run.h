@@ -12,14 +12,16 @@
 // The report and the screenshot are written even when an action fails, so a failing script can be
 // looked at; the outcome then carries the failure. A run told to end by a termination signal (see
 // `run`) stops where it is, writes nothing more and removes its temporary folder; the outcome names the
-// signal. Main thread; no other runtime may be installed.
+// signal. Once it writes its outputs, where it may block (a fifo nobody reads), a signal ends the process
+// at once: it says whether the report was written and removes the temporary folder first. Main thread;
+// no other runtime may be installed.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "host/host_options.h"
+#include "host/termination_signals.h"
 #include "runtime/clock.h"
 #include "runtime/json.h"
 
@@ -44,9 +46,10 @@ struct Outcome {
     int signal = 0;
 };
 
-// `endingSignal`, asked between the script's actions and steps, gives the termination signal the
-// process received, or 0 (unset: none ever comes).
-Outcome run(const HostOptions& options, const std::function<int()>& endingSignal = {});
+// `signals`, asked between the script's actions and steps, gives the termination signal the process
+// received (none: none ever comes); it is told the temporary folder while that exists, and what a signal
+// that comes as the outputs are written must say.
+Outcome run(const HostOptions& options, TerminationSignals* signals = nullptr);
 
 // Where the run's pictures went, one line each ("Picture: <path>"), in the order they were taken; empty
 // when it took none. The program prints it after a headless run so the person finds them.
