@@ -8,6 +8,7 @@
 
 #include "app/app_delegate.h"
 #include "app/ombrix_main.h"
+#include "host/output_check.h"
 #include "host/qt_runtime_folder.h"
 #include "host/script/host_script.h"
 #include "host/script_player.h"
@@ -54,24 +55,42 @@ private:
     Subscription subscription_;
 };
 
+// A picture the script would take into a file that cannot be written, named with its action.
+std::optional<std::string> pictureProblem(const HostScript& script) {
+    for (std::size_t i = 0; i < script.actions.size(); ++i) {
+        const auto* screenshot = std::get_if<HostScript::Screenshot>(&script.actions[i]);
+        if (!screenshot) {
+            continue;
+        }
+        if (std::optional<std::string> why = OutputCheck::problem(screenshot->file)) {
+            return "action " + std::to_string(i) + ": " + screenshot->file.string() +
+                   " cannot be written: " + *why;
+        }
+    }
+    return std::nullopt;
+}
+
 Outcome failed(std::string why) {
     return Outcome{kExitRunFailed, std::move(why), nullptr};
 }
 
 }  // namespace
 
-Outcome run(const HostOptions& options, const std::function<int()>& endingSignal) {
-    auto signalled = [&endingSignal] { return endingSignal ? endingSignal() : 0; };
+Outcome run(const HostOptions& options, TerminationSignals* signals) {
+    auto signalled = [signals] { return signals ? signals->received() : 0; };
     HostScript script;
     if (options.script) {
         // The script's pictures go beside the report.
         const std::filesystem::path outputFolder =
-            options.report ? options.report->parent_path() : std::filesystem::path();
+            options.report ? options.report->parent_path() : std::filesystem::path(kPicturesFolder);
         auto loaded = HostScript::load(*options.script, outputFolder);
         if (auto* error = std::get_if<HostScript::Error>(&loaded)) {
             return failed("the script " + options.script->string() + ": " + error->text());
         }
         script = std::move(std::get<HostScript>(loaded));
+        if (std::optional<std::string> why = pictureProblem(script)) {
+            return failed("the script " + options.script->string() + ": " + *why);
+        }
     }
     auto scenario = SimScenario::load(options.scenario);
     if (auto* error = std::get_if<std::string>(&scenario)) {
@@ -82,6 +101,19 @@ Outcome run(const HostOptions& options, const std::function<int()>& endingSignal
     TemporaryFolder home(kTemporaryHomePrefix);
     if (home.path().empty()) {
         return failed(home.failure());
+    }
+    // A signal that ends the process at once takes the home with it; once the folder object removed it,
+    // there is nothing to take.
+    struct ScratchNamed {
+        TerminationSignals* signals;
+        ~ScratchNamed() {
+            if (signals) {
+                signals->setScratchFolder({});
+            }
+        }
+    } scratchNamed{signals};
+    if (signals) {
+        signals->setScratchFolder(home.path());
     }
     QtRuntimeFolder qtRuntime(home.path());
 
@@ -152,11 +184,20 @@ Outcome run(const HostOptions& options, const std::function<int()>& endingSignal
         outcome.report = WorldReport::make(*world, log.entries(), player.screenshots());
     }
     if (options.report) {
+        if (signals) {
+            signals->endAtOnce(" as it wrote its report to " + options.report->string() +
+                               "; no report was written");
+        }
         if (FileStatus written = WorldReport::write(outcome.report, *options.report); !written) {
             outcome.exitCode = kExitRunFailed;
             if (outcome.failure.empty()) {
                 outcome.failure = "the report: " + written.failure;
             }
+            if (signals) {
+                signals->endAtOnce(" after its report could not be written to " + options.report->string());
+            }
+        } else if (signals) {
+            signals->endAtOnce(" after its report was written to " + options.report->string());
         }
     }
     return outcome;

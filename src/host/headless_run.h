@@ -1,7 +1,8 @@
 // A headless run of the program: the simulated Mac on virtual time, a script, a report.
 //
-// In order: the script (its relative screenshot paths taken from the report's folder) and the scenario are
-// read (a bad one ends the run before anything starts); a `VirtualRuntime` is installed; the world starts
+// In order: the script (its relative screenshot paths taken from the report's folder, or from
+// `kPicturesFolder` without a report file) and the scenario are read (a bad one, or a picture that could
+// not be written, ends the run before anything starts); a `VirtualRuntime` is installed; the world starts
 // from the scenario, the files of its home in a fresh temporary folder; the modifiers the script holds at
 // launch are held while the program launches and the world settles for `kLaunchSettle` of virtual time, then
 // released; the script plays (a relaunch drops the ended program, starts a new process of it in the same
@@ -11,17 +12,24 @@
 // The report and the screenshot are written even when an action fails, so a failing script can be
 // looked at; the outcome then carries the failure. A run told to end by a termination signal (see
 // `run`) stops where it is, writes nothing more and removes its temporary folder; the outcome names the
-// signal. Main thread; no other runtime may be installed.
+// signal. Once it writes its outputs, where it may block (a fifo nobody reads), a signal ends the process
+// at once: it says whether the report was written and removes the temporary folder first. Main thread;
+// no other runtime may be installed.
 #pragma once
 
-#include <functional>
 #include <string>
+#include <string_view>
 
 #include "host/host_options.h"
+#include "host/termination_signals.h"
 #include "runtime/clock.h"
 #include "runtime/json.h"
 
 namespace ombrix::HeadlessRun {
+
+// Where a script's pictures with relative paths go when the report goes to standard output: under the
+// build tree of the working directory, never beside the sources a run is started from.
+inline constexpr std::string_view kPicturesFolder = "build/run";
 
 // How long the world runs after the program's launch before the script starts: long enough for every
 // status item to be drawn in its place.
@@ -38,9 +46,10 @@ struct Outcome {
     int signal = 0;
 };
 
-// `endingSignal`, asked between the script's actions and steps, gives the termination signal the
-// process received, or 0 (unset: none ever comes).
-Outcome run(const HostOptions& options, const std::function<int()>& endingSignal = {});
+// `signals`, asked between the script's actions and steps, gives the termination signal the process
+// received (none: none ever comes); it is told the temporary folder while that exists, and what a signal
+// that comes as the outputs are written must say.
+Outcome run(const HostOptions& options, TerminationSignals* signals = nullptr);
 
 // Where the run's pictures went, one line each ("Picture: <path>"), in the order they were taken; empty
 // when it took none. The program prints it after a headless run so the person finds them.

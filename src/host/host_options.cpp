@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "host/output_check.h"
 #include "sim/sim_scenario.h"
 
 namespace ombrix {
@@ -135,6 +136,18 @@ std::variant<HostOptions, HostOptionsError> parseHostOptions(const std::vector<s
     if (auto clash = clashingFiles(options)) {
         return *clash;
     }
+    // Refused before the run starts, not after it, when its outputs are due.
+    const std::pair<std::string_view, const std::optional<std::filesystem::path>*> outputs[] = {
+        {kReportFlag, &options.report}, {kScreenshotFlag, &options.screenshot}};
+    for (const auto& [flag, output] : outputs) {
+        if (!*output) {
+            continue;
+        }
+        if (std::optional<std::string> why = OutputCheck::problem(**output)) {
+            return HostOptionsError{
+                fmt::format("{} {} cannot be written: {}", flag, (*output)->string(), *why)};
+        }
+    }
     return options;
 }
 
@@ -147,7 +160,8 @@ std::string hostUsage() {
         "window, or press Ctrl-C in the terminal, to quit.\n"
         "With --headless, the world runs on virtual time and plays the script's actions; then the final\n"
         "world is written as JSON (to standard output without --report) and, with --screenshot, the\n"
-        "screen as PNG.\n"
+        "screen as PNG. The script's pictures go beside the report, or under build/run/ without\n"
+        "--report. An output that cannot be written (a folder, say) is refused before the run starts.\n"
         "Without --scenario, the default scenario is used ({}).\n"
         "\n"
         "The scenario format is described in {}, the script format in {}\n"

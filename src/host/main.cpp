@@ -16,18 +16,6 @@
 
 namespace {
 
-// The name a shell user knows a termination signal by.
-const char* signalName(int signal) {
-    switch (signal) {
-        case SIGTERM:
-            return "SIGTERM";
-        case SIGINT:
-            return "SIGINT (Ctrl-C)";
-        default:
-            return "a signal";
-    }
-}
-
 // Standard output is an output like the report file: a write that fails (a full disk, /dev/full, a
 // closed pipe) must not end in success. Writes are buffered and may fail only when flushed, so the
 // stream is flushed and closed once, at the end, and the first failure is kept with its reason.
@@ -39,12 +27,17 @@ public:
         }
     }
 
-    // Flushes and closes standard output, then exits with `status`, or with `kExitRunFailed` when
-    // anything written was lost (and says so).
-    int finish(int status) {
+    // Hands what is buffered to standard output now; a failure is kept for `finish`.
+    void flush() {
         if (std::fflush(stdout) != 0) {
             keep(errno);
         }
+    }
+
+    // Flushes and closes standard output, then exits with `status`, or with `kExitRunFailed` when
+    // anything written was lost (and says so).
+    int finish(int status) {
+        flush();
         if (std::fclose(stdout) != 0) {
             keep(errno);
         }
@@ -54,6 +47,8 @@ public:
         std::fprintf(stderr, "ombrix: cannot write standard output: %s\n", std::strerror(failure_));
         return status == ombrix::kExitSuccess ? ombrix::kExitRunFailed : status;
     }
+
+    bool failed() const { return failure_ != 0; }
 
 private:
     void keep(int error) {
@@ -65,6 +60,14 @@ private:
     int failure_ = 0;
 };
 
+// The earliest a program can take the termination signals over: before any library's initializer, so
+// a signal while the rest of the program starts is kept for the run to act on. Only the loader's and the
+// sanitizer runtime's first moments come before.
+void keepSignalsFromTheStart() {
+    ombrix::TerminationSignals::keepEarly();
+}
+[[gnu::section(".preinit_array"), gnu::used]] void (*keepSignalsAtStart)() = keepSignalsFromTheStart;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,10 +76,14 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const auto parsed = parseHostOptions(arguments);
     if (const auto* error = std::get_if<HostOptionsError>(&parsed)) {
+        TerminationSignals::releaseEarly();
         std::fprintf(stderr, "ombrix: %s\n\n%s", error->message.c_str(), hostUsage().c_str());
         return kExitUsage;
     }
     const HostOptions& options = std::get<HostOptions>(parsed);
+    if (options.mode == HostOptions::Mode::help) {
+        TerminationSignals::releaseEarly();
+    }
 
     switch (options.mode) {
         case HostOptions::Mode::help: {
@@ -87,30 +94,27 @@ int main(int argc, char** argv) {
         case HostOptions::Mode::headless: {
             // A headless run never opens a window, whatever display the machine has.
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            HeadlessRun::Outcome outcome;
-            int lateSignal = 0;
-            {
-                // Ctrl-C or SIGTERM ends the run through its cleanup; the same signal again ends it at
-                // once, should the run be stuck where it cannot look (writing to a fifo nobody reads).
-                TerminationSignals terminationSignals(TerminationSignals::Repeat::endsAtOnce);
-                outcome = HeadlessRun::run(options,
-                                           [&terminationSignals] { return terminationSignals.received(); });
-                lateSignal = terminationSignals.received();
-            }
+            // Ctrl-C or SIGTERM ends the run through its cleanup. Where the run cannot look (writing to
+            // a fifo nobody reads), the signal, or the same signal again, ends it at once, saying so and
+            // taking the temporary home with it.
+            TerminationSignals terminationSignals(TerminationSignals::Repeat::endsAtOnce);
+            const HeadlessRun::Outcome outcome = HeadlessRun::run(options, &terminationSignals);
             if (outcome.signal != 0) {
                 std::fprintf(stderr,
                              "ombrix: the run was ended by %s before it was done; no report was written\n",
-                             signalName(outcome.signal));
+                             TerminationSignals::nameOf(outcome.signal));
                 TerminationSignals::endBySignal(outcome.signal);
-            }
-            if (lateSignal != 0) {
-                // It came as the run wrote its outputs, after it last looked: the run is cleaned up, and
-                // the process ends as the signal would have ended it.
-                TerminationSignals::endBySignal(lateSignal);
             }
             StandardOutput output;
             if (!options.report && !outcome.report.is_null()) {
+                terminationSignals.endAtOnce(
+                    " as it wrote its report to standard output; the report was "
+                    "not written whole");
                 output.write(WorldReport::text(outcome.report));
+                output.flush();
+                terminationSignals.endAtOnce(output.failed()
+                                                 ? " after its report could not be written to standard output"
+                                                 : " after its report was written to standard output");
             }
             // Beside a report on standard output the lines would spoil its JSON.
             if (options.report) {

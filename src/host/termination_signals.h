@@ -8,9 +8,11 @@
 // soon as the loop runs; `received()` also tells of one that came after the loop stopped, and is all a
 // run without a Qt loop needs.
 //
-// A run that only polls may be stuck where it cannot poll (writing to a fifo nobody reads): with
-// `Repeat::endsAtOnce`, the same signal a second time ends the process at once, as it would without these
-// handlers.
+// A run that only polls may be stuck where it cannot poll (writing to a fifo nobody reads). With
+// `Repeat::endsAtOnce` the same signal a second time ends the process at once, and after `endAtOnce`
+// every signal does; either way the handler first says so on standard error (with the words the run
+// gave) and removes the run's scratch folder (`setScratchFolder`), so no end leaves files behind or
+// ends without a word. That removal uses only calls a signal handler may make.
 //
 // While the object lives, the two signals no longer end the process by themselves; when it goes, their
 // earlier dispositions come back. One object per process at a time; main thread only. After cleaning
@@ -19,8 +21,11 @@
 #pragma once
 
 #include <csignal>
+#include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 class QSocketNotifier;
 
@@ -48,6 +53,24 @@ public:
     // The first termination signal received so far, or 0.
     int received();
 
+    // From the program's first moments until an object exists, a termination signal is kept for that
+    // object to hand over instead of ending the process without a word (`main` asks for this before
+    // any library's initializer runs). `releaseEarly` gives both signals their default back where no
+    // object will come, and ends the process by a signal kept meanwhile.
+    static void keepEarly();
+    static void releaseEarly();
+
+    // The folder a signal that ends the process at once removes first (empty: none). The run names its
+    // temporary home here while the home exists.
+    void setScratchFolder(const std::filesystem::path& folder);
+
+    // From now on a termination signal ends the process at once, after "ombrix: the run was ended by
+    // <signal>" and `words` on standard error. For where the run may block and no longer polls.
+    void endAtOnce(std::string words);
+
+    // The name a shell user knows a termination signal by; safe in a signal handler.
+    static const char* nameOf(int signal);
+
     // Ends the process by `signal` with its default disposition; never returns.
     [[noreturn]] static void endBySignal(int signal);
 
@@ -61,6 +84,8 @@ private:
     int first_ = 0;
     Handler handler_;
     std::unique_ptr<QSocketNotifier> notifier_;
+    // Strings the handler may read at any moment: each stays alive as long as the object.
+    std::deque<std::string> published_;
     struct sigaction previousTerm_ {};
     struct sigaction previousInt_ {};
 };

@@ -1,7 +1,9 @@
 #include "host/world_report.h"
 
 #include <optional>
+#include <string_view>
 
+#include "config/preferences.h"
 #include "runtime/property_list.h"
 #include "runtime/user_defaults.h"
 
@@ -206,6 +208,25 @@ Json logJson(const std::vector<LogEntry>& log) {
     return lines;
 }
 
+// The program keeps its panel document as the bytes of its JSON. A reader of the report wants the
+// document, not its base64: bytes that parse as JSON are shown as that JSON, anything else as stored.
+Json defaultsJson(const PropertyListDictionary& stored) {
+    Json defaults = toJson(PropertyListValue(stored));
+    const auto document = stored.find(Preferences::kPanelConfigKey);
+    if (document == stored.end()) {
+        return defaults;
+    }
+    const std::optional<Data> bytes = document->second.asData();
+    if (!bytes) {
+        return defaults;
+    }
+    Json decoded = Json::parse(bytes->begin(), bytes->end(), nullptr, false);
+    if (!decoded.is_discarded()) {
+        defaults[Preferences::kPanelConfigKey] = std::move(decoded);
+    }
+    return defaults;
+}
+
 // The macOS 27 restrictions in force and the process activities the program holds open.
 Json restrictionJson(const SimWorld& world) {
     Json assertions = Json::array();
@@ -227,7 +248,7 @@ Json make(SimWorld& world, const std::vector<LogEntry>& log,
     const SimScreenState screen = world.screen();
     Json defaults = Json::object();
     if (const auto& standard = world.platform().standardDefaults) {
-        defaults = toJson(PropertyListValue(standard->dictionaryRepresentation()));
+        defaults = defaultsJson(standard->dictionaryRepresentation());
     }
     Json shots = Json::array();
     for (const auto& path : screenshots) {

@@ -3,6 +3,7 @@
 // are; the bar scan ties the two together and builds the divider's view of the bar.
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -220,9 +221,29 @@ MenuBarSnapshot MenuBarScanner::snapshotFromStatusWindows(const BarContext& cont
 
     log_.debug("snapshot from status windows: {}", summary(snapshot));
     if (snapshot.isStable) {
+        // From macOS 26 on every status window is Control Center's, whichever app's icon it shows, and the
+        // apps that do not answer take no part in matching: a window no app claims is the icon of one of
+        // them (those of this scan, and those it skipped while they time out), so the line names those
+        // apps rather than Control Center.
+        std::vector<std::string> silent;
+        if (sources_->flags.major() >= kControlCenterOwnsWindowsMajor) {
+            std::set<pid_t> silentPIDs(snapshot.unresponsivePIDs.begin(), snapshot.unresponsivePIDs.end());
+            for (const auto& [pid, streak] : memory_.timeoutStreak) {
+                silentPIDs.insert(pid);
+            }
+            for (pid_t pid : silentPIDs) {
+                auto app = std::find_if(apps.begin(), apps.end(),
+                                        [pid](const RunningApp& a) { return a.pid == pid; });
+                silent.push_back(app != apps.end() && app->bundleID ? *app->bundleID
+                                                                    : "pid " + std::to_string(pid));
+            }
+        }
         std::vector<std::string> labels;
         for (const DrawnItem& item : snapshot.unmappedDrawn) {
             std::string who = item.bundleID ? *item.bundleID : "pid " + std::to_string(item.pid);
+            if (!silent.empty() && isControlCenter(item.bundleID)) {
+                who = fmt::format("{} (did not answer; drawn by {})", fmt::join(silent, " or "), who);
+            }
             labels.push_back(
                 fmt::format("{} at x {}", who, static_cast<long>(std::trunc(item.frame.minX()))));
         }

@@ -63,6 +63,8 @@ public:
     static constexpr const char* kSettingKey = "ox.clockAssist";
     static constexpr const char* kNotificationCenterBundleID = "com.apple.notificationcenterui";
     static constexpr const char* kClockIdentifier = "com.apple.menuextra.clock";
+    // The process whose item the clock is; the walk for the clock asks only it and the menu bar agent.
+    static constexpr const char* kControlCenterBundleID = "com.apple.controlcenter";
     // The clock's element and its parents answer within this, in seconds.
     static constexpr float kReadTimeout = 0.2f;
     // "AXPress" on the clock waits this long for an answer, in seconds.

@@ -2,6 +2,8 @@
 // whether its panel is on screen. Every reading fails soft: what cannot be read gives fewer clocks or
 // "not shown", and nothing is logged here.
 #include <algorithm>
+#include <set>
+#include <vector>
 
 #include "menubar/drawn_items_reader.h"
 #include "opening/clock_assist.h"
@@ -10,22 +12,43 @@ namespace ombrix {
 
 namespace {
 
+// The processes whose elements may be the clock: the menu bar agent, which draws the system's items,
+// and Control Center, whose item the clock is.
+using ClockOwners = std::set<pid_t>;
+
+// The elements of `list` that belong to one of `owners`. Which process an element belongs to is known
+// without a message; asking an app's element costs up to its timeout when the app does not answer, and
+// no app's element is the clock, so one app that does not answer never makes a click on the clock late.
+std::vector<AXUIElement> ownedBy(const std::shared_ptr<Accessibility>& accessibility,
+                                 std::vector<AXUIElement> list, const ClockOwners& owners) {
+    std::erase_if(list, [&](AXUIElement element) {
+        const std::optional<pid_t> pid = accessibility->pid(element);
+        return !pid || !owners.contains(*pid);
+    });
+    return list;
+}
+
 // The candidates of one child of a bar window, its children and then all their children, in order; the
-// first that identifies as the clock, with a frame, is that child's clock.
+// first that identifies as the clock, with a frame, is that child's clock. Every element asked waits at
+// most the walk's own timeout.
 std::optional<ClockAssist::Clock> clockUnder(const std::shared_ptr<Accessibility>& accessibility,
-                                             AXUIElement child) {
+                                             AXUIElement child, const ClockOwners& owners) {
     accessibility->setMessagingTimeout(child, ClockAssist::kReadTimeout);
-    std::vector<AXUIElement> candidates = AXElement(accessibility, child)
-                                              .elements(AXAttribute::children)
-                                              .first.value_or(std::vector<AXUIElement>{});
+    std::vector<AXUIElement> candidates = ownedBy(accessibility,
+                                                  AXElement(accessibility, child)
+                                                      .elements(AXAttribute::children)
+                                                      .first.value_or(std::vector<AXUIElement>{}),
+                                                  owners);
     const size_t direct = candidates.size();
     for (size_t i = 0; i < direct; ++i) {
+        accessibility->setMessagingTimeout(candidates[i], ClockAssist::kReadTimeout);
         AXCopyResult grandchildren = accessibility->copyAttributeValue(candidates[i], AXAttribute::children);
         if (grandchildren.error != AXError::success || !grandchildren.value) {
             continue;
         }
         if (std::optional<AXArray> array = grandchildren.value->asArray()) {
-            for (AXUIElement element : axUIElements(*array)) {
+            for (AXUIElement element : ownedBy(accessibility, axUIElements(*array), owners)) {
+                accessibility->setMessagingTimeout(element, ClockAssist::kReadTimeout);
                 candidates.push_back(element);
             }
         }
@@ -55,6 +78,13 @@ std::vector<ClockAssist::Clock> readClocks(const std::shared_ptr<Accessibility>&
     if (!agent) {
         return clocks;
     }
+    ClockOwners owners{*agent};
+    for (const RunningApplicationRef& app :
+         workspace.runningApplications(ClockAssist::kControlCenterBundleID)) {
+        if (app) {
+            owners.insert(app->processIdentifier());
+        }
+    }
     const AXUIElement application = accessibility->createApplication(*agent);
     accessibility->setMessagingTimeout(application, ClockAssist::kReadTimeout);
     const std::optional<std::vector<AXUIElement>> windows =
@@ -74,7 +104,7 @@ std::vector<ClockAssist::Clock> readClocks(const std::shared_ptr<Accessibility>&
             continue;
         }
         for (AXUIElement child : axUIElements(*array)) {
-            if (std::optional<ClockAssist::Clock> clock = clockUnder(accessibility, child)) {
+            if (std::optional<ClockAssist::Clock> clock = clockUnder(accessibility, child, owners)) {
                 clocks.push_back(std::move(*clock));
             }
         }

@@ -21,11 +21,22 @@ constexpr const char* kScenario = R"({"version": "27.0",
     "domains": [{"domain": "com.velmorn.ombrix", "key": "ox.hiddenOwners",
                  "value": ["com.example.weatherdrop"]}]})";
 
-Json run(const testing::TempDir& folder, const std::string& actions) {
+// The same Mac with an app that never answers Accessibility beside WeatherDrop.
+constexpr const char* kScenarioWithHungApp = R"({"version": "27.0",
+    "displays": [{"width": 1440, "height": 900, "scale": 2}],
+    "apps": [{"bundleIdentifier": "com.example.weatherdrop", "name": "WeatherDrop", "kind": "agent",
+              "items": [{"identifier": "weather", "title": "72°"}]},
+             {"bundleIdentifier": "com.example.stallwatch", "name": "Stallwatch", "kind": "agent",
+              "accessibility": {"hung": true},
+              "items": [{"identifier": "watch", "symbol": "eye"}]}],
+    "domains": [{"domain": "com.velmorn.ombrix", "key": "ox.hiddenOwners",
+                 "value": ["com.example.weatherdrop"]}]})";
+
+Json run(const testing::TempDir& folder, const std::string& actions, const char* scenario = kScenario) {
     HostOptions options;
     options.mode = HostOptions::Mode::headless;
     options.scenario = folder.path() / "scenario.json";
-    std::ofstream(options.scenario) << kScenario;
+    std::ofstream(options.scenario) << scenario;
     options.script = folder.path() / "script.json";
     std::ofstream(*options.script) << R"({"actions": [)" << actions << "]}";
     const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
@@ -80,6 +91,25 @@ TEST(ClockAssistEndToEndTest, AClickOnTheClockOpensNotificationCenterWhileAnIcon
         << lines[0];
     // The lease ended: the app's icon is hidden again.
     EXPECT_EQ(weatherOnScreen(report), false) << report["log"].dump();
+}
+
+// An app that does not answer costs every read of the bar its timeouts; the click on the clock is judged
+// on the clock's own reading and still opens Notification Center.
+TEST(ClockAssistEndToEndTest, AnAppThatDoesNotAnswerDoesNotCostTheClock) {
+    testing::TempDir folder;
+    const Json report = run(folder, R"({"do": "advance", "seconds": 8},
+        {"do": "click", "item": "com.apple.controlcenter/Clock"}, {"do": "advance", "seconds": 3})",
+                            kScenarioWithHungApp);
+    ASSERT_EQ(weatherOnScreen(report), false) << report["log"].dump();
+    for (const Json& entry : report["log"]) {
+        EXPECT_EQ(entry.value("message", "").find("clock: click left alone"), std::string::npos)
+            << entry.dump();
+    }
+    ASSERT_TRUE(centerWindow(report)) << report["log"].dump();
+    const std::vector<std::string> lines = clockLines(report);
+    ASSERT_EQ(lines.size(), 1u) << report["log"].dump();
+    EXPECT_TRUE(lines[0].starts_with("clock #1: Notification Center opened by a click; released in "))
+        << lines[0];
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // A menu bar too full for the divider, through the whole program on a 2560-point display: what hiding
 // does while the divider cannot be in the bar, and that it hides again once there is room.
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -9,7 +10,9 @@
 
 #include "host/headless_run.h"
 #include "host/host_options.h"
+#include "runtime/files.h"
 #include "runtime/json.h"
+#include "sim/sim_scenario.h"
 #include "support/temp_dir.h"
 
 namespace ombrix {
@@ -51,8 +54,8 @@ std::string scenario(const std::string& version, int apps, int crowdItems) {
     world["version"] = version;
     world["displays"] = Json::array({Json{{"width", 2560}, {"height", 1440}, {"scale", 2}}});
     world["apps"] = list;
-    world["domains"] = Json::array({Json{
-        {"domain", "com.velmorn.ombrix"}, {"key", "ox.hiddenOwners"}, {"value", Json::array({kHiddenApp})}}});
+    world["domains"].push_back(Json{
+        {"domain", "com.velmorn.ombrix"}, {"key", "ox.hiddenOwners"}, {"value", Json::array({kHiddenApp})}});
     return world.dump();
 }
 
@@ -162,6 +165,85 @@ INSTANTIATE_TEST_SUITE_P(Versions, FullBarTest, ::testing::Values("15.4", "26.1"
                              std::string name = std::string("macOS") + param.param;
                              return name.replace(name.find('.'), 1, "_");
                          });
+
+// The default Mac with `extra` more agent apps of one icon each and WeatherDrop chosen to hide: from 25
+// on, the new divider lands left of every icon, under the front app's menus, and is never drawn.
+std::string crowdedDefault(int extra) {
+    const ReadFileResult read = readFile(SimScenario::defaultScenarioPath(), 1 << 20);
+    Json world = parseJson(read.bytes.value_or("")).value_or(Json());
+    world["domains"].push_back(Json{
+        {"domain", "com.velmorn.ombrix"}, {"key", "ox.hiddenOwners"}, {"value", Json::array({kHiddenApp})}});
+    for (int i = 0; i < extra; ++i) {
+        world["apps"].push_back(
+            Json{{"bundleIdentifier", "com.example.extra" + std::to_string(i)},
+                 {"name", "Extra" + std::to_string(i)},
+                 {"kind", "agent"},
+                 {"items", Json::array({Json{{"identifier", "x"}, {"symbol", "circle"}}})}});
+    }
+    return world.dump();
+}
+
+// Every label and value in a window's accessibility tree, depth first.
+void collectTexts(const Json& element, std::vector<std::string>& texts) {
+    for (const char* key : {"label", "value"}) {
+        if (element.contains(key) && element[key].is_string() && !element[key].get<std::string>().empty()) {
+            texts.push_back(element[key].get<std::string>());
+        }
+    }
+    if (element.contains("children")) {
+        for (const Json& child : element["children"]) {
+            collectTexts(child, texts);
+        }
+    }
+}
+
+class CrowdedDefaultTest : public ::testing::TestWithParam<int> {
+protected:
+    testing::TempDir folder;
+};
+
+// What the person is told and offered once the divider could not be placed: the chevron's menu says
+// hiding is paused because it failed, with the failure under it, and offers to resume; the panel says
+// hiding is paused and why, and offers nothing more, since no setting mends a bar without room.
+TEST_P(CrowdedDefaultTest, ADividerWithoutRoomIsToldAsAFailureThatResumingRetries) {
+    const std::string world = crowdedDefault(GetParam());
+    const Json report = run(folder, world, R"({"do": "advance", "seconds": 20},
+        {"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron", "button": "right"},
+        {"do": "advance", "seconds": 0.5})");
+    EXPECT_EQ(onScreen(report, kSeparator), false);
+    EXPECT_EQ(logged(report,
+                     "apply failed 4 times (unavailable: the separator is not in the menu bar): "
+                     "released everything until you resume"),
+              1)
+        << report["log"].dump();
+    std::vector<std::string> entries;
+    for (const Json& window : report["windows"]) {
+        if (window.contains("menuEntries")) {
+            entries = window["menuEntries"].get<std::vector<std::string>>();
+        }
+    }
+    ASSERT_GE(entries.size(), 3u) << report["windows"].dump();
+    EXPECT_EQ(entries[0], "Hiding paused — hiding failed");
+    EXPECT_EQ(entries[1],
+              "The macOS menu bar service is not available (the separator is not in the menu bar).");
+    EXPECT_EQ(entries[2], "Resume Hiding");
+    EXPECT_EQ(std::find(entries.begin(), entries.end(), "Fix…"), entries.end());
+
+    const Json panel = run(folder, world, R"({"do": "advance", "seconds": 20},
+        {"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron"}, {"do": "advance", "seconds": 0.5})");
+    std::vector<std::string> texts;
+    for (const Json& window : panel["windows"]) {
+        if (window["kind"] == "own" && window.contains("accessibility")) {
+            collectTexts(window["accessibility"], texts);
+        }
+    }
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Hiding is paused"), texts.end()) << Json(texts).dump();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Hiding failed."), texts.end()) << Json(texts).dump();
+}
+
+// One suite each, so each runs as a process of its own.
+INSTANTIATE_TEST_SUITE_P(TwentyFiveApps, CrowdedDefaultTest, ::testing::Values(25));
+INSTANTIATE_TEST_SUITE_P(SixtyApps, CrowdedDefaultTest, ::testing::Values(60));
 
 // macOS 27 hides through the system's restriction, with no divider in the bar: a full bar changes nothing.
 TEST(FullBarRestrictionTest, AFullBarLeavesTheRestrictionInPlace) {

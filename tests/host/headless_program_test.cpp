@@ -1,14 +1,18 @@
 // The program `ombrix --headless` run as its own process, as a person runs it from a terminal: what it
 // writes, what it leaves behind and how it ends.
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +143,94 @@ TEST(HeadlessProgramRunTest, ATerminationSignalEndsTheRunThroughItsCleanupAndSay
         EXPECT_TRUE(namesIn(temporary.path()).empty()) << "the temporary home is removed";
         EXPECT_FALSE(std::filesystem::exists(folder.path() / "report.json"));
     }
+}
+
+// What the kernel says the process waits in ("wait_for_partner": opening a fifo nobody reads).
+std::string waitChannel(pid_t pid) {
+    std::string text;
+    std::ifstream(std::filesystem::path("/proc") / std::to_string(pid) / "wchan") >> text;
+    return text;
+}
+
+// Whether the process handles SIGTERM itself yet (its caught signals in /proc), so a signal now comes
+// at the earliest moment the program can answer it.
+bool catchesSigterm(pid_t pid) {
+    std::ifstream status(std::filesystem::path("/proc") / std::to_string(pid) / "status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("SigCgt:")) {
+            const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+            return (caught >> (SIGTERM - 1) & 1) != 0;
+        }
+    }
+    return false;
+}
+
+// Polls `holds` for the program's process until it holds, within the patience; never a measure of time.
+template <typename Test>
+bool waitUntil(pid_t pid, Test holds) {
+    const auto deadline = std::chrono::steady_clock::now() + testing::kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (holds(pid)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// A report into a fifo nobody reads blocks the run where it cannot look: the person's SIGTERM (and a
+// second one, should the first seem to do nothing) still ends it with a word, and no home is left.
+TEST(HeadlessProgramRunTest, ASignalAsTheReportBlocksOnAFifoSaysSoAndRemovesTheHome) {
+    testing::TempDir folder;
+    testing::TempDir temporary;
+    ASSERT_EQ(::mkfifo((folder.path() / "report.fifo").c_str(), 0600), 0);
+    ProgramProcess program({"--headless", "--report", "report.fifo"}, {{"TMPDIR", temporary.path().string()}},
+                           folder.path());
+    ASSERT_TRUE(waitUntil(program.pid(), [](pid_t pid) { return waitChannel(pid) == "wait_for_partner"; }))
+        << program.errors();
+
+    program.signal(SIGTERM);
+    program.signal(SIGTERM);
+    const std::optional<int> status = program.end();
+    ASSERT_TRUE(status.has_value()) << program.errors();
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << *status;
+    EXPECT_NE(program.errors().find("ombrix: the run was ended by SIGTERM as it wrote its report to "
+                                    "report.fifo; no report was written"),
+              std::string::npos)
+        << program.errors();
+    EXPECT_TRUE(namesIn(temporary.path()).empty()) << "the temporary home is removed";
+}
+
+// A signal as early as the program can take it, before the world has started: it still says so.
+TEST(HeadlessProgramRunTest, ASignalDuringStartUpEndsTheRunAndSaysSo) {
+    testing::TempDir folder;
+    testing::TempDir temporary;
+    ProgramProcess program({"--headless", "--report", "report.json"}, {{"TMPDIR", temporary.path().string()}},
+                           folder.path());
+    ASSERT_TRUE(waitUntil(program.pid(), catchesSigterm)) << program.errors();
+    program.signal(SIGTERM);
+    const std::optional<int> status = program.end();
+    ASSERT_TRUE(status.has_value()) << program.errors();
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << *status;
+    EXPECT_NE(program.errors().find("ombrix: the run was ended by SIGTERM"), std::string::npos)
+        << program.errors();
+    EXPECT_NE(program.errors().find("no report was written"), std::string::npos) << program.errors();
+    EXPECT_TRUE(namesIn(temporary.path()).empty()) << "the temporary home is removed";
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "report.json"));
+}
+
+// Run from a source tree without --report, the script's pictures land under build/run/, not beside the
+// sources.
+TEST(HeadlessProgramRunTest, WithoutAReportFileTheScriptsPicturesGoUnderBuildRun) {
+    testing::TempDir folder;
+    std::ofstream(folder.path() / "script.json")
+        << R"({"actions": [{"do": "screenshot", "file": "shot.png"}]})";
+    ProgramProcess program({"--headless", "--script", "script.json"}, {}, folder.path());
+    const std::optional<int> status = program.end();
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << program.errors();
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / "build/run/shot.png")) << program.errors();
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "shot.png"));
+    EXPECT_NE(program.errors().find("Picture: build/run/shot.png"), std::string::npos) << program.errors();
 }
 
 TEST(HeadlessProgramRunTest, StandardOutputThatCannotBeWrittenFailsTheRun) {

@@ -307,6 +307,19 @@ TEST_F(HeadlessRunTest, ABadScenarioOrScriptStopsBeforeTheWorldStarts) {
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_NE(outcome.failure.find("action 0: unknown action"), std::string::npos) << outcome.failure;
     EXPECT_FALSE(std::filesystem::exists(*options.report));
+
+    // A picture the script would write into a folder is refused with its action, before the run.
+    std::filesystem::create_directories(folder.path() / "out" / "shot.png");
+    writeScript(
+        R"({"actions": [{"do": "advance", "seconds": 1}, {"do": "screenshot", "file": "shot.png"}]})");
+    outcome = HeadlessRun::run(options);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.failure.find("action 1: " + (folder.path() / "out" / "shot.png").string() +
+                                   " cannot be written: it is a folder"),
+              std::string::npos)
+        << outcome.failure;
+    EXPECT_TRUE(outcome.report.is_null());
+    EXPECT_FALSE(std::filesystem::exists(*options.report));
 }
 
 }  // namespace
@@ -367,7 +380,13 @@ TEST_F(HeadlessProgramTest, StatusWindowsWithoutAnAppItemAreLoggedOncePerChange)
             lines.push_back(message);
         }
     }
-    EXPECT_EQ(lines.size(), 1u) << report["log"].dump();
+    ASSERT_EQ(lines.size(), 1u) << report["log"].dump();
+    // It is Stallwatch's icon, which Control Center draws for it while Stallwatch does not answer.
+    EXPECT_TRUE(
+        lines[0].starts_with("status windows without an app item on a stable read: "
+                             "com.example.stallwatch (did not answer; drawn by "
+                             "com.apple.controlcenter) at x "))
+        << lines[0];
 }
 
 TEST_F(HeadlessProgramTest, TheProgramStartsAsAnAgentAndSigtermEndsItCleanly) {

@@ -194,3 +194,41 @@ TEST(HidingRelaunchTest, ADragTheEndedProgramLeftHoldsNothingBack) {
 
 }  // namespace
 }  // namespace ombrix
+
+namespace ombrix {
+namespace {
+
+// Once an icon hides, the divider spans the bar's hidden side off screen: there is no place left of it to
+// drop a second icon. The way the README gives works: ⌃⌥⌘H shows every icon with the divider drawn as
+// ‖, the person drags the second icon left of it, and resuming hides both.
+class SecondIconTest : public ::testing::TestWithParam<const char*> {
+protected:
+    testing::TempDir folder;
+};
+
+TEST_P(SecondIconTest, ShowAllThenDragAcrossTheMarkThenResumeHidesASecondIcon) {
+    const std::string hideFirst = hideActions(true);
+    const Json first = runScript(folder, GetParam(), hideFirst);
+    ASSERT_EQ(onScreen(first, kHiddenApp), false) << first["log"].dump();
+
+    const Json second = runScript(folder, GetParam(), hideFirst + R"(,
+        {"do": "key", "key": "h", "modifiers": ["control", "option", "command"]},
+        {"do": "advance", "seconds": 2},
+        {"do": "commandDrag", "fromItem": "com.example.tallytime/timer",
+         "toItem": "com.velmorn.ombrix/OmbrixSeparator", "side": "left"},
+        {"do": "advance", "seconds": 2},
+        {"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron", "button": "right"},
+        {"do": "advance", "seconds": 0.5}, {"do": "choose", "item": "Resume Hiding"},
+        {"do": "move", "to": [700, 700]}, {"do": "advance", "seconds": 8})");
+    EXPECT_EQ(onScreen(second, kHiddenApp), false) << second["log"].dump();
+    EXPECT_EQ(onScreen(second, "com.example.tallytime"), false) << second["log"].dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, SecondIconTest, ::testing::Values("15.4", "26.1"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                             std::string name = std::string("macOS") + param.param;
+                             return name.replace(name.find('.'), 1, "_");
+                         });
+
+}  // namespace
+}  // namespace ombrix

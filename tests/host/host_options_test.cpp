@@ -104,5 +104,32 @@ TEST(HostOptionsTest, OutputsMayNotNameOneFileOrAnInput) {
     parsedOk({"--headless", "--report", folder + "/r.json", "--screenshot", folder + "/r.png"});
 }
 
+// Refused when the command is read, not once the run is over and its outputs are due.
+TEST(HostOptionsTest, OutputsThatCannotBeWrittenAreRefusedBeforeTheRun) {
+    testing::TempDir dir;
+    const std::string folder = dir.path().string();
+    std::ofstream(dir.path() / "file.txt") << "x";
+    std::filesystem::create_directory(dir.path() / "pictures");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string says;
+    } cases[] = {
+        {{"--headless", "--report", folder}, "--report " + folder + " cannot be written: it is a folder"},
+        {{"--headless", "--screenshot", folder + "/pictures/"},
+         "--screenshot " + folder + "/pictures/ cannot be written: it is a folder"},
+        {{"--headless", "--report", folder + "/file.txt/deeper/r.json"},
+         "cannot be written: " + folder + "/file.txt is not a folder"},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parseHostOptions(c.arguments);
+        ASSERT_TRUE(std::holds_alternative<HostOptionsError>(parsed)) << c.says;
+        EXPECT_NE(std::get<HostOptionsError>(parsed).message.find(c.says), std::string::npos)
+            << std::get<HostOptionsError>(parsed).message;
+    }
+    // Folders still to be made, a file there already and a device are all fine.
+    parsedOk({"--headless", "--report", folder + "/new/sub/r.json", "--screenshot", folder + "/file.txt"});
+    parsedOk({"--headless", "--report", "/dev/null"});
+}
+
 }  // namespace
 }  // namespace ombrix

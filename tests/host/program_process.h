@@ -106,6 +106,8 @@ public:
 
     void signal(int number) { ::kill(pid_, number); }
 
+    pid_t pid() const { return pid_; }
+
     // Reads standard error to its end and reaps the program; its wait status, or none when it did not end
     // in time (it is then killed).
     std::optional<int> end() {

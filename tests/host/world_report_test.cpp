@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <variant>
 
+#include "runtime/property_list.h"
+#include "runtime/user_defaults.h"
 #include "support/test_runtime.h"
 #include "support/world_builder.h"
 
@@ -32,6 +35,23 @@ TEST_F(WorldReportTest, ListsTheRestrictionsInForceAndTheOpenActivities) {
     EXPECT_EQ(restriction["liveAssertions"][0]["bundleIdentifiers"], Json::array({"com.velmorn.ombrix"}));
     EXPECT_EQ(restriction["openActivities"],
               Json::array({Json{{"token", token.id}, {"options", 0xEFFFFF}, {"reason", "hiding"}}}));
+}
+
+TEST_F(WorldReportTest, ShowsThePanelDocumentAsItsJsonAndOtherBytesAsStored) {
+    auto world = testing::WorldBuilder().version(26, 1).build(runtime().home());
+    const std::shared_ptr<UserDefaults>& defaults = world->platform().standardDefaults;
+    auto bytes = [](std::string_view text) { return PropertyListValue(Data(text.begin(), text.end())); };
+    defaults->set("ox.panel.config", bytes(R"({"version": 3, "ombrixes": []})"));
+    defaults->set("ox.other", bytes(R"({"version": 3})"));
+    Json stored = WorldReport::make(*world, {}, {})["defaults"];
+    EXPECT_EQ(stored["ox.panel.config"], (Json{{"version", 3}, {"ombrixes", Json::array()}}));
+    // Only the panel document is decoded; other data keeps its stored form.
+    EXPECT_TRUE(stored["ox.other"].contains("$data")) << stored["ox.other"].dump();
+
+    // A document that is not JSON is shown as stored, so nothing of it is lost.
+    defaults->set("ox.panel.config", bytes("{not json"));
+    stored = WorldReport::make(*world, {}, {})["defaults"];
+    EXPECT_TRUE(stored["ox.panel.config"].contains("$data")) << stored["ox.panel.config"].dump();
 }
 
 TEST_F(WorldReportTest, GivesOwnWindowsTheirAccessibilityTreeAndListsAnnouncementsAndTaps) {

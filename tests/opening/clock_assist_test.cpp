@@ -168,6 +168,28 @@ TEST_F(ClockAssistTest, ClicksThatAreNoPlainClickOnTheClockAreLeftAlone) {
     }
 }
 
+// The walk for the clock asks only the menu bar agent and Control Center: apps whose icons are shown,
+// one that never answers and one slow to, cost it nothing, and the click is replayed in time.
+TEST_F(ClockAssistTest, AppsThatDoNotAnswerOrAnswerSlowlyDoNotMakeAClickOnTheClockLate) {
+    makeAssist(false, WorldBuilder()
+                          .app(AppBuilder("com.example.stall", "Stall").agent().items(1))
+                          .app(AppBuilder("com.example.slow", "Slow").agent().items(3)));
+    SimAccessibilitySpec hung;
+    hung.hung = true;
+    world->setAccessibility(*world->pidOf("com.example.stall"), hung);
+    SimAccessibilitySpec slow;
+    slow.latency = milliseconds(150);
+    world->setAccessibility(*world->pidOf("com.example.slow"), slow);
+    startAll();
+    const Rect frame = clock();
+    log.clear();
+    world->click(frame.center());
+    advance(seconds(3));
+    EXPECT_EQ(lines(LogLevel::debug), Strings{});
+    EXPECT_EQ(assist->replays(), 1);
+    EXPECT_TRUE(centerOnScreen());
+}
+
 TEST_F(ClockAssistTest, APressHeldExactlyTheLimitIsAClickWhateverItsUptime) {
     makeAssist();
     startAll();
