@@ -11,6 +11,7 @@
 #include "runtime/files.h"
 #include "runtime/json.h"
 #include "runtime/string_catalog.h"
+#include "sim/sim_picture_file.h"
 
 namespace ombrix {
 
@@ -264,6 +265,25 @@ std::optional<PropertyListValue> plistFromJson(const Json& j) {
     return std::nullopt;
 }
 
+// A picture's "symbol" and "png" keys. The PNG file is read here, so that a picture that is missing or
+// is no PNG refuses the scenario with its place rather than leaving a blank in the bar.
+void readPicture(FieldReader& r, const std::filesystem::path& base, SimPictureSpec& picture) {
+    r.string("symbol", picture.symbol);
+    std::string png;
+    r.string("png", png);
+    if (png.empty() || !r.ok()) {
+        return;
+    }
+    const std::filesystem::path given(png);
+    picture.pngPath = given.is_absolute() || base.empty() ? given : base / given;
+    SimPictureFile::Result loaded = SimPictureFile::load(picture.pngPath);
+    if (!loaded.ok()) {
+        r.fail("png", "a PNG picture that can be read (" + loaded.reason + ")");
+        return;
+    }
+    picture.png = std::move(loaded.image);
+}
+
 void readItem(const Json& j, const std::string& path, const std::filesystem::path& base, SimItemSpec& item,
               std::string& error) {
     if (!j.is_object()) {
@@ -282,13 +302,7 @@ void readItem(const Json& j, const std::string& path, const std::filesystem::pat
         r.fail("length", fmt::format("a length from 0 to {} points, or -1 for a variable length",
                                      SimScenario::kMaxItemLength));
     }
-    r.string("symbol", item.picture.symbol);
-    std::string png;
-    r.string("png", png);
-    if (!png.empty()) {
-        std::filesystem::path p(png);
-        item.picture.pngPath = p.is_absolute() || base.empty() ? p : base / p;
-    }
+    readPicture(r, base, item.picture);
     r.boolean("template", item.picture.isTemplate);
     r.strings("menu", item.menu);
     r.seconds("menuClosesAfter", item.menuClosesAfter);

@@ -14,6 +14,16 @@ namespace {
 
 class SimScenarioTest : public testing::RuntimeTest {};
 
+// A small PNG picture of one colour at `file`.
+void writePicture(const std::filesystem::path& file, int width = 40, int height = 32) {
+    ImageResult made = Image::create(width, height, 1.0);
+    ASSERT_TRUE(made.ok());
+    made.image->fill(Rgba8{10, 20, 30, 255});
+    auto bytes = encodePng(*made.image);
+    ASSERT_TRUE(bytes.has_value());
+    ASSERT_TRUE(writeFileAtomically(file, std::span<const uint8_t>(*bytes)));
+}
+
 // `element` `count` times, separated by commas.
 std::string repeated(const std::string& element, int count) {
     std::string text;
@@ -104,7 +114,8 @@ TEST_F(SimScenarioTest, ReadsEveryField) {
                  {"name": "Ink", "pid": 600}],
         "domains": [{"domain": "com.apple.controlcenter", "key": "Sound", "value": 8, "currentHost": true}]
     })";
-    auto parsed = SimScenario::parse(json, "/base");
+    writePicture(runtime().home() / "pic@2x.png");
+    auto parsed = SimScenario::parse(json, runtime().home());
     ASSERT_TRUE(std::holds_alternative<SimScenario>(parsed)) << std::get<std::string>(parsed);
     const SimScenario& s = std::get<SimScenario>(parsed);
     EXPECT_EQ(s.version, (OSVersion{27, 1, 2}));
@@ -136,7 +147,9 @@ TEST_F(SimScenarioTest, ReadsEveryField) {
     EXPECT_EQ(item.preferredPosition, 12.5);
     EXPECT_EQ(item.reportedFrameLag, milliseconds(400));
     EXPECT_EQ(item.reportedFrameOffset, (Point{0, 30}));
-    EXPECT_EQ(item.picture.pngPath, std::filesystem::path("/base/pic@2x.png"));
+    EXPECT_EQ(item.picture.pngPath, runtime().home() / "pic@2x.png");
+    ASSERT_TRUE(item.picture.png);
+    EXPECT_EQ(item.picture.png->scale(), 2.0);
     EXPECT_FALSE(item.picture.isTemplate);
     EXPECT_EQ(s.domains.at(0).value, PropertyListValue(int64_t{8}));
     EXPECT_TRUE(s.domains.at(0).currentHost);
@@ -264,14 +277,42 @@ TEST_F(SimScenarioTest, TheLimitsThemselvesAreTaken) {
     ASSERT_TRUE(std::holds_alternative<SimScenario>(parsed)) << std::get<std::string>(parsed);
 }
 
+TEST_F(SimScenarioTest, APictureThatIsMissingOrNoPngRefusesTheScenarioWithItsPlace) {
+    const std::filesystem::path home = runtime().home();
+    ASSERT_TRUE(writeFileAtomically(home / "broken.png", std::string_view("not a picture")));
+    std::filesystem::create_directories(home / "folder.png");
+    writePicture(home / "good.png");
+    const struct {
+        std::string png;
+        std::string says;
+    } cases[] = {
+        {"missing.png",
+         "scenario.apps[0].items[1].png: expected a PNG picture that can be read (the picture " +
+             (home / "missing.png").string() + " cannot be read"},
+        {"broken.png",
+         "scenario.apps[0].items[1].png: expected a PNG picture that can be read (the picture " +
+             (home / "broken.png").string() + " is not a PNG picture"},
+        {"folder.png", "scenario.apps[0].items[1].png: expected a PNG picture that can be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.png);
+        const std::string json =
+            R"({"apps": [{"name": "A", "items": [{"png": "good.png"}, {"png": ")" + c.png + R"("}]}]})";
+        auto parsed = SimScenario::parse(json, home);
+        ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
+        EXPECT_NE(std::get<std::string>(parsed).find(c.says), std::string::npos)
+            << std::get<std::string>(parsed);
+    }
+    // The same place for a system item's picture.
+    auto system = SimScenario::parse(R"({"systemItems": [{"png": "broken.png"}]})", home);
+    ASSERT_TRUE(std::holds_alternative<std::string>(system));
+    EXPECT_NE(std::get<std::string>(system).find("scenario.systemItems[0].png: expected a PNG picture"),
+              std::string::npos);
+}
+
 TEST_F(SimScenarioTest, PngPicturesAreLoadedWithTheirScale) {
-    ImageResult made = Image::create(40, 32, 1.0);
-    ASSERT_TRUE(made.ok());
-    made.image->fill(Rgba8{10, 20, 30, 255});
-    auto bytes = encodePng(*made.image);
-    ASSERT_TRUE(bytes.has_value());
     std::filesystem::path file = runtime().home() / "icon@2x.png";
-    ASSERT_TRUE(writeFileAtomically(file, std::span<const uint8_t>(*bytes)));
+    writePicture(file);
 
     SimScenario scenario;
     SimAppSpec app;
