@@ -497,6 +497,7 @@ void SimProcessesModel::registerBundleLocked(const SimAppSpec& app) {
     b.name = app.name;
     b.signature = app.signature;
     b.infoList = app.infoList;
+    b.icon = app.icon;
     // The bundle lies on the disk, where a walk of the app folders finds it.
     model_.disk.addBundleLocked(resolvedBundlePath(b.path), b.bundleIdentifier, b.name, b.infoList);
     bundles[resolvedBundlePath(b.path)] = std::move(b);

@@ -447,6 +447,17 @@ void readApp(const Json& j, const std::string& path, const std::filesystem::path
         app.launchDate = Date::fromTimeIntervalSince1970(*launched);
     }
     r.boolean("reportsLaunchDate", app.reportsLaunchDate);
+    if (const Json* icon = r.find("icon")) {
+        FieldReader ir(*icon, path + ".icon", error);
+        if (!icon->is_object()) {
+            ir.fail("", "an object with a \"symbol\" or a \"png\"");
+        }
+        readPicture(ir, base, app.icon);
+        if (ir.ok() && !app.icon.symbol.empty() && !app.icon.pngPath.empty()) {
+            ir.fail("", "a \"symbol\" or a \"png\", not both");
+        }
+        ir.refuseUnknownKeys();
+    }
     readItems(r, "items", base, app.items, error);
     r.refuseUnknownKeys();
 }

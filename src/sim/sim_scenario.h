@@ -137,6 +137,9 @@ struct SimAppSpec {
     std::optional<Date> launchDate;
     // False: the workspace reports no launch date for it.
     bool reportsLaunchDate = true;
+    // The bundle's icon, as the Finder and the Dock draw it: a built-in symbol on a tile, or a PNG file;
+    // with neither, a tile of its own colour with the first letter of its name.
+    SimPictureSpec icon;
 
     bool operator==(const SimAppSpec&) const = default;
 };

@@ -255,6 +255,12 @@ TEST_F(SimScenarioTest, MalformedScenariosGiveAReason) {
         {R"({"domains": [{"domain": "d", "key": "k", "value": 1, "host": true}]})",
          "scenario.domains[0].host: unknown key"},
         {R"({"disk": [{"path": "/A", "type": "app"}]})", "scenario.disk[0].type: unknown key"},
+        // An app's icon.
+        {R"({"apps": [{"name": "A", "icon": "star"}]})",
+         "scenario.apps[0].icon: expected an object with a \"symbol\" or a \"png\""},
+        {R"({"apps": [{"name": "A", "icon": {"symbol": "star", "png": "/nowhere/a.png"}}]})",
+         "scenario.apps[0].icon.png: expected a PNG picture that can be read"},
+        {R"({"apps": [{"name": "A", "icon": {"sym": "star"}}]})", "scenario.apps[0].icon.sym: unknown key"},
     };
     for (const auto& c : cases) {
         auto parsed = SimScenario::parse(c.json);
@@ -303,10 +309,14 @@ TEST_F(SimScenarioTest, APictureThatIsMissingOrNoPngRefusesTheScenarioWithItsPla
         EXPECT_NE(std::get<std::string>(parsed).find(c.says), std::string::npos)
             << std::get<std::string>(parsed);
     }
-    // The same place for a system item's picture.
+    // The same place for a system item's picture, and for an app's icon.
     auto system = SimScenario::parse(R"({"systemItems": [{"png": "broken.png"}]})", home);
     ASSERT_TRUE(std::holds_alternative<std::string>(system));
     EXPECT_NE(std::get<std::string>(system).find("scenario.systemItems[0].png: expected a PNG picture"),
+              std::string::npos);
+    auto icon = SimScenario::parse(R"({"apps": [{"name": "A", "icon": {"png": "broken.png"}}]})", home);
+    ASSERT_TRUE(std::holds_alternative<std::string>(icon));
+    EXPECT_NE(std::get<std::string>(icon).find("scenario.apps[0].icon.png: expected a PNG picture"),
               std::string::npos);
 }
 
