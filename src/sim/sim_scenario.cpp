@@ -712,6 +712,15 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
                 dr.boolean("currentHost", value.currentHost);
                 const Json* v = dr.find("value");
                 std::optional<PropertyListValue> plist = v ? plistFromJson(*v) : std::nullopt;
+                // A data value (a document an app keeps coded, say) is given as the text of its bytes.
+                if (const Json* data = dr.find("data")) {
+                    if (v || !data->is_string()) {
+                        dr.fail("data", "the text of a data value, instead of a \"value\"");
+                    } else {
+                        const std::string& text = data->get_ref<const std::string&>();
+                        plist = PropertyListValue(Data(text.begin(), text.end()));
+                    }
+                }
                 if (dr.ok() && (value.domain.empty() || value.key.empty() || !plist)) {
                     dr.fail("", "a domain, a key and a value");
                 }

@@ -112,7 +112,8 @@ TEST_F(SimScenarioTest, ReadsEveryField) {
                              "visible": false, "position": 12.5, "png": "pic@2x.png", "template": false,
                              "reportedFrameLag": 0.4, "reportedFrameOffset": [0, 30]}]},
                  {"name": "Ink", "pid": 600}],
-        "domains": [{"domain": "com.apple.controlcenter", "key": "Sound", "value": 8, "currentHost": true}]
+        "domains": [{"domain": "com.apple.controlcenter", "key": "Sound", "value": 8, "currentHost": true},
+                    {"domain": "com.example.inkpad", "key": "doc", "data": "{\"a\": 1}"}]
     })";
     writePicture(runtime().home() / "pic@2x.png");
     auto parsed = SimScenario::parse(json, runtime().home());
@@ -153,6 +154,8 @@ TEST_F(SimScenarioTest, ReadsEveryField) {
     EXPECT_FALSE(item.picture.isTemplate);
     EXPECT_EQ(s.domains.at(0).value, PropertyListValue(int64_t{8}));
     EXPECT_TRUE(s.domains.at(0).currentHost);
+    const std::string document = R"({"a": 1})";
+    EXPECT_EQ(s.domains.at(1).value, PropertyListValue(Data(document.begin(), document.end())));
 }
 
 TEST_F(SimScenarioTest, MalformedScenariosGiveAReason) {
@@ -175,6 +178,9 @@ TEST_F(SimScenarioTest, MalformedScenariosGiveAReason) {
         {R"({"apps": [{"name": "A", "items": [{"length": -5}]}]})", "scenario.apps[0].items[0].length"},
         {R"({"apps": [{"name": "A", "accessibility": {"latency": -1}}]})", "latency"},
         {R"({"domains": [{"domain": "d", "key": "k"}]})", "scenario.domains[0]"},
+        {R"({"domains": [{"domain": "d", "key": "k", "value": 1, "data": "x"}]})",
+         "scenario.domains[0].data: expected the text of a data value, instead of a \"value\""},
+        {R"({"domains": [{"domain": "d", "key": "k", "data": 5}]})", "scenario.domains[0].data"},
         {R"({"version": "14.7"})", "scenario.version: expected macOS 15 or later"},
         // Pids: within what macOS gives apps, and one per process running at the start.
         {R"({"own": {"pid": 4294967297}})", "scenario.own.pid: expected a pid from 500 to 99998"},
