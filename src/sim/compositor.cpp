@@ -397,6 +397,18 @@ void Compositor::drawStatusItem(Canvas& canvas, const SimScreenState& screen, co
     }
     const Rect frame = item.frame;
     const Color text = barText(screen);
+    const bool isClock = item.identifier && *item.identifier == kClockIdentifier;
+    const std::string& title = isClock && !screen.clockText.empty() ? screen.clockText : item.title;
+    const Image* image =
+        item.picture.image && !item.picture.image->isEmpty() ? item.picture.image.get() : nullptr;
+    const bool hasSymbol = !image && !item.picture.symbol.empty();
+    const bool hasOverlay = std::any_of(item.overlays.begin(), item.overlays.end(),
+                                        [](const auto& overlay) { return overlay && !overlay->isEmpty(); });
+    // An item with neither picture nor title (a divider) draws nothing at all, not even the glass's rim
+    // or a highlight: macOS leaves its place blank.
+    if (!image && !hasSymbol && title.empty() && !hasOverlay) {
+        return;
+    }
     canvas.save();
     canvas.clipToRect(frame);
     if (underGlass) {
@@ -409,14 +421,9 @@ void Compositor::drawStatusItem(Canvas& canvas, const SimScreenState& screen, co
 
     const Font font{kMenuFontSize, FontWeight::regular};
     const double iconSide = std::max(1.0, std::min(kIconSize, frame.height() - 2 * kIconInset));
-    const bool isClock = item.identifier && *item.identifier == kClockIdentifier;
-    const std::string& title = isClock && !screen.clockText.empty() ? screen.clockText : item.title;
 
     // The picture's size in the bar: an image keeps its proportions and is never drawn larger than
     // its own point size; a symbol fills the icon box.
-    const Image* image =
-        item.picture.image && !item.picture.image->isEmpty() ? item.picture.image.get() : nullptr;
-    const bool hasSymbol = !image && !item.picture.symbol.empty();
     Size pictureSize{0, 0};
     if (image) {
         const double fit =

@@ -75,6 +75,19 @@ TEST_F(CompositorTest, OnScreenItemsAreDrawnAndOffScreenOnesAreNot) {
     EXPECT_GT(pixelsDiffering(image, Rect(500, 0, 60, 24), bar), 10);
 }
 
+TEST_F(CompositorTest, AnItemWithNothingToDrawLeavesTheBarBlankUnderGlassToo) {
+    // A divider: no picture, no title; long or short, on the bar's glass or before it.
+    for (const int major : {15, 26, 27}) {
+        SCOPED_TRACE(major);
+        screen.version = OSVersion{major, 0, 0};
+        screen.items.clear();
+        const Image bare = compositor.drawDisplay(screen, 1);
+        screen.items = {item(Rect(560, 0, 20, 24), ""), item(Rect(-9800, 0, 10000, 24), "")};
+        screen.items.back().isHighlighted = true;
+        EXPECT_TRUE(compositor.drawDisplay(screen, 1) == bare);
+    }
+}
+
 TEST_F(CompositorTest, AnItemIsClippedToItsWindow) {
     // A wide title in a narrow window must not spill onto its neighbours.
     SimStatusItemView titled = item(Rect(500, 0, 20, 24), "");
