@@ -167,6 +167,16 @@ enum class SimSessionTapDelivery {
     never,   // it is lost
 };
 
+// One row of a menu of the program as the window server draws it.
+struct SimMenuRowView {
+    std::string text;           // a tick, the title and the subtitle
+    std::string keyEquivalent;  // its modifiers' symbols and its key ("⌃⌥⌘H"); empty for none
+    bool isSeparator = false;
+    bool isSectionHeader = false;
+    bool isEnabled = true;
+    bool hasSubmenu = false;
+};
+
 struct SimWindowView {
     SimWindowNumber number = 0;
     pid_t ownerPID = 0;
@@ -179,6 +189,7 @@ struct SimWindowView {
     SimWindowKind kind = SimWindowKind::app;
     std::optional<SimItemID> statusItem;   // for status windows and the menus they opened
     std::vector<std::string> menuEntries;  // for menus
+    std::vector<SimMenuRowView> menuRows;  // for the program's menus: how each entry is drawn
     std::shared_ptr<const Image> picture;  // for the program's own windows: what they show
     // For the program's own windows: the material behind their content, and whether the window looks dark
     // (its own appearance, else the app's).
