@@ -275,6 +275,21 @@ std::optional<std::string> ScriptPlayer::perform(const HostScript::Action& actio
                 world_.sendSignal(pid, a.signal);
                 return std::nullopt;
             },
+            [&](const HostScript::DockBadge& a) -> std::optional<std::string> {
+                const std::vector<SimProcessView> processes = world_.processes();
+                const auto app = std::find_if(
+                    processes.begin(), processes.end(),
+                    [&](const SimProcessView& p) { return p.bundleIdentifier == a.bundleIdentifier; });
+                if (app == processes.end()) {
+                    return "no app \"" + a.bundleIdentifier + "\" runs";
+                }
+                // Only an app with a Dock tile (a regular app) has a badge to show.
+                if (app->kind != SimAppKind::regular || app->isSystem || app->isOwn) {
+                    return "\"" + a.bundleIdentifier + "\" has no Dock tile to badge";
+                }
+                world_.setDockBadge(app->bundlePath, a.badge);
+                return std::nullopt;
+            },
             [&](const HostScript::Screenshot& a) -> std::optional<std::string> {
                 return writeScreenshot(a.file);
             },

@@ -116,6 +116,10 @@ void SimProcessesModel::startOwnLocked() {
 void SimProcessesModel::startAppsLocked() {
     for (const SimAppSpec& app : model_.scenario.apps) {
         registerBundleLocked(app);
+        if (app.dockBadge) {
+            // The Dock keeps a tile's badge by the app's bundle.
+            model_.ax.dockBadges[resolvedBundlePath(bundlePathLocked(app))] = *app.dockBadge;
+        }
         if (app.running) {
             bool isSystem = app.bundleIdentifier && app.bundleIdentifier->starts_with("com.apple.");
             launchLocked(app, isSystem, false);

@@ -458,6 +458,10 @@ void readApp(const Json& j, const std::string& path, const std::filesystem::path
         }
         ir.refuseUnknownKeys();
     }
+    r.optionalString("dockBadge", app.dockBadge);
+    if (app.dockBadge && app.kind != SimAppKind::regular) {
+        r.fail("dockBadge", "an app with a Dock tile (a \"regular\" app)");
+    }
     readItems(r, "items", base, app.items, error);
     r.refuseUnknownKeys();
 }

@@ -140,6 +140,8 @@ struct SimAppSpec {
     // The bundle's icon, as the Finder and the Dock draw it: a built-in symbol on a tile, or a PNG file;
     // with neither, a tile of its own colour with the first letter of its name.
     SimPictureSpec icon;
+    // The badge on its Dock tile when the world starts (an app with a Dock tile only); none: no badge.
+    std::optional<std::string> dockBadge;
 
     bool operator==(const SimAppSpec&) const = default;
 };

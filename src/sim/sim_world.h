@@ -426,6 +426,8 @@ public:
     void pinToDock(const std::string& bundlePath);
     // The badge text on the tile of the bundle at `bundlePath`, as a script sets it; none takes it off.
     void setDockBadge(const std::string& bundlePath, std::optional<std::string> text);
+    // The badge the app of this bundle shows on its Dock tile; none without one.
+    std::optional<std::string> dockBadge(const std::string& bundlePath) const;
     // The status label of that tile fails with `error` from now on; none answers it again.
     void setDockLabelFault(const std::string& bundlePath, std::optional<AXError> error);
     // Every attribute of that tile but its role fails with `error` from now on (the Dock cannot read

@@ -261,12 +261,15 @@ TEST_F(SimScenarioTest, MalformedScenariosGiveAReason) {
         {R"({"domains": [{"domain": "d", "key": "k", "value": 1, "host": true}]})",
          "scenario.domains[0].host: unknown key"},
         {R"({"disk": [{"path": "/A", "type": "app"}]})", "scenario.disk[0].type: unknown key"},
-        // An app's icon.
+        // An app's icon and its Dock badge.
         {R"({"apps": [{"name": "A", "icon": "star"}]})",
          "scenario.apps[0].icon: expected an object with a \"symbol\" or a \"png\""},
         {R"({"apps": [{"name": "A", "icon": {"symbol": "star", "png": "/nowhere/a.png"}}]})",
          "scenario.apps[0].icon.png: expected a PNG picture that can be read"},
         {R"({"apps": [{"name": "A", "icon": {"sym": "star"}}]})", "scenario.apps[0].icon.sym: unknown key"},
+        {R"({"apps": [{"name": "A", "kind": "agent", "dockBadge": "3"}]})",
+         "scenario.apps[0].dockBadge: expected an app with a Dock tile (a \"regular\" app)"},
+        {R"({"apps": [{"name": "A", "dockBadge": 3}]})", "scenario.apps[0].dockBadge: expected a string"},
     };
     for (const auto& c : cases) {
         auto parsed = SimScenario::parse(c.json);
