@@ -58,6 +58,14 @@ struct World {
 };
 
 const World kWorlds[] = {
+    {"macOS15",
+     "macos15.json",
+     "demo.json",
+     true,
+     "revealThenClick",
+     {"before-hiding.png", "after-hiding.png", kOpenedPicture, kBadgePicture, kRevealPicture,
+      "after-quit.png"},
+     "after-hiding.png"},
     {"macOS26",
      "default.json",
      "demo.json",
