@@ -329,6 +329,15 @@ TEST_F(SimScenarioTest, APictureThatIsMissingOrNoPngRefusesTheScenarioWithItsPla
               std::string::npos);
 }
 
+TEST_F(SimScenarioTest, ADockBadgeOfTheScenarioIsOnTheAppsTileFromTheStart) {
+    auto parsed = SimScenario::parse(
+        R"({"apps": [{"name": "Mail", "dockBadge": "2"}, {"name": "Notes", "kind": "regular"}]})");
+    ASSERT_TRUE(std::holds_alternative<SimScenario>(parsed)) << std::get<std::string>(parsed);
+    auto world = SimWorld::make(std::get<SimScenario>(parsed), runtime().home());
+    EXPECT_EQ(world->dockBadge("/Applications/Mail.app"), "2");
+    EXPECT_EQ(world->dockBadge("/Applications/Notes.app"), std::nullopt);
+}
+
 TEST_F(SimScenarioTest, PngPicturesAreLoadedWithTheirScale) {
     std::filesystem::path file = runtime().home() / "icon@2x.png";
     writePicture(file);
