@@ -127,6 +127,7 @@ void AppDelegate::startServices(bool safe) {
     if (environment) {
         chevronEnvironment.preferences = environment->preferences();
         chevronEnvironment.panel = environment->panel();
+        // The chevron's dot, count or app icon for notifications of hidden apps.
         chevronEnvironment.notifications = environment->notifications();
         chevronEnvironment.setProxyHost =
             [weak = std::weak_ptr<AppEnvironment>(environment)](std::weak_ptr<ProxyHost> host) {

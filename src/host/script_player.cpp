@@ -17,8 +17,9 @@ namespace {
 // How far left of an item a drop "beside" it lands: inside the gap, right of the next item's middle.
 constexpr double kBesideItem = 1;
 
-// Why a person could not press or release the mouse at `point` of `target` for a drag: none when the
-// point lies on a display. The pointer cannot leave the screens, so a drag there would end somewhere else.
+// Why a person could not put the pointer at `point` of `target` (to click, scroll, or press or release
+// for a drag): none when the point lies on a display. The pointer cannot leave the screens, so an action
+// there would land somewhere else.
 std::optional<std::string> offScreen(const SimScreenState& screen, Point point,
                                      const HostScript::Target& target, std::string_view what) {
     const bool onScreen =
@@ -205,6 +206,9 @@ std::optional<std::string> ScriptPlayer::perform(const HostScript::Action& actio
                 if (!to) {
                     return failure;
                 }
+                if (auto problem = offScreen(world_.screen(), *to, a.to, "put the pointer")) {
+                    return problem;
+                }
                 world_.movePointer(*to);
                 return std::nullopt;
             },
@@ -215,6 +219,11 @@ std::optional<std::string> ScriptPlayer::perform(const HostScript::Action& actio
                 }
                 if (!at) {
                     return failure;
+                }
+                if (a.at) {
+                    if (auto problem = offScreen(world_.screen(), *at, *a.at, "click")) {
+                        return problem;
+                    }
                 }
                 const uint64_t held = world_.screen().modifierFlags;
                 if (a.modifiers != 0) {
@@ -266,6 +275,21 @@ std::optional<std::string> ScriptPlayer::perform(const HostScript::Action& actio
                 world_.sendSignal(pid, a.signal);
                 return std::nullopt;
             },
+            [&](const HostScript::DockBadge& a) -> std::optional<std::string> {
+                const std::vector<SimProcessView> processes = world_.processes();
+                const auto app = std::find_if(
+                    processes.begin(), processes.end(),
+                    [&](const SimProcessView& p) { return p.bundleIdentifier == a.bundleIdentifier; });
+                if (app == processes.end()) {
+                    return "no app \"" + a.bundleIdentifier + "\" runs";
+                }
+                // Only an app with a Dock tile (a regular app) has a badge to show.
+                if (app->kind != SimAppKind::regular || app->isSystem || app->isOwn) {
+                    return "\"" + a.bundleIdentifier + "\" has no Dock tile to badge";
+                }
+                world_.setDockBadge(app->bundlePath, a.badge);
+                return std::nullopt;
+            },
             [&](const HostScript::Screenshot& a) -> std::optional<std::string> {
                 return writeScreenshot(a.file);
             },
@@ -274,6 +298,9 @@ std::optional<std::string> ScriptPlayer::perform(const HostScript::Action& actio
                     const auto at = resolve(*a.at, failure);
                     if (!at) {
                         return failure;
+                    }
+                    if (auto problem = offScreen(world_.screen(), *at, *a.at, "scroll")) {
+                        return problem;
                     }
                     world_.movePointer(*at);
                 }

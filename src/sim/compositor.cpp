@@ -68,6 +68,13 @@ constexpr double kMenuCornerRadius = 6;
 constexpr double kMenuRowHeight = 22;
 constexpr double kMenuTopInset = 5;
 constexpr double kMenuTextInset = 14;
+constexpr double kMenuSeparatorHeight = 11;
+constexpr double kMenuHeaderFontSize = 11;
+constexpr double kSubmenuArrowWidth = 8;
+constexpr double kSubmenuArrowHeight = 9;
+constexpr double kSubmenuArrowLine = 1.5;
+const Color kMenuText = Color{0, 0, 0, 0.85};
+const Color kMenuSecondaryText = Color{0, 0, 0, 0.45};
 
 void drawWallpaper(Canvas& canvas, const Rect& bounds) {
     render::LinearGradient gradient;
@@ -167,6 +174,47 @@ void drawAppWindow(Canvas& canvas, const SimWindowView& window) {
     canvas.strokeRoundedRect(r, kWindowCornerRadius, Color{0, 0, 0, 0.2}, 0.5);
 }
 
+// A submenu's arrow at the right of its row: a small chevron pointing right.
+void drawSubmenuArrow(Canvas& canvas, const Rect& row, Color color) {
+    const double height = kSubmenuArrowHeight;
+    const double x = row.maxX() - kSubmenuArrowWidth;
+    const double y = row.midY() - height / 2;
+    Path arrow;
+    arrow.moveTo(Point{x, y});
+    arrow.lineTo(Point{x + kSubmenuArrowWidth * 0.6, row.midY()});
+    arrow.lineTo(Point{x, y + height});
+    canvas.strokePath(arrow, color, kSubmenuArrowLine);
+}
+
+// The program's menu rows as AppKit draws them: a section header in small grey bold type, a disabled
+// item greyed, a key equivalent right-aligned in grey, a submenu's arrow at the right.
+void drawMenuRows(Canvas& canvas, const SimWindowView& window) {
+    const Rect r = window.bounds;
+    double y = r.minY() + kMenuTopInset;
+    for (const SimMenuRowView& row : window.menuRows) {
+        if (row.isSeparator) {
+            canvas.fillRect(Rect{r.minX() + 10, y + 5, r.width() - 20, 1}, Color{0, 0, 0, 0.12});
+            y += kMenuSeparatorHeight;
+            continue;
+        }
+        const Rect line{r.minX() + kMenuTextInset, y, r.width() - 2 * kMenuTextInset, kMenuRowHeight};
+        if (row.isSectionHeader) {
+            canvas.drawText(row.text, line, Font{kMenuHeaderFontSize, FontWeight::bold}, kMenuSecondaryText);
+            y += kMenuRowHeight;
+            continue;
+        }
+        const Color text = row.isEnabled ? kMenuText : kMenuSecondaryText;
+        canvas.drawText(row.text, line, Font{kMenuFontSize, FontWeight::regular}, text);
+        if (!row.keyEquivalent.empty()) {
+            canvas.drawText(row.keyEquivalent, line, Font{kMenuFontSize, FontWeight::regular},
+                            kMenuSecondaryText, HorizontalAlignment::trailing);
+        } else if (row.hasSubmenu) {
+            drawSubmenuArrow(canvas, line, text);
+        }
+        y += kMenuRowHeight;
+    }
+}
+
 void drawMenuWindow(Canvas& canvas, const SimWindowView& window) {
     const Rect r = window.bounds;
     drawShadow(canvas, r, kMenuCornerRadius, 10);
@@ -174,6 +222,11 @@ void drawMenuWindow(Canvas& canvas, const SimWindowView& window) {
     canvas.strokeRoundedRect(r, kMenuCornerRadius, Color{0, 0, 0, 0.18}, 0.5);
     canvas.save();
     canvas.clipToRoundedRect(r, kMenuCornerRadius);
+    if (!window.menuRows.empty()) {
+        drawMenuRows(canvas, window);
+        canvas.restore();
+        return;
+    }
     double y = r.minY() + kMenuTopInset;
     for (const std::string& entry : window.menuEntries) {
         if (entry.empty() || entry == "-" || entry == "---") {
@@ -397,6 +450,18 @@ void Compositor::drawStatusItem(Canvas& canvas, const SimScreenState& screen, co
     }
     const Rect frame = item.frame;
     const Color text = barText(screen);
+    const bool isClock = item.identifier && *item.identifier == kClockIdentifier;
+    const std::string& title = isClock && !screen.clockText.empty() ? screen.clockText : item.title;
+    const Image* image =
+        item.picture.image && !item.picture.image->isEmpty() ? item.picture.image.get() : nullptr;
+    const bool hasSymbol = !image && !item.picture.symbol.empty();
+    const bool hasOverlay = std::any_of(item.overlays.begin(), item.overlays.end(),
+                                        [](const auto& overlay) { return overlay && !overlay->isEmpty(); });
+    // An item with neither picture nor title (a divider) draws nothing at all, not even the glass's rim
+    // or a highlight: macOS leaves its place blank.
+    if (!image && !hasSymbol && title.empty() && !hasOverlay) {
+        return;
+    }
     canvas.save();
     canvas.clipToRect(frame);
     if (underGlass) {
@@ -409,14 +474,9 @@ void Compositor::drawStatusItem(Canvas& canvas, const SimScreenState& screen, co
 
     const Font font{kMenuFontSize, FontWeight::regular};
     const double iconSide = std::max(1.0, std::min(kIconSize, frame.height() - 2 * kIconInset));
-    const bool isClock = item.identifier && *item.identifier == kClockIdentifier;
-    const std::string& title = isClock && !screen.clockText.empty() ? screen.clockText : item.title;
 
     // The picture's size in the bar: an image keeps its proportions and is never drawn larger than
     // its own point size; a symbol fills the icon box.
-    const Image* image =
-        item.picture.image && !item.picture.image->isEmpty() ? item.picture.image.get() : nullptr;
-    const bool hasSymbol = !image && !item.picture.symbol.empty();
     Size pictureSize{0, 0};
     if (image) {
         const double fit =

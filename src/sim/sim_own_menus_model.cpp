@@ -1,6 +1,8 @@
 #include "sim/sim_own_menus_model.h"
 
 #include <algorithm>
+#include <cctype>
+#include <utility>
 
 #include "sim/sim_key_layout.h"
 #include "sim/sim_model.h"
@@ -36,6 +38,40 @@ std::string SimOwnMenusModel::entryText(const MenuItem& item) {
     return text;
 }
 
+std::string SimOwnMenusModel::keyEquivalentText(const MenuItem& item) {
+    if (item.keyEquivalent.empty() || item.isSeparator || item.isSectionHeader) {
+        return {};
+    }
+    std::string text;
+    const uint64_t mask = item.keyEquivalentModifierMask;
+    // An upper-case key implies Shift, as AppKit reads it.
+    const bool shiftedKey =
+        item.keyEquivalent.size() == 1 && std::isupper(static_cast<unsigned char>(item.keyEquivalent[0]));
+    for (const auto& [flag, symbol] :
+         {std::pair{ModifierFlag::control, "\u2303"}, std::pair{ModifierFlag::option, "\u2325"},
+          std::pair{ModifierFlag::shift, "\u21E7"}, std::pair{ModifierFlag::command, "\u2318"}}) {
+        if ((mask & flag) != 0 || (flag == ModifierFlag::shift && shiftedKey)) {
+            text += symbol;
+        }
+    }
+    std::string key = item.keyEquivalent;
+    if (key.size() == 1) {
+        key[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+    }
+    return text + key;
+}
+
+SimMenuRowView SimOwnMenusModel::row(const MenuItem& item) {
+    SimMenuRowView view;
+    view.text = entryText(item);
+    view.keyEquivalent = keyEquivalentText(item);
+    view.isSeparator = item.isSeparator;
+    view.isSectionHeader = item.isSectionHeader;
+    view.isEnabled = item.isEnabled;
+    view.hasSubmenu = item.submenu != nullptr;
+    return view;
+}
+
 bool SimOwnMenusModel::openLocked(std::shared_ptr<Menu> menu, Point topLeft, Menus::Completion completion) {
     if (open || !menu) {
         return false;
@@ -47,7 +83,12 @@ bool SimOwnMenusModel::openLocked(std::shared_ptr<Menu> menu, Point topLeft, Men
     double width = kMinWidth;
     double height = 2 * kPadding;
     for (const auto& item : opened.shown) {
-        width = std::max(width, StatusBarLayout::titleWidth(entryText(*item)) + 6 * kPadding);
+        // Room for the title, and at the right for the key equivalent or a submenu's arrow.
+        const std::string keys = keyEquivalentText(*item);
+        const double trailing = !keys.empty()   ? kKeyEquivalentGap + StatusBarLayout::titleWidth(keys)
+                                : item->submenu ? kKeyEquivalentGap + kSubmenuArrowWidth
+                                                : 0;
+        width = std::max(width, StatusBarLayout::titleWidth(entryText(*item)) + trailing + 6 * kPadding);
         height += rowHeight(*item);
     }
     // A menu stays on the screen it opens on: pushed left and up from the far edges.
@@ -180,6 +221,7 @@ void SimOwnMenusModel::appendWindowsLocked(std::vector<SimWindowView>& out) cons
     view.kind = SimWindowKind::menu;
     for (const auto& item : open->shown) {
         view.menuEntries.push_back(entryText(*item));
+        view.menuRows.push_back(row(*item));
     }
     out.push_back(std::move(view));
 }

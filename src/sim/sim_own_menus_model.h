@@ -29,6 +29,9 @@ public:
     static constexpr double kSeparatorHeight = 11;
     static constexpr double kPadding = 5;
     static constexpr double kMinWidth = 120;
+    // Between a row's title and its key equivalent or submenu arrow, and the arrow's width.
+    static constexpr double kKeyEquivalentGap = 24;
+    static constexpr double kSubmenuArrowWidth = 8;
 
     struct OpenMenu {
         std::shared_ptr<Menu> menu;
@@ -60,6 +63,10 @@ public:
 
     // What a row shows: a tick, the title and the subtitle; "-" for a separator.
     static std::string entryText(const MenuItem& item);
+    // A key equivalent as a menu shows it at the row's right: the modifiers' symbols in the order
+    // Control, Option, Shift, Command, then the key, a letter in upper case ("⌃⌥⌘H"); empty for none.
+    static std::string keyEquivalentText(const MenuItem& item);
+    static SimMenuRowView row(const MenuItem& item);
 
     // ======== State (guarded by the model's lock) ========
     std::optional<OpenMenu> open;

@@ -116,6 +116,10 @@ void SimProcessesModel::startOwnLocked() {
 void SimProcessesModel::startAppsLocked() {
     for (const SimAppSpec& app : model_.scenario.apps) {
         registerBundleLocked(app);
+        if (app.dockBadge) {
+            // The Dock keeps a tile's badge by the app's bundle.
+            model_.ax.dockBadges[resolvedBundlePath(bundlePathLocked(app))] = *app.dockBadge;
+        }
         if (app.running) {
             bool isSystem = app.bundleIdentifier && app.bundleIdentifier->starts_with("com.apple.");
             launchLocked(app, isSystem, false);
@@ -497,6 +501,7 @@ void SimProcessesModel::registerBundleLocked(const SimAppSpec& app) {
     b.name = app.name;
     b.signature = app.signature;
     b.infoList = app.infoList;
+    b.icon = app.icon;
     // The bundle lies on the disk, where a walk of the app folders finds it.
     model_.disk.addBundleLocked(resolvedBundlePath(b.path), b.bundleIdentifier, b.name, b.infoList);
     bundles[resolvedBundlePath(b.path)] = std::move(b);

@@ -68,6 +68,8 @@ public:
         SimInfoListState infoList = SimInfoListState::present;
         // Image resources by name; a copy of the bundle carries them along.
         std::map<std::string, BundleImageResource> imageResources;
+        // The bundle's icon, as the scenario gives it (none: the Finder makes one from its identifier).
+        SimPictureSpec icon;
         // When set, the signature holds for this many more validity checks and then breaks (the bundle
         // changed on disk between two checks); a copy carries its own count.
         std::optional<int> validChecksLeft;

@@ -11,6 +11,7 @@
 #include "runtime/files.h"
 #include "runtime/json.h"
 #include "runtime/string_catalog.h"
+#include "sim/sim_picture_file.h"
 
 namespace ombrix {
 
@@ -264,6 +265,25 @@ std::optional<PropertyListValue> plistFromJson(const Json& j) {
     return std::nullopt;
 }
 
+// A picture's "symbol" and "png" keys. The PNG file is read here, so that a picture that is missing or
+// is no PNG refuses the scenario with its place rather than leaving a blank in the bar.
+void readPicture(FieldReader& r, const std::filesystem::path& base, SimPictureSpec& picture) {
+    r.string("symbol", picture.symbol);
+    std::string png;
+    r.string("png", png);
+    if (png.empty() || !r.ok()) {
+        return;
+    }
+    const std::filesystem::path given(png);
+    picture.pngPath = given.is_absolute() || base.empty() ? given : base / given;
+    SimPictureFile::Result loaded = SimPictureFile::load(picture.pngPath);
+    if (!loaded.ok()) {
+        r.fail("png", "a PNG picture that can be read (" + loaded.reason + ")");
+        return;
+    }
+    picture.png = std::move(loaded.image);
+}
+
 void readItem(const Json& j, const std::string& path, const std::filesystem::path& base, SimItemSpec& item,
               std::string& error) {
     if (!j.is_object()) {
@@ -282,13 +302,7 @@ void readItem(const Json& j, const std::string& path, const std::filesystem::pat
         r.fail("length", fmt::format("a length from 0 to {} points, or -1 for a variable length",
                                      SimScenario::kMaxItemLength));
     }
-    r.string("symbol", item.picture.symbol);
-    std::string png;
-    r.string("png", png);
-    if (!png.empty()) {
-        std::filesystem::path p(png);
-        item.picture.pngPath = p.is_absolute() || base.empty() ? p : base / p;
-    }
+    readPicture(r, base, item.picture);
     r.boolean("template", item.picture.isTemplate);
     r.strings("menu", item.menu);
     r.seconds("menuClosesAfter", item.menuClosesAfter);
@@ -433,6 +447,21 @@ void readApp(const Json& j, const std::string& path, const std::filesystem::path
         app.launchDate = Date::fromTimeIntervalSince1970(*launched);
     }
     r.boolean("reportsLaunchDate", app.reportsLaunchDate);
+    if (const Json* icon = r.find("icon")) {
+        FieldReader ir(*icon, path + ".icon", error);
+        if (!icon->is_object()) {
+            ir.fail("", "an object with a \"symbol\" or a \"png\"");
+        }
+        readPicture(ir, base, app.icon);
+        if (ir.ok() && !app.icon.symbol.empty() && !app.icon.pngPath.empty()) {
+            ir.fail("", "a \"symbol\" or a \"png\", not both");
+        }
+        ir.refuseUnknownKeys();
+    }
+    r.optionalString("dockBadge", app.dockBadge);
+    if (app.dockBadge && app.kind != SimAppKind::regular) {
+        r.fail("dockBadge", "an app with a Dock tile (a \"regular\" app)");
+    }
     readItems(r, "items", base, app.items, error);
     r.refuseUnknownKeys();
 }
@@ -687,6 +716,15 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
                 dr.boolean("currentHost", value.currentHost);
                 const Json* v = dr.find("value");
                 std::optional<PropertyListValue> plist = v ? plistFromJson(*v) : std::nullopt;
+                // A data value (a document an app keeps coded, say) is given as the text of its bytes.
+                if (const Json* data = dr.find("data")) {
+                    if (v || !data->is_string()) {
+                        dr.fail("data", "the text of a data value, instead of a \"value\"");
+                    } else {
+                        const std::string& text = data->get_ref<const std::string&>();
+                        plist = PropertyListValue(Data(text.begin(), text.end()));
+                    }
+                }
                 if (dr.ok() && (value.domain.empty() || value.key.empty() || !plist)) {
                     dr.fail("", "a domain, a key and a value");
                 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "platform/os_version.h"
 #include "runtime/clock.h"
 #include "runtime/geometry.h"
+#include "runtime/image.h"
 #include "runtime/property_list.h"
 
 namespace ombrix {
@@ -40,6 +42,9 @@ struct SimDisplaySpec {
 struct SimPictureSpec {
     std::string symbol;
     std::filesystem::path pngPath;
+    // The PNG file's picture, read with the scenario (a file that cannot be read or decoded refuses the
+    // scenario); builders may leave it out, and the world then reads `pngPath` itself.
+    std::shared_ptr<const Image> png;
     bool isTemplate = true;
 
     bool operator==(const SimPictureSpec&) const = default;
@@ -132,6 +137,11 @@ struct SimAppSpec {
     std::optional<Date> launchDate;
     // False: the workspace reports no launch date for it.
     bool reportsLaunchDate = true;
+    // The bundle's icon, as the Finder and the Dock draw it: a built-in symbol on a tile, or a PNG file;
+    // with neither, a tile of its own colour with the first letter of its name.
+    SimPictureSpec icon;
+    // The badge on its Dock tile when the world starts (an app with a Dock tile only); none: no badge.
+    std::optional<std::string> dockBadge;
 
     bool operator==(const SimAppSpec&) const = default;
 };

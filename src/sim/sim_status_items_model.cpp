@@ -5,18 +5,14 @@
 #include <cmath>
 #include <set>
 
-#include "runtime/files.h"
 #include "runtime/log.h"
-#include "runtime/png.h"
 #include "sim/sim_model.h"
+#include "sim/sim_picture_file.h"
 #include "sim/status_bar_layout.h"
 
 namespace ombrix {
 
 namespace {
-
-// The largest picture file a scenario may name.
-constexpr std::size_t kMaxPictureBytes = 8 * 1024 * 1024;
 
 const Logger& statusItemsLogger() {
     static const Logger log(std::string(kLogSubsystem), "sim");
@@ -26,21 +22,17 @@ const Logger& statusItemsLogger() {
 // The clock is as wide as "Thu 15 Jan 09:00" in the menu bar font.
 constexpr double kClockLength = 120;
 
-std::shared_ptr<const Image> loadPicture(const std::filesystem::path& path) {
-    ReadFileResult read = readFile(path, kMaxPictureBytes);
-    if (!read) {
-        statusItemsLogger().error("picture {} cannot be read: {}", path.string(), read.reason);
-        return nullptr;
+// A scenario read from a file carries its pictures already read; a world built in a test reads the file
+// it names, and an item whose picture cannot be read shows its title alone.
+std::shared_ptr<const Image> loadPicture(const SimPictureSpec& picture) {
+    if (picture.png) {
+        return picture.png;
     }
-    // A file named "...@2x.png" holds two pixels per point, as app resources do.
-    double scale = path.stem().string().ends_with("@2x") ? 2.0 : 1.0;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(read.bytes->data());
-    ImageResult decoded = decodePng(std::span<const uint8_t>(bytes, read.bytes->size()), scale);
-    if (!decoded.ok()) {
-        statusItemsLogger().error("picture {} cannot be decoded: {}", path.string(), decoded.error);
-        return nullptr;
+    SimPictureFile::Result loaded = SimPictureFile::load(picture.pngPath);
+    if (!loaded.ok()) {
+        statusItemsLogger().error("{}", loaded.reason);
     }
-    return std::make_shared<const Image>(std::move(*decoded.image));
+    return loaded.image;
 }
 
 }  // namespace
@@ -87,8 +79,8 @@ SimItemID SimStatusItemsModel::addItemLocked(pid_t owner, const SimItemSpec& spe
     item.length = spec.length;
     item.picture.symbol = spec.picture.symbol;
     item.picture.isTemplate = spec.picture.isTemplate;
-    if (!spec.picture.pngPath.empty()) {
-        item.picture.image = loadPicture(spec.picture.pngPath);
+    if (spec.picture.png || !spec.picture.pngPath.empty()) {
+        item.picture.image = loadPicture(spec.picture);
     }
     item.menu = spec.menu;
     item.menuClosesAfter = spec.menuClosesAfter;

@@ -128,6 +128,8 @@ bool SimWorkspace::forceTerminate(pid_t pid) {
 
 Image SimWorkspace::iconForFile(const std::string& path) const {
     std::string key;
+    std::string name;
+    SimPictureSpec icon;
     {
         SimModel::Transaction tx(*model_);
         const SimProcessesModel::Bundle* bundle = model_->processes.bundleLocked(path);
@@ -135,8 +137,14 @@ Image SimWorkspace::iconForFile(const std::string& path) const {
             return SimIcons::genericFileIcon();
         }
         key = bundle->bundleIdentifier.value_or(bundle->path);
+        name = bundle->name;
+        icon = bundle->icon;
     }
-    return SimIcons::appIcon(key);
+    // An icon the bundle carries is drawn as it is; the Finder makes one for a bundle without.
+    if (icon.png && !icon.png->isEmpty()) {
+        return *icon.png;
+    }
+    return SimIcons::appIcon(key, name, icon.symbol);
 }
 
 Image SimWorkspace::genericApplicationIcon() const {

@@ -167,6 +167,16 @@ enum class SimSessionTapDelivery {
     never,   // it is lost
 };
 
+// One row of a menu of the program as the window server draws it.
+struct SimMenuRowView {
+    std::string text;           // a tick, the title and the subtitle
+    std::string keyEquivalent;  // its modifiers' symbols and its key ("⌃⌥⌘H"); empty for none
+    bool isSeparator = false;
+    bool isSectionHeader = false;
+    bool isEnabled = true;
+    bool hasSubmenu = false;
+};
+
 struct SimWindowView {
     SimWindowNumber number = 0;
     pid_t ownerPID = 0;
@@ -179,6 +189,7 @@ struct SimWindowView {
     SimWindowKind kind = SimWindowKind::app;
     std::optional<SimItemID> statusItem;   // for status windows and the menus they opened
     std::vector<std::string> menuEntries;  // for menus
+    std::vector<SimMenuRowView> menuRows;  // for the program's menus: how each entry is drawn
     std::shared_ptr<const Image> picture;  // for the program's own windows: what they show
     // For the program's own windows: the material behind their content, and whether the window looks dark
     // (its own appearance, else the app's).
@@ -415,6 +426,8 @@ public:
     void pinToDock(const std::string& bundlePath);
     // The badge text on the tile of the bundle at `bundlePath`, as a script sets it; none takes it off.
     void setDockBadge(const std::string& bundlePath, std::optional<std::string> text);
+    // The badge the app of this bundle shows on its Dock tile; none without one.
+    std::optional<std::string> dockBadge(const std::string& bundlePath) const;
     // The status label of that tile fails with `error` from now on; none answers it again.
     void setDockLabelFault(const std::string& bundlePath, std::optional<AXError> error);
     // Every attribute of that tile but its role fails with `error` from now on (the Dock cannot read

@@ -21,6 +21,15 @@ void SimWorld::setDockBadge(const std::string& bundlePath, std::optional<std::st
     model_->notifications.changedLocked();
 }
 
+std::optional<std::string> SimWorld::dockBadge(const std::string& bundlePath) const {
+    SimModel::Transaction tx(*model_);
+    const auto badge = model_->ax.dockBadges.find(SimProcessesModel::resolvedBundlePath(bundlePath));
+    if (badge == model_->ax.dockBadges.end()) {
+        return std::nullopt;
+    }
+    return badge->second;
+}
+
 void SimWorld::setDockLabelFault(const std::string& bundlePath, std::optional<AXError> error) {
     SimModel::Transaction tx(*model_);
     const std::string path = SimProcessesModel::resolvedBundlePath(bundlePath);

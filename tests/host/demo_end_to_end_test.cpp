@@ -2,10 +2,13 @@
 // hide, the person opens WeatherDrop's menu from the panel and closes it, and once Ombrix quits every
 // icon is back. A change to the scenarios, the scripts or the program
 // that stops the demo from showing this fails here instead of going unseen.
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,14 +18,22 @@
 #include "host/host_options.h"
 #include "report_menus.h"
 #include "runtime/files.h"
+#include "runtime/geometry.h"
+#include "runtime/image.h"
 #include "runtime/json.h"
+#include "runtime/png.h"
 #include "sim/sim_scenario.h"
 #include "support/temp_dir.h"
 
 namespace ombrix {
 namespace {
 
-const std::vector<std::string> kHiddenApps{"com.example.weatherdrop", "com.example.nudge"};
+const std::vector<std::string> kHiddenApps{"com.example.weatherdrop", "com.example.nudge",
+                                           "com.example.tunewell"};
+// The pictures taken while the chevron shows the Dock badge of a hidden app, and while the app is shown
+// for its notification as the scenario's defaults choose.
+constexpr const char* kBadgePicture = "notification-badge.png";
+constexpr const char* kRevealPicture = "notification-reveal.png";
 // The hidden app whose menu the person opens from the panel, and the picture taken while it is open.
 constexpr const char* kOpenedApp = "com.example.weatherdrop";
 constexpr const char* kOpenedPicture = "opened-from-panel.png";
@@ -42,21 +53,34 @@ struct World {
     // The strategy the open from the panel is credited to.
     const char* openedBy;
     std::vector<std::string> pictures;
+    // The picture of the bar with the chosen icons hidden and no notification yet.
+    const char* hiddenPicture;
 };
 
 const World kWorlds[] = {
+    {"macOS15",
+     "macos15.json",
+     "demo.json",
+     true,
+     "revealThenClick",
+     {"before-hiding.png", "after-hiding.png", kOpenedPicture, kBadgePicture, kRevealPicture,
+      "after-quit.png"},
+     "after-hiding.png"},
     {"macOS26",
      "default.json",
      "demo.json",
      true,
      "revealThenClick",
-     {"before-hiding.png", "after-hiding.png", kOpenedPicture, "after-quit.png"}},
+     {"before-hiding.png", "after-hiding.png", kOpenedPicture, kBadgePicture, kRevealPicture,
+      "after-quit.png"},
+     "after-hiding.png"},
     {"macOS27",
      "macos27.json",
      "demo27.json",
      false,
      "pressHidden",
-     {"hidden.png", kOpenedPicture, "after-quit.png"}},
+     {"hidden.png", kOpenedPicture, kBadgePicture, kRevealPicture, "after-quit.png"},
+     "hidden.png"},
 };
 
 std::filesystem::path resources() {
@@ -77,6 +101,38 @@ const Json* statusItem(const Json& report, const std::string& owner, const std::
         }
     }
     return nullptr;
+}
+
+Image readPicture(const std::filesystem::path& file) {
+    const ReadFileResult read = readFile(file, 64 << 20);
+    EXPECT_TRUE(read.ok()) << file;
+    const std::string bytes = read.bytes.value_or("");
+    ImageResult decoded =
+        decodePng(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 1);
+    EXPECT_TRUE(decoded.ok()) << file << ": " << decoded.error;
+    return decoded.image.value_or(Image());
+}
+
+// How many pixels of `area` (points of a picture at `scale` pixels per point) differ between two pictures.
+int pixelsDiffering(const Image& a, const Image& b, const Rect& area, double scale) {
+    int count = 0;
+    for (int y = static_cast<int>(area.minY() * scale); y < static_cast<int>(area.maxY() * scale); ++y) {
+        for (int x = static_cast<int>(area.minX() * scale); x < static_cast<int>(area.maxX() * scale); ++x) {
+            if (x < 0 || y < 0 || x >= a.width() || y >= a.height() || x >= b.width() || y >= b.height()) {
+                continue;
+            }
+            const Rgba8 p = a.pixel(x, y);
+            const Rgba8 q = b.pixel(x, y);
+            count += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 48 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+Rect frameOf(const Json& item) {
+    const Json& frame = item["frame"];
+    return Rect(frame["x"].get<double>(), frame["y"].get<double>(), frame["width"].get<double>(),
+                frame["height"].get<double>());
 }
 
 std::string demoOpenLines(const Json& report) {
@@ -180,6 +236,28 @@ TEST_P(DemoEndToEndTest, TheChosenIconsHideOneOpensFromThePanelAndAllAreBackAfte
         ASSERT_NE(divider, nullptr);
         EXPECT_GE((*divider)["frame"]["width"].get<double>(), kLongDivider);
     }
+
+    // Tunewell's Dock badge rose while it was hidden: the chevron shows the badge, then Tunewell is shown
+    // for its notification (its own icon on 27, a picture of it beside the chevron below) and hidden again.
+    const double scale = hidden["displays"][0]["scale"].get<double>();
+    const Image quiet = readPicture(folder.path() / "hiding" / world.hiddenPicture);
+    const Image badged = readPicture(folder.path() / "hiding" / kBadgePicture);
+    const Image revealed = readPicture(folder.path() / "hiding" / kRevealPicture);
+    const Json* chevron = statusItem(hidden, "com.velmorn.ombrix", "OmbrixChevron");
+    ASSERT_NE(chevron, nullptr);
+    EXPECT_GT(pixelsDiffering(quiet, badged, frameOf(*chevron), scale), 4) << "the chevron shows the badge";
+    const Rect bar(0, 0, hidden["displays"][0]["bounds"]["width"].get<double>(),
+                   hidden["displays"][0]["menuBarHeight"].get<double>());
+    EXPECT_GT(pixelsDiffering(badged, revealed, bar, scale), 100) << "the notifying app shows";
+    std::string notificationLines;
+    for (const Json& line : hidden["log"]) {
+        if (line["category"] == "notifications") {
+            notificationLines += line["message"].get<std::string>() + "\n";
+        }
+    }
+    EXPECT_NE(notificationLines.find("notification #1: shown"), std::string::npos) << notificationLines;
+    EXPECT_NE(notificationLines.find("notification #1: ended, its time is over"), std::string::npos)
+        << notificationLines;
 
     // The whole demo: Ombrix has ended, every icon is on screen again, and every picture was written.
     const HeadlessRun::Outcome whole = play(actions, "whole");

@@ -1,7 +1,10 @@
 // The examples of the scenario and script formats (src/sim/SCENARIO.md, src/host/SCRIPT.md), run as they
 // stand with their comments taken out, so that a change of either format cannot leave them behind.
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -13,7 +16,9 @@
 #include "host/host_options.h"
 #include "host/script/host_script.h"
 #include "runtime/files.h"
+#include "runtime/image.h"
 #include "runtime/json.h"
+#include "runtime/png.h"
 #include "sim/sim_scenario.h"
 #include "support/temp_dir.h"
 
@@ -88,6 +93,15 @@ TEST_F(FormatExamplesTest, TheScenarioAndItemExamplesStartAWorld) {
     const std::vector<std::string> examples = jsonExamples(sourceTree() / "src/sim/SCENARIO.md");
     ASSERT_EQ(examples.size(), 2u);
     const std::string script = R"({"actions": [{"do": "advance", "seconds": 1}]})";
+    // The item's picture, beside the scenario as the example names it.
+    ImageResult picture = Image::create(32, 32, 2);
+    ASSERT_TRUE(picture.ok());
+    picture.image->fill(Rgba8{0, 0, 0, 255});
+    const std::optional<std::vector<uint8_t>> png = encodePng(*picture.image);
+    ASSERT_TRUE(png);
+    std::filesystem::create_directories(folder.path() / "pictures");
+    ASSERT_TRUE(
+        writeFileAtomically(folder.path() / "pictures" / "icon@2x.png", std::span<const uint8_t>(*png)));
     const std::string withItem =
         R"({"apps": [{"name": "Example", "kind": "agent", "items": [)" + examples[1] + "]}]}";
     for (const std::string& scenario : {examples[0], withItem}) {

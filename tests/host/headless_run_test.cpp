@@ -266,6 +266,28 @@ TEST_F(HeadlessRunTest, ADragThatEndsOffScreenCannotBeCarriedOut) {
     EXPECT_TRUE(std::filesystem::exists(*options.report)) << "the report is still written";
 }
 
+TEST_F(HeadlessRunTest, AClickMoveOrScrollOffScreenCannotBeCarriedOut) {
+    const struct {
+        const char* action;
+        const char* says;
+    } cases[] = {
+        {R"({"do": "click", "at": [99999, 5]})", "action 1: cannot click at (99999, 5): it is off screen"},
+        {R"({"do": "click", "at": [700, -3], "button": "right"})",
+         "action 1: cannot click at (700, -3): it is off screen"},
+        {R"({"do": "move", "to": [-1, 5]})", "action 1: cannot put the pointer at (-1, 5): it is off screen"},
+        {R"({"do": "scroll", "at": [5, 99999], "dy": -60})",
+         "action 1: cannot scroll at (5, 99999): it is off screen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        writeScript(std::string(R"({"actions": [{"do": "advance", "seconds": 1}, )") + c.action + "]}");
+        const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
+        EXPECT_EQ(outcome.exitCode, kExitRunFailed);
+        EXPECT_NE(outcome.failure.find(c.says), std::string::npos) << outcome.failure;
+        EXPECT_TRUE(std::filesystem::exists(*options.report)) << "the report is still written";
+    }
+}
+
 TEST_F(HeadlessRunTest, OutputsRespectWhatStandsAtTheirPaths) {
     // The report goes through a link into the file it names; a folder is never replaced by a picture.
     std::filesystem::create_directories(folder.path() / "kept");

@@ -44,6 +44,8 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         {"do": "click", "label": "WeatherDrop", "button": "right"},
         {"do": "scroll", "at": [420, 300], "dy": -60},
         {"do": "scroll", "dx": 12.5},
+        {"do": "dockBadge", "bundleIdentifier": "com.example.tunewell", "badge": "3"},
+        {"do": "dockBadge", "bundleIdentifier": "com.example.tunewell", "badge": null},
         {"do": "quit"},
         {"do": "relaunch"}
     ]})",
@@ -76,6 +78,8 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         HostScript::Click{HostScript::Target{std::nullopt, std::nullopt, false, "WeatherDrop"}, true, 0},
         HostScript::Scroll{HostScript::Target{Point{420, 300}, std::nullopt}, 0, -60},
         HostScript::Scroll{std::nullopt, 12.5, 0},
+        HostScript::DockBadge{"com.example.tunewell", "3"},
+        HostScript::DockBadge{"com.example.tunewell", std::nullopt},
         HostScript::Quit{},
         HostScript::Relaunch{},
     };
@@ -129,6 +133,15 @@ TEST(HostScriptTest, MalformedScriptsNameTheActionAtFault) {
         {R"({"actions": [{"do": "type", "text": 3}]})", 0, "needs \"text\""},
         {R"({"actions": [{"do": "scroll", "dy": "down"}]})", 0, "\"dy\" must be a number"},
         {R"({"actions": [{"do": "scroll", "dx": 1e9}]})", 0, "\"dx\" must be a number"},
+        {R"({"actions": [{"do": "dockBadge", "badge": "3"}]})", 0, "needs \"bundleIdentifier\""},
+        {R"({"actions": [{"do": "dockBadge", "bundleIdentifier": "a"}]})", 0,
+         "\"badge\" must be the badge's text"},
+        {R"({"actions": [{"do": "dockBadge", "bundleIdentifier": "a", "badge": 3}]})", 0,
+         "\"badge\" must be"},
+        {R"({"actions": [{"do": "dockBadge", "bundleIdentifier": "a", "badge": ""}]})", 0,
+         "\"badge\" must be a text that is not empty"},
+        {R"({"actions": [{"do": "dockBadge", "app": "a", "badge": "1"}]})", 0,
+         "unknown key \"app\" for \"dockBadge\""},
         // A misspelt or stray key would leave the action doing something else than meant.
         {R"({"actions": [{"do": "commandDrag", "fromItem": "a/b", "toItem": "c/d", "sid": "left"}]})", 0,
          "unknown key \"sid\" for \"commandDrag\""},

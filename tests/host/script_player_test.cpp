@@ -1,6 +1,7 @@
 #include "host/script_player.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,34 @@ TEST_F(ScriptPlayerTest, QuittingOrActivatingSaysWhyNot) {
         EXPECT_EQ(error->message, c.says);
     }
     EXPECT_FALSE(player.play(HostScript{{HostScript::Activate{"Finder"}, HostScript::Quit{"Dock"}}}));
+}
+
+TEST_F(ScriptPlayerTest, ADockBadgeGoesOnARunningAppsDockTileOnly) {
+    auto world = testing::WorldBuilder()
+                     .app(testing::AppBuilder("com.example.mail", "Mail").regular())
+                     .app(testing::AppBuilder("com.example.agent", "Agent").items(1))
+                     .build(runtime().home());
+    Compositor compositor;
+    ScriptPlayer player(*world, runtime(), compositor);
+    auto badgeOfMail = [&] { return world->dockBadge("/Applications/Mail.app"); };
+    ASSERT_FALSE(player.play(HostScript{{HostScript::DockBadge{"com.example.mail", "3"}}}));
+    EXPECT_EQ(badgeOfMail(), "3");
+    ASSERT_FALSE(player.play(HostScript{{HostScript::DockBadge{"com.example.mail", std::nullopt}}}));
+    EXPECT_EQ(badgeOfMail(), std::nullopt);
+
+    const struct {
+        std::string app;
+        std::string says;
+    } refused[] = {
+        {"com.example.agent", "\"com.example.agent\" has no Dock tile to badge"},
+        {"com.apple.dock", "\"com.apple.dock\" has no Dock tile to badge"},
+        {"com.example.nowhere", "no app \"com.example.nowhere\" runs"},
+    };
+    for (const auto& c : refused) {
+        const auto error = player.play(HostScript{{HostScript::DockBadge{c.app, "1"}}});
+        ASSERT_TRUE(error.has_value()) << c.app;
+        EXPECT_EQ(error->message, c.says);
+    }
 }
 
 TEST_F(ScriptPlayerTest, ChoosingPicksAnItemOfTheProgramsOpenMenuOrDismissesIt) {

@@ -75,6 +75,19 @@ TEST_F(CompositorTest, OnScreenItemsAreDrawnAndOffScreenOnesAreNot) {
     EXPECT_GT(pixelsDiffering(image, Rect(500, 0, 60, 24), bar), 10);
 }
 
+TEST_F(CompositorTest, AnItemWithNothingToDrawLeavesTheBarBlankUnderGlassToo) {
+    // A divider: no picture, no title; long or short, on the bar's glass or before it.
+    for (const int major : {15, 26, 27}) {
+        SCOPED_TRACE(major);
+        screen.version = OSVersion{major, 0, 0};
+        screen.items.clear();
+        const Image bare = compositor.drawDisplay(screen, 1);
+        screen.items = {item(Rect(560, 0, 20, 24), ""), item(Rect(-9800, 0, 10000, 24), "")};
+        screen.items.back().isHighlighted = true;
+        EXPECT_TRUE(compositor.drawDisplay(screen, 1) == bare);
+    }
+}
+
 TEST_F(CompositorTest, AnItemIsClippedToItsWindow) {
     // A wide title in a narrow window must not spill onto its neighbours.
     SimStatusItemView titled = item(Rect(500, 0, 20, 24), "");
@@ -122,6 +135,41 @@ TEST_F(CompositorTest, TheNotchIsBlackAndMenusAndWindowsAreDrawn) {
     offScreen.isOnScreen = false;
     screen.windows.push_back(offScreen);
     EXPECT_TRUE(compositor.drawDisplay(screen, 1) == image);
+}
+
+TEST_F(CompositorTest, AProgramsMenuDrawsKeyEquivalentsSubmenuArrowsAndHeadersAsAppKitDoes) {
+    SimWindowView menu;
+    menu.kind = SimWindowKind::menu;
+    menu.layer = 101;
+    menu.bounds = Rect(100, 40, 240, 5 + 3 * 22 + 5);
+    menu.menuEntries = {"Sort By", "Quit Ombrix", "Sort By"};
+    menu.menuRows = {{.text = "Sort By", .isSectionHeader = true},
+                     {.text = "Quit Ombrix", .keyEquivalent = "\u2318Q"},
+                     {.text = "Sort By", .hasSubmenu = true}};
+    screen.windows.push_back(menu);
+    const Image image = compositor.drawDisplay(screen, 1);
+    const Rgba8 body = image.pixel(330, 42);
+    // The right end of each row, where the key equivalent and the arrow go.
+    auto trailingInk = [&](int row) {
+        return pixelsDiffering(image, Rect(290, 45 + row * 22, 36, 22), body);
+    };
+    EXPECT_EQ(trailingInk(0), 0);
+    EXPECT_GT(trailingInk(1), 10);
+    EXPECT_GT(trailingInk(2), 5);
+    // The header is drawn differently from the same title as an item: smaller and grey.
+    const Rect header(114, 45, 80, 22);
+    const Rect item(114, 45 + 2 * 22, 80, 22);
+    int differing = 0;
+    for (int dy = 0; dy < 22; ++dy) {
+        for (int dx = 0; dx < 80; ++dx) {
+            const Rgba8 a =
+                image.pixel(static_cast<int>(header.minX()) + dx, static_cast<int>(header.minY()) + dy);
+            const Rgba8 b =
+                image.pixel(static_cast<int>(item.minX()) + dx, static_cast<int>(item.minY()) + dy);
+            differing += (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 24) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(differing, 10);
 }
 
 TEST_F(CompositorTest, AnOwnWindowsMaterialShowsBehindItsContentLightOrDark) {

@@ -8,7 +8,9 @@
 
 #include "platform/menus.h"
 #include "platform/platform.h"
+#include "sim/sim_own_menus_model.h"
 #include "sim/sim_world.h"
+#include "sim/status_bar_layout.h"
 #include "support/world_builder.h"
 
 namespace ombrix {
@@ -107,6 +109,35 @@ TEST_F(SimMenusTest, APopUpShowsAsAMenuWindowAndRunsItsChoiceOnceItCloses) {
     runUntilIdle();
     EXPECT_EQ(log, (std::vector<std::string>{"needs update", "will open", "did close", "name",
                                              "menu returned Name"}));
+}
+
+TEST_F(SimMenusTest, EachRowTellsHowItIsDrawnWithItsKeyEquivalentAndSubmenuArrow) {
+    auto showAll = MenuItem::make("Show All Icons", {}, "h");
+    showAll->keyEquivalentModifierMask = ModifierFlag::control | ModifierFlag::option | ModifierFlag::command;
+    menu->addItem(showAll);
+    menu->addItem(MenuItem::make("Settings\u2026", {}, ","));
+    auto disabled = MenuItem::make("Fix\u2026");
+    disabled->isEnabled = false;
+    menu->addItem(disabled);
+    ASSERT_TRUE(platform.menus->popUp(menu, Point{300, 600}, completing("menu")));
+    const SimWindowView* shown = menuWindow();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->menuRows.size(), shown->menuEntries.size());
+    std::vector<std::string> keys;
+    for (const SimMenuRowView& row : shown->menuRows) {
+        keys.push_back(row.keyEquivalent);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"", "", "", "", "\u2318Q", "", "\u2303\u2325\u2318H", "\u2318,",
+                                              ""}));
+    EXPECT_TRUE(shown->menuRows[1].isSeparator);
+    EXPECT_TRUE(shown->menuRows[2].isSectionHeader);
+    EXPECT_TRUE(shown->menuRows[5].hasSubmenu);
+    EXPECT_FALSE(shown->menuRows[4].hasSubmenu);
+    EXPECT_FALSE(shown->menuRows[8].isEnabled);
+    // The widest row keeps room for its key equivalent beside its title.
+    EXPECT_GT(shown->bounds.width(), StatusBarLayout::titleWidth("Show All Icons") +
+                                         StatusBarLayout::titleWidth("\u2303\u2325\u2318H") +
+                                         SimOwnMenusModel::kKeyEquivalentGap);
 }
 
 TEST_F(SimMenusTest, ASecondPopUpWhileOneRunsDoesNothing) {

@@ -14,6 +14,16 @@ namespace {
 
 class SimScenarioTest : public testing::RuntimeTest {};
 
+// A small PNG picture of one colour at `file`.
+void writePicture(const std::filesystem::path& file, int width = 40, int height = 32) {
+    ImageResult made = Image::create(width, height, 1.0);
+    ASSERT_TRUE(made.ok());
+    made.image->fill(Rgba8{10, 20, 30, 255});
+    auto bytes = encodePng(*made.image);
+    ASSERT_TRUE(bytes.has_value());
+    ASSERT_TRUE(writeFileAtomically(file, std::span<const uint8_t>(*bytes)));
+}
+
 // `element` `count` times, separated by commas.
 std::string repeated(const std::string& element, int count) {
     std::string text;
@@ -102,9 +112,11 @@ TEST_F(SimScenarioTest, ReadsEveryField) {
                              "visible": false, "position": 12.5, "png": "pic@2x.png", "template": false,
                              "reportedFrameLag": 0.4, "reportedFrameOffset": [0, 30]}]},
                  {"name": "Ink", "pid": 600}],
-        "domains": [{"domain": "com.apple.controlcenter", "key": "Sound", "value": 8, "currentHost": true}]
+        "domains": [{"domain": "com.apple.controlcenter", "key": "Sound", "value": 8, "currentHost": true},
+                    {"domain": "com.example.inkpad", "key": "doc", "data": "{\"a\": 1}"}]
     })";
-    auto parsed = SimScenario::parse(json, "/base");
+    writePicture(runtime().home() / "pic@2x.png");
+    auto parsed = SimScenario::parse(json, runtime().home());
     ASSERT_TRUE(std::holds_alternative<SimScenario>(parsed)) << std::get<std::string>(parsed);
     const SimScenario& s = std::get<SimScenario>(parsed);
     EXPECT_EQ(s.version, (OSVersion{27, 1, 2}));
@@ -136,10 +148,14 @@ TEST_F(SimScenarioTest, ReadsEveryField) {
     EXPECT_EQ(item.preferredPosition, 12.5);
     EXPECT_EQ(item.reportedFrameLag, milliseconds(400));
     EXPECT_EQ(item.reportedFrameOffset, (Point{0, 30}));
-    EXPECT_EQ(item.picture.pngPath, std::filesystem::path("/base/pic@2x.png"));
+    EXPECT_EQ(item.picture.pngPath, runtime().home() / "pic@2x.png");
+    ASSERT_TRUE(item.picture.png);
+    EXPECT_EQ(item.picture.png->scale(), 2.0);
     EXPECT_FALSE(item.picture.isTemplate);
     EXPECT_EQ(s.domains.at(0).value, PropertyListValue(int64_t{8}));
     EXPECT_TRUE(s.domains.at(0).currentHost);
+    const std::string document = R"({"a": 1})";
+    EXPECT_EQ(s.domains.at(1).value, PropertyListValue(Data(document.begin(), document.end())));
 }
 
 TEST_F(SimScenarioTest, MalformedScenariosGiveAReason) {
@@ -162,6 +178,9 @@ TEST_F(SimScenarioTest, MalformedScenariosGiveAReason) {
         {R"({"apps": [{"name": "A", "items": [{"length": -5}]}]})", "scenario.apps[0].items[0].length"},
         {R"({"apps": [{"name": "A", "accessibility": {"latency": -1}}]})", "latency"},
         {R"({"domains": [{"domain": "d", "key": "k"}]})", "scenario.domains[0]"},
+        {R"({"domains": [{"domain": "d", "key": "k", "value": 1, "data": "x"}]})",
+         "scenario.domains[0].data: expected the text of a data value, instead of a \"value\""},
+        {R"({"domains": [{"domain": "d", "key": "k", "data": 5}]})", "scenario.domains[0].data"},
         {R"({"version": "14.7"})", "scenario.version: expected macOS 15 or later"},
         // Pids: within what macOS gives apps, and one per process running at the start.
         {R"({"own": {"pid": 4294967297}})", "scenario.own.pid: expected a pid from 500 to 99998"},
@@ -242,6 +261,15 @@ TEST_F(SimScenarioTest, MalformedScenariosGiveAReason) {
         {R"({"domains": [{"domain": "d", "key": "k", "value": 1, "host": true}]})",
          "scenario.domains[0].host: unknown key"},
         {R"({"disk": [{"path": "/A", "type": "app"}]})", "scenario.disk[0].type: unknown key"},
+        // An app's icon and its Dock badge.
+        {R"({"apps": [{"name": "A", "icon": "star"}]})",
+         "scenario.apps[0].icon: expected an object with a \"symbol\" or a \"png\""},
+        {R"({"apps": [{"name": "A", "icon": {"symbol": "star", "png": "/nowhere/a.png"}}]})",
+         "scenario.apps[0].icon.png: expected a PNG picture that can be read"},
+        {R"({"apps": [{"name": "A", "icon": {"sym": "star"}}]})", "scenario.apps[0].icon.sym: unknown key"},
+        {R"({"apps": [{"name": "A", "kind": "agent", "dockBadge": "3"}]})",
+         "scenario.apps[0].dockBadge: expected an app with a Dock tile (a \"regular\" app)"},
+        {R"({"apps": [{"name": "A", "dockBadge": 3}]})", "scenario.apps[0].dockBadge: expected a string"},
     };
     for (const auto& c : cases) {
         auto parsed = SimScenario::parse(c.json);
@@ -264,14 +292,55 @@ TEST_F(SimScenarioTest, TheLimitsThemselvesAreTaken) {
     ASSERT_TRUE(std::holds_alternative<SimScenario>(parsed)) << std::get<std::string>(parsed);
 }
 
+TEST_F(SimScenarioTest, APictureThatIsMissingOrNoPngRefusesTheScenarioWithItsPlace) {
+    const std::filesystem::path home = runtime().home();
+    ASSERT_TRUE(writeFileAtomically(home / "broken.png", std::string_view("not a picture")));
+    std::filesystem::create_directories(home / "folder.png");
+    writePicture(home / "good.png");
+    const struct {
+        std::string png;
+        std::string says;
+    } cases[] = {
+        {"missing.png",
+         "scenario.apps[0].items[1].png: expected a PNG picture that can be read (the picture " +
+             (home / "missing.png").string() + " cannot be read"},
+        {"broken.png",
+         "scenario.apps[0].items[1].png: expected a PNG picture that can be read (the picture " +
+             (home / "broken.png").string() + " is not a PNG picture"},
+        {"folder.png", "scenario.apps[0].items[1].png: expected a PNG picture that can be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.png);
+        const std::string json =
+            R"({"apps": [{"name": "A", "items": [{"png": "good.png"}, {"png": ")" + c.png + R"("}]}]})";
+        auto parsed = SimScenario::parse(json, home);
+        ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
+        EXPECT_NE(std::get<std::string>(parsed).find(c.says), std::string::npos)
+            << std::get<std::string>(parsed);
+    }
+    // The same place for a system item's picture, and for an app's icon.
+    auto system = SimScenario::parse(R"({"systemItems": [{"png": "broken.png"}]})", home);
+    ASSERT_TRUE(std::holds_alternative<std::string>(system));
+    EXPECT_NE(std::get<std::string>(system).find("scenario.systemItems[0].png: expected a PNG picture"),
+              std::string::npos);
+    auto icon = SimScenario::parse(R"({"apps": [{"name": "A", "icon": {"png": "broken.png"}}]})", home);
+    ASSERT_TRUE(std::holds_alternative<std::string>(icon));
+    EXPECT_NE(std::get<std::string>(icon).find("scenario.apps[0].icon.png: expected a PNG picture"),
+              std::string::npos);
+}
+
+TEST_F(SimScenarioTest, ADockBadgeOfTheScenarioIsOnTheAppsTileFromTheStart) {
+    auto parsed = SimScenario::parse(
+        R"({"apps": [{"name": "Mail", "dockBadge": "2"}, {"name": "Notes", "kind": "regular"}]})");
+    ASSERT_TRUE(std::holds_alternative<SimScenario>(parsed)) << std::get<std::string>(parsed);
+    auto world = SimWorld::make(std::get<SimScenario>(parsed), runtime().home());
+    EXPECT_EQ(world->dockBadge("/Applications/Mail.app"), "2");
+    EXPECT_EQ(world->dockBadge("/Applications/Notes.app"), std::nullopt);
+}
+
 TEST_F(SimScenarioTest, PngPicturesAreLoadedWithTheirScale) {
-    ImageResult made = Image::create(40, 32, 1.0);
-    ASSERT_TRUE(made.ok());
-    made.image->fill(Rgba8{10, 20, 30, 255});
-    auto bytes = encodePng(*made.image);
-    ASSERT_TRUE(bytes.has_value());
     std::filesystem::path file = runtime().home() / "icon@2x.png";
-    ASSERT_TRUE(writeFileAtomically(file, std::span<const uint8_t>(*bytes)));
+    writePicture(file);
 
     SimScenario scenario;
     SimAppSpec app;

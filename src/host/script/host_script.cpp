@@ -165,6 +165,7 @@ const ActionKeys kActionKeys[] = {
     {"choose", {"item", "modifiers"}},
     {"type", {"text"}},
     {"scroll", {"at", "item", "dx", "dy"}},
+    {"dockBadge", {"bundleIdentifier", "badge"}},
 };
 
 // None when every key of the action is one it takes; an action that is not known is told elsewhere.
@@ -376,6 +377,21 @@ Parsed<HostScript::Action> actionFrom(const Json& object, const std::filesystem:
             }
         }
         return scroll;
+    }
+    if (k == "dockBadge") {
+        return with(
+            requiredString(object, "bundleIdentifier"), [&](std::string app) -> Parsed<HostScript::Action> {
+                const auto badge = object.find("badge");
+                if (badge == object.end() || !(badge->is_null() || badge->is_string())) {
+                    return Fault{"\"badge\" must be the badge's text, or null to take it away"};
+                }
+                if (badge->is_string() && badge->get<std::string>().empty()) {
+                    return Fault{"\"badge\" must be a text that is not empty, or null to take it away"};
+                }
+                return HostScript::Action{HostScript::DockBadge{
+                    std::move(app),
+                    badge->is_null() ? std::nullopt : std::optional(badge->get<std::string>())}};
+            });
     }
     return Fault{"unknown action \"" + k + "\""};
 }

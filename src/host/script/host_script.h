@@ -84,6 +84,12 @@ struct HostScript {
         bool currentHost = false;
         bool operator==(const SetDefault&) const = default;
     };
+    // The badge of an app's Dock tile, as the app sets it on a notification; none takes it away.
+    struct DockBadge {
+        std::string bundleIdentifier;
+        std::optional<std::string> badge;
+        bool operator==(const DockBadge&) const = default;
+    };
     struct Signal {
         int signal = 0;
         std::optional<std::string> app;  // none: the program itself
@@ -122,7 +128,7 @@ struct HostScript {
     };
 
     using Action = std::variant<Advance, Launch, Quit, Activate, Move, Click, CommandDrag, Key, HoldAtLaunch,
-                                SetDefault, Signal, Screenshot, Choose, Type, Scroll, Relaunch>;
+                                SetDefault, Signal, Screenshot, Choose, Type, Scroll, Relaunch, DockBadge>;
 
     struct Error {
         std::optional<std::size_t> actionIndex;  // from 0; none for a fault of the whole file

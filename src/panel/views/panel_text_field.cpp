@@ -1,6 +1,7 @@
 #include "panel/views/panel_text_field.h"
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "config/personalise_name_rules.h"
@@ -27,6 +28,12 @@ constexpr double kNameBezelRadius = 5;
 constexpr double kEdgeWidth = 0.5;
 constexpr double kBaseline = 15;
 constexpr double kPlaceholderOpacity = 0.35;
+// The magnifying glass: its ring's centre from the field's left edge, its radius, handle and stroke.
+constexpr double kMagnifierCentreX = 11;
+constexpr double kMagnifierRadius = 4.5;
+constexpr double kMagnifierHandle = 3.5;
+constexpr double kMagnifierLine = 1.5;
+constexpr double kMagnifierOpacity = 0.55;
 
 std::size_t utf16Length(std::string_view text) {
     std::size_t length = 0;
@@ -233,6 +240,9 @@ public:
         const Point origin{search ? kSearchTextInset : kTextInset, kBaseline};
         canvas.save();
         canvas.clipToRect(bounds);
+        if (search) {
+            drawMagnifier(canvas, bounds, ink.withAlpha(kMagnifierOpacity));
+        }
         if (editor_.text().empty()) {
             canvas.drawText(placeholder_, origin, font, ink.withAlpha(kPlaceholderOpacity));
         } else {
@@ -242,6 +252,20 @@ public:
     }
 
 private:
+    // The search field's magnifying glass in the room before its text, as the platform's search field
+    // draws it: a ring and a handle running down to the right.
+    static void drawMagnifier(render::Canvas& canvas, const Rect& bounds, render::Color color) {
+        const Point centre{bounds.minX() + kMagnifierCentreX, bounds.midY() - kMagnifierRadius / 3};
+        canvas.strokeEllipse(Rect(centre.x - kMagnifierRadius, centre.y - kMagnifierRadius,
+                                  2 * kMagnifierRadius, 2 * kMagnifierRadius),
+                             color, kMagnifierLine);
+        const double reach = kMagnifierRadius / std::numbers::sqrt2;
+        render::Path handle;
+        handle.moveTo(Point{centre.x + reach, centre.y + reach});
+        handle.lineTo(Point{centre.x + reach + kMagnifierHandle, centre.y + reach + kMagnifierHandle});
+        canvas.strokePath(handle, color, kMagnifierLine);
+    }
+
     void reportKeyboardState() {
         const bool now = hasKeyboard();
         if (now == lastKeyboardReport) {

@@ -259,6 +259,38 @@ TEST_F(PanelTextFieldTest, AHiddenFieldStaysInTheWindowWithoutHeightAndKeepsItsT
     EXPECT_TRUE(owner->control->isEditing());
 }
 
+TEST_F(PanelTextFieldTest, TheSearchFieldDrawsItsMagnifyingGlassBeforeItsText) {
+    // The ink in the room before the search field's text, in the window's picture.
+    auto inkBeforeText = [&](PanelTextField::Style style) {
+        host(style);
+        const std::optional<Rect> field = owner->control->frameInWindow();
+        EXPECT_TRUE(field);
+        std::shared_ptr<const Image> picture;
+        for (const SimWindowView& shown : world->screen().windows) {
+            if (shown.number == window->windowNumber()) {
+                picture = shown.picture;
+            }
+        }
+        EXPECT_TRUE(picture);
+        if (!field || !picture) {
+            return 0;
+        }
+        // The window's picture has y down from its top; the field's frame in the window has y up.
+        const double top = window->frame().height() - field->maxY();
+        int ink = 0;
+        for (double y = top + 3; y < top + field->height() - 3; y += 0.5) {
+            for (double x = field->minX() + 5; x < field->minX() + 19; x += 0.5) {
+                const Rgba8 p = picture->pixel(static_cast<int>(x * picture->scale()),
+                                               static_cast<int>(y * picture->scale()));
+                ink += (p.r < 200 && p.a > 0) ? 1 : 0;
+            }
+        }
+        hosting.reset();
+        return ink;
+    };
+    EXPECT_GT(inkBeforeText(PanelTextField::Style::search), 10);
+}
+
 TEST(PanelFieldRingedTest, TheRingFollowsTheFieldAndTheVersion) {
     using Field = PanelFieldRinged::Field;
     struct Case {
