@@ -407,8 +407,10 @@ std::optional<std::string> NotificationRevealer::reasonToEnd(const Showing& show
     if (!lowercasedHiddenOwners().contains(showing.key)) {
         return "the app is no longer hidden";
     }
-    const std::optional<MenuBarCatalog::CatalogApp> app = catalogApp(showing.ownerID);
-    if (!app || !app->isRunning) {
+    // The processes the showing began with: an app that quit and started again is a new process whose
+    // icons and menus the showing never saw, though the catalog lists the app as running again.
+    if (!showing.pids.empty() &&
+        std::ranges::none_of(showing.pids, [this](pid_t pid) { return isRunning(pid); })) {
         return "the app quit";
     }
     if (!services_.usesSeparatorMechanism && !canShowAlone(showing.ownerID) &&
@@ -416,6 +418,14 @@ std::optional<std::string> NotificationRevealer::reasonToEnd(const Showing& show
         return "it would show the apps outside Applications";
     }
     return std::nullopt;
+}
+
+bool NotificationRevealer::isRunning(pid_t pid) const {
+    if (!services_.workspace) {
+        return true;
+    }
+    const RunningApplicationRef app = services_.workspace->runningApplication(pid);
+    return app && !app->isTerminated();
 }
 
 // ---- hiding pauses, displays change
