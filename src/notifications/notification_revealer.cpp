@@ -19,9 +19,13 @@ namespace {
 
 constexpr const char* kHidingPaused = "hiding is paused";
 
-bool isPausedForReal(const HidingController::State& state) {
+bool isNothingToHide(const HidingController::State& state) {
     return state.kind == HidingController::State::Kind::inactive &&
-           state.reason.kind != HidingController::PauseReason::Kind::nothingToHide;
+           state.reason.kind == HidingController::PauseReason::Kind::nothingToHide;
+}
+
+bool isPausedForReal(const HidingController::State& state) {
+    return state.kind == HidingController::State::Kind::inactive && !isNothingToHide(state);
 }
 
 // Where an app may run from and still show alone from macOS 27 on: the restriction lets only these
@@ -413,8 +417,9 @@ std::optional<std::string> NotificationRevealer::reasonToEnd(const Showing& show
         std::ranges::none_of(showing.pids, [this](pid_t pid) { return isRunning(pid); })) {
         return "the app quit";
     }
-    if (!services_.usesSeparatorMechanism && !canShowAlone(showing.ownerID) &&
-        hasRunningAppOutsideApplications()) {
+    // With nothing to hide no restriction holds, so the apps outside Applications are in the bar too.
+    if (!services_.usesSeparatorMechanism && services_.hidingState &&
+        isNothingToHide(services_.hidingState()) && hasRunningAppOutsideApplications()) {
         return "it would show the apps outside Applications";
     }
     return std::nullopt;
