@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Times a cold run of the README's test command as CI may have it: a fresh clone of this checkout's
 # current commit (uncommitted changes are not in it) in a temporary folder, pinned to two cores, with the
-# compiler cache disabled. Prints the minutes of the whole run, of the build and of the tests, and fails
-# when the test command fails.
+# compiler cache disabled. Prints the minutes of the whole run, of the build and of the tests, the five
+# slowest test processes, and fails when the test command fails.
 #
 #   scripts/time-cold-run.sh            # pinned to cores 0 and 1
 #   OMBRIX_COLD_CPUS=2,3 scripts/time-cold-run.sh
@@ -22,10 +22,13 @@ git clone --quiet --no-hardlinks "$PWD" "$clone/ombrix"
 echo "cold run of $(git -C "$clone/ombrix" rev-parse --short HEAD) on cores $cpus, without the compiler cache"
 
 # The test command's output is passed through as it comes; the moment CTest starts (its "Test project"
-# line) divides the build from the tests.
+# line) divides the build from the tests. Each of CTest's result lines ("12/340 Test #57: Name .....
+# Passed   3.21 sec") gives one test process's seconds.
 start=$(date +%s)
 tests_started=
 status=0
+timings=()
+result_line='^ *[0-9]+/[0-9]+ +Test +#[0-9]+: (.*[^ ]) \.+ *(.*[^ ]) +([0-9]+\.[0-9]+) sec$'
 while IFS= read -r line; do
   if [[ "$line" =~ ^ombrix-cold-run-status\ ([0-9]+)$ ]]; then
     status=${BASH_REMATCH[1]}
@@ -34,6 +37,9 @@ while IFS= read -r line; do
   printf '%s\n' "$line"
   if [ -z "$tests_started" ] && [[ "$line" == "Test project "* ]]; then
     tests_started=$(date +%s)
+  fi
+  if [[ "$line" =~ $result_line ]]; then
+    timings+=("${BASH_REMATCH[3]} ${BASH_REMATCH[1]}")
   fi
 done < <(
   set +e
@@ -47,6 +53,10 @@ echo "cold run: $(minutes $((end - start))) minutes in all"
 if [ -n "$tests_started" ]; then
   echo "  install, checks, configure and build: $(minutes $((tests_started - start))) minutes"
   echo "  tests: $(minutes $((end - tests_started))) minutes"
+fi
+if [ "${#timings[@]}" -gt 0 ]; then
+  echo "  the five slowest test processes:"
+  printf '%s\n' "${timings[@]}" | sort -rn | head -n 5 | awk '{ s = $1; sub(/^[^ ]+ /, ""); printf "    %6.1f s  %s\n", s, $0 }'
 fi
 if [ "$status" -ne 0 ]; then
   echo "the test command failed (exit status $status)"

@@ -19,9 +19,13 @@ namespace {
 
 constexpr const char* kHidingPaused = "hiding is paused";
 
-bool isPausedForReal(const HidingController::State& state) {
+bool isNothingToHide(const HidingController::State& state) {
     return state.kind == HidingController::State::Kind::inactive &&
-           state.reason.kind != HidingController::PauseReason::Kind::nothingToHide;
+           state.reason.kind == HidingController::PauseReason::Kind::nothingToHide;
+}
+
+bool isPausedForReal(const HidingController::State& state) {
+    return state.kind == HidingController::State::Kind::inactive && !isNothingToHide(state);
 }
 
 // Where an app may run from and still show alone from macOS 27 on: the restriction lets only these
@@ -407,15 +411,26 @@ std::optional<std::string> NotificationRevealer::reasonToEnd(const Showing& show
     if (!lowercasedHiddenOwners().contains(showing.key)) {
         return "the app is no longer hidden";
     }
-    const std::optional<MenuBarCatalog::CatalogApp> app = catalogApp(showing.ownerID);
-    if (!app || !app->isRunning) {
+    // The processes the showing began with: an app that quit and started again is a new process whose
+    // icons and menus the showing never saw, though the catalog lists the app as running again.
+    if (!showing.pids.empty() &&
+        std::ranges::none_of(showing.pids, [this](pid_t pid) { return isRunning(pid); })) {
         return "the app quit";
     }
-    if (!services_.usesSeparatorMechanism && !canShowAlone(showing.ownerID) &&
-        hasRunningAppOutsideApplications()) {
+    // With nothing to hide no restriction holds, so the apps outside Applications are in the bar too.
+    if (!services_.usesSeparatorMechanism && services_.hidingState &&
+        isNothingToHide(services_.hidingState()) && hasRunningAppOutsideApplications()) {
         return "it would show the apps outside Applications";
     }
     return std::nullopt;
+}
+
+bool NotificationRevealer::isRunning(pid_t pid) const {
+    if (!services_.workspace) {
+        return true;
+    }
+    const RunningApplicationRef app = services_.workspace->runningApplication(pid);
+    return app && !app->isTerminated();
 }
 
 // ---- hiding pauses, displays change

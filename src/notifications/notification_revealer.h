@@ -437,6 +437,8 @@ public:
 private:
     std::optional<MenuBarCatalog::CatalogApp> catalogApp(const std::string& ownerID) const;
     bool hasRunningAppOutsideApplications() const;
+    // The workspace lists the process and it has not ended; true when there is no workspace to ask.
+    bool isRunning(pid_t pid) const;
     bool chevronHasWindow() const;
     std::shared_ptr<RevealProxyHost> host() const;
     // The showing's task: the run, while the revealer exists.

@@ -69,6 +69,12 @@ Task<ApplyOutcome> SeparatorMechanism::apply(HidingTarget target) {
         }
     }
 
+    // A release or a newer apply that came while the bar was sampled owns the divider now. Were this one
+    // to show a hidden divider again, the newer one would find it shown and never learn that it had
+    // collapsed, and would read the bar still counting it as expanded.
+    if (!isCurrent(generation)) {
+        co_return endApply(run, ApplyOutcome::superseded());
+    }
     const Placement placement = readPlacement();
     if (placement.reshown) {
         forgetExpansion(generation);

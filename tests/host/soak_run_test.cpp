@@ -1,5 +1,6 @@
-// A few days of the scripted month, as the soak benchmark plays thirty: the program must not grow after
-// its first day. And the month's schedule and the growth rule the benchmark relies on.
+// A few days of the scripted month, as the soak benchmark plays thirty on the month's crowded Mac: the
+// program must not grow after its first day. And the month's schedule and the growth rule the benchmark
+// relies on.
 #include "host/soak_run.h"
 
 #include <gtest/gtest.h>
@@ -11,15 +12,33 @@
 #include "render/render_setup.h"
 #include "runtime/virtual_runtime.h"
 #include "sim/sim_month.h"
+#include "sim/sim_scenario.h"
 #include "support/temp_dir.h"
 
 namespace ombrix {
 namespace {
 
 // The warm-up day and the days after it that the short form plays, its events closer together than the
-// benchmark's so that the days run quickly.
-constexpr int kSoakShortDays = 4;
-constexpr Duration kSoakShortPace = seconds(30);
+// benchmark's so that the days run quickly. Under the sanitizers a day on the month's crowded Mac costs
+// about half a minute on macOS 27 and its first day a minute, so the short form plays on a smaller Mac:
+// only the apps its days name.
+constexpr int kSoakShortDays = 3;
+constexpr Duration kSoakShortPace = seconds(5);
+
+// The month's Mac with only the apps that the first `days` days name.
+SimScenario shortFormScenario(const SimMonth& month, int days) {
+    std::set<std::string> named;
+    for (int day = 0; day < days; ++day) {
+        for (const SimMonth::Event& event : month.day(day)) {
+            named.insert(event.app);
+        }
+    }
+    SimScenario scenario = month.scenario();
+    std::erase_if(scenario.apps, [&named](const SimAppSpec& app) {
+        return !named.contains(app.bundleIdentifier.value_or(""));
+    });
+    return scenario;
+}
 
 TEST(SoakMonthScheduleTest, EveryKindComesOnTheFirstDayAndEveryDayEndsAsleep) {
     SimMonth month(OSVersion{26, 0, 0});
@@ -101,7 +120,7 @@ TEST_P(SoakShortFormTest, NoFigureGrowsAfterTheFirstDay) {
     SimMonth month(OSVersion{GetParam(), 0, 0}, kSoakShortPace);
     SoakDiary diary(kSoakShortDays);
     {
-        SoakRun run(runtime, month.scenario(), home.path());
+        SoakRun run(runtime, shortFormScenario(month, kSoakShortDays), home.path());
         for (int day = 0; day < kSoakShortDays; ++day) {
             EXPECT_EQ(run.playDay(month, day), std::vector<std::string>());
             diary.write(run.figures());

@@ -233,6 +233,38 @@ TEST_F(ReactorTest, AStartedShowingStopsWhenItsAppMustNoLongerShow) {
     EXPECT_EQ(revealer->shownOwnerIDs(), std::set<std::string>{kChat});
 }
 
+TEST_F(ReactorTest, AShowingEndsForTheAppsOutsideApplicationsOnlyWhenNothingIsHidden) {
+    using State = HidingController::State;
+    struct Case {
+        const char* name;
+        State state;
+        int outsideIcons;  // of an app that runs outside Applications
+        bool ends;
+    };
+    const State nothingToHide = State::inactive(HidingController::PauseReason::nothingToHide());
+    const Case cases[] = {
+        {"hiding in force", State::active({kChat}, Date{}), 1, false},
+        {"nothing to hide", nothingToHide, 1, true},
+        {"nothing to hide, the app outside without an icon", nothingToHide, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        make(apps(27));
+        catalog.set({catalogApp(kMail), catalogApp(kChat), catalogApp(kNotes),
+                     catalogApp("com.example.elsewhere", InstallLocation::outside, true, c.outsideIcons)});
+        start();
+        revealer->requestShowing(kMail, {}, 1);
+        beginByHand(revealer->showing(kMail));
+        hiding.set(c.state);
+        runUntilIdle();
+        EXPECT_EQ(revealer->counts().endedEarly,
+                  c.ends
+                      ? (std::map<std::string, int64_t>{{"it would show the apps outside Applications", 1}})
+                      : (std::map<std::string, int64_t>{}));
+        EXPECT_EQ(revealer->shownOwnerIDs().empty(), c.ends);
+    }
+}
+
 TEST_F(ReactorTest, FailuresAreForgottenWhenTheDisplayArrangementChanges) {
     make();
     react(kMail);

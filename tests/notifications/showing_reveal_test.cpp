@@ -358,6 +358,21 @@ TEST_F(ShowingRevealTest, AShownIconEndsEarlyWhenTheChevronOrTheIconLeavesTheBar
     }
 }
 
+TEST_F(ShowingRevealTest, AShownIconEndsWhenItsAppQuitsThoughTheAppStartsAgain) {
+    makeReveals();
+    const std::shared_ptr<Showing> showing = request(kMail);
+    advanceUntil([&] { return showing->phase == Phase::shown; });
+    ASSERT_FALSE(showing->isFinished);
+    // Between two steps of the watch the app quits and starts again: the catalog lists it running, with
+    // the new process's icon.
+    ASSERT_TRUE(world->quit(kMail));
+    ASSERT_TRUE(world->launch(AppBuilder(kMail, "Mail").items(1).spec()));
+    catalog.set({worldApp(kMail), worldApp(kChat), worldApp(kNotes)});
+    advanceUntil([&] { return showing->isFinished; }, seconds(1));
+    EXPECT_EQ(revealer->counts().endedEarly, (std::map<std::string, int64_t>{{"the app quit", 1}}));
+    EXPECT_TRUE(log.logged("notification #1: ended, ended early"));
+}
+
 TEST_F(ShowingRevealTest, OnlyAMenuOfTheAppPlacedAtItsIconHoldsTheShowing) {
     struct Case {
         const char* name;

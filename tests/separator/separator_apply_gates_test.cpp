@@ -12,6 +12,33 @@ protected:
     std::string lastApply() const { return diagnosticLine("Last apply: "); }
     std::string lastRead() const { return diagnosticLine("Last full read: "); }
     std::optional<SeparatorMechanism::Postponed> postponed() const { return mechanism->memory().postponed(); }
+
+    // What the mechanism has at each read of the bar: whether it counts as expanded, whether it holds
+    // `held`, and the power activities still open.
+    struct AtRead {
+        bool expanded = false;
+        bool holds = false;
+        size_t activities = 0;
+    };
+    // Builds the world of `buildApplyWorld(15, true)` with every read of the bar noted in `reads`.
+    void buildNotingReads(const HidingTarget& held) {
+        buildApplyWorld(15, true, [this, held](SeparatorMechanism::Environment& env) {
+            env.readBarLayout = [read = env.readBarLayout, this, held](BarContext context) {
+                reads.push_back(
+                    {mechanism->isExpanded(), mechanism->holds(held), world->openActivities().size()});
+                return read(std::move(context));
+            };
+        });
+    }
+    // macOS takes the divider out of the bar.
+    void hideDivider() {
+        const auto divider = world->findItem(world->ownPID(), SeparatorBar::kAutosaveName);
+        ASSERT_TRUE(divider);
+        world->setItemVisible(*divider, false);
+        runUntilIdle();
+    }
+
+    std::vector<AtRead> reads;
 };
 
 // A window list that lists nothing: the divider never shows in the bar.
@@ -104,24 +131,65 @@ TEST_F(SeparatorApplyGatesTest, ADividerMissingFromTheBarIsWaitedForFiveSecondsT
 }
 
 TEST_F(SeparatorApplyGatesTest, ADividerMacOSHidIsShownAgainBeforeTheBarIsRead) {
-    buildApplyWorld(15, true);
     const HidingTarget weather = hiding({"com.example.weather"});
+    buildNotingReads(weather);
     ASSERT_EQ(applyFor(weather)->kind, Kind::applied);
+    ASSERT_TRUE(mechanism->isExpanded());
+    ASSERT_EQ(world->openActivities().size(), 1u);
     // Long after the divider was made, macOS takes it out of the bar.
     advance(seconds(10));
-    const auto divider = world->findItem(world->ownPID(), SeparatorBar::kAutosaveName);
-    ASSERT_TRUE(divider);
-    world->setItemVisible(*divider, false);
-    runUntilIdle();
+    hideDivider();
 
-    // The next apply shows it again and finds it in the bar: it hides Weather again at once.
+    // The next apply shows it again and finds it in the bar: it hides Weather again at once. By its
+    // first read the divider is collapsed, holds nothing and its power activity has ended.
+    reads.clear();
     const auto outcome = applyFor(weather);
     ASSERT_TRUE(outcome);
+    ASSERT_FALSE(reads.empty());
+    EXPECT_FALSE(reads.front().expanded);
+    EXPECT_FALSE(reads.front().holds);
+    EXPECT_EQ(reads.front().activities, 0u);
     EXPECT_NE(outcome->kind, Kind::failed) << lastApply();
     EXPECT_TRUE(item(SeparatorBar::kAutosaveName).isOnScreen);
     EXPECT_EQ(item(SeparatorBar::kAutosaveName).length, SeparatorBar::kExpandedLength);
     EXPECT_FALSE(isOnScreen("weather"));
     EXPECT_TRUE(mechanism->holds(weather));
+}
+
+TEST_F(SeparatorApplyGatesTest, AnApplyOvertakenWhileItSamplesLeavesAHiddenDividerToTheNewerOne) {
+    const HidingTarget weather = hiding({"com.example.weather"});
+    const HidingTarget both = hiding({"com.example.weather", "com.example.notes"});
+    buildNotingReads(both);
+    ASSERT_EQ(applyFor(weather)->kind, Kind::applied);
+    // Notes must cross too, but a mouse button is down: the apply is put off with moves still to make.
+    world->mouseDown();
+    ASSERT_EQ(applyFor(both)->kind, Kind::postponed);
+    ASSERT_TRUE(postponed() && postponed()->movesNeeded) << lastApply();
+    ASSERT_TRUE(mechanism->isExpanded());
+    advance(seconds(10));
+    hideDivider();
+
+    // The button has just come up: each repeat of the put-off apply samples the bar again once the
+    // mouse-up is old enough. A newer repeat begins while the older one waits for that.
+    world->mouseUp();
+    reads.clear();
+    auto older = std::make_shared<std::optional<ApplyOutcome>>();
+    auto newer = std::make_shared<std::optional<ApplyOutcome>>();
+    spawn(mechanism->apply(both), [older](ApplyOutcome outcome) { *older = std::move(outcome); });
+    spawn(mechanism->apply(both), [newer](ApplyOutcome outcome) { *newer = std::move(outcome); });
+    advance(seconds(10));
+    ASSERT_TRUE(*older);
+    EXPECT_EQ((*older)->kind, Kind::superseded);
+    ASSERT_TRUE(*newer);
+    EXPECT_NE((*newer)->kind, Kind::failed) << lastApply();
+
+    // The newer one showed the divider again itself, so it knew to forget the expansion before reading.
+    ASSERT_FALSE(reads.empty());
+    EXPECT_FALSE(reads.front().expanded);
+    EXPECT_EQ(reads.front().activities, 0u);
+    EXPECT_FALSE(isOnScreen("weather"));
+    EXPECT_FALSE(isOnScreen("notes"));
+    EXPECT_TRUE(mechanism->holds(both));
 }
 
 TEST(SeparatorBackOffTest, MovesWaitLongerAfterEachInterruptionUnderTheAutomaticRule) {
