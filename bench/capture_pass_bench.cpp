@@ -23,8 +23,9 @@ namespace {
 
 // One picture of each display that shows a target is the least the pass can take.
 constexpr double kShotsPerDisplayFloor = 1;
-// One read of the agent before the pictures and one after is the least that can tell a moved icon.
-constexpr double kAgentReadsFloor = 2;
+// The pass reads the agent's items before the pictures and after them, to tell a moved icon, and its
+// wrappers before and after, for the crop rules: four walks of its tree.
+constexpr double kAgentReadsFloor = 4;
 
 // Counts the walks of the agent's tree: every walk starts by reading the agent's bar windows.
 class AgentWalkCounter final : public ombrix::Accessibility {
@@ -162,6 +163,9 @@ void BM_MenuBarWindowPass(benchmark::State& state) {
     state.counters["shots_per_display"] = shotsPerDisplay / kShotsPerDisplayFloor;
     state.counters["agent_reads_per_pass"] = agentReads;
     state.counters["agent_reads_over_floor"] = agentReads / kAgentReadsFloor;
+    if (shotsPerDisplay > kShotsPerDisplayFloor || agentReads > kAgentReadsFloor) {
+        state.SkipWithError("the pass pictured a display twice or read the agent more than it must");
+    }
 }
 
 BENCHMARK(BM_MenuBarWindowPass)->Arg(10)->Arg(20)->Arg(40)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,9 +1,11 @@
 // Ten minutes in which nobody touches the Mac, after the program launched, hid one app and settled, on
 // Macs of three sizes: each periodic source of work counted against the rate its own timer or poll must
 // fire at, so that one source cannot hide another's excess, and the messages the program sends other
-// apps through Accessibility against what the reads its timers must make cost (sim/sim_read_floor.h).
+// apps through Accessibility against what the reads its timers must make cost (sim/sim_read_floor.h), the
+// catalog's apps, the Dock and any other app each on its own.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -60,6 +62,16 @@ constexpr Duration kExamPoll = seconds(5);
 // A full read of the bar below macOS 27 reads the window list at least three times: first, once more to
 // see that it holds still, and after the scan.
 constexpr double kWindowListReadsPerRead = 3;
+// The notification monitor watches the hidden app: it walks the whole Dock at least once a minute, and
+// between walks re-reads only the tiles it found, every 2 s with the panel closed. A walk asks the Dock
+// for its children, the list's role and the list's children, then reads each tile in one message; a
+// re-read costs one message per known tile.
+constexpr double kDockWalksPerMinute = 1;
+constexpr double kDockMessagesPerWalk = 3;
+constexpr double kDockRereadsPerMinute = 30;
+// The goal for the messages to apps: within 10 % of what the catalog's reads and the Dock's walks and
+// re-reads must cost.
+constexpr double kMessagesGoal = 1.1;
 
 // One of those timers, and the wake-ups one firing takes as the program is designed: a poll that reads
 // off the main thread and looks at the result on it wakes the main thread twice and a queue once.
@@ -144,6 +156,20 @@ void report(benchmark::State& state, const std::string& source, double perMinute
     state.counters[source + "_ratio"] = mandated > 0 ? perMinuteCount / mandated : 0;
 }
 
+// The messages ten backup reads a minute must send to `apps`, once the scanner has learnt which never
+// answer.
+double messagesPerMinuteOf(std::vector<ombrix::SimReadFloor::ModelApp> apps) {
+    ombrix::SimReadFloor::ScanModel model(std::move(apps));
+    for (int i = 0; i < 10; ++i) {
+        model.next();
+    }
+    double messages = 0;
+    for (int i = 0; i < static_cast<int>(perMinute(kBackupLoop)); ++i) {
+        messages += static_cast<double>(model.next().messages);
+    }
+    return messages;
+}
+
 // The catalog's reads in `log` since `since`.
 double readsLoggedSince(const ombrix::LogStore& log, ombrix::Instant since) {
     double reads = 0;
@@ -222,13 +248,14 @@ void BM_HidingIdleWakeUps(benchmark::State& state) {
                 return;
             }
             const std::optional<pid_t> agent = world->pidOf("com.apple.MenuBarAgent");
-            double messages = 0;
+            const std::optional<pid_t> dock = world->pidOf("com.apple.dock");
+            std::map<pid_t, double> messagesTo;
             for (const auto& [pid, count] : counter->messagesByPID()) {
                 const auto before = messagesBefore.find(pid);
-                messages +=
-                    pid == agent
-                        ? 0
-                        : static_cast<double>(count - (before == messagesBefore.end() ? 0 : before->second));
+                if (pid != agent) {
+                    messagesTo[pid] =
+                        static_cast<double>(count - (before == messagesBefore.end() ? 0 : before->second));
+                }
             }
             const double reads = readsLoggedSince(runtime.logStore(), idleStart) / kIdleMinutes;
             // The reads the backup loop must make, each costing the messages the model gives it; the
@@ -243,16 +270,33 @@ void BM_HidingIdleWakeUps(benchmark::State& state) {
             }
             // Below 26 the status windows say which apps are drawn, on 27 the agent's icons on screen; on
             // 26 only apps launched moments ago count as drawn.
-            ombrix::SimReadFloor::ScanModel model(
-                ombrix::SimReadFloor::modelApps(std::get<ombrix::SimScenario>(scenario), *world, running,
-                                                major == 26 ? std::set<pid_t>{} : drawn));
-            for (int i = 0; i < 10; ++i) {
-                model.next();
+            std::vector<ombrix::SimReadFloor::ModelApp> catalogApps;
+            std::vector<ombrix::SimReadFloor::ModelApp> dockApp;
+            for (const ombrix::SimReadFloor::ModelApp& app :
+                 ombrix::SimReadFloor::modelApps(std::get<ombrix::SimScenario>(scenario), *world, running,
+                                                 major == 26 ? std::set<pid_t>{} : drawn)) {
+                (app.pid == dock ? dockApp : catalogApps).push_back(app);
             }
             const double readsMandated = perMinute(kBackupLoop);
-            double messagesMandated = 0;
-            for (int i = 0; i < static_cast<int>(readsMandated); ++i) {
-                messagesMandated += static_cast<double>(model.next().messages);
+            // The catalog reads every app, the Dock among them; the monitor's tiles are the hidden app's.
+            double hiddenTiles = 0;
+            for (const std::string& path : world->dockTilePaths()) {
+                hiddenTiles += path.ends_with("/WeatherDrop.app") ? 1 : 0;
+            }
+            const double catalogMandated = messagesPerMinuteOf(catalogApps);
+            const double dockMandated =
+                messagesPerMinuteOf(dockApp) +
+                kDockWalksPerMinute *
+                    (kDockMessagesPerWalk + static_cast<double>(world->dockTilePaths().size())) +
+                kDockRereadsPerMinute * hiddenTiles;
+            double catalogMessages = 0;
+            double dockMessages = 0;
+            double otherMessages = 0;
+            for (const auto& [to, count] : messagesTo) {
+                const pid_t pid = to;
+                const bool read = std::any_of(catalogApps.begin(), catalogApps.end(),
+                                              [pid](const auto& app) { return app.pid == pid; });
+                (pid == dock ? dockMessages : read ? catalogMessages : otherMessages) += count;
             }
 
             report(state, "watchdog_beats", static_cast<double>(watch.beats() - beatsBefore) / kIdleMinutes,
@@ -264,7 +308,12 @@ void BM_HidingIdleWakeUps(benchmark::State& state) {
             report(state, "window_list_reads",
                    static_cast<double>(counter->windowListReads() - listReadsBefore) / kIdleMinutes,
                    major < 27 ? perMinute(kStatusWindowPoll) + readsMandated * kWindowListReadsPerRead : 0);
-            report(state, "ax_messages", messages / kIdleMinutes, messagesMandated);
+            const double messages = catalogMessages + dockMessages + otherMessages;
+            report(state, "ax_messages", messages / kIdleMinutes, catalogMandated + dockMandated);
+            report(state, "ax_catalog", catalogMessages / kIdleMinutes, catalogMandated);
+            report(state, "ax_dock", dockMessages / kIdleMinutes, dockMandated);
+            // Nothing else of the program speaks to other apps while nobody uses the Mac.
+            state.counters["ax_other_per_min"] = otherMessages / kIdleMinutes;
             report(state, "main_wakeups",
                    static_cast<double>(runtime.mainLoop().wakeUps() - mainBefore) / kIdleMinutes,
                    mandated.main);
@@ -274,6 +323,12 @@ void BM_HidingIdleWakeUps(benchmark::State& state) {
                 mandated.queues);
             state.counters["running_apps"] = static_cast<double>(running.size());
             state.counters["items"] = static_cast<double>(world->screen().items.size());
+            if (messages / kIdleMinutes > kMessagesGoal * (catalogMandated + dockMandated)) {
+                state.SkipWithError(
+                    "the idle program sends other apps more than its reads and the Dock's "
+                    "walks and re-reads need");
+                return;
+            }
             program.reset();
             runtime.runUntilIdle();
         }

@@ -1,7 +1,8 @@
 // A virtual hour of the notification monitor watching 8 hidden apps on a Dock of 10, 30 and 60 tiles,
 // with the panel closed and a badge changing now and then: how often it reads the Dock against the pace
-// it must keep, and what a re-read of the known tiles costs against a walk of the whole Dock, both
-// counted in Accessibility messages to the Dock.
+// it must keep, and what a walk of the whole Dock and a re-read of the known tiles cost in Accessibility
+// messages to the Dock against what the Dock reader's reads need: a walk asks for the Dock's children,
+// its list's role and the list's children and reads each tile once; a re-read reads each known tile once.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@ constexpr int kHiddenApps = 8;
 constexpr double kMinutes = 60;
 // With the panel closed the monitor reads every 2 s: 30 reads a minute.
 constexpr double kMandatedReadsPerMinute = 30;
+constexpr double kMessagesPerWalkBesideTiles = 3;
 // The first minute learns the badges and settles the running set; the hour is measured after it.
 constexpr ombrix::Duration kSettle = seconds(60);
 // A hidden app's badge changes this often, somewhere in the hour.
@@ -54,7 +56,8 @@ ombrix::SimScenario dockOf(int tiles) {
 void BM_NotificationPollHour(benchmark::State& state) {
     const int tiles = static_cast<int>(state.range(0));
     double readsPerMinute = 0;
-    double rereadOverWalk = 0;
+    double perWalk = 0;
+    double perReread = 0;
     for (auto _ : state) {
         ombrix::TemporaryFolder home("ombrix-bench");
         ombrix::VirtualRuntime runtime;
@@ -123,14 +126,23 @@ void BM_NotificationPollHour(benchmark::State& state) {
         }
         readsPerMinute =
             static_cast<double>(monitor->dockWalks() + monitor->dockRereads() - readsBefore) / kMinutes;
-        rereadOverWalk = (static_cast<double>(rereadMessages) / static_cast<double>(rereads)) /
-                         (static_cast<double>(walkMessages) / static_cast<double>(walks));
+        perReread = static_cast<double>(rereadMessages) / static_cast<double>(rereads);
+        perWalk = static_cast<double>(walkMessages) / static_cast<double>(walks);
         monitor.reset();
     }
     state.counters["tiles"] = tiles;
     state.counters["reads_per_minute"] = readsPerMinute;
     state.counters["reads_over_mandated"] = readsPerMinute / kMandatedReadsPerMinute;
-    state.counters["reread_over_walk"] = rereadOverWalk;
+    // Every hidden app has one tile.
+    const double rereadFloor = std::min(kHiddenApps, tiles);
+    const double walkFloor = kMessagesPerWalkBesideTiles + tiles;
+    state.counters["messages_per_reread"] = perReread;
+    state.counters["reread_over_floor"] = perReread / rereadFloor;
+    state.counters["messages_per_walk"] = perWalk;
+    state.counters["walk_over_floor"] = perWalk / walkFloor;
+    if (readsPerMinute > kMandatedReadsPerMinute || perReread > rereadFloor || perWalk > walkFloor) {
+        state.SkipWithError("the monitor read the Dock more often or at greater cost than it must");
+    }
 }
 
 BENCHMARK(BM_NotificationPollHour)->Arg(10)->Arg(30)->Arg(60)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,9 +1,10 @@
 // How soon a person sees a hidden app after its Dock badge rose: the whole program on a Mac of 4, 10 and
 // 20 apps hiding one badge app that shows itself in the menu bar on a notification, measured in virtual
 // time from the badge change to the app's icon judged shown (macOS 27) or its proxy drawn beside the
-// chevron (macOS 26). The floor is what the design makes it wait: the Dock poll's pace (the wait for its
-// next read, measured), the showing's 1 s quiet wait after its request and, on 27, the judgement's settle
-// time and readings.
+// chevron (macOS 26). The floor is what the design lets it wait: the Dock poll's 2 s pace with the panel
+// closed (the badge may change just after a read), the showing's 1 s quiet wait after its request and, on
+// 27, the simulated Mac's redraw of the icon once the lease lifts the restriction, the judgement's 1 s
+// settle and its two more readings. It fails above that floor.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -35,6 +36,8 @@ constexpr ombrix::Duration kSettle = seconds(12);
 constexpr ombrix::Duration kGiveUp = seconds(30);
 constexpr ombrix::Duration kStep = ombrix::milliseconds(10);
 
+// With the panel closed the monitor reads the Dock every 2 s.
+constexpr double kPollPaceMs = 2000;
 // A showing begins no sooner than this after its request.
 constexpr double kQuietWaitMs = 1000;
 // On 27, a drawn icon settles this long before the judgement's good readings, taken this often; the
@@ -43,11 +46,11 @@ constexpr double kSettleMs = 1000;
 constexpr double kReadingMs = 30;
 constexpr double kReadings = 3;
 
-// Past the monitor's next read of the Dock, which its poll pace sets (every 2 s with the panel closed) and
-// each run measures, from the badge change to the showing's request.
-double mandatedMs(int major) {
-    const double judgement = major >= 27 ? kSettleMs + (kReadings - 1) * kReadingMs : 0;
-    return kQuietWaitMs + judgement;
+// From the badge change: the poll's pace, the quiet wait and, on 27, the agent's redraw of the icon
+// (`redrawMs`) and the judgement.
+double mandatedMs(int major, double redrawMs) {
+    const double judgement = major >= 27 ? redrawMs + kSettleMs + (kReadings - 1) * kReadingMs : 0;
+    return kPollPaceMs + kQuietWaitMs + judgement;
 }
 
 ombrix::SimScenario badgeMac(int major, int apps) {
@@ -83,6 +86,7 @@ void BM_NotificationReaction(benchmark::State& state) {
     ombrix::render::initialize();
     double reactionMs = 0;
     double pollWaitMs = 0;
+    double redrawMs = 0;
     for (auto _ : state) {
         ombrix::TemporaryFolder home("ombrix-bench");
         ombrix::VirtualRuntime runtime;
@@ -128,14 +132,18 @@ void BM_NotificationReaction(benchmark::State& state) {
         }
         reactionMs = ombrix::toMilliseconds(runtime.now() - changed);
         pollWaitMs = ombrix::toMilliseconds(*requested - changed);
+        redrawMs = ombrix::toMilliseconds(world->restrictionSwitches().redrawDelay);
         program.reset();
     }
     state.counters["apps"] = apps;
     state.counters["reaction_ms"] = reactionMs;
-    const double mandated = pollWaitMs + mandatedMs(major);
+    const double mandated = mandatedMs(major, redrawMs);
     state.counters["poll_wait_ms"] = pollWaitMs;
     state.counters["mandated_ms"] = mandated;
     state.counters["ratio_to_mandated"] = reactionMs / mandated;
+    if (reactionMs > mandated) {
+        state.SkipWithError("the badge app was shown later than the design lets it wait");
+    }
 }
 
 BENCHMARK(BM_NotificationReaction)

@@ -1,9 +1,12 @@
 // Opening a hidden icon's menu, as a click on its cell in the panel asks the program's opener: the virtual
-// time from the request to the opened outcome, against what the path it took must wait for. Below macOS
-// 27 that is the peek beside the chevron landing, the 100 ms the press waits after the landing, and the
-// app's own menu delay; on macOS 27 the app's menu delay, plus, when the icon is shown alone first, the
-// agent's delay in drawing an icon again once a new restriction replaces the one that hid it and the 30 ms
-// of the second agreeing poll.
+// time from the request to the opened outcome, against what the path it took must wait for by design.
+// Below macOS 27 that is the direct move's own pacing, the landing poll, the 100 ms the press waits after
+// the landing, and the app's own menu delay (the open is asked with no mouse button just gone up, so the
+// peek's 0.3 s quiet after one does not apply); on
+// macOS 27 the app's menu delay, plus, when the icon is shown alone first, the simulated Mac's delay in
+// drawing an icon a lease lets show and the 30 ms of the second agreeing look at its frame. On 27 one, two
+// and ten apps are hidden: with one, the lease lifts the only restriction; with more, a new restriction
+// replaces the one that hid it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,6 +31,7 @@
 #include "runtime/files.h"
 #include "runtime/task.h"
 #include "runtime/virtual_runtime.h"
+#include "sim/sim_restriction_switches.h"
 #include "sim/sim_scenario.h"
 #include "sim/sim_world.h"
 
@@ -45,15 +49,22 @@ constexpr Duration kOpenLimit = seconds(20);
 // Where the person clicks to close a menu, and how long the icon then takes to hide again.
 constexpr ombrix::Point kElsewhere{700, 500};
 constexpr Duration kUntilHiddenAgain = seconds(10);
-// What the paths wait for by design: the press after a peek's landing, and the second agreeing poll of
-// an icon shown alone.
+// What the paths wait for by design. Below 27: a direct move's pacing (macOS 15: the press under the shield,
+// the release and the look at the pointer after it; 26: the press held, then the release), one landing poll
+// and the press after the landing. On 27: the second agreeing poll of an icon shown alone.
+constexpr Duration kDirectMoveUnderShield = milliseconds(15 + 8 + 30);
+constexpr Duration kDirectMove = milliseconds(50 + 8);
+constexpr Duration kLandingPoll = milliseconds(10);
 constexpr Duration kAfterLanding = milliseconds(100);
 constexpr Duration kSecondAgreeingPoll = milliseconds(30);
 // No floor below one frame at 60 Hz: an icon pressed in place whose menu shows at once mandates nothing.
 constexpr double kOneFrameMs = 1000.0 / 60;
+// Each path within 10 % of what it must wait for.
+constexpr double kGoal = 1.1;
 
-// WeatherDrop, hidden in the program's defaults as the settings store it, and a neighbour.
-ombrix::SimScenario openingScenario(int major, Duration menuDelay) {
+// WeatherDrop, hidden in the program's defaults as the settings store it with `hidden` - 1 other apps,
+// and a neighbour.
+ombrix::SimScenario openingScenario(int major, Duration menuDelay, int hidden) {
     ombrix::SimScenario scenario;
     scenario.version = ombrix::OSVersion{major, 0, 0};
     ombrix::SimDisplaySpec display;
@@ -75,8 +86,19 @@ ombrix::SimScenario openingScenario(int major, Duration menuDelay) {
         app.items.push_back(item);
         scenario.apps.push_back(app);
     }
-    scenario.domains.push_back(
-        {kOwnDomain, kHiddenOwnersKey, ombrix::PropertyListArray{ombrix::PropertyListValue(kOpenedApp)}});
+    ombrix::PropertyListArray hiddenOwners{ombrix::PropertyListValue(kOpenedApp)};
+    for (int i = 1; i < hidden; ++i) {
+        ombrix::SimAppSpec app;
+        app.bundleIdentifier = "com.example.hidden" + std::to_string(i);
+        app.name = "Hidden" + std::to_string(i);
+        app.kind = ombrix::SimAppKind::agent;
+        ombrix::SimItemSpec item;
+        item.picture.symbol = "circle";
+        app.items.push_back(item);
+        scenario.apps.push_back(app);
+        hiddenOwners.push_back(ombrix::PropertyListValue(*app.bundleIdentifier));
+    }
+    scenario.domains.push_back({kOwnDomain, kHiddenOwnersKey, std::move(hiddenOwners)});
     return scenario;
 }
 
@@ -114,13 +136,15 @@ std::optional<Opened> openOnce(ombrix::VirtualRuntime& runtime, ombrix::AppEnvir
 }
 
 // macOS `major`, an app whose menu shows `range(1)` ms after a press (0: a typical app; 900: a slow one),
-// opened with the style `range(2)` (1: the icon shown alone in the bar first, on macOS 27).
+// opened with the style `range(2)` (1: the icon shown alone in the bar first, on macOS 27), with
+// `range(3)` apps hidden.
 void BM_OpenHiddenIcon(benchmark::State& state) {
     const int major = static_cast<int>(state.range(0));
     const Duration menuDelay = milliseconds(state.range(1));
     const bool shownAlone = state.range(2) != 0;
+    const int hidden = static_cast<int>(state.range(3));
     ombrix::render::initialize();
-    const ombrix::SimScenario scenario = openingScenario(major, menuDelay);
+    const ombrix::SimScenario scenario = openingScenario(major, menuDelay, hidden);
     for (auto _ : state) {
         ombrix::TemporaryFolder home("ombrix-bench");
         ombrix::VirtualRuntime runtime;
@@ -173,21 +197,37 @@ void BM_OpenHiddenIcon(benchmark::State& state) {
         runtime.runUntilIdle();
         const double took = ombrix::toSeconds(opened->answeredAt - began) * 1000;
 
-        double mandated = ombrix::toSeconds(menuDelay) * 1000;
+        Duration mandated = menuDelay;
         if (major < 27) {
             if (!landedAt) {
                 state.SkipWithError("the icon was not shown beside the chevron");
                 return;
             }
-            mandated += ombrix::toSeconds(*landedAt - began + kAfterLanding) * 1000;
+            mandated += (major < 26 ? kDirectMoveUnderShield : kDirectMove) + kLandingPoll + kAfterLanding;
         } else if (environment->opener()->lastOpenWasPlaced()) {
-            mandated +=
-                ombrix::toSeconds(world->restrictionSwitches().redrawDelay + kSecondAgreeingPoll) * 1000;
+            // The simulated Mac draws the icon once the agent redraws after the only restriction ended, or
+            // once the newer restriction that allows it is in force and its draw delay passed.
+            const ombrix::SimRestrictionSwitches& restriction = world->restrictionSwitches();
+            mandated += (hidden == 1 ? restriction.redrawDelay
+                                     : restriction.completionDelay + restriction.allowedDrawDelay) +
+                        kSecondAgreeingPoll;
         }
+        const double mandatedMs = ombrix::toSeconds(mandated) * 1000;
+        const double ratio = took / std::max(mandatedMs, kOneFrameMs);
         state.counters["time_to_menu_ms"] = took;
-        state.counters["mandated_ms"] = mandated;
-        state.counters["ratio_to_mandated"] = took / std::max(mandated, kOneFrameMs);
+        state.counters["mandated_ms"] = mandatedMs;
+        state.counters["ratio_to_mandated"] = ratio;
         state.counters["strategy"] = static_cast<double>(outcome->strategy);
+        if (landedAt) {
+            state.counters["landed_ms"] = ombrix::toSeconds(*landedAt - began) * 1000;
+        }
+        if (ratio > kGoal) {
+            const std::string why = "the open took " + std::to_string(took) +
+                                    " ms, more than 10 % over the " + std::to_string(mandatedMs) +
+                                    " ms its path must wait";
+            state.SkipWithError(why.c_str());
+            return;
+        }
         environment->opener()->cancel();
         program.reset();
         runtime.runUntilIdle();
@@ -195,15 +235,19 @@ void BM_OpenHiddenIcon(benchmark::State& state) {
 }
 
 BENCHMARK(BM_OpenHiddenIcon)
-    ->ArgNames({"macos", "menu_delay_ms", "shown_alone"})
-    ->Args({15, 0, 0})
-    ->Args({15, 900, 0})
-    ->Args({26, 0, 0})
-    ->Args({26, 900, 0})
-    ->Args({27, 0, 1})
-    ->Args({27, 900, 1})
-    ->Args({27, 0, 0})
-    ->Args({27, 900, 0})
+    ->ArgNames({"macos", "menu_delay_ms", "shown_alone", "hidden_apps"})
+    ->Args({15, 0, 0, 1})
+    ->Args({15, 900, 0, 1})
+    ->Args({26, 0, 0, 1})
+    ->Args({26, 900, 0, 1})
+    ->Args({27, 0, 1, 1})
+    ->Args({27, 900, 1, 1})
+    ->Args({27, 0, 0, 1})
+    ->Args({27, 900, 0, 1})
+    ->Args({27, 0, 1, 2})
+    ->Args({27, 0, 0, 2})
+    ->Args({27, 0, 1, 10})
+    ->Args({27, 0, 0, 10})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <variant>
 
@@ -9,6 +10,8 @@
 #include "sim/sim_world.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // A crowded Mac: one app with `items` status items. An app without a bundle identifier has no domain to
 // keep its items' places in.
@@ -31,16 +34,37 @@ void loadAndLayOut(const std::string& json, const std::filesystem::path& home) {
 }
 
 // A Mac that ran before: every item's place is stored in its app's domain. What starting the host or
-// a test world costs.
+// a test world costs. The first start, which stores every place, writes the app's domain once: it fails
+// when it costs more than a few later starts, which only read it.
 void BM_ScenarioLoadAndLayout(benchmark::State& state) {
+    constexpr double kFirstStartGoal = 10;
+    constexpr double kOneDomainWrite = 0.05;
     ombrix::VirtualRuntime runtime;
     ombrix::TemporaryFolder home("ombrix-bench");
     const std::string json = crowdedScenario(state.range(0));
+    {
+        // What the process does once for any world (fonts, pictures) is not the first start's own cost.
+        ombrix::TemporaryFolder warm("ombrix-bench");
+        loadAndLayOut(json, warm.path());
+        runtime.runUntilIdle();
+    }
+    const Clock::time_point first = Clock::now();
     loadAndLayOut(json, home.path());  // stores every place
     runtime.runUntilIdle();
+    const double firstStart = std::chrono::duration<double>(Clock::now() - first).count();
+    double total = 0;
     for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
         loadAndLayOut(json, home.path());
         runtime.runUntilIdle();
+        total += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    const double start = total / static_cast<double>(state.iterations());
+    state.counters["first_start_ms"] = firstStart * 1000;
+    state.counters["first_start_over_start"] = firstStart / start;
+    // One write of the domain's file, flushed to the disk, is allowed beside.
+    if (firstStart > kFirstStartGoal * start + kOneDomainWrite) {
+        state.SkipWithError("storing the places of a first start costs more than ten starts that read them");
     }
 }
 BENCHMARK(BM_ScenarioLoadAndLayout)->Arg(100)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond);

@@ -111,6 +111,10 @@ void BM_MemoryAtRest(benchmark::State& state) {
         const double footprint = ombrix::SoakRun::footprintBytes();
         state.counters["footprint_mb"] = footprint / (1024 * 1024);
         state.counters["rest_over_goal"] = footprint / kMemoryGoalBytes;
+        if (footprint > kMemoryGoalBytes) {
+            state.SkipWithError("the program at rest holds more than a menu bar utility should");
+            return;
+        }
     }
 }
 BENCHMARK(BM_MemoryAtRest)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -446,8 +446,14 @@ Task<bool> NotificationMonitor::readDock(std::weak_ptr<NotificationMonitor> weak
         }
     }
 
+    // No tile to re-read and no reason to walk: an owner without a tile (an app that lives in the menu
+    // bar only) is looked for by the walks the minute, a wake, an activation or a changed set of running
+    // apps ask for, not by a walk of the whole Dock every pass.
+    if (!self->needsWalk_ && self->tiles_.empty()) {
+        co_return false;
+    }
     SerialQueue& queue = self->queue_;
-    if (self->needsWalk_ || self->tiles_.empty()) {
+    if (self->needsWalk_) {
         ++self->dockWalks_;
         auto job = [services = self->dockServices(), dockPID = *pid, cache = self->groupingCache_] {
             return DockReader::walk(services, dockPID, cache);

@@ -82,11 +82,13 @@ void SimModel::start() {
 
     notifications.startLocked();
     disk.startLocked();
+    items.gatherPlacesLocked();
     processes.startSystemLocked();
     items.startLocked();
     processes.startOwnLocked();
     processes.startAppsLocked();
     processes.startFrontLocked();
+    items.storeGatheredPlacesLocked();
     items.relayoutLocked();
     if (scenario.barMovesFor > Duration::zero()) {
         windows.barMovesUntil = notifications.clock().now() + scenario.barMovesFor;

@@ -48,8 +48,10 @@ struct SimRestrictionSwitches {
     Duration lateDelay = milliseconds(3500);
     // After an assertion ends, the agent redraws what it hid this much later.
     Duration redrawDelay = milliseconds(300);
-    // An app that a newer restriction allows, after an older one held it back, is drawn this much later.
-    Duration allowedDrawDelay = milliseconds(500);
+    // An app that a newer restriction allows, after an older one held it back, is drawn this much later:
+    // at the pace the agent redraws once a restriction ends, so that with the completion it is drawn well
+    // within the half second a program waits for an icon it just let show.
+    Duration allowedDrawDelay = milliseconds(300);
     // Apps drawn on their own terms, by lower-cased bundle identifier: after this delay once allowed
     // (a late drawer), or (none) never, not even while nothing restricts the bar.
     std::map<std::string, std::optional<Duration>> drawDelays;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <set>
 
+#include "runtime/files.h"
+#include "runtime/json.h"
 #include "runtime/log.h"
 #include "sim/sim_model.h"
 #include "sim/sim_picture_file.h"
@@ -21,6 +23,35 @@ const Logger& statusItemsLogger() {
 
 // The clock is as wide as "Thu 15 Jan 09:00" in the menu bar font.
 constexpr double kClockLength = 120;
+
+// Stores `places` in `domain` with one write of its file, as the preferences daemon would, and lets the
+// domain read it back; a domain whose file cannot be written takes them one by one.
+void storePlaces(UserDefaults& domain, const PropertyListDictionary& places) {
+    PropertyListDictionary merged = domain.dictionaryRepresentation();
+    bool changed = false;
+    for (const auto& [key, value] : places) {
+        auto stored = merged.find(key);
+        if (stored == merged.end() || !(stored->second == value)) {
+            merged.insert_or_assign(key, value);
+            changed = true;
+        }
+    }
+    if (!changed) {
+        return;
+    }
+    Json object = Json::object();
+    for (const auto& [key, value] : merged) {
+        object[key] = toJson(value);
+    }
+    const std::filesystem::path path = domain.filePath();
+    if (makeFolders(path.parent_path()) && writeFileAtomically(path, dumpCompactSorted(object))) {
+        domain.reload();
+        return;
+    }
+    for (const auto& [key, value] : places) {
+        domain.set(key, value);
+    }
+}
 
 // A scenario read from a file carries its pictures already read; a world built in a test reads the file
 // it names, and an item whose picture cannot be read shows its title alone.
@@ -247,10 +278,29 @@ void SimStatusItemsModel::writePreferredPositionLocked(Item& item, double positi
     item.preferredPosition = position;
     if (auto domain = positionDomainLocked(item)) {
         // macOS keeps an item's place in its app's domain under its autosave name.
-        model_.afterLocked([domain, key = kPreferredPositionPrefix + item.autosaveName, position] {
-            domain->set(key, PropertyListValue(position));
-        });
+        std::string key = kPreferredPositionPrefix + item.autosaveName;
+        if (gatheredPlaces_) {
+            (*gatheredPlaces_)[domain].insert_or_assign(std::move(key), PropertyListValue(position));
+            return;
+        }
+        model_.afterLocked(
+            [domain, key = std::move(key), position] { domain->set(key, PropertyListValue(position)); });
     }
+}
+
+void SimStatusItemsModel::gatherPlacesLocked() {
+    gatheredPlaces_.emplace();
+}
+
+void SimStatusItemsModel::storeGatheredPlacesLocked() {
+    if (!gatheredPlaces_) {
+        return;
+    }
+    for (auto& gathered : *gatheredPlaces_) {
+        model_.afterLocked(
+            [domain = gathered.first, places = std::move(gathered.second)] { storePlaces(*domain, places); });
+    }
+    gatheredPlaces_.reset();
 }
 
 std::string SimStatusItemsModel::clockTextLocked() const {

@@ -124,6 +124,10 @@ public:
     // Control Center's own items (the clock and Control Center, both fixed) and the scenario's system
     // items.
     void startLocked();
+    // While the world starts, the places macOS stores for new items are gathered and each app's domain
+    // is written once when the start ends, not saved whole again for every item it places.
+    void gatherPlacesLocked();
+    void storeGatheredPlacesLocked();
 
     SimItemID addItemLocked(pid_t owner, const SimItemSpec& spec, bool isSystem,
                             std::optional<int> fixedRank);
@@ -211,6 +215,8 @@ private:
     SimModel& model_;
     // Kept while items are added one after another; any other change drops it.
     std::optional<NewItemPlace> newItemPlace_;
+    // The places gathered during the start, by the domain that keeps them.
+    std::optional<std::map<std::shared_ptr<UserDefaults>, PropertyListDictionary>> gatheredPlaces_;
 };
 
 }  // namespace ombrix

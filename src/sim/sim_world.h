@@ -435,6 +435,8 @@ public:
     void setDockTileFault(const std::string& bundlePath, std::optional<AXError> error);
     // The Dock shows no tile list (false) or shows it again.
     void setDockHasList(bool hasList);
+    // The bundle paths of the Dock's application tiles, in its order.
+    std::vector<std::string> dockTilePaths() const;
     // A notification shows a banner: Notification Center's UI creates a window and an element. False
     // when it does not run.
     bool showBanner();

@@ -55,6 +55,11 @@ void SimWorld::setDockHasList(bool hasList) {
     model_->ax.dockHasList = hasList;
 }
 
+std::vector<std::string> SimWorld::dockTilePaths() const {
+    SimModel::Transaction tx(*model_);
+    return model_->ax.dockTilePathsLocked();
+}
+
 bool SimWorld::showBanner() {
     SimModel::Transaction tx(*model_);
     for (const auto& [serial, p] : model_->processes.list) {

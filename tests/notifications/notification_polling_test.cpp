@@ -208,6 +208,17 @@ TEST_F(PollingTest, AnAppWithoutADockTileForcesNoWalkOnEveryPass) {
     EXPECT_EQ(monitor->dockWalks(), before + 1);
 }
 
+TEST_F(PollingTest, OwnersWithoutAnyTileLeaveTheDockAloneBetweenWalks) {
+    makeMonitor(threeApps().app(AppBuilder("com.example.menu", "Menu").agent()));
+    watch({"com.example.menu"});
+    const int64_t walks = monitor->dockWalks();
+    advance(50s);
+    EXPECT_EQ(monitor->dockWalks(), walks) << "nothing to re-read is no reason to walk";
+    EXPECT_EQ(monitor->dockRereads(), 0);
+    advance(4s);
+    EXPECT_EQ(monitor->dockWalks(), walks + 1) << "the minute's walk still looks for its tile";
+}
+
 TEST_F(PollingTest, AWalkWithUnreadableTilesKeepsWhatItCannotSee) {
     makeMonitor();
     badge("Notes", "2");

@@ -104,7 +104,7 @@ TEST_F(SimRestrictionTest, AnAppAllowedAfterBeingHeldBackIsDrawnOnItsOwnTerms) {
         std::optional<Duration> drawnAfter;               // none: never drawn
     };
     const Case cases[] = {
-        {"the default delay", std::nullopt, milliseconds(500)},
+        {"the default delay", std::nullopt, SimRestrictionSwitches{}.allowedDrawDelay},
         {"a late drawer", std::optional<Duration>(milliseconds(1500)), milliseconds(1500)},
         {"never drawn", std::optional<Duration>(std::nullopt), std::nullopt},
     };
@@ -137,6 +137,10 @@ TEST_F(SimRestrictionTest, AnAppAllowedAfterBeingHeldBackIsDrawnOnItsOwnTerms) {
         EXPECT_FALSE(onScreen("Notes"));
         advance(milliseconds(1));
         EXPECT_TRUE(onScreen("Notes"));
+        if (!c.ownDelay) {
+            // A program that lets an icon show waits half a second for it to be drawn, from its request.
+            EXPECT_LT(world->restrictionSwitches().completionDelay + *c.drawnAfter, milliseconds(500));
+        }
     }
 }
 
