@@ -2,6 +2,7 @@
 
 #include "app/app_environment.h"
 #include "app/app_process.h"
+#include "app/app_settings_outside.h"
 #include "app/chevron_app_icon_image.h"
 #include "app/chevron_hiding_adapter.h"
 #include "app/edit_key_equivalent.h"
@@ -101,7 +102,7 @@ void AppDelegate::startServices(bool safe) {
     std::weak_ptr<AppProcess> weakProcess = process_;
     chevronServices.showSettings = [weakProcess](std::optional<std::string> tab) {
         if (auto p = weakProcess.lock()) {
-            p->settings.settingsWindow->show(std::move(tab));
+            p->settings.settingsWindow->show(settingsTab(tab));
         }
     };
     chevronServices.releaseSharedMechanism = [weakProcess] {

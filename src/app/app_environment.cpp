@@ -2,6 +2,7 @@
 #include "app/pictures_before_hiding_adapter.h"
 
 #include "app/app_process.h"
+#include "app/app_settings_outside.h"
 #include "app/application_support.h"
 #include "app/bar_drag_hooks.h"
 #include "app/chevron_reveal_host.h"
@@ -699,7 +700,7 @@ void AppEnvironment::buildPanel(const Wiring& wiring) {
                                                    std::make_shared<RevealHintAdapter>(revealHint_));
     panel.showSettings = [process = process_](std::optional<std::string> tab) {
         if (auto held = process.lock(); held && held->settings.settingsWindow) {
-            held->settings.settingsWindow->show(std::move(tab));
+            held->settings.settingsWindow->show(settingsTab(tab));
         }
     };
     panel_ = PanelCoordinator::make(owner->context, std::move(panel));

@@ -1,5 +1,6 @@
 #include "app/app_process.h"
 
+#include "app/app_settings_outside.h"
 #include "app/divider_neighbours.h"
 #include "app/termination_signal_sources.h"
 #include "hiding/menu_bar_restriction_service.h"
@@ -37,6 +38,10 @@ std::shared_ptr<AppProcess> AppProcess::make(Platform platform, OSVersionFlags f
     process->signals =
         TerminationSignalSources::make(platform.processes, platform.application, std::move(mechanism));
     process->version = AppVersion::of(platform.bundles->mainBundle());
+    auto outside = std::make_shared<AppSettingsOutside>(process);
+    process->settings.launchAtLogin =
+        LaunchAtLogin::make(LaunchAtLogin::Services{platform.loginItems, platform.standardDefaults, outside});
+    process->settings.settingsWindow = makeSettingsWindow(platform, process->settings.launchAtLogin, outside);
     return process;
 }
 

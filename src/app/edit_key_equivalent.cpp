@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/application.h"
+#include "platform/event.h"
 #include "runtime/unicode.h"
 
 namespace ombrix {
@@ -45,6 +46,14 @@ std::optional<std::string> editAction(const EditKeyEvent& event) {
 bool editKeyEquivalent(const EditKeyEvent& event, Application& application, const void* sender) {
     const std::optional<std::string> action = editAction(event);
     return action && application.sendAction(*action, sender);
+}
+
+bool editKeyEquivalent(const Event& event, Application& application, const void* sender) {
+    EditKeyEvent key;
+    key.type = event.type == EventType::keyUp ? EditKeyEvent::kKeyUp : EditKeyEvent::kKeyDown;
+    key.charactersIgnoringModifiers = event.charactersIgnoringModifiers;
+    key.modifierFlags = event.modifierFlags;
+    return editKeyEquivalent(key, application, sender);
 }
 
 }  // namespace ombrix

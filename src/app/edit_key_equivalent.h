@@ -10,6 +10,7 @@
 namespace ombrix {
 
 class Application;
+struct Event;
 
 // The parts of a key event the Edit shortcuts read.
 struct EditKeyEvent {
@@ -28,5 +29,7 @@ std::optional<std::string> editAction(const EditKeyEvent& event);
 // Sends the event's action from `sender` and returns whether a responder took it; false when the event
 // is no Edit shortcut.
 bool editKeyEquivalent(const EditKeyEvent& event, Application& application, const void* sender);
+// The same for a window's key event.
+bool editKeyEquivalent(const Event& event, Application& application, const void* sender);
 
 }  // namespace ombrix

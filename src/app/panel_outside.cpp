@@ -10,11 +10,7 @@ bool PanelOutside::editKeyEquivalent(const Event& event) {
     if (!application) {
         return false;
     }
-    EditKeyEvent key;
-    key.type = event.type == EventType::keyUp ? EditKeyEvent::kKeyUp : EditKeyEvent::kKeyDown;
-    key.charactersIgnoringModifiers = event.charactersIgnoringModifiers;
-    key.modifierFlags = event.modifierFlags;
-    return ombrix::editKeyEquivalent(key, *application, this);
+    return ombrix::editKeyEquivalent(event, *application, this);
 }
 
 void PanelOutside::requestPermissionRead() {

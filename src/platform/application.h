@@ -57,6 +57,9 @@ public:
     // The modifier keys held right now (`NSEvent.modifierFlags`); any thread.
     virtual uint64_t modifierFlags() const = 0;
     virtual void beep() = 0;
+    // Asks to become the active app, cooperatively (`activate()`): the app comes forward unless the
+    // person is busy in another app; an agent comes forward without taking the menu bar.
+    virtual void activate() = 0;
     // Observers of the will-terminate notification, called after the delegate's will-terminate.
     virtual Subscription observeWillTerminate(std::function<void()> handler) = 0;
     // Sends an action message ("copy:", "undo:", ...) along the first responder chain (no target), from

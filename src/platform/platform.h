@@ -23,6 +23,7 @@
 #include "platform/hid_state.h"
 #include "platform/hot_keys.h"
 #include "platform/input_method.h"
+#include "platform/login_items.h"
 #include "platform/login_session.h"
 #include "platform/menus.h"
 #include "platform/os_version.h"
@@ -95,6 +96,8 @@ struct Platform {
     std::shared_ptr<QuartzEvents> quartzEvents;
     // IOKit's power sources: whether the Mac has a built-in battery.
     std::shared_ptr<PowerSources> powerSources;
+    // ServiceManagement: the program as a login item.
+    std::shared_ptr<LoginItems> loginItems;
 };
 
 }  // namespace ombrix

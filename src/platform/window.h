@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/appearance.h"
 #include "platform/displays.h"
@@ -45,6 +46,15 @@ inline constexpr uint64_t utilityWindow = 1 << 4;
 inline constexpr uint64_t nonactivatingPanel = 1 << 7;
 inline constexpr uint64_t fullSizeContentView = 1 << 15;
 }  // namespace WindowStyleMask
+
+// How a window behaves across Spaces and full screen (NSWindowCollectionBehavior bits).
+namespace WindowCollectionBehavior {
+inline constexpr uint64_t canJoinAllSpaces = 1 << 0;
+// Shown while it is open on another Space, the window comes to the active Space instead of the Mac
+// switching to the window's Space.
+inline constexpr uint64_t moveToActiveSpace = 1 << 1;
+inline constexpr uint64_t fullScreenNone = 1 << 9;
+}  // namespace WindowCollectionBehavior
 
 // Window levels the program uses (CGWindowLevelForKey).
 namespace WindowLevel {
@@ -93,7 +103,47 @@ struct WindowMaterial {
     bool operator==(const WindowMaterial&) const = default;
 };
 
-enum class WindowNotification { didBecomeKey, didResignKey, willClose, didChangeScreen, didResize };
+enum class WindowNotification {
+    didBecomeKey,
+    didResignKey,
+    willClose,
+    didChangeScreen,
+    didResize,
+    didMiniaturize,
+    didDeminiaturize
+};
+
+// How a titled window's toolbar sits with its title (NSWindowToolbarStyle).
+enum class ToolbarStyle { automatic, expanded, preference, unified, unifiedCompact };
+enum class ToolbarDisplayMode { iconAndLabel, iconOnly, labelOnly };
+
+// One item of a window's toolbar, as its delegate made it; `identifier` equal to
+// `Toolbar::kFlexibleSpace` is a flexible space, which shares the room the other items leave.
+struct ToolbarItem {
+    std::string identifier;
+    std::string label;
+    // A symbol's name (SF Symbols).
+    std::string symbolName;
+
+    bool operator==(const ToolbarItem&) const = default;
+};
+
+// A window's toolbar: its items in order, which of them stay selected once clicked, and how they show.
+struct Toolbar {
+    static constexpr const char* kFlexibleSpace = "NSToolbarFlexibleSpaceItem";
+
+    std::string identifier;
+    std::vector<ToolbarItem> items;
+    std::vector<std::string> selectableIdentifiers;
+    ToolbarDisplayMode displayMode = ToolbarDisplayMode::iconAndLabel;
+    bool allowsUserCustomization = false;
+    bool autosavesConfiguration = false;
+
+    bool operator==(const Toolbar&) const = default;
+};
+
+// Called with the identifier of the toolbar item the person clicked (its action), on the main loop.
+using ToolbarAction = std::function<void(const std::string& identifier)>;
 
 class Window {
 public:
@@ -114,6 +164,13 @@ public:
     virtual bool setFrameAutosaveName(const std::string& name) = 0;
     // Centres the window on the screen with the key window (the first screen), a little above the middle.
     virtual void center() = 0;
+    // The frame here is the content's: a titled window's title bar and toolbar stand above it, drawn and
+    // handled by the window server, and the window list's bounds cover the content alone.
+    // Keeps the top-left corner. A size set here is not held to the minimum, which limits the person.
+    virtual void setContentSize(const Size& size) = 0;
+    // The person cannot resize the content below this size; (0, 0) when there is no minimum.
+    virtual Size contentMinSize() const = 0;
+    virtual void setContentMinSize(const Size& size) = 0;
     // The display the window mostly lies on; none when it lies on none.
     virtual std::optional<DisplayID> screen() const = 0;
     virtual double backingScaleFactor() const = 0;
@@ -146,6 +203,26 @@ public:
     virtual void orderOut() = 0;
     // Posts will-close, then leaves the screen.
     virtual void close() = 0;
+    // As the close button does: closes the window when it is closable; a window without a close button
+    // beeps and stays.
+    virtual void performClose() = 0;
+    // Into the Dock and back: a miniaturized window is not visible and cannot be key; each change posts
+    // did-miniaturize or did-deminiaturize. Ordering a miniaturized window front leaves it in the Dock.
+    virtual bool isMiniaturized() const = 0;
+    virtual void miniaturize() = 0;
+    virtual void deminiaturize() = 0;
+
+    // ---- the toolbar of a titled window (none: no toolbar); the action hears the clicked item's
+    // identifier. A click on a selectable item selects it first.
+    virtual void setToolbar(std::optional<Toolbar> toolbar, ToolbarAction action) = 0;
+    virtual std::optional<Toolbar> toolbar() const = 0;
+    virtual std::optional<std::string> selectedToolbarItemIdentifier() const = 0;
+    virtual void setSelectedToolbarItemIdentifier(std::optional<std::string> identifier) = 0;
+    virtual ToolbarStyle toolbarStyle() const = 0;
+    virtual void setToolbarStyle(ToolbarStyle style) = 0;
+    // A window subclass's performKeyEquivalent: offered every key-down bound for the window before its
+    // content sees it; true when it handled the key, which then goes no further. None: nothing is offered.
+    virtual void setKeyEquivalentHandler(std::function<bool(const Event&)> handler) = 0;
 
     // ---- child windows: they stay in front of their parent, move with it and leave with it
     virtual void addChildWindow(const std::shared_ptr<Window>& child) = 0;

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "render/canvas.h"
+#include "sim/sim_window_chrome.h"
 #include "sim/symbol_painter.h"
 
 namespace ombrix {
@@ -384,6 +385,7 @@ void Compositor::drawDisplayContent(Canvas& canvas, const SimScreenState& screen
     // Windows are listed front to back; draw from the back.
     for (auto it = screen.windows.rbegin(); it != screen.windows.rend(); ++it) {
         if (it->layer < kMenuBarLayer && isDrawnWindow(*it) && it->bounds.intersects(display.bounds)) {
+            drawOwnWindowChrome(canvas, *it, display.scale);
             drawWindow(canvas, *it);
         }
     }
@@ -406,9 +408,70 @@ void Compositor::drawDisplayContent(Canvas& canvas, const SimScreenState& screen
 
     for (auto it = screen.windows.rbegin(); it != screen.windows.rend(); ++it) {
         if (it->layer >= kMenuBarLayer && isDrawnWindow(*it) && it->bounds.intersects(display.bounds)) {
+            drawOwnWindowChrome(canvas, *it, display.scale);
             drawWindow(canvas, *it);
         }
     }
+}
+
+void Compositor::drawOwnWindowChrome(Canvas& canvas, const SimWindowView& window, double scale) {
+    if (window.kind != SimWindowKind::own) {
+        return;
+    }
+    const SimWindowChrome::Layout chrome =
+        SimWindowChrome::layout(window.bounds, window.styleMask, window.toolbar);
+    if (chrome.whole.isEmpty()) {
+        return;
+    }
+    const Rect whole{window.bounds.minX(), chrome.whole.minY(), window.bounds.width(),
+                     window.bounds.height() + chrome.whole.height()};
+    const Color text = window.isDark ? Color{1, 1, 1, 0.88} : Color{0, 0, 0, 0.82};
+    canvas.save();
+    canvas.setOpacity(std::clamp(window.alpha, 0.0, 1.0));
+    drawShadow(canvas, whole, kWindowCornerRadius, 14);
+    canvas.save();
+    canvas.clipToRoundedRect(whole, kWindowCornerRadius);
+    canvas.fillRect(whole,
+                    window.isDark ? Color::fromRgb8(0x28, 0x28, 0x2A) : Color::fromRgb8(0xEC, 0xEC, 0xEC));
+    canvas.fillRect(chrome.whole,
+                    window.isDark ? Color::fromRgb8(0x38, 0x38, 0x3A) : Color::fromRgb8(0xE4, 0xE4, 0xE6));
+    canvas.fillRect(Rect{whole.minX(), chrome.whole.maxY() - 1, whole.width(), 1}, Color{0, 0, 0, 0.14});
+    // The three buttons show their colours while the window is key, grey otherwise.
+    const Color lights[] = {Color::fromRgb8(0xFF, 0x5F, 0x57), Color::fromRgb8(0xFE, 0xBC, 0x2E),
+                            Color::fromRgb8(0x28, 0xC8, 0x40)};
+    const Rect buttons[] = {chrome.closeButton, chrome.miniaturizeButton, chrome.zoomButton};
+    for (int i = 0; i < 3; ++i) {
+        if (!buttons[i].isEmpty()) {
+            canvas.fillEllipse(buttons[i], window.isKey ? lights[i] : Color{0.5, 0.5, 0.5, 0.35});
+        }
+    }
+    canvas.drawText(window.name, chrome.titleBar, Font{kMenuFontSize, FontWeight::semibold}, text,
+                    HorizontalAlignment::center, VerticalAlignment::center);
+    // Toolbar items: the symbol over the label, the selected one on a soft highlight.
+    constexpr double kSymbolSize = 20;
+    constexpr double kLabelHeight = 16;
+    const Color accent = Color::fromRgb8(0x0A, 0x84, 0xFF);
+    for (const SimWindowChrome::PlacedItem& placed : chrome.toolbarItems) {
+        const bool selected = window.toolbarSelection == placed.item.identifier;
+        if (selected) {
+            canvas.fillRoundedRect(placed.frame.insetBy(4, 3), 6, Color{0, 0, 0, 0.09});
+        }
+        const Color tint = selected ? accent : text;
+        const Rect symbolRect{placed.frame.midX() - kSymbolSize / 2, placed.frame.minY() + 6, kSymbolSize,
+                              kSymbolSize};
+        if (!placed.item.symbolName.empty()) {
+            render::ImageStyle style;
+            style.templateTint = tint;
+            canvas.drawImage(symbol(placed.item.symbolName, kSymbolSize, scale), symbolRect, style);
+        }
+        canvas.drawText(placed.item.label,
+                        Rect{placed.frame.minX(), symbolRect.maxY() + 3, placed.frame.width(), kLabelHeight},
+                        Font{11, FontWeight::regular}, tint, HorizontalAlignment::center,
+                        VerticalAlignment::center);
+    }
+    canvas.restore();
+    canvas.strokeRoundedRect(whole, kWindowCornerRadius, Color{0, 0, 0, 0.2}, 0.5);
+    canvas.restore();
 }
 
 Image Compositor::drawDisplayArea(const SimScreenState& screen, uint32_t displayID, Rect area, double scale) {

@@ -6,9 +6,9 @@
 // housing where there is a notch); every status item in its window (its picture, tinted for the bar
 // when it is a template, or its title; the clock's date and time; a highlight while its menu is open;
 // from macOS 26 the faint haze the bar's glass leaves around it); then menus, the program's own windows at
-// the bar's levels or above (each the picture its content drew) and other windows above the bar. Items and
-// windows that are off screen, hidden or transparent are not drawn. Pixels are sRGB with straight alpha (see
-// runtime/image.h); every pixel a display covers is opaque.
+// the bar's levels or above (each the picture its content drew, a titled one under its title bar and toolbar)
+// and other windows above the bar. Items and windows that are off screen, hidden or transparent are not
+// drawn. Pixels are sRGB with straight alpha (see runtime/image.h); every pixel a display covers is opaque.
 //
 // A compositor keeps a cache of drawn symbols, so redrawing an unchanged screen is cheap; it is used by
 // one thread at a time (the host's main thread). Drawing text needs the render layer set up (see
@@ -71,6 +71,9 @@ private:
     void drawStatusItem(render::Canvas& canvas, const SimScreenState& screen, const SimStatusItemView& item,
                         double scale, bool underGlass);
     const Image& symbol(const std::string& name, double pointSize, double scale);
+    // A titled own window's title bar (its buttons and title) and toolbar (symbol over label, the selected
+    // item highlighted), above its bounds, with the window's shadow and rounded frame around both.
+    void drawOwnWindowChrome(render::Canvas& canvas, const SimWindowView& window, double scale);
 
     std::map<std::tuple<std::string, double, double>, Image> symbols_;
 };

@@ -55,6 +55,13 @@ void SimApplication::beep() {
     ++model_->processes.beeps;
 }
 
+void SimApplication::activate() {
+    SimModel::Transaction tx(*model_);
+    // Cooperative activation: the program comes forward; an agent does so without taking the menu bar.
+    ++model_->processes.activations;
+    model_->processes.activateLocked(model_->processes.ownPID);
+}
+
 Subscription SimApplication::observeWillTerminate(std::function<void()> handler) {
     // Termination waits for these: they run in the call that terminates, never later.
     return model_->notifications.willTerminateHandlers.add(std::move(handler), Executor::immediate());

@@ -19,6 +19,7 @@ public:
     void terminate() override;
     uint64_t modifierFlags() const override;
     void beep() override;
+    void activate() override;
     Subscription observeWillTerminate(std::function<void()> handler) override;
     bool sendAction(const std::string& action, const void* sender) override;
 

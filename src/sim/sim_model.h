@@ -46,6 +46,7 @@
 #include "sim/sim_file_manager_model.h"
 #include "sim/sim_hot_keys_model.h"
 #include "sim/sim_input_model.h"
+#include "sim/sim_login_items_model.h"
 #include "sim/sim_notifications_model.h"
 #include "sim/sim_own_menus_model.h"
 #include "sim/sim_own_windows_model.h"
@@ -123,6 +124,7 @@ public:
     SimPasteboardModel pasteboard;
     SimFeedbackModel feedback;
     SimQuartzModel quartz;
+    SimLoginItemsModel loginItems;
 
 private:
     // Hand-overs in the order they were made: posts to the main loop and notifications of handler

@@ -4,10 +4,25 @@
 #include <climits>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "platform/application.h"
+#include "runtime/user_defaults.h"
 #include "sim/sim_model.h"
+#include "sim/sim_window_chrome.h"
 
 namespace ombrix {
+
+namespace {
+
+// macOS keeps an autosaved frame under this prefix in the app's defaults.
+constexpr const char* kFrameKeyPrefix = "NSWindow Frame ";
+
+SimWindowChrome::Layout chromeOf(const SimOwnWindowsModel::OwnWindow& window) {
+    return SimWindowChrome::layout(window.frame, window.styleMask, window.toolbar);
+}
+
+}  // namespace
 
 uint64_t SimOwnWindowsModel::createLocked(const Rect& frame, uint64_t styleMask) {
     OwnWindow window;
@@ -68,6 +83,16 @@ void SimOwnWindowsModel::showLocked(uint64_t id) {
     if (window->number == 0) {
         window->number = model_.windows.newWindowNumberLocked();
     }
+    if (window->space != 0 && window->space != activeSpace &&
+        (window->collectionBehavior & WindowCollectionBehavior::canJoinAllSpaces) == 0) {
+        if ((window->collectionBehavior & WindowCollectionBehavior::moveToActiveSpace) != 0) {
+            window->space = activeSpace;
+        } else {
+            // Without the behaviour macOS switches to the Space the window is on.
+            switchSpaceLocked(window->space);
+        }
+    }
+    window->space = activeSpace;
     window->visible = true;
     window->order = nextOrder_++;
     // Child windows stay in front of their parent.
@@ -116,6 +141,117 @@ void SimOwnWindowsModel::makeKeyLocked(uint64_t id) {
     // the program forward.
     if ((window->styleMask & WindowStyleMask::nonactivatingPanel) == 0) {
         model_.processes.activateLocked(model_.processes.ownPID);
+    }
+}
+
+void SimOwnWindowsModel::performCloseLocked(uint64_t id) {
+    OwnWindow* window = windowLocked(id);
+    if (!window) {
+        return;
+    }
+    if ((window->styleMask & WindowStyleMask::closable) == 0) {
+        ++model_.processes.beeps;
+        return;
+    }
+    notifyLocked(*window, WindowNotification::willClose);
+    hideLocked(id);
+}
+
+void SimOwnWindowsModel::miniaturizeLocked(uint64_t id) {
+    OwnWindow* window = windowLocked(id);
+    if (!window || window->miniaturized || !window->visible) {
+        return;
+    }
+    window->miniaturized = true;
+    hideLocked(id);
+    notifyLocked(*window, WindowNotification::didMiniaturize);
+}
+
+void SimOwnWindowsModel::deminiaturizeLocked(uint64_t id) {
+    OwnWindow* window = windowLocked(id);
+    if (!window || !window->miniaturized) {
+        return;
+    }
+    window->miniaturized = false;
+    showLocked(id);
+    notifyLocked(*window, WindowNotification::didDeminiaturize);
+}
+
+void SimOwnWindowsModel::resizeByPersonLocked(uint64_t id, Size size) {
+    OwnWindow* window = windowLocked(id);
+    if (!window || (window->styleMask & WindowStyleMask::resizable) == 0) {
+        return;
+    }
+    const Size held{std::max(size.width, window->minContentSize.width),
+                    std::max(size.height, window->minContentSize.height)};
+    // The top-left corner stays where it is.
+    setFrameLocked(id, Rect(window->frame.origin, held));
+    storeAutosavedFrameLocked(id);
+}
+
+void SimOwnWindowsModel::storeAutosavedFrameLocked(uint64_t id) {
+    const OwnWindow* window = windowLocked(id);
+    if (!window || !window->autosaveName) {
+        return;
+    }
+    const Rect f = flippedRect(window->frame, firstScreenHeightLocked());
+    std::string value = fmt::format("{} {} {} {}", f.minX(), f.minY(), f.width(), f.height());
+    std::string key = kFrameKeyPrefix + *window->autosaveName;
+    auto defaults = model_.notifications.ownDefaults;
+    model_.afterLocked([defaults, key = std::move(key), value = std::move(value)] {
+        if (defaults) {
+            defaults->set(key, value);
+        }
+    });
+}
+
+void SimOwnWindowsModel::switchSpaceLocked(int space) {
+    if (space == activeSpace) {
+        return;
+    }
+    activeSpace = space;
+    model_.notifications.notifyWorkspaceLocked(WorkspaceNotification::activeSpaceDidChange, nullptr);
+    pointerMovedLocked();
+    model_.notifications.changedLocked();
+}
+
+bool SimOwnWindowsModel::isOnActiveSpaceLocked(const OwnWindow& window) const {
+    return window.space == 0 || window.space == activeSpace ||
+           (window.collectionBehavior & WindowCollectionBehavior::canJoinAllSpaces) != 0;
+}
+
+void SimOwnWindowsModel::chromePressLocked(uint64_t id, Point at) {
+    const OwnWindow* window = windowLocked(id);
+    if (!window) {
+        return;
+    }
+    const SimWindowChrome::Layout chrome = chromeOf(*window);
+    if (chrome.closeButton.contains(at)) {
+        performCloseLocked(id);
+        return;
+    }
+    if (chrome.miniaturizeButton.contains(at)) {
+        miniaturizeLocked(id);
+        return;
+    }
+    for (const SimWindowChrome::PlacedItem& placed : chrome.toolbarItems) {
+        if (!placed.frame.contains(at)) {
+            continue;
+        }
+        OwnWindow& pressed = *windowLocked(id);
+        const auto& selectable = pressed.toolbar->selectableIdentifiers;
+        if (std::find(selectable.begin(), selectable.end(), placed.item.identifier) != selectable.end()) {
+            pressed.toolbarSelection = placed.item.identifier;
+            model_.notifications.changedLocked();
+        }
+        if (std::shared_ptr<ToolbarHandler> action = pressed.toolbarAction) {
+            model_.postLocked([action, identifier = placed.item.identifier] {
+                if (action->active && action->fn) {
+                    action->fn(identifier);
+                }
+            });
+        }
+        return;
     }
 }
 
@@ -192,11 +328,15 @@ std::optional<uint32_t> SimOwnWindowsModel::displayOfLocked(const OwnWindow& win
     return best;
 }
 
-const SimOwnWindowsModel::OwnWindow* SimOwnWindowsModel::windowAtLocked(Point point, int minimumLevel) const {
+const SimOwnWindowsModel::OwnWindow* SimOwnWindowsModel::windowAtLocked(Point point, int minimumLevel,
+                                                                        bool withChrome) const {
     const OwnWindow* best = nullptr;
     for (const auto& [id, window] : windows) {
         if (!window.visible || window.ignoresMouse || window.level < minimumLevel ||
-            !window.frame.contains(point)) {
+            !isOnActiveSpaceLocked(window)) {
+            continue;
+        }
+        if (!window.frame.contains(point) && !(withChrome && chromeOf(window).whole.contains(point))) {
             continue;
         }
         if (!best || window.level > best->level ||
@@ -236,33 +376,41 @@ Event SimOwnWindowsModel::pointerEventLocked(EventType type, const OwnWindow& wi
 
 void SimOwnWindowsModel::deliverLocked(const OwnWindow& window, Event event) {
     std::shared_ptr<EventHandler> handler = window.handler;
+    // A window's key equivalents see a key-down before its content does.
+    std::shared_ptr<KeyEquivalentHandler> keyEquivalent =
+        event.type == EventType::keyDown ? window.keyEquivalent : nullptr;
     // The program's local event monitors see the event before its window does, and may swallow it.
     SimEventsModel::LocalHandlers monitors = model_.events.localHandlersLocked(event.type);
-    if (!handler && monitors.empty()) {
+    if (!handler && !keyEquivalent && monitors.empty()) {
         return;
     }
     std::weak_ptr<SimModel> weak = model_.weak_from_this();
-    model_.postLocked([weak, handler, monitors = std::move(monitors), event = std::move(event)] {
-        auto model = weak.lock();
-        if (!model) {
-            return;
-        }
-        std::optional<Event> passed = SimEventsModel::runLocalMonitors(monitors, event);
-        if (!passed || !handler || !handler->active || !handler->fn) {
-            return;
-        }
-        {
+    model_.postLocked(
+        [weak, handler, keyEquivalent, monitors = std::move(monitors), event = std::move(event)] {
+            auto model = weak.lock();
+            if (!model) {
+                return;
+            }
+            std::optional<Event> passed = SimEventsModel::runLocalMonitors(monitors, event);
+            if (!passed) {
+                return;
+            }
+            {
+                SimModel::Transaction tx(*model);
+                model->ownWindows.currentEvent = *passed;
+            }
+            const bool equivalent =
+                keyEquivalent && keyEquivalent->active && keyEquivalent->fn && keyEquivalent->fn(*passed);
+            if (!equivalent && handler && handler->active && handler->fn) {
+                handler->fn(*passed);
+            }
             SimModel::Transaction tx(*model);
-            model->ownWindows.currentEvent = *passed;
-        }
-        handler->fn(*passed);
-        SimModel::Transaction tx(*model);
-        model->ownWindows.currentEvent.reset();
-    });
+            model->ownWindows.currentEvent.reset();
+        });
 }
 
 bool SimOwnWindowsModel::mouseDownLocked(SimMouseButton button, int minimumLevel) {
-    const OwnWindow* found = windowAtLocked(model_.input.pointer, minimumLevel);
+    const OwnWindow* found = windowAtLocked(model_.input.pointer, minimumLevel, true);
     if (!found) {
         return false;
     }
@@ -271,6 +419,12 @@ bool SimOwnWindowsModel::mouseDownLocked(SimMouseButton button, int minimumLevel
     // A press into a window that can become key makes it key; the press itself still counts.
     const bool wasKey = key == id;
     makeKeyLocked(id);
+    if (!found->frame.contains(model_.input.pointer)) {
+        // The window server handles its own title bar and toolbar; the content hears nothing of it.
+        chromePress = button == SimMouseButton::left;
+        chromePressLocked(id, model_.input.pointer);
+        return true;
+    }
     OwnWindow& window = *windowLocked(id);
     pressTarget = id;
     Event event = pointerEventLocked(mouseDownType(button), window);
@@ -321,6 +475,10 @@ bool SimOwnWindowsModel::pressDuringPressLocked(SimMouseButton button) {
 }
 
 bool SimOwnWindowsModel::mouseUpLocked(SimMouseButton button) {
+    if (chromePress && button == SimMouseButton::left) {
+        chromePress = false;
+        return true;
+    }
     if (!pressTarget) {
         return false;
     }
@@ -479,8 +637,12 @@ void SimOwnWindowsModel::appendWindowsLocked(std::vector<SimWindowView>& out) co
         view.layer = window->level;
         view.bounds = window->frame;
         view.alpha = window->alpha;
-        view.isOnScreen = displayOfLocked(*window).has_value();
+        view.isOnScreen = displayOfLocked(*window).has_value() && isOnActiveSpaceLocked(*window);
         view.name = window->title;
+        view.styleMask = window->styleMask;
+        view.toolbar = window->toolbar;
+        view.toolbarSelection = window->toolbarSelection;
+        view.isKey = key == window->id;
         view.kind = SimWindowKind::own;
         view.picture = window->picture;
         view.material = window->material;
@@ -524,20 +686,50 @@ std::optional<WindowAccessibilityElement> SimOwnWindowsModel::accessibilityOnScr
     }
     WindowAccessibilityElement root = *window.accessibility;
     moveFrames(root, window.frame.minX(), window.frame.minY());
-    return root;
+    // A window whose title bar or toolbar offers buttons shows as a window element holding them and its
+    // content.
+    const SimWindowChrome::Layout chrome = chromeOf(window);
+    std::vector<WindowAccessibilityElement> chromeElements = SimWindowChrome::accessibilityElements(chrome);
+    if (chromeElements.empty()) {
+        return root;
+    }
+    WindowAccessibilityElement whole{"AXWindow", window.title, "", "", {}, {}, std::move(chromeElements)};
+    whole.frame = Rect(window.frame.minX(), chrome.whole.minY(), window.frame.width(),
+                       window.frame.height() + chrome.whole.height());
+    whole.children.push_back(std::move(root));
+    return whole;
 }
 
 bool SimOwnWindowsModel::performAccessibilityActionLocked(const std::string& label,
                                                           const std::string& action) {
     std::vector<const OwnWindow*> shown;
     for (const auto& [id, window] : windows) {
-        if (window.visible && window.accessibility && window.accessibilityPerformer) {
+        if (window.visible && window.accessibility) {
             shown.push_back(&window);
         }
     }
     std::sort(shown.begin(), shown.end(),
               [](const OwnWindow* a, const OwnWindow* b) { return a->order > b->order; });
     for (const OwnWindow* window : shown) {
+        // The title bar's buttons and the toolbar's items act as a click on them does.
+        for (const WindowAccessibilityElement& group :
+             SimWindowChrome::accessibilityElements(chromeOf(*window))) {
+            std::vector<std::size_t> path;
+            if (pathOf(group, label, false, path) || pathOf(group, label, true, path)) {
+                const WindowAccessibilityElement* element = &group;
+                for (std::size_t index : path) {
+                    element = &element->children[index];
+                }
+                if (action != "AXPress" || element->actions.empty()) {
+                    return false;
+                }
+                chromePressLocked(window->id, element->frame.center());
+                return true;
+            }
+        }
+        if (!window->accessibilityPerformer) {
+            continue;
+        }
         std::vector<std::size_t> path;
         if (!pathOf(*window->accessibility, label, false, path)) {
             path.clear();

@@ -39,6 +39,8 @@ class SimOwnWindowsModel {
 public:
     using EventHandler = SimHandler<std::function<void(const Event&)>>;
     using DraggingHandler = SimHandler<std::function<bool(const DraggingInfo&)>>;
+    using KeyEquivalentHandler = SimHandler<std::function<bool(const Event&)>>;
+    using ToolbarHandler = SimHandler<ToolbarAction>;
 
     // Two presses this close in time and place make a double click.
     static constexpr double kDoubleClickSeconds = 0.5;
@@ -77,6 +79,16 @@ public:
         std::shared_ptr<SimHandler<WindowAccessibilityPerformer>> accessibilityPerformer;
         std::optional<WindowMaterial> material;
         uint64_t shadowInvalidations = 0;
+        // Titled windows: the smallest content the person can resize to, the Dock, the toolbar.
+        Size minContentSize;
+        bool miniaturized = false;
+        std::optional<Toolbar> toolbar;
+        std::optional<std::string> toolbarSelection;
+        ToolbarStyle toolbarStyle = ToolbarStyle::automatic;
+        std::shared_ptr<ToolbarHandler> toolbarAction;
+        std::shared_ptr<KeyEquivalentHandler> keyEquivalent;
+        // The Space the window was last shown on; 0 before it was first shown.
+        int space = 0;
         // The animation group that owns each value now: a later group takes a value over.
         uint64_t alphaAnimation = 0;
         uint64_t frameAnimation = 0;
@@ -93,9 +105,22 @@ public:
     // The window goes away for good (its owner let go of it).
     void destroyLocked(uint64_t id);
 
+    // Orders the window front: on another Space it comes to the active one when its collection
+    // behaviour says so, else the Mac switches to the window's Space.
     void showLocked(uint64_t id);
     void hideLocked(uint64_t id);
     void makeKeyLocked(uint64_t id);
+    // As the close button: will-close and off the screen; a window without the button beeps.
+    void performCloseLocked(uint64_t id);
+    void miniaturizeLocked(uint64_t id);
+    void deminiaturizeLocked(uint64_t id);
+    // Stores the frame under the window's autosave name, when it has one.
+    void storeAutosavedFrameLocked(uint64_t id);
+    // The person drags the window's corner: the content takes `size`, held to its minimum.
+    void resizeByPersonLocked(uint64_t id, Size size);
+    // The Mac shows another Space: the windows on the Space it leaves go off the screen.
+    void switchSpaceLocked(int space);
+    bool isOnActiveSpaceLocked(const OwnWindow& window) const;
     // Moves the window and its children by the same distance.
     void setFrameLocked(uint64_t id, const Rect& frame);
     void addChildLocked(uint64_t parent, uint64_t child);
@@ -106,7 +131,8 @@ public:
 
     // ---- the person's input; each answers whether an own window took it
     // The front-most shown window under `point` that takes mouse events, at or above `minimumLevel`.
-    const OwnWindow* windowAtLocked(Point point, int minimumLevel) const;
+    // With `withChrome`, a titled window's title bar and toolbar count as the window's.
+    const OwnWindow* windowAtLocked(Point point, int minimumLevel, bool withChrome = false) const;
     bool mouseDownLocked(SimMouseButton button, int minimumLevel);
     bool mouseUpLocked(SimMouseButton button);
     // A press of another button while a press of the program's is held goes to the window that got that
@@ -161,8 +187,15 @@ public:
         std::optional<uint64_t> over;
     };
     std::optional<FileDrag> fileDrag;
+    // A press in a title bar or toolbar is under way: its release goes to no content.
+    bool chromePress = false;
+    // The Space the Mac shows.
+    int activeSpace = 1;
 
 private:
+    // A press on a window's title bar or toolbar: its buttons and items act at once.
+    void chromePressLocked(uint64_t id, Point at);
+
     SimModel& model_;
     uint64_t nextID_ = 1;
     uint64_t nextOrder_ = 1;

@@ -10,6 +10,7 @@
 #include "runtime/runtime.h"
 #include "runtime/user_defaults.h"
 #include "sim/sim_model.h"
+#include "sim/sim_window_chrome.h"
 
 namespace ombrix {
 
@@ -17,6 +18,7 @@ namespace {
 
 // macOS keeps an autosaved frame under this prefix in the app's defaults.
 constexpr const char* kFrameKeyPrefix = "NSWindow Frame ";
+
 // A centred window stands a little above the middle: this share of the room goes below it.
 constexpr double kCentreShareBelow = 2.0 / 3.0;
 
@@ -156,23 +158,7 @@ void SimWindow::setFrame(const Rect& frame) {
         ++w->frameAnimation;
     }
     model_->ownWindows.setFrameLocked(id_, flippedRect(frame, model_->ownWindows.firstScreenHeightLocked()));
-    storeAutosavedFrameLocked();
-}
-
-void SimWindow::storeAutosavedFrameLocked() {
-    const OwnWindow* w = model_->ownWindows.windowLocked(id_);
-    if (!w || !w->autosaveName) {
-        return;
-    }
-    const Rect f = flippedRect(w->frame, model_->ownWindows.firstScreenHeightLocked());
-    std::string value = fmt::format("{} {} {} {}", f.minX(), f.minY(), f.width(), f.height());
-    std::string key = kFrameKeyPrefix + *w->autosaveName;
-    auto defaults = model_->notifications.ownDefaults;
-    model_->afterLocked([defaults, key = std::move(key), value = std::move(value)] {
-        if (defaults) {
-            defaults->set(key, value);
-        }
-    });
+    model_->ownWindows.storeAutosavedFrameLocked(id_);
 }
 
 bool SimWindow::setFrameAutosaveName(const std::string& name) {
@@ -201,7 +187,7 @@ bool SimWindow::setFrameAutosaveName(const std::string& name) {
         model_->ownWindows.setFrameLocked(id_,
                                           flippedRect(*stored, model_->ownWindows.firstScreenHeightLocked()));
     } else {
-        storeAutosavedFrameLocked();
+        model_->ownWindows.storeAutosavedFrameLocked(id_);
     }
     return stored.has_value();
 }
@@ -216,12 +202,14 @@ void SimWindow::center() {
     const double bar =
         model_->displays.displayHasMenuBarLocked(0) ? model_->displays.menuBarHeightLocked(d) : 0;
     const Rect visible(d.bounds.minX(), d.bounds.minY() + bar, d.bounds.width(), d.bounds.height() - bar);
+    // The title bar and toolbar stand above the frame and are centred with it.
+    const double chrome = SimWindowChrome::height(w->styleMask, w->toolbar.has_value());
     const double x = visible.minX() + (visible.width() - w->frame.width()) / 2;
-    const double room = std::max(0.0, visible.height() - w->frame.height());
-    const double y = visible.minY() + room * (1 - kCentreShareBelow);
+    const double room = std::max(0.0, visible.height() - w->frame.height() - chrome);
+    const double y = visible.minY() + chrome + room * (1 - kCentreShareBelow);
     model_->ownWindows.setFrameLocked(
         id_, Rect(std::round(x), std::round(y), w->frame.width(), w->frame.height()));
-    storeAutosavedFrameLocked();
+    model_->ownWindows.storeAutosavedFrameLocked(id_);
 }
 
 std::optional<DisplayID> SimWindow::screen() const {
@@ -302,13 +290,19 @@ bool SimWindow::isKeyWindow() const {
 
 void SimWindow::orderFront() {
     SimModel::Transaction tx(*model_);
-    model_->ownWindows.showLocked(id_);
+    const OwnWindow* w = model_->ownWindows.windowLocked(id_);
+    if (w && !w->miniaturized) {
+        model_->ownWindows.showLocked(id_);
+    }
 }
 
 void SimWindow::makeKeyAndOrderFront() {
     SimModel::Transaction tx(*model_);
-    model_->ownWindows.showLocked(id_);
-    model_->ownWindows.makeKeyLocked(id_);
+    const OwnWindow* w = model_->ownWindows.windowLocked(id_);
+    if (w && !w->miniaturized) {
+        model_->ownWindows.showLocked(id_);
+        model_->ownWindows.makeKeyLocked(id_);
+    }
 }
 
 void SimWindow::orderOut() {
@@ -324,6 +318,118 @@ void SimWindow::close() {
     }
     model_->ownWindows.notifyLocked(*w, WindowNotification::willClose);
     model_->ownWindows.hideLocked(id_);
+}
+
+void SimWindow::performClose() {
+    SimModel::Transaction tx(*model_);
+    model_->ownWindows.performCloseLocked(id_);
+}
+
+bool SimWindow::isMiniaturized() const {
+    SimModel::Transaction tx(*model_);
+    const OwnWindow* w = model_->ownWindows.windowLocked(id_);
+    return w && w->miniaturized;
+}
+
+void SimWindow::miniaturize() {
+    SimModel::Transaction tx(*model_);
+    model_->ownWindows.miniaturizeLocked(id_);
+}
+
+void SimWindow::deminiaturize() {
+    SimModel::Transaction tx(*model_);
+    model_->ownWindows.deminiaturizeLocked(id_);
+}
+
+void SimWindow::setContentSize(const Size& size) {
+    SimModel::Transaction tx(*model_);
+    OwnWindow* w = model_->ownWindows.windowLocked(id_);
+    if (!w || !(size.width >= 0) || !(size.height >= 0)) {
+        return;
+    }
+    ++w->frameAnimation;
+    model_->ownWindows.setFrameLocked(id_, Rect(w->frame.origin, size));
+    model_->ownWindows.storeAutosavedFrameLocked(id_);
+}
+
+Size SimWindow::contentMinSize() const {
+    SimModel::Transaction tx(*model_);
+    const OwnWindow* w = model_->ownWindows.windowLocked(id_);
+    return w ? w->minContentSize : Size{};
+}
+
+void SimWindow::setContentMinSize(const Size& size) {
+    SimModel::Transaction tx(*model_);
+    if (OwnWindow* w = model_->ownWindows.windowLocked(id_)) {
+        w->minContentSize = size;
+    }
+}
+
+void SimWindow::setToolbar(std::optional<Toolbar> toolbar, ToolbarAction action) {
+    SimModel::Transaction tx(*model_);
+    OwnWindow* w = model_->ownWindows.windowLocked(id_);
+    if (!w) {
+        return;
+    }
+    if (w->toolbarAction) {
+        w->toolbarAction->active = false;
+    }
+    w->toolbar = std::move(toolbar);
+    w->toolbarAction = action && w->toolbar
+                           ? std::make_shared<SimOwnWindowsModel::ToolbarHandler>(std::move(action))
+                           : nullptr;
+    if (!w->toolbar) {
+        w->toolbarSelection.reset();
+    }
+    model_->notifications.changedLocked();
+}
+
+std::optional<Toolbar> SimWindow::toolbar() const {
+    SimModel::Transaction tx(*model_);
+    const OwnWindow* w = model_->ownWindows.windowLocked(id_);
+    return w ? w->toolbar : std::nullopt;
+}
+
+std::optional<std::string> SimWindow::selectedToolbarItemIdentifier() const {
+    SimModel::Transaction tx(*model_);
+    const OwnWindow* w = model_->ownWindows.windowLocked(id_);
+    return w ? w->toolbarSelection : std::nullopt;
+}
+
+void SimWindow::setSelectedToolbarItemIdentifier(std::optional<std::string> identifier) {
+    SimModel::Transaction tx(*model_);
+    OwnWindow* w = model_->ownWindows.windowLocked(id_);
+    if (!w || !w->toolbar) {
+        return;
+    }
+    w->toolbarSelection = std::move(identifier);
+    model_->notifications.changedLocked();
+}
+
+ToolbarStyle SimWindow::toolbarStyle() const {
+    SimModel::Transaction tx(*model_);
+    const OwnWindow* w = model_->ownWindows.windowLocked(id_);
+    return w ? w->toolbarStyle : ToolbarStyle::automatic;
+}
+
+void SimWindow::setToolbarStyle(ToolbarStyle style) {
+    SimModel::Transaction tx(*model_);
+    if (OwnWindow* w = model_->ownWindows.windowLocked(id_)) {
+        w->toolbarStyle = style;
+    }
+}
+
+void SimWindow::setKeyEquivalentHandler(std::function<bool(const Event&)> handler) {
+    SimModel::Transaction tx(*model_);
+    OwnWindow* w = model_->ownWindows.windowLocked(id_);
+    if (!w) {
+        return;
+    }
+    if (w->keyEquivalent) {
+        w->keyEquivalent->active = false;
+    }
+    w->keyEquivalent =
+        handler ? std::make_shared<SimOwnWindowsModel::KeyEquivalentHandler>(std::move(handler)) : nullptr;
 }
 
 void SimWindow::addChildWindow(const std::shared_ptr<Window>& child) {

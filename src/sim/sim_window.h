@@ -31,6 +31,9 @@ public:
     void setFrame(const Rect& frame) override;
     bool setFrameAutosaveName(const std::string& name) override;
     void center() override;
+    void setContentSize(const Size& size) override;
+    Size contentMinSize() const override;
+    void setContentMinSize(const Size& size) override;
     std::optional<DisplayID> screen() const override;
     double backingScaleFactor() const override;
     int level() const override;
@@ -55,6 +58,17 @@ public:
     void makeKeyAndOrderFront() override;
     void orderOut() override;
     void close() override;
+    void performClose() override;
+    bool isMiniaturized() const override;
+    void miniaturize() override;
+    void deminiaturize() override;
+    void setToolbar(std::optional<Toolbar> toolbar, ToolbarAction action) override;
+    std::optional<Toolbar> toolbar() const override;
+    std::optional<std::string> selectedToolbarItemIdentifier() const override;
+    void setSelectedToolbarItemIdentifier(std::optional<std::string> identifier) override;
+    ToolbarStyle toolbarStyle() const override;
+    void setToolbarStyle(ToolbarStyle style) override;
+    void setKeyEquivalentHandler(std::function<bool(const Event&)> handler) override;
     void addChildWindow(const std::shared_ptr<Window>& child) override;
     void removeChildWindow(const std::shared_ptr<Window>& child) override;
     void setPicture(Image picture) override;
@@ -71,8 +85,6 @@ public:
     std::optional<WindowAccessibilityElement> accessibilityContent() const override;
 
 private:
-    void storeAutosavedFrameLocked();
-
     std::shared_ptr<SimModel> model_;
     uint64_t id_;
 };

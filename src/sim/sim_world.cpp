@@ -23,6 +23,7 @@
 #include "sim/sim_hot_keys.h"
 #include "sim/sim_input_method.h"
 #include "sim/sim_key_layout.h"
+#include "sim/sim_login_items.h"
 #include "sim/sim_login_session.h"
 #include "sim/sim_menus.h"
 #include "sim/sim_model.h"
@@ -100,6 +101,7 @@ Platform SimWorld::platform() {
         platform_.haptics = std::make_shared<SimHapticFeedbackPerformer>(model_);
         platform_.quartzEvents = std::make_shared<SimQuartzEvents>(model_);
         platform_.powerSources = std::make_shared<SimPowerSources>(model_);
+        platform_.loginItems = std::make_shared<SimLoginItems>(model_);
     });
     return platform_;
 }
@@ -688,6 +690,11 @@ void SimWorld::refuseAppOpen(const std::string& path) {
 void SimWorld::setAppOpenTime(Duration time) {
     SimModel::Transaction tx(*model_);
     model_->processes.appOpenTime = time;
+}
+
+int SimWorld::ownActivationRequests() const {
+    SimModel::Transaction tx(*model_);
+    return model_->processes.activations;
 }
 
 int SimWorld::beepCount() const {

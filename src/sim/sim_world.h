@@ -47,6 +47,7 @@
 #include "sim/sim_app_open.h"
 #include "sim/sim_capture_switches.h"
 #include "sim/sim_feedback_model.h"
+#include "sim/sim_login_items_model.h"
 #include "sim/sim_quartz_record.h"
 #include "sim/sim_restriction_switches.h"
 #include "sim/sim_scenario.h"
@@ -198,6 +199,12 @@ struct SimWindowView {
     // For the program's own windows: what their content offers assistive apps, frames in window-server
     // coordinates.
     std::optional<WindowAccessibilityElement> accessibility;
+    // For the program's own windows: the style (a titled one has a title bar above its bounds), the
+    // toolbar and its selected item, and whether it is the key window.
+    uint64_t styleMask = 0;
+    std::optional<Toolbar> toolbar;
+    std::optional<std::string> toolbarSelection;
+    bool isKey = false;
 };
 
 struct SimProcessView {
@@ -548,6 +555,8 @@ public:
     // The workspace answers a request to open an app this long after it (the app launches at once).
     void setAppOpenTime(Duration time);
     int beepCount() const;
+    // How often the program asked to become the active app.
+    int ownActivationRequests() const;
     // VoiceOver announcements and haptic taps the program made, oldest first.
     std::vector<SimAnnouncementRecord> announcements() const;
     std::vector<SimHapticRecord> haptics() const;
@@ -557,6 +566,26 @@ public:
     // labelled (or identified) `label` in the front-most shown own window that has one; the program gets
     // it on the main loop. False when no such element offers that action.
     bool performAccessibilityAction(const std::string& label, const std::string& action = "AXPress");
+
+    // -- The program as a login item --
+    // The status the system reports from now on, as a change in System Settings makes it.
+    void setLoginItemStatus(int64_t status);
+    int64_t loginItemStatus() const;
+    void setLoginItemSwitches(SimLoginItemSwitches switches);
+    SimLoginItemRecord loginItemRecord() const;
+
+    // -- The program's own windows as the person handles them --
+    // The person drags the window's corner until its content is `size` (held to the window's minimum);
+    // false when no own window has that number or it cannot be resized.
+    bool resizeOwnWindow(SimWindowNumber window, Size size);
+    // Whether the window sits in the Dock.
+    bool isOwnWindowMiniaturized(SimWindowNumber window) const;
+    // The Mac shows Space `space` (1 is the first): the program's windows on other Spaces leave the screen
+    // and the workspace posts the Space change.
+    void switchToSpace(int space);
+    int activeSpace() const;
+    // The Space an own window was last shown on; 0 when it never was or there is no such window.
+    int spaceOfOwnWindow(SimWindowNumber window) const;
 
     // -- The macOS 27 restriction framework, process activities, the exam app's policy store --
     void setRestrictionSwitches(SimRestrictionSwitches switches);

@@ -117,7 +117,7 @@ TEST_F(AppLaunchTest, ANormalLaunchIsAnAgentAndAQuitRecordsACleanExit) {
     EXPECT_TRUE(run.process().signals->isInstalled());
     EXPECT_EQ(run.process().hotKeys->id(showAllCombo), 1u);
     EXPECT_TRUE(run.process().settings.updater->started());
-    EXPECT_EQ(run.process().settings.launchAtLogin->resumeCalls(), 1);
+    EXPECT_GE(run.world->loginItemRecord().statusReads, 1);
     EXPECT_FALSE(run.delegate->applicationShouldTerminateAfterLastWindowClosed());
     // The controllers built so far are built and started: the running apps are known and the
     // permissions are polled.
@@ -269,7 +269,8 @@ TEST_F(AppLaunchTest, ReopenShowsOnboardingUntilItIsCompletedThenSettingsOnItsLa
     run.defaults().set(OnboardingWindowController::kCompletedVersionKey, int64_t{1});
     run.world->reopenOwnApplication();
     EXPECT_EQ(settings.onboarding->timesShown(), 2);
-    EXPECT_EQ(settings.settingsWindow->requests(), std::vector<std::optional<std::string>>{std::nullopt});
+    EXPECT_TRUE(settings.settingsWindow->selection()->isWindowOpen());
+    EXPECT_EQ(settings.settingsWindow->selection()->tab(), SettingsTab::general);
 }
 
 TEST_F(AppLaunchTest, OnMacOS27TheSystemItemLearnerStartsAfterTheCatalogAndLearnsTheBar) {

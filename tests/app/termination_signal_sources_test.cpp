@@ -23,6 +23,7 @@ public:
     void terminate() override { ++terminateRequests; }
     uint64_t modifierFlags() const override { return 0; }
     void beep() override {}
+    void activate() override {}
     Subscription observeWillTerminate(std::function<void()>) override { return {}; }
     bool sendAction(const std::string&, const void*) override { return false; }
 

@@ -10,6 +10,7 @@
 #include "platform/windows.h"
 #include "runtime/user_defaults.h"
 #include "sim/compositor.h"
+#include "sim/sim_window_chrome.h"
 #include "sim/sim_world.h"
 #include "support/world_builder.h"
 
@@ -371,6 +372,210 @@ TEST_F(SimWindowsTest, AWindowKeepsTheMaterialItIsGiven) {
     glass.cornerRadius = 16;
     window->setMaterial(glass);
     EXPECT_EQ(window->material(), glass);
+}
+
+// Titled windows: the title bar and toolbar the window server draws and handles above the content, the
+// Dock, the person's resizing, Spaces, key equivalents; and the program as a login item.
+
+constexpr uint64_t kSettingsStyle = WindowStyleMask::titled | WindowStyleMask::closable |
+                                    WindowStyleMask::miniaturizable | WindowStyleMask::resizable;
+
+// A window titled "General" whose content's top-left lies at (x, y) in window-server points, with content
+// that shows in the accessibility tree.
+std::shared_ptr<Window> titledWindow(const Platform& platform, double x, double y, double width,
+                                     double height, uint64_t style) {
+    auto window = platform.windows->makeWindow(cocoa(x, y, width, height), style);
+    window->setTitle("General");
+    window->setAccessibilityContent(
+        WindowAccessibilityElement{"AXGroup", "", "", "", Rect(0, 0, width, height), {}, {}}, nullptr);
+    return window;
+}
+
+Toolbar twoTabs() {
+    Toolbar toolbar;
+    toolbar.identifier = "Tabs";
+    toolbar.items = {{Toolbar::kFlexibleSpace, "", ""},
+                     {"general", "General", "gearshape"},
+                     {"safety", "Safety", "lock.shield"},
+                     {Toolbar::kFlexibleSpace, "", ""}};
+    toolbar.selectableIdentifiers = {"general", "safety"};
+    return toolbar;
+}
+
+TEST_F(SimWindowsTest, ToolbarItemsSitCentredAboveTheContentAndAClickSelectsAndActs) {
+    auto window = titledWindow(platform, 200, 200, 680, 520, kSettingsStyle);
+    std::vector<std::string> clicked;
+    window->setToolbar(twoTabs(), [&](const std::string& identifier) { clicked.push_back(identifier); });
+    window->setSelectedToolbarItemIdentifier("general");
+    window->makeKeyAndOrderFront();
+    runUntilIdle();
+
+    const SimWindowChrome::Layout chrome =
+        SimWindowChrome::layout(Rect(200, 200, 680, 520), kSettingsStyle, window->toolbar());
+    ASSERT_EQ(chrome.toolbarItems.size(), 2u);
+    EXPECT_DOUBLE_EQ(chrome.whole.maxY(), 200);
+    EXPECT_DOUBLE_EQ((chrome.toolbarItems[0].frame.minX() + chrome.toolbarItems[1].frame.maxX()) / 2, 540);
+
+    // The bounds the window list gives stay the content's.
+    EXPECT_EQ(listed(window->windowNumber())->bounds, Rect(200, 200, 680, 520));
+
+    world->click(chrome.toolbarItems[1].frame.center());
+    runUntilIdle();
+    EXPECT_EQ(clicked, std::vector<std::string>{"safety"});
+    EXPECT_EQ(window->selectedToolbarItemIdentifier(), "safety");
+
+    // An assistive app's press on a toolbar item is a click on it, by label or identifier.
+    EXPECT_TRUE(world->performAccessibilityAction("General"));
+    runUntilIdle();
+    EXPECT_EQ(clicked, (std::vector<std::string>{"safety", "general"}));
+    EXPECT_EQ(window->selectedToolbarItemIdentifier(), "general");
+
+    // The toolbar's items are buttons in the window's tree, beside the title bar's buttons and the content.
+    const SimWindowView* view = listed(window->windowNumber());
+    ASSERT_TRUE(view->accessibility);
+    EXPECT_EQ(view->accessibility->role, "AXWindow");
+    EXPECT_EQ(view->accessibility->label, "General");
+    ASSERT_EQ(view->accessibility->children.size(), 4u);
+    const WindowAccessibilityElement& toolbar = view->accessibility->children[2];
+    EXPECT_EQ(toolbar.role, "AXToolbar");
+    ASSERT_EQ(toolbar.children.size(), 2u);
+    EXPECT_EQ(toolbar.children[1].label, "Safety");
+    EXPECT_EQ(toolbar.children[1].identifier, "safety");
+    EXPECT_EQ(toolbar.children[1].frame, chrome.toolbarItems[1].frame);
+}
+
+TEST_F(SimWindowsTest, TheCloseAndMinimiseButtonsWorkByClickAndAMiniaturizedWindowStaysInTheDock) {
+    auto window = titledWindow(platform, 200, 200, 400, 300, kSettingsStyle);
+    int closes = 0;
+    int miniaturized = 0;
+    Subscription closing = window->observe(WindowNotification::willClose, [&] { ++closes; });
+    Subscription docked = window->observe(WindowNotification::didMiniaturize, [&] { ++miniaturized; });
+    window->makeKeyAndOrderFront();
+    runUntilIdle();
+    const SimWindowChrome::Layout chrome =
+        SimWindowChrome::layout(Rect(200, 200, 400, 300), kSettingsStyle, {});
+
+    world->click(chrome.miniaturizeButton.center());
+    runUntilIdle();
+    EXPECT_EQ(miniaturized, 1);
+    EXPECT_TRUE(window->isMiniaturized());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->isKeyWindow());
+    // Ordering it front leaves it in the Dock; deminiaturizing brings it back.
+    window->makeKeyAndOrderFront();
+    EXPECT_FALSE(window->isVisible());
+    window->deminiaturize();
+    window->makeKeyAndOrderFront();
+    runUntilIdle();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isKeyWindow());
+
+    world->click(chrome.closeButton.center());
+    runUntilIdle();
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(window->isVisible());
+
+    // A window without a close button beeps at performClose and stays.
+    auto plain = titledWindow(platform, 200, 200, 400, 300, WindowStyleMask::titled);
+    plain->orderFront();
+    const int beeps = world->beepCount();
+    plain->performClose();
+    EXPECT_TRUE(plain->isVisible());
+    EXPECT_EQ(world->beepCount(), beeps + 1);
+}
+
+TEST_F(SimWindowsTest, ThePersonCannotResizeBelowTheMinimumAndTheFrameIsAutosaved) {
+    auto window = titledWindow(platform, 200, 200, 680, 520, kSettingsStyle);
+    window->setContentMinSize(Size{680, 520});
+    window->setFrameAutosaveName("Tabs");
+    window->orderFront();
+    EXPECT_TRUE(world->resizeOwnWindow(window->windowNumber(), Size{600, 400}));
+    EXPECT_EQ(window->frame().size, (Size{680, 520}));
+    EXPECT_TRUE(world->resizeOwnWindow(window->windowNumber(), Size{800, 600}));
+    runUntilIdle();
+    EXPECT_EQ(window->frame().size, (Size{800, 600}));
+    // The top-left corner stays.
+    EXPECT_EQ(listed(window->windowNumber())->bounds, Rect(200, 200, 800, 600));
+    auto again = titledWindow(platform, 0, 0, 10, 10, kSettingsStyle);
+    EXPECT_TRUE(again->setFrameAutosaveName("Tabs"));
+    EXPECT_EQ(again->frame(), window->frame());
+}
+
+TEST_F(SimWindowsTest, AWindowOnAnotherSpaceComesToTheActiveOneOnlyWhenItsBehaviourSaysSo) {
+    struct Case {
+        uint64_t behaviour;
+        int spaceAfterShow;
+        int windowSpace;
+    };
+    for (const Case& c : {Case{WindowCollectionBehavior::moveToActiveSpace, 2, 2}, Case{0, 1, 1}}) {
+        SCOPED_TRACE(c.behaviour);
+        world->switchToSpace(1);
+        auto window = titledWindow(platform, 200, 200, 400, 300, kSettingsStyle);
+        window->setCollectionBehavior(c.behaviour);
+        window->makeKeyAndOrderFront();
+        world->switchToSpace(2);
+        EXPECT_FALSE(listed(window->windowNumber())->isOnScreen);
+        window->makeKeyAndOrderFront();
+        runUntilIdle();
+        EXPECT_EQ(world->activeSpace(), c.spaceAfterShow);
+        EXPECT_EQ(world->spaceOfOwnWindow(window->windowNumber()), c.windowSpace);
+        EXPECT_TRUE(listed(window->windowNumber())->isOnScreen);
+    }
+}
+
+TEST_F(SimWindowsTest, KeyEquivalentsSeeAKeyDownBeforeTheContentAndMaySwallowIt) {
+    auto window = titledWindow(platform, 200, 200, 400, 300, kSettingsStyle);
+    std::vector<std::string> seen;
+    window->setEventHandler([&](const Event& event) { seen.push_back("content " + event.characters); });
+    window->setKeyEquivalentHandler([&](const Event& event) {
+        seen.push_back("equivalent " + event.characters);
+        return (event.modifierFlags & ModifierFlag::command) != 0;
+    });
+    window->makeKeyAndOrderFront();
+    runUntilIdle();
+    world->keyDown(13, ModifierFlag::command);  // ⌘W
+    world->keyDown(0);                          // a
+    runUntilIdle();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1], "equivalent a");
+    EXPECT_EQ(seen[2], "content a");
+}
+
+TEST_F(SimWindowsTest, TheCompositorDrawsTheTitleBarAndToolbarAboveTheContent) {
+    auto window = titledWindow(platform, 200, 200, 680, 520, kSettingsStyle);
+    window->setToolbar(twoTabs(), nullptr);
+    window->orderFront();
+    runUntilIdle();
+    Compositor compositor;
+    const Image picture = compositor.drawScreen(world->screen(), 1);
+    // The chrome's grey stands where the wallpaper's blue would be.
+    const Rgba8 chrome = picture.pixel(210, 200 - 10);
+    EXPECT_GT(chrome.r, 0xC0);
+    EXPECT_GT(chrome.g, 0xC0);
+}
+
+TEST_F(SimWindowsTest, LoginItemCallsFollowTheSwitchesAndAreRecorded) {
+    LoginItems& items = *platform.loginItems;
+    EXPECT_EQ(items.mainAppStatus(), LoginItemStatus::notRegistered);
+    EXPECT_EQ(items.registerMainApp(), std::nullopt);
+    EXPECT_EQ(items.mainAppStatus(), LoginItemStatus::enabled);
+
+    world->setLoginItemSwitches(SimLoginItemSwitches{"Operation not permitted", std::nullopt, false});
+    EXPECT_EQ(items.unregisterMainApp(), std::nullopt);
+    EXPECT_EQ(items.registerMainApp(), "Operation not permitted");
+    EXPECT_EQ(items.mainAppStatus(), LoginItemStatus::notRegistered);
+
+    world->setLoginItemSwitches(SimLoginItemSwitches{std::nullopt, std::nullopt, true});
+    EXPECT_EQ(items.registerMainApp(), std::nullopt);
+    EXPECT_EQ(items.mainAppStatus(), LoginItemStatus::requiresApproval);
+
+    world->setLoginItemStatus(7);
+    EXPECT_EQ(items.mainAppStatus(), 7);
+    items.openLoginItemsSettings();
+    const SimLoginItemRecord record = world->loginItemRecord();
+    EXPECT_EQ(record.registers, 3);
+    EXPECT_EQ(record.unregisters, 1);
+    EXPECT_EQ(record.settingsOpenings, 1);
 }
 
 }  // namespace

@@ -1,0 +1,66 @@
+#include "app/app_settings_outside.h"
+
+#include "app/app_environment.h"
+#include "app/app_process.h"
+#include "app/edit_key_equivalent.h"
+#include "app/install_location_validator.h"
+#include "app/permission_center.h"
+
+namespace ombrix {
+
+namespace {
+
+std::shared_ptr<PermissionCenter> permissionsOf(const std::weak_ptr<AppProcess>& weak) {
+    const std::shared_ptr<AppProcess> process = weak.lock();
+    return process && process->environment ? process->environment->permissions() : nullptr;
+}
+
+}  // namespace
+
+void AppSettingsOutside::setPermissionWatcher(bool active) {
+    if (auto permissions = permissionsOf(process_)) {
+        permissions->setWatcher(PermissionCenter::Watcher::settings, active);
+    }
+}
+
+void AppSettingsOutside::requestPermissionRead() {
+    if (auto permissions = permissionsOf(process_)) {
+        permissions->requestRead();
+    }
+}
+
+bool AppSettingsOutside::editKeyEquivalent(const Event& event) {
+    const std::shared_ptr<AppProcess> process = process_.lock();
+    return process && ombrix::editKeyEquivalent(event, *process->platform.application, this);
+}
+
+bool AppSettingsOutside::isAllowedLocation() const {
+    const std::shared_ptr<AppProcess> process = process_.lock();
+    return process && InstallLocationValidator::isAllowedLocation(process->platform, process->osVersion);
+}
+
+std::optional<SettingsTab> settingsTab(const std::optional<std::string>& raw) {
+    if (!raw) {
+        return std::nullopt;
+    }
+    return SettingsTab::fromRawValue(*raw).value_or(SettingsTab::general);
+}
+
+std::shared_ptr<SettingsWindowController> makeSettingsWindow(const Platform& platform,
+                                                             std::shared_ptr<LaunchAtLogin> launchAtLogin,
+                                                             std::shared_ptr<SettingsOutside> outside) {
+    SettingsWindowController::Services services;
+    services.windows = platform.windows;
+    services.application = platform.application;
+    services.defaults = platform.standardDefaults;
+    services.launchAtLogin = std::move(launchAtLogin);
+    services.outside = std::move(outside);
+    services.tabViews = std::make_shared<const SettingsTabViews>();
+    services.hosting.windows = platform.windows;
+    services.hosting.menus = platform.menus;
+    services.hosting.pasteboard = platform.pasteboard;
+    services.hosting.inputMethod = platform.inputMethod;
+    return SettingsWindowController::make(std::move(services));
+}
+
+}  // namespace ombrix

@@ -1,0 +1,48 @@
+// What the Settings window and the login item need of the application, filled in here: the permission
+// center's Settings watcher and reads, the Edit shortcuts for the window's text fields, and the
+// install-location rule. The custom icon store shows no image chooser yet, so none is ever open.
+//
+// Main thread. Made with the program's process-wide objects and held by the Settings side; it reaches the
+// object graph through the process, held weakly, so before the graph exists or once the process is gone
+// each call does nothing or answers false.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+#include "settings/launch_at_login.h"
+#include "settings/settings_outside.h"
+#include "settings/settings_window_controller.h"
+
+namespace ombrix {
+
+struct AppProcess;
+
+class AppSettingsOutside final : public SettingsOutside {
+public:
+    explicit AppSettingsOutside(std::weak_ptr<AppProcess> process) : process_(std::move(process)) {}
+
+    void setPermissionWatcher(bool active) override;
+    void requestPermissionRead() override;
+    bool editKeyEquivalent(const Event& event) override;
+    bool isAllowedLocation() const override;
+    bool isImageChooserOpen() const override { return false; }
+    void cancelImageChooser() override {}
+
+private:
+    std::weak_ptr<AppProcess> process_;
+};
+
+// The tab a caller below the Settings window names by its raw text: none for none, General for a text
+// that is no tab.
+std::optional<SettingsTab> settingsTab(const std::optional<std::string>& raw);
+
+// The program's Settings window over the platform: its tabs show an empty grouped form until a tab's
+// view is handed over here.
+std::shared_ptr<SettingsWindowController> makeSettingsWindow(const Platform& platform,
+                                                             std::shared_ptr<LaunchAtLogin> launchAtLogin,
+                                                             std::shared_ptr<SettingsOutside> outside);
+
+}  // namespace ombrix

@@ -1,0 +1,33 @@
+// SettingsOutside: what the Settings window and the login item need of the application shell, which sits
+// above them: the permission center's Settings watcher and a fresh permission read, the Edit shortcuts
+// for the window's text fields, the install-location rule, and the custom icon store's image chooser.
+//
+// Implemented by the application and handed over at construction. Before the object graph exists (or
+// after it is gone) every call answers none or false, or does nothing. Main thread.
+#pragma once
+
+#include "platform/event.h"
+
+namespace ombrix {
+
+class SettingsOutside {
+public:
+    virtual ~SettingsOutside() = default;
+
+    // Adds (true) or removes (false) the Settings window as a watcher of permission state, so the
+    // permission center polls every 3 s while the window is open.
+    virtual void setPermissionWatcher(bool active) = 0;
+    // One fresh read of the permissions, coalesced with a read already running.
+    virtual void requestPermissionRead() = 0;
+    // Cut, copy, paste, select all, undo and redo for a key-down with Command; whether an action was sent
+    // and handled.
+    virtual bool editKeyEquivalent(const Event& event) = 0;
+    // Whether the running copy may register a login item from where it lies.
+    virtual bool isAllowedLocation() const = 0;
+    // The image chooser the custom icon store shows while the person picks an app's picture: whether one
+    // is open, and cancelling it (as its Cancel button does).
+    virtual bool isImageChooserOpen() const = 0;
+    virtual void cancelImageChooser() = 0;
+};
+
+}  // namespace ombrix

@@ -1,0 +1,87 @@
+#include "sim/sim_window_chrome.h"
+
+namespace ombrix::SimWindowChrome {
+
+namespace {
+
+// The three buttons' left edges from the window's, and their spacing.
+constexpr double kFirstButtonInset = 8;
+constexpr double kButtonSpacing = 20;
+
+Rect button(const Rect& titleBar, int index) {
+    return Rect(titleBar.minX() + kFirstButtonInset + index * kButtonSpacing,
+                titleBar.midY() - kButtonDiameter / 2, kButtonDiameter, kButtonDiameter);
+}
+
+}  // namespace
+
+double height(uint64_t styleMask, bool hasToolbar) {
+    if ((styleMask & WindowStyleMask::titled) == 0) {
+        return 0;
+    }
+    return kTitleBarHeight + (hasToolbar ? kToolbarHeight : 0);
+}
+
+Layout layout(const Rect& content, uint64_t styleMask, const std::optional<Toolbar>& toolbar) {
+    Layout result;
+    const double chrome = height(styleMask, toolbar.has_value());
+    if (chrome <= 0) {
+        return result;
+    }
+    result.whole = Rect(content.minX(), content.minY() - chrome, content.width(), chrome);
+    result.titleBar = Rect(content.minX(), result.whole.minY(), content.width(), kTitleBarHeight);
+    if ((styleMask & WindowStyleMask::closable) != 0) {
+        result.closeButton = button(result.titleBar, 0);
+    }
+    if ((styleMask & WindowStyleMask::miniaturizable) != 0) {
+        result.miniaturizeButton = button(result.titleBar, 1);
+    }
+    if ((styleMask & WindowStyleMask::resizable) != 0) {
+        result.zoomButton = button(result.titleBar, 2);
+    }
+    if (!toolbar) {
+        return result;
+    }
+    int spaces = 0;
+    int items = 0;
+    for (const ToolbarItem& item : toolbar->items) {
+        (item.identifier == Toolbar::kFlexibleSpace ? spaces : items) += 1;
+    }
+    const double room = std::max(0.0, content.width() - items * kToolbarItemWidth);
+    const double space = spaces > 0 ? room / spaces : 0;
+    double x = content.minX();
+    const double top = result.titleBar.maxY();
+    for (const ToolbarItem& item : toolbar->items) {
+        if (item.identifier == Toolbar::kFlexibleSpace) {
+            x += space;
+            continue;
+        }
+        result.toolbarItems.push_back({item, Rect(x, top, kToolbarItemWidth, kToolbarHeight)});
+        x += kToolbarItemWidth;
+    }
+    return result;
+}
+
+std::vector<WindowAccessibilityElement> accessibilityElements(const Layout& layout) {
+    std::vector<WindowAccessibilityElement> elements;
+    if (!layout.closeButton.isEmpty()) {
+        elements.push_back({"AXButton", kCloseButtonLabel, "", "", layout.closeButton, {"AXPress"}, {}});
+    }
+    if (!layout.miniaturizeButton.isEmpty()) {
+        elements.push_back(
+            {"AXButton", kMiniaturizeButtonLabel, "", "", layout.miniaturizeButton, {"AXPress"}, {}});
+    }
+    if (!layout.toolbarItems.empty()) {
+        WindowAccessibilityElement toolbar{"AXToolbar", "", "", "", {}, {}, {}};
+        toolbar.frame = Rect(layout.whole.minX(), layout.titleBar.maxY(), layout.whole.width(),
+                             layout.whole.height() - layout.titleBar.height());
+        for (const PlacedItem& placed : layout.toolbarItems) {
+            toolbar.children.push_back(
+                {"AXButton", placed.item.label, "", placed.item.identifier, placed.frame, {"AXPress"}, {}});
+        }
+        elements.push_back(std::move(toolbar));
+    }
+    return elements;
+}
+
+}  // namespace ombrix::SimWindowChrome
