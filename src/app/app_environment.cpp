@@ -2,7 +2,6 @@
 #include "app/pictures_before_hiding_adapter.h"
 
 #include "app/app_process.h"
-#include "app/application_support.h"
 #include "app/bar_drag_hooks.h"
 #include "app/chevron_reveal_host.h"
 #include "app/divider_neighbours.h"
@@ -502,10 +501,7 @@ void AppEnvironment::build() {
             opener_, [flags](const MenuBarItem& item) { return OpenerGeometry::systemItemID(item, flags); });
         model.images = images_;
         model.barOrder = barOrder_;
-        if (std::optional<std::string> icons =
-                ApplicationSupport::iconsFolder(*platform.fileSystem, ownBundleID)) {
-            iconRenderer = std::make_shared<CustomIconRenderer>(platform.symbols, *icons, scale);
-        }
+        iconRenderer = std::make_shared<CustomIconRenderer>(CustomIconRenderer::Services::from(platform));
         model.renderer = iconRenderer;
         model.program = owner->context;
         model.workspace = platform.workspace;
