@@ -2,7 +2,9 @@
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,20 +13,19 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The thread's own CPU time, so that other work on a busy machine does not count.
+std::chrono::nanoseconds threadTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
-// One walk over the text's characters with ICU's grapheme break iterator: what any rule that looks at
-// every pasted character costs at the least.
-std::size_t graphemeWalk(const std::string& text) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> breaks(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) {
-        return 0;
-    }
-    breaks->setText(icu::UnicodeString::fromUTF8(text));
+// One walk over the text's characters with ICU's grapheme break iterator (made once, outside the
+// timing): what any rule that looks at every pasted character costs at the least.
+std::size_t graphemeWalk(icu::BreakIterator& breaks, const std::string& text) {
+    breaks.setText(icu::UnicodeString::fromUTF8(text));
     std::size_t count = 0;
-    for (int32_t at = breaks->next(); at != icu::BreakIterator::DONE; at = breaks->next()) {
+    for (int32_t at = breaks.next(); at != icu::BreakIterator::DONE; at = breaks.next()) {
         ++count;
     }
     return count;
@@ -36,15 +37,22 @@ void BM_OverflowPaste(benchmark::State& state) {
     const auto pasted = static_cast<std::size_t>(state.range(0));
     const std::string kept = "abc";
     const std::string typed = "ab" + std::string(pasted, 'x') + "c";
-    Clock::duration overflowTime{};
-    Clock::duration walkTime{};
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) {
+        state.SkipWithError("no grapheme break iterator");
+        return;
+    }
+    std::chrono::nanoseconds overflowTime{};
+    std::chrono::nanoseconds walkTime{};
     for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
+        const std::chrono::nanoseconds start = threadTime();
         const std::optional<ombrix::PersonaliseNameRules::Overflow> result =
             ombrix::PersonaliseNameRules::overflow(kept, typed);
-        const Clock::time_point overflowed = Clock::now();
-        const std::size_t walked = graphemeWalk(typed);
-        walkTime += Clock::now() - overflowed;
+        const std::chrono::nanoseconds overflowed = threadTime();
+        const std::size_t walked = graphemeWalk(*breaks, typed);
+        walkTime += threadTime() - overflowed;
         overflowTime += overflowed - start;
         if (!result || result->caret != 39 ||
             ombrix::PersonaliseNameRules::characterCount(result->text) != 40 || walked != typed.size()) {
