@@ -135,7 +135,8 @@ public:
         services.preferences = preferences;
         services.images = std::make_shared<AppIconImageProvider>(platform.workspace);
         services.barOrder = std::make_shared<BarOrderMemory>(platform.standardDefaults);
-        services.renderer = std::make_shared<CustomIconRenderer>(platform.symbols, home.path() / "Icons", 2);
+        services.renderer =
+            std::make_shared<CustomIconRenderer>(CustomIconRenderer::Services::from(platform));
         services.program = std::make_shared<ProgramContext>();
         services.workspace = platform.workspace;
         services.application = platform.application;

@@ -3,7 +3,6 @@
 
 #include "app/app_process.h"
 #include "app/app_settings_outside.h"
-#include "app/application_support.h"
 #include "app/bar_drag_hooks.h"
 #include "app/chevron_reveal_host.h"
 #include "app/divider_neighbours.h"
@@ -628,10 +627,7 @@ void AppEnvironment::buildPanel(const Wiring& wiring) {
     model.images = images_;
     model.capturedImages = images_;
     model.barOrder = barOrder_;
-    if (std::optional<std::string> icons =
-            ApplicationSupport::iconsFolder(*platform.fileSystem, ownBundleID)) {
-        iconRenderer_ = std::make_shared<CustomIconRenderer>(platform.symbols, *icons, scale);
-    }
+    iconRenderer_ = std::make_shared<CustomIconRenderer>(CustomIconRenderer::Services::from(platform));
     model.renderer = iconRenderer_;
     model.program = owner->context;
     model.workspace = platform.workspace;

@@ -21,12 +21,4 @@ std::optional<std::string> programFolder(const FileSystem& fileSystem, const std
     return *base + "/" + bundleIdentifier;
 }
 
-std::optional<std::string> iconsFolder(const FileSystem& fileSystem, const std::string& bundleIdentifier) {
-    std::optional<std::string> program = programFolder(fileSystem, bundleIdentifier);
-    if (!program) {
-        return std::nullopt;
-    }
-    return *program + "/Icons";
-}
-
 }  // namespace ombrix::ApplicationSupport

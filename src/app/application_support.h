@@ -16,7 +16,5 @@ namespace ombrix::ApplicationSupport {
 std::optional<std::string> folder(const FileSystem& fileSystem);
 // The program's folder in it, named by `bundleIdentifier`.
 std::optional<std::string> programFolder(const FileSystem& fileSystem, const std::string& bundleIdentifier);
-// The folder of the person's imported icon copies: the program's folder's "Icons".
-std::optional<std::string> iconsFolder(const FileSystem& fileSystem, const std::string& bundleIdentifier);
 
 }  // namespace ombrix::ApplicationSupport

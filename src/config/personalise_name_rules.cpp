@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "runtime/string_catalog.h"
 #include "runtime/unicode.h"
 
 namespace ombrix::PersonaliseNameRules {
@@ -207,6 +208,60 @@ std::optional<Overflow> overflow(std::string_view kept, std::string_view typed) 
     return Overflow{std::move(joined), prefix + accepted};
 }
 
+std::string limitCaption() {
+    return localized("names.name.limit", {static_cast<int64_t>(maxCharacters)});
+}
+
+namespace {
+
+bool isVisibleCharacter(std::string_view character) {
+    return !unicode::isWhitespaceCharacter(character) && hasVisibleText(character);
+}
+
+// What a character takes in a text field's UTF-16 storage: two units for a scalar beyond the basic
+// plane, one for any other.
+int64_t utf16Length(std::string_view text) {
+    constexpr char32_t kLastBasicScalar = 0xFFFF;
+    int64_t units = 0;
+    for (char32_t scalar : unicode::scalars(text)) {
+        units += scalar > kLastBasicScalar ? 2 : 1;
+    }
+    return units;
+}
+
+}  // namespace
+
+std::optional<std::string> lastVisibleCharacter(std::string_view text) {
+    const std::vector<std::string_view> characters = unicode::characters(text);
+    for (auto it = characters.rbegin(); it != characters.rend(); ++it) {
+        if (isVisibleCharacter(*it)) {
+            return std::string(*it);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> lastVisibleCharacter(std::string_view text, int64_t caretUTF16Offset) {
+    if (caretUTF16Offset < 1 || caretUTF16Offset > utf16Length(text)) {
+        return lastVisibleCharacter(text);
+    }
+    std::optional<std::string_view> found;
+    int64_t start = 0;
+    for (std::string_view character : unicode::characters(text)) {
+        if (start >= caretUTF16Offset) {
+            break;
+        }
+        if (isVisibleCharacter(character)) {
+            found = character;
+        }
+        start += utf16Length(character);
+    }
+    if (!found) {
+        return lastVisibleCharacter(text);
+    }
+    return std::string(*found);
+}
+
 bool firstCharacterIsColourEmoji(std::string_view text) {
     if (text.empty()) {
         return false;
@@ -250,13 +305,17 @@ std::optional<std::string> customLabel(const std::optional<std::string>& label, 
 
 bool canPersonalise(const AppHidingRows::Input& input, std::string_view ownBundleID,
                     bool usesSeparatorMechanism) {
+    // Every owner without an identifier would share the one override keyed "", and so show one app's
+    // name and picture for another.
+    if (input.id.empty()) {
+        return false;
+    }
     const std::string own = unicode::lowercased(ownBundleID);
     const auto isProtected = [&](const std::string& id) {
         const std::string lowered = unicode::lowercased(id);
         return lowered == own || systemOwnerBundleIDs().contains(lowered);
     };
-    if (!input.id.empty() && !input.id.starts_with("path:") && !input.id.starts_with("system:") &&
-        !isProtected(input.id)) {
+    if (!input.id.starts_with("path:") && !input.id.starts_with("system:") && !isProtected(input.id)) {
         return true;
     }
     if (usesSeparatorMechanism || input.isAllowlistable) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -64,6 +65,20 @@ std::optional<Overflow> overflow(std::string_view kept, std::string_view typed);
 // taken; the whole text when nothing overflows.
 std::pair<std::string, std::size_t> fittedPrefix(std::string_view text);
 
+// The localised caption of the limit ("Names can have up to 40 characters."), the number in the
+// language's digits: the editor shows it under a name at the limit, and VoiceOver speaks it when a typed
+// character is refused.
+std::string limitCaption();
+
+// The last character of `text` that is neither whitespace nor made only of control characters; none when
+// there is none.
+std::optional<std::string> lastVisibleCharacter(std::string_view text);
+// The last such character that starts before the caret at `caretUTF16Offset` (a text field counts its
+// caret in UTF-16 units), so that the emoji field takes the character just typed rather than whatever
+// stands at the end. The plain form when the caret is below 1 or past the end, or when nothing visible
+// stands before it.
+std::optional<std::string> lastVisibleCharacter(std::string_view text, int64_t caretUTF16Offset);
+
 // Whether the first character of `text` shows as a colour emoji: it holds a keycap or the emoji
 // selector; else not when it holds the text selector; else when a scalar has Emoji_Presentation. False
 // for the empty text.
@@ -79,7 +94,7 @@ std::optional<std::string> customLabel(const std::optional<std::string>& label, 
 // Whether the person may give the app another name and picture. An ordinary app with a bundle
 // identifier always may; the program itself and macOS's own processes never; an owner known only by a
 // path or a system unit only from macOS 27 on (`usesSeparatorMechanism` false), while macOS cannot
-// allowlist it.
+// allowlist it. An owner without an identifier never may.
 bool canPersonalise(const AppHidingRows::Input& input, std::string_view ownBundleID,
                     bool usesSeparatorMechanism);
 

@@ -272,7 +272,7 @@ PanelViewModel::DrawnPicture PanelViewModel::cellImage(const PanelPicture& pictu
         case PanelPicture::Kind::image:
             if (services_.renderer) {
                 if (std::optional<TemplatedImage> drawn = services_.renderer->image(picture, pointSize)) {
-                    return {std::move(drawn->image), drawn->isTemplate, false};
+                    return {drawn->bitmap(services_.scale), drawn->isTemplate, false};
                 }
             }
             return {services_.images ? services_.images->appIcon(item, pointSize) : Image(), false, true};

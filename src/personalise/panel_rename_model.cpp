@@ -232,8 +232,7 @@ std::string PanelRenameModel::limitBandText() {
 void PanelRenameModel::noteLimitReached() const {
     beep();
     if (services_.announcements) {
-        services_.announcements->announce(localized("names.name.limit", {kLimit}),
-                                          AnnouncementPriority::high);
+        services_.announcements->announce(PersonaliseNameRules::limitCaption(), AnnouncementPriority::high);
     }
 }
 

@@ -21,6 +21,24 @@ constexpr Introduction kLaterSymbols[] = {
     {"fan.fill", {26, 0, 0}},
 };
 
+// Most symbols take a square of their point size; these take another box, as pictures wider or shorter
+// than a letter do in the system's library, so that fitting one into a square shows.
+struct Proportions {
+    std::string_view name;
+    double width;   // times the point size
+    double height;  // times the point size
+};
+constexpr Proportions kNonSquareSymbols[] = {
+    {"rectangle.split.2x1", 1.5, 1.0},
+    {"bed.double", 1.35, 0.85},
+    {"banknote", 1.6, 0.95},
+    {"airplane", 1.2, 1.0},
+    {"figure.walk", 0.7, 1.0},
+    {"hand.raised", 0.8, 1.05},
+    {"pin", 0.75, 0.9},
+    {"face.smiling", 0.9, 0.9},
+};
+
 // A symbol is as tall as its point size; each weight step up from regular widens its strokes and so the
 // symbol by 2 %, as the system's symbols grow with weight.
 constexpr double kWidthPerWeightStep = 0.02;
@@ -58,8 +76,16 @@ std::optional<Size> SimSymbolLibrary::naturalSize(std::string_view name,
         return std::nullopt;
     }
     const int steps = static_cast<int>(configuration.weight) - static_cast<int>(SymbolWeight::regular);
-    const double height = configuration.pointSize;
-    return Size{height * (1 + kWidthPerWeightStep * steps), height};
+    double width = 1;
+    double height = 1;
+    for (const Proportions& box : kNonSquareSymbols) {
+        if (box.name == name) {
+            width = box.width;
+            height = box.height;
+        }
+    }
+    const double pointSize = configuration.pointSize;
+    return Size{pointSize * width * (1 + kWidthPerWeightStep * steps), pointSize * height};
 }
 
 std::optional<Image> SimSymbolLibrary::image(std::string_view name, const SymbolConfiguration&, Size size,

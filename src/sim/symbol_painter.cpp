@@ -1,7 +1,9 @@
 #include "sim/symbol_painter.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -275,11 +277,12 @@ void plus(Canvas& c) {
     line(c, P{3, 9}, P{15, 9}, 2);
 }
 
-void star(Canvas& c) {
+// Fills the polygon of `vertices` corners around `centre` from `startDegrees` on, its corners alternating
+// between the radii `even` and `odd` (the same for a regular polygon).
+void radialPolygon(Canvas& c, P centre, int vertices, double startDegrees, double even, double odd) {
     Path p;
-    for (int i = 0; i < 10; ++i) {
-        const double r = (i % 2 == 0) ? 8 : 3.4;
-        const P point = onCircle(P{9, 9.8}, r, -90 + i * 36.0);
+    for (int i = 0; i < vertices; ++i) {
+        const P point = onCircle(centre, i % 2 == 0 ? even : odd, startDegrees + i * 360.0 / vertices);
         if (i == 0) {
             p.moveTo(point);
         } else {
@@ -288,6 +291,10 @@ void star(Canvas& c) {
     }
     p.close();
     c.fillPath(p, kInk);
+}
+
+void star(Canvas& c) {
+    radialPolygon(c, P{9, 9.8}, 10, -90, 8, 3.4);
 }
 
 void heart(Canvas& c) {
@@ -636,6 +643,173 @@ void lightbulb(Canvas& c) {
     c.fillRect(Rect{7, 15.5, 4, 1.3}, kInk);
 }
 
+// Shapes of the curated symbols the person may pick for a panel picture.
+
+void filledPolygon(Canvas& c, std::initializer_list<P> points) {
+    c.fillPath(polygon(points), kInk);
+}
+
+void bubble(Canvas& c, Rect body, bool tailLeft) {
+    c.strokeRoundedRect(body, 3, kInk, 1.4);
+    const double tailX = tailLeft ? body.minX() + 3 : body.maxX() - 3;
+    const double bottom = body.maxY();
+    filledPolygon(c, {P{tailX - 1.5, bottom - 0.5}, P{tailX + 1.5, bottom - 0.5},
+                      P{tailLeft ? tailX - 2.5 : tailX + 2.5, bottom + 3}});
+}
+
+void envelope(Canvas& c) {
+    c.strokeRoundedRect(Rect{1.5, 4, 15, 10.5}, 1.5, kInk, 1.4);
+    c.strokePath(Path().moveTo(P{2, 4.8}).lineTo(P{9, 10}).lineTo(P{16, 4.8}), kInk, 1.4);
+}
+
+void trash(Canvas& c) {
+    c.fillRect(Rect{2.5, 3.5, 13, 1.6}, kInk);
+    c.fillRect(Rect{7, 1.5, 4, 2}, kInk);
+    c.strokePath(Path().moveTo(P{4, 5.5}).lineTo(P{5, 16.5}).lineTo(P{13, 16.5}).lineTo(P{14, 5.5}), kInk,
+                 1.4);
+}
+
+void house(Canvas& c) {
+    filledPolygon(c, {P{9, 1.5}, P{17, 8.5}, P{15, 8.5}, P{15, 16.5}, P{3, 16.5}, P{3, 8.5}, P{1, 8.5}});
+    cut(c, [&] { c.fillRect(Rect{7.3, 11, 3.4, 5.5}, kInk); });
+}
+
+void power(Canvas& c) {
+    Path p;
+    arc(p, P{9, 10}, 6.5, -60, 240, true);
+    c.strokePath(p, kInk, 1.7);
+    line(c, P{9, 1.5}, P{9, 9}, 1.7);
+}
+
+void checkmarkRing(Canvas& c) {
+    ring(c, P{9, 9}, 7.5, 1.4);
+    c.strokePath(Path().moveTo(P{5.5, 9.5}).lineTo(P{8, 12}).lineTo(P{12.5, 6.5}), kInk, 1.6);
+}
+
+void recordCircle(Canvas& c) {
+    ring(c, P{9, 9}, 7.5, 1.4);
+    circle(c, P{9, 9}, 4);
+}
+
+void arrowDownCircle(Canvas& c) {
+    ring(c, P{9, 9}, 7.5, 1.4);
+    line(c, P{9, 4.5}, P{9, 13}, 1.5);
+    c.strokePath(Path().moveTo(P{5.5, 9.5}).lineTo(P{9, 13}).lineTo(P{12.5, 9.5}), kInk, 1.5);
+}
+
+void photo(Canvas& c) {
+    c.strokeRoundedRect(Rect{1.5, 3, 15, 12}, 2, kInk, 1.4);
+    circle(c, P{6, 7}, 1.6);
+    filledPolygon(c, {P{2.5, 14}, P{7, 9}, P{10, 12}, P{12, 10}, P{15.5, 14}});
+}
+
+void splitRectangle(Canvas& c) {
+    c.strokeRoundedRect(Rect{1.5, 3.5, 15, 11}, 2, kInk, 1.4);
+    line(c, P{9, 3.5}, P{9, 14.5}, 1.4);
+}
+
+void halfFilledCircle(Canvas& c) {
+    ring(c, P{9, 9}, 7.5, 1.4);
+    Path half;
+    arc(half, P{9, 9}, 7.5, 90, 270, true);
+    half.close();
+    c.fillPath(half, kInk);
+}
+
+void key(Canvas& c) {
+    ring(c, P{5.5, 9}, 3.5, 1.6);
+    line(c, P{9, 9}, P{16.5, 9}, 1.6);
+    line(c, P{14.5, 9}, P{14.5, 12}, 1.6);
+    line(c, P{12, 9}, P{12, 11.5}, 1.6);
+}
+
+void snowflake(Canvas& c) {
+    for (int i = 0; i < 3; ++i) {
+        line(c, onCircle(P{9, 9}, 7.5, 90 + i * 60.0), onCircle(P{9, 9}, 7.5, 270 + i * 60.0), 1.4);
+    }
+}
+
+void cloudRain(Canvas& c) {
+    cloudShape(c, 0, -3, 1);
+    for (double x : {5.0, 9.0, 13.0}) {
+        line(c, P{x, 13.5}, P{x - 1, 16.5}, 1.3);
+    }
+}
+
+void sparkle(Canvas& c, P centre, double r) {
+    radialPolygon(c, centre, 8, -90, r, r * 0.35);
+}
+
+void sparkles(Canvas& c) {
+    sparkle(c, P{7.5, 10}, 6.5);
+    sparkle(c, P{14, 4}, 3);
+}
+
+void book(Canvas& c) {
+    c.strokePath(Path().moveTo(P{9, 4.5}).lineTo(P{1.5, 3}).lineTo(P{1.5, 14.5}).lineTo(P{9, 16}), kInk, 1.4);
+    c.strokePath(Path().moveTo(P{9, 4.5}).lineTo(P{16.5, 3}).lineTo(P{16.5, 14.5}).lineTo(P{9, 16}), kInk,
+                 1.4);
+    line(c, P{9, 4.5}, P{9, 16}, 1.2);
+}
+
+void briefcase(Canvas& c) {
+    c.fillRoundedRect(Rect{1.5, 5.5, 15, 10.5}, 1.5, kInk);
+    c.strokeRoundedRect(Rect{6, 2.5, 6, 3.5}, 1, kInk, 1.4);
+}
+
+void printer(Canvas& c) {
+    c.fillRoundedRect(Rect{1.5, 6, 15, 7}, 1.5, kInk);
+    c.strokeRect(Rect{5, 2, 8, 4}, kInk, 1.2);
+    cut(c, [&] { c.fillRect(Rect{4.5, 11, 9, 6}, kInk); });
+    c.strokeRect(Rect{5, 11.5, 8, 5}, kInk, 1.2);
+}
+
+void sliders(Canvas& c) {
+    for (int i = 0; i < 3; ++i) {
+        const double y = 4 + i * 5;
+        line(c, P{1.5, y}, P{16.5, y}, 1.3);
+        circle(c, P{i == 1 ? 12.0 : 6.0, y}, 2);
+    }
+}
+
+void playPause(Canvas& c) {
+    filledPolygon(c, {P{1.5, 4}, P{9, 9}, P{1.5, 14}});
+    c.fillRect(Rect{11, 4, 2, 10}, kInk);
+    c.fillRect(Rect{14.5, 4, 2, 10}, kInk);
+}
+
+void viewfinder(Canvas& c) {
+    for (P corner : {P{1.5, 1.5}, P{16.5, 1.5}, P{1.5, 16.5}, P{16.5, 16.5}}) {
+        const double dx = corner.x < 9 ? 4 : -4;
+        const double dy = corner.y < 9 ? 4 : -4;
+        c.strokePath(
+            Path().moveTo(P{corner.x + dx, corner.y}).lineTo(corner).lineTo(P{corner.x, corner.y + dy}), kInk,
+            1.4);
+    }
+    c.fillRoundedRect(Rect{4.5, 6, 9, 6.5}, 1.2, kInk);
+}
+
+void faceSmiling(Canvas& c) {
+    ring(c, P{9, 9}, 7.5, 1.4);
+    circle(c, P{6.5, 7}, 1.1);
+    circle(c, P{11.5, 7}, 1.1);
+    Path smile;
+    arc(smile, P{9, 9.5}, 4, 20, 160, true);
+    c.strokePath(smile, kInk, 1.3);
+}
+
+// A curated name the simulated Mac has no drawing of its own for: a filled disc with the name's first
+// letter cut out of it, so that it tells itself apart from the outlined placeholder of an unknown name.
+void monogram(Canvas& c, std::string_view name) {
+    circle(c, P{9, 9}, 8);
+    const char first = static_cast<char>(std::toupper(static_cast<unsigned char>(name.front())));
+    cut(c, [&] {
+        c.drawText(std::string_view(&first, 1), Rect{1, 1, 16, 16},
+                   render::Font{10, render::FontWeight::bold}, kInk, render::HorizontalAlignment::center,
+                   render::VerticalAlignment::center);
+    });
+}
+
 void placeholder(Canvas& c, std::string_view name) {
     c.strokeRoundedRect(Rect{2, 2, 14, 14}, 3, kInk, 1.4);
     if (!name.empty()) {
@@ -773,7 +947,139 @@ const Entry kSymbols[] = {
     {"fan.fill", fan},
     {"lightbulb", lightbulb},
     {"lightbulb.fill", lightbulb},
+    // The curated symbols a person may pick for a panel picture.
+    {"bubble.left",
+     [](Canvas& c) {
+         bubble(c, Rect{1.5, 2.5, 15, 10}, true);
+     }},
+    {"bubble.left.and.bubble.right",
+     [](Canvas& c) {
+         bubble(c, Rect{1, 1.5, 10, 7}, true);
+         bubble(c, Rect{7, 8, 10, 6.5}, false);
+     }},
+    {"envelope", envelope},
+    {"web.camera", video},
+    {"megaphone",
+     [](Canvas& c) {
+         filledPolygon(c, {P{2, 7}, P{15.5, 2}, P{15.5, 16}, P{2, 11}});
+     }},
+    {"alarm", timer},
+    {"arrow.trianglehead.2.clockwise.rotate.90", arrows},
+    {"arrow.down.circle", arrowDownCircle},
+    {"clock.arrow.trianglehead.counterclockwise.rotate.90", clockFace},
+    {"trash", trash},
+    {"key", key},
+    {"network.badge.shield.half.filled", shield},
+    {"playpause", playPause},
+    {"microphone", mic},
+    {"camera.viewfinder", viewfinder},
+    {"record.circle", recordCircle},
+    {"photo", photo},
+    {"rectangle.split.2x1", splitRectangle},
+    {"circle.lefthalf.filled", halfFilledCircle},
+    {"power", power},
+    {"thermometer.medium", thermometer},
+    {"printer", printer},
+    {"checkmark.circle", checkmarkRing},
+    {"list.clipboard", clipboard},
+    {"book", book},
+    {"newspaper", doc},
+    {"slider.horizontal.3", sliders},
+    {"sparkles", sparkles},
+    {"wand.and.sparkles", sparkles},
+    {"house", house},
+    {"briefcase", briefcase},
+    {"cloud.rain", cloudRain},
+    {"snowflake", snowflake},
+    {"circle.fill",
+     [](Canvas& c) {
+         circle(c, P{9, 9}, 8);
+     }},
+    {"square.fill",
+     [](Canvas& c) {
+         c.fillRoundedRect(Rect{2, 2, 14, 14}, 2, kInk);
+     }},
+    {"triangle.fill",
+     [](Canvas& c) {
+         radialPolygon(c, P{9, 9}, 3, -90, 8.5, 8.5);
+     }},
+    {"diamond.fill",
+     [](Canvas& c) {
+         radialPolygon(c, P{9, 9}, 4, -90, 8.5, 8.5);
+     }},
+    {"hexagon.fill",
+     [](Canvas& c) {
+         radialPolygon(c, P{9, 9}, 6, -90, 8.5, 8.5);
+     }},
+    {"flag",
+     [](Canvas& c) {
+         line(c, P{3, 1.5}, P{3, 17}, 1.5);
+         filledPolygon(c, {P{3.5, 2}, P{16, 2}, P{13, 6}, P{16, 10}, P{3.5, 10}});
+     }},
+    {"tag",
+     [](Canvas& c) {
+         filledPolygon(c, {P{1.5, 1.5}, P{9, 1.5}, P{16.5, 9}, P{9, 16.5}, P{1.5, 9}});
+         cut(c, [&] { circle(c, P{5.5, 5.5}, 1.5); });
+     }},
+    {"bookmark",
+     [](Canvas& c) {
+         filledPolygon(c, {P{4, 1.5}, P{14, 1.5}, P{14, 16.5}, P{9, 12}, P{4, 16.5}});
+     }},
+    {"pin",
+     [](Canvas& c) {
+         circle(c, P{9, 5.5}, 4.5);
+         line(c, P{9, 9}, P{9, 17}, 1.5);
+     }},
+    {"face.smiling", faceSmiling},
 };
+
+// Curated names drawn as monograms.
+const std::string_view kMonogramSymbols[] = {
+    "phone",
+    "person.2",
+    "hand.raised",
+    "radio",
+    "film",
+    "eyedropper",
+    "ruler",
+    "paintpalette",
+    "character.bubble",
+    "textformat",
+    "powerplug",
+    "gauge.with.dots.needle.67percent",
+    "chart.bar.xaxis",
+    "arrow.up.arrow.down",
+    "antenna.radiowaves.left.and.right",
+    "computermouse",
+    "square.and.pencil",
+    "checklist",
+    "apple.terminal",
+    "chevron.left.forwardslash.chevron.right",
+    "curlybraces",
+    "arrow.trianglehead.branch",
+    "ladybug",
+    "shippingbox",
+    "server.rack",
+    "hammer",
+    "puzzlepiece",
+    "brain",
+    "bed.double",
+    "cross.case",
+    "figure.walk",
+    "pawprint",
+    "cart",
+    "banknote",
+    "chart.line.uptrend.xyaxis",
+    "graduationcap",
+    "airplane",
+    "gamecontroller",
+    "trophy",
+};
+
+bool isMonogram(std::string_view name) {
+    return std::find(std::begin(kMonogramSymbols), std::end(kMonogramSymbols), name) !=
+           std::end(kMonogramSymbols);
+}
 
 const Entry* find(std::string_view name) {
     for (const Entry& entry : kSymbols) {
@@ -787,7 +1093,7 @@ const Entry* find(std::string_view name) {
 }  // namespace
 
 bool hasSymbol(std::string_view name) {
-    return find(name) != nullptr;
+    return find(name) != nullptr || isMonogram(name);
 }
 
 std::vector<std::string_view> symbolNames() {
@@ -795,6 +1101,7 @@ std::vector<std::string_view> symbolNames() {
     for (const Entry& entry : kSymbols) {
         names.push_back(entry.name);
     }
+    names.insert(names.end(), std::begin(kMonogramSymbols), std::end(kMonogramSymbols));
     return names;
 }
 
@@ -811,6 +1118,8 @@ Image symbolMask(std::string_view name, double pointSize, double scale) {
     canvas.scale(pointSize / kBox, pointSize / kBox);
     if (const Entry* entry = find(name)) {
         entry->draw(canvas);
+    } else if (isMonogram(name)) {
+        monogram(canvas, name);
     } else {
         placeholder(canvas, name);
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/string_catalog.h"
 #include "runtime/unicode.h"
 
 namespace ombrix {
@@ -98,7 +99,9 @@ TEST(PersonaliseNameRulesTest, CanPersonaliseOrdinaryAppsAndOnNewerMacOSUnlistab
         {"an unlistable path owner on 27", "path:/Users/a/Tool.app", std::nullopt, false, false, true},
         {"an allowlistable path owner on 27", "path:/Users/a/Tool.app", std::nullopt, true, false, false},
         {"a path owner of a macOS bundle on 27", "path:/x.app", "com.apple.Siri", false, false, false},
-        {"an empty id on 27", "", std::nullopt, false, false, true},
+        {"an empty id on 27: it would share one override with every other", "", std::nullopt, false, false,
+         false},
+        {"an empty id with a bundle identifier", "", "com.example.a", false, false, false},
     };
     for (const Case& c : cases) {
         AppHidingRows::Input input;
@@ -107,6 +110,43 @@ TEST(PersonaliseNameRulesTest, CanPersonaliseOrdinaryAppsAndOnNewerMacOSUnlistab
         input.isAllowlistable = c.allowlistable;
         EXPECT_EQ(PersonaliseNameRules::canPersonalise(input, own, c.below27), c.expected) << c.name;
     }
+}
+
+TEST(PersonaliseNameRulesTest, LastVisibleCharacterSkipsWhitespaceAndTakesTheOneBeforeTheCaret) {
+    const std::string grinning = "\U0001F600";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<int64_t> caret;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"trailing space and line feed", "ab \n", std::nullopt, "b"},
+        {"only whitespace and control characters", " \t\u0007\n", std::nullopt, std::nullopt},
+        {"empty", "", std::nullopt, std::nullopt},
+        {"caret after the first of two", "ab", 1, "a"},
+        {"caret at the end", "ab", 2, "b"},
+        {"caret 0: the plain form", "ab", 0, "b"},
+        {"caret before the start: the plain form", "ab", -3, "b"},
+        {"caret past the end: the plain form", "ab", 3, "b"},
+        {"an emoji before the caret takes two units", grinning + "b", 2, grinning},
+        {"inside the emoji's units it still starts before the caret", grinning + "b", 1, grinning},
+        {"a unit after the emoji reaches the letter", grinning + "b", 3, "b"},
+        {"nothing visible before the caret: the plain form", " ab", 1, "b"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<std::string> found =
+            c.caret ? PersonaliseNameRules::lastVisibleCharacter(c.text, *c.caret)
+                    : PersonaliseNameRules::lastVisibleCharacter(c.text);
+        EXPECT_EQ(found, c.expected) << c.name;
+    }
+}
+
+TEST(PersonaliseNameRulesTest, TheLimitCaptionNamesTheLimitInTheLanguageShown) {
+    EXPECT_EQ(PersonaliseNameRules::limitCaption(), "Names can have up to 40 characters.");
+    StringCatalog::setCurrentLanguage("tr");
+    EXPECT_EQ(PersonaliseNameRules::limitCaption(), "Adlar en fazla 40 karakter olabilir.");
+    StringCatalog::setCurrentLanguage("en");
 }
 
 TEST(PersonaliseNameRulesTest, ColourEmojiIsJudgedOnTheFirstCharacter) {

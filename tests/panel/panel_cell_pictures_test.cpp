@@ -207,5 +207,27 @@ TEST_F(PanelCellPicturesTest, ASystemItemShowsItsCapturedPictureInPlaceOfItsTile
     }
 }
 
+TEST_F(PanelCellPicturesTest, ASymbolCellIsDrawnFromTheBitmapOfItsScreensScale) {
+    // A 1× and a 2× screen side by side: the symbol is drawn once for both, and the panel takes the
+    // bitmap of the scale it draws at.
+    for (double scale : {1.0, 2.0}) {
+        adjustServices = [scale](PanelViewModel::Services& services) { services.scale = scale; };
+        makeModel({26, 4}, WorldBuilder()
+                               .display(1000, 800, 1)
+                               .display(1000, 800, 2, std::nullopt, Point{1000, 0})
+                               .app(AppBuilder(kCellPicturesOwner, "A").agent().items(1)));
+        preferences->setHiddenOwnerIDs({kCellPicturesOwner});
+        preferences->editPanelConfig([](PanelConfig& config) {
+            config.appOverrides[kCellPicturesOwner].icon = IconChoice{IconChoice::Kind::symbol, "photo"};
+        });
+        publish({item(kCellPicturesOwner)});
+        const Cell& cell = onlyCell();
+        EXPECT_TRUE(cell.isTemplateImage) << scale;
+        EXPECT_EQ(cell.imageSize, (Size{22, 22})) << scale;
+        EXPECT_EQ(cell.image.width(), static_cast<int>(22 * scale)) << scale;
+        EXPECT_DOUBLE_EQ(cell.image.scale(), scale) << scale;
+    }
+}
+
 }  // namespace
 }  // namespace ombrix

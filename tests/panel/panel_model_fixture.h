@@ -54,7 +54,7 @@ public:
         services.images = std::make_shared<AppIconImageProvider>(platform.workspace);
         services.barOrder = barOrder;
         services.renderer =
-            std::make_shared<CustomIconRenderer>(platform.symbols, runtime().home() / "Icons", 2);
+            std::make_shared<CustomIconRenderer>(CustomIconRenderer::Services::from(platform));
         services.program = std::make_shared<ProgramContext>();
         services.workspace = platform.workspace;
         services.application = platform.application;

@@ -59,6 +59,9 @@ TEST_F(SimSymbolLibraryTest, AbsentNamesAndBadSizesGiveNothing) {
         {15, "no.such.symbol", false},
         {15, "lightbulb.fill", false},  // a later release's symbol
         {26, "lightbulb.fill", true},
+        {15, "photo", true},  // a curated symbol a person may pick
+        {15, "trophy", true},
+        {15, "face.smiling", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(c.major));
@@ -71,6 +74,13 @@ TEST_F(SimSymbolLibraryTest, AbsentNamesAndBadSizesGiveNothing) {
     EXPECT_FALSE(symbols->naturalSize("wifi", {.pointSize = 0}).has_value());
     EXPECT_FALSE(symbols->image("wifi", {}, Size{0, 16}, 1, {}).has_value());
     EXPECT_FALSE(symbols->image("wifi", {}, Size{16, 16}, -1, {}).has_value());
+}
+
+TEST_F(SimSymbolLibraryTest, SomeSymbolsTakeABoxThatIsNotSquare) {
+    auto symbols = build()->platform().symbols;
+    EXPECT_EQ(*symbols->naturalSize("rectangle.split.2x1", {.pointSize = 20}), (Size{30, 20}));
+    EXPECT_EQ(*symbols->naturalSize("pin", {.pointSize = 20}), (Size{15, 18}));
+    EXPECT_EQ(*symbols->naturalSize("photo", {.pointSize = 20}), (Size{20, 20}));
 }
 
 TEST_F(SimSymbolLibraryTest, NaturalSizeScalesWithPointSizeAndGrowsWithWeight) {

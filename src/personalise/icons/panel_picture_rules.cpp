@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "config/personalise_name_rules.h"
+#include "personalise/icons/personalise_image_rules.h"
 #include "runtime/unicode.h"
-#include "runtime/uuid.h"
 
 namespace ombrix {
 
@@ -13,8 +13,6 @@ namespace {
 constexpr char32_t kKeycap = 0x20E3;
 constexpr char32_t kEmojiSelector = 0xFE0F;
 constexpr char32_t kTextSelector = 0xFE0E;
-constexpr std::string_view kPNG = ".png";
-constexpr std::string_view kTemplateSuffix = "-t";
 
 bool hasMenuBarPicture(const PanelPictureRules::Input& input) {
     return input.hasCapturedGlyph || input.hasBundlePicture;
@@ -82,7 +80,7 @@ bool PanelPicture::isFullColour() const {
         case Kind::emoji:
             return PersonaliseNameRules::firstCharacterIsColourEmoji(value);
         case Kind::image:
-            return !PanelPictureRules::isTemplateCopy(value);
+            return !PersonaliseImageRules::isOneColourCopyName(value);
         case Kind::symbol:
         case Kind::capturedGlyph:
         case Kind::appIcon:
@@ -154,22 +152,6 @@ bool hasTextSelector(std::string_view text) {
 
 bool hasEmojiPresentation(std::string_view text) {
     return anyScalar(text, [](char32_t s) { return unicode::isEmojiPresentation(s); });
-}
-
-bool isStoredFileName(std::string_view name) {
-    if (!name.ends_with(kPNG)) {
-        return false;
-    }
-    name.remove_suffix(kPNG.size());
-    if (name.ends_with(kTemplateSuffix)) {
-        name.remove_suffix(kTemplateSuffix.size());
-    }
-    const std::optional<UUID> uuid = UUID::fromString(name);
-    return uuid && uuid->uuidString() == name;
-}
-
-bool isTemplateCopy(std::string_view name) {
-    return isStoredFileName(name) && name.ends_with(std::string(kTemplateSuffix) + std::string(kPNG));
 }
 
 }  // namespace PanelPictureRules

@@ -78,12 +78,6 @@ bool hasEmojiSelector(std::string_view text);
 bool hasTextSelector(std::string_view text);
 bool hasEmojiPresentation(std::string_view text);
 
-// Whether `name` has the form of a stored image copy: an upper-case UUID, optionally followed by "-t"
-// (a one-colour copy), then ".png".
-bool isStoredFileName(std::string_view name);
-// A stored copy drawn as a template: a stored name of a one-colour copy.
-bool isTemplateCopy(std::string_view name);
-
 }  // namespace PanelPictureRules
 
 }  // namespace ombrix

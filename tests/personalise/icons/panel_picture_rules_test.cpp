@@ -119,8 +119,6 @@ TEST(PanelPictureRulesTest, FullColourPicturesKeepTheirOwnColours) {
     for (const auto& c : cases) {
         EXPECT_EQ(c.picture.isFullColour(), c.expected) << c.picture.value;
     }
-    EXPECT_FALSE(PanelPictureRules::isStoredFileName("0b5f2d1c-0e5a-4b1e-9a0c-2f6b1c9e7d11.png"))
-        << "only the upper-case form is stored";
 }
 
 }  // namespace
