@@ -169,7 +169,8 @@ struct AutomaticBench {
             return counted(this, std::move(job), capturer, runner);
         };
         services.ownPID = world->ownPID();
-        coordinator = ombrix::CaptureCoordinator::make(std::move(services));
+        coordinator =
+            ombrix::CaptureCoordinator::make(std::move(services), ombrix::OSVersionFlags(world->version()));
         coordinator->start();
         runtime.runUntilIdle();
         return true;

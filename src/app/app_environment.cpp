@@ -461,9 +461,8 @@ void AppEnvironment::build() {
             return processes->probe(pid) != ProcessProbe::noSuchProcess;
         };
         services.ownPID = ownPID;
-        services.osMajorVersion = static_cast<int>(flags.major());
-        services.captureSource = CaptureSource::forMajorVersion(services.osMajorVersion);
-        captures_ = CaptureCoordinator::make(std::move(services));
+        services.captureSource = CaptureSource::of(flags);
+        captures_ = CaptureCoordinator::make(std::move(services), flags);
     }
     // 19. barOrderRecorder: BarOrderRecorder with catalog and barOrder.
     BarOrderRecorder::Sources orderSources;
@@ -671,8 +670,7 @@ void AppEnvironment::build() {
     };
     reads.barContext = barContext;
     reads.ownPID = ownPID;
-    reads.majorVersion = static_cast<int>(flags.major());
-    revealerServices.reads = std::make_shared<RevealerBarReads>(std::move(reads));
+    revealerServices.reads = std::make_shared<RevealerBarReads>(std::move(reads), flags);
     revealerServices.barContext = barContext;
     revealerServices.hiding = hiding_;
     revealerServices.ownPID = ownPID;
@@ -746,8 +744,7 @@ void AppEnvironment::build() {
             auto self = environment.lock();
             return !self || !self->revealer_ || !self->revealer_->hasRevealingShowing();
         };
-        services.majorVersion = static_cast<int>(flags.major());
-        refresher_ = std::make_shared<NotificationRefresher>(std::move(services));
+        refresher_ = std::make_shared<NotificationRefresher>(std::move(services), flags);
         refresherFollowsPanel_ = !flags.usesSeparatorMechanism();
     }
     revealerServices.isRefreshing = [refresher = std::weak_ptr<NotificationRefresher>(refresher_)] {

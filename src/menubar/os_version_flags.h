@@ -17,6 +17,12 @@ namespace ombrix {
 
 // The major version from which the restriction service hides icons instead of the divider.
 inline constexpr int64_t kRestrictionServiceMajor = 27;
+// The major version from which Control Center hosts the status windows of every app's items.
+inline constexpr int64_t kHostedStatusWindowsMajor = 26;
+// The releases whose macOS system items keep their visibility under keys of their own, one table each
+// (macOS 27's are the restriction service's).
+inline constexpr int64_t kSystemItemKeys15Major = 15;
+inline constexpr int64_t kSystemItemKeys26Major = 26;
 
 class OSVersionFlags {
 public:
@@ -32,6 +38,13 @@ public:
     int64_t major() const { return version_.major; }
     // True below macOS 27: the divider hides icons; false from 27 on: the restriction service does.
     bool usesSeparatorMechanism() const { return major() < kRestrictionServiceMajor; }
+    // The other side of the same line, from macOS 27 on: the restriction service hides an app's icons
+    // by not drawing them; a hidden icon keeps the frame its app reports, and a press there still
+    // reaches the app. Pictures come from the menu bar window.
+    bool usesRestrictionService() const { return !usesSeparatorMechanism(); }
+    // Below macOS 26 each app owns the status windows of its items, and a hidden one can be pictured;
+    // from 26 on Control Center hosts them all and a hidden one pictures nothing.
+    bool appsOwnStatusWindows() const { return major() < kHostedStatusWindowsMajor; }
 
     bool operator==(const OSVersionFlags&) const = default;
 

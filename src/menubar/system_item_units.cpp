@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "menubar/os_version_flags.h"
 #include "runtime/unicode.h"
 #include "runtime/value_hash.h"
 
@@ -100,7 +101,7 @@ Gate Unit::gate(int64_t major, int64_t minor) const {
     if (!field) {
         return Gate::notOffered;
     }
-    if (major == 27) {
+    if (major == kRestrictionServiceMajor) {
         return (*field == Gate::hideable && minor < measuredMinor27) ? Gate::notVerified : *field;
     }
     if (*field != Gate::hideable) {
@@ -228,33 +229,34 @@ std::optional<std::string> unitID(const std::optional<std::string>& owner,
 }
 
 std::optional<VisibilityDefault> visibilityDefault(const Unit& unit, int64_t major) {
-    if (major == 27) {
+    if (major == kRestrictionServiceMajor) {
         if (unit.byHostKey27) {
             return VisibilityDefault{kControlCenter, true, *unit.byHostKey27};
         }
         return std::nullopt;
     }
-    if (major != 15 && major != 26) {
+    if (major != kSystemItemKeys15Major && major != kSystemItemKeys26Major) {
         return std::nullopt;
     }
     if (unit.moduleName) {
-        if (major == 15) {
+        if (major == kSystemItemKeys15Major) {
             return VisibilityDefault{kControlCenter, true, *unit.moduleName};
         }
         return VisibilityDefault{kControlCenter, false, "NSStatusItem VisibleCC " + *unit.moduleName};
     }
     if (unit.ownerBelow27 == kSpotlight) {
-        return VisibilityDefault{
-            kSpotlight, false, major == 15 ? "NSStatusItem Visible Item-0" : "NSStatusItem VisibleCC Item-0"};
+        return VisibilityDefault{kSpotlight, false,
+                                 major == kSystemItemKeys15Major ? "NSStatusItem Visible Item-0"
+                                                                 : "NSStatusItem VisibleCC Item-0"};
     }
-    if (major == 26 && unit.ownerBelow27 == kSystemUIServer) {
+    if (major == kSystemItemKeys26Major && unit.ownerBelow27 == kSystemUIServer) {
         return VisibilityDefault{"com.apple.Siri", false, "StatusMenuVisible"};
     }
     return std::nullopt;
 }
 
 std::optional<VisibilityDefault> legacyVisibilityDefault(const Unit& unit, int64_t major) {
-    if (major != 15) {
+    if (major != kSystemItemKeys15Major) {
         return std::nullopt;
     }
     if (unit.moduleName) {

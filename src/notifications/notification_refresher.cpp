@@ -35,13 +35,14 @@ bool holdsFact(const std::function<bool()>& fact) {
 
 }  // namespace
 
-NotificationRefresher::NotificationRefresher(Services services) : services_(std::move(services)) {}
+NotificationRefresher::NotificationRefresher(Services services, OSVersionFlags flags)
+    : services_(std::move(services)), flags_(flags) {}
 
 // -- The panel and the loop --
 
 void NotificationRefresher::panelDidOpen() {
     OMBRIX_ASSERT_MAIN_THREAD();
-    if (services_.majorVersion < 27) {
+    if (flags_.usesSeparatorMechanism()) {
         return;
     }
     isPanelOpen_ = true;
@@ -162,7 +163,8 @@ std::vector<NotificationRefresher::StaleApp> NotificationRefresher::staleApps() 
     }
     for (const MenuBarCatalog::CatalogApp& app : services_.catalogApps()) {
         const std::string key = unicode::lowercased(app.id);
-        if (!app.isRunning || (services_.majorVersion >= 27 && !refresherCanAllow(app.identity.location)) ||
+        if (!app.isRunning ||
+            (flags_.usesRestrictionService() && !refresherCanAllow(app.identity.location)) ||
             app.items.empty() || !hidden.contains(key) || shownThisOpening_.contains(key)) {
             continue;
         }

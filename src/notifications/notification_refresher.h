@@ -39,6 +39,7 @@
 #include "menubar/app_identity.h"
 #include "menubar/menu_bar_item.h"
 #include "menubar/menu_session_monitor.h"
+#include "menubar/os_version_flags.h"
 #include "menubar/screen_geometry.h"
 #include "notifications/owner_notification_state.h"
 #include "pictures/capture_coordinator.h"
@@ -94,7 +95,6 @@ public:
         std::shared_ptr<ScreenGeometry> geometry;
         // Asked before each choice: false while the revealer has a showing being revealed. Empty: true.
         std::function<bool()> mayShow;
-        int majorVersion = 27;
     };
 
     // An app whose pictures are older than its latest badge change.
@@ -117,7 +117,7 @@ public:
     // The pointer at the menu bar or a button down delays a run's end at most this long.
     static constexpr Duration kPointerWait = seconds(2);
 
-    explicit NotificationRefresher(Services services);
+    NotificationRefresher(Services services, OSVersionFlags flags);
     NotificationRefresher(const NotificationRefresher&) = delete;
     NotificationRefresher& operator=(const NotificationRefresher&) = delete;
 
@@ -159,6 +159,7 @@ private:
     bool gatesPass() const;
 
     Services services_;
+    const OSVersionFlags flags_;
     Logger log_{"com.velmorn.ombrix", "notifications"};
     std::map<std::string, Date> tried_;
     std::set<std::string> shownThisOpening_;

@@ -75,7 +75,8 @@ RevealerBarReads::Services& RevealerBarReads::Services::readingFrom(const Platfo
     return *this;
 }
 
-RevealerBarReads::RevealerBarReads(Services services) : services_(std::move(services)), queue_(kQueueLabel) {}
+RevealerBarReads::RevealerBarReads(Services services, OSVersionFlags flags)
+    : services_(std::move(services)), flags_(flags), queue_(kQueueLabel) {}
 
 std::vector<Rect> RevealerBarReads::screenFrames() const {
     const std::vector<ScreenInfo> screens = services_.screens->screens();
@@ -149,7 +150,7 @@ Task<bool> RevealerBarReads::barIsDrawn(Point point) {
 }
 
 bool RevealerBarReads::barIsDrawnNow(Point point) const {
-    if (services_.majorVersion < 27) {
+    if (flags_.usesSeparatorMechanism()) {
         const std::optional<Rect> chevron =
             services_.barContext ? services_.barContext().chevron : std::nullopt;
         const std::vector<Rect> displays =

@@ -24,6 +24,7 @@
 
 #include "menubar/bar_context.h"
 #include "menubar/drawn_snapshot.h"
+#include "menubar/os_version_flags.h"
 #include "menubar/status_window.h"
 #include "menubar/window_record.h"
 #include "notifications/reveal_rules.h"
@@ -75,7 +76,6 @@ public:
         // The program's own items as they are now.
         std::function<BarContext()> barContext;
         pid_t ownPID = 0;
-        int majorVersion = 15;
 
         // Takes the platform's services above from `platform`.
         Services& readingFrom(const Platform& platform);
@@ -92,7 +92,7 @@ public:
         int statusLevel = 25;
     };
 
-    explicit RevealerBarReads(Services services);
+    RevealerBarReads(Services services, OSVersionFlags flags);
     RevealerBarReads(const RevealerBarReads&) = delete;
     RevealerBarReads& operator=(const RevealerBarReads&) = delete;
 
@@ -141,6 +141,7 @@ private:
     std::vector<Rect> screenFrames() const;
 
     Services services_;
+    const OSVersionFlags flags_;
     SerialQueue queue_;
 };
 

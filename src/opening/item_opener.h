@@ -505,7 +505,8 @@ public:
     Task<void> pictureRevealedItem(MenuBarItem item, std::optional<Instant> drawnAt);
 
 private:
-    bool isMacOS27() const;
+    // The flags' rule of macOS 27; false without flags.
+    bool usesRestrictionService() const;
     void setBusy(bool busy);
     // The evidence of a menu that opened again after the hold saw it close; none when nothing opened.
     Task<std::optional<MenuSessionMonitor::Evidence>> reopened(MenuBarItem item, std::set<uint32_t> baseline,

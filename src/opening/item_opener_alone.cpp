@@ -43,7 +43,7 @@ std::vector<Rect> onDisplay(const std::vector<Rect>& frames, const std::optional
 }  // namespace
 
 Task<ItemOpener::Placement> ItemOpener::placeAlone(Attempt& attempt, std::optional<LiveItem> live) {
-    if (!isMacOS27() || attempt.revealsEverything) {
+    if (!usesRestrictionService() || attempt.revealsEverything) {
         co_return notPlaced();
     }
     const MenuBarItem& item = attempt.item;

@@ -50,7 +50,7 @@ std::string ItemOpener::freshFrameNote(Duration after) {
 }
 
 Task<void> ItemOpener::retireIfUnlisted(Attempt& attempt) {
-    if (!isMacOS27() || attempt.revealsEverything || co_await isCancelled()) {
+    if (!usesRestrictionService() || attempt.revealsEverything || co_await isCancelled()) {
         co_return;
     }
     for (const MenuBarItem& listed : requests_.catalog->snapshot().items) {

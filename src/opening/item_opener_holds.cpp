@@ -35,8 +35,8 @@ ItemOpener::ItemOpener(Environment environment, HoldServices holds) : ItemOpener
     holds_ = std::move(holds);
 }
 
-bool ItemOpener::isMacOS27() const {
-    return env_.flags && !env_.flags->usesSeparatorMechanism();
+bool ItemOpener::usesRestrictionService() const {
+    return env_.flags && env_.flags->usesRestrictionService();
 }
 
 Subscription ItemOpener::addIsBusyObserver(std::function<void(bool)> observer) {
@@ -141,7 +141,7 @@ Task<void> ItemOpener::pictureRevealedItem(MenuBarItem item, std::optional<Insta
     const Instant now = Runtime::current().clock().now();
     // On macOS 27 an icon hides again as soon as its lease ends, so a picture of an icon only just drawn
     // must be finished first; awaited here, it shares the hold's cancellation.
-    if (isMacOS27() && (!drawnAt || now - *drawnAt < kFreshlyDrawn)) {
+    if (usesRestrictionService() && (!drawnAt || now - *drawnAt < kFreshlyDrawn)) {
         co_await coordinator->captureOpenedItem(std::move(item), drawnAt, isUnitOpen());
         co_return;
     }
@@ -193,7 +193,7 @@ Task<void> ItemOpener::holdWhileOpen(std::shared_ptr<RevealLease> lease,
                                      std::string label) {
     Clock& clock = Runtime::current().clock();
     const Instant start = clock.now();
-    const bool below27 = !isMacOS27();
+    const bool below27 = !usesRestrictionService();
 
     bool holds = false;
     if (!below27) {

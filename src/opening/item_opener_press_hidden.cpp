@@ -37,8 +37,9 @@ std::optional<ItemOpener::StrategyResult> ItemOpener::spotlightAnswer(
     const StrategyResult& pressed, Attempt& attempt, std::shared_ptr<RevealLease> lease) const {
     // Spotlight's panel is no window the evidence wait can see: a press that showed nothing at all (not
     // a misplaced menu) is taken as opened.
-    const bool applies = pressed.kind == Result::Kind::failed && attempt.unansweredPress && isMacOS27() &&
-                         env_.systemItemID && env_.systemItemID(attempt.item) == kSpotlightID;
+    const bool applies = pressed.kind == Result::Kind::failed && attempt.unansweredPress &&
+                         usesRestrictionService() && env_.systemItemID &&
+                         env_.systemItemID(attempt.item) == kSpotlightID;
     if (!applies) {
         return std::nullopt;
     }

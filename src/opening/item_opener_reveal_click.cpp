@@ -25,7 +25,7 @@ std::string notDrawnReason() {
 }  // namespace
 
 Task<ItemOpener::StrategyResult> ItemOpener::revealThenClick(Attempt& attempt) {
-    if (!isMacOS27()) {
+    if (!usesRestrictionService()) {
         co_return co_await revealThenPress(attempt);
     }
     if (!requests_.permissions || !requests_.permissions->preflightPostEventAccess()) {
@@ -81,7 +81,7 @@ Task<ItemOpener::StrategyResult> ItemOpener::clickRevealed(Attempt& attempt,
 }
 
 Task<std::optional<ItemOpener::FoundFrames>> ItemOpener::revealedForClickFrames(Attempt& attempt) {
-    if (isMacOS27()) {
+    if (usesRestrictionService()) {
         co_return co_await waitUntilDrawnAfterReveal(attempt);
     }
     co_return co_await settledFrames(attempt.item);
@@ -99,7 +99,7 @@ Task<ItemOpener::StrategyResult> ItemOpener::revealForClick(Attempt& attempt) {
                             : answerOf(RevealKind::failed, notDrawnReason());
     }
     lease->setDrawnAt(drawnSince(found->atOnce, attempt.item));
-    if (!isMacOS27()) {
+    if (!usesRestrictionService()) {
         // The divider may still be moving the revealed icons; the hint goes under the icon once it rests.
         if (!co_await waitForOwnChangesToSettle()) {
             lease->end(kRevealForClickEnded);

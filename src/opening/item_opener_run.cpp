@@ -135,7 +135,7 @@ void ItemOpener::cancel() {
 }
 
 void ItemOpener::start() {
-    if (!isMacOS27() || !requests_.catalog || !env_.strategies) {
+    if (!usesRestrictionService() || !requests_.catalog || !env_.strategies) {
         return;
     }
     const int64_t generation = ++drawWatchGeneration_;
@@ -218,7 +218,7 @@ std::set<pid_t> ItemOpener::otherHiddenPIDs(const MenuBarItem& besides) const {
     if (!requests_.catalog) {
         return pids;
     }
-    const bool on27 = isMacOS27();
+    const bool on27 = usesRestrictionService();
     for (const MenuBarItem& item : requests_.catalog->snapshot().items) {
         if (item.drawnFrame || item.pid == besides.pid) {
             continue;
@@ -284,7 +284,7 @@ Task<ItemOpener::RunResult> ItemOpener::run(MenuBarItem requested, Action action
                                                          state->start);
     }
 
-    const bool below27 = !isMacOS27();
+    const bool below27 = !usesRestrictionService();
     const std::optional<std::string> systemID = env_.systemItemID ? env_.systemItemID(item) : std::nullopt;
     const std::string bundleID = item.owner.bundleID.value_or("");
     state->key = systemID.value_or(bundleID);

@@ -61,7 +61,7 @@ Task<std::optional<ItemOpener::FoundFrames>> ItemOpener::waitUntilDrawnAfterReve
 }
 
 std::optional<std::string> ItemOpener::undrawnTooltip(const MenuBarItem& item) const {
-    if (!isMacOS27() || item.drawnFrame || !env_.strategies) {
+    if (!usesRestrictionService() || item.drawnFrame || !env_.strategies) {
         return std::nullopt;
     }
     const std::string bundleID = item.owner.bundleID.value_or("");

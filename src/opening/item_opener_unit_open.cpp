@@ -31,7 +31,8 @@ Answer unitAnswerOf(Answer::Kind kind) {
 }  // namespace
 
 std::optional<ItemOpener::UnitOpen27> ItemOpener::planUnitOpen(const MenuBarItem& item) {
-    if (!isMacOS27() || !env_.accessibility->isProcessTrusted() || !env_.systemItemID || !requests_.ledger) {
+    if (!usesRestrictionService() || !env_.accessibility->isProcessTrusted() || !env_.systemItemID ||
+        !requests_.ledger) {
         return std::nullopt;
     }
     const std::optional<std::string> unitID = env_.systemItemID(item);

@@ -41,12 +41,12 @@ std::string joinedForSummary(const std::vector<std::string>& parts, std::size_t 
 
 }  // namespace
 
-std::shared_ptr<CaptureCoordinator> CaptureCoordinator::make(Services services) {
-    return std::shared_ptr<CaptureCoordinator>(new CaptureCoordinator(std::move(services)));
+std::shared_ptr<CaptureCoordinator> CaptureCoordinator::make(Services services, OSVersionFlags flags) {
+    return std::shared_ptr<CaptureCoordinator>(new CaptureCoordinator(std::move(services), flags));
 }
 
-CaptureCoordinator::CaptureCoordinator(Services services)
-    : services_(std::move(services)), source_(services_.captureSource) {}
+CaptureCoordinator::CaptureCoordinator(Services services, OSVersionFlags flags)
+    : services_(std::move(services)), flags_(flags), source_(services_.captureSource) {}
 
 std::optional<Instant> CaptureCoordinator::firstSeenDrawn(const MenuBarItemKey& key) const {
     auto found = firstSeenDrawn_.find(key);
@@ -275,7 +275,7 @@ std::optional<CaptureCoordinator::Job> CaptureCoordinator::makeJob(
         if (services_.ownFrames) {
             job.ownFrames = services_.ownFrames();
         }
-        job.windowOwner = statusWindowOwner(services_.osMajorVersion, services_.workspace.get());
+        job.windowOwner = statusWindowOwner(flags_, services_.workspace.get());
         job.competitorPIDs = competitorPIDs(job.windowOwner, snapshot, services_.ownPID);
     }
     if (services_.workspace) {

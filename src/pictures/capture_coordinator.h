@@ -189,7 +189,6 @@ public:
         // Whether a process exists, also when it belongs to another user; empty: every process does.
         std::function<bool(pid_t pid)> processExists;
         pid_t ownPID = 0;
-        int osMajorVersion = 27;
         CaptureSource captureSource = CaptureSource::menubarWindow();
     };
 
@@ -203,7 +202,8 @@ public:
     static std::vector<DisplayBar> displayBars(const ScreenGeometry& geometry, const Screens& screens);
     // Who owns the app items' status windows: each app below macOS 26; from 26 Control Center, with its
     // pid when it runs (none also while there is no workspace to ask, before the program is built).
-    static ItemLayoutMatching::WindowOwner statusWindowOwner(int osMajorVersion, const Workspace* workspace);
+    static ItemLayoutMatching::WindowOwner statusWindowOwner(const OSVersionFlags& flags,
+                                                             const Workspace* workspace);
     // Every app item's pid but the program's own and the unresponsive ones, when one process owns the
     // windows; empty when each app owns its own.
     static std::set<pid_t> competitorPIDs(const ItemLayoutMatching::WindowOwner& owner,
@@ -223,7 +223,7 @@ public:
                                         std::shared_ptr<Accessibility> accessibility,
                                         std::shared_ptr<Workspace> workspace);
 
-    static std::shared_ptr<CaptureCoordinator> make(Services services);
+    static std::shared_ptr<CaptureCoordinator> make(Services services, OSVersionFlags flags);
     CaptureCoordinator(const CaptureCoordinator&) = delete;
     CaptureCoordinator& operator=(const CaptureCoordinator&) = delete;
 
@@ -360,7 +360,7 @@ public:
     std::optional<Instant> lastPrune() const { return lastPrune_; }
 
 private:
-    explicit CaptureCoordinator(Services services);
+    CaptureCoordinator(Services services, OSVersionFlags flags);
     // The pictures before hiding: the named icons that still need one, run after `start`.
     static Task<int> beforeHidingCapture(std::shared_ptr<CaptureCoordinator> self,
                                          std::set<std::string> owners, std::set<std::string> keys,
@@ -400,6 +400,7 @@ private:
     bool keepsStoredGlyph(const MenuBarItemKey& key, const CachedGlyph& glyph) const;
 
     Services services_;
+    const OSVersionFlags flags_;
     Logger log_{"com.velmorn.ombrix", "capture"};
     Observable<bool> isRefreshing_{false};
     Observable<std::optional<Date>> lastCaptureDate_;

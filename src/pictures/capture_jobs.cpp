@@ -78,9 +78,9 @@ std::vector<CaptureCoordinator::DisplayBar> CaptureCoordinator::displayBars(cons
     return bars;
 }
 
-ItemLayoutMatching::WindowOwner CaptureCoordinator::statusWindowOwner(int osMajorVersion,
+ItemLayoutMatching::WindowOwner CaptureCoordinator::statusWindowOwner(const OSVersionFlags& flags,
                                                                       const Workspace* workspace) {
-    if (osMajorVersion < 26) {
+    if (flags.appsOwnStatusWindows()) {
         return ItemLayoutMatching::WindowOwner::itemApp();
     }
     if (!workspace) {

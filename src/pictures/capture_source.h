@@ -4,6 +4,8 @@
 // dispatches on it. A value.
 #pragma once
 
+#include "menubar/os_version_flags.h"
+
 namespace ombrix {
 
 struct CaptureSource {
@@ -15,13 +17,14 @@ struct CaptureSource {
     static CaptureSource statusWindows(bool capturesHidden) { return {Kind::statusWindows, capturesHidden}; }
     static CaptureSource menubarWindow() { return {Kind::menubarWindow, false}; }
 
-    // The default for a macOS major version: hidden windows can be pictured below 26, not on 26, and from
-    // 27 on the menu bar window is pictured instead. The program context computes it once.
-    static CaptureSource forMajorVersion(int major) {
-        if (major >= 27) {
+    // The default for a macOS version: where apps own their status windows the hidden ones can be
+    // pictured too; under the restriction service the menu bar window is pictured instead. The program
+    // context computes it once.
+    static CaptureSource of(const OSVersionFlags& flags) {
+        if (flags.usesRestrictionService()) {
             return menubarWindow();
         }
-        return statusWindows(major < 26);
+        return statusWindows(flags.appsOwnStatusWindows());
     }
 
     bool operator==(const CaptureSource&) const = default;

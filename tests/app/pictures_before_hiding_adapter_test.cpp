@@ -48,7 +48,7 @@ public:
         // An open is in progress: the automatic capture stays out of the way.
         services.isOpenerBusy = [] { return true; };
         services.ownPID = world->ownPID();
-        coordinator = CaptureCoordinator::make(std::move(services));
+        coordinator = CaptureCoordinator::make(std::move(services), OSVersionFlags(world->version()));
         coordinator->start();
         runUntilIdle();
         readings->script.push_back(testing::reading(

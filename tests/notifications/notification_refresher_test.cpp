@@ -82,8 +82,8 @@ public:
         pictures.runJob = [this](CaptureCoordinator::Job job) { return pictureJob(this, std::move(job)); };
         pictures.waitUntilDrawn = [](std::set<pid_t>, Duration) { return drawnAtOnce(); };
         pictures.ownPID = world->ownPID();
-        pictures.captureSource = CaptureSource::forMajorVersion(major);
-        captures = CaptureCoordinator::make(std::move(pictures));
+        pictures.captureSource = CaptureSource::of(OSVersionFlags(world->version()));
+        captures = CaptureCoordinator::make(std::move(pictures), OSVersionFlags(world->version()));
         captures->start();
 
         NotificationRefresher::Services services;
@@ -123,8 +123,8 @@ public:
             ++looks;
             return !revealing;
         };
-        services.majorVersion = major;
-        refresher = std::make_shared<NotificationRefresher>(std::move(services));
+        refresher =
+            std::make_shared<NotificationRefresher>(std::move(services), OSVersionFlags(world->version()));
         world->movePointer(Point{700, 500});
         runUntilIdle();
     }

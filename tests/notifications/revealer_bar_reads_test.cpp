@@ -193,8 +193,7 @@ protected:
         Reads::Services services;
         services.readingFrom(platform);
         services.ownPID = world->ownPID();
-        services.majorVersion = world->version().major;
-        return std::make_shared<RevealerBarReads>(services);
+        return std::make_shared<RevealerBarReads>(services, OSVersionFlags(world->version()));
     }
 };
 

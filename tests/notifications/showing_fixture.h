@@ -78,8 +78,7 @@ public:
             reads.readingFrom(platform);
             reads.barContext = [this] { return barContext(); };
             reads.ownPID = world->ownPID();
-            reads.majorVersion = static_cast<int>(world->version().major);
-            barReads = std::make_shared<RevealerBarReads>(std::move(reads));
+            barReads = std::make_shared<RevealerBarReads>(std::move(reads), OSVersionFlags(world->version()));
             services.reads = barReads;
             services.barContext = [this] { return barContext(); };
             services.images = std::make_shared<CapturedImageProvider>(

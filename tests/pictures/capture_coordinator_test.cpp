@@ -23,7 +23,7 @@ public:
     }
     // Started on `major`, the automatic capture held back (an open is in progress), over `bar`.
     void over(int major, std::vector<MenuBarItem> bar) {
-        begin(major, CaptureSource::forMajorVersion(major));
+        begin(major, CaptureSource::of(OSVersionFlags(OSVersion{major, 0, 0})));
         openerBusy = true;
         publish(std::move(bar));
     }
@@ -107,7 +107,7 @@ TEST_F(CaptureMomentsTest, AnOpenedIconsAppIsPicturedWhereItsPicturesAreMissingO
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        begin(c.major, CaptureSource::forMajorVersion(c.major));
+        begin(c.major, CaptureSource::of(OSVersionFlags(OSVersion{c.major, 0, 0})));
         std::vector<MenuBarItem> bar = {weatherIcon("a", 100), weatherIcon("b", 130), weatherIcon("c", 160)};
         MenuBarItem opened = bar[0];
         c.setUp(*this, opened, bar);

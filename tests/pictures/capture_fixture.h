@@ -87,12 +87,11 @@ public:
         services.isHidingEngaged = [this] { return hidingEngaged; };
         services.ownFrames = [] { return std::vector<Rect>{Rect(1200, 0, 30, 24)}; };
         services.ownPID = world->ownPID();
-        services.osMajorVersion = major;
         services.captureSource = source;
         if (extendServices) {
             extendServices(services);
         }
-        coordinator = CaptureCoordinator::make(std::move(services));
+        coordinator = CaptureCoordinator::make(std::move(services), OSVersionFlags(OSVersion{major, 0, 0}));
         weather = pidOf("com.example.weather");
         notes = pidOf("com.example.notes");
     }

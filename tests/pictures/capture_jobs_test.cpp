@@ -52,10 +52,13 @@ TEST_F(CaptureJobsTest, CompetitorsAreTheOtherResponsiveAppsOnlyWhenOneProcessOw
               (std::set<pid_t>{10, 11}));
 
     auto world = build(WorldBuilder().version(26));
-    EXPECT_EQ(CaptureCoordinator::statusWindowOwner(15, world->platform().workspace.get()),
+    EXPECT_EQ(CaptureCoordinator::statusWindowOwner(OSVersionFlags(OSVersion{15, 0, 0}),
+                                                    world->platform().workspace.get()),
               WindowOwner::itemApp());
-    EXPECT_EQ(CaptureCoordinator::statusWindowOwner(26, nullptr), WindowOwner::process(std::nullopt));
-    EXPECT_EQ(CaptureCoordinator::statusWindowOwner(26, world->platform().workspace.get()),
+    EXPECT_EQ(CaptureCoordinator::statusWindowOwner(OSVersionFlags(OSVersion{26, 0, 0}), nullptr),
+              WindowOwner::process(std::nullopt));
+    EXPECT_EQ(CaptureCoordinator::statusWindowOwner(OSVersionFlags(OSVersion{26, 0, 0}),
+                                                    world->platform().workspace.get()),
               WindowOwner::process(world->pidOf("com.apple.controlcenter")));
 }
 

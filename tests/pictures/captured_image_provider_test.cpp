@@ -90,9 +90,9 @@ TEST(CapturedImageProviderFitTest, PicturesShrinkToThePointSizeAndNeverGrow) {
 }
 
 TEST(CaptureSourceTest, TheMacOSVersionChoosesHowIconsArePictured) {
-    EXPECT_EQ(CaptureSource::forMajorVersion(15), CaptureSource::statusWindows(true));
-    EXPECT_EQ(CaptureSource::forMajorVersion(26), CaptureSource::statusWindows(false));
-    EXPECT_EQ(CaptureSource::forMajorVersion(27), CaptureSource::menubarWindow());
+    EXPECT_EQ(CaptureSource::of(OSVersionFlags(OSVersion{15, 0, 0})), CaptureSource::statusWindows(true));
+    EXPECT_EQ(CaptureSource::of(OSVersionFlags(OSVersion{26, 0, 0})), CaptureSource::statusWindows(false));
+    EXPECT_EQ(CaptureSource::of(OSVersionFlags(OSVersion{27, 0, 0})), CaptureSource::menubarWindow());
 }
 
 TEST_F(CapturedImageProviderTest, AnIndexKeyShowsItsGlyphOnlyWhileTheLayoutStillMatches) {

@@ -35,8 +35,9 @@ protected:
     }
     CaptureCoordinator::Job job(int major) {
         CaptureCoordinator::Job job;
-        job.source = CaptureSource::forMajorVersion(major);
-        job.windowOwner = CaptureCoordinator::statusWindowOwner(major, world->platform().workspace.get());
+        job.source = CaptureSource::of(OSVersionFlags(OSVersion{major, 0, 0}));
+        job.windowOwner = CaptureCoordinator::statusWindowOwner(OSVersionFlags(OSVersion{major, 0, 0}),
+                                                                world->platform().workspace.get());
         for (const std::string& bundleID : {"com.example.weather", "com.example.notes"}) {
             CaptureCoordinator::Target target;
             target.key = MenuBarItemKey{bundleID, "idx:0"};

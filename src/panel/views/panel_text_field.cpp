@@ -9,6 +9,7 @@
 #include "runtime/runtime.h"
 #include "runtime/subscription.h"
 #include "runtime/unicode.h"
+#include "themes/glass_backdrop.h"
 #include "themes/panel_environment_values.h"
 #include "ui/field_editor.h"
 #include "ui/platform_environment.h"
@@ -357,11 +358,11 @@ std::optional<Size> PanelTextField::sizeThatFits(ui::ProposedSize proposal, ui::
 }
 
 double PanelFieldRinged::outset(int macOSMajorVersion) {
-    return kOutset - (macOSMajorVersion < 26 ? kInsetBefore26 : 0.0);
+    return kOutset - (macOSMajorVersion < GlassBackdrop::kGlassMajorVersion ? kInsetBefore26 : 0.0);
 }
 
 double PanelFieldRinged::cornerRadius(Field field, int macOSMajorVersion, double height) {
-    if (macOSMajorVersion >= 26) {
+    if (macOSMajorVersion >= GlassBackdrop::kGlassMajorVersion) {
         return field == Field::search ? (height + 2 * outset(macOSMajorVersion)) / 2 : kRadius;
     }
     return kRadiusBefore26;

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "menubar/os_version_flags.h"
 #include "runtime/string_catalog.h"
 #include "runtime/unicode.h"
 
@@ -140,7 +141,7 @@ std::vector<Row> rows(const std::vector<SystemItemUnits::Record>& records,
                       const std::set<std::string>& panelExcludedIDs,
                       const std::map<std::string, std::string>& names, std::string_view searchText) {
     using Gate = SystemItemUnits::Gate;
-    const bool from27 = major > 26;
+    const bool from27 = major >= kRestrictionServiceMajor;
     std::set<std::string> seen;
     if (from27) {
         seen.insert(ledgerKeys.begin(), ledgerKeys.end());
