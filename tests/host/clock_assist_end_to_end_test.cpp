@@ -1,5 +1,6 @@
 // The clock assist through the whole program on macOS 27: while an app's icon is hidden, the person's
 // click on the clock opens Notification Center, and the icon hides again after.
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "host/headless_run.h"
 #include "host/host_options.h"
 #include "runtime/json.h"
+#include "sim/sim_scenario.h"
 #include "support/temp_dir.h"
 
 namespace ombrix {
@@ -21,22 +23,15 @@ constexpr const char* kScenario = R"({"version": "27.0",
     "domains": [{"domain": "com.velmorn.ombrix", "key": "ox.hiddenOwners",
                  "value": ["com.example.weatherdrop"]}]})";
 
-// The same Mac with an app that never answers Accessibility beside WeatherDrop.
-constexpr const char* kScenarioWithHungApp = R"({"version": "27.0",
-    "displays": [{"width": 1440, "height": 900, "scale": 2}],
-    "apps": [{"bundleIdentifier": "com.example.weatherdrop", "name": "WeatherDrop", "kind": "agent",
-              "items": [{"identifier": "weather", "title": "72°"}]},
-             {"bundleIdentifier": "com.example.stallwatch", "name": "Stallwatch", "kind": "agent",
-              "accessibility": {"hung": true},
-              "items": [{"identifier": "watch", "symbol": "eye"}]}],
-    "domains": [{"domain": "com.velmorn.ombrix", "key": "ox.hiddenOwners",
-                 "value": ["com.example.weatherdrop"]}]})";
-
-Json run(const testing::TempDir& folder, const std::string& actions, const char* scenario = kScenario) {
+// `scenario`: a file, else the small Mac above.
+Json run(const testing::TempDir& folder, const std::string& actions,
+         const std::optional<std::filesystem::path>& scenario = std::nullopt) {
     HostOptions options;
     options.mode = HostOptions::Mode::headless;
-    options.scenario = folder.path() / "scenario.json";
-    std::ofstream(options.scenario) << scenario;
+    options.scenario = scenario.value_or(folder.path() / "scenario.json");
+    if (!scenario) {
+        std::ofstream(options.scenario) << kScenario;
+    }
     options.script = folder.path() / "script.json";
     std::ofstream(*options.script) << R"({"actions": [)" << actions << "]}";
     const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
@@ -93,13 +88,14 @@ TEST(ClockAssistEndToEndTest, AClickOnTheClockOpensNotificationCenterWhileAnIcon
     EXPECT_EQ(weatherOnScreen(report), false) << report["log"].dump();
 }
 
-// An app that does not answer costs every read of the bar its timeouts; the click on the clock is judged
-// on the clock's own reading and still opens Notification Center.
+// The macOS 27 Mac that ships has Stallwatch, which never answers Accessibility, and an app slow to: the
+// click on the clock is judged on the clock's own reading, which asks neither, and opens Notification
+// Center.
 TEST(ClockAssistEndToEndTest, AnAppThatDoesNotAnswerDoesNotCostTheClock) {
     testing::TempDir folder;
     const Json report = run(folder, R"({"do": "advance", "seconds": 8},
         {"do": "click", "item": "com.apple.controlcenter/Clock"}, {"do": "advance", "seconds": 3})",
-                            kScenarioWithHungApp);
+                            SimScenario::defaultScenarioPath().parent_path() / "macos27.json");
     ASSERT_EQ(weatherOnScreen(report), false) << report["log"].dump();
     for (const Json& entry : report["log"]) {
         EXPECT_EQ(entry.value("message", "").find("clock: click left alone"), std::string::npos)
