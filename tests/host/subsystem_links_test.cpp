@@ -58,6 +58,9 @@ class SubsystemLinksTest;
 struct Link {
     // The row's name: which subsystem reaches which, and how.
     const char* name;
+    // The rows that run together in one process: hiding and the shell, the panel and opening, the
+    // pictures and the notifications.
+    const char* group;
     std::vector<int> versions;
     LaunchSetup setup;
     std::function<void(SubsystemLinksTest&)> drive;
@@ -201,6 +204,7 @@ const std::vector<Link>& links() {
     static const std::vector<Link> table = {
         // Start-up: the catalog reads the bar, the hiding controller decides and the mechanism hides.
         {"StartUpHidesTheHiddenApps",
+         "Hiding",
          {15, 26, 27},
          {},
          [](SubsystemLinksTest&) {},
@@ -211,6 +215,7 @@ const std::vector<Link>& links() {
          }},
         // The hiding change: the preferences tell the hiding controller, which shows the icon again.
         {"PreferencesShowAnAppTheHidingControllerHid",
+         "Hiding",
          {15, 26, 27},
          {},
          [](SubsystemLinksTest& test) {
@@ -220,6 +225,7 @@ const std::vector<Link>& links() {
          [](SubsystemLinksTest& test) { return test.shows(kTallytime); }},
         // The chevron opens the panel.
         {"ChevronClickOpensThePanel",
+         "Panel",
          {15, 26, 27},
          {},
          [](SubsystemLinksTest& test) { test.play(kOpenPanel); },
@@ -229,6 +235,7 @@ const std::vector<Link>& links() {
         // The request journey: a cell's click reaches the opener, which has hiding reveal the icon and
         // opens its menu.
         {"CellClickOpensTheIconsMenu",
+         "Panel",
          {15, 26, 27},
          {},
          [](SubsystemLinksTest& test) {
@@ -240,6 +247,7 @@ const std::vector<Link>& links() {
          }},
         // The panel tells the person why an open failed in the reveal hint under the chevron.
         {"FailedOpenShowsTheHintUnderTheChevron",
+         "Panel",
          {15, 26, 27},
          {},
          [](SubsystemLinksTest& test) {
@@ -257,6 +265,7 @@ const std::vector<Link>& links() {
         // The opener has the opened icon pictured while it is revealed. On macOS 27 this Mac draws the
         // icon too late for the opener to place it, so it is pressed where it hides and never revealed.
         {"OpenerRevealPicturesTheOpenedIcon",
+         "Panel",
          {15, 26},
          {},
          [](SubsystemLinksTest& test) {
@@ -272,6 +281,7 @@ const std::vector<Link>& links() {
          }},
         // The hiding controller has an app's icons pictured before it hides them.
         {"HidingPicturesAnAppBeforeHidingIt",
+         "Notifications",
          {27},
          {.tallytimeHidden = false},
          [](SubsystemLinksTest& test) {
@@ -286,6 +296,7 @@ const std::vector<Link>& links() {
          }},
         // Screen Recording revoked: the permission center tells the pictures, which forget every picture.
         {"ScreenRecordingRevokedForgetsEveryPicture",
+         "Notifications",
          {15, 26, 27},
          {},
          [](SubsystemLinksTest& test) {
@@ -299,6 +310,7 @@ const std::vector<Link>& links() {
          }},
         // Accessibility revoked: the permission center tells the hiding controller, which shows every icon.
         {"AccessibilityRevokedShowsEveryIcon",
+         "Hiding",
          {15, 26, 27},
          {},
          [](SubsystemLinksTest& test) {
@@ -308,6 +320,7 @@ const std::vector<Link>& links() {
          [](SubsystemLinksTest& test) { return test.shows(kTallytime); }},
         // The notification side: a Dock badge of a hidden app reaches the chevron.
         {"DockBadgeBadgesTheChevron",
+         "Notifications",
          {15, 26, 27},
          {},
          [](SubsystemLinksTest& test) {
@@ -325,6 +338,7 @@ const std::vector<Link>& links() {
          }},
         // The monitor's badge event reaches the reactor, whose decision the revealer carries out.
         {"DockBadgeShowsTheAppThroughTheReactorAndRevealer",
+         "Notifications",
          {26, 27},
          {.badgerShowsOnBadge = true},
          [](SubsystemLinksTest& test) {
@@ -337,6 +351,7 @@ const std::vector<Link>& links() {
          }},
         // The panel's opening starts the refresher, its closing stops it.
         {"PanelOpeningStartsTheRefresherAndClosingStopsIt",
+         "Panel",
          {27},
          {},
          [](SubsystemLinksTest& test) {
@@ -352,6 +367,7 @@ const std::vector<Link>& links() {
          }},
         // The emergency shortcut has the hiding controller show every icon.
         {"EmergencyShortcutShowsEveryIcon",
+         "Hiding",
          {15, 26, 27},
          {},
          [](SubsystemLinksTest& test) {
@@ -361,6 +377,7 @@ const std::vector<Link>& links() {
          [](SubsystemLinksTest& test) { return test.shows(kTallytime); }},
         // The chevron's menu pauses hiding.
         {"ChevronMenuPausesHiding",
+         "Hiding",
          {15, 26, 27},
          {},
          [](SubsystemLinksTest& test) {
@@ -370,6 +387,7 @@ const std::vector<Link>& links() {
          [](SubsystemLinksTest& test) { return test.shows(kTallytime); }},
         // The chevron's menu pauses the notification reactions.
         {"ChevronMenuPausesNotificationReactions",
+         "Notifications",
          {15, 26, 27},
          {.badgerShowsOnBadge = true},
          [](SubsystemLinksTest& test) {
@@ -385,6 +403,7 @@ const std::vector<Link>& links() {
          }},
         // Quit, from the chevron's menu: the shell releases hiding before the process ends.
         {"QuitReleasesHiding",
+         "Hiding",
          {15, 26, 27},
          {},
          [](SubsystemLinksTest& test) {
@@ -396,10 +415,11 @@ const std::vector<Link>& links() {
     return table;
 }
 
-std::vector<std::pair<Link, int>> linksOn(int major) {
+std::vector<std::pair<Link, int>> linksOn(const std::string& group, int major) {
     std::vector<std::pair<Link, int>> rows;
     for (const Link& link : links()) {
-        if (std::find(link.versions.begin(), link.versions.end(), major) != link.versions.end()) {
+        if (link.group == group &&
+            std::find(link.versions.begin(), link.versions.end(), major) != link.versions.end()) {
             rows.emplace_back(link, major);
         }
     }
@@ -420,9 +440,24 @@ TEST_P(SubsystemLinksTest, ReachesTheOtherSubsystem) {
     EXPECT_TRUE(link.effect(*this));
 }
 
-INSTANTIATE_TEST_SUITE_P(OnMacOS15, SubsystemLinksTest, ::testing::ValuesIn(linksOn(15)), rowName);
-INSTANTIATE_TEST_SUITE_P(OnMacOS26, SubsystemLinksTest, ::testing::ValuesIn(linksOn(26)), rowName);
-INSTANTIATE_TEST_SUITE_P(OnMacOS27, SubsystemLinksTest, ::testing::ValuesIn(linksOn(27)), rowName);
+INSTANTIATE_TEST_SUITE_P(HidingOnMacOS15, SubsystemLinksTest, ::testing::ValuesIn(linksOn("Hiding", 15)),
+                         rowName);
+INSTANTIATE_TEST_SUITE_P(HidingOnMacOS26, SubsystemLinksTest, ::testing::ValuesIn(linksOn("Hiding", 26)),
+                         rowName);
+INSTANTIATE_TEST_SUITE_P(HidingOnMacOS27, SubsystemLinksTest, ::testing::ValuesIn(linksOn("Hiding", 27)),
+                         rowName);
+INSTANTIATE_TEST_SUITE_P(PanelOnMacOS15, SubsystemLinksTest, ::testing::ValuesIn(linksOn("Panel", 15)),
+                         rowName);
+INSTANTIATE_TEST_SUITE_P(PanelOnMacOS26, SubsystemLinksTest, ::testing::ValuesIn(linksOn("Panel", 26)),
+                         rowName);
+INSTANTIATE_TEST_SUITE_P(PanelOnMacOS27, SubsystemLinksTest, ::testing::ValuesIn(linksOn("Panel", 27)),
+                         rowName);
+INSTANTIATE_TEST_SUITE_P(NotificationsOnMacOS15, SubsystemLinksTest,
+                         ::testing::ValuesIn(linksOn("Notifications", 15)), rowName);
+INSTANTIATE_TEST_SUITE_P(NotificationsOnMacOS26, SubsystemLinksTest,
+                         ::testing::ValuesIn(linksOn("Notifications", 26)), rowName);
+INSTANTIATE_TEST_SUITE_P(NotificationsOnMacOS27, SubsystemLinksTest,
+                         ::testing::ValuesIn(linksOn("Notifications", 27)), rowName);
 
 }  // namespace
 }  // namespace ombrix
