@@ -176,6 +176,17 @@ public:
         return std::nullopt;
     }
 
+    // The program's titled window on screen, named after its selected tab.
+    ::testing::AssertionResult settingsWindowShows(const std::string& title) const {
+        for (const SimWindowView& window : world->screen().windows) {
+            if (window.kind == SimWindowKind::own && window.isOnScreen && window.toolbar &&
+                window.name == title) {
+                return ::testing::AssertionSuccess();
+            }
+        }
+        return ::testing::AssertionFailure() << "no Settings window titled " << title << "\n" << log.text();
+    }
+
     bool announced(const std::string& text) const {
         for (const SimAnnouncementRecord& record : world->announcements()) {
             if (record.text == text) {
@@ -401,6 +412,26 @@ const std::vector<Link>& links() {
              return expect(test.environment().revealer()->counts().shown == 0, "the revealer showed the app",
                            test);
          }},
+        // The chevron's menu opens the Settings window, on General the first time.
+        {"ChevronMenuOpensSettings",
+         "Panel",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.play(R"({"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron", "button": "right"},
+                          {"do": "choose", "item": "Settings…"}, {"do": "advance", "seconds": 0.5})");
+         },
+         [](SubsystemLinksTest& test) { return test.settingsWindowShows("General"); }},
+        // "Choose Apps…" opens Settings on the tab that lists the menu bar's apps.
+        {"ChevronMenuChoosesAppsInSettings",
+         "Panel",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.play(R"({"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron", "button": "right"},
+                          {"do": "choose", "item": "Choose Apps…"}, {"do": "advance", "seconds": 0.5})");
+         },
+         [](SubsystemLinksTest& test) { return test.settingsWindowShows("Menu Bar Items"); }},
         // Quit, from the chevron's menu: the shell releases hiding before the process ends.
         {"QuitReleasesHiding",
          "Hiding",
