@@ -15,9 +15,6 @@ namespace ombrix {
 
 namespace {
 
-// macOS keeps an autosaved frame under this prefix in the app's defaults.
-constexpr const char* kFrameKeyPrefix = "NSWindow Frame ";
-
 SimWindowChrome::Layout chromeOf(const SimOwnWindowsModel::OwnWindow& window) {
     return SimWindowChrome::layout(window.frame, window.styleMask, window.toolbar);
 }

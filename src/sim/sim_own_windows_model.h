@@ -37,6 +37,9 @@ class SimModel;
 
 class SimOwnWindowsModel {
 public:
+    // macOS keeps an autosaved frame under this prefix in the app's defaults.
+    static constexpr const char* kFrameKeyPrefix = "NSWindow Frame ";
+
     using EventHandler = SimHandler<std::function<void(const Event&)>>;
     using DraggingHandler = SimHandler<std::function<bool(const DraggingInfo&)>>;
     using KeyEquivalentHandler = SimHandler<std::function<bool(const Event&)>>;

@@ -16,9 +16,6 @@ namespace ombrix {
 
 namespace {
 
-// macOS keeps an autosaved frame under this prefix in the app's defaults.
-constexpr const char* kFrameKeyPrefix = "NSWindow Frame ";
-
 // A centred window stands a little above the middle: this share of the room goes below it.
 constexpr double kCentreShareBelow = 2.0 / 3.0;
 
@@ -169,7 +166,7 @@ bool SimWindow::setFrameAutosaveName(const std::string& name) {
     }
     std::optional<Rect> stored;
     if (defaults) {
-        if (std::optional<std::string> text = defaults->string(kFrameKeyPrefix + name)) {
+        if (std::optional<std::string> text = defaults->string(SimOwnWindowsModel::kFrameKeyPrefix + name)) {
             double x = 0, y = 0, width = 0, height = 0;
             if (std::sscanf(text->c_str(), "%lf %lf %lf %lf", &x, &y, &width, &height) == 4 &&
                 Rect(x, y, width, height).isFinite() && width > 0 && height > 0) {
