@@ -114,6 +114,13 @@ public:
         ASSERT_FALSE(error) << error->text() << "\n" << log.text();
     }
 
+    // The person right-clicks the chevron, chooses `entry` in its menu and waits `seconds`.
+    void chooseInChevronMenu(const std::string& entry, double seconds) {
+        play(R"({"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron", "button": "right"},
+                {"do": "choose", "item": ")" +
+             entry + R"("}, {"do": "advance", "seconds": )" + std::to_string(seconds) + "}");
+    }
+
     AppEnvironment& environment() const { return *delegate->process()->environment; }
 
     std::optional<SimStatusItemView> item(const std::string& bundleID) const {
@@ -391,10 +398,7 @@ const std::vector<Link>& links() {
          "Hiding",
          {15, 26, 27},
          {},
-         [](SubsystemLinksTest& test) {
-             test.play(R"({"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron", "button": "right"},
-                          {"do": "choose", "item": "Pause Hiding"}, {"do": "advance", "seconds": 3})");
-         },
+         [](SubsystemLinksTest& test) { test.chooseInChevronMenu("Pause Hiding", 3); },
          [](SubsystemLinksTest& test) { return test.shows(kTallytime); }},
         // The chevron's menu pauses the notification reactions.
         {"ChevronMenuPausesNotificationReactions",
@@ -402,9 +406,7 @@ const std::vector<Link>& links() {
          {15, 26, 27},
          {.badgerShowsOnBadge = true},
          [](SubsystemLinksTest& test) {
-             test.play(R"({"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron", "button": "right"},
-                          {"do": "choose", "item": "Pause Notification Reactions"},
-                          {"do": "advance", "seconds": 1})");
+             test.chooseInChevronMenu("Pause Notification Reactions", 1);
              test.world->setDockBadge(kBadgerPath, "1");
              test.advance(seconds(6));
          },
@@ -417,30 +419,21 @@ const std::vector<Link>& links() {
          "Panel",
          {15, 26, 27},
          {},
-         [](SubsystemLinksTest& test) {
-             test.play(R"({"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron", "button": "right"},
-                          {"do": "choose", "item": "Settings…"}, {"do": "advance", "seconds": 0.5})");
-         },
+         [](SubsystemLinksTest& test) { test.chooseInChevronMenu("Settings…", 0.5); },
          [](SubsystemLinksTest& test) { return test.settingsWindowShows("General"); }},
         // "Choose Apps…" opens Settings on the tab that lists the menu bar's apps.
         {"ChevronMenuChoosesAppsInSettings",
          "Panel",
          {15, 26, 27},
          {},
-         [](SubsystemLinksTest& test) {
-             test.play(R"({"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron", "button": "right"},
-                          {"do": "choose", "item": "Choose Apps…"}, {"do": "advance", "seconds": 0.5})");
-         },
+         [](SubsystemLinksTest& test) { test.chooseInChevronMenu("Choose Apps…", 0.5); },
          [](SubsystemLinksTest& test) { return test.settingsWindowShows("Menu Bar Items"); }},
         // Quit, from the chevron's menu: the shell releases hiding before the process ends.
         {"QuitReleasesHiding",
          "Hiding",
          {15, 26, 27},
          {},
-         [](SubsystemLinksTest& test) {
-             test.play(R"({"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron", "button": "right"},
-                          {"do": "choose", "item": "Quit Ombrix"}, {"do": "advance", "seconds": 3})");
-         },
+         [](SubsystemLinksTest& test) { test.chooseInChevronMenu("Quit Ombrix", 3); },
          [](SubsystemLinksTest& test) { return test.shows(kTallytime); }},
     };
     return table;
