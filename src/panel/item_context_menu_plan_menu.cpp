@@ -154,7 +154,7 @@ Input input(const PanelCell& cell, const PanelViewModel& model, const Reorder* r
     if (isSystemItem) {
         if (const std::optional<SettingsPane> pane = systemSettingsPane(cell.ownerID)) {
             made.itemSettingsTitle = SystemItemUI::settingsMenuTitle(
-                pane->style, cell.appName, [&model] { return model.hasInternalBattery(); });
+                pane->titleKind, cell.appName, [&model] { return model.hasInternalBattery(); });
         }
     }
     return made;

@@ -10,25 +10,25 @@ namespace ombrix::SystemItemUI {
 
 namespace {
 
-using Style = SettingsPane::Style;
+using Kind = SettingsTitleKind;
 
 struct PaneEntry {
     std::string_view ownerID;
-    Style style;
+    Kind titleKind;
     std::string_view extensionID;
 };
 
 constexpr std::array<PaneEntry, 10> kPanes{{
-    {"system:sound", Style::named, "com.apple.Sound-Settings.extension"},
-    {"system:focus", Style::named, "com.apple.Focus-Settings.extension"},
-    {"system:display", Style::displays, "com.apple.Displays-Settings.extension"},
-    {"system:screen-mirroring", Style::displays, "com.apple.Displays-Settings.extension"},
-    {"system:user", Style::usersGroups, "com.apple.Users-Groups-Settings.extension"},
-    {"system:spotlight", Style::named, "com.apple.Spotlight-Settings.extension"},
-    {"system:siri", Style::named, "com.apple.Siri-Settings.extension"},
-    {"system:wifi", Style::named, "com.apple.wifi-settings-extension"},
-    {"system:bluetooth", Style::named, "com.apple.BluetoothSettings"},
-    {"system:battery", Style::battery, "com.apple.Battery-Settings.extension"},
+    {"system:sound", Kind::item, "com.apple.Sound-Settings.extension"},
+    {"system:focus", Kind::item, "com.apple.Focus-Settings.extension"},
+    {"system:display", Kind::display, "com.apple.Displays-Settings.extension"},
+    {"system:screen-mirroring", Kind::display, "com.apple.Displays-Settings.extension"},
+    {"system:user", Kind::usersGroups, "com.apple.Users-Groups-Settings.extension"},
+    {"system:spotlight", Kind::item, "com.apple.Spotlight-Settings.extension"},
+    {"system:siri", Kind::item, "com.apple.Siri-Settings.extension"},
+    {"system:wifi", Kind::item, "com.apple.wifi-settings-extension"},
+    {"system:bluetooth", Kind::item, "com.apple.BluetoothSettings"},
+    {"system:battery", Kind::battery, "com.apple.Battery-Settings.extension"},
 }};
 
 }  // namespace
@@ -45,7 +45,7 @@ std::vector<SystemItemUnits::Record> unitInputs(const std::vector<MenuBarItem>& 
 std::optional<SettingsPane> settingsPane(std::string_view ownerID) {
     for (const PaneEntry& entry : kPanes) {
         if (entry.ownerID == ownerID) {
-            return SettingsPane{entry.style, std::string(entry.extensionID)};
+            return SettingsPane{entry.titleKind, std::string(entry.extensionID)};
         }
     }
     return std::nullopt;
@@ -69,16 +69,16 @@ bool InternalBattery::value(const PowerSources& sources) {
     return value_;
 }
 
-std::string settingsMenuTitle(SettingsPane::Style style, std::string_view name,
+std::string settingsMenuTitle(SettingsTitleKind kind, std::string_view name,
                               const std::function<bool()>& hasInternalBattery) {
-    switch (style) {
-        case Style::named:
+    switch (kind) {
+        case Kind::item:
             break;
-        case Style::displays:
+        case Kind::display:
             return localized("system.menu.settings.display");
-        case Style::usersGroups:
+        case Kind::usersGroups:
             return localized("system.menu.settings.usersGroups");
-        case Style::battery:
+        case Kind::battery:
             if (!hasInternalBattery || !hasInternalBattery()) {
                 return localized("system.menu.settings.energy");
             }

@@ -25,11 +25,13 @@ namespace ombrix::SystemItemUI {
 // identifier and its Accessibility identifier.
 std::vector<SystemItemUnits::Record> unitInputs(const std::vector<MenuBarItem>& items);
 
+// How the entry that opens a system item's pane is worded: after the item itself, the Displays pane, the
+// Users & Groups pane or the Battery pane.
+enum class SettingsTitleKind { item, display, usersGroups, battery };
+
 // The System Settings pane of a system item, and how the entry that opens it is worded.
 struct SettingsPane {
-    enum class Style { named, displays, usersGroups, battery };
-
-    Style style = Style::named;
+    SettingsTitleKind titleKind = SettingsTitleKind::item;
     // The extension identifier after "x-apple.systempreferences:".
     std::string extensionID;
 
@@ -60,7 +62,7 @@ private:
 // The title of the menu entry that opens a system item's pane: "<name> Settings…", "Display Settings…",
 // "Users & Groups Settings…", and for the battery its name on a Mac with a built-in battery, else
 // "Energy Settings…". `hasInternalBattery` is asked only for the battery.
-std::string settingsMenuTitle(SettingsPane::Style style, std::string_view name,
+std::string settingsMenuTitle(SettingsTitleKind kind, std::string_view name,
                               const std::function<bool()>& hasInternalBattery);
 
 // Opens the owner's pane; when it has none or the workspace refuses it, the menu bar settings instead.

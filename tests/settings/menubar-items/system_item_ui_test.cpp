@@ -8,32 +8,32 @@
 namespace ombrix {
 namespace {
 
-using Style = SystemItemUI::SettingsPane::Style;
+using TitleKind = SystemItemUI::SettingsTitleKind;
 
 class SystemItemSettingsLinkTest : public testing::WorldTest {};
 
 TEST_F(SystemItemSettingsLinkTest, PanesAndTitlesFollowTheOwner) {
     const struct {
         const char* ownerID;
-        std::optional<Style> style;
+        std::optional<TitleKind> kind;
         const char* title;  // on a Mac without a battery
     } cases[] = {
-        {"system:sound", Style::named, "Sound Settings\u2026"},
-        {"system:display", Style::displays, "Display Settings\u2026"},
-        {"system:screen-mirroring", Style::displays, "Display Settings\u2026"},
-        {"system:user", Style::usersGroups, "Users & Groups Settings\u2026"},
-        {"system:battery", Style::battery, "Energy Settings\u2026"},
+        {"system:sound", TitleKind::item, "Sound Settings\u2026"},
+        {"system:display", TitleKind::display, "Display Settings\u2026"},
+        {"system:screen-mirroring", TitleKind::display, "Display Settings\u2026"},
+        {"system:user", TitleKind::usersGroups, "Users & Groups Settings\u2026"},
+        {"system:battery", TitleKind::battery, "Energy Settings\u2026"},
         {"system:now-playing", std::nullopt, ""},
         {"System:Sound", std::nullopt, ""},
         {"com.example.app", std::nullopt, ""},
     };
     for (const auto& c : cases) {
         const std::optional<SystemItemUI::SettingsPane> pane = SystemItemUI::settingsPane(c.ownerID);
-        ASSERT_EQ(pane.has_value(), c.style.has_value()) << c.ownerID;
+        ASSERT_EQ(pane.has_value(), c.kind.has_value()) << c.ownerID;
         if (pane) {
-            EXPECT_EQ(pane->style, *c.style) << c.ownerID;
+            EXPECT_EQ(pane->titleKind, *c.kind) << c.ownerID;
             const std::string name = std::string(c.ownerID) == "system:sound" ? "Sound" : "Battery";
-            EXPECT_EQ(SystemItemUI::settingsMenuTitle(pane->style, name, [] { return false; }), c.title)
+            EXPECT_EQ(SystemItemUI::settingsMenuTitle(pane->titleKind, name, [] { return false; }), c.title)
                 << c.ownerID;
         }
     }
@@ -42,8 +42,10 @@ TEST_F(SystemItemSettingsLinkTest, PanesAndTitlesFollowTheOwner) {
         ++asked;
         return true;
     };
-    EXPECT_EQ(SystemItemUI::settingsMenuTitle(Style::battery, "Battery", laptop), "Battery Settings\u2026");
-    EXPECT_EQ(SystemItemUI::settingsMenuTitle(Style::displays, "Display", laptop), "Display Settings\u2026");
+    EXPECT_EQ(SystemItemUI::settingsMenuTitle(TitleKind::battery, "Battery", laptop),
+              "Battery Settings\u2026");
+    EXPECT_EQ(SystemItemUI::settingsMenuTitle(TitleKind::display, "Display", laptop),
+              "Display Settings\u2026");
     EXPECT_EQ(asked, 1) << "only the battery asks for the battery";
 }
 
