@@ -48,6 +48,17 @@ struct Row {
     bool operator==(const Row&) const = default;
 };
 
+// One system item cell of the panel on macOS 27: an item the program hides by choice, or one macOS hides
+// on its own while icons are hidden. The panel builds these cells; the Panel tab builds the same to count
+// them.
+struct PanelCell27 {
+    // The unit id.
+    std::string id;
+    bool isHiddenByMacOS = false;
+
+    bool operator==(const PanelCell27&) const = default;
+};
+
 // The System Items rows, in the order of the system item table. Below macOS 27 from the current
 // reading's `records` (and the unit of an unresolved removal, unseen); from macOS 27 from the ledger's
 // keys. `names` gives each unit's shown name (else its id); `searchText` filters by name.
