@@ -67,6 +67,7 @@
 #include "runtime/observation.h"
 #include "runtime/serial_queue.h"
 #include "runtime/subscription.h"
+#include "settings/menubar-items/app_hiding_rows.h"
 #include "settings/menubar-items/system_item_rows.h"
 #include "settings/settings_window_controller.h"
 #include "themes/panel_theme_environment.h"
@@ -75,9 +76,6 @@
 namespace ombrix {
 
 namespace {
-
-// The program's own bundle identifier when its main bundle names none.
-constexpr const char* kDefaultOwnBundleID = "com.velmorn.ombrix";
 
 // A click on a notification's proxy opens the item's menu as a click would, without telling the
 // person it had to be shown first. Not a lambda: the task outlives the call that made it.
@@ -187,7 +185,7 @@ void AppEnvironment::build() {
         platform,
         owner->osVersion,
         platform.processes->currentPID(),
-        platform.bundles->mainBundle().identifier().value_or(kDefaultOwnBundleID),
+        owner->context->record<AppHidingRows::OwnBundle>().identifier(*platform.bundles),
         std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar)};
     buildCatalog(wiring);
     buildPermissions(wiring);
@@ -291,7 +289,7 @@ void AppEnvironment::buildHiding(const Wiring& wiring) {
     // nothing, so that the controller always has an answer.
     hidingServices.mechanism =
         owner->sharedMechanism ? owner->sharedMechanism : std::make_shared<SeparatorStandIn>();
-    hidingServices.ownBundleID = platform.bundles->mainBundle().identifier().value_or(kDefaultOwnBundleID);
+    hidingServices.ownBundleID = wiring.ownBundleID;
     hidingServices.ownPID = wiring.ownPID;
     // The coordinator is built later (step 18): the controller finds it through this environment.
     hidingServices.pictures = std::make_shared<PicturesBeforeHidingAdapter>([environment = weak_from_this()] {
@@ -600,10 +598,8 @@ void AppEnvironment::buildBarOrderRecorder(const Wiring& wiring) {
             return store ? store->ledger().orderedKeys() : std::vector<std::string>();
         };
     }
-    barOrderRecorder_ = BarOrderRecorder::make(
-        catalog_, barOrder_, platform.displays,
-        {wiring.ownPID, platform.bundles->mainBundle().identifier().value_or(kDefaultOwnBundleID)},
-        std::move(orderSources));
+    barOrderRecorder_ = BarOrderRecorder::make(catalog_, barOrder_, platform.displays,
+                                               {wiring.ownPID, wiring.ownBundleID}, std::move(orderSources));
 }
 
 void AppEnvironment::buildPanel(const Wiring& wiring) {

@@ -137,8 +137,9 @@ std::vector<AddCandidate> PanelAddModel::makeCandidates() const {
         inputs.push_back(std::move(input));
     }
     std::vector<AddCandidate> made;
-    for (const AppHidingRows::Input& input : PanelSearch::addableApps(
-             inputs, services_.preferences->hiddenOwnerIDs(), services_.ownBundleID, below27)) {
+    for (const AppHidingRows::Input& input :
+         PanelSearch::addableApps(inputs, services_.preferences->hiddenOwnerIDs(), services_.ownBundleID,
+                                  below27, services_.program->record<AppHidingRows::OwnerIDs>())) {
         const MenuBarCatalog::CatalogApp& app = *byID.at(input.id);
         AddCandidate candidate;
         candidate.id = input.id;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "config/panel_ordering.h"
-#include "config/personalise_name_rules.h"
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
 #include "menubar/curated_owners.h"
@@ -13,8 +12,6 @@
 namespace ombrix::PanelSearch {
 
 namespace {
-
-constexpr std::string_view kDotlessI = "\u0131";
 
 // The first label of the item that exists: an empty title still counts.
 std::string itemLabel(const MenuBarItem& item) {
@@ -77,12 +74,7 @@ Fields fields(const PanelCell& cell) {
 }
 
 std::string folded(std::string_view text) {
-    std::string result = unicode::folded(text);
-    for (std::size_t at = result.find(kDotlessI); at != std::string::npos;
-         at = result.find(kDotlessI, at + 1)) {
-        result.replace(at, kDotlessI.size(), "i");
-    }
-    return result;
+    return AppHidingRows::searchForm(text);
 }
 
 std::vector<std::string> tokens(std::string_view text) {
@@ -165,26 +157,20 @@ std::optional<std::size_t> typeSelect(const std::vector<Fields>& candidates, std
 
 std::vector<AppHidingRows::Input> addableApps(const std::vector<AppHidingRows::Input>& inputs,
                                               const std::set<std::string>& hidden,
-                                              std::string_view ownBundleID, bool belowMacOS27) {
-    const std::string own = unicode::lowercased(ownBundleID);
-    const std::set<std::string>& macOSOwners = PersonaliseNameRules::systemOwnerBundleIDs();
+                                              std::string_view ownBundleID, bool belowMacOS27,
+                                              const AppHidingRows::OwnerIDs& owners) {
     std::vector<AppHidingRows::Input> addable;
     for (const AppHidingRows::Input& input : inputs) {
-        if (!input.isRunning || input.itemCount <= 0 || hidden.contains(input.id) || input.id.empty() ||
-            input.id.starts_with("path:") || input.id.starts_with("system:") ||
-            unicode::lowercased(input.id) == own) {
+        if (!input.isRunning || input.itemCount <= 0 || hidden.contains(input.id) ||
+            !AppHidingRows::isChangeable(input, ownBundleID, owners) ||
+            AppHidingRows::isPartOfMacOS(input, owners)) {
             continue;
         }
-        std::set<std::string> keys{unicode::lowercased(input.id)};
-        if (input.bundleID) {
-            keys.insert(unicode::lowercased(*input.bundleID));
-        }
-        if (std::any_of(keys.begin(), keys.end(),
-                        [&](const std::string& k) { return macOSOwners.contains(k); })) {
-            continue;
-        }
-        if (!belowMacOS27 && keys.contains(PanelOrdering::kCampoOwnerID)) {
-            continue;
+        if (!belowMacOS27) {
+            const std::vector<std::string> keys = AppHidingRows::ownerKeys(input);
+            if (std::find(keys.begin(), keys.end(), PanelOrdering::kCampoOwnerID) != keys.end()) {
+                continue;
+            }
         }
         addable.push_back(input);
     }

@@ -17,6 +17,7 @@
 
 #include "config/app_hiding_rows_input.h"
 #include "panel/panel_cell.h"
+#include "settings/menubar-items/app_hiding_rows.h"
 
 namespace ombrix {
 
@@ -72,7 +73,8 @@ std::optional<std::size_t> typeSelect(const std::vector<Fields>& candidates, std
 // bundle id, not the program itself nor a part of macOS (nor, from macOS 27, Spotlight's old owner).
 std::vector<AppHidingRows::Input> addableApps(const std::vector<AppHidingRows::Input>& inputs,
                                               const std::set<std::string>& hidden,
-                                              std::string_view ownBundleID, bool belowMacOS27);
+                                              std::string_view ownBundleID, bool belowMacOS27,
+                                              const AppHidingRows::OwnerIDs& owners);
 // The system items the add-app picker may offer, in table order: present now, not hidden, and ones the
 // hiding controller can hide.
 std::vector<std::string> addableSystemItems(const std::set<std::string>& present,

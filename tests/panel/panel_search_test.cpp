@@ -135,8 +135,8 @@ TEST(PanelSearchTest, TheAddPickerOffersOnlyRunningAppsThatMayBeHidden) {
     };
     auto ids = [&](bool below27) {
         std::vector<std::string> kept;
-        for (const auto& row :
-             PanelSearch::addableApps(inputs, {"com.example.hidden"}, "com.velmorn.ombrix", below27)) {
+        for (const auto& row : PanelSearch::addableApps(inputs, {"com.example.hidden"}, "com.velmorn.ombrix",
+                                                        below27, AppHidingRows::OwnerIDs())) {
             kept.push_back(row.id);
         }
         return kept;

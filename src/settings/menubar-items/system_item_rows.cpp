@@ -6,6 +6,7 @@
 #include "menubar/os_version_flags.h"
 #include "runtime/string_catalog.h"
 #include "runtime/unicode.h"
+#include "settings/menubar-items/app_hiding_rows.h"
 
 namespace ombrix::SystemItemRows {
 
@@ -26,21 +27,14 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kNameKey
     {"system:bluetooth", "system.name.bluetooth"},
 }};
 
-constexpr std::string_view kDotlessI = "\u0131";
-
-// Text for a search that ignores case, diacritics, width and hyphens: "wi-fi" finds "Wi‑Fi" and "sıri"
-// finds "Siri".
+// Text for a search that also ignores hyphens: "wi-fi" finds "Wi‑Fi" and "sıri" finds "Siri".
 std::string searchForm(std::string_view text) {
-    std::string result = unicode::folded(text);
-    const auto replaceAll = [&](std::string_view from, std::string_view to) {
-        for (std::size_t at = result.find(from); at != std::string::npos;
-             at = result.find(from, at + to.size())) {
-            result.replace(at, from.size(), to);
+    std::string result = AppHidingRows::searchForm(text);
+    for (std::string_view hyphen : {std::string_view("-"), std::string_view("\u2011")}) {
+        for (std::size_t at = result.find(hyphen); at != std::string::npos; at = result.find(hyphen, at)) {
+            result.erase(at, hyphen.size());
         }
-    };
-    replaceAll(kDotlessI, "i");
-    replaceAll("-", "");
-    replaceAll("\u2011", "");
+    }
     return result;
 }
 
