@@ -23,6 +23,8 @@ inline constexpr int64_t kHostedStatusWindowsMajor = 26;
 // (macOS 27's are the restriction service's).
 inline constexpr int64_t kSystemItemKeys15Major = 15;
 inline constexpr int64_t kSystemItemKeys26Major = 26;
+// The major version from which System Settings calls the menu bar's pane Menu Bar, not Control Center.
+inline constexpr int64_t kMenuBarSettingsPaneMajor = 26;
 
 class OSVersionFlags {
 public:
@@ -45,6 +47,8 @@ public:
     // Below macOS 26 each app owns the status windows of its items, and a hidden one can be pictured;
     // from 26 on Control Center hosts them all and a hidden one pictures nothing.
     bool appsOwnStatusWindows() const { return major() < kHostedStatusWindowsMajor; }
+    // Below macOS 26 System Settings names the pane that holds the menu bar's items Control Center.
+    bool namesMenuBarSettingsControlCenter() const { return major() < kMenuBarSettingsPaneMajor; }
 
     bool operator==(const OSVersionFlags&) const = default;
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/string_catalog.h"
+
 namespace ombrix::MenuBarItemsSettingsView {
 
 void openMenuBarSettings(Workspace& workspace, Application& application) {
@@ -14,6 +16,11 @@ void openMenuBarSettings(Workspace& workspace, Application& application) {
         return;
     }
     application.beep();
+}
+
+std::string openMenuBarSettingsTitle(const OSVersionFlags& flags) {
+    return flags.namesMenuBarSettingsControlCenter() ? localized("Open Control Center Settings\u2026")
+                                                     : localized("Open Menu Bar Settings\u2026");
 }
 
 }  // namespace ombrix::MenuBarItemsSettingsView

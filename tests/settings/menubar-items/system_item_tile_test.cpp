@@ -99,6 +99,23 @@ TEST_F(OpenMenuBarSettingsTest, FallsBackFromThePaneToSystemSettingsToTheBeep) {
     }
 }
 
+TEST(OpenMenuBarSettingsTitleTest, NamesThePaneAsTheRunningMacOSDoes) {
+    const struct {
+        int major;
+        const char* title;
+    } cases[] = {
+        {15, "Open Control Center Settings\u2026"},
+        {26, "Open Menu Bar Settings\u2026"},
+        {27, "Open Menu Bar Settings\u2026"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(
+            MenuBarItemsSettingsView::openMenuBarSettingsTitle(OSVersionFlags(OSVersion{c.major, 0, 0})),
+            c.title)
+            << c.major;
+    }
+}
+
 TEST(SystemItemTileViewTest, TheTileFillsItsSideInTheTintsGradientAndBordersItWithIncreasedContrast) {
     testing::TestRuntime runtime;
     for (const ui::ColorSchemeContrast contrast :
