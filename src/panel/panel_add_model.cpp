@@ -18,9 +18,9 @@ namespace {
 
 constexpr const char* kPreferencesChanged = "preferences changed";
 
-// The program's pictures of the picker's rows: an app's icon by its bundle path (the empty path for an
-// owner without one) and a system item's tile by symbol and tint. Made on first use and kept for the
-// life of the program, as the same apps come back every time the picker opens.
+// The program's pictures of the picker's app rows by bundle path (the empty path for an owner without
+// one). Made on first use and kept for the life of the program, as the same apps come back every time
+// the picker opens. System items take the program's tile pictures.
 class AddPickerIcons {
 public:
     std::shared_ptr<const Image> app(const std::string& path, const std::function<Image()>& make) {
@@ -31,19 +31,10 @@ public:
         }
         return slot;
     }
-    std::shared_ptr<const Image> tile(const SystemItemTile& tile, const std::function<Image()>& make) {
-        std::lock_guard lock(mutex_);
-        std::shared_ptr<const Image>& slot = tiles_[{tile.symbol, static_cast<int>(tile.tint)}];
-        if (!slot) {
-            slot = std::make_shared<const Image>(make());
-        }
-        return slot;
-    }
 
 private:
     std::mutex mutex_;
     std::map<std::string, std::shared_ptr<const Image>> apps_;
-    std::map<std::pair<std::string, int>, std::shared_ptr<const Image>> tiles_;
 };
 
 // On macOS 27 only apps in these places can stay in the menu bar while others hide.
@@ -107,12 +98,10 @@ std::shared_ptr<const Image> PanelAddModel::appIcon(const std::optional<std::str
 }
 
 std::shared_ptr<const Image> PanelAddModel::tileIcon(const SystemItemTile& tile) const {
-    return services_.program->record<AddPickerIcons>().tile(tile, [&] {
-        if (!services_.symbols) {
-            return Image();
-        }
-        return tile.image(*services_.symbols, kIconSide, services_.scale);
-    });
+    if (!services_.symbols) {
+        return std::make_shared<const Image>();
+    }
+    return tile.image(*services_.program, *services_.symbols, kIconSide, services_.scale);
 }
 
 std::vector<AddCandidate> PanelAddModel::makeCandidates() const {

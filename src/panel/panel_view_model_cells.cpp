@@ -190,7 +190,7 @@ void PanelViewModel::fillSystemPicture(Cell& cell, const std::string& systemID,
     // Without a captured picture: the tile, else the app icon.
     cell.tile = SystemItemTile::tile(systemID);
     if (cell.tile && services_.symbols) {
-        cell.image = cell.tile->image(*services_.symbols, icon, services_.scale);
+        cell.image = *cell.tile->image(*services_.program, *services_.symbols, icon, services_.scale);
     } else if (services_.images) {
         cell.image = services_.images->appIcon(cell.item, icon);
     }
@@ -244,10 +244,11 @@ std::vector<PanelViewModel::Cell> PanelViewModel::makeCells(const Gathered& gath
         cell.isCollateral = collateral;
         if (collateral) {
             // macOS hides it whatever the person chose: a plain template symbol, never enlarged.
-            std::optional<Image> symbol;
+            std::shared_ptr<const Image> symbol;
             if (const std::optional<SystemItemTile> tile = SystemItemTile::tile(key);
                 tile && services_.symbols) {
-                symbol = tile->symbolImage(*services_.symbols, gathered.sizes.iconSize, services_.scale);
+                symbol = tile->symbolImage(*services_.program, *services_.symbols, gathered.sizes.iconSize,
+                                           services_.scale);
             }
             if (symbol) {
                 cell.image = *symbol;

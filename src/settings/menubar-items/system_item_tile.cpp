@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <map>
+#include <utility>
 
 #include "menubar/system_item_units.h"
 #include "render/canvas.h"
+#include "runtime/value_hash.h"
 
 namespace ombrix {
 
@@ -51,7 +53,7 @@ render::Color SystemItemTile::gradientColor(Tint tint, double towardWhite) {
     return render::Color{channel(c.r), channel(c.g), channel(c.b), c.a / 255.0};
 }
 
-Image SystemItemTile::image(const SymbolLibrary& symbols, double side, double scale) const {
+Image SystemItemTile::draw(const SymbolLibrary& symbols, double side, double scale) const {
     const int pixels = static_cast<int>(std::ceil(side * scale));
     ImageResult target = Image::create(pixels, pixels, scale);
     if (!target.ok()) {
@@ -80,11 +82,54 @@ Image SystemItemTile::image(const SymbolLibrary& symbols, double side, double sc
     return canvas.image();
 }
 
-std::optional<Image> SystemItemTile::symbolImage(const SymbolLibrary& symbols, double side,
-                                                 double scale) const {
+std::optional<Image> SystemItemTile::drawSymbol(const SymbolLibrary& symbols, double side,
+                                                double scale) const {
     SymbolConfiguration configuration;
     configuration.pointSize = side * kBareSymbolShare;
     return symbols.image(symbol, configuration, Size{side, side}, scale, {});
+}
+
+std::shared_ptr<const Image> SystemItemTile::image(ProgramContext& program, const SymbolLibrary& symbols,
+                                                   double side, double scale) const {
+    return program.record<DrawnTileCache>().image(
+        {*this, side, scale}, [&] { return std::make_shared<const Image>(draw(symbols, side, scale)); });
+}
+
+std::shared_ptr<const Image> SystemItemTile::symbolImage(ProgramContext& program,
+                                                         const SymbolLibrary& symbols, double side,
+                                                         double scale) const {
+    return program.record<SymbolCache>().image({*this, side, scale}, [&]() -> std::shared_ptr<const Image> {
+        std::optional<Image> drawn = drawSymbol(symbols, side, scale);
+        return drawn ? std::make_shared<const Image>(std::move(*drawn)) : nullptr;
+    });
+}
+
+std::size_t SystemItemTile::ImageKeyHash::operator()(const ImageKey& key) const {
+    // Sides and scales hash as numbers, -0 as +0, since the two compare equal.
+    return ValueHash::all(key.tile.symbol, static_cast<int>(key.tile.tint), key.side, key.scale);
+}
+
+std::shared_ptr<const Image> SystemItemTile::ImageCache::image(
+    const ImageKey& key, const std::function<std::shared_ptr<const Image>()>& make) {
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto found = images_.find(key); found != images_.end()) {
+            return found->second;
+        }
+    }
+    // Drawn without the lock; should another thread have stored the key meanwhile, its picture stays the
+    // one everybody shares.
+    std::shared_ptr<const Image> made = make();
+    if (!made) {
+        return nullptr;
+    }
+    std::lock_guard lock(mutex_);
+    return images_.try_emplace(key, std::move(made)).first->second;
+}
+
+std::size_t SystemItemTile::ImageCache::count() const {
+    std::lock_guard lock(mutex_);
+    return images_.size();
 }
 
 }  // namespace ombrix

@@ -3,11 +3,19 @@
 // symbol as a template picture for places that tint it themselves.
 //
 // A plain value; the pictures are drawn on the caller's thread through the symbol library it passes.
+// Panel rebuilds ask for the same tiles again and again, so the program keeps each picture once per tile,
+// side and screen scale, in two caches that are records of its program context and guard themselves.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
+#include "menubar/program_context.h"
 #include "platform/symbol_library.h"
 #include "render/color.h"
 #include "runtime/image.h"
@@ -38,11 +46,57 @@ struct SystemItemTile {
 
     // The whole tile, `side` × `side` points at `scale` pixels per point: a rounded square in a gradient
     // of the tint, the symbol centred in white. A symbol the library lacks leaves the square plain.
-    Image image(const SymbolLibrary& symbols, double side, double scale) const;
+    Image draw(const SymbolLibrary& symbols, double side, double scale) const;
     // The bare symbol as a template picture of `side` points; none when the library lacks it.
-    std::optional<Image> symbolImage(const SymbolLibrary& symbols, double side, double scale) const;
+    std::optional<Image> drawSymbol(const SymbolLibrary& symbols, double side, double scale) const;
+
+    // The program's picture of the whole tile (`draw`), made once per side and scale and then shared.
+    std::shared_ptr<const Image> image(ProgramContext& program, const SymbolLibrary& symbols, double side,
+                                       double scale) const;
+    // The program's picture of the bare symbol (`drawSymbol`), made once per side and scale and then
+    // shared; none when the library lacks the symbol, and then nothing is kept. The tint is part of the key
+    // but does not change the picture.
+    std::shared_ptr<const Image> symbolImage(ProgramContext& program, const SymbolLibrary& symbols,
+                                             double side, double scale) const;
+
+    // What a cached picture is kept under, and the program's two caches of pictures (below).
+    struct ImageKey;
+    struct ImageKeyHash;
+    class ImageCache;
+    struct DrawnTileCache;
+    struct SymbolCache;
 
     bool operator==(const SystemItemTile&) const = default;
 };
+
+// What a cached picture is kept under: the tile, its side in points and the screen scale. Sides and scales
+// compare as numbers, so -0 and +0 are one key.
+struct SystemItemTile::ImageKey {
+    SystemItemTile tile;
+    double side = 0;
+    double scale = 1;
+
+    bool operator==(const ImageKey&) const = default;
+};
+struct SystemItemTile::ImageKeyHash {
+    std::size_t operator()(const ImageKey& key) const;
+};
+
+// Pictures of tiles by key, each made once and kept for the life of the program; only grows. Guards
+// itself.
+class SystemItemTile::ImageCache {
+public:
+    // The picture under `key`, else what `make` gives, kept unless it is none.
+    std::shared_ptr<const Image> image(const ImageKey& key,
+                                       const std::function<std::shared_ptr<const Image>()>& make);
+    std::size_t count() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::unordered_map<ImageKey, std::shared_ptr<const Image>, ImageKeyHash> images_;
+};
+// The program's two caches, one record each: whole tiles and bare symbols.
+struct SystemItemTile::DrawnTileCache : ImageCache {};
+struct SystemItemTile::SymbolCache : ImageCache {};
 
 }  // namespace ombrix

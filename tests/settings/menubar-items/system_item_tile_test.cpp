@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "menubar/program_context.h"
 #include "settings/menubar-items/menu_bar_items_settings_view.h"
 #include "settings/menubar-items/system_item_tile.h"
 #include "settings/menubar-items/system_item_tile_view.h"
@@ -44,13 +45,76 @@ TEST_F(SystemItemTilePictureTest, TheTileFillsItsSideAndTheBareSymbolNeedsTheSym
     auto world = build(WorldBuilder());
     const SymbolLibrary& symbols = *world->platform().symbols;
     const SystemItemTile tile = *SystemItemTile::tile("system:wifi");
-    const Image drawn = tile.image(symbols, 20, 2);
+    const Image drawn = tile.draw(symbols, 20, 2);
     EXPECT_EQ(drawn.width(), 40);
     EXPECT_DOUBLE_EQ(drawn.pointWidth(), 20);
-    ASSERT_TRUE(tile.symbolImage(symbols, 20, 2));
+    ASSERT_TRUE(tile.drawSymbol(symbols, 20, 2));
     const SystemItemTile unknown{"no.such.symbol", Tint::gray};
-    EXPECT_FALSE(unknown.symbolImage(symbols, 20, 2));
-    EXPECT_DOUBLE_EQ(unknown.image(symbols, 20, 2).pointHeight(), 20) << "a plain square without symbol";
+    EXPECT_FALSE(unknown.drawSymbol(symbols, 20, 2));
+    EXPECT_DOUBLE_EQ(unknown.draw(symbols, 20, 2).pointHeight(), 20) << "a plain square without symbol";
+}
+
+TEST_F(SystemItemTilePictureTest, TheProgramKeepsOnePicturePerTileSideAndScale) {
+    auto world = build(WorldBuilder());
+    const SymbolLibrary& symbols = *world->platform().symbols;
+    const SystemItemTile wifi = *SystemItemTile::tile("system:wifi");
+    const SystemItemTile sound = *SystemItemTile::tile("system:sound");
+    const struct {
+        const char* name;
+        SystemItemTile tile;
+        double side;
+        double scale;
+        bool same;
+    } cases[] = {
+        {"the same tile, side and scale", wifi, 20, 2, true},
+        {"another side", wifi, 28, 2, false},
+        {"another scale", wifi, 20, 1, false},
+        {"another tile", sound, 20, 2, false},
+    };
+    for (const auto& c : cases) {
+        ProgramContext program;
+        const std::shared_ptr<const Image> first = wifi.image(program, symbols, 20, 2);
+        const std::shared_ptr<const Image> second = c.tile.image(program, symbols, c.side, c.scale);
+        ASSERT_TRUE(first && second) << c.name;
+        EXPECT_EQ(first == second, c.same) << c.name;
+        EXPECT_EQ(second->width(), static_cast<int>(c.side * c.scale)) << c.name;
+        const std::shared_ptr<const Image> firstSymbol = wifi.symbolImage(program, symbols, 20, 2);
+        const std::shared_ptr<const Image> secondSymbol =
+            c.tile.symbolImage(program, symbols, c.side, c.scale);
+        ASSERT_TRUE(firstSymbol && secondSymbol) << c.name;
+        EXPECT_EQ(firstSymbol == secondSymbol, c.same) << c.name;
+        EXPECT_NE(first, firstSymbol) << "the bare symbol is a picture of its own";
+    }
+    // Each program keeps its own pictures.
+    ProgramContext one;
+    ProgramContext other;
+    EXPECT_NE(wifi.image(one, symbols, 20, 2), wifi.image(other, symbols, 20, 2));
+}
+
+TEST_F(SystemItemTilePictureTest, ASymbolTheLibraryLacksIsNotKept) {
+    auto world = build(WorldBuilder());
+    const SymbolLibrary& symbols = *world->platform().symbols;
+    ProgramContext program;
+    const SystemItemTile unknown{"no.such.symbol", Tint::gray};
+    EXPECT_EQ(unknown.symbolImage(program, symbols, 20, 2), nullptr);
+    EXPECT_EQ(program.record<SystemItemTile::SymbolCache>().count(), 0u);
+    // The whole tile still draws, as a plain square.
+    EXPECT_NE(unknown.image(program, symbols, 20, 2), nullptr);
+    EXPECT_EQ(program.record<SystemItemTile::DrawnTileCache>().count(), 1u);
+}
+
+TEST(SystemItemTileImageKeyTest, SidesAndScalesAreKeysAsNumbers) {
+    const SystemItemTile tile{"wifi", Tint::blue};
+    const SystemItemTile::ImageKeyHash hash;
+    const SystemItemTile::ImageKey positive{tile, 0.0, 2};
+    const SystemItemTile::ImageKey negative{tile, -0.0, 2};
+    EXPECT_EQ(positive, negative);
+    EXPECT_EQ(hash(positive), hash(negative));
+    EXPECT_EQ((SystemItemTile::ImageKey{tile, 20, -0.0}), (SystemItemTile::ImageKey{tile, 20, 0.0}));
+    EXPECT_EQ(hash({tile, 20, -0.0}), hash({tile, 20, 0.0}));
+    EXPECT_NE((SystemItemTile::ImageKey{tile, 20, 2}), (SystemItemTile::ImageKey{tile, 28, 2}));
+    EXPECT_NE((SystemItemTile::ImageKey{tile, 20, 2}),
+              (SystemItemTile::ImageKey{{"wifi", Tint::pink}, 20, 2}));
 }
 
 TEST(SystemItemUITest, UnitInputsJoinTheKeyAndKeepMissingFieldsMissing) {
