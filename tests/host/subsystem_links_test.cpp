@@ -29,6 +29,7 @@
 #include "notifications/notification_revealer.h"
 #include "opening/opener_texts.h"
 #include "panel/chevron/status_item_controller.h"
+#include "panel/panel_add_model.h"
 #include "panel/panel_coordinator.h"
 #include "pictures/item_image_cache.h"
 #include "sim/compositor.h"
@@ -366,6 +367,26 @@ const std::vector<Link>& links() {
          [](SubsystemLinksTest& test) {
              return expect(test.environment().revealer()->counts().shown == 1, "the revealer showed nothing",
                            test);
+         }},
+        // The panel's add picker offers exactly the apps the Menu Bar Items rows let the person hide: a
+        // shown app with an icon, never the program itself, a hidden app or a process of macOS.
+        {"AddPickerOffersTheAppsTheMenuBarItemsRulesLetHide",
+         "Panel",
+         {15, 27},
+         {.tallytimeHidden = false},
+         [](SubsystemLinksTest& test) {
+             test.play(kOpenPanel);
+             test.play(R"({"do": "click", "label": "Add App…"}, {"do": "advance", "seconds": 0.5})");
+         },
+         [](SubsystemLinksTest& test) {
+             std::vector<std::string> apps;
+             for (const AddCandidate& candidate : test.environment().panel()->model()->add().candidates()) {
+                 if (!candidate.id.starts_with("system:")) {
+                     apps.push_back(candidate.id);
+                 }
+             }
+             return expect(apps == std::vector<std::string>{kTallytime},
+                           "the picker offers " + std::to_string(apps.size()) + " apps", test);
          }},
         // The panel's opening starts the refresher, its closing stops it.
         {"PanelOpeningStartsTheRefresherAndClosingStopsIt",
