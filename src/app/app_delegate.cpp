@@ -11,17 +11,35 @@
 #include "app/watchdog.h"
 #include "hiding/controller/hiding_controller.h"
 #include "hiding/hiding_mechanism.h"
+#include "menubar/program_context.h"
 #include "menubar/running_application_list.h"
+#include "opening/clock_assist.h"
 #include "opening/item_opener.h"
 #include "panel/chevron/status_item_controller.h"
+#include "panel/panel_coordinator.h"
 #include "runtime/main_thread.h"
+#include "runtime/observation.h"
 #include "runtime/runtime.h"
+#include "runtime/task.h"
 #include "runtime/user_defaults.h"
 #include "settings/onboarding_window_controller.h"
 #include "settings/settings_window_controller.h"
 #include "shortcuts/hot_key_center.h"
+#include "shortcuts/notification_center_shortcut_controller.h"
+#include "shortcuts/panel_shortcut_controller.h"
+#include "shortcuts/shortcut_controllers.h"
 
 namespace ombrix {
+
+namespace {
+
+// The Notification Center shortcut's work, which clears the assist's replaying flag when it ends. Not a
+// lambda: the task outlives the handler that starts it.
+Task<void> runNotificationCenterShortcut(std::shared_ptr<ClockAssist> clock) {
+    co_await clock->shortcutPressed();
+}
+
+}  // namespace
 
 std::shared_ptr<AppDelegate> AppDelegate::make(std::shared_ptr<AppProcess> process) {
     return std::shared_ptr<AppDelegate>(new AppDelegate(std::move(process)));
@@ -170,10 +188,66 @@ void AppDelegate::startServices(bool safe) {
     process.settings.launchAtLogin->resumeAfterMove();
 
     // 6. The panel shortcut: when its controller has no handler, set it to toggle the panel, apply it and
-    //    start the observation loop of its inputs.
+    //    start the observation loop of its inputs. The controllers exist once the preferences do.
+    if (!environment || !environment->preferences()) {
+        return;
+    }
+    ShortcutControllers& shortcuts = process.context->record<ShortcutControllers>();
+    shortcuts.make(environment->preferences(), process.hotKeys);
+    if (const std::shared_ptr<PanelShortcutController>& panel = shortcuts.panel(); !panel->hasHandler()) {
+        panel->setHandler([weak = weak_from_this()] {
+            if (auto self = weak.lock()) {
+                self->togglePanel();
+            }
+        });
+        panel->apply();
+        panelShortcutInputs_ = observeContinuously(
+            [weak = std::weak_ptr(panel)] {
+                if (auto held = weak.lock()) {
+                    held->observeInputs();
+                }
+            },
+            panel->onInputsChange());
+    }
 
     // 7. From macOS 27, the Notification Center shortcut: when its controller has no handler, set it and
     //    apply it.
+    const std::shared_ptr<NotificationCenterShortcutController>& center = shortcuts.notificationCenter();
+    if (process.osVersion.usesRestrictionService() && !center->hasHandler()) {
+        center->setHandler([weak = weak_from_this()] {
+            if (auto self = weak.lock()) {
+                self->toggleNotificationCenter();
+            }
+        });
+        center->apply();
+    }
+}
+
+void AppDelegate::togglePanel() {
+    OMBRIX_ASSERT_MAIN_THREAD();
+    const std::shared_ptr<AppEnvironment>& environment = process_->environment;
+    if (!environment || !environment->panel()) {
+        return;
+    }
+    PanelCoordinator& panel = *environment->panel();
+    // A panel that is still closing counts as closed: the press opens it again.
+    if (panel.controller().phase() == OverflowPanelController::Phase::open) {
+        panel.controller().close(OverflowPanelController::CloseReason::programmatic);
+        return;
+    }
+    const StatusBarButton* anchor = statusItemController_ ? statusItemController_->button() : nullptr;
+    panel.open(anchor, true);
+}
+
+void AppDelegate::toggleNotificationCenter() {
+    OMBRIX_ASSERT_MAIN_THREAD();
+    const std::shared_ptr<AppEnvironment>& environment = process_->environment;
+    if (!environment || !environment->clock() || process_->osVersion.usesSeparatorMechanism() ||
+        environment->clock()->isReplaying()) {
+        return;
+    }
+    environment->clock()->setReplaying(true);
+    spawn(runNotificationCenterShortcut(environment->clock()));
 }
 
 void AppDelegate::showAllIconsHotKey() {

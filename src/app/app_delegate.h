@@ -20,6 +20,7 @@
 
 #include "platform/application.h"
 #include "runtime/log.h"
+#include "runtime/subscription.h"
 
 namespace ombrix {
 
@@ -49,6 +50,12 @@ public:
 
     // ⌃⌥⌘H: every icon shows and hiding stays paused until the person resumes it.
     void showAllIconsHotKey();
+    // The panel shortcut: closes the open panel, else opens it under the chevron (under the pointer
+    // without one) with its first cell focused. Nothing before the object graph exists.
+    void togglePanel();
+    // The Notification Center shortcut, from macOS 27: the clock assist opens or closes Notification
+    // Center, unless it is at work already. Nothing before the object graph exists.
+    void toggleNotificationCenter();
 
     LaunchMode launchMode() const { return launchMode_; }
     bool recordsSession() const { return recordsSession_; }
@@ -72,6 +79,8 @@ private:
     std::shared_ptr<StatusItemController> statusItemController_;
     bool recordsSession_ = false;
     bool offersOnboarding_ = false;
+    // The panel shortcut re-applies after each change of the panel document while this lives.
+    Subscription panelShortcutInputs_;
     Logger log_;
 };
 

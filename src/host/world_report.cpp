@@ -227,6 +227,16 @@ Json defaultsJson(const PropertyListDictionary& stored) {
     return defaults;
 }
 
+// Where the person's hot-key presses went: to the program's handler, or to another app that holds the
+// combination for itself.
+Json hotKeyPressesJson(const SimWorld& world) {
+    Json otherApps = Json::object();
+    for (const auto& [holder, presses] : world.hotKeyPressesTakenByOtherApps()) {
+        otherApps[holder] = presses;
+    }
+    return Json{{"program", world.hotKeyPressesDelivered()}, {"otherApps", otherApps}};
+}
+
 // The macOS 27 restrictions in force and the process activities the program holds open.
 Json restrictionJson(const SimWorld& world) {
     Json assertions = Json::array();
@@ -271,7 +281,8 @@ Json make(SimWorld& world, const std::vector<LogEntry>& log,
                 {"log", logJson(log)},
                 {"screenshots", shots},
                 {"announcements", announcementsJson(world)},
-                {"haptics", hapticsJson(world)}};
+                {"haptics", hapticsJson(world)},
+                {"hotKeyPresses", hotKeyPressesJson(world)}};
 }
 
 std::string text(const Json& report) {

@@ -23,6 +23,7 @@
 #include "platform/hid_state.h"
 #include "platform/hot_keys.h"
 #include "platform/input_method.h"
+#include "platform/keyboard_layouts.h"
 #include "platform/login_items.h"
 #include "platform/login_session.h"
 #include "platform/menus.h"
@@ -40,6 +41,7 @@
 #include "platform/screens.h"
 #include "platform/status_bar.h"
 #include "platform/symbol_library.h"
+#include "platform/symbolic_hot_keys.h"
 #include "platform/window_list.h"
 #include "platform/windows.h"
 #include "platform/workspace.h"
@@ -98,6 +100,9 @@ struct Platform {
     std::shared_ptr<PowerSources> powerSources;
     // ServiceManagement: the program as a login item.
     std::shared_ptr<LoginItems> loginItems;
+    // The system's own global shortcuts, and the keyboard layout that names keys.
+    std::shared_ptr<SymbolicHotKeys> symbolicHotKeys;
+    std::shared_ptr<KeyboardLayouts> keyboardLayouts;
 };
 
 }  // namespace ombrix

@@ -46,6 +46,14 @@ HotKeyCenter::Registration HotKeyCenter::registerHotKey(const KeyCombo& combo, H
     return outcome;
 }
 
+HotKeyCenter::Registration HotKeyCenter::registerIfFree(const KeyCombo& combo, Handler handler) {
+    if (const auto entry = registrations_.find(combo);
+        entry != registrations_.end() && entry->second.isRegistered()) {
+        return Registration::failed(HotKeyStatus::eventHotKeyExistsErr);
+    }
+    return registerHotKey(combo, std::move(handler));
+}
+
 void HotKeyCenter::unregister(const KeyCombo& combo) {
     OMBRIX_ASSERT_MAIN_THREAD();
     auto entry = registrations_.find(combo);

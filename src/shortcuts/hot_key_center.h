@@ -55,6 +55,9 @@ public:
     // Registers `combo` and records the outcome, replacing an earlier entry for the same exact
     // combination. Callers never register a combination that already has a registered entry.
     Registration registerHotKey(const KeyCombo& combo, Handler handler);
+    // Registers `combo` unless the centre holds it registered already (for anyone in the program), which
+    // is refused with `eventHotKeyExistsErr` without asking the operating system.
+    Registration registerIfFree(const KeyCombo& combo, Handler handler);
     // Forgets the combination and, when it was registered, unregisters it from the operating system.
     void unregister(const KeyCombo& combo);
     // The id of a registered combination that has a handler; none otherwise.

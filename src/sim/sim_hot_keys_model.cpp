@@ -42,17 +42,26 @@ OSStatus SimHotKeysModel::installLocked(HotKeys::PressHandler pressHandler) {
     return HotKeyStatus::noErr;
 }
 
+bool SimHotKeysModel::isLiveLocked(const ForeignHolding& holding) const {
+    // An app's hot keys go when it quits.
+    return !holding.pid || model_.processes.processLocked(*holding.pid) != nullptr;
+}
+
 bool SimHotKeysModel::heldLocked(uint32_t keyCode, uint32_t modifiers) const {
     const bool own = std::any_of(registrations.begin(), registrations.end(), [&](const auto& entry) {
         return entry.second.keyCode == keyCode && entry.second.modifiers == modifiers;
     });
     return own || std::any_of(foreign.begin(), foreign.end(), [&](const ForeignHolding& h) {
-               return h.keyCode == keyCode && h.modifiers == modifiers;
+               return h.keyCode == keyCode && h.modifiers == modifiers && isLiveLocked(h);
            });
 }
 
 HotKeyRegistrationResult SimHotKeysModel::registerLocked(uint32_t keyCode, uint32_t modifiers,
                                                          EventHotKeyID id, uint32_t options) {
+    ++registrationCalls;
+    if (const auto refusal = refusals.find({keyCode, modifiers}); refusal != refusals.end()) {
+        return HotKeyRegistrationResult{refusal->second, std::nullopt};
+    }
     const bool exclusive = (options & kEventHotKeyExclusive) != 0;
     // macOS refuses an exclusive registration of a combination that any app already holds.
     if (exclusive && heldLocked(keyCode, modifiers)) {
@@ -71,7 +80,8 @@ bool SimHotKeysModel::pressLocked(uint32_t keyCode, uint64_t modifierFlags) {
     const uint32_t modifiers = carbonModifiers(modifierFlags);
     // An app that holds the combination for itself takes the press.
     for (const ForeignHolding& h : foreign) {
-        if (h.exclusive && h.keyCode == keyCode && h.modifiers == modifiers) {
+        if (h.exclusive && h.keyCode == keyCode && h.modifiers == modifiers && isLiveLocked(h)) {
+            ++foreignPresses[h.holder];
             return true;
         }
     }
@@ -90,7 +100,7 @@ bool SimHotKeysModel::pressLocked(uint32_t keyCode, uint64_t modifierFlags) {
         return true;
     }
     return std::any_of(foreign.begin(), foreign.end(), [&](const ForeignHolding& h) {
-        return h.keyCode == keyCode && h.modifiers == modifiers;
+        return h.keyCode == keyCode && h.modifiers == modifiers && isLiveLocked(h);
     });
 }
 

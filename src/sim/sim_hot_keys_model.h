@@ -4,15 +4,20 @@
 // bits; other apps of the world may hold combinations too, exclusively or shared. A key pressed by the
 // person with the modifiers held goes, as on macOS, to an app holding that combination exclusively,
 // else to the program's registration, whose handler is called on the main loop; a press taken by a hot
-// key goes no further. Everything here is guarded by the model's lock.
+// key goes no further. It also keeps what the system's own shortcuts are (`CopySymbolicHotKeys`) and
+// which keyboard layout is current. Everything here is guarded by the model's lock.
 #pragma once
 
+#include <sys/types.h>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/hot_keys.h"
+#include "runtime/property_list.h"
 
 namespace ombrix {
 
@@ -32,6 +37,9 @@ public:
         uint32_t keyCode = 0;
         uint32_t modifiers = 0;
         bool exclusive = true;
+        // The app of the scenario that holds it while it runs; none: held for the whole run.
+        std::optional<pid_t> pid;
+        std::string holder = "another app";
     };
 
     explicit SimHotKeysModel(SimModel& model) : model_(model) {}
@@ -54,13 +62,27 @@ public:
     // What the next handler installation answers (a switch for tests); 0 installs it.
     OSStatus installStatus = HotKeyStatus::noErr;
     std::map<HotKeyRef, Registration> registrations;
+    // Switches: combinations (key code, Carbon modifiers) whose registration macOS refuses with a status
+    // (0: it answers success without a reference).
+    std::map<std::pair<uint32_t, uint32_t>, OSStatus> refusals;
+    // Every registration call the program made, for tests that count them.
+    int registrationCalls = 0;
     HotKeyRef nextRef = 1;
     std::vector<ForeignHolding> foreign;
     // Presses that reached the program's handler, for reports.
     int deliveredPresses = 0;
+    // Presses another app's exclusive holding took, by the holder's name.
+    std::map<std::string, int> foreignPresses;
+    // What `CopySymbolicHotKeys` answers: its status and the array it gives back (none: no array).
+    OSStatus symbolicStatus = HotKeyStatus::noErr;
+    std::optional<PropertyListValue> symbolicHotKeys;
+    // The name of the current keyboard layout (`SimKeyboardLayouts`).
+    std::string keyboardLayout = "us";
 
 private:
     bool heldLocked(uint32_t keyCode, uint32_t modifiers) const;
+    // Held by an app that runs (or by the world for the whole run).
+    bool isLiveLocked(const ForeignHolding& holding) const;
 
     SimModel& model_;
 };

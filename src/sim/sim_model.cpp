@@ -76,6 +76,9 @@ void SimModel::start() {
     ax.trusted = scenario.accessibilityTrusted;
     windows.screenCaptureAllowed = scenario.screenCaptureAllowed;
     input.postEventAllowed = scenario.postEventAllowed;
+    hotKeys.keyboardLayout = scenario.keyboardLayout;
+    hotKeys.symbolicStatus = scenario.symbolicHotKeysStatus;
+    hotKeys.symbolicHotKeys = scenario.symbolicHotKeys;
 
     displays.startLocked();
     input.pointer = displays.list.empty() ? Point{} : displays.list[0].bounds.center();

@@ -228,6 +228,11 @@ std::optional<pid_t> SimProcessesModel::launchLocked(const SimAppSpec& app, bool
     RunningApplicationRef running = p.running;
     serialOfPID.emplace(pid, p.serial);
     list.emplace(p.serial, std::move(p));
+    // An app registers its global hot keys as it starts; they go when it quits.
+    for (const SimHotKeySpec& hotKey : app.hotKeys) {
+        model_.hotKeys.foreign.push_back(SimHotKeysModel::ForeignHolding{hotKey.keyCode, hotKey.modifiers,
+                                                                         hotKey.exclusive, pid, app.name});
+    }
     for (const SimItemSpec& item : app.items) {
         const SimItemID id = model_.items.addItemLocked(pid, item, isSystem, std::nullopt);
         if (item.menuDelay > Duration{0}) {

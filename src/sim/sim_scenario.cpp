@@ -11,6 +11,7 @@
 #include "runtime/files.h"
 #include "runtime/json.h"
 #include "runtime/string_catalog.h"
+#include "sim/sim_keyboard_layouts.h"
 #include "sim/sim_picture_file.h"
 
 namespace ombrix {
@@ -463,6 +464,31 @@ void readApp(const Json& j, const std::string& path, const std::filesystem::path
         r.fail("dockBadge", "an app with a Dock tile (a \"regular\" app)");
     }
     readItems(r, "items", base, app.items, error);
+    if (const Json* hotKeys = r.find("hotKeys")) {
+        if (!hotKeys->is_array()) {
+            r.fail("hotKeys", "an array");
+        } else {
+            for (size_t i = 0; i < hotKeys->size() && error.empty(); ++i) {
+                FieldReader hr((*hotKeys)[i], path + ".hotKeys[" + std::to_string(i) + "]", error);
+                std::optional<int64_t> keyCode;
+                std::optional<int64_t> modifiers;
+                SimHotKeySpec spec;
+                hr.integer("keyCode", keyCode);
+                hr.integer("modifiers", modifiers);
+                hr.boolean("exclusive", spec.exclusive);
+                if (hr.ok() && (!keyCode || *keyCode < 0 || *keyCode > 127 || !modifiers || *modifiers < 0 ||
+                                *modifiers > 0xFFFF)) {
+                    hr.fail("", "a \"keyCode\" from 0 to 127 and Carbon \"modifiers\" from 0 to 65535");
+                }
+                hr.refuseUnknownKeys();
+                if (hr.ok()) {
+                    spec.keyCode = static_cast<uint32_t>(*keyCode);
+                    spec.modifiers = static_cast<uint32_t>(*modifiers);
+                    app.hotKeys.push_back(spec);
+                }
+            }
+        }
+    }
     r.refuseUnknownKeys();
 }
 
@@ -603,6 +629,31 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
         r.fail("appearance", "\"light\" or \"dark\"");
     }
     r.seconds("barMovesFor", s.barMovesFor);
+    r.string("keyboardLayout", s.keyboardLayout);
+    if (!SimKeyboardLayouts::isLayout(s.keyboardLayout)) {
+        r.fail("keyboardLayout", "\"us\", \"dvorak\", \"german\", \"turkish\" or \"controls\"");
+    }
+    if (const Json* symbolic = r.find("symbolicHotKeys")) {
+        FieldReader sr(*symbolic, "scenario.symbolicHotKeys", error);
+        if (!symbolic->is_object()) {
+            sr.fail("", "an object");
+        }
+        std::optional<int64_t> status;
+        sr.integer("status", status);
+        if (status && (*status < std::numeric_limits<int32_t>::min() ||
+                       *status > std::numeric_limits<int32_t>::max())) {
+            sr.fail("status", "a 32-bit status");
+        } else if (status) {
+            s.symbolicHotKeysStatus = static_cast<int32_t>(*status);
+        }
+        // The list is taken as given, malformed or not: the program must read it with care.
+        if (sr.isNull("hotKeys")) {
+            s.symbolicHotKeys.reset();
+        } else if (const Json* list = sr.find("hotKeys")) {
+            s.symbolicHotKeys = plistFromJson(*list);
+        }
+        sr.refuseUnknownKeys();
+    }
 
     if (const Json* perms = r.find("permissions")) {
         FieldReader p(*perms, "scenario.permissions", error);
@@ -797,6 +848,38 @@ std::variant<SimScenario, std::string> SimScenario::load(const std::filesystem::
         return read.reason;
     }
     return parse(*read.bytes, file.parent_path());
+}
+
+PropertyListValue SimScenario::typicalSymbolicHotKeys() {
+    constexpr int64_t command = 0x100;
+    constexpr int64_t shift = 0x200;
+    constexpr int64_t option = 0x800;
+    constexpr int64_t control = 0x1000;
+    constexpr int64_t fn = 0x20000;
+    struct Entry {
+        bool enabled;
+        int64_t keyCode;
+        int64_t modifiers;
+    };
+    const Entry entries[] = {
+        {true, 49, command},           // Spotlight
+        {true, 49, command | option},  // a Finder search window
+        {true, 49, control},           // the previous input source
+        {true, 20, command | shift},   // a screenshot
+        {true, 21, command | shift},   // a screenshot of a part
+        {true, 23, command | shift},   // the screenshot tools
+        {true, 126, control | fn},     // Mission Control
+        {true, 125, control | fn},     // the app's windows
+        {true, 103, fn},               // show the desktop (F11)
+        {false, 120, control},         // the menu bar, switched off
+    };
+    PropertyListArray list;
+    for (const Entry& entry : entries) {
+        list.emplace_back(PropertyListDictionary{{"kHISymbolicHotKeyEnabled", entry.enabled},
+                                                 {"kHISymbolicHotKeyCode", entry.keyCode},
+                                                 {"kHISymbolicHotKeyModifiers", entry.modifiers}});
+    }
+    return PropertyListValue(std::move(list));
 }
 
 std::filesystem::path SimScenario::defaultScenarioPath() {

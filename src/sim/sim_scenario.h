@@ -106,6 +106,16 @@ struct SimAccessibilitySpec {
 
 enum class SimAppKind { regular, agent, background };
 
+// A global hot key an app holds while it runs: a key code and Carbon modifier bits.
+struct SimHotKeySpec {
+    uint32_t keyCode = 0;
+    uint32_t modifiers = 0;
+    // True: the app holds it for itself and takes its presses; false: shared.
+    bool exclusive = true;
+
+    bool operator==(const SimHotKeySpec&) const = default;
+};
+
 // How an app's bundle is signed.
 struct SimSignatureSpec {
     bool isSigned = true;
@@ -142,6 +152,8 @@ struct SimAppSpec {
     SimPictureSpec icon;
     // The badge on its Dock tile when the world starts (an app with a Dock tile only); none: no badge.
     std::optional<std::string> dockBadge;
+    // The global hot keys it registers when it launches.
+    std::vector<SimHotKeySpec> hotKeys;
 
     bool operator==(const SimAppSpec&) const = default;
 };
@@ -244,8 +256,18 @@ struct SimScenario {
     // How long the bar keeps moving from the start, as a bar that never settles does, before it holds where
     // it was; zero: it holds from the start. At most `kMaxLatencySeconds`.
     Duration barMovesFor{0};
+    // The keyboard layout the person chose (`SimKeyboardLayouts` names them).
+    std::string keyboardLayout = "us";
+    // What `CopySymbolicHotKeys` answers: a status (non-zero: the call fails and gives no array) and
+    // the array of the system's own shortcuts, taken as given (none: no array).
+    int32_t symbolicHotKeysStatus = 0;
+    std::optional<PropertyListValue> symbolicHotKeys = typicalSymbolicHotKeys();
 
     bool operator==(const SimScenario&) const = default;
+
+    // The system shortcuts of a Mac as it ships: Spotlight, input sources, screenshots, Mission Control
+    // and the desktop, some on Fn keys, one switched off.
+    static PropertyListValue typicalSymbolicHotKeys();
 
     // Parses the JSON form. PNG paths are resolved against `baseFolder`.
     static std::variant<SimScenario, std::string> parse(std::string_view json,

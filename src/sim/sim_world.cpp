@@ -23,6 +23,7 @@
 #include "sim/sim_hot_keys.h"
 #include "sim/sim_input_method.h"
 #include "sim/sim_key_layout.h"
+#include "sim/sim_keyboard_layouts.h"
 #include "sim/sim_login_items.h"
 #include "sim/sim_login_session.h"
 #include "sim/sim_menus.h"
@@ -41,6 +42,7 @@
 #include "sim/sim_screens.h"
 #include "sim/sim_status_bar.h"
 #include "sim/sim_symbol_library.h"
+#include "sim/sim_symbolic_hot_keys.h"
 #include "sim/sim_window_list.h"
 #include "sim/sim_windows.h"
 #include "sim/sim_workspace.h"
@@ -102,6 +104,8 @@ Platform SimWorld::platform() {
         platform_.quartzEvents = std::make_shared<SimQuartzEvents>(model_);
         platform_.powerSources = std::make_shared<SimPowerSources>(model_);
         platform_.loginItems = std::make_shared<SimLoginItems>(model_);
+        platform_.symbolicHotKeys = std::make_shared<SimSymbolicHotKeys>(model_);
+        platform_.keyboardLayouts = std::make_shared<SimKeyboardLayouts>(model_);
     });
     return platform_;
 }
@@ -798,7 +802,8 @@ Subscription SimWorld::observeChanges(std::function<void()> observer) {
 
 void SimWorld::holdHotKeyInAnotherApp(uint32_t keyCode, uint32_t carbonModifiers, bool exclusive) {
     SimModel::Transaction tx(*model_);
-    model_->hotKeys.foreign.push_back(SimHotKeysModel::ForeignHolding{keyCode, carbonModifiers, exclusive});
+    model_->hotKeys.foreign.push_back(
+        SimHotKeysModel::ForeignHolding{keyCode, carbonModifiers, exclusive, std::nullopt, "another app"});
 }
 
 void SimWorld::setHotKeyHandlerInstallStatus(int32_t status) {
@@ -809,6 +814,40 @@ void SimWorld::setHotKeyHandlerInstallStatus(int32_t status) {
 int SimWorld::hotKeyPressesDelivered() const {
     SimModel::Transaction tx(*model_);
     return model_->hotKeys.deliveredPresses;
+}
+
+void SimWorld::refuseHotKey(uint32_t keyCode, uint32_t carbonModifiers, std::optional<int32_t> status) {
+    SimModel::Transaction tx(*model_);
+    if (status) {
+        model_->hotKeys.refusals[{keyCode, carbonModifiers}] = *status;
+    } else {
+        model_->hotKeys.refusals.erase({keyCode, carbonModifiers});
+    }
+}
+
+int SimWorld::hotKeyRegistrationCalls() const {
+    SimModel::Transaction tx(*model_);
+    return model_->hotKeys.registrationCalls;
+}
+
+std::map<std::string, int> SimWorld::hotKeyPressesTakenByOtherApps() const {
+    SimModel::Transaction tx(*model_);
+    return model_->hotKeys.foreignPresses;
+}
+
+void SimWorld::setSymbolicHotKeys(int32_t status, std::optional<PropertyListValue> hotKeys) {
+    SimModel::Transaction tx(*model_);
+    model_->hotKeys.symbolicStatus = status;
+    model_->hotKeys.symbolicHotKeys = std::move(hotKeys);
+}
+
+bool SimWorld::setKeyboardLayout(const std::string& name) {
+    if (!SimKeyboardLayouts::isLayout(name)) {
+        return false;
+    }
+    SimModel::Transaction tx(*model_);
+    model_->hotKeys.keyboardLayout = name;
+    return true;
 }
 
 // ---- Files on the simulated disk

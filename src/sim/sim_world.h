@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -636,6 +637,20 @@ public:
     void setHotKeyHandlerInstallStatus(int32_t status);
     // How many presses reached the program's hot-key handler.
     int hotKeyPressesDelivered() const;
+    // From now on macOS refuses to register the combination with `status` (0: success without a
+    // reference); none lets it register again.
+    void refuseHotKey(uint32_t keyCode, uint32_t carbonModifiers, std::optional<int32_t> status);
+    // How many registration calls the program made.
+    int hotKeyRegistrationCalls() const;
+    // The presses other apps' exclusive hot keys took, by the holder's name ("another app" for a holding
+    // of `holdHotKeyInAnotherApp`).
+    std::map<std::string, int> hotKeyPressesTakenByOtherApps() const;
+    // What `CopySymbolicHotKeys` answers from now on: a status (non-zero fails the call) and the array of
+    // the system's shortcuts, taken as given (none: no array).
+    void setSymbolicHotKeys(int32_t status, std::optional<PropertyListValue> hotKeys);
+    // The person switches the keyboard layout ("us", "dvorak", "german", "turkish", "controls"); false,
+    // and nothing changes, for another name.
+    bool setKeyboardLayout(const std::string& name);
 
     // -- Files on the simulated disk (bundles are items too) --
     bool fileExists(const std::string& path) const;

@@ -27,6 +27,7 @@
 #include "notifications/notification_monitor.h"
 #include "notifications/notification_refresher.h"
 #include "notifications/notification_revealer.h"
+#include "opening/clock_assist.h"
 #include "opening/opener_texts.h"
 #include "panel/chevron/status_item_controller.h"
 #include "panel/panel_add_model.h"
@@ -52,6 +53,8 @@ struct LaunchSetup {
     bool tallytimeHidden = true;
     // Badger shows itself in the menu bar for 10 s on a notification.
     bool badgerShowsOnBadge = false;
+    // The Notification Center shortcut the person chose before.
+    std::optional<StoredShortcut> notificationCenterShortcut;
 };
 
 class SubsystemLinksTest;
@@ -100,6 +103,9 @@ public:
                 badge.revealSeconds = 10;
                 config.appOverrides[kBadger].badge = badge;
             });
+        }
+        if (setup.notificationCenterShortcut) {
+            preferences.setNotificationCenterShortcut(setup.notificationCenterShortcut);
         }
         delegate = OmbrixMain::start(world->platform());
         world->launchOwnApplication();
@@ -198,6 +204,16 @@ public:
     bool announced(const std::string& text) const {
         for (const SimAnnouncementRecord& record : world->announcements()) {
             if (record.text == text) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Notification Center's panel on screen.
+    bool notificationCenterShows() const {
+        for (const SimWindowView& window : world->screen().windows) {
+            if (window.ownerName == "Notification Center" && window.isOnScreen && window.layer > 0) {
                 return true;
             }
         }
@@ -449,6 +465,52 @@ const std::vector<Link>& links() {
          {},
          [](SubsystemLinksTest& test) { test.chooseInChevronMenu("Choose Apps…", 0.5); },
          [](SubsystemLinksTest& test) { return test.settingsWindowShows("Menu Bar Items"); }},
+        // The panel shortcut ⌃⌥⌘D, pressed anywhere, has the shell open the panel.
+        {"PanelShortcutOpensThePanel",
+         "Panel",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.play(R"({"do": "key", "key": "d", "modifiers": ["control", "option", "command"]},
+                          {"do": "advance", "seconds": 1})");
+         },
+         [](SubsystemLinksTest& test) {
+             return expect(test.environment().panel()->controller().isOpen(), "the panel is not open", test);
+         }},
+        // A change of the panel shortcut in the preferences re-applies it: the new combination opens the
+        // panel and ⌃⌥⌘D is given up.
+        {"PreferencesChangeReappliesThePanelShortcut",
+         "Panel",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.environment().preferences()->setPanelShortcut(
+                 ShortcutChoice::custom(StoredShortcut{35, 0x1900}));
+             test.advance(seconds(1));
+             test.play(R"({"do": "key", "key": "d", "modifiers": ["control", "option", "command"]},
+                          {"do": "advance", "seconds": 1})");
+             ASSERT_FALSE(test.environment().panel()->controller().isOpen()) << test.log.text();
+             test.play(R"({"do": "key", "key": "p", "modifiers": ["control", "option", "command"]},
+                          {"do": "advance", "seconds": 1})");
+         },
+         [](SubsystemLinksTest& test) {
+             return expect(test.environment().panel()->controller().isOpen(), "the panel is not open", test);
+         }},
+        // The Notification Center shortcut has the clock assist open Notification Center while icons hide.
+        {"NotificationCenterShortcutOpensNotificationCenter",
+         "Notifications",
+         {27},
+         {.notificationCenterShortcut = StoredShortcut{45, 0x1900}},
+         [](SubsystemLinksTest& test) {
+             test.play(R"({"do": "key", "key": "n", "modifiers": ["control", "option", "command"]},
+                          {"do": "advance", "seconds": 3})");
+         },
+         [](SubsystemLinksTest& test) {
+             if (test.environment().clock()->replays() != 1) {
+                 return expect(false, "the clock assist did not replay", test);
+             }
+             return expect(test.notificationCenterShows(), "Notification Center is not open", test);
+         }},
         // Quit, from the chevron's menu: the shell releases hiding before the process ends.
         {"QuitReleasesHiding",
          "Hiding",

@@ -111,9 +111,10 @@ TEST_F(SimScenarioTest, ReadsEveryField) {
                   "items": [{"title": "T", "length": 30, "menu": ["A"], "group": "g", "actions": [],
                              "visible": false, "position": 12.5, "png": "pic@2x.png", "template": false,
                              "reportedFrameLag": 0.4, "reportedFrameOffset": [0, 30]}]},
-                 {"name": "Ink", "pid": 600}],
+                 {"name": "Ink", "pid": 600, "hotKeys": [{"keyCode": 2, "modifiers": 6400, "exclusive": false}]}],
         "domains": [{"domain": "com.apple.controlcenter", "key": "Sound", "value": 8, "currentHost": true},
-                    {"domain": "com.example.inkpad", "key": "doc", "data": "{\"a\": 1}"}]
+                    {"domain": "com.example.inkpad", "key": "doc", "data": "{\"a\": 1}"}],
+        "keyboardLayout": "turkish", "symbolicHotKeys": {"status": -50, "hotKeys": "not a list"}
     })";
     writePicture(runtime().home() / "pic@2x.png");
     auto parsed = SimScenario::parse(json, runtime().home());
@@ -156,6 +157,10 @@ TEST_F(SimScenarioTest, ReadsEveryField) {
     EXPECT_TRUE(s.domains.at(0).currentHost);
     const std::string document = R"({"a": 1})";
     EXPECT_EQ(s.domains.at(1).value, PropertyListValue(Data(document.begin(), document.end())));
+    EXPECT_EQ(s.apps.at(1).hotKeys, (std::vector<SimHotKeySpec>{{2, 6400, false}}));
+    EXPECT_EQ(s.keyboardLayout, "turkish");
+    EXPECT_EQ(s.symbolicHotKeysStatus, -50);
+    EXPECT_EQ(s.symbolicHotKeys, PropertyListValue("not a list"));
 }
 
 TEST_F(SimScenarioTest, MalformedScenariosGiveAReason) {
@@ -182,6 +187,13 @@ TEST_F(SimScenarioTest, MalformedScenariosGiveAReason) {
          "scenario.domains[0].data: expected the text of a data value, instead of a \"value\""},
         {R"({"domains": [{"domain": "d", "key": "k", "data": 5}]})", "scenario.domains[0].data"},
         {R"({"version": "14.7"})", "scenario.version: expected macOS 15 or later"},
+        {R"({"keyboardLayout": "klingon"})", "scenario.keyboardLayout"},
+        {R"({"symbolicHotKeys": []})", "scenario.symbolicHotKeys: expected an object"},
+        {R"({"symbolicHotKeys": {"status": 4294967296}})", "scenario.symbolicHotKeys.status"},
+        {R"({"apps": [{"name": "A", "hotKeys": [{"keyCode": 200, "modifiers": 0}]}]})",
+         "scenario.apps[0].hotKeys[0]"},
+        {R"({"apps": [{"name": "A", "hotKeys": [{"keyCode": 2, "modifiers": 0, "name": "x"}]}]})",
+         "scenario.apps[0].hotKeys[0].name: unknown key"},
         // Pids: within what macOS gives apps, and one per process running at the start.
         {R"({"own": {"pid": 4294967297}})", "scenario.own.pid: expected a pid from 500 to 99998"},
         {R"({"own": {"pid": -5}})", "scenario.own.pid: expected a pid from 500 to 99998"},
