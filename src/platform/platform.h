@@ -22,10 +22,12 @@
 #include "platform/haptic_feedback.h"
 #include "platform/hid_state.h"
 #include "platform/hot_keys.h"
+#include "platform/image_sources.h"
 #include "platform/input_method.h"
 #include "platform/login_items.h"
 #include "platform/login_session.h"
 #include "platform/menus.h"
+#include "platform/open_panels.h"
 #include "platform/os_version.h"
 #include "platform/pasteboard.h"
 #include "platform/permissions.h"
@@ -98,6 +100,9 @@ struct Platform {
     std::shared_ptr<PowerSources> powerSources;
     // ServiceManagement: the program as a login item.
     std::shared_ptr<LoginItems> loginItems;
+    // The file chooser and the image decoder.
+    std::shared_ptr<OpenPanels> openPanels;
+    std::shared_ptr<ImageSources> imageSources;
 };
 
 }  // namespace ombrix

@@ -21,12 +21,14 @@
 #include "sim/sim_haptic_feedback_performer.h"
 #include "sim/sim_hid_state.h"
 #include "sim/sim_hot_keys.h"
+#include "sim/sim_image_sources.h"
 #include "sim/sim_input_method.h"
 #include "sim/sim_key_layout.h"
 #include "sim/sim_login_items.h"
 #include "sim/sim_login_session.h"
 #include "sim/sim_menus.h"
 #include "sim/sim_model.h"
+#include "sim/sim_open_panels.h"
 #include "sim/sim_operating_system.h"
 #include "sim/sim_pasteboard.h"
 #include "sim/sim_permissions.h"
@@ -102,6 +104,8 @@ Platform SimWorld::platform() {
         platform_.quartzEvents = std::make_shared<SimQuartzEvents>(model_);
         platform_.powerSources = std::make_shared<SimPowerSources>(model_);
         platform_.loginItems = std::make_shared<SimLoginItems>(model_);
+        platform_.openPanels = std::make_shared<SimOpenPanels>(model_);
+        platform_.imageSources = std::make_shared<SimImageSources>(model_);
     });
     return platform_;
 }
