@@ -30,6 +30,7 @@
 #include "platform/open_panels.h"
 #include "platform/os_version.h"
 #include "platform/pasteboard.h"
+#include "platform/pdf_documents.h"
 #include "platform/permissions.h"
 #include "platform/power_sources.h"
 #include "platform/preferences_domains.h"
@@ -100,9 +101,10 @@ struct Platform {
     std::shared_ptr<PowerSources> powerSources;
     // ServiceManagement: the program as a login item.
     std::shared_ptr<LoginItems> loginItems;
-    // The file chooser and the image decoder.
+    // The file chooser, the image decoder and the PDF parser.
     std::shared_ptr<OpenPanels> openPanels;
     std::shared_ptr<ImageSources> imageSources;
+    std::shared_ptr<PdfDocuments> pdfDocuments;
 };
 
 }  // namespace ombrix

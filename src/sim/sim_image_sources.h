@@ -1,7 +1,9 @@
 // The simulated Mac's image decoder, over bytes: PNG through the program's PNG code, JPEG through
-// libjpeg. The type comes from the data's signature, never from a name. Headers are read without
-// decoding; a thumbnail streams the rows (JPEG decodes scaled down by its own means first) and counts as
-// one decode in the world's record. Switches make every decode fail or take a given time. Thread-safe.
+// libjpeg, TIFF through libtiff, HEIC through libheif. The type comes from the data's signature, never
+// from a name. Headers are read without decoding; a thumbnail streams the rows into the scaler (JPEG
+// decodes scaled down by its own means first, TIFF in chunks of rows; HEIF has no partial decode, so its
+// primary image is decoded whole) and counts as one decode in the world's record. Switches make every
+// decode fail or take a given time. Thread-safe.
 #pragma once
 
 #include <memory>
@@ -14,6 +16,7 @@ class SimModel;
 
 class SimImageSources final : public ImageSources {
 public:
+    // Without a model (a decoder on its own) nothing is counted and no switch applies.
     explicit SimImageSources(std::shared_ptr<SimModel> model) : model_(std::move(model)) {}
     std::unique_ptr<ImageSource> create(std::string bytes) const override;
 

@@ -31,6 +31,7 @@
 #include "sim/sim_open_panels.h"
 #include "sim/sim_operating_system.h"
 #include "sim/sim_pasteboard.h"
+#include "sim/sim_pdf_documents.h"
 #include "sim/sim_permissions.h"
 #include "sim/sim_power_sources.h"
 #include "sim/sim_preferences_domains.h"
@@ -106,6 +107,7 @@ Platform SimWorld::platform() {
         platform_.loginItems = std::make_shared<SimLoginItems>(model_);
         platform_.openPanels = std::make_shared<SimOpenPanels>(model_);
         platform_.imageSources = std::make_shared<SimImageSources>(model_);
+        platform_.pdfDocuments = std::make_shared<SimPdfDocuments>();
     });
     return platform_;
 }

@@ -59,6 +59,39 @@ std::optional<PixelRect> drawBitmap(render::Canvas& canvas, std::string bytes, c
     return placed;
 }
 
+// Draws page 1 of the PDF upright into the square; the placed rectangle (y up), or none.
+std::optional<PixelRect> drawPDF(render::Canvas& canvas, std::string bytes, const PdfDocuments& documents) {
+    std::unique_ptr<PdfDocument> document = documents.open(std::move(bytes));
+    // No password is tried.
+    if (!document || (document->isEncrypted() && !document->isUnlocked())) {
+        return std::nullopt;
+    }
+    const std::optional<PdfDocument::Page> page = document->page(1);
+    if (!page) {
+        return std::nullopt;
+    }
+    const double boxWidth = page->cropBox.size.width;
+    const double boxHeight = page->cropBox.size.height;
+    if (!(boxWidth > 0) || !(boxHeight > 0)) {
+        return std::nullopt;
+    }
+    // Quarter turns: -90 turns as 270, an angle between quarters as the quarter below it.
+    int turned = page->rotationAngle % 360;
+    if (turned < 0) {
+        turned += 360;
+    }
+    const bool sideways = (turned / 90) % 2 == 1;
+    const double width = sideways ? boxHeight : boxWidth;
+    const double height = sideways ? boxWidth : boxHeight;
+    const PixelRect placed = PersonaliseImageRules::fittedSize(kSide, width, height);
+    const std::optional<Image> drawn = document->drawPage(1, placed.width / width, placed.height / height);
+    if (!drawn || drawn->isEmpty()) {
+        return std::nullopt;
+    }
+    canvas.drawImage(*drawn, fromTop(placed), render::ImageStyle{.smooth = true});
+    return placed;
+}
+
 // The pixels premultiplied, as the one-colour test reads them.
 std::vector<uint8_t> premultiplied(const Image& image) {
     std::span<const uint8_t> bytes = image.bytes();
@@ -87,7 +120,8 @@ std::optional<std::string> readPicture(const FileManager& files, const std::stri
     return std::move(*bytes);
 }
 
-std::variant<Copy, ImportError> make(std::string bytes, const ImageSources& images) {
+std::variant<Copy, ImportError> make(std::string bytes, const ImageSources& images,
+                                     const PdfDocuments& documents) {
     ImageResult blank = Image::create(kSide, kSide);
     if (!blank.image) {
         return ImportError::unreadable;
@@ -95,7 +129,7 @@ std::variant<Copy, ImportError> make(std::string bytes, const ImageSources& imag
     render::Canvas canvas(*blank.image);
     std::optional<PixelRect> placed;
     if (isPDF(bytes)) {
-        placed = std::nullopt;
+        placed = drawPDF(canvas, std::move(bytes), documents);
     } else {
         placed = drawBitmap(canvas, std::move(bytes), images);
     }

@@ -4,7 +4,9 @@
 //
 // A bitmap's size is read from its header before anything is decoded, and a picture of more than 64
 // million pixels is refused; only a thumbnail of at most 256 pixels on its longer side is decoded, from
-// the full image with its orientation applied, then drawn into the square with smooth scaling.
+// the full image with its orientation applied, then drawn into the square with smooth scaling. A PDF's
+// first page is drawn upright (its rotation in quarter turns) straight at the size it takes in the square,
+// clipped to its crop box; a locked PDF is refused, no password tried.
 //
 // Pure over its services; any thread (the store runs it on its background queue).
 #pragma once
@@ -18,6 +20,7 @@
 #include "personalise/icons/custom_icon_store.h"
 #include "platform/file_manager.h"
 #include "platform/image_sources.h"
+#include "platform/pdf_documents.h"
 #include "runtime/image.h"
 
 namespace ombrix::CustomIconCopy {
@@ -44,6 +47,7 @@ std::optional<std::string> readPicture(const FileManager& files, const std::stri
 
 // The copy of a picture's bytes, or `unreadable` (a picture that cannot be read or drawn, or leaves the
 // square fully transparent) or `copyFailed` (PNG encoding failed).
-std::variant<Copy, CustomIconStore::ImportError> make(std::string bytes, const ImageSources& images);
+std::variant<Copy, CustomIconStore::ImportError> make(std::string bytes, const ImageSources& images,
+                                                      const PdfDocuments& documents);
 
 }  // namespace ombrix::CustomIconCopy

@@ -18,39 +18,63 @@ using ImportResult = CustomIconStore::ImportResult;
 using ImportError = CustomIconStore::ImportError;
 
 constexpr std::string_view kFileScheme = "file://";
-constexpr std::string_view kOneColourSuffix = "-t";
+constexpr std::string_view kTemplateMark = "-t";
 constexpr std::string_view kCopyExtension = ".png";
 // The canonical text of a UUID, the random part of a copy's name.
 constexpr std::size_t kUUIDLength = 36;
 
-// The path of a file address: an absolute path, or one behind "file://"; none for any other address.
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// The path of a file address: an absolute path, or one behind "file://" with its escapes ("%20") read;
+// none for any other address, a broken escape or an escaped NUL.
 std::optional<std::string> filePath(const std::string& url) {
-    std::string path = url;
-    if (path.starts_with(kFileScheme)) {
-        path.erase(0, kFileScheme.size());
+    if (!url.starts_with(kFileScheme)) {
+        return url.starts_with("/") ? std::optional(url) : std::nullopt;
     }
-    if (!path.starts_with("/")) {
-        return std::nullopt;
+    std::string path;
+    for (std::size_t i = kFileScheme.size(); i < url.size(); ++i) {
+        if (url[i] != '%') {
+            path += url[i];
+            continue;
+        }
+        const int high = i + 2 < url.size() ? hexValue(url[i + 1]) : -1;
+        const int low = i + 2 < url.size() ? hexValue(url[i + 2]) : -1;
+        if (high < 0 || low < 0 || (high == 0 && low == 0)) {
+            return std::nullopt;
+        }
+        path += static_cast<char>(high * 16 + low);
+        i += 2;
     }
-    return path;
+    return path.starts_with("/") ? std::optional(path) : std::nullopt;
 }
 
 // Making the copy, off the main thread: read, draw, encode, make the folder, write. `uuid` is the
 // random part of the new name.
-ImportResult writeCopy(FileManager& files, const ImageSources& images, const std::string& path,
-                       const std::string& folder, const std::string& uuid) {
+ImportResult writeCopy(FileManager& files, const ImageSources& images, const PdfDocuments& documents,
+                       const std::string& path, const std::string& folder, const std::string& uuid) {
     std::optional<std::string> bytes = CustomIconCopy::readPicture(files, path);
     if (!bytes) {
         return ImportError::unreadable;
     }
-    auto made = CustomIconCopy::make(std::move(*bytes), images);
+    auto made = CustomIconCopy::make(std::move(*bytes), images, documents);
     if (auto* error = std::get_if<ImportError>(&made)) {
         return *error;
     }
     const CustomIconCopy::Copy& copy = std::get<CustomIconCopy::Copy>(made);
     std::string name = uuid;
     if (copy.isOneColour) {
-        name += kOneColourSuffix;
+        name += kTemplateMark;
     }
     name += kCopyExtension;
     if (files.makeFolders(folder)) {
@@ -64,11 +88,12 @@ ImportResult writeCopy(FileManager& files, const ImageSources& images, const std
 }
 
 Task<void> runImport(std::shared_ptr<SerialQueue> queue, std::shared_ptr<FileManager> files,
-                     std::shared_ptr<ImageSources> images, std::string path, std::string folder,
-                     std::string uuid, std::weak_ptr<CustomIconRenderer> renderer,
+                     std::shared_ptr<ImageSources> images, std::shared_ptr<PdfDocuments> documents,
+                     std::string path, std::string folder, std::string uuid,
+                     std::weak_ptr<CustomIconRenderer> renderer,
                      std::function<void(ImportResult)> completion) {
-    auto job = [&files, &images, &path, &folder, &uuid] {
-        return writeCopy(*files, *images, path, folder, uuid);
+    auto job = [&files, &images, &documents, &path, &folder, &uuid] {
+        return writeCopy(*files, *images, *documents, path, folder, uuid);
     };
     ImportResult result = co_await queue->run(std::move(job));
     if (const auto* name = std::get_if<std::string>(&result)) {
@@ -221,8 +246,8 @@ void CustomIconStore::importImage(const std::string& url, std::function<void(Imp
     }
     std::string uuid = UUID::random().uuidString();
     writtenThisLaunch_->insert(uuid);
-    spawn(runImport(queue_, services_.fileManager, services_.imageSources, *path, *folder, std::move(uuid),
-                    services_.renderer, std::move(completion)));
+    spawn(runImport(queue_, services_.fileManager, services_.imageSources, services_.pdfDocuments, *path,
+                    *folder, std::move(uuid), services_.renderer, std::move(completion)));
 }
 
 void CustomIconStore::pruneUnusedCopies(const Preferences& preferences) {

@@ -40,6 +40,7 @@
 #include "platform/file_manager.h"
 #include "platform/image_sources.h"
 #include "platform/open_panels.h"
+#include "platform/pdf_documents.h"
 #include "runtime/serial_queue.h"
 
 namespace ombrix {
@@ -69,6 +70,7 @@ public:
         std::shared_ptr<FileManager> fileManager;
         std::shared_ptr<Bundles> bundles;
         std::shared_ptr<ImageSources> imageSources;
+        std::shared_ptr<PdfDocuments> pdfDocuments;
         std::weak_ptr<CustomIconRenderer> renderer;
     };
 

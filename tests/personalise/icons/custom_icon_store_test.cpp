@@ -82,8 +82,9 @@ protected:
             return CustomIconRenderer::readPNG(path);
         };
         renderer = std::make_shared<CustomIconRenderer>(std::move(services));
-        store = CustomIconStore::make({platform.openPanels, platform.application, platform.fileManager,
-                                       platform.bundles, platform.imageSources, renderer});
+        store =
+            CustomIconStore::make({platform.openPanels, platform.application, platform.fileManager,
+                                   platform.bundles, platform.imageSources, platform.pdfDocuments, renderer});
     }
 
     std::string folder() const {
@@ -125,6 +126,17 @@ protected:
     std::shared_ptr<CustomIconStore> store;
     int copyReads = 0;
 };
+
+// Landscape, 80 × 40: red above blue. A quarter turn clockwise makes it portrait, blue left and red right.
+Image redAboveBlue() {
+    Image image = testing::solidImage(80, 40, {220, 0, 0, 255});
+    for (int y = 20; y < 40; ++y) {
+        for (int x = 0; x < 80; ++x) {
+            image.setPixel(x, y, {0, 0, 220, 255});
+        }
+    }
+    return image;
+}
 
 bool isOpaqueRow(const Image& image, int y) {
     for (int x = 0; x < image.width(); ++x) {
@@ -204,12 +216,7 @@ TEST_F(ImportTest, ABitmapIsMeasuredBeforeAnyDecodeAndDrawnFromAThumbnailFittedI
 
 TEST_F(ImportTest, AJpegIsTurnedUprightByItsOrientation) {
     // Stored landscape, red above blue; orientation 6 turns it a quarter clockwise: blue left, red right.
-    Image stored = testing::solidImage(80, 40, {220, 0, 0, 255});
-    for (int y = 20; y < 40; ++y) {
-        for (int x = 0; x < 80; ++x) {
-            stored.setPixel(x, y, {0, 0, 220, 255});
-        }
-    }
+    const Image stored = redAboveBlue();
     const Image copy = copyOf(import(place("photo.jpg", testing::jpegFile(stored, 6))));
     ASSERT_EQ(copy.width(), 128);
     EXPECT_EQ(copy.pixel(31, 64).a, 0) << "portrait: placed at x 32, 64 wide";
@@ -217,6 +224,55 @@ TEST_F(ImportTest, AJpegIsTurnedUprightByItsOrientation) {
     EXPECT_GT(copy.pixel(40, 64).b, 150) << "blue on the left";
     EXPECT_GT(copy.pixel(88, 64).r, 150) << "red on the right";
     EXPECT_EQ(world->imageDecodes(), 1);
+}
+
+TEST_F(ImportTest, TiffAndHeicAreReadAsBitmapsAndTiffIsTurnedUpright) {
+    const Image stored = redAboveBlue();
+    const Image tiff = copyOf(import(place("scan.tiff", testing::tiffFile(stored, 6))));
+    ASSERT_EQ(tiff.width(), 128);
+    EXPECT_EQ(tiff.pixel(31, 64).a, 0) << "upright: portrait";
+    EXPECT_GT(tiff.pixel(40, 64).b, 150);
+    EXPECT_GT(tiff.pixel(88, 64).r, 150);
+
+    const std::string heic = testing::heicFile(stored);
+    if (heic.empty()) {
+        GTEST_SKIP() << "libheif has no HEVC encoder here";
+    }
+    const Image photo = copyOf(import(place("photo.heic", heic)));
+    ASSERT_EQ(photo.width(), 128);
+    EXPECT_TRUE(isClearRow(photo, 31)) << "landscape, 128 × 64";
+    EXPECT_TRUE(isOpaqueRow(photo, 64));
+}
+
+TEST_F(ImportTest, APdfIsItsFirstPageDrawnUprightWhateverItsName) {
+    using testing::PdfPage;
+    const struct {
+        const char* name;
+        std::vector<PdfPage> pages;
+        PixelRect placed;  // from the top
+    } cases[] = {
+        {"a 200 × 100 crop box turned 90", {PdfPage{0, 0, 200, 100, 90}}, {32, 0, 64, 128}},
+        {"-90 turns as 270", {PdfPage{0, 0, 200, 100, -90}}, {32, 0, 64, 128}},
+        {"45 turns as 0", {PdfPage{0, 0, 200, 100, 45}}, {0, 32, 128, 64}},
+        {"a crop box away from the origin", {PdfPage{50, 20, 200, 100, 0}}, {0, 32, 128, 64}},
+        {"page 1 only", {PdfPage{0, 0, 200, 100, 0}, PdfPage{0, 0, 100, 200, 0}}, {0, 32, 128, 64}},
+    };
+    for (const auto& c : cases) {
+        const Image copy = copyOf(import(place("document.png", testing::pdfFile(c.pages))));
+        ASSERT_EQ(copy.width(), 128) << c.name;
+        const PixelRect& p = c.placed;
+        EXPECT_EQ(copy.pixel(p.x + p.width / 2, p.y + 1).a, 255) << c.name << ": inside, at its top";
+        EXPECT_EQ(copy.pixel(p.x + 1, p.y + p.height / 2).a, 255) << c.name << ": inside, at its left";
+        if (p.y > 0) {
+            EXPECT_EQ(copy.pixel(64, p.y - 2).a, 0) << c.name << ": clear above";
+        }
+        if (p.x > 0) {
+            EXPECT_EQ(copy.pixel(p.x - 2, 64).a, 0) << c.name << ": clear left of it";
+        }
+    }
+    EXPECT_EQ(import(place("locked.pdf", testing::pdfFile({PdfPage{}}, true))),
+              ImportResult(ImportError::unreadable));
+    EXPECT_EQ(import(place("broken.pdf", "%PDF-1.4 nothing more")), ImportResult(ImportError::unreadable));
 }
 
 TEST_F(ImportTest, AOneColourPictureWithTransparencyIsNamedAsATemplate) {
@@ -267,7 +323,8 @@ TEST_F(ImportTest, ResultsComeOnceAndFailuresLeaveNoCopy) {
     world->setHasApplicationSupport(true);
 
     std::vector<ImportResult> both;
-    store->importImage("file://" + png, [&](ImportResult r) { both.push_back(r); });
+    const std::string escaped = "file://" + png.substr(0, png.size() - 4) + "%2Epng";
+    store->importImage(escaped, [&](ImportResult r) { both.push_back(r); });
     store->importImage(png, [&](ImportResult r) { both.push_back(r); });
     EXPECT_TRUE(both.empty()) << "after the background work";
     runUntilIdle();

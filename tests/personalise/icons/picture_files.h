@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "runtime/image.h"
 
@@ -21,5 +22,21 @@ std::string pngHeaderOnly(int width, int height);
 std::string jpegFile(const Image& image, int orientation);
 // A small GIF.
 std::string gifFile();
+// A TIFF of `image` (8-bit RGBA) with the orientation tag (1 to 8).
+std::string tiffFile(const Image& image, int orientation);
+// An HEIC of `image`; empty when libheif has no HEVC encoder here.
+std::string heicFile(const Image& image);
+
+// One page of a PDF: its crop box (the media box is made to hold it) and rotation; its content fills the
+// crop box black.
+struct PdfPage {
+    double x = 0;
+    double y = 0;
+    double width = 200;
+    double height = 100;
+    int rotation = 0;
+};
+// A PDF of these pages; `locked` gives it an owner and user password the empty text does not open.
+std::string pdfFile(const std::vector<PdfPage>& pages, bool locked = false);
 
 }  // namespace ombrix::testing
