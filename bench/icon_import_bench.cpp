@@ -109,6 +109,11 @@ void BM_ImportMainThread(benchmark::State& state) {
         host, isPdf ? onePagePdf()
                     : gradientPng(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
 
+    // One import first, so that what the process sets up once (the queue's first job, the first canvas)
+    // is not counted against an import.
+    store->importImage(path, [](const CustomIconStore::ImportResult&) {});
+    runtime.runUntilIdle();
+
     double mainThread = 0;
     long imports = 0;
     for (auto _ : state) {
