@@ -53,6 +53,7 @@
 #include "panel/panel_view_model.h"
 #include "panel/views/reveal_hint.h"
 #include "personalise/icons/custom_icon_renderer.h"
+#include "personalise/icons/custom_icon_store.h"
 #include "personalise/icons/panel_picture_rules.h"
 #include "personalise/panel_rename_model.h"
 #include "pictures/bundle_glyph_provider.h"
@@ -624,6 +625,9 @@ void AppEnvironment::buildPanel(const Wiring& wiring) {
     model.capturedImages = images_;
     model.barOrder = barOrder_;
     iconRenderer_ = std::make_shared<CustomIconRenderer>(CustomIconRenderer::Services::from(platform));
+    iconStore_ = CustomIconStore::make({platform.openPanels, platform.application, platform.fileManager,
+                                        platform.bundles, platform.imageSources, platform.pdfDocuments,
+                                        iconRenderer_});
     model.renderer = iconRenderer_;
     model.program = owner->context;
     model.workspace = platform.workspace;
@@ -1049,6 +1053,7 @@ void AppEnvironment::startControllers(bool safe) {
     // 16. ClockAssist.start() (it acts only on macOS 27 and later).
     clock_->start();
     // 17. CustomIconStore.pruneUnusedCopies() with the preferences.
+    iconStore_->pruneUnusedCopies(*preferences_);
 }
 
 void AppEnvironment::prepareForUpdate() {

@@ -42,6 +42,7 @@ class CaptureCoordinator;
 class CapturedImageProvider;
 class ClockAssist;
 class CustomIconRenderer;
+class CustomIconStore;
 class HidingController;
 class InstalledAppsIndex;
 class ItemOpener;
@@ -122,6 +123,8 @@ public:
     const std::shared_ptr<NotificationRevealer>& revealer() const { return revealer_; }
     const std::shared_ptr<NotificationRefresher>& refresher() const { return refresher_; }
     const std::shared_ptr<NotificationReactor>& reactor() const { return reactor_; }
+    // The store of the person's imported pictures: its chooser, its imports and the clean-up at start.
+    const std::shared_ptr<CustomIconStore>& iconStore() const { return iconStore_; }
     // The chevron registers itself as the revealer's proxy host when it connects; held weakly.
     void setProxyHost(std::weak_ptr<ProxyHost> host);
 
@@ -176,6 +179,7 @@ private:
     std::shared_ptr<BarOrderRecorder> barOrderRecorder_;
     // The one renderer of the person's own pictures: the panel draws with it, the refresher asks it.
     std::shared_ptr<CustomIconRenderer> iconRenderer_;
+    std::shared_ptr<CustomIconStore> iconStore_;
     std::shared_ptr<PanelThemeEnvironment> themeEnvironment_;
     std::shared_ptr<PanelThemeModel> themeModel_;
     std::shared_ptr<PanelViewModel> panelModel_;

@@ -5,6 +5,7 @@
 #include "app/edit_key_equivalent.h"
 #include "app/install_location_validator.h"
 #include "app/permission_center.h"
+#include "personalise/icons/custom_icon_store.h"
 
 namespace ombrix {
 
@@ -15,7 +16,23 @@ std::shared_ptr<PermissionCenter> permissionsOf(const std::weak_ptr<AppProcess>&
     return process && process->environment ? process->environment->permissions() : nullptr;
 }
 
+std::shared_ptr<CustomIconStore> iconStoreOf(const std::weak_ptr<AppProcess>& weak) {
+    const std::shared_ptr<AppProcess> process = weak.lock();
+    return process && process->environment ? process->environment->iconStore() : nullptr;
+}
+
 }  // namespace
+
+bool AppSettingsOutside::isImageChooserOpen() const {
+    const std::shared_ptr<CustomIconStore> store = iconStoreOf(process_);
+    return store && store->isChoosing();
+}
+
+void AppSettingsOutside::cancelImageChooser() {
+    if (auto store = iconStoreOf(process_)) {
+        store->cancelChooser();
+    }
+}
 
 void AppSettingsOutside::setPermissionWatcher(bool active) {
     if (auto permissions = permissionsOf(process_)) {

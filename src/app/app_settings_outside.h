@@ -1,6 +1,6 @@
 // What the Settings window and the login item need of the application, filled in here: the permission
-// center's Settings watcher and reads, the Edit shortcuts for the window's text fields, and the
-// install-location rule. The custom icon store shows no image chooser yet, so none is ever open.
+// center's Settings watcher and reads, the Edit shortcuts for the window's text fields, the
+// install-location rule and the custom icon store's image chooser.
 //
 // Main thread. Made with the program's process-wide objects and held by the Settings side; it reaches the
 // object graph through the process, held weakly, so before the graph exists or once the process is gone
@@ -28,8 +28,8 @@ public:
     void requestPermissionRead() override;
     bool editKeyEquivalent(const Event& event) override;
     bool isAllowedLocation() const override;
-    bool isImageChooserOpen() const override { return false; }
-    void cancelImageChooser() override {}
+    bool isImageChooserOpen() const override;
+    void cancelImageChooser() override;
 
 private:
     std::weak_ptr<AppProcess> process_;

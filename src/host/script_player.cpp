@@ -307,6 +307,12 @@ std::optional<std::string> ScriptPlayer::perform(const HostScript::Action& actio
                 world_.scrollWheel(a.dx, a.dy);
                 return std::nullopt;
             },
+            [&](const HostScript::ChooseFile& a) -> std::optional<std::string> {
+                if (!world_.chooseFile(a.path)) {
+                    return std::string("no file chooser of the program is open");
+                }
+                return std::nullopt;
+            },
             [&](const HostScript::Choose& a) -> std::optional<std::string> {
                 if (a.item) {
                     const bool chosen = a.modifiers != 0 ? world_.chooseMenuItem(*a.item, a.modifiers)

@@ -8,11 +8,15 @@
 // item to the Trash and answers where it went. Thread-safe.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
+
+#include "runtime/clock.h"
 
 namespace ombrix {
 
@@ -24,6 +28,14 @@ struct FileAttributes {
     std::optional<int> posixPermissions;  // the permission bits (0777 at most); none when not known
 
     bool operator==(const FileAttributes&) const = default;
+};
+
+// A regular file found in a folder, with its content modification date (none when it cannot be read).
+struct DatedFile {
+    std::string name;
+    std::optional<Date> modified;
+
+    bool operator==(const DatedFile&) const = default;
 };
 
 struct FileError {
@@ -57,6 +69,21 @@ public:
     virtual std::optional<FileError> removeItem(const std::string& path) = 0;
     // The account the program runs as (`getuid`).
     virtual uint32_t currentUserID() const = 0;
+
+    // File contents, for the files the program reads and writes itself. `isRegularFile` answers none when
+    // it cannot be told. `readFile` opens the file, reads at most `maxBytes` and closes it again.
+    // `writeFileAtomically` writes to a temporary file in the same folder that then replaces the path, so
+    // a failure leaves no partial file. `makeFolders` makes the folder and its missing parents (a folder
+    // already there is fine). `regularFiles` lists a folder's regular files, hidden ones and everything
+    // else (folders, links) left out; none when the folder cannot be listed. `removeFile` removes one
+    // regular file and refuses anything else.
+    virtual std::optional<bool> isRegularFile(const std::string& path) const = 0;
+    virtual std::variant<std::string, FileError> readFile(const std::string& path,
+                                                          std::size_t maxBytes) const = 0;
+    virtual std::optional<FileError> writeFileAtomically(const std::string& path, std::string_view bytes) = 0;
+    virtual std::optional<FileError> makeFolders(const std::string& path) = 0;
+    virtual std::optional<std::vector<DatedFile>> regularFiles(const std::string& folder) const = 0;
+    virtual std::optional<FileError> removeFile(const std::string& path) = 0;
 };
 
 }  // namespace ombrix

@@ -22,13 +22,16 @@
 #include "platform/haptic_feedback.h"
 #include "platform/hid_state.h"
 #include "platform/hot_keys.h"
+#include "platform/image_sources.h"
 #include "platform/input_method.h"
 #include "platform/keyboard_layouts.h"
 #include "platform/login_items.h"
 #include "platform/login_session.h"
 #include "platform/menus.h"
+#include "platform/open_panels.h"
 #include "platform/os_version.h"
 #include "platform/pasteboard.h"
+#include "platform/pdf_documents.h"
 #include "platform/permissions.h"
 #include "platform/power_sources.h"
 #include "platform/preferences_domains.h"
@@ -103,6 +106,10 @@ struct Platform {
     // The system's own global shortcuts, and the keyboard layout that names keys.
     std::shared_ptr<SymbolicHotKeys> symbolicHotKeys;
     std::shared_ptr<KeyboardLayouts> keyboardLayouts;
+    // The file chooser, the image decoder and the PDF parser.
+    std::shared_ptr<OpenPanels> openPanels;
+    std::shared_ptr<ImageSources> imageSources;
+    std::shared_ptr<PdfDocuments> pdfDocuments;
 };
 
 }  // namespace ombrix

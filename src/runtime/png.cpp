@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include <fmt/format.h>
@@ -38,6 +39,9 @@ struct DecodeState {
     uint32_t height = 0;
     std::optional<Image> image;
     std::vector<png_bytep> rows;
+    // When set, rows are handed here one by one instead of filling `image`.
+    const PngRowSink* rowSink = nullptr;
+    std::vector<uint8_t> row;
 };
 
 struct EncodeState {
@@ -137,7 +141,7 @@ bool runDecode(png_structp png, png_infop info, DecodeState* state) {
         png_set_gray_to_rgb(png);
     }
     png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);  // no effect when alpha is already there
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
     const std::size_t rowBytes = png_get_rowbytes(png, info);
@@ -145,11 +149,26 @@ bool runDecode(png_structp png, png_infop info, DecodeState* state) {
         state->error = "PNG did not convert to 8-bit RGBA";
         return false;
     }
+    // A progressive image has each row in several passes, so only the whole image holds a finished row.
+    if (state->rowSink != nullptr && passes == 1) {
+        state->row.resize(rowBytes);
+        for (uint32_t y = 0; y < state->height; ++y) {
+            png_read_row(png, state->row.data(), nullptr);
+            (*state->rowSink)(static_cast<int>(y), std::span<const uint8_t>(state->row));
+        }
+        png_read_end(png, nullptr);
+        return true;
+    }
     if (!prepareImage(state)) {
         return false;
     }
     png_read_image(png, state->rows.data());
     png_read_end(png, nullptr);
+    if (state->rowSink != nullptr) {
+        for (uint32_t y = 0; y < state->height; ++y) {
+            (*state->rowSink)(static_cast<int>(y), std::span<const uint8_t>(state->rows[y], rowBytes));
+        }
+    }
     return true;
 }
 
@@ -219,6 +238,45 @@ std::optional<PngSize> pngSize(std::span<const uint8_t> bytes) {
     return std::nullopt;
 }
 
+namespace {
+
+// Decodes into `state` (its image, or its row sink); the reason on failure.
+std::optional<std::string> decodeInto(DecodeState& state) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, onError<DecodeState>, onWarning);
+    if (png == nullptr) {
+        return "libpng could not start reading";
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return "libpng could not start reading";
+    }
+    const bool decoded = runDecode(png, info, &state);
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!decoded) {
+        return fmt::format("PNG could not be decoded: {}", state.error);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> decodePngRows(std::span<const uint8_t> bytes, const PngRowSink& sink,
+                                         const ImageLimits& limits) {
+    const std::optional<PngSize> declared = pngSize(bytes);
+    if (!declared) {
+        return "not a PNG: the signature or header is missing";
+    }
+    if (declared->width > limits.maxWidth || declared->height > limits.maxHeight) {
+        return fmt::format("{} x {} pixels are over the limits", declared->width, declared->height);
+    }
+    DecodeState state;
+    state.bytes = bytes;
+    state.limits = limits;
+    state.rowSink = &sink;
+    return decodeInto(state);
+}
+
 ImageResult decodePng(std::span<const uint8_t> bytes, double scale, const ImageLimits& limits) {
     if (bytes.size() < kSignatureSize || png_sig_cmp(bytes.data(), 0, kSignatureSize) != 0) {
         return ImageResult{std::nullopt, "not a PNG: the signature is missing"};
@@ -234,19 +292,8 @@ ImageResult decodePng(std::span<const uint8_t> bytes, double scale, const ImageL
     state.bytes = bytes;
     state.limits = limits;
     state.scale = scale;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, onError<DecodeState>, onWarning);
-    if (png == nullptr) {
-        return ImageResult{std::nullopt, "libpng could not start reading"};
-    }
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return ImageResult{std::nullopt, "libpng could not start reading"};
-    }
-    const bool decoded = runDecode(png, info, &state);
-    png_destroy_read_struct(&png, &info, nullptr);
-    if (!decoded) {
-        return ImageResult{std::nullopt, fmt::format("PNG could not be decoded: {}", state.error)};
+    if (std::optional<std::string> failure = decodeInto(state)) {
+        return ImageResult{std::nullopt, std::move(*failure)};
     }
     return ImageResult{std::move(state.image), {}};
 }

@@ -17,8 +17,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "runtime/image.h"
@@ -35,6 +37,14 @@ struct PngSize {
     bool operator==(const PngSize&) const = default;
 };
 std::optional<PngSize> pngSize(std::span<const uint8_t> bytes);
+
+// Decodes a PNG row by row, calling `sink` with each row's index from the top and its 8-bit RGBA pixels
+// (straight alpha, converted as `decodePng` converts), so that a large image is never held whole; a
+// progressive (interlaced) PNG is decoded whole first, within `limits`. Only the dimension limits apply
+// to a streamed image. None on success, else why it failed (rows before the failure were handed over).
+using PngRowSink = std::function<void(int y, std::span<const uint8_t> rgba)>;
+std::optional<std::string> decodePngRows(std::span<const uint8_t> bytes, const PngRowSink& sink,
+                                         const ImageLimits& limits = {});
 
 // Decodes a PNG into an image of the given scale.
 ImageResult decodePng(std::span<const uint8_t> bytes, double scale = 1.0, const ImageLimits& limits = {});

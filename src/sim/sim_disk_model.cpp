@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
+#include "runtime/files.h"
 #include "runtime/standardised_path.h"
 #include "runtime/unicode.h"
 #include "sim/sim_model.h"
@@ -101,6 +103,12 @@ void SimDiskModel::addEntryLocked(const SimDiskEntrySpec& entry) {
             break;
         case SimDiskEntryKind::file:
             makeLocked(path, Node::Kind::file, false);
+            // The home's files lie on the host, where the program reads them.
+            if (entry.contents && path.starts_with(model_.home.string() + "/")) {
+                const std::filesystem::path host = model_.hostPath(path);
+                makeFolders(host.parent_path());
+                writeFileAtomically(host, *entry.contents);
+            }
             break;
         case SimDiskEntryKind::app: {
             std::string name = nameOf(path);

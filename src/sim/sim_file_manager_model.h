@@ -47,6 +47,9 @@ public:
     std::optional<int> copyFailure;
     // Whether the file manager names an Application Support folder (a switch for tests).
     bool hasApplicationSupport = true;
+    // The error every write of a file's contents fails with (a full disk, no permission); none lets
+    // writes work.
+    std::optional<int> writeFailure;
 
     // Folders made by the program or placed by a test, with their owner and permission bits, and
     // symbolic links placed by a test (never followed by the attribute read).

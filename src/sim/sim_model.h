@@ -44,6 +44,7 @@
 #include "sim/sim_events_model.h"
 #include "sim/sim_feedback_model.h"
 #include "sim/sim_file_manager_model.h"
+#include "sim/sim_files_ui_model.h"
 #include "sim/sim_hot_keys_model.h"
 #include "sim/sim_input_model.h"
 #include "sim/sim_login_items_model.h"
@@ -125,6 +126,7 @@ public:
     SimFeedbackModel feedback;
     SimQuartzModel quartz;
     SimLoginItemsModel loginItems;
+    SimFilesUIModel filesUI;
 
 private:
     // Hand-overs in the order they were made: posts to the main loop and notifications of handler

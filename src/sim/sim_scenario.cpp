@@ -20,6 +20,8 @@ namespace {
 
 // A scenario file larger than this is refused rather than read.
 constexpr std::size_t kMaxScenarioBytes = 16 * 1024 * 1024;
+// The largest file a disk entry takes its bytes from: room for any picture the person could import.
+constexpr std::size_t kMaxDiskSourceBytes = 32 * 1024 * 1024;
 // Display ids count on from the highest given; this bound keeps the count from wrapping.
 constexpr int64_t kMaxDisplayID = std::numeric_limits<int32_t>::max();
 // Finder owns the menu bar unless the scenario names another app.
@@ -283,6 +285,29 @@ void readPicture(FieldReader& r, const std::filesystem::path& base, SimPictureSp
         return;
     }
     picture.png = std::move(loaded.image);
+}
+
+// A disk file's "source": the file beside the scenario whose bytes it holds. Only a file in the home has
+// contents (the home's files are the ones on the host); the source is read here, so a missing one refuses
+// the scenario with its place.
+void readDiskSource(FieldReader& r, const std::filesystem::path& base, SimDiskEntrySpec& entry) {
+    std::string source;
+    r.string("source", source);
+    if (source.empty() || !r.ok()) {
+        return;
+    }
+    if (entry.kind != SimDiskEntryKind::file || !entry.path.starts_with("~/")) {
+        r.fail("source", "given only for a file in the home folder (\"~/\")");
+        return;
+    }
+    const std::filesystem::path given(source);
+    const ReadFileResult read =
+        readFile(given.is_absolute() || base.empty() ? given : base / given, kMaxDiskSourceBytes);
+    if (!read.ok()) {
+        r.fail("source", "a file that can be read (" + read.reason + ")");
+        return;
+    }
+    entry.contents = *read.bytes;
 }
 
 void readItem(const Json& j, const std::string& path, const std::filesystem::path& base, SimItemSpec& item,
@@ -828,6 +853,7 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
                 if (dr.ok() && !entry.path.starts_with("/") && !entry.path.starts_with("~/")) {
                     dr.fail("path", "an absolute path or one in the home folder");
                 }
+                readDiskSource(dr, baseFolder, entry);
                 dr.refuseUnknownKeys();
                 s.disk.push_back(std::move(entry));
             }

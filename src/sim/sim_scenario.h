@@ -174,6 +174,8 @@ struct SimDiskEntrySpec {
     // For an app: its information list's identifier (none: the list has no identifier) and state.
     std::optional<std::string> bundleIdentifier;
     SimInfoListState infoList = SimInfoListState::present;
+    // For a file in the home: its bytes, read from the file the scenario names beside it ("source").
+    std::optional<std::string> contents;
 
     bool operator==(const SimDiskEntrySpec&) const = default;
 };

@@ -10,6 +10,15 @@
 
 namespace ombrix {
 
+namespace {
+
+// An open panel's frame: centred on the bar's display, below the menu bar.
+constexpr double kOpenPanelWidth = 640;
+constexpr double kOpenPanelHeight = 400;
+constexpr double kOpenPanelTop = 120;
+
+}  // namespace
+
 std::vector<SimWindowView> SimWindowsModel::windowsLocked() const {
     std::vector<SimWindowView> windows = placedWindows;
     auto ownerName = [&](pid_t pid) {
@@ -40,6 +49,20 @@ std::vector<SimWindowView> SimWindowsModel::windowsLocked() const {
             w.kind = SimWindowKind::app;
             windows.push_back(std::move(w));
         }
+    }
+    // An open panel is a window of the program's, in front of its others, its message line shown.
+    if (const auto& panels = model_.filesUI.panels; !panels.empty() && panels.back().isOpen) {
+        SimWindowView w;
+        w.number = panels.back().window;
+        w.ownerPID = model_.processes.ownPID;
+        w.ownerName = ownerName(w.ownerPID);
+        w.layer = 0;
+        const Rect screen = model_.displays.barDisplayLocked().bounds;
+        w.bounds = Rect{screen.midX() - kOpenPanelWidth / 2, screen.minY() + kOpenPanelTop, kOpenPanelWidth,
+                        kOpenPanelHeight};
+        w.name = panels.back().options.message;
+        w.kind = SimWindowKind::app;
+        windows.push_back(std::move(w));
     }
     // The program's own windows come before others of their level: they were ordered in last.
     model_.ownMenus.appendWindowsLocked(windows);

@@ -21,6 +21,7 @@
 #include "sim/sim_haptic_feedback_performer.h"
 #include "sim/sim_hid_state.h"
 #include "sim/sim_hot_keys.h"
+#include "sim/sim_image_sources.h"
 #include "sim/sim_input_method.h"
 #include "sim/sim_key_layout.h"
 #include "sim/sim_keyboard_layouts.h"
@@ -28,8 +29,10 @@
 #include "sim/sim_login_session.h"
 #include "sim/sim_menus.h"
 #include "sim/sim_model.h"
+#include "sim/sim_open_panels.h"
 #include "sim/sim_operating_system.h"
 #include "sim/sim_pasteboard.h"
+#include "sim/sim_pdf_documents.h"
 #include "sim/sim_permissions.h"
 #include "sim/sim_power_sources.h"
 #include "sim/sim_preferences_domains.h"
@@ -106,6 +109,9 @@ Platform SimWorld::platform() {
         platform_.loginItems = std::make_shared<SimLoginItems>(model_);
         platform_.symbolicHotKeys = std::make_shared<SimSymbolicHotKeys>(model_);
         platform_.keyboardLayouts = std::make_shared<SimKeyboardLayouts>(model_);
+        platform_.openPanels = std::make_shared<SimOpenPanels>(model_);
+        platform_.imageSources = std::make_shared<SimImageSources>(model_);
+        platform_.pdfDocuments = std::make_shared<SimPdfDocuments>();
     });
     return platform_;
 }

@@ -48,6 +48,7 @@
 #include "sim/sim_app_open.h"
 #include "sim/sim_capture_switches.h"
 #include "sim/sim_feedback_model.h"
+#include "sim/sim_files_ui_model.h"
 #include "sim/sim_login_items_model.h"
 #include "sim/sim_quartz_record.h"
 #include "sim/sim_restriction_switches.h"
@@ -667,6 +668,22 @@ public:
     void setCopyFailure(std::optional<int> errorCode);
     // Switch: the file manager names no Application Support folder.
     void setHasApplicationSupport(bool has);
+    // Every write of a file's contents fails with this errno from now on (a full disk: ENOSPC); none lets
+    // writes work.
+    void setFileWriteFailure(std::optional<int> errorCode);
+    // Sets the content modification date of a file in the home, as a coarse or odd clock leaves it.
+    bool setModificationDate(const std::string& path, Date date);
+    // -- Open panels and the image decoder --
+    // The open panels shown, in order, the open one last.
+    std::vector<SimFilesUIModel::ShownPanel> openPanels() const;
+    // The person chooses the file at `path` in the open panel ("~/" is the home), or presses Cancel when
+    // none. False when no panel is open.
+    bool chooseFile(std::optional<std::string> path);
+    // How many images the decoder decoded (thumbnails made; header reads do not count).
+    int imageDecodes() const;
+    // Switches: every decode fails; every decode takes `duration` of the caller's time.
+    void setImageDecodeFails(bool fails);
+    void setImageDecodeTime(Duration duration);
     // Puts a folder with this owner and these permission bits at `path`, or a symbolic link to `target`.
     void placeFolder(const std::string& path, uint32_t owner, int permissions);
     void placeSymbolicLink(const std::string& path, const std::string& target);

@@ -208,7 +208,8 @@ TEST_F(InstalledAppsIndexTest, ARefreshReplacesTheWholeSet) {
     EXPECT_TRUE(index->bundleIDs().contains("gone"));
 
     ASSERT_TRUE(world->removeDiskEntry("/Applications/Gone.app"));
-    world->addDiskEntry({"/Applications/New.app", SimDiskEntryKind::app, "new", SimInfoListState::present});
+    world->addDiskEntry(
+        {"/Applications/New.app", SimDiskEntryKind::app, "new", SimInfoListState::present, {}});
     // A reader on another thread sees the old set or the new one, never a mixture.
     std::set<std::string> before = index->bundleIDs();
     std::thread reader([&] {

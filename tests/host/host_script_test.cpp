@@ -46,6 +46,8 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         {"do": "scroll", "dx": 12.5},
         {"do": "dockBadge", "bundleIdentifier": "com.example.tunewell", "badge": "3"},
         {"do": "dockBadge", "bundleIdentifier": "com.example.tunewell", "badge": null},
+        {"do": "chooseFile", "path": "~/Pictures/Badge.png"},
+        {"do": "chooseFile"},
         {"do": "quit"},
         {"do": "relaunch"}
     ]})",
@@ -80,6 +82,8 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         HostScript::Scroll{std::nullopt, 12.5, 0},
         HostScript::DockBadge{"com.example.tunewell", "3"},
         HostScript::DockBadge{"com.example.tunewell", std::nullopt},
+        HostScript::ChooseFile{"~/Pictures/Badge.png"},
+        HostScript::ChooseFile{},
         HostScript::Quit{},
         HostScript::Relaunch{},
     };

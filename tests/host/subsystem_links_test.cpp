@@ -5,6 +5,8 @@
 //
 // The Mac: Badger, a Dock app with one icon, and Tallytime, an agent with one icon that opens a menu; the
 // person hides both (unless a row says otherwise) and allows Screen Recording.
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,7 +34,10 @@
 #include "panel/chevron/status_item_controller.h"
 #include "panel/panel_add_model.h"
 #include "panel/panel_coordinator.h"
+#include "personalise/icons/custom_icon_store.h"
 #include "pictures/item_image_cache.h"
+#include "runtime/files.h"
+#include "runtime/string_catalog.h"
 #include "sim/compositor.h"
 #include "support/log_capture.h"
 #include "support/test_runtime.h"
@@ -55,7 +60,12 @@ struct LaunchSetup {
     bool badgerShowsOnBadge = false;
     // The Notification Center shortcut the person chose before.
     std::optional<StoredShortcut> notificationCenterShortcut;
+    // Two stored picture copies from the day before, the document using only `kUsedCopy`.
+    bool storedCopies = false;
 };
+
+constexpr const char* kUsedCopy = "11111111-1111-4111-8111-111111111111.png";
+constexpr const char* kUnusedCopy = "22222222-2222-4222-8222-222222222222.png";
 
 class SubsystemLinksTest;
 
@@ -107,9 +117,32 @@ public:
         if (setup.notificationCenterShortcut) {
             preferences.setNotificationCenterShortcut(setup.notificationCenterShortcut);
         }
+        if (setup.storedCopies) {
+            preferences.editPanelConfig([](PanelConfig& config) {
+                config.appOverrides[kBadger].icon = IconChoice{IconChoice::Kind::image, kUsedCopy};
+            });
+            for (const char* name : {kUsedCopy, kUnusedCopy}) {
+                const std::string path = iconsFolder() + "/" + name;
+                ASSERT_TRUE(
+                    makeFolders(world->platform().fileSystem->fileSystemRepresentation(iconsFolder())));
+                ASSERT_TRUE(writeFileAtomically(world->platform().fileSystem->fileSystemRepresentation(path),
+                                                std::string("copy")));
+                ASSERT_TRUE(
+                    world->setModificationDate(path, runtime().clock().date() - std::chrono::hours(24)));
+            }
+        }
         delegate = OmbrixMain::start(world->platform());
         world->launchOwnApplication();
         advance(seconds(10));
+    }
+
+    std::string iconsFolder() const {
+        const Platform platform = world->platform();
+        return *CustomIconStore::folderURL(*platform.fileManager, *platform.bundles);
+    }
+    bool hasCopy(const char* name) const {
+        return std::filesystem::exists(
+            world->platform().fileSystem->fileSystemRepresentation(iconsFolder() + "/" + name));
     }
 
     // Plays the person's actions (the host script's), each followed by the main loop settling.
@@ -510,6 +543,38 @@ const std::vector<Link>& links() {
                  return expect(false, "the clock assist did not replay", test);
              }
              return expect(test.notificationCenterShows(), "Notification Center is not open", test);
+         }},
+        // The last step of start-up: the icon store deletes the stored copy the document no longer uses.
+        {"StartUpPrunesUnusedPictureCopies",
+         "Panel",
+         {15},
+         {.storedCopies = true},
+         [](SubsystemLinksTest&) {},
+         [](SubsystemLinksTest& test) {
+             return expect(test.hasCopy(kUsedCopy) && !test.hasCopy(kUnusedCopy),
+                           "the unused copy is not the only one gone", test);
+         }},
+        // Settings cancels the icon store's open chooser when its tab changes; the chooser shows its
+        // message line while open.
+        {"SettingsTabChangeCancelsThePictureChooser",
+         "Panel",
+         {15},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.chooseInChevronMenu("Settings…", 0.5);
+             test.environment().iconStore()->chooseImage(
+                 {}, [](std::string) { ADD_FAILURE() << "a cancelled chooser delivered a file"; });
+             bool shown = false;
+             for (const SimWindowView& window : test.world->screen().windows) {
+                 shown = shown || window.name == localized("names.image.openPanel.message");
+             }
+             EXPECT_TRUE(shown) << "the chooser is not on screen";
+             test.chooseInChevronMenu("Choose Apps…", 0.5);
+         },
+         [](SubsystemLinksTest& test) {
+             return expect(!test.environment().iconStore()->isChoosing() &&
+                               test.world->openPanels().back().response == OpenPanels::kResponseCancel,
+                           "the chooser is still open", test);
          }},
         // Quit, from the chevron's menu: the shell releases hiding before the process ends.
         {"QuitReleasesHiding",

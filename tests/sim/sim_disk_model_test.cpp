@@ -79,7 +79,8 @@ TEST_F(SimDiskTest, SwitchesFailListingsAndEntriesAndTheDiskChanges) {
 
     EXPECT_TRUE(world->removeDiskEntry("/Applications/A.app"));
     EXPECT_FALSE(fs->propertyList("/Applications/A.app/Contents/Info.plist"));
-    world->addDiskEntry({"/Applications/Deep/B.app", SimDiskEntryKind::app, "b", SimInfoListState::present});
+    world->addDiskEntry(
+        {"/Applications/Deep/B.app", SimDiskEntryKind::app, "b", SimInfoListState::present, {}});
     EXPECT_EQ(fs->contentsOfDirectory("/Applications/Deep")->size(), 1u);
 }
 
@@ -126,8 +127,11 @@ TEST_F(SimDiskTest, ScenarioFilesDescribeTheDiskAndLaunchDates) {
     EXPECT_EQ(scenario.apps.at(0).launchDate, Date::fromTimeIntervalSince1970(1'700'000'000));
     EXPECT_FALSE(scenario.apps.at(0).reportsLaunchDate);
     ASSERT_EQ(scenario.disk.size(), 2u);
-    EXPECT_EQ(scenario.disk[0], (SimDiskEntrySpec{"/Applications/Tools/H.app", SimDiskEntryKind::app,
-                                                  "com.example.h", SimInfoListState::present}));
+    EXPECT_EQ(scenario.disk[0], (SimDiskEntrySpec{"/Applications/Tools/H.app",
+                                                  SimDiskEntryKind::app,
+                                                  "com.example.h",
+                                                  SimInfoListState::present,
+                                                  {}}));
     EXPECT_EQ(scenario.disk[1].kind, SimDiskEntryKind::folder);
 
     const char* refused[] = {

@@ -273,6 +273,10 @@ TEST_F(SimScenarioTest, MalformedScenariosGiveAReason) {
         {R"({"domains": [{"domain": "d", "key": "k", "value": 1, "host": true}]})",
          "scenario.domains[0].host: unknown key"},
         {R"({"disk": [{"path": "/A", "type": "app"}]})", "scenario.disk[0].type: unknown key"},
+        {R"({"disk": [{"path": "~/a.png", "kind": "file", "source": "/nowhere/a.png"}]})",
+         "scenario.disk[0].source: expected a file that can be read"},
+        {R"({"disk": [{"path": "/Library/a.png", "kind": "file", "source": "a.png"}]})",
+         "scenario.disk[0].source: expected given only for a file in the home folder"},
         // An app's icon and its Dock badge.
         {R"({"apps": [{"name": "A", "icon": "star"}]})",
          "scenario.apps[0].icon: expected an object with a \"symbol\" or a \"png\""},
@@ -291,6 +295,21 @@ TEST_F(SimScenarioTest, MalformedScenariosGiveAReason) {
     }
     auto missing = SimScenario::load(runtime().home() / "none.json");
     EXPECT_TRUE(std::holds_alternative<std::string>(missing));
+}
+
+TEST_F(SimScenarioTest, AFileInTheHomeTakesItsBytesFromTheSourceBesideTheScenario) {
+    const std::filesystem::path folder = runtime().home() / "scenario";
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(writeFileAtomically(folder / "badge.bin", std::string_view("the bytes")));
+    auto parsed = SimScenario::parse(
+        R"({"disk": [{"path": "~/Pictures/Badge.png", "kind": "file", "source": "badge.bin"}]})", folder);
+    ASSERT_TRUE(std::holds_alternative<SimScenario>(parsed)) << std::get<std::string>(parsed);
+    auto world = SimWorld::make(std::get<SimScenario>(parsed), runtime().home() / "world");
+    const Platform platform = world->platform();
+    const auto read =
+        platform.fileManager->readFile(platform.fileSystem->homeDirectory() + "/Pictures/Badge.png", 100);
+    ASSERT_TRUE(std::holds_alternative<std::string>(read));
+    EXPECT_EQ(std::get<std::string>(read), "the bytes");
 }
 
 TEST_F(SimScenarioTest, TheLimitsThemselvesAreTaken) {

@@ -231,21 +231,21 @@ std::shared_ptr<SimWorld> WorldBuilder::build(const std::filesystem::path& home)
 }
 
 WorldBuilder& WorldBuilder::folder(std::string path) {
-    scenario_.disk.push_back(SimDiskEntrySpec{std::move(path), SimDiskEntryKind::folder, {}, {}});
+    scenario_.disk.push_back(SimDiskEntrySpec{std::move(path), SimDiskEntryKind::folder, {}, {}, {}});
     return *this;
 }
 WorldBuilder& WorldBuilder::package(std::string path) {
-    scenario_.disk.push_back(SimDiskEntrySpec{std::move(path), SimDiskEntryKind::package, {}, {}});
+    scenario_.disk.push_back(SimDiskEntrySpec{std::move(path), SimDiskEntryKind::package, {}, {}, {}});
     return *this;
 }
 WorldBuilder& WorldBuilder::file(std::string path) {
-    scenario_.disk.push_back(SimDiskEntrySpec{std::move(path), SimDiskEntryKind::file, {}, {}});
+    scenario_.disk.push_back(SimDiskEntrySpec{std::move(path), SimDiskEntryKind::file, {}, {}, {}});
     return *this;
 }
 WorldBuilder& WorldBuilder::appBundle(std::string path, std::optional<std::string> bundleIdentifier,
                                       SimInfoListState infoList) {
     scenario_.disk.push_back(
-        SimDiskEntrySpec{std::move(path), SimDiskEntryKind::app, std::move(bundleIdentifier), infoList});
+        SimDiskEntrySpec{std::move(path), SimDiskEntryKind::app, std::move(bundleIdentifier), infoList, {}});
     return *this;
 }
 WorldBuilder& WorldBuilder::appBundles(const std::string& folder, int count, const std::string& prefix,

@@ -166,6 +166,7 @@ const ActionKeys kActionKeys[] = {
     {"type", {"text"}},
     {"scroll", {"at", "item", "dx", "dy"}},
     {"dockBadge", {"bundleIdentifier", "badge"}},
+    {"chooseFile", {"path"}},
 };
 
 // None when every key of the action is one it takes; an action that is not known is told elsewhere.
@@ -392,6 +393,15 @@ Parsed<HostScript::Action> actionFrom(const Json& object, const std::filesystem:
                     std::move(app),
                     badge->is_null() ? std::nullopt : std::optional(badge->get<std::string>())}};
             });
+    }
+    if (k == "chooseFile") {
+        const auto path = object.find("path");
+        if (path != object.end() &&
+            (!path->is_string() || path->get<std::string>().empty() ||
+             !(path->get<std::string>().starts_with("/") || path->get<std::string>().starts_with("~/")))) {
+            return Fault{"\"path\" must be an absolute path or one in the home folder (\"~/\")"};
+        }
+        return HostScript::Action{HostScript::ChooseFile{stringField(object, "path")}};
     }
     return Fault{"unknown action \"" + k + "\""};
 }

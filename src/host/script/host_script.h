@@ -127,8 +127,15 @@ struct HostScript {
         bool operator==(const Relaunch&) const = default;
     };
 
-    using Action = std::variant<Advance, Launch, Quit, Activate, Move, Click, CommandDrag, Key, HoldAtLaunch,
-                                SetDefault, Signal, Screenshot, Choose, Type, Scroll, Relaunch, DockBadge>;
+    // The person's choice in the program's open file chooser: a file by its path, or none for Cancel.
+    struct ChooseFile {
+        std::optional<std::string> path;
+        bool operator==(const ChooseFile&) const = default;
+    };
+
+    using Action =
+        std::variant<Advance, Launch, Quit, Activate, Move, Click, CommandDrag, Key, HoldAtLaunch, SetDefault,
+                     Signal, Screenshot, Choose, Type, Scroll, Relaunch, DockBadge, ChooseFile>;
 
     struct Error {
         std::optional<std::size_t> actionIndex;  // from 0; none for a fault of the whole file

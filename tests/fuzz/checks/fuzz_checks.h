@@ -1,5 +1,6 @@
 // Property checks of the readers of outside input: the panel document, name cleaning, property lists
-// and defaults files, the string catalog and its format markers, PNG, the scenario and the host script.
+// and defaults files, the string catalog and its format markers, PNG, the scenario, the host script and
+// imported picture files.
 //
 // Each check takes any bytes, runs its reader on them and checks what must hold for every input, not
 // only that nothing crashes: a decoded document is already normalised and read, write, read is a fixed
@@ -32,6 +33,9 @@ Problem checkStringCatalog(Bytes bytes);
 Problem checkPng(Bytes bytes);
 Problem checkScenario(Bytes bytes);
 Problem checkHostScript(Bytes bytes);
+// The bytes are a picture file the person imports; a copy made of them is a 128 × 128 PNG with something
+// visible, placed inside the square.
+Problem checkIconImport(Bytes bytes);
 
 struct Target {
     // Also the name of its fuzzer ("<name>_fuzzer") and of its corpus folder (tests/fuzz/corpus/<name>).
@@ -49,6 +53,7 @@ inline constexpr Target kTargets[] = {
     {"png", checkPng},
     {"scenario", checkScenario},
     {"host_script", checkHostScript},
+    {"icon_import", checkIconImport},
 };
 
 // Runs `check`, turning an exception that escapes it into a problem.

@@ -1,0 +1,51 @@
+// SimWorld: the person's files as the program reads them: the open panels, the image decoder's record and
+// switches, and the files' dates and write failures.
+#include <chrono>
+#include <filesystem>
+
+#include "sim/sim_model.h"
+#include "sim/sim_open_panels.h"
+#include "sim/sim_world.h"
+
+namespace ombrix {
+
+void SimWorld::setFileWriteFailure(std::optional<int> errorCode) {
+    SimModel::Transaction tx(*model_);
+    model_->fileManager.writeFailure = errorCode;
+}
+
+bool SimWorld::setModificationDate(const std::string& path, Date date) {
+    const std::string expanded = path.starts_with("~/") ? model_->home.string() + path.substr(1) : path;
+    const auto sinceEpoch = std::chrono::duration_cast<std::chrono::system_clock::duration>(date.sinceEpoch);
+    std::error_code error;
+    std::filesystem::last_write_time(
+        model_->hostPath(expanded),
+        std::chrono::file_clock::from_sys(std::chrono::system_clock::time_point(sinceEpoch)), error);
+    return !error;
+}
+
+std::vector<SimFilesUIModel::ShownPanel> SimWorld::openPanels() const {
+    SimModel::Transaction tx(*model_);
+    return model_->filesUI.panels;
+}
+
+bool SimWorld::chooseFile(std::optional<std::string> path) {
+    return SimOpenPanels::end(*model_, std::move(path));
+}
+
+int SimWorld::imageDecodes() const {
+    SimModel::Transaction tx(*model_);
+    return model_->filesUI.decodes;
+}
+
+void SimWorld::setImageDecodeFails(bool fails) {
+    SimModel::Transaction tx(*model_);
+    model_->filesUI.decodeFails = fails;
+}
+
+void SimWorld::setImageDecodeTime(Duration duration) {
+    SimModel::Transaction tx(*model_);
+    model_->filesUI.decodeTime = duration;
+}
+
+}  // namespace ombrix
