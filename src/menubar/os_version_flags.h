@@ -23,6 +23,8 @@ inline constexpr int64_t kHostedStatusWindowsMajor = 26;
 // (macOS 27's are the restriction service's).
 inline constexpr int64_t kSystemItemKeys15Major = 15;
 inline constexpr int64_t kSystemItemKeys26Major = 26;
+// The major version from which windows and panels draw Liquid Glass, clear or regular.
+inline constexpr int64_t kLiquidGlassMajor = 26;
 
 class OSVersionFlags {
 public:
@@ -45,6 +47,10 @@ public:
     // Below macOS 26 each app owns the status windows of its items, and a hidden one can be pictured;
     // from 26 on Control Center hosts them all and a hidden one pictures nothing.
     bool appsOwnStatusWindows() const { return major() < kHostedStatusWindowsMajor; }
+    // From macOS 26 on windows draw Liquid Glass; before it, the translucent visual-effect material.
+    bool hasLiquidGlass() const { return hasLiquidGlass(major()); }
+    // The same for a major version alone, for the pure rules that take only the number.
+    static constexpr bool hasLiquidGlass(int64_t major) { return major >= kLiquidGlassMajor; }
 
     bool operator==(const OSVersionFlags&) const = default;
 

@@ -15,36 +15,6 @@
 
 namespace ombrix::PanelTheme {
 
-// The material the panel draws.
-enum class GlassStyle { clear, regular, solid, material15 };
-// The appearance of the panel's content: dark text on light, light text on dark.
-enum class Content { aqua, darkAqua };
-// The Mac's appearance.
-enum class Appearance { light, dark };
-enum class FocusRing { accent, label };
-// What is being themed.
-enum class Surface { panel, dragPlate, revealHint };
-// For which Mac appearance the chosen strength makes text hard to read.
-enum class StrengthWarning { none, light, dark, both };
-
-// A colour per content appearance.
-struct AppearanceColor {
-    RGBAColor aqua;
-    RGBAColor darkAqua;
-    const RGBAColor& operator[](Content content) const { return content == Content::aqua ? aqua : darkAqua; }
-    bool operator==(const AppearanceColor&) const = default;
-};
-
-inline constexpr RGBAColor rgb8(int red, int green, int blue) {
-    return RGBAColor{red / 255.0, green / 255.0, blue / 255.0, 1};
-}
-inline constexpr AppearanceColor kDefaultAccent{rgb8(0, 122, 255), rgb8(10, 132, 255)};
-inline constexpr AppearanceColor kIncreasedContrastAccent{rgb8(0, 64, 221), rgb8(64, 156, 255)};
-inline constexpr AppearanceColor kDefaultDot{rgb8(255, 59, 48), rgb8(255, 69, 58)};
-inline constexpr AppearanceColor kIncreasedContrastDot{rgb8(215, 0, 21), rgb8(255, 105, 97)};
-// The opaque colour under each content appearance.
-inline constexpr AppearanceColor kBaseColour{rgb8(242, 242, 244), rgb8(43, 43, 46)};
-
 struct Input {
     std::optional<ThemeChoice> theme;
     Surface surface = Surface::panel;

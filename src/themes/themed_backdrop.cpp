@@ -1,5 +1,6 @@
 #include "themes/themed_backdrop.h"
 
+#include "menubar/os_version_flags.h"
 #include "themes/glass_backdrop.h"
 
 namespace ombrix {
@@ -51,7 +52,7 @@ void ThemedBackdrop::apply(const PanelTheme::Resolved& theme, bool /*animated*/)
     }
     resolved_ = theme;
 
-    if (macOSMajorVersion_ >= GlassBackdrop::kGlassMajorVersion) {
+    if (OSVersionFlags::hasLiquidGlass(macOSMajorVersion_)) {
         std::optional<WindowMaterial> material = window_->material();
         if (material && material->kind == WindowMaterial::Kind::glass) {
             WindowMaterial next = *material;
