@@ -1,16 +1,21 @@
 // The finished look a panel draws with (`PanelTheme::Resolved`), what a resolution reads
-// (`PanelTheme::Input`) and the resolution itself.
+// (`PanelTheme::Input`), the built-in looks of the presets and the resolution itself.
 //
-// Pure values and functions: no state and no platform calls; any thread; never fails. Every stored
-// preset resolves as the system look for now: the system glass of the macOS version (solid with Reduce
-// Transparency), no tint, the Mac's own content appearance.
+// Resolution takes the look of the stored preset (or the person's Custom look), applies their tuning and
+// the Mac's state (version, appearance, accessibility options) to pick the glass, tint and fills, and
+// judges legibility over the measured glass colours to choose the text appearance of looks that leave it
+// open, the focus ring, the text opacities, the dot's halo and the Theme section's strength warning.
+//
+// Pure values and functions: no state and no platform calls; any thread; never fails.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <vector>
 
 #include "config/rgba_color.h"
 #include "config/theme_choice.h"
+#include "themes/panel_glass_readings.h"
 #include "themes/panel_theme.h"
 
 namespace ombrix::PanelTheme {
@@ -24,6 +29,11 @@ struct Input {
     AppearanceColor accent = kDefaultAccent;
     std::optional<RGBAColor> dotColor;
     int macOSMajorVersion = 15;
+    // Looks that replace the built-in look of their preset; the panel passes none.
+    std::map<Preset, Look> tunedLooks;
+    // The measured glass colours legibility is judged over.
+    PanelGlassReadings::Table measuredGlass = PanelGlassReadings::measured();
+    // Set: no strength warning is reported.
     bool holdsWarning = false;
 };
 
@@ -65,7 +75,12 @@ struct Resolved {
 
 Resolved resolve(const Input& input);
 
-// WCAG contrast ratio of two opaque colours, 1...21.
-double contrast(const RGBAColor& a, const RGBAColor& b);
+// The built-in look of a preset; none for custom.
+std::optional<Look> baseLook(Preset preset);
+// The tuned look of the preset when one is given, else the built-in one; none for custom.
+std::optional<Look> look(Preset preset, const std::map<Preset, Look>& tunedLooks);
+// `look` with the stored tuning of `preset`: strengths moved by the offset (looks with colours only),
+// the frost replaced (none on solid glass), and clear glass tinted by the clear tint.
+Look adjusted(const Look& look, Preset preset, const std::optional<ThemeChoice>& theme);
 
 }  // namespace ombrix::PanelTheme

@@ -127,7 +127,7 @@ TEST_F(PanelThemeModelTest, AChangeThatResolvesTheSameTellsNobody) {
     world->setAccessibilityDisplayOptions(options);
     runUntilIdle();
     EXPECT_TRUE(told.empty());
-    // The document's theme is read: a new stored preset re-resolves (to the same look for now).
+    // The document's theme is read: a new stored preset re-resolves to that preset's look.
     const int64_t before = model->observationGeneration();
     preferences->editPanelConfig([](PanelConfig& document) {
         ThemeChoice frost;
@@ -135,7 +135,8 @@ TEST_F(PanelThemeModelTest, AChangeThatResolvesTheSameTellsNobody) {
         document.setMainTheme(frost);
     });
     runUntilIdle();
-    EXPECT_TRUE(told.empty());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].preset, PanelTheme::Preset::frost);
     EXPECT_EQ(model->observationGeneration(), before + 1);
 }
 
