@@ -61,7 +61,7 @@ struct Link {
     // The row's name: which subsystem reaches which, and how.
     const char* name;
     // The rows that run together in one process: hiding and the shell, the panel and opening, the
-    // pictures and the notifications.
+    // pictures and the notifications, the panel's themes.
     const char* group;
     std::vector<int> versions;
     LaunchSetup setup;
@@ -485,7 +485,7 @@ const std::vector<Link>& links() {
         // The panel theme the person stored reaches the panel window, which draws in its colours: the
         // ombrix preset's purple tint over the glass.
         {"PreferencesThemeDrawsThePanelInItsColours",
-         "Panel",
+         "Themes",
          {15, 26, 27},
          {},
          [](SubsystemLinksTest& test) {
@@ -499,7 +499,7 @@ const std::vector<Link>& links() {
          }},
         // A Custom theme's colour does the same, here a strong green on solid glass.
         {"PreferencesCustomThemeDrawsThePanelInItsColour",
-         "Panel",
+         "Themes",
          {15, 26, 27},
          {},
          [](SubsystemLinksTest& test) {
@@ -562,6 +562,12 @@ INSTANTIATE_TEST_SUITE_P(PanelOnMacOS15, SubsystemLinksTest, ::testing::ValuesIn
 INSTANTIATE_TEST_SUITE_P(PanelOnMacOS26, SubsystemLinksTest, ::testing::ValuesIn(linksOn("Panel", 26)),
                          rowName);
 INSTANTIATE_TEST_SUITE_P(PanelOnMacOS27, SubsystemLinksTest, ::testing::ValuesIn(linksOn("Panel", 27)),
+                         rowName);
+INSTANTIATE_TEST_SUITE_P(ThemesOnMacOS15, SubsystemLinksTest, ::testing::ValuesIn(linksOn("Themes", 15)),
+                         rowName);
+INSTANTIATE_TEST_SUITE_P(ThemesOnMacOS26, SubsystemLinksTest, ::testing::ValuesIn(linksOn("Themes", 26)),
+                         rowName);
+INSTANTIATE_TEST_SUITE_P(ThemesOnMacOS27, SubsystemLinksTest, ::testing::ValuesIn(linksOn("Themes", 27)),
                          rowName);
 INSTANTIATE_TEST_SUITE_P(NotificationsOnMacOS15, SubsystemLinksTest,
                          ::testing::ValuesIn(linksOn("Notifications", 15)), rowName);
