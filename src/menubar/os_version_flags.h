@@ -25,6 +25,8 @@ inline constexpr int64_t kSystemItemKeys15Major = 15;
 inline constexpr int64_t kSystemItemKeys26Major = 26;
 // The major version from which System Settings calls the menu bar's pane Menu Bar, not Control Center.
 inline constexpr int64_t kMenuBarSettingsPaneMajor = 26;
+// The major version from which windows and panels draw Liquid Glass, clear or regular.
+inline constexpr int64_t kLiquidGlassMajor = 26;
 
 class OSVersionFlags {
 public:
@@ -49,6 +51,10 @@ public:
     bool appsOwnStatusWindows() const { return major() < kHostedStatusWindowsMajor; }
     // Below macOS 26 System Settings names the pane that holds the menu bar's items Control Center.
     bool namesMenuBarSettingsControlCenter() const { return major() < kMenuBarSettingsPaneMajor; }
+    // From macOS 26 on windows draw Liquid Glass; before it, the translucent visual-effect material.
+    bool hasLiquidGlass() const { return hasLiquidGlass(major()); }
+    // The same for a major version alone, for the pure rules that take only the number.
+    static constexpr bool hasLiquidGlass(int64_t major) { return major >= kLiquidGlassMajor; }
 
     bool operator==(const OSVersionFlags&) const = default;
 

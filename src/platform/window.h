@@ -100,6 +100,17 @@ struct WindowMaterial {
     bool blendsBehindWindow = true;
     double cornerRadius = 0;
 
+    // A layer of the material's content view, behind the window's content and rounded with the
+    // material: a gradient of colours from the first at the top to the last at the bottom (one colour
+    // fills evenly), or, when it has one, a picture stretched over the whole frame.
+    struct Layer {
+        std::vector<Tint> colors;
+        Image picture;
+        bool operator==(const Layer&) const = default;
+    };
+    // Back to front.
+    std::vector<Layer> layers;
+
     bool operator==(const WindowMaterial&) const = default;
 };
 

@@ -6,7 +6,7 @@ namespace ombrix::GlassBackdrop {
 
 WindowMaterial material(int macOSMajorVersion, double cornerRadius) {
     WindowMaterial result;
-    if (macOSMajorVersion >= kGlassMajorVersion) {
+    if (OSVersionFlags::hasLiquidGlass(macOSMajorVersion)) {
         result.kind = WindowMaterial::Kind::glass;
         result.glassStyle = WindowMaterial::GlassStyle::regular;
     } else {

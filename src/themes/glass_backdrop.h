@@ -5,12 +5,13 @@
 // material.
 #pragma once
 
+#include "menubar/os_version_flags.h"
 #include "platform/window.h"
 
 namespace ombrix::GlassBackdrop {
 
 // The first macOS with the system glass.
-inline constexpr int kGlassMajorVersion = 26;
+inline constexpr int kGlassMajorVersion = static_cast<int>(kLiquidGlassMajor);
 
 // The backdrop's material for a macOS major version: regular glass with `cornerRadius`, or the popover
 // material blending what lies behind the window, masked to `cornerRadius`.

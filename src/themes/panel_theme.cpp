@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "menubar/os_version_flags.h"
+
 namespace ombrix::PanelTheme {
 
 namespace {
@@ -15,6 +17,21 @@ constexpr std::size_t kMaxFreeformPoints = 5;
 // Stored glass opacities below this read as clear glass, above the other one as solid.
 constexpr double kClearGlassBelow = 0.25;
 constexpr double kSolidGlassAbove = 0.75;
+// The glass opacity each glass is stored as.
+constexpr double kClearGlassOpacity = 0.0;
+constexpr double kFrostedGlassOpacity = 0.5;
+constexpr double kSolidGlassOpacity = 1.0;
+
+// The swatch row: tiles between these widths, at least this far apart; a row of one, or of no finite
+// width, takes the smallest tile alone.
+constexpr double kSwatchMinimumTile = 64;
+constexpr double kSwatchMaximumTile = 104;
+constexpr double kSwatchMinimumGap = 16;
+
+// Where the Theme section's sliders catch.
+constexpr std::array<double, 5> kDetents{0, 0.25, 0.5, 0.75, 1};
+
+constexpr double kByteScale = 255;
 
 // Clamped to 0...1; `fallback` when not finite.
 double unit(double value, double fallback) {
@@ -70,6 +87,152 @@ CustomValues CustomValues::standard() {
             .tintStyle = TintStyle::colours,
             .freeform = {},
             .spread = BlendSpread::radial};
+}
+
+ThemeChoice CustomValues::themeChoice() const {
+    const double s = unit(strength, 0);
+    ThemeChoice theme;
+    theme.preset = std::string(storedName(Preset::custom));
+    const std::size_t count = std::min(colors.size(), kMaxCustomColours);
+    std::vector<RGBAColor> stored;
+    std::vector<double> opacities;
+    bool anyTranslucent = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        RGBAColor colour = colors[i];
+        opacities.push_back(colour.alpha);
+        anyTranslucent = anyTranslucent || colour.alpha < 1;
+        colour.alpha = s;
+        stored.push_back(colour);
+    }
+    if (stored.size() == 1) {
+        theme.tint = stored.front();
+    } else if (stored.size() > 1) {
+        theme.gradient = std::move(stored);
+    }
+    switch (glass) {
+        case Glass::clear:
+            theme.glassOpacity = kClearGlassOpacity;
+            break;
+        case Glass::frosted:
+            theme.glassOpacity = kFrostedGlassOpacity;
+            break;
+        case Glass::solid:
+            theme.glassOpacity = kSolidGlassOpacity;
+            break;
+    }
+    if (tintStyle == TintStyle::freeform) {
+        theme.customTintStyle = std::string(storedName(TintStyle::freeform));
+    }
+    if (!freeform.empty()) {
+        theme.freeform = freeform;
+    }
+    if (spread == BlendSpread::linear) {
+        theme.blendSpread = std::string(storedName(BlendSpread::linear));
+    }
+    if (anyTranslucent) {
+        theme.customOpacities = std::move(opacities);
+    }
+    return theme;
+}
+
+CustomValues CustomValues::addingColour() const {
+    CustomValues result = *this;
+    if (colors.size() >= kMaxCustomColours) {
+        return result;
+    }
+    result.colors.push_back(colors.size() < 2 ? kAddedColourPalette[0] : kAddedColourPalette[1]);
+    return result;
+}
+
+CustomValues CustomValues::settingColour(std::size_t index, const RGBAColor& colour) const {
+    CustomValues result = *this;
+    if (index < result.colors.size()) {
+        result.colors[index] = colour;
+    }
+    return result;
+}
+
+std::vector<Preset> presetsOffered(int macOSMajorVersion) {
+    std::vector<Preset> result;
+    for (Preset candidate : allCases<Preset>()) {
+        if (candidate != Preset::clear || OSVersionFlags::hasLiquidGlass(macOSMajorVersion)) {
+            result.push_back(candidate);
+        }
+    }
+    return result;
+}
+
+bool isLiquidGlassEffective(int macOSMajorVersion, bool reduceTransparency, bool increaseContrast) {
+    const std::vector<Preset> offered = presetsOffered(macOSMajorVersion);
+    return std::ranges::find(offered, Preset::clear) != offered.end() &&
+           OSVersionFlags::hasLiquidGlass(macOSMajorVersion) && !reduceTransparency && !increaseContrast;
+}
+
+std::vector<Glass> customGlassChoices(int macOSMajorVersion) {
+    if (OSVersionFlags::hasLiquidGlass(macOSMajorVersion)) {
+        return {Glass::clear, Glass::frosted, Glass::solid};
+    }
+    return {Glass::frosted, Glass::solid};
+}
+
+SwatchRowLayout swatchRowLayout(int count, double width) {
+    if (count < 2 || !std::isfinite(width)) {
+        return {kSwatchMinimumTile, 0, kSwatchMinimumTile};
+    }
+    const double n = count;
+    const double tile =
+        std::clamp((width - (n - 1) * kSwatchMinimumGap) / n, kSwatchMinimumTile, kSwatchMaximumTile);
+    const double gap = std::max((width - tile * n) / (n - 1), kSwatchMinimumGap);
+    return {tile, gap, tile};
+}
+
+bool isTuned(Preset preset, const std::optional<ThemeChoice>& theme) {
+    if (preset == Preset::system) {
+        return false;
+    }
+    const PresetAdjustment tuning = adjustment(preset, theme);
+    return tuning.strengthOffset != 0 || tuning.frost != 0 ||
+           (preset == Preset::clear && clearTint(theme) > 0);
+}
+
+std::optional<double> detentCrossed(double from, double to) {
+    if (from == to) {
+        return std::nullopt;
+    }
+    std::optional<double> nearest;
+    for (double detent : kDetents) {
+        const bool crossed = from < to ? (from < detent && detent <= to) : (to <= detent && detent < from);
+        // The detents run upwards, so a strictly nearer one is needed to replace the lower on a tie.
+        if (crossed && (!nearest || std::abs(detent - to) < std::abs(*nearest - to))) {
+            nearest = detent;
+        }
+    }
+    return nearest;
+}
+
+std::optional<ThemeChoice> choosing(Preset preset, const std::optional<ThemeChoice>& theme) {
+    ThemeChoice result = theme.value_or(ThemeChoice{});
+    result.preset.reset();
+    // Anything stored beside the preset (tuning, Custom colours, Blend points) is kept for a later choice.
+    if (preset == Preset::system && result == ThemeChoice{}) {
+        return std::nullopt;
+    }
+    result.preset = std::string(storedName(preset));
+    return result;
+}
+
+std::string hexText(double red, double green, double blue) {
+    const auto byte = [](double c) {
+        if (!(c > 0) || !std::isfinite(c)) {
+            return 0L;
+        }
+        return std::lround(std::min(c, 1.0) * kByteScale);
+    };
+    return fmt::format("#{:02X}{:02X}{:02X}", byte(red), byte(green), byte(blue));
+}
+
+RGBAColor baseColour(Content content) {
+    return kBaseColour[content];
 }
 
 Preset preset(const std::optional<ThemeChoice>& theme) {

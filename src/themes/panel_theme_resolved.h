@@ -1,49 +1,24 @@
 // The finished look a panel draws with (`PanelTheme::Resolved`), what a resolution reads
-// (`PanelTheme::Input`) and the resolution itself.
+// (`PanelTheme::Input`), the built-in looks of the presets and the resolution itself.
 //
-// Pure values and functions: no state and no platform calls; any thread; never fails. Every stored
-// preset resolves as the system look for now: the system glass of the macOS version (solid with Reduce
-// Transparency), no tint, the Mac's own content appearance.
+// Resolution takes the look of the stored preset (or the person's Custom look), applies their tuning and
+// the Mac's state (version, appearance, accessibility options) to pick the glass, tint and fills, and
+// judges legibility over the measured glass colours to choose the text appearance of looks that leave it
+// open, the focus ring, the text opacities, the dot's halo and the Theme section's strength warning.
+//
+// Pure values and functions: no state and no platform calls; any thread; never fails.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <vector>
 
 #include "config/rgba_color.h"
 #include "config/theme_choice.h"
+#include "themes/panel_glass_readings.h"
 #include "themes/panel_theme.h"
 
 namespace ombrix::PanelTheme {
-
-// The material the panel draws.
-enum class GlassStyle { clear, regular, solid, material15 };
-// The appearance of the panel's content: dark text on light, light text on dark.
-enum class Content { aqua, darkAqua };
-// The Mac's appearance.
-enum class Appearance { light, dark };
-enum class FocusRing { accent, label };
-// What is being themed.
-enum class Surface { panel, dragPlate, revealHint };
-// For which Mac appearance the chosen strength makes text hard to read.
-enum class StrengthWarning { none, light, dark, both };
-
-// A colour per content appearance.
-struct AppearanceColor {
-    RGBAColor aqua;
-    RGBAColor darkAqua;
-    const RGBAColor& operator[](Content content) const { return content == Content::aqua ? aqua : darkAqua; }
-    bool operator==(const AppearanceColor&) const = default;
-};
-
-inline constexpr RGBAColor rgb8(int red, int green, int blue) {
-    return RGBAColor{red / 255.0, green / 255.0, blue / 255.0, 1};
-}
-inline constexpr AppearanceColor kDefaultAccent{rgb8(0, 122, 255), rgb8(10, 132, 255)};
-inline constexpr AppearanceColor kIncreasedContrastAccent{rgb8(0, 64, 221), rgb8(64, 156, 255)};
-inline constexpr AppearanceColor kDefaultDot{rgb8(255, 59, 48), rgb8(255, 69, 58)};
-inline constexpr AppearanceColor kIncreasedContrastDot{rgb8(215, 0, 21), rgb8(255, 105, 97)};
-// The opaque colour under each content appearance.
-inline constexpr AppearanceColor kBaseColour{rgb8(242, 242, 244), rgb8(43, 43, 46)};
 
 struct Input {
     std::optional<ThemeChoice> theme;
@@ -54,6 +29,11 @@ struct Input {
     AppearanceColor accent = kDefaultAccent;
     std::optional<RGBAColor> dotColor;
     int macOSMajorVersion = 15;
+    // Looks that replace the built-in look of their preset; the panel passes none.
+    std::map<Preset, Look> tunedLooks;
+    // The measured glass colours legibility is judged over.
+    PanelGlassReadings::Table measuredGlass = PanelGlassReadings::measured();
+    // Set: no strength warning is reported.
     bool holdsWarning = false;
 };
 
@@ -95,7 +75,12 @@ struct Resolved {
 
 Resolved resolve(const Input& input);
 
-// WCAG contrast ratio of two opaque colours, 1...21.
-double contrast(const RGBAColor& a, const RGBAColor& b);
+// The built-in look of a preset; none for custom.
+std::optional<Look> baseLook(Preset preset);
+// The tuned look of the preset when one is given, else the built-in one; none for custom.
+std::optional<Look> look(Preset preset, const std::map<Preset, Look>& tunedLooks);
+// `look` with the stored tuning of `preset`: strengths moved by the offset (looks with colours only),
+// the frost replaced (none on solid glass), and clear glass tinted by the clear tint.
+Look adjusted(const Look& look, Preset preset, const std::optional<ThemeChoice>& theme);
 
 }  // namespace ombrix::PanelTheme

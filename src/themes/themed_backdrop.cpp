@@ -1,5 +1,7 @@
 #include "themes/themed_backdrop.h"
 
+#include "menubar/os_version_flags.h"
+#include "themes/freeform_field.h"
 #include "themes/glass_backdrop.h"
 
 namespace ombrix {
@@ -8,6 +10,18 @@ namespace {
 
 ThemedBackdrop::Fill showing(std::vector<RGBAColor> colors) {
     return ThemedBackdrop::Fill{colors.empty(), std::move(colors)};
+}
+
+WindowMaterial::Tint tintOf(const RGBAColor& colour) {
+    return WindowMaterial::Tint{colour.red, colour.green, colour.blue, colour.alpha};
+}
+
+WindowMaterial::Layer layerOf(const ThemedBackdrop::Fill& fill) {
+    WindowMaterial::Layer layer;
+    for (const RGBAColor& colour : fill.colors) {
+        layer.colors.push_back(tintOf(colour));
+    }
+    return layer;
 }
 
 }  // namespace
@@ -51,24 +65,6 @@ void ThemedBackdrop::apply(const PanelTheme::Resolved& theme, bool /*animated*/)
     }
     resolved_ = theme;
 
-    if (macOSMajorVersion_ >= GlassBackdrop::kGlassMajorVersion) {
-        std::optional<WindowMaterial> material = window_->material();
-        if (material && material->kind == WindowMaterial::Kind::glass) {
-            WindowMaterial next = *material;
-            next.glassStyle = theme.glass == PanelTheme::GlassStyle::clear
-                                  ? WindowMaterial::GlassStyle::clear
-                                  : WindowMaterial::GlassStyle::regular;
-            next.glassTint.reset();
-            if (theme.glassTint) {
-                next.glassTint = WindowMaterial::Tint{theme.glassTint->red, theme.glassTint->green,
-                                                      theme.glassTint->blue, theme.glassTint->alpha};
-            }
-            if (next != *material) {
-                window_->setMaterial(next);
-            }
-        }
-    }
-
     const bool solidGlass = theme.glass == PanelTheme::GlassStyle::solid;
     const bool hasBlend = theme.freeform.has_value();
     solid_ = solidGlass && !hasBlend ? showing(theme.solidFill) : Fill{};
@@ -79,12 +75,56 @@ void ThemedBackdrop::apply(const PanelTheme::Resolved& theme, bool /*animated*/)
     if (solidGlass) {
         base = PanelTheme::kBaseColour[theme.content];
     }
-    if (!hasBlend || (theme.strength <= 0 && !base)) {
-        baked_.reset();
-    } else {
-        baked_ = Baked{*theme.freeform, theme.freeformSpread, theme.strength, base};
+    std::optional<Baked> baked;
+    if (hasBlend && (theme.strength > 0 || base)) {
+        baked = Baked{*theme.freeform, theme.freeformSpread, theme.strength, base};
     }
+    // The same Blend is never baked twice.
+    if (baked != baked_) {
+        baked_ = std::move(baked);
+        fieldPicture_ = Image();
+        if (baked_) {
+            fieldPicture_ = FreeformField::image(
+                                FreeformField::pixels(baked_->points, baked_->spread, FreeformField::kSide,
+                                                      baked_->base, baked_->strength),
+                                FreeformField::kSide)
+                                .value_or(Image());
+        }
+    }
+    showFills(theme);
     ++redraws_;
+}
+
+void ThemedBackdrop::showFills(const PanelTheme::Resolved& theme) {
+    std::optional<WindowMaterial> material = window_->material();
+    if (!material) {
+        return;
+    }
+    WindowMaterial next = *material;
+    if (OSVersionFlags::hasLiquidGlass(macOSMajorVersion_) && next.kind == WindowMaterial::Kind::glass) {
+        next.glassStyle = theme.glass == PanelTheme::GlassStyle::clear ? WindowMaterial::GlassStyle::clear
+                                                                       : WindowMaterial::GlassStyle::regular;
+        next.glassTint.reset();
+        if (theme.glassTint) {
+            next.glassTint = tintOf(*theme.glassTint);
+        }
+    }
+    // The fill views, back to front: solid, frost, the baked Blend, the tint overlay.
+    next.layers.clear();
+    for (const Fill* fill : {&solid_, &frost_}) {
+        if (!fill->isHidden) {
+            next.layers.push_back(layerOf(*fill));
+        }
+    }
+    if (baked_ && !fieldPicture_.isEmpty()) {
+        next.layers.push_back(WindowMaterial::Layer{{}, fieldPicture_});
+    }
+    if (!overlay_.isHidden) {
+        next.layers.push_back(layerOf(overlay_));
+    }
+    if (next != *material) {
+        window_->setMaterial(next);
+    }
 }
 
 void ThemedBackdrop::applyAppearance(const std::optional<PanelTheme::Content>& content,

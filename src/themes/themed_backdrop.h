@@ -17,6 +17,7 @@
 #include "platform/appearance.h"
 #include "platform/window.h"
 #include "runtime/clock.h"
+#include "runtime/image.h"
 #include "themes/panel_theme_resolved.h"
 #include "ui/custom_view.h"
 
@@ -70,6 +71,8 @@ public:
 
 private:
     void applyCornerRadius();
+    // Hands the fills and the glass to the window's material, which draws them behind the content.
+    void showFills(const PanelTheme::Resolved& theme);
 
     std::shared_ptr<Window> window_;
     std::shared_ptr<Appearance> appearance_;
@@ -82,6 +85,8 @@ private:
     Fill frost_;
     Fill overlay_;
     std::optional<Baked> baked_;
+    // The Blend baked from `baked_`.
+    Image fieldPicture_;
     int64_t crossFades_ = 0;
     int64_t redraws_ = 0;
 };

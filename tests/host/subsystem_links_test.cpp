@@ -7,6 +7,7 @@
 // person hides both (unless a row says otherwise) and allows Screen Recording.
 #include <chrono>
 #include <filesystem>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,6 +43,7 @@
 #include "support/log_capture.h"
 #include "support/test_runtime.h"
 #include "support/world_builder.h"
+#include "themes/panel_theme.h"
 
 namespace ombrix {
 namespace {
@@ -73,7 +75,7 @@ struct Link {
     // The row's name: which subsystem reaches which, and how.
     const char* name;
     // The rows that run together in one process: hiding and the shell, the panel and opening, the
-    // pictures and the notifications.
+    // pictures and the notifications, the panel's themes.
     const char* group;
     std::vector<int> versions;
     LaunchSetup setup;
@@ -254,6 +256,58 @@ public:
     }
 
     size_t storedPictures() const { return environment().imageCache()->storedKeys().size(); }
+
+    // The person's panel theme, stored as Settings stores it.
+    void storeTheme(const ThemeChoice& theme) {
+        environment().preferences()->editPanelConfig(
+            [&](PanelConfig& config) { config.setMainTheme(theme); });
+        advance(seconds(1));
+    }
+
+    // The mean colour of the open panel as the screen shows it, 0...255 per component.
+    std::optional<std::array<double, 3>> panelMeanColour() {
+        const Rect frame = environment().panel()->controller().panel().window().frame();
+        for (const SimWindowView& window : world->screen().windows) {
+            if (window.kind != SimWindowKind::own || !window.isOnScreen || window.bounds.size != frame.size) {
+                continue;
+            }
+            const Image picture = compositor.drawScreen(world->screen(), 1.0);
+            std::array<double, 3> sum{};
+            int count = 0;
+            for (int y = static_cast<int>(window.bounds.minY()); y < static_cast<int>(window.bounds.maxY());
+                 ++y) {
+                for (int x = static_cast<int>(window.bounds.minX());
+                     x < static_cast<int>(window.bounds.maxX()); ++x) {
+                    const Rgba8 pixel = picture.pixel(x, y);
+                    sum[0] += pixel.r;
+                    sum[1] += pixel.g;
+                    sum[2] += pixel.b;
+                    ++count;
+                }
+            }
+            if (count == 0) {
+                return std::nullopt;
+            }
+            return std::array<double, 3>{sum[0] / count, sum[1] / count, sum[2] / count};
+        }
+        return std::nullopt;
+    }
+
+    // Whether the open panel, on the whole, is of the colour `holds` accepts.
+    ::testing::AssertionResult panelLooks(const std::string& colour,
+                                          const std::function<bool(double, double, double)>& holds) {
+        const std::optional<std::array<double, 3>> mean = panelMeanColour();
+        if (!mean) {
+            return ::testing::AssertionFailure() << "the panel is not on screen\n" << log.text();
+        }
+        const auto& [red, green, blue] = *mean;
+        if (holds(red, green, blue)) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure()
+               << fmt::format("the panel is not {}: {:.0f}, {:.0f}, {:.0f}\n", colour, red, green, blue)
+               << log.text();
+    }
 
     std::shared_ptr<SimWorld> world;
     std::shared_ptr<AppDelegate> delegate;
@@ -576,6 +630,39 @@ const std::vector<Link>& links() {
                                test.world->openPanels().back().response == OpenPanels::kResponseCancel,
                            "the chooser is still open", test);
          }},
+        // The panel theme the person stored reaches the panel window, which draws in its colours: the
+        // ombrix preset's purple tint over the glass.
+        {"PreferencesThemeDrawsThePanelInItsColours",
+         "Themes",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.storeTheme(ThemeChoice{.preset = "ombrix"});
+             test.play(kOpenPanel);
+         },
+         [](SubsystemLinksTest& test) {
+             return test.panelLooks("purple", [](double red, double green, double blue) {
+                 return blue > green + 40 && red > green + 25;
+             });
+         }},
+        // A Custom theme's colour does the same, here a strong green on solid glass.
+        {"PreferencesCustomThemeDrawsThePanelInItsColour",
+         "Themes",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             PanelTheme::CustomValues custom = PanelTheme::CustomValues::standard();
+             custom.glass = PanelTheme::Glass::solid;
+             custom.colors = {RGBAColor{0.1, 0.7, 0.2, 1}};
+             custom.strength = 0.9;
+             test.storeTheme(custom.themeChoice());
+             test.play(kOpenPanel);
+         },
+         [](SubsystemLinksTest& test) {
+             return test.panelLooks("green", [](double red, double green, double blue) {
+                 return green > red + 60 && green > blue + 60;
+             });
+         }},
         // Quit, from the chevron's menu: the shell releases hiding before the process ends.
         {"QuitReleasesHiding",
          "Hiding",
@@ -623,6 +710,12 @@ INSTANTIATE_TEST_SUITE_P(PanelOnMacOS15, SubsystemLinksTest, ::testing::ValuesIn
 INSTANTIATE_TEST_SUITE_P(PanelOnMacOS26, SubsystemLinksTest, ::testing::ValuesIn(linksOn("Panel", 26)),
                          rowName);
 INSTANTIATE_TEST_SUITE_P(PanelOnMacOS27, SubsystemLinksTest, ::testing::ValuesIn(linksOn("Panel", 27)),
+                         rowName);
+INSTANTIATE_TEST_SUITE_P(ThemesOnMacOS15, SubsystemLinksTest, ::testing::ValuesIn(linksOn("Themes", 15)),
+                         rowName);
+INSTANTIATE_TEST_SUITE_P(ThemesOnMacOS26, SubsystemLinksTest, ::testing::ValuesIn(linksOn("Themes", 26)),
+                         rowName);
+INSTANTIATE_TEST_SUITE_P(ThemesOnMacOS27, SubsystemLinksTest, ::testing::ValuesIn(linksOn("Themes", 27)),
                          rowName);
 INSTANTIATE_TEST_SUITE_P(NotificationsOnMacOS15, SubsystemLinksTest,
                          ::testing::ValuesIn(linksOn("Notifications", 15)), rowName);

@@ -189,6 +189,33 @@ TEST_F(CompositorTest, AnOwnWindowsMaterialShowsBehindItsContentLightOrDark) {
     EXPECT_LT(dark.r + dark.g + dark.b, 3 * 80);
 }
 
+TEST_F(CompositorTest, AMaterialsLayersShowBetweenItAndTheContent) {
+    SimWindowView panel;
+    panel.kind = SimWindowKind::own;
+    panel.layer = 25;
+    panel.bounds = Rect(100, 100, 200, 120);
+    WindowMaterial material{.kind = WindowMaterial::Kind::glass, .cornerRadius = 16};
+    // An opaque red-to-blue gradient from the top edge to the bottom one.
+    material.layers.push_back({{{1, 0, 0, 1}, {0, 0, 1, 1}}, Image()});
+    panel.material = material;
+    screen.windows.push_back(panel);
+    const Image gradient = compositor.drawDisplay(screen, 1);
+    const Rgba8 top = gradient.pixel(200, 104);
+    const Rgba8 bottom = gradient.pixel(200, 216);
+    EXPECT_GT(top.r, 230);
+    EXPECT_LT(top.b, 25);
+    EXPECT_GT(bottom.b, 230);
+    EXPECT_LT(bottom.r, 25);
+    // The layer keeps to the material's rounded corners.
+    EXPECT_NE(gradient.pixel(100, 100), top);
+
+    // A picture layer is stretched over the frame, over the colours behind it.
+    Image green = *Image::create(2, 2).image;
+    green.fill(Rgba8{0, 255, 0, 255});
+    screen.windows.back().material->layers.push_back({{}, green});
+    EXPECT_EQ(compositor.drawDisplay(screen, 1).pixel(200, 160), (Rgba8{0, 255, 0, 255}));
+}
+
 TEST_F(CompositorTest, SeveralDisplaysArePlacedInOnePicture) {
     SimDisplayView second = screen.displays[0];
     second.displayID = 2;

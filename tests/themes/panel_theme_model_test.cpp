@@ -1,6 +1,8 @@
 // The resolved panel theme, the model that keeps it current and the backdrop that draws it.
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include "menubar/os_version_flags.h"
 #include "sim/sim_world.h"
 #include "support/world_builder.h"
+#include "themes/freeform_field.h"
 #include "themes/panel_theme_environment.h"
 #include "themes/panel_theme_model.h"
 #include "themes/panel_theme_resolved.h"
@@ -127,7 +130,7 @@ TEST_F(PanelThemeModelTest, AChangeThatResolvesTheSameTellsNobody) {
     world->setAccessibilityDisplayOptions(options);
     runUntilIdle();
     EXPECT_TRUE(told.empty());
-    // The document's theme is read: a new stored preset re-resolves (to the same look for now).
+    // The document's theme is read: a new stored preset re-resolves to that preset's look.
     const int64_t before = model->observationGeneration();
     preferences->editPanelConfig([](PanelConfig& document) {
         ThemeChoice frost;
@@ -135,7 +138,8 @@ TEST_F(PanelThemeModelTest, AChangeThatResolvesTheSameTellsNobody) {
         document.setMainTheme(frost);
     });
     runUntilIdle();
-    EXPECT_TRUE(told.empty());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].preset, PanelTheme::Preset::frost);
     EXPECT_EQ(model->observationGeneration(), before + 1);
 }
 
@@ -221,6 +225,39 @@ TEST_F(ThemedBackdropTest, AnEqualThemeChangesNothingAndAContentFlipFadesOnlyWhe
     world->setAccessibilityDisplayOptions(options);
     backdrop.apply(dark, false);
     EXPECT_EQ(backdrop.crossFades(), 1);
+}
+
+TEST_F(ThemedBackdropTest, TheWindowsMaterialCarriesTheFillsBackToFront) {
+    auto w = window(26);
+    ThemedBackdrop backdrop(w, world->platform().appearance, 26, false, false, 16);
+    PanelTheme::Input input;
+    input.macOSMajorVersion = 26;
+    input.theme = ThemeChoice{.preset = "ombrix"};
+    const PanelTheme::Resolved ombrix = PanelTheme::resolve(input);
+    backdrop.apply(ombrix, false);
+    ASSERT_TRUE(w->material());
+    ASSERT_EQ(w->material()->layers.size(), 1u);
+    const std::vector<WindowMaterial::Tint> stops{{122.0 / 255, 5.0 / 255, 112.0 / 255, 0.55},
+                                                  {68.0 / 255, 5.0 / 255, 132.0 / 255, 0.55}};
+    EXPECT_EQ(w->material()->layers[0].colors, stops);
+
+    // A Blend is baked once into a picture layer; the system look leaves no layer.
+    PanelTheme::CustomValues blend = PanelTheme::CustomValues::standard();
+    blend.tintStyle = PanelTheme::TintStyle::freeform;
+    blend.freeform = {{PanelTheme::rgb8(200, 0, 0), 0.2, 0.2}, {PanelTheme::rgb8(0, 0, 200), 0.8, 0.8}};
+    blend.strength = 0.5;
+    input.theme = blend.themeChoice();
+    backdrop.apply(PanelTheme::resolve(input), false);
+    ASSERT_EQ(w->material()->layers.size(), 1u);
+    const Image baked = w->material()->layers[0].picture;
+    EXPECT_EQ(baked.width(), FreeformField::kSide);
+    input.theme->adjustments = std::map<std::string, ThemeAdjustment>{{"custom", {.frost = 0.5}}};
+    backdrop.apply(PanelTheme::resolve(input), false);
+    ASSERT_EQ(w->material()->layers.size(), 2u);
+    EXPECT_EQ(w->material()->layers[0].colors.size(), 1u);  // the frost wash behind the Blend
+    EXPECT_TRUE(w->material()->layers[1].picture.bytes().data() == baked.bytes().data());
+    backdrop.apply(PanelTheme::Resolved{}, false);
+    EXPECT_TRUE(w->material()->layers.empty());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "themes/panel_theme.h"
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <optional>
@@ -125,6 +126,224 @@ TEST(PanelThemeTest, CustomValuesReadStrengthFromAlphaAndOpacitiesPerColour) {
     EXPECT_EQ(values.colors, (std::vector<RGBAColor>{{1, 0, 0, 0.5}, {0, 1, 0, 1}, {1, 0, 0.5, 1}}));
 
     EXPECT_EQ(PanelTheme::customValues(std::nullopt), PanelTheme::CustomValues::standard());
+}
+
+TEST(PanelThemeTest, CustomValuesTravelThroughTheStoredChoiceAndBack) {
+    const RGBAColor red{1, 0, 0, 1};
+    const RGBAColor green{0, 1, 0, 1};
+    struct Case {
+        const char* name;
+        std::vector<RGBAColor> colors;
+        double strength;
+        std::optional<RGBAColor> tint;
+        std::optional<std::vector<RGBAColor>> gradient;
+        std::optional<std::vector<double>> opacities;
+    };
+    const Case cases[] = {
+        {"one opaque colour", {red}, 0.3, RGBAColor{1, 0, 0, 0.3}, std::nullopt, std::nullopt},
+        {"two colours, one translucent",
+         {red, {0, 1, 0, 0.5}},
+         0.3,
+         std::nullopt,
+         std::vector<RGBAColor>{{1, 0, 0, 0.3}, {0, 1, 0, 0.3}},
+         std::vector<double>{1, 0.5}},
+        {"no colours", {}, 0.4, std::nullopt, std::nullopt, std::nullopt},
+        {"strength out of range",
+         {red, green},
+         7,
+         std::nullopt,
+         std::vector<RGBAColor>{{1, 0, 0, 1}, {0, 1, 0, 1}},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelTheme::CustomValues values = PanelTheme::CustomValues::standard();
+        values.colors = c.colors;
+        values.strength = c.strength;
+        const ThemeChoice stored = values.themeChoice();
+        EXPECT_EQ(stored.preset, "custom");
+        EXPECT_EQ(stored.glassOpacity, 0.5);
+        EXPECT_EQ(stored.tint, c.tint);
+        EXPECT_EQ(stored.gradient, c.gradient);
+        EXPECT_EQ(stored.customOpacities, c.opacities);
+        EXPECT_FALSE(stored.adjustments);
+        if (!c.colors.empty()) {
+            const PanelTheme::CustomValues back = PanelTheme::customValues(stored);
+            EXPECT_EQ(back.colors, c.colors);
+            EXPECT_DOUBLE_EQ(back.strength, std::clamp(c.strength, 0.0, 1.0));
+        }
+    }
+
+    // A Blend keeps its style, points and spread; each glass comes back as itself.
+    PanelTheme::CustomValues blend = PanelTheme::CustomValues::standard();
+    blend.tintStyle = PanelTheme::TintStyle::freeform;
+    blend.spread = PanelTheme::BlendSpread::linear;
+    blend.freeform = points(2);
+    for (PanelTheme::Glass glass : allCases<PanelTheme::Glass>()) {
+        blend.glass = glass;
+        EXPECT_EQ(PanelTheme::customValues(blend.themeChoice()), blend);
+    }
+}
+
+TEST(PanelThemeTest, CustomColoursAreAddedFromThePaletteAndSetInPlace) {
+    const RGBAColor a{0.1, 0.2, 0.3, 1};
+    struct Case {
+        std::vector<RGBAColor> colors;
+        std::vector<RGBAColor> expected;
+    };
+    const Case cases[] = {
+        {{}, {PanelTheme::rgb8(94, 7, 181)}},
+        {{a}, {a, PanelTheme::rgb8(94, 7, 181)}},
+        {{a, a}, {a, a, PanelTheme::rgb8(30, 20, 70)}},
+        {{a, a, a}, {a, a, a}},
+    };
+    for (const Case& c : cases) {
+        PanelTheme::CustomValues values;
+        values.colors = c.colors;
+        EXPECT_EQ(values.addingColour().colors, c.expected) << c.colors.size();
+    }
+    PanelTheme::CustomValues values;
+    values.colors = {a, a};
+    EXPECT_EQ(values.settingColour(1, RGBAColor{1, 1, 1, 1}).colors,
+              (std::vector<RGBAColor>{a, {1, 1, 1, 1}}));
+    EXPECT_EQ(values.settingColour(2, RGBAColor{1, 1, 1, 1}), values);
+}
+
+TEST(PanelThemeTest, HexTextRoundsHalvesUpAndCountsOddComponentsAsZero) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double r, g, b;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {1, 0.5, 0, "#FF8000"},
+        {-0.2, 2, nan, "#00FF00"},
+        {inf, -inf, 10.0 / 255, "#00000A"},
+        {0, 122.0 / 255, 1, "#007AFF"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PanelTheme::hexText(c.r, c.g, c.b), c.expected);
+    }
+}
+
+TEST(PanelThemeTest, SwatchRowKeepsTilesBetweenTheirBoundsAndGapsApart) {
+    struct Case {
+        int count;
+        double width;
+        PanelTheme::SwatchRowLayout expected;
+    };
+    const Case cases[] = {
+        {6, 620, {90, 16, 90}}, {5, 620, {104, 25, 104}},
+        {6, 300, {64, 16, 64}}, {1, 620, {64, 0, 64}},
+        {0, 620, {64, 0, 64}},  {6, std::numeric_limits<double>::infinity(), {64, 0, 64}},
+    };
+    for (const Case& c : cases) {
+        const PanelTheme::SwatchRowLayout layout = PanelTheme::swatchRowLayout(c.count, c.width);
+        EXPECT_DOUBLE_EQ(layout.tileWidth, c.expected.tileWidth) << c.count << " in " << c.width;
+        EXPECT_DOUBLE_EQ(layout.gap, c.expected.gap) << c.count << " in " << c.width;
+        EXPECT_DOUBLE_EQ(layout.tileHeight, c.expected.tileHeight) << c.count << " in " << c.width;
+    }
+}
+
+TEST(PanelThemeTest, DetentCrossedIsTheOneNearestWhereTheSliderStopped) {
+    struct Case {
+        double from, to;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {0.1, 0.6, 0.5},
+        {0.6, 0.1, 0.25},
+        {0.3, 0.4, std::nullopt},
+        {0.5, 0.5, std::nullopt},
+        {0.2, 0.25, 0.25},
+        {0.25, 0.3, std::nullopt},
+        {1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PanelTheme::detentCrossed(c.from, c.to), c.expected) << c.from << " to " << c.to;
+    }
+}
+
+TEST(PanelThemeTest, OffersClearAndLiquidGlassOnlyWhereTheMacHasIt) {
+    using PanelTheme::Glass;
+    using PanelTheme::Preset;
+    EXPECT_EQ(PanelTheme::presetsOffered(25),
+              (std::vector<Preset>{Preset::system, Preset::frost, Preset::graphite, Preset::ombrix,
+                                   Preset::custom}));
+    EXPECT_EQ(PanelTheme::presetsOffered(26).size(), 6u);
+    EXPECT_EQ(PanelTheme::customGlassChoices(15), (std::vector<Glass>{Glass::frosted, Glass::solid}));
+    EXPECT_EQ(PanelTheme::customGlassChoices(27),
+              (std::vector<Glass>{Glass::clear, Glass::frosted, Glass::solid}));
+
+    struct Case {
+        int major;
+        bool reduceTransparency, increaseContrast, expected;
+    };
+    const Case cases[] = {{26, false, false, true},
+                          {25, false, false, false},
+                          {27, true, false, false},
+                          {27, false, true, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(PanelTheme::isLiquidGlassEffective(c.major, c.reduceTransparency, c.increaseContrast),
+                  c.expected)
+            << c.major;
+    }
+}
+
+TEST(PanelThemeTest, ChoosingAPresetKeepsWhatElseIsStored) {
+    ThemeChoice tuned = adjusted("frost", "frost", tuning(0.2, std::nullopt, std::nullopt));
+    ThemeChoice blendOnly = named("custom");
+    blendOnly.freeform = points(2);
+    ThemeChoice opacitiesOnly = named("custom");
+    opacitiesOnly.customOpacities = std::vector<double>{0.5};
+
+    struct Case {
+        const char* name;
+        PanelTheme::Preset preset;
+        std::optional<ThemeChoice> theme;
+        std::optional<ThemeChoice> expected;
+    };
+    ThemeChoice tunedSystem = tuned;
+    tunedSystem.preset = "system";
+    ThemeChoice blendSystem = blendOnly;
+    blendSystem.preset = "system";
+    ThemeChoice opacitiesSystem = opacitiesOnly;
+    opacitiesSystem.preset = "system";
+    const Case cases[] = {
+        {"system from nothing", PanelTheme::Preset::system, std::nullopt, std::nullopt},
+        {"system from a bare preset", PanelTheme::Preset::system, named("frost"), std::nullopt},
+        {"system keeps tuning", PanelTheme::Preset::system, tuned, tunedSystem},
+        {"system keeps Blend points", PanelTheme::Preset::system, blendOnly, blendSystem},
+        {"system keeps opacities", PanelTheme::Preset::system, opacitiesOnly, opacitiesSystem},
+        {"ombrix from nothing", PanelTheme::Preset::ombrix, std::nullopt, named("ombrix")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PanelTheme::choosing(c.preset, c.theme), c.expected) << c.name;
+    }
+}
+
+TEST(PanelThemeTest, APresetIsTunedByItsOwnOffsetFrostOrClearTint) {
+    struct Case {
+        PanelTheme::Preset preset;
+        std::optional<ThemeChoice> theme;
+        bool expected;
+    };
+    const Case cases[] = {
+        {PanelTheme::Preset::frost, adjusted("frost", "frost", tuning(0.2, std::nullopt, std::nullopt)),
+         true},
+        {PanelTheme::Preset::graphite, adjusted("frost", "frost", tuning(0.2, std::nullopt, std::nullopt)),
+         false},
+        {PanelTheme::Preset::custom, adjusted("custom", "custom", tuning(std::nullopt, 0.3, std::nullopt)),
+         true},
+        {PanelTheme::Preset::clear, adjusted("clear", "clear", tuning(std::nullopt, std::nullopt, 0.4)),
+         true},
+        {PanelTheme::Preset::system, adjusted("system", "system", tuning(0.5, 0.5, 0.5)), false},
+        {PanelTheme::Preset::ombrix, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PanelTheme::isTuned(c.preset, c.theme), c.expected) << storedName(c.preset);
+    }
 }
 
 }  // namespace
