@@ -5,9 +5,9 @@
 //
 // The Mac: Badger, a Dock app with one icon, and Tallytime, an agent with one icon that opens a menu; the
 // person hides both (unless a row says otherwise) and allows Screen Recording.
+#include <array>
 #include <chrono>
 #include <filesystem>
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
