@@ -38,6 +38,7 @@
 #include "platform/restriction_framework.h"
 #include "platform/screen_capture.h"
 #include "platform/screens.h"
+#include "platform/software_update.h"
 #include "platform/status_bar.h"
 #include "platform/symbol_library.h"
 #include "platform/window_list.h"
@@ -98,6 +99,8 @@ struct Platform {
     std::shared_ptr<PowerSources> powerSources;
     // ServiceManagement: the program as a login item.
     std::shared_ptr<LoginItems> loginItems;
+    // The imported software-update framework.
+    std::shared_ptr<SoftwareUpdate> softwareUpdate;
 };
 
 }  // namespace ombrix

@@ -21,6 +21,7 @@
 //   pasteboard     the general pasteboard
 //   feedback       the announcements and haptic taps the program made
 //   quartz         synthetic events the program posts, pointer warps and the cursor
+//   softwareUpdate the update framework: its updater, its delegates and what it found
 // A part reaches another through the model (`model_.items.relayoutLocked()`); none keeps state of
 // another.
 //
@@ -55,6 +56,7 @@
 #include "sim/sim_quartz_model.h"
 #include "sim/sim_restriction_model.h"
 #include "sim/sim_scenario.h"
+#include "sim/sim_software_update_model.h"
 #include "sim/sim_status_items_model.h"
 #include "sim/sim_windows_model.h"
 
@@ -125,6 +127,7 @@ public:
     SimFeedbackModel feedback;
     SimQuartzModel quartz;
     SimLoginItemsModel loginItems;
+    SimSoftwareUpdateModel softwareUpdate;
 
 private:
     // Hand-overs in the order they were made: posts to the main loop and notifications of handler

@@ -39,6 +39,7 @@
 #include "sim/sim_restriction_framework.h"
 #include "sim/sim_screen_capture.h"
 #include "sim/sim_screens.h"
+#include "sim/sim_software_update.h"
 #include "sim/sim_status_bar.h"
 #include "sim/sim_symbol_library.h"
 #include "sim/sim_window_list.h"
@@ -102,6 +103,7 @@ Platform SimWorld::platform() {
         platform_.quartzEvents = std::make_shared<SimQuartzEvents>(model_);
         platform_.powerSources = std::make_shared<SimPowerSources>(model_);
         platform_.loginItems = std::make_shared<SimLoginItems>(model_);
+        platform_.softwareUpdate = std::make_shared<SimSoftwareUpdate>(model_);
     });
     return platform_;
 }

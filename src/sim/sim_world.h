@@ -51,6 +51,7 @@
 #include "sim/sim_quartz_record.h"
 #include "sim/sim_restriction_switches.h"
 #include "sim/sim_scenario.h"
+#include "sim/sim_software_update_model.h"
 
 namespace ombrix {
 
@@ -573,6 +574,19 @@ public:
     int64_t loginItemStatus() const;
     void setLoginItemSwitches(SimLoginItemSwitches switches);
     SimLoginItemRecord loginItemRecord() const;
+
+    // -- The software-update framework --
+    // Every start of an updater fails with this description from now on; none lets it start.
+    void setUpdaterStartError(std::optional<std::string> description);
+    bool updaterAutomaticallyChecks() const;
+    // A scheduled check of the started updater finds `version`: the driver asks the program whether to
+    // show it and shows its window only when told to. False when no updater has started.
+    bool findUpdateByScheduledCheck(const std::string& version);
+    // The framework installs `version`: will install, should relaunch (and will relaunch when answered
+    // yes), then the program quits as the installer ends it, or (`quits` false) the cycle aborts with an
+    // error and the driver ends its session. False when no updater has started.
+    bool installUpdate(const std::string& version, bool quits);
+    SimSoftwareUpdateRecord softwareUpdateRecord() const;
 
     // -- The program's own windows as the person handles them --
     // The person drags the window's corner until its content is `size` (held to the window's minimum);

@@ -46,6 +46,7 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         {"do": "scroll", "dx": 12.5},
         {"do": "dockBadge", "bundleIdentifier": "com.example.tunewell", "badge": "3"},
         {"do": "dockBadge", "bundleIdentifier": "com.example.tunewell", "badge": null},
+        {"do": "updateFound", "version": "2.1"},
         {"do": "quit"},
         {"do": "relaunch"}
     ]})",
@@ -80,6 +81,7 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         HostScript::Scroll{std::nullopt, 12.5, 0},
         HostScript::DockBadge{"com.example.tunewell", "3"},
         HostScript::DockBadge{"com.example.tunewell", std::nullopt},
+        HostScript::UpdateFound{"2.1"},
         HostScript::Quit{},
         HostScript::Relaunch{},
     };

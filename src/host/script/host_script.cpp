@@ -166,6 +166,7 @@ const ActionKeys kActionKeys[] = {
     {"type", {"text"}},
     {"scroll", {"at", "item", "dx", "dy"}},
     {"dockBadge", {"bundleIdentifier", "badge"}},
+    {"updateFound", {"version"}},
 };
 
 // None when every key of the action is one it takes; an action that is not known is told elsewhere.
@@ -392,6 +393,15 @@ Parsed<HostScript::Action> actionFrom(const Json& object, const std::filesystem:
                     std::move(app),
                     badge->is_null() ? std::nullopt : std::optional(badge->get<std::string>())}};
             });
+    }
+    if (k == "updateFound") {
+        return with(requiredString(object, "version"),
+                    [&](std::string version) -> Parsed<HostScript::Action> {
+                        if (version.empty()) {
+                            return Fault{"\"version\" must be the update's version, not empty"};
+                        }
+                        return HostScript::Action{HostScript::UpdateFound{std::move(version)}};
+                    });
     }
     return Fault{"unknown action \"" + k + "\""};
 }
