@@ -42,6 +42,8 @@ std::shared_ptr<AppProcess> AppProcess::make(Platform platform, OSVersionFlags f
     process->settings.launchAtLogin =
         LaunchAtLogin::make(LaunchAtLogin::Services{platform.loginItems, platform.standardDefaults, outside});
     process->settings.settingsWindow = makeSettingsWindow(platform, process->settings.launchAtLogin, outside);
+    process->settings.updater = AppUpdater::make(
+        AppUpdater::Services{platform.softwareUpdate, platform.bundles, platform.standardDefaults});
     return process;
 }
 

@@ -31,6 +31,7 @@
 #include "panel/chevron/status_item_controller.h"
 #include "panel/panel_coordinator.h"
 #include "pictures/item_image_cache.h"
+#include "settings/app_updater.h"
 #include "sim/compositor.h"
 #include "support/log_capture.h"
 #include "support/test_runtime.h"
@@ -51,6 +52,8 @@ struct LaunchSetup {
     bool tallytimeHidden = true;
     // Badger shows itself in the menu bar for 10 s on a notification.
     bool badgerShowsOnBadge = false;
+    // The program's bundle carries an update address and key, so its updater starts.
+    bool updates = false;
 };
 
 class SubsystemLinksTest;
@@ -79,8 +82,11 @@ public:
     void launch(int major, const LaunchSetup& setup) {
         testing::ItemBuilder timer =
             testing::ItemBuilder().identifier("timer").title("0:25").menu({"Start", "Stop"});
-        world = testing::WorldBuilder()
-                    .version(major)
+        testing::WorldBuilder builder;
+        if (setup.updates) {
+            builder.ownUpdateEntries("https://updates.velmorn.com/ombrix/appcast.xml", "b3hVcGRhdGVLZXk=");
+        }
+        world = builder.version(major)
                     .display(1440, 900)
                     .app(testing::AppBuilder(kBadger, "Badger").regular().items(1))
                     .app(testing::AppBuilder(kTallytime, "Tallytime").item(timer))
@@ -428,6 +434,36 @@ const std::vector<Link>& links() {
          {},
          [](SubsystemLinksTest& test) { test.chooseInChevronMenu("Choose Apps…", 0.5); },
          [](SubsystemLinksTest& test) { return test.settingsWindowShows("Menu Bar Items"); }},
+        // A scheduled check finds an update: the chevron's menu offers it, and choosing it has the updater
+        // show the update to the person.
+        {"UpdaterOffersAFoundUpdateInTheChevronMenu",
+         "Panel",
+         {15, 26, 27},
+         {.updates = true},
+         [](SubsystemLinksTest& test) {
+             test.play(R"({"do": "updateFound", "version": "2.1"})");
+             test.chooseInChevronMenu("Update Available: 2.1…", 0.5);
+         },
+         [](SubsystemLinksTest& test) {
+             return expect(test.world->softwareUpdateRecord().personChecks == 1 &&
+                               !test.delegate->process()->settings.updater->pendingVersion(),
+                           "the updater did not show the update", test);
+         }},
+        // An update installs and quits the program: the update hooks and the quit bring every icon back.
+        {"UpdateInstallReleasesHiding",
+         "Hiding",
+         {26, 27},
+         {.updates = true},
+         [](SubsystemLinksTest& test) {
+             ASSERT_TRUE(test.world->installUpdate("2.1", true));
+             test.advance(seconds(3));
+         },
+         [](SubsystemLinksTest& test) {
+             if (!test.world->ownProcessEnded() || !test.log.contains("an update is being installed")) {
+                 return expect(false, "the install did not prepare and quit", test);
+             }
+             return test.shows(kTallytime);
+         }},
         // Quit, from the chevron's menu: the shell releases hiding before the process ends.
         {"QuitReleasesHiding",
          "Hiding",
