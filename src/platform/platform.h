@@ -12,6 +12,7 @@
 #include "platform/appearance.h"
 #include "platform/application.h"
 #include "platform/bundle.h"
+#include "platform/child_processes.h"
 #include "platform/code_signatures.h"
 #include "platform/device_objects.h"
 #include "platform/displays.h"
@@ -101,6 +102,8 @@ struct Platform {
     std::shared_ptr<LoginItems> loginItems;
     // The imported software-update framework.
     std::shared_ptr<SoftwareUpdate> softwareUpdate;
+    // Child processes the program starts (the relaunch after a move).
+    std::shared_ptr<ChildProcesses> childProcesses;
 };
 
 }  // namespace ombrix

@@ -11,6 +11,7 @@
 #include "sim/sim_appearance.h"
 #include "sim/sim_application.h"
 #include "sim/sim_bundles.h"
+#include "sim/sim_child_processes.h"
 #include "sim/sim_code_signatures.h"
 #include "sim/sim_device_objects.h"
 #include "sim/sim_displays.h"
@@ -104,6 +105,7 @@ Platform SimWorld::platform() {
         platform_.powerSources = std::make_shared<SimPowerSources>(model_);
         platform_.loginItems = std::make_shared<SimLoginItems>(model_);
         platform_.softwareUpdate = std::make_shared<SimSoftwareUpdate>(model_);
+        platform_.childProcesses = std::make_shared<SimChildProcesses>(model_);
     });
     return platform_;
 }

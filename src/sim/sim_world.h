@@ -46,6 +46,7 @@
 #include "runtime/subscription.h"
 #include "sim/sim_app_open.h"
 #include "sim/sim_capture_switches.h"
+#include "sim/sim_child_processes_model.h"
 #include "sim/sim_feedback_model.h"
 #include "sim/sim_login_items_model.h"
 #include "sim/sim_quartz_record.h"
@@ -587,6 +588,18 @@ public:
     // error and the driver ends its session. False when no updater has started.
     bool installUpdate(const std::string& version, bool quits);
     SimSoftwareUpdateRecord softwareUpdateRecord() const;
+
+    // -- Child processes the program starts --
+    // Every launch fails with this description from now on; none lets them start.
+    void setChildLaunchFailure(std::optional<std::string> description);
+    // Every launch, oldest first, with what became of it.
+    std::vector<SimChildLaunch> childLaunches() const;
+    // Switch: moving items to the Trash fails from now on (false: it works again).
+    void setTrashFails(bool fails);
+    // What was moved to the Trash, oldest first.
+    std::vector<std::string> trashedItems() const;
+    // A copy takes this long from now on (spent by the copying thread; zero: at once).
+    void setCopyTime(Duration time);
 
     // -- The program's own windows as the person handles them --
     // The person drags the window's corner until its content is `size` (held to the window's minimum);
