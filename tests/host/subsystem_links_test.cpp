@@ -120,6 +120,13 @@ public:
         ASSERT_FALSE(error) << error->text() << "\n" << log.text();
     }
 
+    // The person opens Settings from the chevron's menu and clicks the element labelled `label` there.
+    void clickInSettings(const std::string& label, double seconds) {
+        chooseInChevronMenu("Settings…", 0.5);
+        play(R"({"do": "click", "label": ")" + label + R"("}, {"do": "advance", "seconds": )" +
+             std::to_string(seconds) + "}");
+    }
+
     // The person right-clicks the chevron, chooses `entry` in its menu and waits `seconds`.
     void chooseInChevronMenu(const std::string& entry, double seconds) {
         play(R"({"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron", "button": "right"},
@@ -213,6 +220,8 @@ public:
 
     std::shared_ptr<SimWorld> world;
     std::shared_ptr<AppDelegate> delegate;
+    // What a row remembers between its drive and its effect.
+    std::shared_ptr<const Image> chevronPictureBefore;
     Compositor compositor;
     testing::LogCapture log{true};
 };
@@ -463,6 +472,42 @@ const std::vector<Link>& links() {
                  return expect(false, "the install did not prepare and quit", test);
              }
              return test.shows(kTallytime);
+         }},
+        // The General tab's hiding row pauses the hiding controller.
+        {"GeneralTabPausesHiding",
+         "Hiding",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) { test.clickInSettings("Pause Hiding", 3); },
+         [](SubsystemLinksTest& test) { return test.shows(kTallytime); }},
+        // The General tab's new-icon choice reaches the hiding controller: an app that shows an icon for the
+        // first time afterwards is hidden.
+        {"GeneralTabNewIconChoiceHidesANewApp",
+         "Hiding",
+         {26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.chooseInChevronMenu("Settings…", 0.5);
+             test.play(R"({"do": "click", "label": "When an app adds a new menu bar icon"},
+                          {"do": "choose", "item": "Put it in Ombrix"}, {"do": "advance", "seconds": 1})");
+             ASSERT_TRUE(
+                 test.world->launch(testing::AppBuilder("com.example.fresh", "Fresh").items(1).spec()));
+             test.advance(seconds(12));
+         },
+         [](SubsystemLinksTest& test) { return test.hides("com.example.fresh"); }},
+        // The General tab's tiles choose the chevron's picture, which the chevron draws at once.
+        {"GeneralTabChoosesTheChevronsPicture",
+         "Panel",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.chevronPictureBefore = test.chevron()->picture.image;
+             test.clickInSettings("Chevron", 0.5);
+         },
+         [](SubsystemLinksTest& test) {
+             return expect(test.environment().preferences()->menuBarSymbol() == MenuBarSymbol::chevron &&
+                               test.chevron()->picture.image != test.chevronPictureBefore,
+                           "the chevron kept its picture", test);
          }},
         // Quit, from the chevron's menu: the shell releases hiding before the process ends.
         {"QuitReleasesHiding",
