@@ -54,6 +54,8 @@ struct LaunchSetup {
     bool badgerShowsOnBadge = false;
     // The program's bundle carries an update address and key, so its updater starts.
     bool updates = false;
+    // Where the program's bundle lies (none: /Applications).
+    std::optional<std::string> ownBundlePath;
 };
 
 class SubsystemLinksTest;
@@ -83,6 +85,9 @@ public:
         testing::ItemBuilder timer =
             testing::ItemBuilder().identifier("timer").title("0:25").menu({"Start", "Stop"});
         testing::WorldBuilder builder;
+        if (setup.ownBundlePath) {
+            builder.ownBundlePath(*setup.ownBundlePath);
+        }
         if (setup.updates) {
             builder.ownUpdateEntries("https://updates.velmorn.com/ombrix/appcast.xml", "b3hVcGRhdGVLZXk=");
         }
@@ -508,6 +513,23 @@ const std::vector<Link>& links() {
              return expect(test.environment().preferences()->menuBarSymbol() == MenuBarSymbol::chevron &&
                                test.chevron()->picture.image != test.chevronPictureBefore,
                            "the chevron kept its picture", test);
+         }},
+        // The General tab moves a copy running from the home's Applications folder into /Applications: the
+        // install-location rule copies it, the old copy goes to the Trash, the program quits and the
+        // relaunch script opens the copy.
+        {"GeneralTabMovesTheCopyToApplications",
+         "Hiding",
+         {27},
+         {.ownBundlePath = "/Users/person/Applications/Ombrix.app"},
+         [](SubsystemLinksTest& test) { test.clickInSettings("Move to Applications and Relaunch", 1); },
+         [](SubsystemLinksTest& test) {
+             const std::vector<SimAppOpen> opens = test.world->appOpens();
+             return expect(test.world->ownProcessEnded() &&
+                               test.world->fileExists("/Applications/Ombrix.app") &&
+                               test.world->trashedItems() ==
+                                   std::vector<std::string>{"/Users/person/Applications/Ombrix.app"} &&
+                               !opens.empty() && opens.back().path == "/Applications/Ombrix.app",
+                           "the copy was not moved and opened", test);
          }},
         // Quit, from the chevron's menu: the shell releases hiding before the process ends.
         {"QuitReleasesHiding",
