@@ -128,6 +128,21 @@ void AppDelegate::startServices(bool safe) {
             p->sharedMechanism->release(ReleaseReason::user);
         }
     };
+    // The update item: shown while the updater runs, naming a found update, checking as the person asks.
+    chevronServices.hasUpdater = [weakProcess] {
+        auto p = weakProcess.lock();
+        return p && p->settings.updater && p->settings.updater->updater() != nullptr;
+    };
+    chevronServices.pendingVersion = [weakProcess]() -> std::optional<std::string> {
+        auto p = weakProcess.lock();
+        return p && p->settings.updater ? p->settings.updater->pendingVersion() : std::nullopt;
+    };
+    chevronServices.checkForUpdates = [weakProcess] {
+        if (auto p = weakProcess.lock(); p && p->settings.updater) {
+            p->platform.application->activate();
+            p->settings.updater->checkForUpdates();
+        }
+    };
     statusItemController_ = StatusItemController::make(process.platform, process.osVersion, process.context,
                                                        std::move(chevronServices));
 

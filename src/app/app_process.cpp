@@ -2,6 +2,7 @@
 
 #include "app/app_settings_outside.h"
 #include "app/divider_neighbours.h"
+#include "app/general_tab.h"
 #include "app/termination_signal_sources.h"
 #include "hiding/menu_bar_restriction_service.h"
 #include "menubar/program_context.h"
@@ -41,7 +42,12 @@ std::shared_ptr<AppProcess> AppProcess::make(Platform platform, OSVersionFlags f
     auto outside = std::make_shared<AppSettingsOutside>(process);
     process->settings.launchAtLogin =
         LaunchAtLogin::make(LaunchAtLogin::Services{platform.loginItems, platform.standardDefaults, outside});
-    process->settings.settingsWindow = makeSettingsWindow(platform, process->settings.launchAtLogin, outside);
+    auto tabViews = std::make_shared<SettingsTabViews>();
+    tabViews->set(SettingsTab::general, makeGeneralTab(process, outside));
+    process->settings.settingsWindow =
+        makeSettingsWindow(platform, process->settings.launchAtLogin, outside, std::move(tabViews));
+    process->settings.updater = AppUpdater::make(
+        AppUpdater::Services{platform.softwareUpdate, platform.bundles, platform.standardDefaults});
     return process;
 }
 

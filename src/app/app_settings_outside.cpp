@@ -5,7 +5,11 @@
 #include "app/edit_key_equivalent.h"
 #include "app/install_location_validator.h"
 #include "app/permission_center.h"
+#include "app/privacy_guard.h"
+#include "config/preferences.h"
+#include "opening/item_opener.h"
 #include "personalise/icons/custom_icon_store.h"
+#include "runtime/task.h"
 
 namespace ombrix {
 
@@ -56,6 +60,56 @@ bool AppSettingsOutside::isAllowedLocation() const {
     return process && InstallLocationValidator::isAllowedLocation(process->platform, process->osVersion);
 }
 
+std::optional<std::string> AppSettingsOutside::locationProblem() const {
+    const std::shared_ptr<AppProcess> process = process_.lock();
+    if (!process) {
+        return std::nullopt;
+    }
+    const InstallLocation location = classifyInstallLocation(
+        process->platform.bundles->mainBundle().bundlePath, *process->platform.fileSystem);
+    return InstallLocationValidator::problemText(location, process->osVersion);
+}
+
+void AppSettingsOutside::requestAccessibility() {
+    if (auto permissions = permissionsOf(process_)) {
+        spawn(permissions->requestAccessibility());
+    }
+}
+
+void AppSettingsOutside::applyPrivacyGuardHidingClient() {
+    const std::shared_ptr<AppProcess> process = process_.lock();
+    if (process && process->environment && process->environment->privacyGuard()) {
+        process->environment->privacyGuard()->setClient(
+            PrivacyGuard::Client::hiding, process->environment->preferences()->privacyGuardEnabled());
+    }
+}
+
+void AppSettingsOutside::cancelOpening() {
+    const std::shared_ptr<AppProcess> process = process_.lock();
+    if (process && process->environment && process->environment->opener()) {
+        process->environment->opener()->cancel();
+    }
+}
+
+std::function<SettingsOutside::ApplicationsCopy()> AppSettingsOutside::applicationsCopier() const {
+    const std::shared_ptr<AppProcess> process = process_.lock();
+    if (!process) {
+        return {};
+    }
+    // The platform's services and the version flags are safe on any thread.
+    return [platform = process->platform, flags = process->osVersion]() -> ApplicationsCopy {
+        const InstallLocationValidator::MoveResult result =
+            InstallLocationValidator::moveToApplications(platform, flags);
+        if (const auto* path = std::get_if<std::string>(&result)) {
+            return {*path, {}};
+        }
+        if (const auto* refused = std::get_if<InstallLocationValidator::MoveError>(&result)) {
+            return {std::nullopt, refused->description()};
+        }
+        return {std::nullopt, std::get<FileError>(result).description};
+    };
+}
+
 std::optional<SettingsTab> settingsTab(const std::optional<std::string>& raw) {
     if (!raw) {
         return std::nullopt;
@@ -63,16 +117,16 @@ std::optional<SettingsTab> settingsTab(const std::optional<std::string>& raw) {
     return SettingsTab::fromRawValue(*raw).value_or(SettingsTab::general);
 }
 
-std::shared_ptr<SettingsWindowController> makeSettingsWindow(const Platform& platform,
-                                                             std::shared_ptr<LaunchAtLogin> launchAtLogin,
-                                                             std::shared_ptr<SettingsOutside> outside) {
+std::shared_ptr<SettingsWindowController> makeSettingsWindow(
+    const Platform& platform, std::shared_ptr<LaunchAtLogin> launchAtLogin,
+    std::shared_ptr<SettingsOutside> outside, std::shared_ptr<const SettingsTabViews> tabViews) {
     SettingsWindowController::Services services;
     services.windows = platform.windows;
     services.application = platform.application;
     services.defaults = platform.standardDefaults;
     services.launchAtLogin = std::move(launchAtLogin);
     services.outside = std::move(outside);
-    services.tabViews = std::make_shared<const SettingsTabViews>();
+    services.tabViews = tabViews ? std::move(tabViews) : std::make_shared<const SettingsTabViews>();
     services.hosting.windows = platform.windows;
     services.hosting.menus = platform.menus;
     services.hosting.pasteboard = platform.pasteboard;

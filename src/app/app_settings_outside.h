@@ -1,6 +1,7 @@
 // What the Settings window and the login item need of the application, filled in here: the permission
 // center's Settings watcher and reads, the Edit shortcuts for the window's text fields, the
-// install-location rule and the custom icon store's image chooser.
+// install-location rule, the custom icon store's image chooser and the General tab's reach into the
+// object graph.
 //
 // Main thread. Made with the program's process-wide objects and held by the Settings side; it reaches the
 // object graph through the process, held weakly, so before the graph exists or once the process is gone
@@ -30,6 +31,11 @@ public:
     bool isAllowedLocation() const override;
     bool isImageChooserOpen() const override;
     void cancelImageChooser() override;
+    std::optional<std::string> locationProblem() const override;
+    void requestAccessibility() override;
+    void applyPrivacyGuardHidingClient() override;
+    void cancelOpening() override;
+    std::function<ApplicationsCopy()> applicationsCopier() const override;
 
 private:
     std::weak_ptr<AppProcess> process_;
@@ -39,10 +45,10 @@ private:
 // that is no tab.
 std::optional<SettingsTab> settingsTab(const std::optional<std::string>& raw);
 
-// The program's Settings window over the platform: its tabs show an empty grouped form until a tab's
-// view is handed over here.
-std::shared_ptr<SettingsWindowController> makeSettingsWindow(const Platform& platform,
-                                                             std::shared_ptr<LaunchAtLogin> launchAtLogin,
-                                                             std::shared_ptr<SettingsOutside> outside);
+// The program's Settings window over the platform: a tab without a maker in `tabViews` shows an empty
+// grouped form.
+std::shared_ptr<SettingsWindowController> makeSettingsWindow(
+    const Platform& platform, std::shared_ptr<LaunchAtLogin> launchAtLogin,
+    std::shared_ptr<SettingsOutside> outside, std::shared_ptr<const SettingsTabViews> tabViews);
 
 }  // namespace ombrix

@@ -8,7 +8,8 @@
 // after the copy's code signature proved to be the running program's own (same signing identifier and
 // team, and a valid signature under that requirement). A copy that fails the check keeps its
 // quarantine, so macOS checks it before it first opens; the reason is logged and the move still counts
-// as done. Stateless; main thread (the copy blocks the caller until it is done).
+// as done. Stateless; any thread, as the platform services it calls are thread-safe (the copy blocks the
+// caller until it is done, so the move runs it off the main thread).
 #pragma once
 
 #include <optional>

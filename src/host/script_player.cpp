@@ -290,6 +290,12 @@ std::optional<std::string> ScriptPlayer::perform(const HostScript::Action& actio
                 world_.setDockBadge(app->bundlePath, a.badge);
                 return std::nullopt;
             },
+            [&](const HostScript::UpdateFound& a) -> std::optional<std::string> {
+                if (!world_.findUpdateByScheduledCheck(a.version)) {
+                    return std::string("the program's software updater has not started");
+                }
+                return std::nullopt;
+            },
             [&](const HostScript::Screenshot& a) -> std::optional<std::string> {
                 return writeScreenshot(a.file);
             },

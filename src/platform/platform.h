@@ -12,6 +12,7 @@
 #include "platform/appearance.h"
 #include "platform/application.h"
 #include "platform/bundle.h"
+#include "platform/child_processes.h"
 #include "platform/code_signatures.h"
 #include "platform/device_objects.h"
 #include "platform/displays.h"
@@ -42,6 +43,7 @@
 #include "platform/restriction_framework.h"
 #include "platform/screen_capture.h"
 #include "platform/screens.h"
+#include "platform/software_update.h"
 #include "platform/status_bar.h"
 #include "platform/symbol_library.h"
 #include "platform/symbolic_hot_keys.h"
@@ -110,6 +112,10 @@ struct Platform {
     std::shared_ptr<OpenPanels> openPanels;
     std::shared_ptr<ImageSources> imageSources;
     std::shared_ptr<PdfDocuments> pdfDocuments;
+    // The imported software-update framework.
+    std::shared_ptr<SoftwareUpdate> softwareUpdate;
+    // Child processes the program starts (the relaunch after a move).
+    std::shared_ptr<ChildProcesses> childProcesses;
 };
 
 }  // namespace ombrix

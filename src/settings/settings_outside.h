@@ -1,10 +1,16 @@
 // SettingsOutside: what the Settings window and the login item need of the application shell, which sits
 // above them: the permission center's Settings watcher and a fresh permission read, the Edit shortcuts
-// for the window's text fields, the install-location rule, and the custom icon store's image chooser.
+// for the window's text fields, the install-location rule, the custom icon store's image chooser, and
+// the parts of the object graph the General tab acts on (the Accessibility request, the privacy guard's
+// hiding client, the icon opener).
 //
 // Implemented by the application and handed over at construction. Before the object graph exists (or
 // after it is gone) every call answers none or false, or does nothing. Main thread.
 #pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
 
 #include "platform/event.h"
 
@@ -28,6 +34,24 @@ public:
     // is open, and cancelling it (as its Cancel button does).
     virtual bool isImageChooserOpen() const = 0;
     virtual void cancelImageChooser() = 0;
+    // Why the running copy cannot hide from where it lies; none where it may (always below macOS 27).
+    virtual std::optional<std::string> locationProblem() const { return std::nullopt; }
+    // Asks for the Accessibility permission: the system's prompt the first time, System Settings after.
+    virtual void requestAccessibility() {}
+    // The privacy guard watches the camera and microphone for hiding exactly while the person's setting
+    // asks for it.
+    virtual void applyPrivacyGuardHidingClient() {}
+    // Ends any opening of a hidden icon in progress.
+    virtual void cancelOpening() {}
+
+    // What a copy into /Applications came to: the copy's path, or the person-facing reason there is none.
+    struct ApplicationsCopy {
+        std::optional<std::string> path;
+        std::string error;
+    };
+    // The copy of the running bundle into /Applications, made to run on any thread (it blocks until the
+    // copy is done); none when the application is gone.
+    virtual std::function<ApplicationsCopy()> applicationsCopier() const { return {}; }
 };
 
 }  // namespace ombrix

@@ -1,7 +1,7 @@
 // The objects of the Settings window, onboarding, the login item, the updater and the diagnostics
 // report that the application shell calls, one each per program, made by the program's entry and kept
-// for the life of the process. The Settings window and the login item need the platform and the
-// application, so the program's entry makes them.
+// for the life of the process. The Settings window, the login item and the updater need the platform
+// and the application, so the program's entry makes them.
 #pragma once
 
 #include <memory>
@@ -18,7 +18,7 @@ struct SettingsServices {
     std::shared_ptr<OnboardingWindowController> onboarding = std::make_shared<OnboardingWindowController>();
     std::shared_ptr<SettingsWindowController> settingsWindow;
     std::shared_ptr<LaunchAtLogin> launchAtLogin;
-    std::shared_ptr<AppUpdater> updater = std::make_shared<AppUpdater>();
+    std::shared_ptr<AppUpdater> updater;
     std::shared_ptr<DiagnosticsReport> diagnostics = std::make_shared<DiagnosticsReport>();
 };
 

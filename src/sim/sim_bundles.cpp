@@ -1,5 +1,7 @@
 #include "sim/sim_bundles.h"
 
+#include "platform/software_update.h"
+
 #include "sim/sim_asset_catalog.h"
 #include "sim/sim_model.h"
 
@@ -33,6 +35,12 @@ BundleInfo SimBundles::mainBundle() const {
     BundleInfo info = infoFor(own.bundlePath, own.bundleIdentifier, own.name);
     info.infoDictionary["CFBundleShortVersionString"] = kOwnShortVersion;
     info.infoDictionary["CFBundleVersion"] = kOwnBuild;
+    if (own.updateFeed) {
+        info.infoDictionary[UpdateInfoKey::feedURL] = *own.updateFeed;
+    }
+    if (own.updateKey) {
+        info.infoDictionary[UpdateInfoKey::publicKey] = *own.updateKey;
+    }
     return info;
 }
 

@@ -1,5 +1,8 @@
 #include "sim/sim_file_manager.h"
 
+#include <cerrno>
+
+#include "runtime/runtime.h"
 #include "sim/sim_model.h"
 
 namespace ombrix {
@@ -10,6 +13,15 @@ bool SimFileManager::fileExists(const std::string& path) const {
 }
 
 std::optional<FileError> SimFileManager::copyItem(const std::string& from, const std::string& to) {
+    Duration takes{0};
+    {
+        SimModel::Transaction tx(*model_);
+        takes = model_->fileManager.copyTime;
+    }
+    // A copy of a whole bundle takes a while; the copying thread waits for it without the world's lock.
+    if (takes > Duration{0}) {
+        Runtime::current().spend(takes);
+    }
     SimModel::Transaction tx(*model_);
     return model_->fileManager.copyLocked(from, to);
 }
@@ -28,7 +40,16 @@ int SimFileManager::removeExtendedAttribute(const std::string& path, const std::
 
 std::variant<std::string, FileError> SimFileManager::trashItem(const std::string& path) {
     SimModel::Transaction tx(*model_);
-    return model_->fileManager.trashLocked(path);
+    SimFileManagerModel& files = model_->fileManager;
+    // The Finder may refuse (a locked item, a volume without a Trash).
+    if (files.trashFails) {
+        return FileError{EACCES, "The item could not be moved to the Trash."};
+    }
+    std::variant<std::string, FileError> moved = files.trashLocked(path);
+    if (std::holds_alternative<std::string>(moved)) {
+        files.trashed.push_back(path);
+    }
+    return moved;
 }
 
 std::vector<std::string> SimFileManager::applicationSupportDirectories() const {

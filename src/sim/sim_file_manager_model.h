@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/file_manager.h"
+#include "runtime/clock.h"
 
 namespace ombrix {
 
@@ -50,6 +51,11 @@ public:
     // The error every write of a file's contents fails with (a full disk, no permission); none lets
     // writes work.
     std::optional<int> writeFailure;
+    // How long a copy takes, spent by the copying thread (a switch for tests).
+    Duration copyTime{0};
+    // Moving to the Trash fails (a switch for tests); what went to the Trash, oldest first.
+    bool trashFails = false;
+    std::vector<std::string> trashed;
 
     // Folders made by the program or placed by a test, with their owner and permission bits, and
     // symbolic links placed by a test (never followed by the attribute read).

@@ -21,6 +21,8 @@
 //   pasteboard     the general pasteboard
 //   feedback       the announcements and haptic taps the program made
 //   quartz         synthetic events the program posts, pointer warps and the cursor
+//   softwareUpdate the update framework: its updater, its delegates and what it found
+//   childProcesses child processes the program starts, and the relaunch script they may run
 // A part reaches another through the model (`model_.items.relayoutLocked()`); none keeps state of
 // another.
 //
@@ -38,6 +40,7 @@
 
 #include "platform/os_version.h"
 #include "sim/sim_ax_tree.h"
+#include "sim/sim_child_processes_model.h"
 #include "sim/sim_devices_model.h"
 #include "sim/sim_disk_model.h"
 #include "sim/sim_displays_model.h"
@@ -56,6 +59,7 @@
 #include "sim/sim_quartz_model.h"
 #include "sim/sim_restriction_model.h"
 #include "sim/sim_scenario.h"
+#include "sim/sim_software_update_model.h"
 #include "sim/sim_status_items_model.h"
 #include "sim/sim_windows_model.h"
 
@@ -127,6 +131,8 @@ public:
     SimQuartzModel quartz;
     SimLoginItemsModel loginItems;
     SimFilesUIModel filesUI;
+    SimSoftwareUpdateModel softwareUpdate;
+    SimChildProcessesModel childProcesses;
 
 private:
     // Hand-overs in the order they were made: posts to the main loop and notifications of handler

@@ -700,6 +700,8 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
         o.string("name", s.own.name);
         o.string("path", s.own.bundlePath);
         o.pid("pid", s.own.pid);
+        o.optionalString("updateFeed", s.own.updateFeed);
+        o.optionalString("updateKey", s.own.updateKey);
         o.refuseUnknownKeys();
     }
 

@@ -196,6 +196,10 @@ struct SimOwnProcessSpec {
     std::string name = "Ombrix";
     std::string bundlePath = "/Applications/Ombrix.app";
     std::optional<pid_t> pid;
+    // The update feed's address and the update signing key in the information list; none leaves the
+    // entry out.
+    std::optional<std::string> updateFeed;
+    std::optional<std::string> updateKey;
 
     bool operator==(const SimOwnProcessSpec&) const = default;
 };

@@ -11,6 +11,7 @@
 #include "sim/sim_appearance.h"
 #include "sim/sim_application.h"
 #include "sim/sim_bundles.h"
+#include "sim/sim_child_processes.h"
 #include "sim/sim_code_signatures.h"
 #include "sim/sim_device_objects.h"
 #include "sim/sim_displays.h"
@@ -43,6 +44,7 @@
 #include "sim/sim_restriction_framework.h"
 #include "sim/sim_screen_capture.h"
 #include "sim/sim_screens.h"
+#include "sim/sim_software_update.h"
 #include "sim/sim_status_bar.h"
 #include "sim/sim_symbol_library.h"
 #include "sim/sim_symbolic_hot_keys.h"
@@ -112,6 +114,8 @@ Platform SimWorld::platform() {
         platform_.openPanels = std::make_shared<SimOpenPanels>(model_);
         platform_.imageSources = std::make_shared<SimImageSources>(model_);
         platform_.pdfDocuments = std::make_shared<SimPdfDocuments>();
+        platform_.softwareUpdate = std::make_shared<SimSoftwareUpdate>(model_);
+        platform_.childProcesses = std::make_shared<SimChildProcesses>(model_);
     });
     return platform_;
 }

@@ -47,12 +47,14 @@
 #include "runtime/subscription.h"
 #include "sim/sim_app_open.h"
 #include "sim/sim_capture_switches.h"
+#include "sim/sim_child_processes_model.h"
 #include "sim/sim_feedback_model.h"
 #include "sim/sim_files_ui_model.h"
 #include "sim/sim_login_items_model.h"
 #include "sim/sim_quartz_record.h"
 #include "sim/sim_restriction_switches.h"
 #include "sim/sim_scenario.h"
+#include "sim/sim_software_update_model.h"
 
 namespace ombrix {
 
@@ -575,6 +577,31 @@ public:
     int64_t loginItemStatus() const;
     void setLoginItemSwitches(SimLoginItemSwitches switches);
     SimLoginItemRecord loginItemRecord() const;
+
+    // -- The software-update framework --
+    // Every start of an updater fails with this description from now on; none lets it start.
+    void setUpdaterStartError(std::optional<std::string> description);
+    bool updaterAutomaticallyChecks() const;
+    // A scheduled check of the started updater finds `version`: the driver asks the program whether to
+    // show it and shows its window only when told to. False when no updater has started.
+    bool findUpdateByScheduledCheck(const std::string& version);
+    // The framework installs `version`: will install, should relaunch (and will relaunch when answered
+    // yes), then the program quits as the installer ends it, or (`quits` false) the cycle aborts with an
+    // error and the driver ends its session. False when no updater has started.
+    bool installUpdate(const std::string& version, bool quits);
+    SimSoftwareUpdateRecord softwareUpdateRecord() const;
+
+    // -- Child processes the program starts --
+    // Every launch fails with this description from now on; none lets them start.
+    void setChildLaunchFailure(std::optional<std::string> description);
+    // Every launch, oldest first, with what became of it.
+    std::vector<SimChildLaunch> childLaunches() const;
+    // Switch: moving items to the Trash fails from now on (false: it works again).
+    void setTrashFails(bool fails);
+    // What was moved to the Trash, oldest first.
+    std::vector<std::string> trashedItems() const;
+    // A copy takes this long from now on (spent by the copying thread; zero: at once).
+    void setCopyTime(Duration time);
 
     // -- The program's own windows as the person handles them --
     // The person drags the window's corner until its content is `size` (held to the window's minimum);

@@ -32,7 +32,8 @@ View rowGroup(std::vector<View> rows) {
     const Shape box = Shape::roundedRectangle(kGroupCornerRadius, RoundedCornerStyle::continuous);
     return vstack(HorizontalAlignment::leading, 0.0, std::move(lines))
         .background(box.fill(ShapeStyle::quaternary().opacity(kGroupFillOpacity)))
-        .overlay(box.strokeBorder(ShapeStyle::separator()));
+        // The edge is drawn over the rows and lets their clicks through.
+        .overlay(box.strokeBorder(ShapeStyle::separator()).allowsHitTesting(false));
 }
 
 }  // namespace

@@ -648,10 +648,10 @@ TEST_F(AppLaunchTest, AQuitDuringTheUpdateDeadlineKeepsHidingFromResuming) {
 TEST_F(AppLaunchTest, TheUpdatersEventsReachTheEnvironment) {
     Run run = launch();
     auto& updater = *run.process().settings.updater;
-    updater.willInstallUpdate();
+    updater.willInstallUpdate(UpdateItem{"2.1"});
     runUntilIdle();
     EXPECT_TRUE(run.process().environment->isPreparedForUpdate());
-    updater.updateCycleEnded();
+    updater.updateCycleAborted(UpdateCycleError{"OXUpdateErrorDomain", 4007, "cancelled"});
     runUntilIdle();
     EXPECT_FALSE(run.process().environment->isPreparedForUpdate());
 
@@ -659,18 +659,22 @@ TEST_F(AppLaunchTest, TheUpdatersEventsReachTheEnvironment) {
     struct Case {
         const char* what;
         Subscription (AppUpdater::*add)(std::function<void()>, Executor);
-        void (AppUpdater::*tell)();
+        std::function<void(AppUpdater&)> tell;
     };
     const Case cases[] = {
-        {"prepare", &AppUpdater::addPrepareForUpdateObserver, &AppUpdater::willInstallUpdate},
-        {"ended", &AppUpdater::addUpdateEndedObserver, &AppUpdater::updateCycleEnded},
+        {"prepare", &AppUpdater::addPrepareForUpdateObserver,
+         [](AppUpdater& u) { u.willInstallUpdate(UpdateItem{"2.1"}); }},
+        {"ended", &AppUpdater::addUpdateEndedObserver,
+         [](AppUpdater& u) {
+             u.updateCycleAborted(UpdateCycleError{"OXUpdateErrorDomain", 4007, "cancelled"});
+         }},
     };
     for (const Case& c : cases) {
         testing::expectObserversHearUntilDropped(
             c.what,
             [&](std::function<void()> heard) { return (updater.*c.add)(heard, Executor::mainLoop()); },
             [&] {
-                (updater.*c.tell)();
+                c.tell(updater);
                 runUntilIdle();
             });
     }

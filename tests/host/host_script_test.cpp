@@ -48,6 +48,7 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         {"do": "dockBadge", "bundleIdentifier": "com.example.tunewell", "badge": null},
         {"do": "chooseFile", "path": "~/Pictures/Badge.png"},
         {"do": "chooseFile"},
+        {"do": "updateFound", "version": "2.1"},
         {"do": "quit"},
         {"do": "relaunch"}
     ]})",
@@ -84,6 +85,7 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         HostScript::DockBadge{"com.example.tunewell", std::nullopt},
         HostScript::ChooseFile{"~/Pictures/Badge.png"},
         HostScript::ChooseFile{},
+        HostScript::UpdateFound{"2.1"},
         HostScript::Quit{},
         HostScript::Relaunch{},
     };

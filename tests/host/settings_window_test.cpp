@@ -63,6 +63,21 @@ protected:
         return labels;
     }
 
+    // Whether an element of the window's accessibility tree carries `label`.
+    static bool hasElement(const Json& element, const std::string& label) {
+        if (element.contains("label") && element["label"] == label) {
+            return true;
+        }
+        if (element.contains("children")) {
+            for (const Json& child : element["children"]) {
+                if (hasElement(child, label)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
     testing::TempDir folder;
 };
 
@@ -88,6 +103,10 @@ TEST_F(SettingsWindowEndToEndTest, SettingsOpensFromTheChevronsMenuOnTheTabUsedL
                   (std::vector<std::string>{"General", "Menu Bar Items", "Panel", "Notifications",
                                             "Shortcuts", "Safety", "About"}));
         EXPECT_TRUE(std::filesystem::exists(shot));
+        // The General tab fills the window, from the login item to the hiding row.
+        for (const char* label : {"Launch at login", "Pause Hiding"}) {
+            EXPECT_TRUE(hasElement((*window)["accessibility"], label)) << label;
+        }
     }
 
     const Json again = run("26.1", std::string(kOpenSettings) + R"(,

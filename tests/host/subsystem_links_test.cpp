@@ -39,6 +39,7 @@
 #include "pictures/item_image_cache.h"
 #include "runtime/files.h"
 #include "runtime/string_catalog.h"
+#include "settings/app_updater.h"
 #include "sim/compositor.h"
 #include "support/log_capture.h"
 #include "support/test_runtime.h"
@@ -64,6 +65,10 @@ struct LaunchSetup {
     std::optional<StoredShortcut> notificationCenterShortcut;
     // Two stored picture copies from the day before, the document using only `kUsedCopy`.
     bool storedCopies = false;
+    // The program's bundle carries an update address and key, so its updater starts.
+    bool updates = false;
+    // Where the program's bundle lies (none: /Applications).
+    std::optional<std::string> ownBundlePath;
 };
 
 constexpr const char* kUsedCopy = "11111111-1111-4111-8111-111111111111.png";
@@ -95,8 +100,14 @@ public:
     void launch(int major, const LaunchSetup& setup) {
         testing::ItemBuilder timer =
             testing::ItemBuilder().identifier("timer").title("0:25").menu({"Start", "Stop"});
-        world = testing::WorldBuilder()
-                    .version(major)
+        testing::WorldBuilder builder;
+        if (setup.ownBundlePath) {
+            builder.ownBundlePath(*setup.ownBundlePath);
+        }
+        if (setup.updates) {
+            builder.ownUpdateEntries("https://updates.velmorn.com/ombrix/appcast.xml", "b3hVcGRhdGVLZXk=");
+        }
+        world = builder.version(major)
                     .display(1440, 900)
                     .app(testing::AppBuilder(kBadger, "Badger").regular().items(1))
                     .app(testing::AppBuilder(kTallytime, "Tallytime").item(timer))
@@ -154,6 +165,13 @@ public:
         ScriptPlayer player(*world, runtime(), compositor);
         const std::optional<HostScript::Error> error = player.play(std::get<HostScript>(script));
         ASSERT_FALSE(error) << error->text() << "\n" << log.text();
+    }
+
+    // The person opens Settings from the chevron's menu and clicks the element labelled `label` there.
+    void clickInSettings(const std::string& label, double seconds) {
+        chooseInChevronMenu("Settings…", 0.5);
+        play(R"({"do": "click", "label": ")" + label + R"("}, {"do": "advance", "seconds": )" +
+             std::to_string(seconds) + "}");
     }
 
     // The person right-clicks the chevron, chooses `entry` in its menu and waits `seconds`.
@@ -311,6 +329,8 @@ public:
 
     std::shared_ptr<SimWorld> world;
     std::shared_ptr<AppDelegate> delegate;
+    // What a row remembers between its drive and its effect.
+    std::shared_ptr<const Image> chevronPictureBefore;
     Compositor compositor;
     testing::LogCapture log{true};
 };
@@ -662,6 +682,89 @@ const std::vector<Link>& links() {
              return test.panelLooks("green", [](double red, double green, double blue) {
                  return green > red + 60 && green > blue + 60;
              });
+         }},
+        // A scheduled check finds an update: the chevron's menu offers it, and choosing it has the updater
+        // show the update to the person.
+        {"UpdaterOffersAFoundUpdateInTheChevronMenu",
+         "Panel",
+         {15, 26, 27},
+         {.updates = true},
+         [](SubsystemLinksTest& test) {
+             test.play(R"({"do": "updateFound", "version": "2.1"})");
+             test.chooseInChevronMenu("Update Available: 2.1…", 0.5);
+         },
+         [](SubsystemLinksTest& test) {
+             return expect(test.world->softwareUpdateRecord().personChecks == 1 &&
+                               !test.delegate->process()->settings.updater->pendingVersion(),
+                           "the updater did not show the update", test);
+         }},
+        // An update installs and quits the program: the update hooks and the quit bring every icon back.
+        {"UpdateInstallReleasesHiding",
+         "Hiding",
+         {26, 27},
+         {.updates = true},
+         [](SubsystemLinksTest& test) {
+             ASSERT_TRUE(test.world->installUpdate("2.1", true));
+             test.advance(seconds(3));
+         },
+         [](SubsystemLinksTest& test) {
+             if (!test.world->ownProcessEnded() || !test.log.contains("an update is being installed")) {
+                 return expect(false, "the install did not prepare and quit", test);
+             }
+             return test.shows(kTallytime);
+         }},
+        // The General tab's hiding row pauses the hiding controller.
+        {"GeneralTabPausesHiding",
+         "Hiding",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) { test.clickInSettings("Pause Hiding", 3); },
+         [](SubsystemLinksTest& test) { return test.shows(kTallytime); }},
+        // The General tab's new-icon choice reaches the hiding controller: an app that shows an icon for the
+        // first time afterwards is hidden.
+        {"GeneralTabNewIconChoiceHidesANewApp",
+         "Hiding",
+         {26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.chooseInChevronMenu("Settings…", 0.5);
+             test.play(R"({"do": "click", "label": "When an app adds a new menu bar icon"},
+                          {"do": "choose", "item": "Put it in Ombrix"}, {"do": "advance", "seconds": 1})");
+             ASSERT_TRUE(
+                 test.world->launch(testing::AppBuilder("com.example.fresh", "Fresh").items(1).spec()));
+             test.advance(seconds(12));
+         },
+         [](SubsystemLinksTest& test) { return test.hides("com.example.fresh"); }},
+        // The General tab's tiles choose the chevron's picture, which the chevron draws at once.
+        {"GeneralTabChoosesTheChevronsPicture",
+         "Panel",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.chevronPictureBefore = test.chevron()->picture.image;
+             test.clickInSettings("Chevron", 0.5);
+         },
+         [](SubsystemLinksTest& test) {
+             return expect(test.environment().preferences()->menuBarSymbol() == MenuBarSymbol::chevron &&
+                               test.chevron()->picture.image != test.chevronPictureBefore,
+                           "the chevron kept its picture", test);
+         }},
+        // The General tab moves a copy running from the home's Applications folder into /Applications: the
+        // install-location rule copies it, the old copy goes to the Trash, the program quits and the
+        // relaunch script opens the copy.
+        {"GeneralTabMovesTheCopyToApplications",
+         "Hiding",
+         {27},
+         {.ownBundlePath = "/Users/person/Applications/Ombrix.app"},
+         [](SubsystemLinksTest& test) { test.clickInSettings("Move to Applications and Relaunch", 1); },
+         [](SubsystemLinksTest& test) {
+             const std::vector<SimAppOpen> opens = test.world->appOpens();
+             return expect(test.world->ownProcessEnded() &&
+                               test.world->fileExists("/Applications/Ombrix.app") &&
+                               test.world->trashedItems() ==
+                                   std::vector<std::string>{"/Users/person/Applications/Ombrix.app"} &&
+                               !opens.empty() && opens.back().path == "/Applications/Ombrix.app",
+                           "the copy was not moved and opened", test);
          }},
         // Quit, from the chevron's menu: the shell releases hiding before the process ends.
         {"QuitReleasesHiding",

@@ -217,6 +217,12 @@ WorldBuilder& WorldBuilder::ownBundlePath(std::string path) {
     scenario_.own.bundlePath = std::move(path);
     return *this;
 }
+WorldBuilder& WorldBuilder::ownUpdateEntries(std::optional<std::string> feed,
+                                             std::optional<std::string> key) {
+    scenario_.own.updateFeed = std::move(feed);
+    scenario_.own.updateKey = std::move(key);
+    return *this;
+}
 WorldBuilder& WorldBuilder::symbolicLink(std::string link, std::string target) {
     scenario_.symbolicLinks[std::move(link)] = std::move(target);
     return *this;

@@ -105,6 +105,8 @@ public:
     WorldBuilder& ownBundleIdentifier(std::optional<std::string> identifier);
     // Where the program's own bundle lies (an absolute path).
     WorldBuilder& ownBundlePath(std::string path);
+    // The update address and signing key in the program's information list (none leaves one out).
+    WorldBuilder& ownUpdateEntries(std::optional<std::string> feed, std::optional<std::string> key);
     // A symbolic link on the simulated disk ("~/" is the home; a relative target starts at the link's
     // folder).
     WorldBuilder& symbolicLink(std::string link, std::string target);

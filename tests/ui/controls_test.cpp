@@ -14,6 +14,7 @@
 #include "ui/color_well.h"
 #include "ui/containers.h"
 #include "ui/disclosure_group.h"
+#include "ui/form.h"
 #include "ui/picker.h"
 #include "ui/platform_environment.h"
 #include "ui/primitives.h"
@@ -142,6 +143,14 @@ TEST_F(ControlsTest, ASecondClickTurnsTheToggleOffAgain) {
     harness.click("Sound");
     runUntilIdle();
     EXPECT_FALSE(on.get());
+}
+
+TEST_F(ControlsTest, ControlsInAFormsSectionTakeClicksThroughItsEdge) {
+    State<bool> on{false};
+    ViewHarness harness(form({section("Sound", {toggle("Chime", on.binding())})}), sizedHarness({300, 200}));
+    harness.click("Chime");
+    runUntilIdle();
+    EXPECT_TRUE(on.get());
 }
 
 // ---- sliders

@@ -167,6 +167,7 @@ const ActionKeys kActionKeys[] = {
     {"scroll", {"at", "item", "dx", "dy"}},
     {"dockBadge", {"bundleIdentifier", "badge"}},
     {"chooseFile", {"path"}},
+    {"updateFound", {"version"}},
 };
 
 // None when every key of the action is one it takes; an action that is not known is told elsewhere.
@@ -402,6 +403,15 @@ Parsed<HostScript::Action> actionFrom(const Json& object, const std::filesystem:
             return Fault{"\"path\" must be an absolute path or one in the home folder (\"~/\")"};
         }
         return HostScript::Action{HostScript::ChooseFile{stringField(object, "path")}};
+    }
+    if (k == "updateFound") {
+        return with(requiredString(object, "version"),
+                    [&](std::string version) -> Parsed<HostScript::Action> {
+                        if (version.empty()) {
+                            return Fault{"\"version\" must be the update's version, not empty"};
+                        }
+                        return HostScript::Action{HostScript::UpdateFound{std::move(version)}};
+                    });
     }
     return Fault{"unknown action \"" + k + "\""};
 }

@@ -90,6 +90,11 @@ struct HostScript {
         std::optional<std::string> badge;
         bool operator==(const DockBadge&) const = default;
     };
+    // A scheduled check of the program's software updater finds an update of this version.
+    struct UpdateFound {
+        std::string version;
+        bool operator==(const UpdateFound&) const = default;
+    };
     struct Signal {
         int signal = 0;
         std::optional<std::string> app;  // none: the program itself
@@ -135,7 +140,7 @@ struct HostScript {
 
     using Action =
         std::variant<Advance, Launch, Quit, Activate, Move, Click, CommandDrag, Key, HoldAtLaunch, SetDefault,
-                     Signal, Screenshot, Choose, Type, Scroll, Relaunch, DockBadge, ChooseFile>;
+                     Signal, Screenshot, Choose, Type, Scroll, Relaunch, DockBadge, ChooseFile, UpdateFound>;
 
     struct Error {
         std::optional<std::size_t> actionIndex;  // from 0; none for a fault of the whole file

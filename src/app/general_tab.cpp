@@ -1,0 +1,63 @@
+#include "app/general_tab.h"
+
+#include <algorithm>
+
+#include "app/app_environment.h"
+#include "app/app_process.h"
+#include "hiding/controller/hiding_controller.h"
+#include "menubar/system_item_units.h"
+#include "settings/general_settings_view.h"
+#include "settings/move_and_relaunch.h"
+#include "ui/form.h"
+
+namespace ombrix {
+
+namespace {
+
+// Whether the table of hideable macOS system items offers any of them on this macOS.
+bool systemItemsApply(const OSVersionFlags& flags) {
+    const OSVersion version = flags.version();
+    return std::any_of(
+        SystemItemUnits::all().begin(), SystemItemUnits::all().end(), [&](const SystemItemUnits::Unit& unit) {
+            return unit.gate(version.major, version.minor) != SystemItemUnits::Gate::notOffered;
+        });
+}
+
+}  // namespace
+
+SettingsTabViews::Maker makeGeneralTab(std::weak_ptr<AppProcess> weak,
+                                       std::shared_ptr<SettingsOutside> outside) {
+    return [weak, outside]() -> ui::View {
+        const std::shared_ptr<AppProcess> process = weak.lock();
+        if (!process) {
+            return ui::form({});
+        }
+        auto services = std::make_shared<GeneralSettingsServices>(GeneralSettingsServices{
+            .platform = process->platform,
+            .flags = process->osVersion,
+        });
+        const std::shared_ptr<AppEnvironment>& environment = process->environment;
+        services->preferences = environment ? environment->preferences()
+                                            : std::make_shared<Preferences>(
+                                                  process->platform.standardDefaults, process->osVersion);
+        services->updater = process->settings.updater;
+        services->launchAtLogin = process->settings.launchAtLogin;
+        services->hiding = environment ? environment->hiding() : nullptr;
+        services->outside = outside;
+        services->settingsWindow = process->settings.settingsWindow;
+        services->systemItemsApply = systemItemsApply(process->osVersion);
+        services->symbolPictures = chevronSymbolPictures(process->platform);
+        services->moveToApplications =
+            [move = MoveAndRelaunch::Services{process->platform, process->settings.launchAtLogin, outside}] {
+                return MoveAndRelaunch::perform(move);
+            };
+        services->moveExplanation = MoveAndRelaunch::explanationText(classifyInstallLocation(
+            process->platform.bundles->mainBundle().bundlePath, *process->platform.fileSystem));
+        GeneralSettingsView view;
+        view.locationProblem = outside ? outside->locationProblem() : std::nullopt;
+        view.services = std::move(services);
+        return view;
+    };
+}
+
+}  // namespace ombrix
