@@ -414,15 +414,8 @@ void AppEnvironment::buildOpening(const Wiring& wiring) {
                                     platform.announcements, static_cast<int>(flags.major())});
     // 14. opener: ItemOpener with catalog, hiding, preferences, strategies, sessions, running and
     //     systemItems; its caption is the one reveal hint, held weakly.
-    ItemOpener::Environment opening;
-    opening.accessibility = platform.accessibility;
-    opening.workspace = platform.workspace;
-    opening.windowList = platform.windowList;
-    opening.displays = platform.displays;
-    opening.screens = platform.screens;
-    opening.statusBar = platform.statusBar;
-    opening.quartzEvents = platform.quartzEvents;
-    opening.windows = platform.windows;
+    ItemOpener::Environment opening(flags);
+    opening.readingFrom(platform);
     opening.program = owner->context;
     opening.currentDisplays = [geometry] { return OpenerGeometry::currentDisplays(*geometry); };
     opening.systemItemID = [flags](const MenuBarItem& item) {
@@ -432,7 +425,6 @@ void AppEnvironment::buildOpening(const Wiring& wiring) {
     opening.strategies = strategies_;
     opening.running = running_;
     opening.ownPID = wiring.ownPID;
-    opening.flags = flags;
     ItemOpener::RequestServices requests;
     requests.catalog = catalog_;
     requests.hiding = hiding_;
@@ -727,8 +719,7 @@ void AppEnvironment::buildNotificationMonitor(const Wiring& wiring) {
         return self && self->revealer_ ? self->revealer_->shownOwnerIDs() : std::set<std::string>();
     };
     notificationServices.readingFrom(platform);
-    notificationServices.usesSeparatorMechanism = flags.usesSeparatorMechanism();
-    notifications_ = std::make_shared<NotificationMonitor>(std::move(notificationServices));
+    notifications_ = std::make_shared<NotificationMonitor>(std::move(notificationServices), flags);
 }
 
 void AppEnvironment::buildRefresher(const Wiring& wiring) {

@@ -42,6 +42,18 @@ ItemOpener::ItemOpener(Environment environment)
       log_(std::string(kLogSubsystem), "open"),
       reads_(kReadQueue) {}
 
+ItemOpener::Environment& ItemOpener::Environment::readingFrom(const Platform& platform) {
+    accessibility = platform.accessibility;
+    workspace = platform.workspace;
+    windowList = platform.windowList;
+    displays = platform.displays;
+    screens = platform.screens;
+    statusBar = platform.statusBar;
+    quartzEvents = platform.quartzEvents;
+    windows = platform.windows;
+    return *this;
+}
+
 ItemOpener::~ItemOpener() {
     // Neither resumes again (they hold the opener weakly); cancelled, they are freed at the next turn.
     if (operation_) {

@@ -61,6 +61,7 @@
 #include "platform/displays.h"
 #include "platform/file_system.h"
 #include "platform/permissions.h"
+#include "platform/platform.h"
 #include "platform/preferences_domains.h"
 #include "platform/processes.h"
 #include "platform/quartz_events.h"
@@ -190,6 +191,8 @@ public:
     // What the opener reads and posts through. The display strips and the system item identity come
     // from the opener's geometry, which `app/` hands in.
     struct Environment {
+        explicit Environment(OSVersionFlags versionFlags) : flags(versionFlags) {}
+
         std::shared_ptr<Accessibility> accessibility;
         std::shared_ptr<Workspace> workspace;
         std::shared_ptr<WindowList> windowList;
@@ -205,12 +208,15 @@ public:
         std::function<std::optional<std::string>(const MenuBarItem&)> systemItemID;
         // What the presses and the placement checks use: the evidence, the learned self-placing apps,
         // the running apps (none while the program is still being built), the program's own pid and the
-        // macOS version (none: no version's own rule applies).
+        // macOS version.
         std::shared_ptr<MenuSessionMonitor> sessions;
         std::shared_ptr<OpenStrategyStore> strategies;
         std::shared_ptr<RunningAppsMonitor> running;
         pid_t ownPID = 0;
-        std::optional<OSVersionFlags> flags;
+        OSVersionFlags flags;
+
+        // Takes the platform's services above from `platform`.
+        Environment& readingFrom(const Platform& platform);
     };
 
     // The messaging timeout of every element the opener reads, in seconds.
@@ -425,9 +431,8 @@ public:
         Instant deadline;                                      // `awaitingClick`
     };
 
-    // What the holds work with beside the environment.
     // What only the holds use; the session monitor, the strategies and the version come with the
-    // environment (without version flags the macOS 15 to 26 rules apply).
+    // environment.
     struct HoldServices {
         // The caption asking for the person's click; none shows nothing.
         std::shared_ptr<RevealHintPresenter> hint;
@@ -505,8 +510,7 @@ public:
     Task<void> pictureRevealedItem(MenuBarItem item, std::optional<Instant> drawnAt);
 
 private:
-    // The flags' rule of macOS 27; false without flags.
-    bool usesRestrictionService() const;
+    bool usesRestrictionService() const { return env_.flags.usesRestrictionService(); }
     void setBusy(bool busy);
     // The evidence of a menu that opened again after the hold saw it close; none when nothing opened.
     Task<std::optional<MenuSessionMonitor::Evidence>> reopened(MenuBarItem item, std::set<uint32_t> baseline,

@@ -53,7 +53,7 @@ std::optional<ItemOpener::UnitOpen27> ItemOpener::planUnitOpen(const MenuBarItem
     if (entry != ledger.entries.end() && entry->second.isStale) {
         std::optional<std::string> value;
         const std::optional<SystemItemUnits::VisibilityDefault> setting =
-            SystemItemUnits::visibilityDefault(*unit, env_.flags->major());
+            SystemItemUnits::visibilityDefault(*unit, env_.flags.major());
         if (setting && requests_.preferencesDomains) {
             value = systemPreferenceValue(*requests_.preferencesDomains, *setting);
         }

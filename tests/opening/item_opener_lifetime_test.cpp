@@ -26,7 +26,7 @@ protected:
         services.preferences = preferences;
         services.permissions = world->platform().permissions;
         services.strategies = runner;
-        ItemOpener::Environment env = openerEnvironment;
+        ItemOpener::Environment env = *openerEnvironment;
         env.running = running;
         opener =
             std::make_shared<ItemOpener>(std::move(env), ItemOpener::HoldServices{hint}, std::move(services));
