@@ -841,7 +841,7 @@ void AppEnvironment::buildRevealer(const Wiring& wiring) {
     revealerServices.proxyHost = [host = chevronHost_]() -> std::shared_ptr<RevealProxyHost> {
         return host->hasHost() ? host : nullptr;
     };
-    revealerServices.usesSeparatorMechanism = flags.usesSeparatorMechanism();
+    revealerServices.running = running_;
     // The pictures a proxy beside the chevron shows.
     revealerServices.images = images_;
     const auto barContext = [program = owner->context, geometry] {
@@ -863,7 +863,14 @@ void AppEnvironment::buildRevealer(const Wiring& wiring) {
     reads.ownPID = wiring.ownPID;
     revealerServices.reads = std::make_shared<RevealerBarReads>(std::move(reads), flags);
     revealerServices.barContext = barContext;
-    revealerServices.hiding = hiding_;
+    revealerServices.grantLease = [hiding = std::weak_ptr<HidingController>(hiding_)](
+                                      RevealLease::Reveal reveal, std::string label, Logger log,
+                                      Duration duration) -> std::shared_ptr<RevealLease> {
+        auto held = hiding.lock();
+        return held ? std::make_shared<RevealLease>(held, std::move(reveal), std::move(label), std::move(log),
+                                                    true, duration)
+                    : nullptr;
+    };
     revealerServices.ownPID = wiring.ownPID;
     revealerServices.openItem = [opener = std::weak_ptr<ItemOpener>(opener_)](MenuBarItem item) {
         return openQuietly(opener, std::move(item));
@@ -871,10 +878,6 @@ void AppEnvironment::buildRevealer(const Wiring& wiring) {
     revealerServices.isRefreshing = [refresher = std::weak_ptr<NotificationRefresher>(refresher_)] {
         auto held = refresher.lock();
         return held && held->isShowing();
-    };
-    revealerServices.isCapturing = [captures = std::weak_ptr<CaptureCoordinator>(captures_)] {
-        auto held = captures.lock();
-        return held && held->isRefreshing();
     };
     revealerServices.isOpenerBusy = isOpenerBusyOf(opener_);
     // A shown app is pictured for the panel, unless the panel draws something else for it.
@@ -891,7 +894,7 @@ void AppEnvironment::buildRevealer(const Wiring& wiring) {
                 held->markTried(ownerID);
             }
         };
-    revealer_ = std::make_shared<NotificationRevealer>(std::move(revealerServices));
+    revealer_ = std::make_shared<NotificationRevealer>(std::move(revealerServices), flags);
     // What the revealer shows in the bar changes what the chevron shows.
     shownChanges_ =
         revealer_->addShownChangeObserver([monitor = std::weak_ptr<NotificationMonitor>(notifications_)] {
