@@ -72,10 +72,9 @@
 #include "platform/workspace.h"
 #include "runtime/clock.h"
 #include "runtime/geometry.h"
-#include "runtime/handler_list.h"
 #include "runtime/log.h"
+#include "runtime/observation.h"
 #include "runtime/serial_queue.h"
-#include "runtime/subscription.h"
 #include "runtime/task.h"
 
 namespace ombrix {
@@ -462,10 +461,9 @@ public:
     std::optional<int64_t> unitGeneration() const { return unitGeneration_; }
     bool isQuiet() const { return quietGeneration_ == generation_; }
     bool isUnitOpen() const { return unitGeneration_ == generation_; }
-    // True from the start of an open until it ended without a hold or its hold ended.
-    bool isBusy() const { return isBusy_; }
-    // Told of every change of `isBusy`, on the main loop, until the subscription ends.
-    [[nodiscard]] Subscription addIsBusyObserver(std::function<void(bool)> observer);
+    // True from the start of an open until it ended without a hold or its hold ended. Observable: a read
+    // inside an observation tracking hears of the next change.
+    bool isBusy() const { return isBusy_.get(); }
     const std::optional<TaskHandle>& holdTask() const { return holdTask_; }
     const std::shared_ptr<MenuSessionMonitor>& sessions() const { return env_.sessions; }
     const std::shared_ptr<OpenStrategyStore>& strategies() const { return env_.strategies; }
@@ -529,8 +527,7 @@ private:
     int64_t generation_ = 0;
     std::optional<int64_t> quietGeneration_;
     std::optional<int64_t> unitGeneration_;
-    bool isBusy_ = false;
-    HandlerList<void(bool)> isBusyObservers_;
+    Observable<bool> isBusy_{false};
     std::optional<TaskHandle> holdTask_;
     std::weak_ptr<CaptureCoordinator> captureCoordinator_;
 

@@ -35,16 +35,8 @@ ItemOpener::ItemOpener(Environment environment, HoldServices holds) : ItemOpener
     holds_ = std::move(holds);
 }
 
-Subscription ItemOpener::addIsBusyObserver(std::function<void(bool)> observer) {
-    return isBusyObservers_.add(std::move(observer));
-}
-
 void ItemOpener::setBusy(bool busy) {
-    if (isBusy_ == busy) {
-        return;
-    }
-    isBusy_ = busy;
-    isBusyObservers_.notify(busy);
+    isBusy_.setIfChanged(busy);
 }
 
 void ItemOpener::dismissHint() {
