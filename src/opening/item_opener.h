@@ -401,8 +401,12 @@ private:
                                              const MenuBarItem& item, bool isSystemItem);
     bool isSystemItem(const MenuBarItem& item) const;
     std::optional<StatusWindow> barWindow(uint32_t windowID) const;
+    // Notes a lease the opener took, so that it ends should the opener go while the lease is in force.
+    std::shared_ptr<RevealLease> tracked(std::shared_ptr<RevealLease> lease) const;
 
     Environment env_;
+    // Every lease taken, held weakly; the expired are dropped as new ones come.
+    mutable std::vector<std::weak_ptr<RevealLease>> leases_;
     ScreenGeometry geometry_;
     Logger log_;
     SerialQueue reads_;
@@ -439,6 +443,8 @@ public:
 
     // Every end of a hold that a newer open or a cancel cut short.
     static constexpr const char* kSupersededReason = "a newer open or cancel";
+    // Every end of a lease still in force when the opener goes away.
+    static constexpr const char* kOpenerGone = "the opener went away";
     // The two settling waits before a lease ends: the pause after a close, and at most 5 s for the
     // pointer to leave the bar. The close wait stops this long before the lease's cap so that both fit.
     static constexpr Duration kSettlePause = milliseconds(500);

@@ -73,8 +73,9 @@ std::optional<ItemOpener::UnitOpen27> ItemOpener::planUnitOpen(const MenuBarItem
     }
     const bool quiet = isQuiet();
     // The lease writes the "revealing" line itself.
-    plan.lease = std::make_shared<RevealLease>(
-        requests_.hiding, std::move(reveal), quiet ? kQuietLabel : kSystemItemLabel, log_, false, kUnitLease);
+    plan.lease = tracked(std::make_shared<RevealLease>(requests_.hiding, std::move(reveal),
+                                                       quiet ? kQuietLabel : kSystemItemLabel, log_, false,
+                                                       kUnitLease));
     return plan;
 }
 
