@@ -81,8 +81,7 @@ void BM_NotificationPollHour(benchmark::State& state) {
         services.isAccessibilityTrusted = [] { return true; };
         services.isScreenCaptureGranted = [] { return false; };
         services.readingFrom(platform);
-        services.usesSeparatorMechanism = flags.usesSeparatorMechanism();
-        auto monitor = std::make_shared<ombrix::NotificationMonitor>(services);
+        auto monitor = std::make_shared<ombrix::NotificationMonitor>(services, flags);
         monitor->start();
         std::set<std::string> hidden;
         for (int i = 0; i < std::min(kHiddenApps, tiles); ++i) {

@@ -413,15 +413,8 @@ void AppEnvironment::buildOpening(const Wiring& wiring) {
                                     platform.announcements, static_cast<int>(flags.major())});
     // 14. opener: ItemOpener with catalog, hiding, preferences, strategies, sessions, running and
     //     systemItems; its caption is the one reveal hint, held weakly.
-    ItemOpener::Environment opening;
-    opening.accessibility = platform.accessibility;
-    opening.workspace = platform.workspace;
-    opening.windowList = platform.windowList;
-    opening.displays = platform.displays;
-    opening.screens = platform.screens;
-    opening.statusBar = platform.statusBar;
-    opening.quartzEvents = platform.quartzEvents;
-    opening.windows = platform.windows;
+    ItemOpener::Environment opening(flags);
+    opening.readingFrom(platform);
     opening.program = owner->context;
     opening.currentDisplays = [geometry] { return OpenerGeometry::currentDisplays(*geometry); };
     opening.systemItemID = [flags](const MenuBarItem& item) {
@@ -431,7 +424,6 @@ void AppEnvironment::buildOpening(const Wiring& wiring) {
     opening.strategies = strategies_;
     opening.running = running_;
     opening.ownPID = wiring.ownPID;
-    opening.flags = flags;
     ItemOpener::RequestServices requests;
     requests.catalog = catalog_;
     requests.hiding = hiding_;
@@ -727,8 +719,7 @@ void AppEnvironment::buildNotificationMonitor(const Wiring& wiring) {
         return self && self->revealer_ ? self->revealer_->shownOwnerIDs() : std::set<std::string>();
     };
     notificationServices.readingFrom(platform);
-    notificationServices.usesSeparatorMechanism = flags.usesSeparatorMechanism();
-    notifications_ = std::make_shared<NotificationMonitor>(std::move(notificationServices));
+    notifications_ = std::make_shared<NotificationMonitor>(std::move(notificationServices), flags);
 }
 
 void AppEnvironment::buildRefresher(const Wiring& wiring) {
@@ -850,7 +841,7 @@ void AppEnvironment::buildRevealer(const Wiring& wiring) {
     revealerServices.proxyHost = [host = chevronHost_]() -> std::shared_ptr<RevealProxyHost> {
         return host->hasHost() ? host : nullptr;
     };
-    revealerServices.usesSeparatorMechanism = flags.usesSeparatorMechanism();
+    revealerServices.running = running_;
     // The pictures a proxy beside the chevron shows.
     revealerServices.images = images_;
     const auto barContext = [program = owner->context, geometry] {
@@ -872,7 +863,14 @@ void AppEnvironment::buildRevealer(const Wiring& wiring) {
     reads.ownPID = wiring.ownPID;
     revealerServices.reads = std::make_shared<RevealerBarReads>(std::move(reads), flags);
     revealerServices.barContext = barContext;
-    revealerServices.hiding = hiding_;
+    revealerServices.grantLease = [hiding = std::weak_ptr<HidingController>(hiding_)](
+                                      RevealLease::Reveal reveal, std::string label, Logger log,
+                                      Duration duration) -> std::shared_ptr<RevealLease> {
+        auto held = hiding.lock();
+        return held ? std::make_shared<RevealLease>(held, std::move(reveal), std::move(label), std::move(log),
+                                                    true, duration)
+                    : nullptr;
+    };
     revealerServices.ownPID = wiring.ownPID;
     revealerServices.openItem = [opener = std::weak_ptr<ItemOpener>(opener_)](MenuBarItem item) {
         return openQuietly(opener, std::move(item));
@@ -880,10 +878,6 @@ void AppEnvironment::buildRevealer(const Wiring& wiring) {
     revealerServices.isRefreshing = [refresher = std::weak_ptr<NotificationRefresher>(refresher_)] {
         auto held = refresher.lock();
         return held && held->isShowing();
-    };
-    revealerServices.isCapturing = [captures = std::weak_ptr<CaptureCoordinator>(captures_)] {
-        auto held = captures.lock();
-        return held && held->isRefreshing();
     };
     revealerServices.isOpenerBusy = isOpenerBusyOf(opener_);
     // A shown app is pictured for the panel, unless the panel draws something else for it.
@@ -900,7 +894,7 @@ void AppEnvironment::buildRevealer(const Wiring& wiring) {
                 held->markTried(ownerID);
             }
         };
-    revealer_ = std::make_shared<NotificationRevealer>(std::move(revealerServices));
+    revealer_ = std::make_shared<NotificationRevealer>(std::move(revealerServices), flags);
     // What the revealer shows in the bar changes what the chevron shows.
     shownChanges_ =
         revealer_->addShownChangeObserver([monitor = std::weak_ptr<NotificationMonitor>(notifications_)] {

@@ -198,11 +198,10 @@ public:
         const KnownOwnersStore::Table* knownOwners = nullptr;
         std::set<std::string> runningBundleIDs;
         bool isHidingEngaged = false;
-        bool usesSeparatorMechanism = true;  // the OS-version flags' answer
     };
     // The app list: drawn owners by position, then running undrawn ones, then the others, each by name.
-    // Pure.
-    static std::vector<CatalogApp> buildApps(const AppListInputs& inputs);
+    // From macOS 27 (`flags`) an app hiding restricts is not drawn for that reason. Pure.
+    static std::vector<CatalogApp> buildApps(const AppListInputs& inputs, const OSVersionFlags& flags);
 
 private:
     MenuBarCatalog(std::shared_ptr<RunningAppsMonitor> running, std::shared_ptr<KnownOwnersStore> known,

@@ -40,7 +40,8 @@ AppIdentity identityOf(const KnownOwnersStore::KnownOwner& owner) {
 
 }  // namespace
 
-std::vector<MenuBarCatalog::CatalogApp> MenuBarCatalog::buildApps(const AppListInputs& inputs) {
+std::vector<MenuBarCatalog::CatalogApp> MenuBarCatalog::buildApps(const AppListInputs& inputs,
+                                                                  const OSVersionFlags& flags) {
     // The owners with items, in the order of their first items.
     std::vector<std::string> order;
     std::map<std::string, std::vector<MenuBarItem>> groups;
@@ -52,7 +53,7 @@ std::vector<MenuBarCatalog::CatalogApp> MenuBarCatalog::buildApps(const AppListI
         }
         found->second.push_back(item);
     }
-    const bool restricts = inputs.isHidingEngaged && !inputs.usesSeparatorMechanism;
+    const bool restricts = inputs.isHidingEngaged && flags.usesRestrictionService();
     std::vector<std::pair<double, CatalogApp>> drawn;
     std::vector<CatalogApp> runningUndrawn;
     std::vector<CatalogApp> notRunning;
@@ -134,8 +135,7 @@ void MenuBarCatalog::rebuildApps() {
     inputs.knownOwners = &known_->owners();
     inputs.runningBundleIDs = running_->runningBundleIDs();
     inputs.isHidingEngaged = services_.isHidingEngaged && services_.isHidingEngaged();
-    inputs.usesSeparatorMechanism = flags_.usesSeparatorMechanism();
-    std::vector<CatalogApp> apps = buildApps(inputs);
+    std::vector<CatalogApp> apps = buildApps(inputs, flags_);
     if (apps != apps_.peek()) {
         apps_.set(std::move(apps));
     }

@@ -11,6 +11,23 @@
 // The context holds the records that menu bar reading needs directly, and keeps one record of each type
 // the libraries above it define (`record<T>()`), made on first use and kept as long as the context. The
 // libraries above never reach a record of another program: they only see the context they were given.
+// The records, who writes each and who reads it:
+// - `AnsweringVerdicts` (menu bar reading): which apps answer Accessibility; written by the answering
+//   checks, forgotten per process by the menu session monitor when an app quits, read by the checks.
+// - `BarDragMonitor::Record` (hiding): the person's drag in the menu bar; written by the drag monitor,
+//   read through `BarDragMonitor::sharedState` by whoever must not move icons under a drag.
+// - `SeparatorDrag::Records` (the divider's moves): the last synthetic press and the drag slot; written
+//   and read by every `SeparatorDrag` of the program, so two moves never overlap.
+// - `DividerNeighbours` (application): the panel and the menu sessions as the divider sees them; the
+//   application attaches both once built, the divider's mechanism reads them.
+// - `OpenerLaunch` (opener): this launch's identifier, made on first use and read into the undrawn
+//   icons' records.
+// - `AppInfoCache` (panel): each owner's name and bundle path; written and read by the panel's owner
+//   lookups. `AddPickerIcons` (panel): the add picker's icons and tiles; written and read by its model.
+// - `AppEditorHandoff` (panel): the app the panel asks Settings to open in its editor; written by the
+//   panel coordinator, for the Menu Bar Items tab to take.
+// - `SystemItemUI::InternalBattery` (Menu Bar Items): whether the Mac has a battery, read once; read by
+//   the panel's actions.
 //
 // Threads: `ownStatusItems()` is main-thread state, as its contract says. `ownChange()` and `record<T>()`
 // may be called from any thread; the records guard themselves.

@@ -58,8 +58,9 @@ NotificationMonitor::Services& NotificationMonitor::Services::readingFrom(const 
 
 NotificationMonitor::NotificationMonitor() : isDetached_(true) {}
 
-NotificationMonitor::NotificationMonitor(Services services)
+NotificationMonitor::NotificationMonitor(Services services, OSVersionFlags flags)
     : services_(std::move(services)),
+      flags_(flags),
       banners_(BannerWatcher::make({services_.accessibility, services_.workspace})) {}
 
 NotificationMonitor::~NotificationMonitor() {
@@ -176,7 +177,6 @@ void NotificationMonitor::refreshWatched() {
     WatchedOwners::Inputs inputs;
     inputs.hiddenOwnerIDs = services_.preferences->hiddenOwnerIDs();
     inputs.isHidingActive = services_.hidingState().kind == HidingController::State::Kind::active;
-    inputs.usesSeparatorMechanism = services_.usesSeparatorMechanism;
     for (const MenuBarCatalog::CatalogApp& app : services_.catalogApps()) {
         inputs.catalogApps.push_back(WatchedOwners::CatalogApp{app.id, app.isRunning, app.identity.location,
                                                                static_cast<int>(app.drawnCount)});
@@ -185,7 +185,7 @@ void NotificationMonitor::refreshWatched() {
     inputs.appOverrides = configuration.appOverrides;
     inputs.panelIconSource = services_.preferences->panelIconSource();
     inputs.isScreenCaptureGranted = services_.isScreenCaptureGranted();
-    const WatchedOwners derived = WatchedOwners::derive(inputs);
+    const WatchedOwners derived = WatchedOwners::derive(inputs, *flags_);
 
     counted_ = derived.counted;
     countedByKey_ = derived.countedByKey;

@@ -45,6 +45,7 @@
 #include "config/rgba_color.h"
 #include "hiding/controller/hiding_controller.h"
 #include "menubar/ax_element.h"
+#include "menubar/os_version_flags.h"
 #include "notifications/badge_change.h"
 #include "notifications/badge_track.h"
 #include "notifications/banner_watcher.h"
@@ -125,8 +126,6 @@ public:
         std::shared_ptr<Workspace> workspace;
         std::shared_ptr<Displays> displays;
         std::shared_ptr<LoginSession> loginSession;
-        // macOS 15 to 26 hide behind the divider; from 27 the system hides whole apps.
-        bool usesSeparatorMechanism = true;
 
         // Takes the platform's services above from `platform`.
         Services& readingFrom(const Platform& platform);
@@ -134,7 +133,8 @@ public:
 
     // Detached: see above.
     NotificationMonitor();
-    explicit NotificationMonitor(Services services);
+    // `flags`: macOS 15 to 26 hide behind the divider; from 27 the system hides whole apps.
+    NotificationMonitor(Services services, OSVersionFlags flags);
     ~NotificationMonitor();
     NotificationMonitor(const NotificationMonitor&) = delete;
     NotificationMonitor& operator=(const NotificationMonitor&) = delete;
@@ -231,6 +231,8 @@ private:
     std::map<std::string, AppOverride> overridesInForce() const;
 
     Services services_;
+    // None while detached, which derives nothing.
+    std::optional<OSVersionFlags> flags_;
     bool isDetached_ = false;
 
     Observable<std::map<std::string, OwnerNotificationState>> states_;

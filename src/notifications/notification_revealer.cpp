@@ -58,7 +58,8 @@ NotificationRevealer::Services& NotificationRevealer::Services::readingFrom(cons
     return *this;
 }
 
-NotificationRevealer::NotificationRevealer(Services services) : services_(std::move(services)) {}
+NotificationRevealer::NotificationRevealer(Services services, OSVersionFlags flags)
+    : services_(std::move(services)), flags_(flags) {}
 
 NotificationRevealer::~NotificationRevealer() {
     for (const auto& [key, showing] : showings_) {
@@ -217,7 +218,7 @@ bool NotificationRevealer::canShowAlone(const std::string& ownerID) const {
     if (!app || !app->isRunning || app->items.empty() || app->identity.bundleID.value_or("").empty()) {
         return false;
     }
-    if (services_.usesSeparatorMechanism) {
+    if (flags_.usesSeparatorMechanism()) {
         // A picture of one icon beside the chevron shows nothing else.
         return true;
     }
@@ -285,7 +286,7 @@ std::optional<std::string> NotificationRevealer::busyReason() {
     if (holds(services_.isRefreshing)) {
         return "pictures are being refreshed";
     }
-    if (holds(services_.isCapturing)) {
+    if (isCapturing()) {
         return "a picture is being taken";
     }
     if (holds(services_.isHidingApplying) ||
@@ -297,7 +298,7 @@ std::optional<std::string> NotificationRevealer::busyReason() {
             return "another showing is starting or ending";
         }
     }
-    if (services_.usesSeparatorMechanism && !chevronHasWindow()) {
+    if (flags_.usesSeparatorMechanism() && !chevronHasWindow()) {
         return "the chevron has no window";
     }
     if (!isSessionActive()) {
@@ -356,7 +357,7 @@ void NotificationRevealer::finish(const std::shared_ptr<Showing>& showing, const
     if (showing->didStart) {
         if (auto policy = policy_.lock()) {
             // A proxy the chevron never drew showed the person nothing: no cooldown for it.
-            if (services_.usesSeparatorMechanism && !showing->drawnAt) {
+            if (flags_.usesSeparatorMechanism() && !showing->drawnAt) {
                 policy->showingNeverShown(showing->ownerID);
             } else {
                 policy->showingDidEnd(showing->ownerID);
@@ -418,7 +419,7 @@ std::optional<std::string> NotificationRevealer::reasonToEnd(const Showing& show
         return "the app quit";
     }
     // With nothing to hide no restriction holds, so the apps outside Applications are in the bar too.
-    if (!services_.usesSeparatorMechanism && services_.hidingState &&
+    if (flags_.usesRestrictionService() && services_.hidingState &&
         isNothingToHide(services_.hidingState()) && hasRunningAppOutsideApplications()) {
         return "it would show the apps outside Applications";
     }
@@ -426,11 +427,11 @@ std::optional<std::string> NotificationRevealer::reasonToEnd(const Showing& show
 }
 
 bool NotificationRevealer::isRunning(pid_t pid) const {
-    if (!services_.workspace) {
-        return true;
-    }
-    const RunningApplicationRef app = services_.workspace->runningApplication(pid);
-    return app && !app->isTerminated();
+    return !services_.running || services_.running->apps().contains(pid);
+}
+
+bool NotificationRevealer::isCapturing() const {
+    return services_.captures && services_.captures->isRefreshing();
 }
 
 // ---- hiding pauses, displays change

@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "catalog/menu_bar_catalog.h"
+#include "catalog/running_apps_monitor.h"
 #include "config/preferences.h"
 #include "hiding/allowlist.h"
 #include "hiding/controller/hiding_controller.h"
@@ -47,6 +48,7 @@
 #include "menubar/bar_context.h"
 #include "menubar/menu_bar_item.h"
 #include "menubar/menu_session_monitor.h"
+#include "menubar/os_version_flags.h"
 #include "menubar/screen_geometry.h"
 #include "notifications/badge_change.h"
 #include "notifications/notification_overrides.h"
@@ -171,8 +173,6 @@ public:
         std::function<bool()> isOpenerBusy;
         // The refresher shows an app to picture it.
         std::function<bool()> isRefreshing;
-        // Observed: the capture coordinator refreshes or takes a picture.
-        std::function<bool()> isCapturing;
         // The chevron, while it is connected; none otherwise.
         std::function<std::shared_ptr<RevealProxyHost>()> proxyHost;
         // The pointer and the mouse buttons, the screens and the menu bars, screen-parameter changes,
@@ -182,22 +182,26 @@ public:
         std::shared_ptr<ScreenGeometry> geometry;
         std::shared_ptr<Workspace> workspace;
         std::shared_ptr<LoginSession> loginSession;
-        // macOS 15 to 26 hide behind the divider and show a picture beside the chevron.
-        bool usesSeparatorMechanism = true;
+        // Which processes run now: a showing ends once none it began with does.
+        std::shared_ptr<RunningAppsMonitor> running;
         // The reads of the bar a showing waits on and is watched by; none reads as a quiet bar that
         // cannot be read.
         std::shared_ptr<RevealerBarReads> reads;
         // The program's own items and the notch gaps as they are now.
         std::function<BarContext()> barContext;
-        // The controller the leases of macOS 27 are granted by; none grants nothing.
-        std::shared_ptr<HidingController> hiding;
+        // A lease of the hiding controller for the reveal, labelled and logged as given; none (or none
+        // answered) grants nothing.
+        std::function<std::shared_ptr<RevealLease>(RevealLease::Reveal, std::string label, Logger log,
+                                                   Duration duration)>
+            grantLease;
         // The pictures of icons a proxy shows; none: no picture, so no proxy.
         std::shared_ptr<CapturedImageProvider> images;
         // Opens the item's menu with its primary action, quietly, for a click on its proxy.
         std::function<Task<void>(MenuBarItem)> openItem;
-        // Pictures a shown app's icons for the panel from macOS 27; none takes no picture. Whether Screen
-        // Recording is granted; whether the panel draws the owner's captured picture, and noting its
-        // badge change as dealt with (the refresher's, both empty: every picture is wanted).
+        // Pictures a shown app's icons for the panel from macOS 27; none takes no picture. Observed: a
+        // refresh or a picture it takes makes the bar busy. Whether Screen Recording is granted; whether the
+        // panel draws the owner's captured picture, and noting its badge change as dealt with (the
+        // refresher's, both empty: every picture is wanted).
         std::shared_ptr<CaptureCoordinator> captures;
         std::function<bool()> isScreenCaptureGranted;
         std::function<bool(const std::string& ownerID)> usesCapturedPicture;
@@ -258,7 +262,8 @@ public:
     static constexpr const char* kTimeIsOver = "its time is over";
     static constexpr const char* kEndedEarly = "ended early";
 
-    explicit NotificationRevealer(Services services);
+    // `flags`: macOS 15 to 26 hide behind the divider and show a picture beside the chevron.
+    NotificationRevealer(Services services, OSVersionFlags flags);
     ~NotificationRevealer();
     NotificationRevealer(const NotificationRevealer&) = delete;
     NotificationRevealer& operator=(const NotificationRevealer&) = delete;
@@ -437,8 +442,10 @@ public:
 private:
     std::optional<MenuBarCatalog::CatalogApp> catalogApp(const std::string& ownerID) const;
     bool hasRunningAppOutsideApplications() const;
-    // The workspace lists the process and it has not ended; true when there is no workspace to ask.
+    // The running apps list the process; true when there is no list to ask.
     bool isRunning(pid_t pid) const;
+    // A refresh of the pictures runs, or a picture is being taken.
+    bool isCapturing() const;
     bool chevronHasWindow() const;
     std::shared_ptr<RevealProxyHost> host() const;
     // The showing's task: the run, while the revealer exists.
@@ -463,6 +470,7 @@ private:
     std::map<std::string, AppOverride> overridesInForce() const;
 
     Services services_;
+    OSVersionFlags flags_;
     std::weak_ptr<NotificationRevealPolicy> policy_;
     Logger log_{"com.velmorn.ombrix", "notifications"};
     std::map<std::string, std::shared_ptr<Showing>> showings_;

@@ -9,7 +9,7 @@
 namespace ombrix {
 
 void NotificationRevealer::updateProxies() {
-    if (!services_.usesSeparatorMechanism) {
+    if (flags_.usesRestrictionService()) {
         return;
     }
     std::vector<std::shared_ptr<Showing>> shown;

@@ -72,7 +72,7 @@ Task<bool> NotificationRevealer::waitForQuietBar(std::shared_ptr<Showing> showin
                 baseline = std::move(onScreen);
             }
             std::optional<BarRead> read;
-            if (!reason && services_.usesSeparatorMechanism) {
+            if (!reason && flags_.usesSeparatorMechanism()) {
                 const BarContext fresh = services_.barContext ? services_.barContext() : BarContext{};
                 showing->visibleBefore =
                     reads ? reads->barWindowIDs(fresh.ownFrames(), fresh.notches) : std::set<uint32_t>{};
@@ -127,7 +127,7 @@ std::set<pid_t> NotificationRevealer::excludedPIDs() const {
     if (services_.catalogApps) {
         for (const MenuBarCatalog::CatalogApp& app : services_.catalogApps()) {
             const bool taken =
-                (!services_.usesSeparatorMechanism && isOutsideApplications(app.identity.location)) ||
+                (flags_.usesRestrictionService() && isOutsideApplications(app.identity.location)) ||
                 hidden.contains(unicode::lowercased(app.id));
             if (!taken) {
                 continue;
@@ -158,7 +158,7 @@ bool NotificationRevealer::begin(const std::shared_ptr<Showing>& showing, const 
     showing->excluded = excludedPIDs();
     showing->excluded.insert(showing->pids.begin(), showing->pids.end());
     showing->seconds = showingSeconds(showing->ownerID);
-    if (services_.usesSeparatorMechanism) {
+    if (flags_.usesSeparatorMechanism()) {
         return beginProxy(showing);
     }
     if (!read) {
@@ -175,10 +175,9 @@ bool NotificationRevealer::begin(const std::shared_ptr<Showing>& showing, const 
 
     RevealLease::Reveal reveal;
     reveal.bundleIDs = leaseKeys(app->identity, showing->key);
-    if (services_.hiding) {
+    if (services_.grantLease) {
         // The lease writes the showing's "revealing an app" line itself.
-        showing->lease = std::make_shared<RevealLease>(services_.hiding, std::move(reveal), showing->label,
-                                                       log_, true, kLeaseDuration);
+        showing->lease = services_.grantLease(std::move(reveal), showing->label, log_, kLeaseDuration);
     }
     showing->leasedAt = now();
     didBegin(showing, "showing");
@@ -296,7 +295,7 @@ void NotificationRevealer::markDrawn(const std::shared_ptr<Showing>& showing) {
 
 // After the begin: below macOS 27 the proxy's watch; from 27 the reveal's watch and its judgement.
 Task<void> NotificationRevealer::watchShowing(std::shared_ptr<Showing> showing) {
-    if (services_.usesSeparatorMechanism) {
+    if (flags_.usesSeparatorMechanism()) {
         co_await watchProxy(std::move(showing));
         co_return;
     }
@@ -313,7 +312,7 @@ Task<void> NotificationRevealer::end(std::shared_ptr<Showing> showing, std::stri
     }
     finish(showing, reason);
     showing->phase = Phase::ending;
-    if (!services_.usesSeparatorMechanism && !showing->pids.empty()) {
+    if (flags_.usesRestrictionService() && !showing->pids.empty()) {
         co_await checkStillDrawn(std::move(showing));
         co_return;
     }

@@ -53,7 +53,7 @@ Task<RevealOutcome> NotificationRevealer::watchReveal(std::shared_ptr<Showing> s
         }
         // Whatever else moves the bar meanwhile makes a failure not the app's fault.
         if (watchFactHolds(services_.isPanelOpen) || watchFactHolds(services_.isOpenerBusy) ||
-            watchFactHolds(services_.isRefreshing) || watchFactHolds(services_.isCapturing)) {
+            watchFactHolds(services_.isRefreshing) || isCapturing()) {
             showing->disturbed = true;
         }
         if (!appliedAt && leaseIsInForce(*showing)) {

@@ -18,7 +18,7 @@ std::map<std::string, std::string> byKey(const std::vector<std::string>& ids) {
 
 }  // namespace
 
-WatchedOwners WatchedOwners::derive(const Inputs& inputs) {
+WatchedOwners WatchedOwners::derive(const Inputs& inputs, const OSVersionFlags& flags) {
     std::vector<std::string> candidates(inputs.hiddenOwnerIDs.begin(), inputs.hiddenOwnerIDs.end());
     std::set<std::string> hiddenKeys;
     for (const std::string& id : candidates) {
@@ -27,7 +27,7 @@ WatchedOwners WatchedOwners::derive(const Inputs& inputs) {
     // From 27 the system hides every icon of an app it does not allow, so a running app from outside
     // the shared Applications folders whose icon is not drawn is hidden too, though the person never
     // hid it.
-    if (inputs.isHidingActive && !inputs.usesSeparatorMechanism) {
+    if (inputs.isHidingActive && flags.usesRestrictionService()) {
         for (const CatalogApp& app : inputs.catalogApps) {
             if (app.isRunning && app.location >= InstallLocation::userApplications && app.drawnCount == 0 &&
                 hiddenKeys.insert(unicode::lowercased(app.ownerID)).second) {

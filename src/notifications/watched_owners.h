@@ -14,6 +14,7 @@
 #include "config/notification_settings.h"
 #include "config/preference_choices.h"
 #include "menubar/install_location.h"
+#include "menubar/os_version_flags.h"
 
 namespace ombrix {
 
@@ -29,8 +30,6 @@ struct WatchedOwners {
     struct Inputs {
         std::set<std::string> hiddenOwnerIDs{};
         bool isHidingActive = false;
-        // macOS 15 to 26 hide behind the divider; from 27 the system hides every icon of an app at once.
-        bool usesSeparatorMechanism = true;
         std::vector<CatalogApp> catalogApps{};
         NotificationSettings settings{};
         std::map<std::string, AppOverride> appOverrides{};
@@ -46,7 +45,8 @@ struct WatchedOwners {
     bool includeAll = false;
     bool isWatching = false;
 
-    static WatchedOwners derive(const Inputs& inputs);
+    // From macOS 27 (`flags`) the system hides every icon of an app at once.
+    static WatchedOwners derive(const Inputs& inputs, const OSVersionFlags& flags);
 
     bool operator==(const WatchedOwners&) const = default;
 };

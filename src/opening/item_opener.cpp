@@ -42,6 +42,18 @@ ItemOpener::ItemOpener(Environment environment)
       log_(std::string(kLogSubsystem), "open"),
       reads_(kReadQueue) {}
 
+ItemOpener::Environment& ItemOpener::Environment::readingFrom(const Platform& platform) {
+    accessibility = platform.accessibility;
+    workspace = platform.workspace;
+    windowList = platform.windowList;
+    displays = platform.displays;
+    screens = platform.screens;
+    statusBar = platform.statusBar;
+    quartzEvents = platform.quartzEvents;
+    windows = platform.windows;
+    return *this;
+}
+
 ItemOpener::~ItemOpener() {
     // Neither resumes again (they hold the opener weakly); cancelled, they are freed at the next turn.
     if (operation_) {
@@ -50,6 +62,19 @@ ItemOpener::~ItemOpener() {
     if (holdTask_) {
         holdTask_->cancel();
     }
+    // Their frames are freed without reaching the steps that end their leases, so every lease of the
+    // opener's still in force ends here: the icons hide again now rather than when the grant runs out.
+    for (const std::weak_ptr<RevealLease>& weak : leases_) {
+        if (const std::shared_ptr<RevealLease> lease = weak.lock(); lease && lease->isActive()) {
+            lease->end(kOpenerGone);
+        }
+    }
+}
+
+std::shared_ptr<RevealLease> ItemOpener::tracked(std::shared_ptr<RevealLease> lease) const {
+    std::erase_if(leases_, [](const std::weak_ptr<RevealLease>& weak) { return weak.expired(); });
+    leases_.push_back(lease);
+    return lease;
 }
 
 std::optional<size_t> ItemOpener::matchingChild(const std::vector<std::optional<std::string>>& identifiers,

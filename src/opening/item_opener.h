@@ -61,6 +61,7 @@
 #include "platform/displays.h"
 #include "platform/file_system.h"
 #include "platform/permissions.h"
+#include "platform/platform.h"
 #include "platform/preferences_domains.h"
 #include "platform/processes.h"
 #include "platform/quartz_events.h"
@@ -71,10 +72,9 @@
 #include "platform/workspace.h"
 #include "runtime/clock.h"
 #include "runtime/geometry.h"
-#include "runtime/handler_list.h"
 #include "runtime/log.h"
+#include "runtime/observation.h"
 #include "runtime/serial_queue.h"
-#include "runtime/subscription.h"
 #include "runtime/task.h"
 
 namespace ombrix {
@@ -190,6 +190,8 @@ public:
     // What the opener reads and posts through. The display strips and the system item identity come
     // from the opener's geometry, which `app/` hands in.
     struct Environment {
+        explicit Environment(OSVersionFlags versionFlags) : flags(versionFlags) {}
+
         std::shared_ptr<Accessibility> accessibility;
         std::shared_ptr<Workspace> workspace;
         std::shared_ptr<WindowList> windowList;
@@ -205,12 +207,15 @@ public:
         std::function<std::optional<std::string>(const MenuBarItem&)> systemItemID;
         // What the presses and the placement checks use: the evidence, the learned self-placing apps,
         // the running apps (none while the program is still being built), the program's own pid and the
-        // macOS version (none: no version's own rule applies).
+        // macOS version.
         std::shared_ptr<MenuSessionMonitor> sessions;
         std::shared_ptr<OpenStrategyStore> strategies;
         std::shared_ptr<RunningAppsMonitor> running;
         pid_t ownPID = 0;
-        std::optional<OSVersionFlags> flags;
+        OSVersionFlags flags;
+
+        // Takes the platform's services above from `platform`.
+        Environment& readingFrom(const Platform& platform);
     };
 
     // The messaging timeout of every element the opener reads, in seconds.
@@ -396,8 +401,12 @@ private:
                                              const MenuBarItem& item, bool isSystemItem);
     bool isSystemItem(const MenuBarItem& item) const;
     std::optional<StatusWindow> barWindow(uint32_t windowID) const;
+    // Notes a lease the opener took, so that it ends should the opener go while the lease is in force.
+    std::shared_ptr<RevealLease> tracked(std::shared_ptr<RevealLease> lease) const;
 
     Environment env_;
+    // Every lease taken, held weakly; the expired are dropped as new ones come.
+    mutable std::vector<std::weak_ptr<RevealLease>> leases_;
     ScreenGeometry geometry_;
     Logger log_;
     SerialQueue reads_;
@@ -425,9 +434,8 @@ public:
         Instant deadline;                                      // `awaitingClick`
     };
 
-    // What the holds work with beside the environment.
     // What only the holds use; the session monitor, the strategies and the version come with the
-    // environment (without version flags the macOS 15 to 26 rules apply).
+    // environment.
     struct HoldServices {
         // The caption asking for the person's click; none shows nothing.
         std::shared_ptr<RevealHintPresenter> hint;
@@ -435,6 +443,8 @@ public:
 
     // Every end of a hold that a newer open or a cancel cut short.
     static constexpr const char* kSupersededReason = "a newer open or cancel";
+    // Every end of a lease still in force when the opener goes away.
+    static constexpr const char* kOpenerGone = "the opener went away";
     // The two settling waits before a lease ends: the pause after a close, and at most 5 s for the
     // pointer to leave the bar. The close wait stops this long before the lease's cap so that both fit.
     static constexpr Duration kSettlePause = milliseconds(500);
@@ -457,10 +467,9 @@ public:
     std::optional<int64_t> unitGeneration() const { return unitGeneration_; }
     bool isQuiet() const { return quietGeneration_ == generation_; }
     bool isUnitOpen() const { return unitGeneration_ == generation_; }
-    // True from the start of an open until it ended without a hold or its hold ended.
-    bool isBusy() const { return isBusy_; }
-    // Told of every change of `isBusy`, on the main loop, until the subscription ends.
-    [[nodiscard]] Subscription addIsBusyObserver(std::function<void(bool)> observer);
+    // True from the start of an open until it ended without a hold or its hold ended. Observable: a read
+    // inside an observation tracking hears of the next change.
+    bool isBusy() const { return isBusy_.get(); }
     const std::optional<TaskHandle>& holdTask() const { return holdTask_; }
     const std::shared_ptr<MenuSessionMonitor>& sessions() const { return env_.sessions; }
     const std::shared_ptr<OpenStrategyStore>& strategies() const { return env_.strategies; }
@@ -505,8 +514,7 @@ public:
     Task<void> pictureRevealedItem(MenuBarItem item, std::optional<Instant> drawnAt);
 
 private:
-    // The flags' rule of macOS 27; false without flags.
-    bool usesRestrictionService() const;
+    bool usesRestrictionService() const { return env_.flags.usesRestrictionService(); }
     void setBusy(bool busy);
     // The evidence of a menu that opened again after the hold saw it close; none when nothing opened.
     Task<std::optional<MenuSessionMonitor::Evidence>> reopened(MenuBarItem item, std::set<uint32_t> baseline,
@@ -525,8 +533,7 @@ private:
     int64_t generation_ = 0;
     std::optional<int64_t> quietGeneration_;
     std::optional<int64_t> unitGeneration_;
-    bool isBusy_ = false;
-    HandlerList<void(bool)> isBusyObservers_;
+    Observable<bool> isBusy_{false};
     std::optional<TaskHandle> holdTask_;
     std::weak_ptr<CaptureCoordinator> captureCoordinator_;
 

@@ -14,8 +14,8 @@ std::shared_ptr<RevealLease> ItemOpener::appLease(const MenuBarItem& item, bool 
     reveal.bundleIDs = requests_.hiding->hiddenKeys(item.owner);
     reveal.isUnnamed = isUnnamed;
     // The lease writes the "revealing" line itself.
-    return std::make_shared<RevealLease>(requests_.hiding, std::move(reveal), label, log_, isQuiet,
-                                         kAloneLease);
+    return tracked(std::make_shared<RevealLease>(requests_.hiding, std::move(reveal), label, log_, isQuiet,
+                                                 kAloneLease));
 }
 
 Task<ItemOpener::Placement> ItemOpener::revealForPlacement(Attempt& attempt) {

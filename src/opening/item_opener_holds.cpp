@@ -35,20 +35,8 @@ ItemOpener::ItemOpener(Environment environment, HoldServices holds) : ItemOpener
     holds_ = std::move(holds);
 }
 
-bool ItemOpener::usesRestrictionService() const {
-    return env_.flags && env_.flags->usesRestrictionService();
-}
-
-Subscription ItemOpener::addIsBusyObserver(std::function<void(bool)> observer) {
-    return isBusyObservers_.add(std::move(observer));
-}
-
 void ItemOpener::setBusy(bool busy) {
-    if (isBusy_ == busy) {
-        return;
-    }
-    isBusy_ = busy;
-    isBusyObservers_.notify(busy);
+    isBusy_.setIfChanged(busy);
 }
 
 void ItemOpener::dismissHint() {
@@ -236,7 +224,7 @@ Task<void> ItemOpener::holdWhileOpen(std::shared_ptr<RevealLease> lease,
 
     const bool strict = item.owner.bundleID &&
                         lowercased(*item.owner.bundleID) == MenuSessionMonitor::kControlCenter &&
-                        env_.flags && env_.flags->major() == MenuSessionMonitor::kSpecialOwnersMajor;
+                        env_.flags.major() == MenuSessionMonitor::kSpecialOwnersMajor;
     while (true) {
         // Wait for the close, leaving room before the cap for the settling waits of the end.
         const Instant waitEnd = lease->expiresAt() - kCloseWaitMargin;

@@ -103,7 +103,7 @@ Task<std::optional<std::string>> ItemOpener::checkPlacement(Evidence evidence, A
     const std::vector<MenuPlacement::Display> displays =
         env_.currentDisplays ? env_.currentDisplays() : std::vector<MenuPlacement::Display>{};
     Rect frame = *evidence.frame;
-    const bool belowRestriction = env_.flags && env_.flags->usesSeparatorMechanism();
+    const bool belowRestriction = env_.flags.usesSeparatorMechanism();
     if (belowRestriction && MenuPlacement::isLeftOfAllDisplays(frame, displays)) {
         attempt.openedInHiddenZone = true;
         std::string reason =
@@ -203,7 +203,7 @@ Task<void> ItemOpener::sendEscape(Evidence closing, pid_t pid, std::string label
 
 Task<void> ItemOpener::learnSelfPlacing(StrategyResult result, std::optional<Rect> itemFrame,
                                         const Attempt& attempt) {
-    const bool appliesHere = env_.flags && !env_.flags->usesSeparatorMechanism();
+    const bool appliesHere = env_.flags.usesRestrictionService();
     const std::optional<std::string> systemID =
         env_.systemItemID ? env_.systemItemID(attempt.item) : std::nullopt;
     const bool cancelled = co_await isCancelled();

@@ -59,8 +59,8 @@ std::shared_ptr<RevealLease> ItemOpener::revealApp(const Attempt& attempt, Durat
     reveal.showsEverything = attempt.revealsEverything;
     reveal.isUnnamed = isUnitOpen();
     // The lease writes the "revealing" line itself.
-    return std::make_shared<RevealLease>(requests_.hiding, std::move(reveal), attempt.label, log_, isQuiet(),
-                                         duration);
+    return tracked(std::make_shared<RevealLease>(requests_.hiding, std::move(reveal), attempt.label, log_,
+                                                 isQuiet(), duration));
 }
 
 Task<ItemOpener::StrategyResult> ItemOpener::revealThenPress(Attempt& attempt) {

@@ -53,7 +53,7 @@ std::optional<ItemOpener::UnitOpen27> ItemOpener::planUnitOpen(const MenuBarItem
     if (entry != ledger.entries.end() && entry->second.isStale) {
         std::optional<std::string> value;
         const std::optional<SystemItemUnits::VisibilityDefault> setting =
-            SystemItemUnits::visibilityDefault(*unit, env_.flags->major());
+            SystemItemUnits::visibilityDefault(*unit, env_.flags.major());
         if (setting && requests_.preferencesDomains) {
             value = systemPreferenceValue(*requests_.preferencesDomains, *setting);
         }
@@ -73,8 +73,9 @@ std::optional<ItemOpener::UnitOpen27> ItemOpener::planUnitOpen(const MenuBarItem
     }
     const bool quiet = isQuiet();
     // The lease writes the "revealing" line itself.
-    plan.lease = std::make_shared<RevealLease>(
-        requests_.hiding, std::move(reveal), quiet ? kQuietLabel : kSystemItemLabel, log_, false, kUnitLease);
+    plan.lease = tracked(std::make_shared<RevealLease>(requests_.hiding, std::move(reveal),
+                                                       quiet ? kQuietLabel : kSystemItemLabel, log_, false,
+                                                       kUnitLease));
     return plan;
 }
 

@@ -14,6 +14,9 @@ using testing::reading;
 using testing::WorldBuilder;
 using NotDrawnReason = MenuBarCatalog::NotDrawnReason;
 
+// The app lists that do not depend on the version are built as on macOS 26.
+const OSVersionFlags kFlags(OSVersion{26, 0, 0});
+
 KnownOwnersStore::KnownOwner knownOwner(const std::string& id, const std::string& name,
                                         std::set<std::string> ownerBundleIDs = {}) {
     KnownOwnersStore::KnownOwner owner;
@@ -63,7 +66,7 @@ TEST_F(MenuBarCatalogAppListTest, DrawnOwnersComeByPositionThenRunningThenOthers
     inputs.knownOwners = &table;
     inputs.runningBundleIDs = {"com.example.z", "com.example.y", "com.example.helper"};
 
-    const auto apps = MenuBarCatalog::buildApps(inputs);
+    const auto apps = MenuBarCatalog::buildApps(inputs, kFlags);
     EXPECT_EQ(ids(apps),
               (std::vector<std::string>{"com.example.a", "com.example.b", "com.example.c", "com.example.d",
                                         "com.example.helped", "com.example.e", "com.example.y",
@@ -88,7 +91,7 @@ TEST_F(MenuBarCatalogAppListTest, TheIdentityIsTheAppItselfRatherThanAProgramIns
     MenuBarItem own = catalogItem("com.example.app", 602, 0, 200.0);
     MenuBarCatalog::AppListInputs inputs;
     inputs.items = {embedded, own};
-    const auto apps = MenuBarCatalog::buildApps(inputs);
+    const auto apps = MenuBarCatalog::buildApps(inputs, kFlags);
     ASSERT_EQ(apps.size(), 1u);
     EXPECT_EQ(apps[0].id, "com.example.app");
     EXPECT_EQ(apps[0].identity.bundleID, "com.example.app");
@@ -112,8 +115,7 @@ TEST_F(MenuBarCatalogAppListTest, OutsideApplicationsOnlyOn27WhileHidingIsEngage
         MenuBarCatalog::AppListInputs inputs;
         inputs.items = {catalogItem("com.example.a", 501, 0, std::nullopt, c.location)};
         inputs.isHidingEngaged = c.engaged;
-        inputs.usesSeparatorMechanism = OSVersionFlags(c.version).usesSeparatorMechanism();
-        const auto apps = MenuBarCatalog::buildApps(inputs);
+        const auto apps = MenuBarCatalog::buildApps(inputs, OSVersionFlags(c.version));
         ASSERT_EQ(apps.size(), 1u);
         EXPECT_EQ(apps[0].notDrawnReason, c.reason) << c.version.major << " engaged " << c.engaged;
     }

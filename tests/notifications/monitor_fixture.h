@@ -61,8 +61,7 @@ public:
         services.isScreenCaptureGranted = [this] { return screenCapture.get(); };
         services.shownInBar = [this] { return shownInBar; };
         services.readingFrom(platform);
-        services.usesSeparatorMechanism = flags.usesSeparatorMechanism();
-        monitor = std::make_shared<NotificationMonitor>(services);
+        monitor = std::make_shared<NotificationMonitor>(services, flags);
         events = monitor->addEventObserver([this](const std::string& owner, const BadgeEvent& event) {
             seen.push_back({owner, event});
         });

@@ -92,7 +92,8 @@ TEST_F(ReactorTest, TheBusyReasonIsTheFirstThatHolds) {
         const char* reason;
         std::function<void()> lift;
     };
-    panelOpen = ownMenu = openerBusy = refreshing = capturing = hidingApplying = true;
+    panelOpen = ownMenu = openerBusy = refreshing = hidingApplying = true;
+    captures->setRefreshing(true);
     other->phase = NotificationRevealer::Phase::ending;
     withChevron = false;
     world->switchUserAway();
@@ -106,7 +107,7 @@ TEST_F(ReactorTest, TheBusyReasonIsTheFirstThatHolds) {
         {"a Ombrix menu is open", [&] { ownMenu = false; }},
         {"an icon is being opened", [&] { openerBusy = false; }},
         {"pictures are being refreshed", [&] { refreshing = false; }},
-        {"a picture is being taken", [&] { capturing = false; }},
+        {"a picture is being taken", [&] { captures->setRefreshing(false); }},
         {"hiding is being applied", [&] { hidingApplying = false; }},
         {"another showing is starting or ending", [&] { other->phase = NotificationRevealer::Phase::shown; }},
         {"the chevron has no window", [&] { withChevron = true; }},

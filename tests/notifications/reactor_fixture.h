@@ -10,12 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "catalog/running_apps_monitor.h"
 #include "config/preferences.h"
 #include "menubar/os_version_flags.h"
+#include "menubar/running_application_list.h"
 #include "notifications/notification_reactor.h"
 #include "notifications/notification_revealer.h"
 #include "notifications/reaction_privacy.h"
 #include "notifications/reveal_proxy_host.h"
+#include "pictures/capture_coordinator.h"
+#include "pictures/item_image_cache.h"
 #include "platform/platform.h"
 #include "runtime/observation.h"
 #include "support/log_capture.h"
@@ -99,7 +103,7 @@ public:
     void make(const WorldBuilder& builder = apps()) {
         // Each case of a table starts afresh, in a home of its own.
         hiding.set(HidingController::State::active({}, Date{}));
-        hidingApplying = panelOpen = ownMenu = openerBusy = refreshing = capturing = exam = false;
+        hidingApplying = panelOpen = ownMenu = openerBusy = refreshing = exam = false;
         withChevron = true;
         hiddenKeys.clear();
         allowlistInputs = {};
@@ -114,6 +118,18 @@ public:
         host = std::make_shared<FakeProxyHost>();
         host->item = platform.statusBar->statusItem(-1);
         privacy = std::make_shared<FakeReactionPrivacy>();
+        runningList = RunningApplicationList::make(platform.workspace);
+        runningList->startObserving();
+        running = RunningAppsMonitor::make(platform.workspace, RunningAppsMonitor::sourceOf(runningList),
+                                           {world->ownPID(), "com.velmorn.ombrix"}, flags);
+        running->start();
+        // Never started: it takes no picture; a test marks it refreshing.
+        CaptureCoordinator::Services pictures;
+        pictures.cache = std::make_shared<ItemImageCache>(std::nullopt);
+        pictures.screens = platform.screens;
+        pictures.ownPID = world->ownPID();
+        pictures.captureSource = CaptureSource::of(flags);
+        captures = CaptureCoordinator::make(std::move(pictures), flags);
 
         NotificationRevealer::Services shows;
         shows.readingFrom(platform);
@@ -127,16 +143,16 @@ public:
         shows.isOwnMenuTracking = [this] { return ownMenu; };
         shows.isOpenerBusy = [this] { return openerBusy; };
         shows.isRefreshing = [this] { return refreshing; };
-        shows.isCapturing = [this] { return capturing; };
+        shows.running = running;
+        shows.captures = captures;
         shows.proxyHost = [this]() -> std::shared_ptr<RevealProxyHost> {
             return withChevron ? host : nullptr;
         };
-        shows.usesSeparatorMechanism = flags.usesSeparatorMechanism();
         shows.ownPID = world->ownPID();
         if (extendServices) {
             extendServices(shows);
         }
-        revealer = std::make_shared<NotificationRevealer>(shows);
+        revealer = std::make_shared<NotificationRevealer>(shows, flags);
 
         NotificationReactor::Services services;
         services.preferences = preferences;
@@ -209,7 +225,9 @@ public:
     bool ownMenu = false;
     bool openerBusy = false;
     bool refreshing = false;
-    bool capturing = false;
+    std::shared_ptr<RunningApplicationList> runningList;
+    std::shared_ptr<RunningAppsMonitor> running;
+    std::shared_ptr<CaptureCoordinator> captures;
     bool exam = false;
     bool withChevron = true;
     std::set<std::string> counted;

@@ -87,7 +87,12 @@ public:
                 CapturedImageProvider::Services{});
             services.openItem = [this](MenuBarItem item) { return open(this, std::move(item)); };
             if (withController) {
-                services.hiding = makeController();
+                services.grantLease = [controller = makeController()](RevealLease::Reveal reveal,
+                                                                      std::string label, Logger log,
+                                                                      Duration duration) {
+                    return std::make_shared<RevealLease>(controller, std::move(reveal), std::move(label),
+                                                         std::move(log), true, duration);
+                };
             }
             MenuSessionMonitor::WindowServices windows;
             windows.windowList = platform.windowList;

@@ -39,6 +39,7 @@ TEST(WatchedOwnersTest, DerivesWatchedAndCountedOwners) {
         IDs counted;
         bool includeAll;
         bool isWatching;
+        int major = 26;
     } cases[] = {
         {"hidden apps", {.hiddenOwnerIDs = {"a", "b"}}, {"a", "b"}, {"a", "b"}, false, true},
         {"nothing hidden", {}, {}, {}, false, false},
@@ -49,18 +50,15 @@ TEST(WatchedOwnersTest, DerivesWatchedAndCountedOwners) {
          false,
          true},
         {"27, hiding active: an undrawn app from ~/Applications",
-         {.hiddenOwnerIDs = {"a"},
-          .isHidingActive = true,
-          .usesSeparatorMechanism = false,
-          .catalogApps = {undrawnUserApp()}},
+         {.hiddenOwnerIDs = {"a"}, .isHidingActive = true, .catalogApps = {undrawnUserApp()}},
          {"a", "com.example.undrawn"},
          {"a", "com.example.undrawn"},
          false,
-         true},
+         true,
+         27},
         {"27, hiding active: drawn, not running, in /Applications or already hidden (other case)",
          {.hiddenOwnerIDs = {"COM.EXAMPLE.HIDDEN"},
           .isHidingActive = true,
-          .usesSeparatorMechanism = false,
           .catalogApps = {{"com.example.drawn", true, InstallLocation::outside, 1},
                           {"com.example.stopped", false, InstallLocation::unknown, 0},
                           {"com.example.shared", true, InstallLocation::applications, 0},
@@ -68,15 +66,17 @@ TEST(WatchedOwnersTest, DerivesWatchedAndCountedOwners) {
          {"COM.EXAMPLE.HIDDEN"},
          {"COM.EXAMPLE.HIDDEN"},
          false,
-         true},
+         true,
+         27},
         {"27, hiding not active",
-         {.isHidingActive = false, .usesSeparatorMechanism = false, .catalogApps = {undrawnUserApp()}},
+         {.isHidingActive = false, .catalogApps = {undrawnUserApp()}},
          {},
          {},
          false,
-         false},
+         false,
+         27},
         {"15 to 26, hiding active",
-         {.isHidingActive = true, .usesSeparatorMechanism = true, .catalogApps = {undrawnUserApp()}},
+         {.isHidingActive = true, .catalogApps = {undrawnUserApp()}},
          {},
          {},
          false,
@@ -123,7 +123,8 @@ TEST(WatchedOwnersTest, DerivesWatchedAndCountedOwners) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const WatchedOwners owners = WatchedOwners::derive(c.inputs);
+        const WatchedOwners owners =
+            WatchedOwners::derive(c.inputs, OSVersionFlags(OSVersion{c.major, 0, 0}));
         EXPECT_EQ(owners.watched, c.watched);
         EXPECT_EQ(owners.counted, c.counted);
         EXPECT_EQ(owners.includeAll, c.includeAll);
@@ -132,7 +133,8 @@ TEST(WatchedOwnersTest, DerivesWatchedAndCountedOwners) {
 }
 
 TEST(WatchedOwnersTest, ALowercasedLookupFindsTheFirstOfIdsDifferingInCase) {
-    const WatchedOwners owners = WatchedOwners::derive({.hiddenOwnerIDs = {"com.mail", "com.Mail"}});
+    const WatchedOwners owners = WatchedOwners::derive({.hiddenOwnerIDs = {"com.mail", "com.Mail"}},
+                                                       OSVersionFlags(OSVersion{26, 0, 0}));
     ASSERT_EQ(owners.watchedByKey.size(), 1u);
     EXPECT_EQ(owners.watchedByKey.at("com.mail"), "com.Mail");  // met first in the set's order
     EXPECT_EQ(owners.countedByKey.at("com.mail"), "com.Mail");

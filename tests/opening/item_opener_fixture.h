@@ -44,15 +44,8 @@ protected:
 
     // What the opener reads and posts through, over the world's counted platform.
     ItemOpener::Environment environment() {
-        ItemOpener::Environment env;
-        env.accessibility = platform.accessibility;
-        env.workspace = platform.workspace;
-        env.windowList = platform.windowList;
-        env.displays = platform.displays;
-        env.screens = platform.screens;
-        env.statusBar = platform.statusBar;
-        env.quartzEvents = platform.quartzEvents;
-        env.windows = platform.windows;
+        ItemOpener::Environment env(OSVersionFlags(world->version()));
+        env.readingFrom(platform);
         env.program = program;
         env.currentDisplays = displays;
         env.systemItemID = [this](const MenuBarItem& item) -> std::optional<std::string> {

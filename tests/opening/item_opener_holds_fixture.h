@@ -93,29 +93,19 @@ public:
             }
             return all;
         };
-        ItemOpener::Environment env{
-            platform.accessibility,
-            platform.workspace,
-            platform.windowList,
-            platform.displays,
-            platform.screens,
-            platform.statusBar,
-            platform.quartzEvents,
-            platform.windows,
-            program,
-            displays,
-            [](const MenuBarItem& item) -> std::optional<std::string> {
-                if (item.owner.bundleID == "com.apple.controlcenter") {
-                    return "system:" + item.axIdentifier.value_or("unnamed");
-                }
-                return std::nullopt;
-            },
-            sessions,
-            strategies,
-            nullptr,
-            world->ownPID(),
-            *osVersion,
+        ItemOpener::Environment env(*osVersion);
+        env.readingFrom(platform);
+        env.program = program;
+        env.currentDisplays = displays;
+        env.systemItemID = [](const MenuBarItem& item) -> std::optional<std::string> {
+            if (item.owner.bundleID == "com.apple.controlcenter") {
+                return "system:" + item.axIdentifier.value_or("unnamed");
+            }
+            return std::nullopt;
         };
+        env.sessions = sessions;
+        env.strategies = strategies;
+        env.ownPID = world->ownPID();
         openerEnvironment = env;
         opener = buildOpener(std::move(env), std::move(requests));
         world->movePointer(kAway);
@@ -222,7 +212,7 @@ public:
     std::shared_ptr<OpenStrategyStore> strategies;
     std::shared_ptr<HintDouble> hint;
     // What the opener was built over, for a fixture that builds it with more services.
-    ItemOpener::Environment openerEnvironment;
+    std::optional<ItemOpener::Environment> openerEnvironment;
     std::shared_ptr<ItemOpener> opener;
     std::vector<SimWindowNumber> menus;
     std::vector<TimerHandle> timers;

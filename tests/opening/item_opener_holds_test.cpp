@@ -258,14 +258,13 @@ TEST_F(HoldsTest, ANewerOpenEndsTheHoldOnceAtEveryWaitAndLeavesItsStateAlone) {
 TEST_F(HoldsTest, AHoldStartsOnlyForTheCurrentOpenAndClearsTheBusyFlagWhenItEnds) {
     makeHolds(26);
     using Hold = ItemOpener::Hold;
-    std::vector<bool> told;
-    Subscription busy = opener->addIsBusyObserver([&told](bool isBusy) { told.push_back(isBusy); });
     const MenuBarItem item = appItem();
 
     int64_t request = opener->beginRequest(item, false);
+    EXPECT_TRUE(opener->isBusy());
     opener->startHold(std::nullopt, item, ItemOpener::Action::primary, request);
+    EXPECT_FALSE(opener->isBusy()) << "a run without a hold leaves the opener idle";
     runUntilIdle();
-    EXPECT_EQ(told, (std::vector<bool>{true, false})) << "a run without a hold leaves the opener idle";
 
     request = opener->beginRequest(item, false);
     const auto stale = lease();
@@ -286,7 +285,6 @@ TEST_F(HoldsTest, AHoldStartsOnlyForTheCurrentOpenAndClearsTheBusyFlagWhenItEnds
     EXPECT_EQ(endReasons(), Strings{"pressed; nothing to read of what opened"});
     EXPECT_FALSE(opener->isBusy());
     EXPECT_FALSE(opener->holdTask().has_value());
-    EXPECT_EQ(told, (std::vector<bool>{true, false, true, false})) << "told only of changes";
 }
 
 TEST_F(HoldsTest, ASystemItemsMenuIsHeldUntilItClosesOrTheLeaseRunsOut) {

@@ -1,5 +1,6 @@
 // An opener that goes away in the middle of an open: its run stops where it waits, nothing of it runs
-// against the gone opener, and no click is posted for it, while a click already begun is completed.
+// against the gone opener, and no click is posted for it, while a click already begun is completed; the
+// reveal it held ends with it, so the icon hides again at once.
 #include <gtest/gtest.h>
 
 #include "item_opener_alone_fixture.h"
@@ -26,7 +27,7 @@ protected:
         services.preferences = preferences;
         services.permissions = world->platform().permissions;
         services.strategies = runner;
-        ItemOpener::Environment env = openerEnvironment;
+        ItemOpener::Environment env = *openerEnvironment;
         env.running = running;
         opener =
             std::make_shared<ItemOpener>(std::move(env), ItemOpener::HoldServices{hint}, std::move(services));
@@ -52,11 +53,14 @@ TEST_F(OpenerLifetimeTest, AnOpenerDestroyedBeforeItsClickAnswersCancelledAndCli
     advance(milliseconds(100));
     ASSERT_FALSE(outcome->has_value());
     opener.reset();
+    EXPECT_EQ(endReasons(), Strings{"the opener went away"});
     advance(seconds(5));
     ASSERT_TRUE(outcome->has_value());
     EXPECT_EQ(outcome->value().kind, Outcome::Kind::cancelled);
     EXPECT_EQ(posted(HIDEventType::leftMouseDown), 0);
     EXPECT_TRUE(request.isFinished());
+    EXPECT_FALSE(drawn()) << "hidden again, not left revealed until the grant runs out";
+    EXPECT_EQ(endReasons(), Strings{"the opener went away"}) << "ended once";
 }
 
 TEST_F(OpenerLifetimeTest, AClickBegunBeforeTheOpenerWentIsReleased) {
@@ -76,6 +80,7 @@ TEST_F(OpenerLifetimeTest, AClickBegunBeforeTheOpenerWentIsReleased) {
     EXPECT_EQ(posted(HIDEventType::leftMouseDown), 1);
     EXPECT_EQ(posted(HIDEventType::leftMouseUp), 1);
     EXPECT_TRUE(request.isFinished());
+    EXPECT_EQ(endReasons(), Strings{"the opener went away"});
 }
 
 }  // namespace

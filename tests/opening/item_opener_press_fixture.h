@@ -58,7 +58,6 @@ protected:
         env.strategies = strategies;
         env.running = running;
         env.ownPID = world->ownPID();
-        env.flags = flags;
         opener = std::make_unique<ItemOpener>(std::move(env));
         runUntilIdle();
         world->clearQuartzRecords();

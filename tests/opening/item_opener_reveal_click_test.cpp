@@ -268,7 +268,7 @@ protected:
         ItemOpener::RequestServices requests;
         requests.hiding = controller;
         requests.preferences = preferences;
-        opener = std::make_unique<ItemOpener>(openerEnvironment, ItemOpener::HoldServices{hint},
+        opener = std::make_unique<ItemOpener>(*openerEnvironment, ItemOpener::HoldServices{hint},
                                               std::move(requests));
         log.clear();
     }

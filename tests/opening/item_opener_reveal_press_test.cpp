@@ -45,7 +45,7 @@ public:
         requests.hiding = controller;
         requests.preferences = preferences;
         requests.permissions = world->platform().permissions;
-        opener = std::make_unique<ItemOpener>(openerEnvironment, ItemOpener::HoldServices{hint},
+        opener = std::make_unique<ItemOpener>(*openerEnvironment, ItemOpener::HoldServices{hint},
                                               std::move(requests));
         gatesPeek = true;
         current = ItemOpener::Attempt{};

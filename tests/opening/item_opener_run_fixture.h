@@ -13,6 +13,7 @@
 
 #include "item_opener_holds_fixture.h"
 #include "opening/opener_geometry.h"
+#include "runtime/observation.h"
 
 namespace ombrix::testing {
 
@@ -155,8 +156,10 @@ public:
         makeOpener(major, std::move(requests));
         scripted->sessions = sessions;
         scripted->opener = opener.get();
+        // Every value `isBusy` takes after a change the observation heard of, in order.
         busyChanges.clear();
-        busy = opener->addIsBusyObserver([this](bool value) { busyChanges.push_back(value); });
+        busy = observeContinuously([this] { (void)opener->isBusy(); },
+                                   [this] { busyChanges.push_back(opener->isBusy()); });
     }
 
     // The app's item as the catalog lists it, drawn at `x` when given.
