@@ -1,5 +1,6 @@
 # Run by CTest (see ombrix_test_suites.cmake): lists the suites of OMBRIX_SUITES_BINARY and adds one test
-# per suite, named as the suite; a suite name another binary already gave is followed by its binary's.
+# per suite, named as the suite, or one per test ("Suite.Test") of a suite OMBRIX_SUITES_EACH_CASE names; a
+# name another binary already gave is followed by its binary's.
 # A binary that is not there, or cannot list its tests, is one failing test of its own name.
 if(NOT EXISTS "${OMBRIX_SUITES_BINARY}")
   add_test("${OMBRIX_SUITES_TARGET}" "${OMBRIX_SUITES_BINARY}")
@@ -19,23 +20,55 @@ endif()
 string(REPLACE ";" "" _listing "${_listing}")
 string(REPLACE "\n" ";" _lines "${_listing}")
 set(_suites)
+set(_suite)
 foreach(_line IN LISTS _lines)
   if(_line MATCHES "^([A-Za-z_][A-Za-z0-9_/]*)\\.( |$)")
-    list(APPEND _suites "${CMAKE_MATCH_1}")
+    set(_suite "${CMAKE_MATCH_1}")
+    list(APPEND _suites "${_suite}")
+  elseif(_suite AND _line MATCHES "^  ([A-Za-z0-9_/]+)( |$)")
+    list(APPEND "_cases_of_${_suite}" "${CMAKE_MATCH_1}")
   endif()
 endforeach()
 list(REMOVE_DUPLICATES _suites)
 
-foreach(_suite IN LISTS _suites)
-  set(_name "${_suite}")
-  list(FIND OMBRIX_SUITES_NAMED "${_name}" _taken)
+# Adds the test `name` running the binary with `filter`; a name another binary already gave is followed by
+# this binary's.
+function(_ombrix_add_filtered_test name filter)
+  list(FIND OMBRIX_SUITES_NAMED "${name}" _taken)
   if(_taken GREATER -1)
-    set(_name "${_suite} (${OMBRIX_SUITES_TARGET})")
+    set(name "${name} (${OMBRIX_SUITES_TARGET})")
   endif()
-  list(APPEND OMBRIX_SUITES_NAMED "${_name}")
-  add_test("${_name}" "${OMBRIX_SUITES_BINARY}" "--gtest_filter=${_suite}.*")
-  set_tests_properties("${_name}" PROPERTIES
+  set(OMBRIX_SUITES_NAMED ${OMBRIX_SUITES_NAMED} "${name}" PARENT_SCOPE)
+  add_test("${name}" "${OMBRIX_SUITES_BINARY}" "--gtest_filter=${filter}")
+  set_tests_properties("${name}" PROPERTIES
                        WORKING_DIRECTORY "${OMBRIX_SUITES_WORKING_DIRECTORY}"
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                        LABELS "${OMBRIX_SUITES_TARGET}")
+endfunction()
+
+set(_each_case_found)
+foreach(_suite IN LISTS _suites)
+  # A parameterised suite is listed with its instantiation's prefix ("Versions/FullBarTest").
+  set(_declared "${_suite}")
+  if(_suite MATCHES "^[^/]+/(.+)$")
+    set(_declared "${CMAKE_MATCH_1}")
+  endif()
+  list(FIND OMBRIX_SUITES_EACH_CASE "${_declared}" _by_declared)
+  list(FIND OMBRIX_SUITES_EACH_CASE "${_suite}" _by_listed)
+  if(_by_declared GREATER -1 OR _by_listed GREATER -1)
+    list(APPEND _each_case_found "${_declared}" "${_suite}")
+    foreach(_case IN LISTS "_cases_of_${_suite}")
+      _ombrix_add_filtered_test("${_suite}.${_case}" "${_suite}.${_case}")
+    endforeach()
+  else()
+    _ombrix_add_filtered_test("${_suite}" "${_suite}.*")
+  endif()
+  unset("_cases_of_${_suite}")
+endforeach()
+
+foreach(_named IN LISTS OMBRIX_SUITES_EACH_CASE)
+  list(FIND _each_case_found "${_named}" _found)
+  if(_found EQUAL -1)
+    add_test("${OMBRIX_SUITES_TARGET}: no suite ${_named} to run case by case" "${OMBRIX_SUITES_CMAKE}" -E false)
+  endif()
 endforeach()
