@@ -303,6 +303,10 @@ void BM_PanelRerenderAfterOneChange(benchmark::State& state) {
 
     std::unique_ptr<ui::ViewGraph> graph = rendered.graph();
     graph->image();
+    // What the first frame set off (a pager taking its page as it appears) runs before any change.
+    rendered.panel.runtime.runUntilIdle();
+    graph->update();
+    graph->image();
     const std::size_t floor = cellBodies(*graph, owner);
     if (floor == 0) {
         state.SkipWithError("no view draws the changed cell");
