@@ -89,6 +89,9 @@ void BM_SoakMonth(benchmark::State& state) {
                 }
                 why += ");";
             }
+            // A failed run reports no counters: the resident size goes with the reason.
+            why += fmt::format(" resident {:.1f} MB, {:+.1f} KB a day", state.counters["resident_mb"].value,
+                               state.counters["resident_kb_per_day"].value);
             state.SkipWithError(why.c_str());
             return;
         }
