@@ -17,6 +17,7 @@
 #include "app/app_delegate.h"
 #include "app/app_process.h"
 #include "app/ombrix_main.h"
+#include "app/watchdog.h"
 #include "host/virtual_watchdog.h"
 #include "menubar/menu_bar_scanner.h"
 #include "menubar/os_version_flags.h"
@@ -216,16 +217,18 @@ void BM_HidingIdleWakeUps(benchmark::State& state) {
             std::shared_ptr<ombrix::HidingMechanism> mechanism =
                 ombrix::AppProcess::makeSharedMechanism(platform, flags, context);
             ombrix::VirtualWatchdog watch(runtime);
+            // The program's own watchdog counts the beats and checks it ran.
+            const std::shared_ptr<ombrix::Watchdog> watchdog = watch.make();
             std::shared_ptr<ombrix::AppDelegate> program =
-                ombrix::OmbrixMain::start(platform, mechanism, watch.make(), context);
+                ombrix::OmbrixMain::start(platform, mechanism, watchdog, context);
             world->launchOwnApplication();
             runtime.advance(kSettle);
 
             const ombrix::Instant idleStart = runtime.now();
             const uint64_t mainBefore = runtime.mainLoop().wakeUps();
             const uint64_t queuesBefore = ombrix::SerialQueue::wakeUpsOfAllQueues();
-            const uint64_t beatsBefore = watch.beats();
-            const uint64_t checksBefore = watch.checks();
+            const uint64_t beatsBefore = watchdog->beatsRun();
+            const uint64_t checksBefore = watchdog->checksRun();
             const uint64_t listReadsBefore = counter->windowListReads();
             const std::map<pid_t, uint64_t> messagesBefore = counter->messagesByPID();
             runtime.advance(kIdle);
@@ -263,8 +266,10 @@ void BM_HidingIdleWakeUps(benchmark::State& state) {
             auto list = ombrix::RunningApplicationList::make(world->platform().workspace);
             list->startObserving();
             runtime.runUntilIdle();
+            // From 27 the catalog reads the program's own process too (its chevron is among the items the
+            // agent draws); below 27 it never reads itself through Accessibility.
             for (const ombrix::MenuBarScanner::RunningApp& app : ombrix::MenuBarScanner::runningApps(*list)) {
-                if (app.pid != world->ownPID()) {
+                if (app.pid != world->ownPID() || major >= 27) {
                     running.emplace_back(app.pid, app.bundleID);
                 }
             }
@@ -299,10 +304,11 @@ void BM_HidingIdleWakeUps(benchmark::State& state) {
                 (pid == dock ? dockMessages : read ? catalogMessages : otherMessages) += count;
             }
 
-            report(state, "watchdog_beats", static_cast<double>(watch.beats() - beatsBefore) / kIdleMinutes,
+            report(state, "watchdog_beats",
+                   static_cast<double>(watchdog->beatsRun() - beatsBefore) / kIdleMinutes,
                    perMinute(kWatchdogBeat));
             report(state, "watchdog_checks",
-                   static_cast<double>(watch.checks() - checksBefore) / kIdleMinutes,
+                   static_cast<double>(watchdog->checksRun() - checksBefore) / kIdleMinutes,
                    perMinute(kWatchdogCheck));
             report(state, "bar_reads", reads, readsMandated);
             report(state, "window_list_reads",

@@ -6,7 +6,9 @@
 // macOS 27 the app's menu delay, plus, when the icon is shown alone first, the simulated Mac's delay in
 // drawing an icon a lease lets show and the 30 ms of the second agreeing look at its frame. On 27 one, two
 // and ten apps are hidden: with one, the lease lifts the only restriction; with more, a new restriction
-// replaces the one that hid it.
+// replaces the one that hid it. What is set against the floor is when the menu shows on the simulated
+// screen, as the person sees it (`menu_shown_ms`): an app whose menu comes after the 600 ms a press waits
+// for it is seen by the opener only at a later look, which the person does not wait for.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -108,12 +110,21 @@ ombrix::SimScenario openingScenario(int major, Duration menuDelay, int hidden) {
 struct Opened {
     ombrix::Instant began;
     ombrix::Instant answeredAt;
+    std::optional<ombrix::Instant> menuShownAt;
     ombrix::ItemOpener::OpenOutcome outcome;
     std::optional<ombrix::Instant> landedAt;
 };
 
-std::optional<Opened> openOnce(ombrix::VirtualRuntime& runtime, ombrix::AppEnvironment& environment,
-                               const ombrix::MenuBarItem& item) {
+// A menu of the app of `pid` is on the simulated screen.
+bool showsMenuOf(const ombrix::SimWorld& world, pid_t pid) {
+    const ombrix::SimScreenState screen = world.screen();
+    return std::any_of(screen.windows.begin(), screen.windows.end(), [pid](const ombrix::SimWindowView& w) {
+        return w.kind == ombrix::SimWindowKind::menu && w.ownerPID == pid && w.isOnScreen;
+    });
+}
+
+std::optional<Opened> openOnce(ombrix::VirtualRuntime& runtime, const ombrix::SimWorld& world,
+                               ombrix::AppEnvironment& environment, const ombrix::MenuBarItem& item) {
     Opened opened;
     opened.began = runtime.now();
     auto outcome = std::make_shared<std::optional<ombrix::ItemOpener::OpenOutcome>>();
@@ -122,6 +133,9 @@ std::optional<Opened> openOnce(ombrix::VirtualRuntime& runtime, ombrix::AppEnvir
                       [outcome](ombrix::ItemOpener::OpenOutcome answer) { *outcome = std::move(answer); });
     while (!outcome->has_value() && runtime.now() - opened.began < kOpenLimit) {
         runtime.advance(milliseconds(1));
+        if (!opened.menuShownAt && showsMenuOf(world, item.pid)) {
+            opened.menuShownAt = runtime.now();
+        }
         const auto& peek = environment.hiding()->peek();
         if (!opened.landedAt && peek && peek->result && peek->result->landing) {
             opened.landedAt = peek->result->landing->at;
@@ -176,13 +190,13 @@ void BM_OpenHiddenIcon(benchmark::State& state) {
         // On 27 an icon is pressed in place once it was shown alone before and still reports that
         // frame: a first open shows it alone, a click elsewhere closes its menu and the icon hides again.
         const bool pressesInPlace = major >= 27 && !shownAlone;
-        std::optional<Opened> opened = openOnce(runtime, *environment, *item);
+        std::optional<Opened> opened = openOnce(runtime, *world, *environment, *item);
         if (opened && pressesInPlace) {
             world->click(kElsewhere, ombrix::SimMouseButton::left);
             runtime.advance(kUntilHiddenAgain);
-            opened = openOnce(runtime, *environment, *item);
+            opened = openOnce(runtime, *world, *environment, *item);
         }
-        if (!opened) {
+        if (!opened || !opened->menuShownAt) {
             state.SkipWithError("the hidden icon's menu did not open");
             return;
         }
@@ -196,6 +210,7 @@ void BM_OpenHiddenIcon(benchmark::State& state) {
         const std::optional<ombrix::ItemOpener::OpenOutcome> outcome = opened->outcome;
         runtime.runUntilIdle();
         const double took = ombrix::toSeconds(opened->answeredAt - began) * 1000;
+        const double shown = ombrix::toSeconds(*opened->menuShownAt - began) * 1000;
 
         Duration mandated = menuDelay;
         if (major < 27) {
@@ -213,8 +228,10 @@ void BM_OpenHiddenIcon(benchmark::State& state) {
                         kSecondAgreeingPoll;
         }
         const double mandatedMs = ombrix::toSeconds(mandated) * 1000;
-        const double ratio = took / std::max(mandatedMs, kOneFrameMs);
+        const double ratio = shown / std::max(mandatedMs, kOneFrameMs);
+        // The opener's answer, which may come at a look after the menu showed.
         state.counters["time_to_menu_ms"] = took;
+        state.counters["menu_shown_ms"] = shown;
         state.counters["mandated_ms"] = mandatedMs;
         state.counters["ratio_to_mandated"] = ratio;
         state.counters["strategy"] = static_cast<double>(outcome->strategy);
@@ -222,7 +239,7 @@ void BM_OpenHiddenIcon(benchmark::State& state) {
             state.counters["landed_ms"] = ombrix::toSeconds(*landedAt - began) * 1000;
         }
         if (ratio > kGoal) {
-            const std::string why = "the open took " + std::to_string(took) +
+            const std::string why = "the menu showed after " + std::to_string(shown) +
                                     " ms, more than 10 % over the " + std::to_string(mandatedMs) +
                                     " ms its path must wait";
             state.SkipWithError(why.c_str());

@@ -7,10 +7,11 @@
 // - the panel's root view over 50 hidden apps at scale 2, as a grid of item cells (argument 0), as a
 //   list of rows (argument 1) and as a fixed 5 × 4 grid that pages, with its page bar (argument 2): the
 //   CPU time of its first frame (building the view graph, laying it out and painting the whole picture),
-//   and the time of the render that follows one change (one cell's notification dot switched on: the
-//   model rebuilds, the graph re-renders and repaints what changed) as a share of the first frame. The
-//   change must re-run the changed cell's body and no other cell's: it fails when it re-runs as many
-//   bodies as there are cells, and the paged panel fails without its page bar.
+//   and the render that follows one change (one cell's notification dot switched on: the model rebuilds,
+//   the graph re-renders and repaints what changed): its CPU time as a share of one frame, and the view
+//   bodies it re-ran against the bodies of the changed cell's own views, counted in the view tree. The
+//   change must re-run the changed cell's views and no other's: it fails when it re-runs more than twice
+//   the cell's own bodies, and the paged panel fails without its page bar.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -32,7 +33,9 @@
 #include "menubar/program_context.h"
 #include "menubar/running_application_list.h"
 #include "notifications/notification_monitor.h"
+#include "panel/item_cell_view.h"
 #include "panel/overflow_panel_view.h"
+#include "panel/panel_list_view.h"
 #include "panel/panel_page_bar.h"
 #include "panel/panel_view_model.h"
 #include "pictures/item_image_provider.h"
@@ -49,6 +52,8 @@ using Clock = std::chrono::steady_clock;
 
 // One frame at 60 Hz, in seconds.
 constexpr double kFrame = 1.0 / 60.0;
+// A change to one cell may re-run at most this many times the bodies of that cell's own views.
+constexpr double kBodiesGoal = 2;
 
 // Hands out one fixed reading of the bar.
 class FixedReadings final : public MenuBarCatalog::Readings {
@@ -244,6 +249,18 @@ struct RenderedPanel {
     }
 };
 
+// The bodies of the views that draw `owner`'s cell, as a grid cell or a list row; none when no view does.
+std::size_t cellBodies(const ui::ViewGraph& graph, const std::string& owner) {
+    std::size_t bodies = 0;
+    for (const ui::ViewNode& node : graph.root().findAll<ItemCellView>()) {
+        bodies += node.value<ItemCellView>()->cell.peek().ownerID == owner ? node.bodyCount() : 0;
+    }
+    for (const ui::ViewNode& node : graph.root().findAll<PanelListRow>()) {
+        bodies += node.value<PanelListRow>()->cell.peek().ownerID == owner ? node.bodyCount() : 0;
+    }
+    return bodies;
+}
+
 // The seconds of one first frame: a new graph of the root view, painted whole.
 double firstFrame(const RenderedPanel& rendered) {
     const Clock::time_point start = Clock::now();
@@ -286,6 +303,15 @@ void BM_PanelRerenderAfterOneChange(benchmark::State& state) {
 
     std::unique_ptr<ui::ViewGraph> graph = rendered.graph();
     graph->image();
+    // What the first frame set off (a pager taking its page as it appears) runs before any change.
+    rendered.panel.runtime.runUntilIdle();
+    graph->update();
+    graph->image();
+    const std::size_t floor = cellBodies(*graph, owner);
+    if (floor == 0) {
+        state.SkipWithError("no view draws the changed cell");
+        return;
+    }
     bool on = false;
     double total = 0;
     std::size_t bodies = 0;
@@ -306,13 +332,17 @@ void BM_PanelRerenderAfterOneChange(benchmark::State& state) {
         state.SkipWithError("the change did not reach the panel");
         return;
     }
-    if (bodies >= static_cast<std::size_t>(kHidden)) {
-        state.SkipWithError("one cell's change re-ran the bodies of the other cells");
+    const double rerender = total / static_cast<double>(state.iterations());
+    state.counters["bodies_per_change"] = static_cast<double>(bodies);
+    state.counters["cell_bodies"] = static_cast<double>(floor);
+    state.counters["bodies_over_cell"] = static_cast<double>(bodies) / static_cast<double>(floor);
+    state.counters["rerender_ms"] = rerender * 1000;
+    state.counters["share_of_a_frame"] = rerender / kFrame;
+    state.counters["first_frame_ms"] = first * 1000;
+    if (static_cast<double>(bodies) > kBodiesGoal * static_cast<double>(floor)) {
+        state.SkipWithError("one cell's change re-ran more than twice the bodies of that cell's views");
         return;
     }
-    state.counters["bodies_rerun"] = static_cast<double>(bodies);
-    state.counters["rerender_ratio"] = total / static_cast<double>(state.iterations()) / first;
-    state.counters["first_frame_ms"] = first * 1000;
 }
 BENCHMARK(BM_PanelRerenderAfterOneChange)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

@@ -1,8 +1,10 @@
 // The person's "Refresh Icons" on macOS 27, with 3, 6 and 12 hidden apps beside two visible ones: the
 // whole program runs in the simulated Mac, hides the apps through the restriction framework, and then
 // shows each hidden app in turn to picture it. The time the refresh takes is set against what it must
-// wait for: for each hidden app the simulated Mac's delay before it draws an allowed app, the second
-// reading that proves the icon holds still, and the second the Part lets a revealed icon settle.
+// wait for: for each hidden app the simulated Mac's completion of the restriction that allows it and its
+// delay before it draws an allowed app, the second reading that proves the icon holds still, and the
+// second a revealed icon settles. It fails above 1.2 times that: the rest, about 0.13 s an app, is the
+// picture pass's own reads of the bar, which the floor leaves out.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -39,6 +41,7 @@ constexpr int kRefreshVisibleApps = 2;
 // Long enough for the launch, the first scans, the first apply and the first pictures to be over.
 constexpr Duration kRefreshSettle = seconds(30);
 constexpr Duration kRefreshLongest = seconds(120);
+constexpr double kRefreshGoal = 1.2;
 
 std::string refreshAppID(int i) {
     return "com.example.refresh" + std::to_string(i);
@@ -78,10 +81,12 @@ void BM_RefreshIcons(benchmark::State& state) {
     const int hidden = static_cast<int>(state.range(0));
     ombrix::render::initialize();
     const ombrix::SimScenario scenario = refreshScenario(hidden);
-    const Duration drawDelay = ombrix::SimRestrictionSwitches{}.allowedDrawDelay;
-    // Per hidden app: the draw of the allowed app, the second reading that shows it still, the settle.
-    const Duration perApp =
-        drawDelay + ombrix::CaptureCoordinator::kSettleInterval + ombrix::CaptureCoordinator::kDrawnSettle;
+    const ombrix::SimRestrictionSwitches restriction;
+    // Per hidden app: the restriction that allows it in force and the app drawn, the second reading that
+    // shows it still, the settle.
+    const Duration perApp = restriction.completionDelay + restriction.allowedDrawDelay +
+                            ombrix::CaptureCoordinator::kSettleInterval +
+                            ombrix::CaptureCoordinator::kDrawnSettle;
     const double mandatedMs = static_cast<double>(hidden) * ombrix::toSeconds(perApp) * 1000;
     double refreshMs = 0;
     int stored = 0;
@@ -128,6 +133,9 @@ void BM_RefreshIcons(benchmark::State& state) {
     state.counters["refresh_ms"] = refreshMs;
     state.counters["mandated_ms"] = mandatedMs;
     state.counters["ratio_to_mandated"] = refreshMs / mandatedMs;
+    if (refreshMs > kRefreshGoal * mandatedMs) {
+        state.SkipWithError("the refresh took more than 1.2 times what it must wait for");
+    }
 }
 
 BENCHMARK(BM_RefreshIcons)->Arg(3)->Arg(6)->Arg(12)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -9,11 +9,16 @@
 //   macOS 26 a 0.05 s hold and 0.008 s to let go; on macOS 15 0.015 s, 0.008 s and a 0.03 s pointer
 //   check) and its landing, seen by two polls 0.01 s apart. Across a collapsed divider it is a ⌘-drag
 //   (0.02 s, a 0.04 s hold, six steps of 0.008 s, 0.04 s), and the divider must narrow before and expand
-//   after, each change followed by a settle wait whose first look comes 0.1 s after it. An apply begun
-//   within 0.5 s of a change of the divider waits out the rest.
-// An apply that does not hold its target, or leaves an icon on the wrong side, fails the benchmark.
+//   after; each icon but the last that crosses moves the narrowed divider's right end, so it is narrowed
+//   anew before the next drag. Each change of the divider is followed by a settle wait, whose first look
+//   comes 0.1 s after it and which settles at the earliest at the next look, 0.02 s later. An apply
+//   begun within 0.5 s of a change of the divider waits out the rest. `excess_per_crossing_ms` is the
+//   time beyond all of that, per icon that crossed.
+// An apply that does not hold its target, leaves an icon on the wrong side or takes more than 1.1 times
+// its floor fails the benchmark.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <set>
@@ -39,12 +44,17 @@ using namespace ombrix;
 
 constexpr int kItemsPerApp = 2;
 constexpr Duration kSettleFirstLook = std::chrono::milliseconds(100);
+constexpr Duration kSettlePoll = std::chrono::milliseconds(20);
+// The least a settle wait takes: its first look, and the next one that sees the bar unchanged.
+constexpr Duration kSettleLeast = kSettleFirstLook + kSettlePoll;
 constexpr Duration kOwnChangeWait = std::chrono::milliseconds(500);
 constexpr Duration kLandingPoll = std::chrono::milliseconds(10);
 constexpr Duration kCommandDragPacing = std::chrono::milliseconds(20 + 40 + 6 * 8 + 40);
 // The divider narrows before the ⌘-drags and expands after them.
 constexpr int kDividerChangesAcrossCollapsed = 2;
 constexpr uint32_t kTargetWindowField = 51;
+// The goal for an apply's time over its floor.
+constexpr double kApplyGoal = 1.1;
 
 // The least one direct move takes from its press to the pointer's return.
 Duration directMovePacing(int major) {
@@ -118,6 +128,8 @@ public:
 
     struct Measure {
         int crossings = 0;
+        // The divider narrowed anew between ⌘-drags.
+        int renarrowings = 0;
         int commandDrags = 0;
         int directMoves = 0;
         Duration elapsed{0};
@@ -159,8 +171,9 @@ public:
         }
         m.elapsed = **done - start;
         countMoves(m);
+        m.renarrowings = fromCollapsed ? std::max(m.crossings - 1, 0) : 0;
         m.mandated = fromCollapsed ? m.crossings * kCommandDragPacing +
-                                         kDividerChangesAcrossCollapsed * kSettleFirstLook
+                                         (kDividerChangesAcrossCollapsed + m.renarrowings) * kSettleLeast
                                    : m.crossings * (directMovePacing(major_) + kLandingPoll);
         if (lastChange && start - *lastChange < kOwnChangeWait) {
             m.mandated += kOwnChangeWait - (start - *lastChange);
@@ -223,6 +236,7 @@ private:
 // False, with the benchmark failed, when an apply failed or hid nothing.
 bool report(benchmark::State& state, const std::vector<ApplyWorld::Measure>& measures) {
     int crossings = 0;
+    int renarrowings = 0;
     int moves = 0;
     Duration elapsed{0};
     Duration mandated{0};
@@ -232,6 +246,7 @@ bool report(benchmark::State& state, const std::vector<ApplyWorld::Measure>& mea
             return false;
         }
         crossings += m.crossings;
+        renarrowings += m.renarrowings;
         moves += m.commandDrags + m.directMoves;
         elapsed += m.elapsed;
         mandated += m.mandated;
@@ -240,12 +255,23 @@ bool report(benchmark::State& state, const std::vector<ApplyWorld::Measure>& mea
         state.SkipWithError("no icon had to cross the divider");
         return false;
     }
+    const double ratio = seconds(elapsed) / seconds(mandated);
     state.counters["drags_per_crossing"] = static_cast<double>(moves) / crossings;
-    state.counters["hide_time_over_mandated_waits"] = seconds(elapsed) / seconds(mandated);
+    state.counters["hide_time_over_mandated_waits"] = ratio;
+    state.counters["excess_per_crossing_ms"] = seconds(elapsed - mandated) * 1000 / crossings;
+    state.counters["renarrowings"] = renarrowings;
     state.counters["virtual_s"] = seconds(elapsed);
     state.counters["mandated_s"] = seconds(mandated);
     state.counters["moves"] = moves;
     state.counters["crossings"] = crossings;
+    if (ratio > kApplyGoal) {
+        state.SkipWithError("the apply took more than 1.1 times the least its moves and waits take");
+        return false;
+    }
+    if (moves > crossings) {
+        state.SkipWithError("the apply moved icons more than once");
+        return false;
+    }
     return true;
 }
 

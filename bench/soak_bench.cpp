@@ -3,7 +3,9 @@
 // could creep read at the end of each day: the allocator's bytes, the runtime's tasks, timers and
 // subscriptions, the program's tables and caches, the files it writes and the log store. Each figure is
 // reported as its ratio to the end of the first day, the warm-up (floor: zero growth, a ratio of 1), and
-// the run fails when one grows (host/soak_run.h says how noise is told from growth).
+// the run fails when one grows (host/soak_run.h says how noise is told from growth: a creep over the
+// month is measured against the figure's own day-to-day noise). The resident size is tracked day by day
+// beside them (`resident_mb`, `resident_kb_per_day`), not judged: the allocator keeps pages handed back.
 //
 // And the running program's memory at rest: the default Mac after a day of nobody touching it, against
 // the 40 MB a menu bar utility may take (`rest_over_goal`). The figure set against the goal is the
@@ -46,6 +48,8 @@ void BM_SoakMonth(benchmark::State& state) {
         ombrix::VirtualRuntime runtime;
         ombrix::SimMonth month(ombrix::OSVersion{major, 0, 0});
         ombrix::SoakDiary diary(ombrix::SimMonth::kDays);
+        std::vector<double> resident;
+        resident.reserve(ombrix::SimMonth::kDays);
         std::vector<std::string> refused;
         {
             ombrix::SoakRun run(runtime, month.scenario(), home.path());
@@ -54,6 +58,7 @@ void BM_SoakMonth(benchmark::State& state) {
                     refused.push_back(std::move(why));
                 }
                 diary.write(run.figures());
+                resident.push_back(ombrix::SoakRun::residentBytes());
             }
         }
         const std::vector<ombrix::SoakRun::Figures> days = diary.days();
@@ -67,6 +72,9 @@ void BM_SoakMonth(benchmark::State& state) {
                 (value - base) / static_cast<double>(ombrix::SimMonth::kDays - 1);
         }
         state.counters["memory_mb"] = last.at("memory bytes") / (1024 * 1024);
+        state.counters["resident_mb"] = resident.back() / (1024 * 1024);
+        state.counters["resident_kb_per_day"] =
+            (resident.back() - resident.front()) / 1024 / static_cast<double>(resident.size() - 1);
         state.counters["refused_events"] = static_cast<double>(refused.size());
         const std::vector<std::string> grown = ombrix::SoakRun::grown(days);
         if (!grown.empty()) {
@@ -81,6 +89,9 @@ void BM_SoakMonth(benchmark::State& state) {
                 }
                 why += ");";
             }
+            // A failed run reports no counters: the resident size goes with the reason.
+            why += fmt::format(" resident {:.1f} MB, {:+.1f} KB a day", state.counters["resident_mb"].value,
+                               state.counters["resident_kb_per_day"].value);
             state.SkipWithError(why.c_str());
             return;
         }

@@ -125,11 +125,13 @@ void Watchdog::setMechanism(std::shared_ptr<HidingMechanism> mechanism,
 }
 
 void Watchdog::beat() {
+    beatsRun_.fetch_add(1, std::memory_order_relaxed);
     lastBeat_.store(seams_.uptimeNanos(), std::memory_order_relaxed);
     tracedThisStall_.store(false, std::memory_order_relaxed);
 }
 
 void Watchdog::check() {
+    checksRun_.fetch_add(1, std::memory_order_relaxed);
     if (!enabled.load(std::memory_order_relaxed)) {
         return;
     }

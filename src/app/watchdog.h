@@ -98,6 +98,9 @@ public:
     void check();
 
     int64_t tracesStarted() const { return tracesStarted_.load(std::memory_order_relaxed); }
+    // How many heartbeats and checks have run, for the accounts of an idle program's wake-ups.
+    uint64_t beatsRun() const { return beatsRun_.load(std::memory_order_relaxed); }
+    uint64_t checksRun() const { return checksRun_.load(std::memory_order_relaxed); }
 
 private:
     explicit Watchdog(Seams seams);
@@ -111,6 +114,8 @@ private:
     std::atomic<bool> tracedThisStall_{false};
     std::atomic<uint64_t> stallBeat_{0};
     std::atomic<int64_t> tracesStarted_{0};
+    std::atomic<uint64_t> beatsRun_{0};
+    std::atomic<uint64_t> checksRun_{0};
     std::mutex contextMutex_;
     std::optional<TraceContext> context_;
     std::mutex timersMutex_;

@@ -312,8 +312,13 @@ std::vector<std::string> SoakRun::grown(const std::vector<Figures>& days) {
         }
         return most;
     };
-    // The days after the warm-up, fitted with a straight line: what it rises over them.
-    auto trendRise = [&](const std::string& name) {
+    // The days after the warm-up, fitted with a straight line: what it rises over them, and how far
+    // those days spread around it, from the lowest to the highest.
+    struct Trend {
+        double rise = 0;
+        double spread = 0;
+    };
+    auto trend = [&](const std::string& name) {
         const size_t count = days.size() - 1;
         double meanX = 0;
         double meanY = 0;
@@ -328,7 +333,15 @@ std::vector<std::string> SoakRun::grown(const std::vector<Figures>& days) {
             covariance += dx * (value(name, i) - meanY);
             variance += dx * dx;
         }
-        return variance > 0 ? covariance / variance * static_cast<double>(count - 1) : 0.0;
+        const double slope = variance > 0 ? covariance / variance : 0.0;
+        double lowest = 0;
+        double highest = 0;
+        for (size_t i = 1; i < days.size(); ++i) {
+            const double off = value(name, i) - (meanY + slope * (static_cast<double>(i) - meanX));
+            lowest = std::min(lowest, off);
+            highest = std::max(highest, off);
+        }
+        return Trend{slope * static_cast<double>(count - 1), highest - lowest};
     };
     for (const std::string& name : names) {
         const double early = peak(name, 0, third);
@@ -342,11 +355,13 @@ std::vector<std::string> SoakRun::grown(const std::vector<Figures>& days) {
         if (days.size() < kTrendDays) {
             continue;
         }
-        const double rise = trendRise(name);
-        const double start = value(name, 1);
-        if (rise > start * kNoiseShare + (bytes ? kTrendNoiseBytes : kNoiseEntries)) {
-            grown.push_back(name + ": creeps, " + std::to_string(start) + " rising " + std::to_string(rise) +
-                            " over the days after the first");
+        const Trend line = trend(name);
+        if (line.rise >
+            std::max(line.spread * kTrendShareOfNoise, bytes ? kTrendLeastBytes : kNoiseEntries)) {
+            grown.push_back(name + ": creeps, " + std::to_string(value(name, 1)) + " rising " +
+                            std::to_string(line.rise) +
+                            " over the days after the first, against a noise of " +
+                            std::to_string(line.spread));
         }
     }
     return grown;

@@ -74,16 +74,18 @@ public:
     // each: those whose largest value in the last third of the days exceeds their largest in the first
     // third by more than bounded noise (a share of the value, and a few bytes or entries beside), and,
     // over `kTrendDays` days or more, those that creep: the straight line fitted to the days after the
-    // warm-up rises over them by more than that share of the first such day and a few entries or
-    // `kTrendNoiseBytes` (a steady creep too slow for the peaks to tell from noise in a month). A figure
-    // absent on some day counts as zero there.
+    // warm-up rises over them by more than `kTrendShareOfNoise` of the figure's own noise, the spread of
+    // those days around the line from the lowest to the highest (a rise that noise alone would not
+    // make), and by more than a few entries or `kTrendLeastBytes`. A figure absent on some day counts as
+    // zero there.
     static std::vector<std::string> grown(const std::vector<Figures>& days);
     // How far a figure may rise from one stretch of days to another and still count as noise.
     static constexpr double kNoiseShare = 0.05;
     static constexpr double kNoiseBytes = 1 << 20;
     static constexpr double kNoiseEntries = 2;
     static constexpr size_t kTrendDays = 8;
-    static constexpr double kTrendNoiseBytes = 64 << 10;
+    static constexpr double kTrendShareOfNoise = 0.5;
+    static constexpr double kTrendLeastBytes = 4 << 10;
 
 private:
     void startProgram();

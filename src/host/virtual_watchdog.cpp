@@ -25,18 +25,10 @@ std::shared_ptr<Watchdog> VirtualWatchdog::make() {
         return std::chrono::duration_cast<std::chrono::milliseconds>(runtime_.date().sinceEpoch).count();
     };
     seams.installHeartbeat = [this](std::function<void()> beat) {
-        heartbeat_ = runtime_.mainLoop().scheduleRepeating(Watchdog::kBeatInterval,
-                                                           [beat = std::move(beat), beats = beats_] {
-                                                               ++*beats;
-                                                               beat();
-                                                           });
+        heartbeat_ = runtime_.mainLoop().scheduleRepeating(Watchdog::kBeatInterval, std::move(beat));
     };
-    seams.installCheck = [weakQueue = std::weak_ptr<SerialQueue>(queue_),
-                          checks = checks_](std::function<bool()> check) {
-        checkLater(weakQueue, std::make_shared<std::function<bool()>>([check = std::move(check), checks] {
-                       ++*checks;
-                       return check();
-                   }));
+    seams.installCheck = [weakQueue = std::weak_ptr<SerialQueue>(queue_)](std::function<bool()> check) {
+        checkLater(weakQueue, std::make_shared<std::function<bool()>>(std::move(check)));
     };
     seams.captureContext = [] { return std::optional<TraceContext>(); };
     seams.startTraceThread = [](auto&&...) { return false; };

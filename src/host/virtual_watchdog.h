@@ -28,16 +28,11 @@ public:
     // The watchdog to hand the program; once.
     std::shared_ptr<Watchdog> make();
 
-    uint64_t beats() const { return *beats_; }
-    uint64_t checks() const { return *checks_; }
-
 private:
     static void checkLater(std::weak_ptr<SerialQueue> weakQueue,
                            std::shared_ptr<std::function<bool()>> check);
 
     VirtualRuntime& runtime_;
-    std::shared_ptr<uint64_t> beats_ = std::make_shared<uint64_t>(0);
-    std::shared_ptr<uint64_t> checks_ = std::make_shared<uint64_t>(0);
     std::shared_ptr<SerialQueue> queue_;
     TimerHandle heartbeat_;
 };

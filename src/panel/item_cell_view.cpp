@@ -36,24 +36,25 @@ ui::View ItemCellView::body() const {
     if (!model) {
         return ui::View();
     }
+    const PanelCell& shown = cell.get();
     const ui::EnvironmentValues& environment = ui::environment();
     const PanelLayout& metrics = model->plan().grid;
     const double side = metrics.cell;
     const double icon = metrics.icon;
-    const double slot = slotWidth(side, icon, cell.imageSize.width);
-    const bool dragSource = Cells::isDragSource(cell, *model);
+    const double slot = slotWidth(side, icon, shown.imageSize.width);
+    const bool dragSource = Cells::isDragSource(shown, *model);
     const std::optional<PanelDrag>& drag = model->reorder().drag();
     const bool overMenuBar = dragSource && drag && drag->isOverMenuBar;
     const ui::Shape plate = ui::Shape::roundedRectangle(kCornerRadius, ui::RoundedCornerStyle::continuous);
 
     ui::View glyph =
-        Cells::picture(cell, std::min(cell.imageSize.width, cell.imageSize.height))
-            .frame(cell.imageSize.width, cell.imageSize.height)
+        Cells::picture(shown, std::min(shown.imageSize.width, shown.imageSize.height))
+            .frame(shown.imageSize.width, shown.imageSize.height)
             .frame(slot, icon)
-            .opacity(Cells::pictureOpacity(cell, dragSource, environment[panelCollateralOpacity]));
-    glyph = notificationDot(glyph, cell.showsNotificationDot && !dragSource, dotDiameter(icon),
-                            model->config().notificationSettings().color, dotOverhang(side, slot));
-    if (cell.isCollateral) {
+            .opacity(Cells::pictureOpacity(shown, dragSource, environment[panelCollateralOpacity]));
+    glyph = notificationDot(glyph, shown.showsNotificationDot && !dragSource, dotDiameter(icon),
+                            model->dotColor(), dotOverhang(side, slot));
+    if (shown.isCollateral) {
         glyph = Cells::collateralBadge(glyph, badgeOffset(side, slot));
     }
 
@@ -81,9 +82,9 @@ ui::View ItemCellView::body() const {
 
     const Cells::ViewState state{isHovered, isPressed, hasAccessibilityFocus, anchor.get()};
     if (!model->isReadOnly()) {
-        view = view.overlay(ui::representable(Cells::mouseArea(cell, model, state, cell.imageSize)));
+        view = view.overlay(ui::representable(Cells::mouseArea(shown, model, state, shown.imageSize)));
     }
-    return Cells::accessibleAndReacting(view, cell, index, model, state);
+    return Cells::accessibleAndReacting(view, shown, index, model, state);
 }
 
 }  // namespace ombrix

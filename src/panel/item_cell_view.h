@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "panel/panel_cell.h"
+#include "panel/observed_panel_cell.h"
 #include "panel/views/cell_mouse_area.h"
 #include "ui/state.h"
 #include "ui/view.h"
@@ -37,7 +37,8 @@ struct ItemCellView {
     static constexpr double kSpringResponse = 0.15;
     static constexpr double kSpringDamping = 0.85;
 
-    PanelCell cell;
+    // The model's live cell: a change to it re-renders this cell alone.
+    ObservedPanelCell cell;
     int64_t index = 0;
     std::shared_ptr<PanelViewModel> model;
     ui::State<bool> isHovered{false};

@@ -46,7 +46,7 @@ std::optional<PanelScrollTracking::FocusScroll> listFocusScroll(const PanelViewM
 
 std::string OverflowPanelView::accessibilityLabel(const PanelViewModel& model) {
     const bool empty = model.emptyState().has_value();
-    const auto count = empty ? int64_t{0} : static_cast<int64_t>(model.cells().size());
+    const int64_t count = empty ? int64_t{0} : model.cellCount();
     if (count == 1) {
         return localized("Ombrix, 1 hidden item");
     }
@@ -63,7 +63,7 @@ std::string OverflowPanelView::accessibilityValue(const PanelViewModel& model) {
 ui::View OverflowPanelView::cellsArea(const std::shared_ptr<PanelViewModel>& held) const {
     const PanelGridPlan& plan = held->plan();
     ui::View cells;
-    if (held->cells().empty() && held->search().isFiltering()) {
+    if (held->cellCount() == 0 && held->search().isFiltering()) {
         cells = PanelNoMatchView{.query = held->search().query()};
     } else if (plan.style == PanelStyle::list) {
         cells = PanelScrollTracking{
@@ -71,9 +71,10 @@ ui::View OverflowPanelView::cellsArea(const std::shared_ptr<PanelViewModel>& hel
             .content = PanelListView{.model = held, .macOSMajorVersion = macOSMajorVersion},
             .followFocus = listFocusScroll};
     } else {
-        cells = PanelGridView{.model = held, .makeCell = [held](const PanelCell& cell, int64_t index) {
-                                  return ui::View(ItemCellView{.cell = cell, .index = index, .model = held});
-                              }};
+        cells =
+            PanelGridView{.model = held, .makeCell = [held](const ObservedPanelCell& cell, int64_t index) {
+                              return ui::View(ItemCellView{.cell = cell, .index = index, .model = held});
+                          }};
     }
     const Size viewport =
         plan.style == PanelStyle::list

@@ -47,13 +47,14 @@ ui::ViewId PanelGridSlot::addID() {
 
 ui::ViewId PanelGridSlot::id() const {
     if (const auto* cell = std::get_if<Cell>(&value)) {
-        return cellID(cell->cell.id);
+        return cellID(cell->cell.peek().id);
     }
     return addID();
 }
 
 std::vector<PanelGridSlot> PanelGridSlot::slots(const PanelViewModel& model) {
-    const std::vector<PanelCell>& cells = model.cells();
+    // Only the list of cells: each cell's view observes its own cell.
+    const std::vector<ObservedPanelCell>& cells = model.observedCells();
     std::vector<PanelGridSlot> slots;
     slots.reserve(cells.size() + 1);
     for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -229,7 +230,7 @@ ui::View PanelGridView::slotView(const PanelGridSlot& slot) const {
     if (const auto* cell = std::get_if<PanelGridSlot::Cell>(&slot.value)) {
         return makeCell ? makeCell(cell->cell, cell->index) : ui::View();
     }
-    const auto index = static_cast<int64_t>(model->cells().size());
+    const int64_t index = model->cellCount();
     return ui::View(AddCellView{.model = model, .side = side, .isFocused = model->focusedIndex() == index})
         .frame(side, side);
 }
@@ -314,9 +315,11 @@ ui::View PanelGridView::body() const {
     }
 
     std::vector<std::string> ids;
-    ids.reserve(model->cells().size());
-    for (const PanelCell& cell : model->cells()) {
-        ids.push_back(cell.id.ownerID + "/" + cell.id.discriminator);
+    ids.reserve(slots.size());
+    for (const PanelGridSlot& slot : slots) {
+        if (const auto* cell = std::get_if<PanelGridSlot::Cell>(&slot.value)) {
+            ids.push_back(cell->cell.peek().id.ownerID + "/" + cell->cell.peek().id.discriminator);
+        }
     }
     std::optional<ui::Animation> reorder;
     if (model->reorder().drag() && !reduceMotion) {

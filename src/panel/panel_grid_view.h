@@ -26,7 +26,7 @@
 #include <variant>
 #include <vector>
 
-#include "panel/panel_cell.h"
+#include "panel/observed_panel_cell.h"
 #include "panel/panel_grid_plan.h"
 #include "runtime/geometry.h"
 #include "ui/animation.h"
@@ -43,7 +43,7 @@ class PanelViewModel;
 struct PanelGridSlot {
     struct Cell {
         int64_t index = 0;
-        PanelCell cell;
+        ObservedPanelCell cell;
     };
     struct Add {};
 
@@ -100,7 +100,7 @@ struct PanelPagesView {
 
 struct PanelGridView {
     // A cell's view at its position; the root view passes the item cell.
-    using MakeCell = std::function<ui::View(const PanelCell& cell, int64_t index)>;
+    using MakeCell = std::function<ui::View(const ObservedPanelCell& cell, int64_t index)>;
 
     static constexpr double kFocusScrollResponse = 0.2;
     static constexpr double kDragResponse = 0.15;

@@ -67,31 +67,32 @@ ui::View PanelListRow::body() const {
     if (!model) {
         return ui::View();
     }
+    const PanelCell& shown = cell.get();
     const ui::EnvironmentValues& environment = ui::environment();
     const PanelListMetrics& metrics = model->plan().list;
     const double column = glyphColumnWidth(metrics.icon);
-    const Size size = glyphSize(Size{cell.image.pointWidth(), cell.image.pointHeight()}, metrics.icon);
-    const bool dragSource = Cells::isDragSource(cell, *model);
+    const Size size = glyphSize(Size{shown.image.pointWidth(), shown.image.pointHeight()}, metrics.icon);
+    const bool dragSource = Cells::isDragSource(shown, *model);
     const std::optional<PanelDrag>& drag = model->reorder().drag();
     const bool overMenuBar = dragSource && drag && drag->isOverMenuBar;
     PanelRenaming* rename = model->rename();
-    const bool isRenamed = rename && rename->renamedCellID() == cell.id;
+    const bool isRenamed = rename && rename->renamedCellID() == shown.id;
 
     ui::View glyph =
-        Cells::picture(cell, std::min(size.width, size.height))
+        Cells::picture(shown, std::min(size.width, size.height))
             .frame(size.width, size.height)
-            .opacity(Cells::pictureOpacity(cell, dragSource, environment[panelCollateralOpacity]));
-    glyph = notificationDot(glyph, cell.showsNotificationDot && !dragSource, dotDiameter(metrics.icon),
-                            model->config().notificationSettings().color, kDotOverhang);
-    if (cell.isCollateral && !dragSource) {
+            .opacity(Cells::pictureOpacity(shown, dragSource, environment[panelCollateralOpacity]));
+    glyph = notificationDot(glyph, shown.showsNotificationDot && !dragSource, dotDiameter(metrics.icon),
+                            model->dotColor(), kDotOverhang);
+    if (shown.isCollateral && !dragSource) {
         glyph = Cells::collateralBadge(glyph, kBadgeOffset);
     }
     glyph = glyph.frame(column, metrics.icon);
 
-    const PanelCellText::Input input = cell.textInput();
+    const PanelCellText::Input input = shown.textInput();
     std::vector<ui::View> texts{
-        ui::text(cell.name).lineLimit(1).truncationMode(ui::TruncationMode::tail).layoutPriority(1)};
-    if (!input.isSystemItem && input.itemLabel != cell.appName) {
+        ui::text(shown.name).lineLimit(1).truncationMode(ui::TruncationMode::tail).layoutPriority(1)};
+    if (!input.isSystemItem && input.itemLabel != shown.appName) {
         texts.push_back(ui::text(input.itemLabel)
                             .lineLimit(1)
                             .truncationMode(ui::TruncationMode::tail)
@@ -116,9 +117,9 @@ ui::View PanelListRow::body() const {
 
     const Cells::ViewState state{isHovered, isPressed, hasAccessibilityFocus, anchor.get()};
     if (!model->isReadOnly()) {
-        row = row.overlay(ui::representable(Cells::mouseArea(cell, model, state, size)));
+        row = row.overlay(ui::representable(Cells::mouseArea(shown, model, state, size)));
     }
-    row = Cells::accessibleAndReacting(row, cell, index, model, state);
+    row = Cells::accessibleAndReacting(row, shown, index, model, state);
     if (isRenamed) {
         // Outside the row's element, so that VoiceOver and the pointer reach the field itself.
         row = row.overlay(rename->rowField(macOSMajorVersion)
@@ -203,14 +204,16 @@ ui::View PanelListView::body() const {
     }
     const PanelGridPlan& plan = model->plan();
     const PanelListMetrics& metrics = plan.list;
-    const std::vector<PanelCell>& cells = model->cells();
+    // Only the list of cells: each row observes its own cell.
+    const std::vector<ObservedPanelCell>& cells = model->observedCells();
     std::vector<std::pair<ui::ViewId, ui::View>> rows;
     rows.reserve(cells.size() + 1);
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        rows.emplace_back(rowID(cells[i].id), ui::View(PanelListRow{.index = static_cast<int64_t>(i),
-                                                                    .cell = cells[i],
-                                                                    .model = model,
-                                                                    .macOSMajorVersion = macOSMajorVersion}));
+        rows.emplace_back(rowID(cells[i].peek().id),
+                          ui::View(PanelListRow{.index = static_cast<int64_t>(i),
+                                                .cell = cells[i],
+                                                .model = model,
+                                                .macOSMajorVersion = macOSMajorVersion}));
     }
     if (model->showsAddCell()) {
         rows.emplace_back(

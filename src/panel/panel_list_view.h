@@ -21,7 +21,7 @@
 #include <optional>
 
 #include "menubar/menu_bar_item_key.h"
-#include "panel/panel_cell.h"
+#include "panel/observed_panel_cell.h"
 #include "panel/views/cell_mouse_area.h"
 #include "runtime/geometry.h"
 #include "ui/state.h"
@@ -45,7 +45,8 @@ struct PanelListRow {
     static constexpr double kRenameTrailingInset = 4;
 
     int64_t index = 0;
-    PanelCell cell;
+    // The model's live cell: a change to it re-renders this row alone.
+    ObservedPanelCell cell;
     std::shared_ptr<PanelViewModel> model;
     // The look of the rename field's focus ring.
     int macOSMajorVersion = 26;

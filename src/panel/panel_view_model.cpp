@@ -3,6 +3,9 @@
 #include "panel/panel_add_model.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "config/panel_ordering.h"
 #include "personalise/icons/panel_picture_rules.h"
@@ -72,6 +75,7 @@ PanelViewModel::PanelViewModel(Services services, OSVersionFlags flags, std::str
       flags_(flags),
       ombrixID_(std::move(ombrixID)) {
     config_.set(services_.preferences->panelConfig().inForce());
+    dotColor_.set(config_.peek().notificationSettings().color);
 }
 
 // ---- rebuild
@@ -158,6 +162,7 @@ void PanelViewModel::rebuild() {
     // 1. The configuration in force.
     config_.setIfChanged(services_.preferences->panelConfig().inForce());
     const PanelConfig& config = config_.peek();
+    dotColor_.setIfChanged(config.notificationSettings().color);
     // 2. Metrics.
     const PointSizes sizes = pointSizes(layoutInForce(config));
     // 3 to 9: what the cells are made from.
@@ -346,7 +351,7 @@ void PanelViewModel::applyVisibleCells() {
         }
     }
     // 5. Store.
-    cells_.setIfChanged(std::move(visible));
+    publishCells(std::move(visible));
     showsAddCell_.setIfChanged(showsAdd);
     // 6. The plan.
     const LayoutChoice layout = layoutInForce(config);
@@ -375,6 +380,28 @@ void PanelViewModel::applyVisibleCells() {
         lastReportedSize_ = size;
         preferredSizes_.notify(size);
     }
+}
+
+void PanelViewModel::publishCells(std::vector<Cell> visible) {
+    std::map<std::string, ObservedPanelCell> before;
+    for (const ObservedPanelCell& observed : observedCells_.peek()) {
+        before.emplace(observed.peek().id.description(), observed);
+    }
+    std::vector<ObservedPanelCell> observed;
+    observed.reserve(visible.size());
+    for (const Cell& cell : visible) {
+        auto kept = before.find(cell.id.description());
+        if (kept == before.end()) {
+            observed.push_back(ObservedPanelCell::live(cell));
+            continue;
+        }
+        kept->second.update(cell);
+        observed.push_back(std::move(kept->second));
+        // A key seen twice gets a cell of its own the second time.
+        before.erase(kept);
+    }
+    cells_.setIfChanged(std::move(visible));
+    observedCells_.setIfChanged(std::move(observed));
 }
 
 void PanelViewModel::setMode(PanelMode mode) {

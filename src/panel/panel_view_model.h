@@ -14,9 +14,12 @@
 // the panel shows now: the filter, the add cell, the plan, the focus, the page and the preferred size.
 //
 // Observation. Every observed value (cells, focus, plan, ...) is an observable property that is written
-// only when it changes, so an equal rebuild notifies nobody. What the model asks of its owner (close the
-// panel, open Settings, tell of a failed open, the preferred size) goes to the observers registered with
-// the `add…Observer` calls, each on the executor it chose, until its subscription ends.
+// only when it changes, so an equal rebuild notifies nobody. The views observe the visible cells through
+// `observedCells()`: a list that changes only when cells come, go or change places, of cells whose
+// content each view observes on its own, so a change to one cell re-renders that cell's views alone. What the
+// model asks of its owner (close the panel, open Settings, tell of a failed open, the preferred size) goes to
+// the observers registered with the `add…Observer` calls, each on the executor it chose, until its
+// subscription ends.
 //
 // Tasks. The observation's rebuild, the picture warm-up and an icon's opening are main-thread tasks that
 // hold the model weakly: a model that is gone does nothing more, except that a macOS system item that
@@ -37,6 +40,7 @@
 #include "config/bar_order_memory.h"
 #include "config/panel_config.h"
 #include "config/preferences.h"
+#include "config/rgba_color.h"
 #include "hiding/controller/hiding_controller.h"
 #include "menubar/curated_owners.h"
 #include "menubar/menu_bar_item.h"
@@ -44,6 +48,7 @@
 #include "menubar/program_context.h"
 #include "menubar/screen_geometry.h"
 #include "notifications/notification_monitor.h"
+#include "panel/observed_panel_cell.h"
 #include "panel/panel_cell.h"
 #include "panel/panel_cell_text.h"
 #include "panel/panel_drag_session.h"
@@ -259,13 +264,21 @@ public:
     PanelViewModel& operator=(const PanelViewModel&) = delete;
 
     // ---- observed values
+    // The visible cells, content and all: a reader is told of any change to any of them.
     const std::vector<Cell>& cells() const { return cells_.get(); }
+    // The visible cells as the views observe them (see the header's note on observation).
+    const std::vector<ObservedPanelCell>& observedCells() const { return observedCells_.get(); }
+    // How many cells are visible; a reader is told only when that number changes.
+    int64_t cellCount() const { return static_cast<int64_t>(observedCells_.get().size()); }
     const std::vector<Cell>& orderedCells() const { return orderedCells_.get(); }
     const std::optional<int64_t>& focusedIndex() const { return focusedIndex_.get(); }
     const std::optional<ContextMenuRequest>& contextMenuRequest() const { return contextMenuRequest_.get(); }
     bool isContextMenuOpen() const { return isContextMenuOpen_.get(); }
     bool canChooseApps() const { return canChooseApps_.get(); }
     const PanelConfig& config() const { return config_.get(); }
+    // The tint of the cells' notification dots (none: the system colour); a cell reads this rather than
+    // the whole configuration, so that a change to one app's settings re-renders that app's cells alone.
+    const std::optional<RGBAColor>& dotColor() const { return dotColor_.get(); }
     bool showsAddCell() const { return showsAddCell_.get(); }
     const PanelGridPlan& plan() const { return plan_.get(); }
     int64_t currentPage() const { return currentPage_.get(); }
@@ -499,6 +512,8 @@ private:
     DrawnPicture cellImage(const PanelPicture& picture, const MenuBarItem& item, double pointSize) const;
     // The item's captured picture, else its bundle glyph (a template), else its app's icon.
     DrawnPicture capturedPicture(const MenuBarItem& item, double pointSize) const;
+    // Stores the visible cells, each into the observed cell of its key, so unchanged cells notify nobody.
+    void publishCells(std::vector<Cell> visible);
     void observeInputs();
     // Reads exactly the inputs a rebuild depends on, for the observation to record.
     void readInputs() const;
@@ -521,6 +536,7 @@ private:
     const std::string ombrixID_;
 
     Observable<std::vector<Cell>> cells_;
+    Observable<std::vector<ObservedPanelCell>> observedCells_;
     Observable<std::optional<int64_t>> focusedIndex_;
     Observable<std::optional<ContextMenuRequest>> contextMenuRequest_;
     Observable<bool> isContextMenuOpen_{false};
@@ -528,6 +544,7 @@ private:
     bool showsSampleDot_ = false;
     bool isReadOnly_ = false;
     Observable<PanelConfig> config_;
+    Observable<std::optional<RGBAColor>> dotColor_;
     Observable<std::vector<Cell>> orderedCells_;
     Observable<bool> showsAddCell_{false};
     Observable<PanelGridPlan> plan_;

@@ -130,6 +130,18 @@ std::optional<ViewNode> ViewNode::parent() const {
     return ViewNode(n->parent->handle);
 }
 
+std::size_t ViewNode::bodyCount() const {
+    const Node* n = node();
+    if (n == nullptr) {
+        return 0;
+    }
+    std::size_t count = n->value != nullptr ? 1 : 0;
+    for (const ViewNode& child : children()) {
+        count += child.bodyCount();
+    }
+    return count;
+}
+
 const std::type_info* ViewNode::valueType() const {
     const Node* n = node();
     if (n == nullptr || !n->value) {

@@ -7,6 +7,7 @@
 // and indicators; a frame's limits; and so on. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,9 @@ public:
     std::vector<AnimationRecord> animations() const;
     // Removed with a transition that is still running.
     bool isDeparting() const;
+    // How many views of the system's own (those whose `body()` the graph runs, and runs again when what
+    // it read changes) this view's subtree holds, this view included.
+    std::size_t bodyCount() const;
 
     std::vector<ViewNode> children() const;
     std::optional<ViewNode> parent() const;

@@ -83,8 +83,9 @@ TEST(SoakGrowthTest, NoiseAndBoundedRisesPassAndSteadyGrowthDoesNot) {
     };
     const Case cases[] = {
         {"a month level within a day's noise", month(0), "memory bytes", false},
-        {"a month creeping 5 KB a day", month(5e3), "memory bytes", false},
-        {"a month creeping 60 KB a day, too slow for the peaks", month(60e3), "memory bytes", true},
+        {"a month creeping 1 KB a day, well within its noise", month(1e3), "memory bytes", false},
+        {"a month creeping 7 KB a day, too slow for the peaks", month(7e3), "memory bytes", true},
+        {"a month creeping 60 KB a day", month(60e3), "memory bytes", true},
         {"flat", {10, 10, 10, 10, 10, 10}, "timers", false},
         {"noise within a few entries", {10, 12, 9, 11, 12, 10}, "timers", false},
         {"a rise on the first days that then holds", {10, 14, 14, 14, 14, 14}, "timers", false},

@@ -38,7 +38,7 @@ public:
         auto harness = std::make_unique<ui::ViewHarness>(
             ui::View(PanelGridView{.model = model,
                                    .makeCell =
-                                       [](const PanelCell&, int64_t index) {
+                                       [](const ObservedPanelCell&, int64_t index) {
                                            return ui::color(ui::ShapeStyle::secondary())
                                                .accessibilityIdentifier(fmt::format("cell {}", index));
                                        }})

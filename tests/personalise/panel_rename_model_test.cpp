@@ -329,7 +329,7 @@ TEST_F(PanelRenameTest, ARenamedRowHidesItsTextsAndRingAndNoRowOrCellShowsAToolt
     EXPECT_TRUE(harness.find(rename->fieldAccessibilityLabel())) << "the row carries the field";
     for (const ui::ViewNode& row : harness.findAll<PanelListRow>()) {
         const PanelListRow* value = row.value<PanelListRow>();
-        const bool renamed = value->cell.id == maps.id;
+        const bool renamed = value->cell.peek().id == maps.id;
         bool ring = false;
         for (const ui::ViewNode& shape : row.findAllKind("Shape")) {
             ring =
