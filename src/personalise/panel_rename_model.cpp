@@ -216,8 +216,8 @@ void PanelRenameModel::storeLabel(const std::string& text, const Session& sessio
     } else if (!label && session.startLabel) {
         announcement = localized("names.panel.announce.reset", {session.realName});
     }
-    if (announcement && services_.announcements) {
-        services_.announcements->announce(*announcement, AnnouncementPriority::high);
+    if (announcement) {
+        postAccessibilityAnnouncement(services_.announcements.get(), *announcement);
     }
 }
 
@@ -231,9 +231,7 @@ std::string PanelRenameModel::limitBandText() {
 
 void PanelRenameModel::noteLimitReached() const {
     beep();
-    if (services_.announcements) {
-        services_.announcements->announce(PersonaliseNameRules::limitCaption(), AnnouncementPriority::high);
-    }
+    postAccessibilityAnnouncement(services_.announcements.get(), PersonaliseNameRules::limitCaption());
 }
 
 std::optional<MenuBarItemKey> PanelRenameModel::renamedCellID() const {

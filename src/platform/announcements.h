@@ -19,4 +19,12 @@ public:
     virtual void announce(const std::string& text, AnnouncementPriority priority) = 0;
 };
 
+// Speaks `text` at once, interrupting what VoiceOver says: the form every refusal, limit and
+// confirmation the person must hear takes. No announcer (a test or a mode without one) drops it.
+inline void postAccessibilityAnnouncement(Announcements* announcements, const std::string& text) {
+    if (announcements != nullptr) {
+        announcements->announce(text, AnnouncementPriority::high);
+    }
+}
+
 }  // namespace ombrix
