@@ -170,24 +170,51 @@ std::optional<Duration> SimAXTree::costLocked(const Node& node,
     return cost;
 }
 
+std::optional<Rect> SimAXTree::barIconFrameLocked(SimItemID id) const {
+    const SimStatusItemsModel::Item* found = model_.items.itemLocked(id);
+    if (!found) {
+        return std::nullopt;
+    }
+    const SimStatusItemsModel::Item& item = *found;
+    // While a restriction governs the bar the agent leaves the icons it withholds out.
+    // An icon it has no room for goes into the overflow menu instead.
+    if (!item.visible || !item.isLaidOut || !item.isOnScreen || model_.restriction.withholdsLocked(item) ||
+        overflowed.contains(id)) {
+        return std::nullopt;
+    }
+    Rect frame = item.frame.offsetBy(-model_.windows.unsettledOffsetLocked(item), 0);
+    if (auto offset = wrapperOffsets.find(id); offset != wrapperOffsets.end()) {
+        frame = frame.offsetBy(offset->second.x, offset->second.y);
+    }
+    // A squashed icon keeps its right edge, as the bar is laid out from the right.
+    if (auto width = wrapperWidths.find(id); width != wrapperWidths.end()) {
+        frame = Rect(frame.maxX() - width->second, frame.minY(), width->second, frame.height());
+    }
+    return frame;
+}
+
+std::optional<Rect> SimAXTree::agentIconFrameLocked(const SimDisplaysModel::Display& display,
+                                                    SimItemID item) const {
+    // On the bar that shows every icon each one's frame is its own; only the other bars lay the system's
+    // items out again, which needs them all.
+    if (&display == &model_.displays.barDisplayLocked()) {
+        return barIconFrameLocked(item);
+    }
+    for (const auto& [id, frame] : agentIconsLocked(display)) {
+        if (id == item) {
+            return frame;
+        }
+    }
+    return std::nullopt;
+}
+
 std::vector<std::pair<SimItemID, Rect>> SimAXTree::agentIconsLocked(
     const SimDisplaysModel::Display& display) const {
     std::vector<std::pair<SimItemID, Rect>> icons;
     if (&display == &model_.displays.barDisplayLocked()) {
-        for (const auto& [id, item] : model_.items.all) {
-            // While a restriction governs the bar the agent leaves the icons it withholds out.
-            // An icon it has no room for goes into the overflow menu instead.
-            if (item.visible && item.isLaidOut && item.isOnScreen &&
-                !model_.restriction.withholdsLocked(item) && !overflowed.contains(id)) {
-                Rect frame = item.frame.offsetBy(-model_.windows.unsettledOffsetLocked(item), 0);
-                if (auto offset = wrapperOffsets.find(id); offset != wrapperOffsets.end()) {
-                    frame = frame.offsetBy(offset->second.x, offset->second.y);
-                }
-                // A squashed icon keeps its right edge, as the bar is laid out from the right.
-                if (auto width = wrapperWidths.find(id); width != wrapperWidths.end()) {
-                    frame = Rect(frame.maxX() - width->second, frame.minY(), width->second, frame.height());
-                }
-                icons.emplace_back(id, frame);
+        for (const auto& entry : model_.items.all) {
+            if (std::optional<Rect> frame = barIconFrameLocked(entry.first)) {
+                icons.emplace_back(entry.first, *frame);
             }
         }
     } else {
@@ -527,11 +554,7 @@ AXCopyResult SimAXTree::attributeLocked(const Node& node, const std::string& att
             std::optional<Rect> drawnFrame;
             for (const SimDisplaysModel::Display& d : model_.displays.list) {
                 if (d.id == node.display) {
-                    for (const auto& [id, frame] : agentIconsLocked(d)) {
-                        if (id == node.item) {
-                            drawnFrame = frame;
-                        }
-                    }
+                    drawnFrame = agentIconFrameLocked(d, node.item);
                 }
             }
             if (auto f = frameOf(drawnFrame.value_or(item->frame))) {

@@ -107,6 +107,10 @@ public:
     void emitAXLocked(const Node& node, const std::string& notification);
     // The icons the menu bar agent draws on one display's bar (27), left to right.
     std::vector<std::pair<SimItemID, Rect>> agentIconsLocked(const SimDisplaysModel::Display& display) const;
+    // Where the agent draws one icon on the bar of the display that shows every icon, or none.
+    std::optional<Rect> barIconFrameLocked(SimItemID id) const;
+    // Where the agent draws one icon on a display's bar, or none when it leaves the icon out.
+    std::optional<Rect> agentIconFrameLocked(const SimDisplaysModel::Display& display, SimItemID item) const;
     // Every drawn icon's frame on every bar, to tell when the agent's layout changed.
     std::vector<Rect> agentIconFramesLocked() const;
     // After a layout: on 27 the agent reports icons that came, went or moved.
