@@ -1,7 +1,5 @@
 #include "notifications/dock_reader.h"
 
-#include <cctype>
-
 #include "menubar/app_identity.h"
 #include "platform/displays.h"
 #include "runtime/clock.h"
@@ -29,33 +27,10 @@ const AXObject* valueOf(const AXRead& read) {
     return value ? &value->object : nullptr;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
-}
-
-// The standardized path of a "file://" URL, percent escapes decoded; none for another kind of URL.
+// The standardized path of a "file://" URL; none for another kind of URL or a malformed one.
 std::optional<std::string> filePath(const std::string& url) {
-    constexpr std::string_view kScheme = "file://";
-    if (url.compare(0, kScheme.size(), kScheme) != 0) {
-        return std::nullopt;
-    }
-    std::string path;
-    for (size_t i = kScheme.size(); i < url.size(); ++i) {
-        if (url[i] == '%' && i + 2 < url.size() && hexDigit(url[i + 1]) >= 0 && hexDigit(url[i + 2]) >= 0) {
-            path += static_cast<char>(hexDigit(url[i + 1]) * 16 + hexDigit(url[i + 2]));
-            i += 2;
-        } else {
-            path += url[i];
-        }
-    }
-    if (path.empty() || path.front() != '/') {
-        return std::nullopt;
-    }
-    return standardisedPath(path);
+    std::optional<std::string> path = filePathOfURL(url);
+    return path ? std::optional(standardisedPath(*path)) : std::nullopt;
 }
 
 }  // namespace

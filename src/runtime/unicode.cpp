@@ -269,6 +269,19 @@ std::optional<int> decimalValue(char32_t scalar) {
     return digit >= 0 && digit <= 9 ? std::optional<int>(digit) : std::nullopt;
 }
 
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
 bool isControl(char32_t scalar) {
     return u_charType(static_cast<UChar32>(scalar)) == U_CONTROL_CHAR;
 }

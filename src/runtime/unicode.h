@@ -52,6 +52,9 @@ bool isWhitespace(char32_t scalar);
 bool isNumeric(char32_t scalar);
 // The value 0 to 9 of a scalar whose numeric type is Decimal ("٣" gives 3, "³" and "⅚" give none).
 std::optional<int> decimalValue(char32_t scalar);
+// The value of one ASCII hexadecimal digit in either case, as in "%2F" or a UUID's text; -1 for any
+// other character.
+int hexDigitValue(char c);
 // General category Cc.
 bool isControl(char32_t scalar);
 // General category L (letters of every script).
