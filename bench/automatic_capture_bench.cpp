@@ -27,6 +27,7 @@
 #include "sim/sim_world.h"
 
 namespace {
+namespace automatic_capture_bench {
 
 // One glyph for the one icon that changed is the least a pass can extract.
 constexpr double kCapturesPerChangedIconFloor = 1;
@@ -228,4 +229,5 @@ void BM_AutomaticCapture(benchmark::State& state) {
 
 BENCHMARK(BM_AutomaticCapture)->Arg(10)->Arg(20)->Arg(40)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+}  // namespace automatic_capture_bench
 }  // namespace

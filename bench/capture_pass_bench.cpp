@@ -20,6 +20,7 @@
 #include "sim/sim_world.h"
 
 namespace {
+namespace capture_pass_bench {
 
 // One picture of each display that shows a target is the least the pass can take.
 constexpr double kShotsPerDisplayFloor = 1;
@@ -170,4 +171,5 @@ void BM_MenuBarWindowPass(benchmark::State& state) {
 
 BENCHMARK(BM_MenuBarWindowPass)->Arg(10)->Arg(20)->Arg(40)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+}  // namespace capture_pass_bench
 }  // namespace

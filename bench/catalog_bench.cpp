@@ -32,6 +32,7 @@
 #include "sim/sim_world.h"
 
 namespace {
+namespace catalog_bench {
 
 using ombrix::Duration;
 using ombrix::MenuBarCatalog;
@@ -256,4 +257,5 @@ void BM_CatalogIdleMinute(benchmark::State& state) {
 }
 BENCHMARK(BM_CatalogIdleMinute)->Apply(crowdedMacs);
 
+}  // namespace catalog_bench
 }  // namespace

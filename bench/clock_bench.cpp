@@ -7,6 +7,7 @@
 #include "runtime/virtual_runtime.h"
 
 namespace {
+namespace clock_bench {
 
 // Every log line and every deadline reads the clock.
 void BM_LiveClockNow(benchmark::State& state) {
@@ -39,4 +40,5 @@ void BM_LogLineStored(benchmark::State& state) {
 }
 BENCHMARK(BM_LogLineStored);
 
+}  // namespace clock_bench
 }  // namespace

@@ -6,6 +6,7 @@
 #include "runtime/user_defaults.h"
 
 namespace {
+namespace defaults_bench {
 
 // A domain about as full as the program's own: a few dozen settings of every kind.
 constexpr int kSettings = 40;
@@ -55,4 +56,5 @@ void BM_DefaultsWriteChangedValue(benchmark::State& state) {
 }
 BENCHMARK(BM_DefaultsWriteChangedValue);
 
+}  // namespace defaults_bench
 }  // namespace

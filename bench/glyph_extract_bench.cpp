@@ -9,6 +9,7 @@
 #include "runtime/image.h"
 
 namespace {
+namespace glyph_extract_bench {
 
 using ombrix::Image;
 using ombrix::Rect;
@@ -101,4 +102,5 @@ void BM_ExtractBarOf40(benchmark::State& state) {
 }
 BENCHMARK(BM_ExtractBarOf40)->Arg(18)->Arg(24)->Arg(32);
 
+}  // namespace glyph_extract_bench
 }  // namespace

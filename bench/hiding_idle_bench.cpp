@@ -36,6 +36,7 @@
 #include "sim/sim_world.h"
 
 namespace {
+namespace hiding_idle_bench {
 
 using ombrix::Duration;
 using ombrix::milliseconds;
@@ -347,4 +348,5 @@ BENCHMARK(BM_HidingIdleWakeUps)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+}  // namespace hiding_idle_bench
 }  // namespace

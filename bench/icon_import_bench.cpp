@@ -17,6 +17,7 @@
 #include "sim/sim_world.h"
 
 namespace {
+namespace icon_import_bench {
 
 using ombrix::CustomIconStore;
 
@@ -147,4 +148,5 @@ BENCHMARK(BM_ImportMainThread)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+}  // namespace icon_import_bench
 }  // namespace

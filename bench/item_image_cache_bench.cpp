@@ -15,6 +15,7 @@
 #include "sim/sim_world.h"
 
 namespace {
+namespace item_image_cache_bench {
 
 using ombrix::CachedGlyph;
 using ombrix::CapturedImageProvider;
@@ -113,4 +114,5 @@ void BM_PanelRedrawOf40(benchmark::State& state) {
 
 BENCHMARK(BM_PanelRedrawOf40)->Arg(0)->Arg(50)->Arg(100)->Unit(benchmark::kMicrosecond);
 
+}  // namespace item_image_cache_bench
 }  // namespace

@@ -12,6 +12,7 @@
 #include "config/personalise_name_rules.h"
 
 namespace {
+namespace name_rules_bench {
 
 // The thread's own CPU time, so that other work on a busy machine does not count.
 std::chrono::nanoseconds threadTime() {
@@ -67,4 +68,5 @@ void BM_OverflowPaste(benchmark::State& state) {
 }
 BENCHMARK(BM_OverflowPaste)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
+}  // namespace name_rules_bench
 }  // namespace

@@ -23,6 +23,7 @@
 #include "sim/sim_world.h"
 
 namespace {
+namespace notification_poll_bench {
 
 using ombrix::seconds;
 
@@ -146,4 +147,5 @@ void BM_NotificationPollHour(benchmark::State& state) {
 
 BENCHMARK(BM_NotificationPollHour)->Arg(10)->Arg(30)->Arg(60)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+}  // namespace notification_poll_bench
 }  // namespace

@@ -26,6 +26,7 @@
 #include "sim/sim_world.h"
 
 namespace {
+namespace notification_reaction_bench {
 
 using ombrix::seconds;
 
@@ -156,4 +157,5 @@ BENCHMARK(BM_NotificationReaction)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+}  // namespace notification_reaction_bench
 }  // namespace

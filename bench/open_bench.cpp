@@ -38,6 +38,7 @@
 #include "sim/sim_world.h"
 
 namespace {
+namespace open_bench {
 
 using ombrix::Duration;
 using ombrix::milliseconds;
@@ -268,4 +269,5 @@ BENCHMARK(BM_OpenHiddenIcon)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+}  // namespace open_bench
 }  // namespace

@@ -46,6 +46,7 @@
 #include "ui/view_graph.h"
 
 namespace {
+namespace panel_render_bench {
 
 using namespace ombrix;
 using Clock = std::chrono::steady_clock;
@@ -346,4 +347,5 @@ void BM_PanelRerenderAfterOneChange(benchmark::State& state) {
 }
 BENCHMARK(BM_PanelRerenderAfterOneChange)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+}  // namespace panel_render_bench
 }  // namespace

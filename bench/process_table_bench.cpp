@@ -19,6 +19,7 @@
 #include "sim/sim_world.h"
 
 namespace {
+namespace process_table_bench {
 
 using ombrix::SimAppSpec;
 using ombrix::SimProcessesModel;
@@ -113,4 +114,5 @@ void BM_LaunchIntoAFullProcessTable(benchmark::State& state) {
 }
 BENCHMARK(BM_LaunchIntoAFullProcessTable)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
+}  // namespace process_table_bench
 }  // namespace

@@ -30,6 +30,7 @@
 #include "sim/sim_world.h"
 
 namespace {
+namespace refresh_icons_bench {
 
 using ombrix::Duration;
 using ombrix::milliseconds;
@@ -140,4 +141,5 @@ void BM_RefreshIcons(benchmark::State& state) {
 
 BENCHMARK(BM_RefreshIcons)->Arg(3)->Arg(6)->Arg(12)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+}  // namespace refresh_icons_bench
 }  // namespace

@@ -20,6 +20,7 @@
 #include "sim/sim_world.h"
 
 namespace {
+namespace scan_bench {
 
 using ombrix::Duration;
 using ombrix::MenuBarScanner;
@@ -105,4 +106,5 @@ BENCHMARK(BM_ScanAppsCrowdedMac)
     ->Args({240, 120})
     ->Unit(benchmark::kMillisecond);
 
+}  // namespace scan_bench
 }  // namespace

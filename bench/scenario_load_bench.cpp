@@ -10,6 +10,7 @@
 #include "sim/sim_world.h"
 
 namespace {
+namespace scenario_load_bench {
 
 using Clock = std::chrono::steady_clock;
 
@@ -82,4 +83,5 @@ void BM_ScenarioLoadPlacingEveryItem(benchmark::State& state) {
 }
 BENCHMARK(BM_ScenarioLoadPlacingEveryItem)->Arg(100)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
+}  // namespace scenario_load_bench
 }  // namespace

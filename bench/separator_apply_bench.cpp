@@ -39,6 +39,7 @@
 #include "sim/sim_world.h"
 
 namespace {
+namespace separator_apply_bench {
 
 using namespace ombrix;
 
@@ -315,8 +316,6 @@ void BM_SwapHalvesUnderExpanded(benchmark::State& state) {
     report(state, measures);
 }
 
-}  // namespace
-
 BENCHMARK(BM_HideHalfFromCollapsed)
     ->ArgsProduct({{15, 26}, {16, 28, 40}})
     ->Iterations(1)
@@ -325,3 +324,6 @@ BENCHMARK(BM_SwapHalvesUnderExpanded)
     ->ArgsProduct({{15, 26}, {16, 28, 40}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+}  // namespace separator_apply_bench
+}  // namespace

@@ -28,6 +28,7 @@
 #include "sim/sim_scenario.h"
 
 namespace {
+namespace soak_bench {
 
 constexpr double kMemoryGoalBytes = 40.0 * 1024 * 1024;
 
@@ -130,4 +131,5 @@ void BM_MemoryAtRest(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoryAtRest)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+}  // namespace soak_bench
 }  // namespace

@@ -10,6 +10,7 @@
 #include "runtime/virtual_runtime.h"
 
 namespace {
+namespace task_bench {
 
 using namespace ombrix;
 
@@ -112,4 +113,5 @@ void BM_ParallelMapOnLiveLanes(benchmark::State& state) {
 }
 BENCHMARK(BM_ParallelMapOnLiveLanes)->Arg(8)->Arg(64)->Arg(512)->UseRealTime();
 
+}  // namespace task_bench
 }  // namespace

@@ -9,6 +9,7 @@
 #include "themes/panel_theme_resolved.h"
 
 namespace {
+namespace theme_resolve_bench {
 
 using ombrix::PanelTheme::Preset;
 
@@ -77,4 +78,5 @@ void BM_ResolveSwatchesAndPreview(benchmark::State& state) {
 }
 BENCHMARK(BM_ResolveSwatchesAndPreview)->Arg(0)->Arg(3)->Arg(5);
 
+}  // namespace theme_resolve_bench
 }  // namespace

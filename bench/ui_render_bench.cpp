@@ -15,6 +15,7 @@
 #include "ui/view_graph.h"
 
 namespace {
+namespace ui_render_bench {
 
 using namespace ombrix;
 
@@ -144,4 +145,5 @@ void BM_GridRerenderAfterStateChange(benchmark::State& state) {
 }
 BENCHMARK(BM_GridRerenderAfterStateChange)->Unit(benchmark::kMicrosecond);
 
+}  // namespace ui_render_bench
 }  // namespace

@@ -12,6 +12,7 @@
 
 namespace ombrix {
 namespace {
+namespace bar_strips_test {
 
 class BarStripsTest : public ::testing::Test {
 protected:
@@ -81,5 +82,6 @@ TEST_F(BarStripsTest, RefusesWhatCannotMakeOnePicture) {
     }
 }
 
+}  // namespace bar_strips_test
 }  // namespace
 }  // namespace ombrix

@@ -16,6 +16,7 @@
 
 namespace ombrix {
 namespace {
+namespace build_scripts_test {
 
 std::filesystem::path sourceTree() {
     return SimScenario::defaultScenarioPath().parent_path().parent_path().parent_path();
@@ -101,5 +102,6 @@ TEST_F(BuildScriptsTest, AJobCountThatIsNoNumberIsRefusedBeforeAnythingIsBuilt) 
     }
 }
 
+}  // namespace build_scripts_test
 }  // namespace
 }  // namespace ombrix

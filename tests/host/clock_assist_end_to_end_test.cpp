@@ -15,6 +15,7 @@
 
 namespace ombrix {
 namespace {
+namespace clock_assist_end_to_end_test {
 
 constexpr const char* kScenario = R"({"version": "27.0",
     "displays": [{"width": 1440, "height": 900, "scale": 2}],
@@ -108,5 +109,6 @@ TEST(ClockAssistEndToEndTest, AnAppThatDoesNotAnswerDoesNotCostTheClock) {
         << lines[0];
 }
 
+}  // namespace clock_assist_end_to_end_test
 }  // namespace
 }  // namespace ombrix

@@ -27,6 +27,7 @@
 
 namespace ombrix {
 namespace {
+namespace demo_end_to_end_test {
 
 const std::vector<std::string> kHiddenApps{"com.example.weatherdrop", "com.example.nudge",
                                            "com.example.tunewell"};
@@ -281,5 +282,6 @@ TEST_P(DemoEndToEndTest, TheChosenIconsHideOneOpensFromThePanelAndAllAreBackAfte
 INSTANTIATE_TEST_SUITE_P(Worlds, DemoEndToEndTest, ::testing::ValuesIn(kWorlds),
                          [](const ::testing::TestParamInfo<World>& param) { return param.param.name; });
 
+}  // namespace demo_end_to_end_test
 }  // namespace
 }  // namespace ombrix

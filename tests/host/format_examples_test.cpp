@@ -24,6 +24,7 @@
 
 namespace ombrix {
 namespace {
+namespace format_examples_test {
 
 std::filesystem::path sourceTree() {
     return SimScenario::defaultScenarioPath().parent_path().parent_path().parent_path();
@@ -110,5 +111,6 @@ TEST_F(FormatExamplesTest, TheScenarioAndItemExamplesStartAWorld) {
     }
 }
 
+}  // namespace format_examples_test
 }  // namespace
 }  // namespace ombrix

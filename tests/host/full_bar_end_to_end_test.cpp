@@ -17,6 +17,7 @@
 
 namespace ombrix {
 namespace {
+namespace full_bar_end_to_end_test {
 
 constexpr const char* kHiddenApp = "com.example.weatherdrop";
 constexpr const char* kSeparator = "OmbrixSeparator";
@@ -258,5 +259,6 @@ TEST(FullBarRestrictionTest, AFullBarLeavesTheRestrictionInPlace) {
     EXPECT_EQ(logged(crowded, "apply failed"), 0);
 }
 
+}  // namespace full_bar_end_to_end_test
 }  // namespace
 }  // namespace ombrix

@@ -23,6 +23,7 @@
 
 namespace ombrix {
 namespace {
+namespace headless_program_test {
 
 using testing::ProgramProcess;
 
@@ -255,5 +256,6 @@ TEST(HeadlessProgramRunTest, StandardOutputThatCannotBeWrittenFailsTheRun) {
     }
 }
 
+}  // namespace headless_program_test
 }  // namespace
 }  // namespace ombrix

@@ -15,6 +15,7 @@
 
 namespace ombrix {
 namespace {
+namespace headless_run_test {
 
 constexpr std::size_t kMaxFile = 64 << 20;
 
@@ -344,11 +345,13 @@ TEST_F(HeadlessRunTest, ABadScenarioOrScriptStopsBeforeTheWorldStarts) {
     EXPECT_FALSE(std::filesystem::exists(*options.report));
 }
 
+}  // namespace headless_run_test
 }  // namespace
 }  // namespace ombrix
 
 namespace ombrix {
 namespace {
+namespace headless_run_test {
 
 // Whether the hiding log holds `first` and, after it, `then` (whole messages).
 bool hidingLogFollows(const Json& report, const std::string& first, const std::string& then) {
@@ -503,11 +506,13 @@ TEST_P(HeadlessDividerTest, TheDividerHidesTheAppsThePersonHides) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, HeadlessDividerTest, ::testing::Values("15.4", "26.1"));
 
+}  // namespace headless_run_test
 }  // namespace
 }  // namespace ombrix
 
 namespace ombrix {
 namespace {
+namespace headless_run_test {
 
 TEST(HeadlessCatalogTest, TheFirstScanIsLoggedAndTheOwnersAndTheirOrderAreStored) {
     testing::TempDir folder;
@@ -526,11 +531,13 @@ TEST(HeadlessCatalogTest, TheFirstScanIsLoggedAndTheOwnersAndTheirOrderAreStored
     EXPECT_FALSE(report["defaults"]["ox.menuBar.order"].empty());
 }
 
+}  // namespace headless_run_test
 }  // namespace
 }  // namespace ombrix
 
 namespace ombrix {
 namespace {
+namespace headless_run_test {
 
 class HeadlessChevronTest : public ::testing::Test {
 protected:
@@ -593,5 +600,6 @@ TEST_F(HeadlessChevronTest, TheChevronIsInTheBarItsMenuOpensAndQuitEndsTheProgra
     EXPECT_EQ(quit.report["ownExitStatus"], 0);
 }
 
+}  // namespace headless_run_test
 }  // namespace
 }  // namespace ombrix

@@ -17,6 +17,7 @@
 
 namespace ombrix {
 namespace {
+namespace hiding_end_to_end_test {
 
 constexpr const char* kHiddenApp = "com.example.weatherdrop";
 
@@ -192,11 +193,13 @@ TEST(HidingRelaunchTest, ADragTheEndedProgramLeftHoldsNothingBack) {
     }
 }
 
+}  // namespace hiding_end_to_end_test
 }  // namespace
 }  // namespace ombrix
 
 namespace ombrix {
 namespace {
+namespace hiding_end_to_end_test {
 
 // Once an icon hides, the divider spans the bar's hidden side off screen: there is no place left of it to
 // drop a second icon. The way the README gives works: ⌃⌥⌘H shows every icon with the divider drawn as
@@ -230,5 +233,6 @@ INSTANTIATE_TEST_SUITE_P(Versions, SecondIconTest, ::testing::Values("15.4", "26
                              return name.replace(name.find('.'), 1, "_");
                          });
 
+}  // namespace hiding_end_to_end_test
 }  // namespace
 }  // namespace ombrix

@@ -10,6 +10,7 @@
 
 namespace ombrix {
 namespace {
+namespace host_options_test {
 
 HostOptions parsedOk(const std::vector<std::string>& arguments) {
     auto parsed = parseHostOptions(arguments);
@@ -131,5 +132,6 @@ TEST(HostOptionsTest, OutputsThatCannotBeWrittenAreRefusedBeforeTheRun) {
     parsedOk({"--headless", "--report", "/dev/null"});
 }
 
+}  // namespace host_options_test
 }  // namespace
 }  // namespace ombrix

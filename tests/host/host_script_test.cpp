@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace host_script_test {
 
 HostScript scriptParsedOk(std::string_view json, const std::filesystem::path& base = {}) {
     auto parsed = HostScript::parse(json, base);
@@ -178,5 +179,6 @@ TEST(HostScriptTest, AMissingFileIsAnErrorNotACrash) {
               std::string::npos);
 }
 
+}  // namespace host_script_test
 }  // namespace
 }  // namespace ombrix

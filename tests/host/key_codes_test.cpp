@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace key_codes_test {
 
 TEST(KeyCodesTest, NamesGiveTheMacKeyCodes) {
     EXPECT_EQ(KeyCodes::keyCodeNamed("escape"), SimKeyCode::escape);
@@ -19,5 +20,6 @@ TEST(KeyCodesTest, NamesGiveTheMacKeyCodes) {
     EXPECT_FALSE(KeyCodes::modifierFlagNamed("fn"));
 }
 
+}  // namespace key_codes_test
 }  // namespace
 }  // namespace ombrix

@@ -20,6 +20,7 @@
 
 namespace ombrix {
 namespace {
+namespace notifications_end_to_end_test {
 
 constexpr const char* kBadger = "com.example.badger";
 constexpr const char* kBadgerPath = "/Applications/Badger.app";
@@ -118,5 +119,6 @@ TEST_F(NotificationsEndToEndTest, AnAppShownForANotificationIsPicturedForThePane
     EXPECT_TRUE(log.logged("capture (for a notification)")) << log.text();
 }
 
+}  // namespace notifications_end_to_end_test
 }  // namespace
 }  // namespace ombrix

@@ -17,6 +17,7 @@
 
 namespace ombrix {
 namespace {
+namespace opening_end_to_end_test {
 
 constexpr const char* kOpenedApp = "com.example.weatherdrop";
 // A menu belongs to an icon it reaches within this many points, and hangs from the bar within as many.
@@ -174,5 +175,6 @@ INSTANTIATE_TEST_SUITE_P(
         return name + (info.param.menuDelay > 0 ? "_slowApp" : "_typicalApp");
     });
 
+}  // namespace opening_end_to_end_test
 }  // namespace
 }  // namespace ombrix

@@ -13,6 +13,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_end_to_end_test {
 
 class PanelEndToEndTest : public ::testing::Test {
 protected:
@@ -93,5 +94,6 @@ TEST_F(PanelEndToEndTest, AClickOnTheChevronOpensThePanelUnderItAndEscapeClosesI
     }
 }
 
+}  // namespace panel_end_to_end_test
 }  // namespace
 }  // namespace ombrix

@@ -33,6 +33,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_screenshot_test {
 
 const std::vector<std::string> kHidden = {"com.example.weatherdrop", "com.example.clipstack",
                                           "com.example.tallytime", "com.example.vaultkey",
@@ -485,5 +486,6 @@ TEST(PanelScreenshotTest, WithNothingHiddenThePanelSaysSoAndOffersItsButtonsLigh
     }
 }
 
+}  // namespace panel_screenshot_test
 }  // namespace
 }  // namespace ombrix

@@ -4,6 +4,7 @@
 
 namespace ombrix {
 namespace {
+namespace screen_window_test {
 
 TEST(ScreenWindowTest, HostModifierKeysStandForTheMacOnes) {
     const struct {
@@ -35,5 +36,6 @@ TEST(ScreenWindowTest, HostKeysMapToMacKeyCodes) {
     EXPECT_FALSE(ScreenWindow::macKeyCode(Qt::Key_VolumeUp));
 }
 
+}  // namespace screen_window_test
 }  // namespace
 }  // namespace ombrix

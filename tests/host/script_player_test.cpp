@@ -13,6 +13,7 @@
 
 namespace ombrix {
 namespace {
+namespace script_player_test {
 
 class ScriptPlayerTest : public testing::RuntimeTest {};
 
@@ -120,5 +121,6 @@ TEST_F(ScriptPlayerTest, ADragBesideAnItemLandsTheIconOnItsLeftAndOneOntoItsCent
     EXPECT_EQ(order(), (std::string{before[0], before[2], before[1]}));
 }
 
+}  // namespace script_player_test
 }  // namespace
 }  // namespace ombrix

@@ -23,6 +23,7 @@
 
 namespace ombrix {
 namespace {
+namespace settings_window_test {
 
 class SettingsWindowEndToEndTest : public ::testing::Test {
 protected:
@@ -208,5 +209,6 @@ TEST_F(SettingsWindowProgramTest, AMovedCopyRegistersItsLoginItemOnlyFromWhereIt
     }
 }
 
+}  // namespace settings_window_test
 }  // namespace
 }  // namespace ombrix

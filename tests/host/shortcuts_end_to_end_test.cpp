@@ -13,6 +13,7 @@
 
 namespace ombrix {
 namespace {
+namespace shortcuts_end_to_end_test {
 
 constexpr const char* kPress = R"({"do": "key", "key": "d", "modifiers": ["control", "option", "command"]},
                                   {"do": "advance", "seconds": 0.5})";
@@ -72,5 +73,6 @@ TEST_F(ShortcutsEndToEndTest, AnotherAppHoldingTheCombinationForItselfTakesThePr
     EXPECT_EQ(report["hotKeyPresses"]["otherApps"]["Launcher"], 1);
 }
 
+}  // namespace shortcuts_end_to_end_test
 }  // namespace
 }  // namespace ombrix

@@ -17,6 +17,7 @@
 
 namespace ombrix {
 namespace {
+namespace soak_run_test {
 
 // The warm-up day and the days after it that the short form plays, its events closer together than the
 // benchmark's so that the days run quickly. Under the sanitizers a day on the month's crowded Mac costs
@@ -135,5 +136,6 @@ INSTANTIATE_TEST_SUITE_P(MacOS15, SoakShortFormTest, ::testing::Values(15));
 INSTANTIATE_TEST_SUITE_P(MacOS26, SoakShortFormTest, ::testing::Values(26));
 INSTANTIATE_TEST_SUITE_P(MacOS27, SoakShortFormTest, ::testing::Values(27));
 
+}  // namespace soak_run_test
 }  // namespace
 }  // namespace ombrix

@@ -48,6 +48,7 @@
 
 namespace ombrix {
 namespace {
+namespace subsystem_links_test {
 
 constexpr const char* kBadger = "com.example.badger";
 constexpr const char* kBadgerPath = "/Applications/Badger.app";
@@ -827,5 +828,6 @@ INSTANTIATE_TEST_SUITE_P(NotificationsOnMacOS26, SubsystemLinksTest,
 INSTANTIATE_TEST_SUITE_P(NotificationsOnMacOS27, SubsystemLinksTest,
                          ::testing::ValuesIn(linksOn("Notifications", 27)), rowName);
 
+}  // namespace subsystem_links_test
 }  // namespace
 }  // namespace ombrix

@@ -16,6 +16,7 @@
 
 namespace ombrix {
 namespace {
+namespace window_run_test {
 
 using testing::ProgramProcess;
 
@@ -74,5 +75,6 @@ TEST(WindowRunTest, WithoutADisplayTheRunSaysSoAndEndsWithItsOwnStatus) {
     }
 }
 
+}  // namespace window_run_test
 }  // namespace
 }  // namespace ombrix

@@ -12,6 +12,7 @@
 
 namespace ombrix {
 namespace {
+namespace world_report_test {
 
 class WorldReportTest : public testing::RuntimeTest {};
 
@@ -95,5 +96,6 @@ TEST_F(WorldReportTest, GivesOwnWindowsTheirAccessibilityTreeAndListsAnnouncemen
     EXPECT_EQ(report["announcements"][0]["time"], report["haptics"][0]["time"]);
 }
 
+}  // namespace world_report_test
 }  // namespace
 }  // namespace ombrix
