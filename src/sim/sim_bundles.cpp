@@ -126,7 +126,7 @@ std::optional<std::string> SimBundles::textResource(const std::string& name,
         SimModel::Transaction tx(*model_);
         const auto& replaced = model_->filesUI.bundleTextResources;
         if (const auto found = replaced.find(file); found != replaced.end()) {
-            return found->second;
+            return found->second && isValidUtf8(*found->second) ? found->second : std::nullopt;
         }
     }
     // A resource name is one file of the bundle's Resources folder, never a path out of it.
