@@ -14,13 +14,10 @@
 namespace ombrix {
 namespace {
 
-using std::chrono::hours;
-using std::chrono::milliseconds;
-
 // 2026-01-15T09:00:00.123Z.
-const Date kNine = Date::fromTimeIntervalSince1970(1768467600) + milliseconds(123);
+const Date kNine = Date::fromTimeIntervalSince1970(1768467600) + std::chrono::milliseconds(123);
 
-LogEntry entry(LogLevel level, std::string message, std::string category = "hiding") {
+LogEntry logEntry(LogLevel level, std::string message, std::string category = "hiding") {
     return LogEntry{.date = kNine,
                     .level = level,
                     .subsystem = "com.velmorn.ombrix",
@@ -35,19 +32,20 @@ TEST(DiagnosticsLogLineTest, TimeCategoryLevelAndOneLinePerMessage) {
         std::string text;
         bool important;
     } cases[] = {
-        {entry(LogLevel::defaultLevel, "applied"), std::chrono::seconds(0),
+        {logEntry(LogLevel::defaultLevel, "applied"), std::chrono::seconds(0),
          "01-15 09:00:00.123 [hiding] notice: applied", true},
-        {entry(LogLevel::debug, "scan"), std::chrono::seconds(0), "01-15 09:00:00.123 [hiding] debug: scan",
-         false},
-        {entry(LogLevel::info, "x", "catalog"), std::chrono::seconds(0),
+        {logEntry(LogLevel::debug, "scan"), std::chrono::seconds(0),
+         "01-15 09:00:00.123 [hiding] debug: scan", false},
+        {logEntry(LogLevel::info, "x", "catalog"), std::chrono::seconds(0),
          "01-15 09:00:00.123 [catalog] info: x", false},
-        {entry(LogLevel::error, "bad"), std::chrono::seconds(0), "01-15 09:00:00.123 [hiding] error: bad",
+        {logEntry(LogLevel::error, "bad"), std::chrono::seconds(0), "01-15 09:00:00.123 [hiding] error: bad",
          true},
-        {entry(LogLevel::fault, "worse"), std::chrono::seconds(0), "01-15 09:00:00.123 [hiding] fault: worse",
-         true},
-        {entry(LogLevel::info, "one\ntwo\r\nthree\u2028four"), std::chrono::seconds(0),
+        {logEntry(LogLevel::fault, "worse"), std::chrono::seconds(0),
+         "01-15 09:00:00.123 [hiding] fault: worse", true},
+        {logEntry(LogLevel::info, "one\ntwo\r\nthree\u2028four"), std::chrono::seconds(0),
          "01-15 09:00:00.123 [hiding] info: one \u23CE two \u23CE three \u23CE four", false},
-        {entry(LogLevel::info, "late"), hours(15), "01-16 00:00:00.123 [hiding] info: late", false},
+        {logEntry(LogLevel::info, "late"), std::chrono::hours(15), "01-16 00:00:00.123 [hiding] info: late",
+         false},
     };
     for (const auto& c : cases) {
         const DiagnosticsLogLine line = diagnosticsLogLine(c.entry, c.offset);
@@ -56,7 +54,8 @@ TEST(DiagnosticsLogLineTest, TimeCategoryLevelAndOneLinePerMessage) {
     }
 }
 
-std::vector<DiagnosticsLogLine> lines(size_t count, const std::function<bool(size_t)>& important = {}) {
+std::vector<DiagnosticsLogLine> numberedLines(size_t count,
+                                              const std::function<bool(size_t)>& important = {}) {
     std::vector<DiagnosticsLogLine> out;
     for (size_t i = 0; i < count; ++i) {
         out.push_back({"line " + std::to_string(i), important && important(i)});
@@ -67,11 +66,11 @@ std::vector<DiagnosticsLogLine> lines(size_t count, const std::function<bool(siz
 TEST(DiagnosticsLogTrimTest, KeepsTheNewestAndTheNewestImportantOlderLines) {
     EXPECT_TRUE(trimmedLogLines({}).empty());
 
-    const std::vector<std::string> whole = trimmedLogLines(lines(kNewestKept));
+    const std::vector<std::string> whole = trimmedLogLines(numberedLines(kNewestKept));
     ASSERT_EQ(whole.size(), kNewestKept);
     EXPECT_EQ(whole.front(), "line 0");
 
-    const std::vector<std::string> oneOver = trimmedLogLines(lines(kNewestKept + 1));
+    const std::vector<std::string> oneOver = trimmedLogLines(numberedLines(kNewestKept + 1));
     ASSERT_EQ(oneOver.size(), kNewestKept + 2);
     EXPECT_EQ(oneOver[0], "(1 older entries left out; 0 notices and errors among them follow)");
     EXPECT_EQ(oneOver[1], "(the newest 4000 entries)");
@@ -80,7 +79,7 @@ TEST(DiagnosticsLogTrimTest, KeepsTheNewestAndTheNewestImportantOlderLines) {
 
     // 1000 older lines, every other one important: the newest 300 of those 500 stay, oldest first.
     const std::vector<std::string> cut =
-        trimmedLogLines(lines(kNewestKept + 1000, [](size_t i) { return i % 2 == 0; }));
+        trimmedLogLines(numberedLines(kNewestKept + 1000, [](size_t i) { return i % 2 == 0; }));
     ASSERT_EQ(cut.size(), 1 + kImportantKept + 1 + kNewestKept);
     EXPECT_EQ(cut[0], "(1000 older entries left out; 300 notices and errors among them follow)");
     EXPECT_EQ(cut[1], "line 400");

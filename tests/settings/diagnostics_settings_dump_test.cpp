@@ -11,7 +11,7 @@
 namespace ombrix {
 namespace {
 
-Date at(int64_t secondsSince1970) {
+Date dumpDate(int64_t secondsSince1970) {
     return Date::fromTimeIntervalSince1970(static_cast<double>(secondsSince1970));
 }
 
@@ -23,7 +23,7 @@ TEST(DiagnosticsSettingsDumpTest, ValueTexts) {
     } cases[] = {
         {"absent", std::nullopt, "(none)"},
         {"text", PropertyListValue("hello"), "\"hello\""},
-        {"date, to the second", PropertyListValue(at(1768467600) + std::chrono::milliseconds(900)),
+        {"date, to the second", PropertyListValue(dumpDate(1768467600) + std::chrono::milliseconds(900)),
          "2026-01-15T09:00:00Z"},
         {"data", PropertyListValue(Data(12, 0)), "(12 bytes)"},
         {"array", PropertyListValue(PropertyListArray{1, "a"}), "[1, \"a\"]"},
