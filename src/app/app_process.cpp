@@ -1,5 +1,6 @@
 #include "app/app_process.h"
 
+#include "app/about_tab.h"
 #include "app/app_settings_outside.h"
 #include "app/divider_neighbours.h"
 #include "app/general_tab.h"
@@ -44,6 +45,7 @@ std::shared_ptr<AppProcess> AppProcess::make(Platform platform, OSVersionFlags f
         LaunchAtLogin::make(LaunchAtLogin::Services{platform.loginItems, platform.standardDefaults, outside});
     auto tabViews = std::make_shared<SettingsTabViews>();
     tabViews->set(SettingsTab::general, makeGeneralTab(process, outside));
+    tabViews->set(SettingsTab::about, makeAboutTab(process, outside));
     process->settings.settingsWindow =
         makeSettingsWindow(platform, process->settings.launchAtLogin, outside, std::move(tabViews));
     process->settings.updater = AppUpdater::make(

@@ -1,7 +1,7 @@
 // What the Settings window and the login item need of the application, filled in here: the permission
 // center's Settings watcher and reads, the Edit shortcuts for the window's text fields, the
-// install-location rule, the custom icon store's image chooser and the General tab's reach into the
-// object graph.
+// install-location rule, the custom icon store's image chooser, the General tab's reach into the
+// object graph, and what the diagnostics report and the About tab read of the application.
 //
 // Main thread. Made with the program's process-wide objects and held by the Settings side; it reaches the
 // object graph through the process, held weakly, so before the graph exists or once the process is gone
@@ -36,6 +36,10 @@ public:
     void applyPrivacyGuardHidingClient() override;
     void cancelOpening() override;
     std::function<ApplicationsCopy()> applicationsCopier() const override;
+    AppVersionTexts versionTexts() const override;
+    Task<DiagnosticsPermissions> diagnosticsPermissions() override;
+    std::vector<std::string> watchdogReportLines() const override;
+    std::optional<DiagnosticsGraph> diagnosticsGraph() const override;
 
 private:
     std::weak_ptr<AppProcess> process_;

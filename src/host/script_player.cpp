@@ -319,6 +319,12 @@ std::optional<std::string> ScriptPlayer::perform(const HostScript::Action& actio
                 }
                 return std::nullopt;
             },
+            [&](const HostScript::SaveFile& a) -> std::optional<std::string> {
+                if (!world_.saveFile(a.folder)) {
+                    return std::string("no save panel of the program is open");
+                }
+                return std::nullopt;
+            },
             [&](const HostScript::Choose& a) -> std::optional<std::string> {
                 if (a.item) {
                     const bool chosen = a.modifiers != 0 ? world_.chooseMenuItem(*a.item, a.modifiers)

@@ -77,6 +77,12 @@ public:
                                                              const std::string& /*name*/) const {
         return std::nullopt;
     }
+    // The main bundle's resource `name`.`extension` read as UTF-8 text; none when it is missing or cannot
+    // be read as UTF-8.
+    virtual std::optional<std::string> textResource(const std::string& /*name*/,
+                                                    const std::string& /*extension*/) const {
+        return std::nullopt;
+    }
 };
 
 }  // namespace ombrix

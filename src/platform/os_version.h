@@ -7,6 +7,7 @@
 
 #include <compare>
 #include <string>
+#include <vector>
 
 namespace ombrix {
 
@@ -35,6 +36,12 @@ class OperatingSystem {
 public:
     virtual ~OperatingSystem() = default;
     virtual OSVersion operatingSystemVersion() const = 0;
+    // The process information's version text ("Version 26.1 (Build 25B78)").
+    virtual std::string operatingSystemVersionString() const {
+        return "Version " + operatingSystemVersion().text();
+    }
+    // The person's preferred languages, most preferred first ("en-GB", "tr-TR").
+    virtual std::vector<std::string> preferredLanguages() const { return {}; }
 };
 
 }  // namespace ombrix

@@ -38,9 +38,11 @@
 #include "platform/preferences_domains.h"
 #include "platform/private_window_server.h"
 #include "platform/process_activities.h"
+#include "platform/process_log.h"
 #include "platform/processes.h"
 #include "platform/quartz_events.h"
 #include "platform/restriction_framework.h"
+#include "platform/save_panels.h"
 #include "platform/screen_capture.h"
 #include "platform/screens.h"
 #include "platform/software_update.h"
@@ -116,6 +118,10 @@ struct Platform {
     std::shared_ptr<SoftwareUpdate> softwareUpdate;
     // Child processes the program starts (the relaunch after a move).
     std::shared_ptr<ChildProcesses> childProcesses;
+    // The unified log of the program's own process, read back.
+    std::shared_ptr<ProcessLog> processLog;
+    // The chooser of where a file the program writes goes.
+    std::shared_ptr<SavePanels> savePanels;
 };
 
 }  // namespace ombrix

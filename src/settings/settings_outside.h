@@ -2,7 +2,8 @@
 // above them: the permission center's Settings watcher and a fresh permission read, the Edit shortcuts
 // for the window's text fields, the install-location rule, the custom icon store's image chooser, and
 // the parts of the object graph the General tab acts on (the Accessibility request, the privacy guard's
-// hiding client, the icon opener).
+// hiding client, the icon opener), and what the About tab and the diagnostics report read of the shell
+// (the version values, a permission reading, the watchdog's stalls, the object graph's parts).
 //
 // Implemented by the application and handed over at construction. Before the object graph exists (or
 // after it is gone) every call answers none or false, or does nothing. Main thread.
@@ -11,8 +12,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/event.h"
+#include "runtime/task.h"
+#include "settings/diagnostics_values.h"
 
 namespace ombrix {
 
@@ -52,6 +56,16 @@ public:
     // The copy of the running bundle into /Applications, made to run on any thread (it blocks until the
     // copy is done); none when the application is gone.
     virtual std::function<ApplicationsCopy()> applicationsCopier() const { return {}; }
+
+    // The program's name and version values, as its bundle gives them.
+    virtual AppVersionTexts versionTexts() const { return {}; }
+    // One reading of the permissions for the diagnostics report, read off the main thread; every flag
+    // false once the application is gone.
+    virtual Task<DiagnosticsPermissions> diagnosticsPermissions() { co_return DiagnosticsPermissions{}; }
+    // The watchdog's last stalls of the main thread, as the report prints them; none without a trace.
+    virtual std::vector<std::string> watchdogReportLines() const { return {}; }
+    // The parts of the object graph the report reads; none before the graph exists.
+    virtual std::optional<DiagnosticsGraph> diagnosticsGraph() const { return std::nullopt; }
 };
 
 }  // namespace ombrix

@@ -1,13 +1,59 @@
 #include "sim/sim_bundles.h"
 
 #include "platform/software_update.h"
-
+#include "runtime/files.h"
+#include "runtime/string_catalog.h"
 #include "sim/sim_asset_catalog.h"
 #include "sim/sim_model.h"
 
 namespace ombrix {
 
 namespace {
+
+// The program's bundle resources lie in this folder of the resources folder.
+constexpr const char* kResourcesFolder = "bundle";
+constexpr size_t kTextResourceLimit = 1 << 20;
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool isValidUtf8(std::string_view bytes) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        size_t length = 0;
+        uint32_t value = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            value = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            value = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            value = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > bytes.size()) {
+            return false;
+        }
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            value = (value << 6) | (next & 0x3F);
+        }
+        constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (value < kSmallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
 
 // The version the simulated program's information list carries.
 constexpr const char* kOwnShortVersion = "0.1.0";
@@ -71,6 +117,28 @@ std::optional<BundleImageResource> SimBundles::imageResource(const std::string& 
     }
     auto found = b->imageResources.find(name);
     return found == b->imageResources.end() ? std::nullopt : std::optional(found->second);
+}
+
+std::optional<std::string> SimBundles::textResource(const std::string& name,
+                                                    const std::string& extension) const {
+    const std::string file = name + "." + extension;
+    {
+        SimModel::Transaction tx(*model_);
+        const auto& replaced = model_->filesUI.bundleTextResources;
+        if (const auto found = replaced.find(file); found != replaced.end()) {
+            return found->second && isValidUtf8(*found->second) ? found->second : std::nullopt;
+        }
+    }
+    // A resource name is one file of the bundle's Resources folder, never a path out of it.
+    if (file.find('/') != std::string::npos || name.empty() || name == "." || name == "..") {
+        return std::nullopt;
+    }
+    ReadFileResult read =
+        readFile(StringCatalog::resourcesFolder() / kResourcesFolder / file, kTextResourceLimit);
+    if (!read.bytes || !isValidUtf8(*read.bytes)) {
+        return std::nullopt;
+    }
+    return std::move(read.bytes);
 }
 
 std::optional<BundleImage> SimBundles::imageAsset(const std::string& name) const {

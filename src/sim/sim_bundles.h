@@ -17,6 +17,9 @@ public:
     std::optional<BundleImage> imageAsset(const std::string& name) const override;
     std::optional<BundleImageResource> imageResource(const std::string& bundlePath,
                                                      const std::string& name) const override;
+    // From the program's resources folder ("bundle/"), unless a test put or took the resource away.
+    std::optional<std::string> textResource(const std::string& name,
+                                            const std::string& extension) const override;
 
 private:
     std::shared_ptr<SimModel> model_;

@@ -13,6 +13,7 @@ class SimOperatingSystem final : public OperatingSystem {
 public:
     explicit SimOperatingSystem(std::shared_ptr<SimModel> model) : model_(std::move(model)) {}
     OSVersion operatingSystemVersion() const override;
+    std::vector<std::string> preferredLanguages() const override;
 
 private:
     std::shared_ptr<SimModel> model_;

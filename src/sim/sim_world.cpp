@@ -39,9 +39,11 @@
 #include "sim/sim_preferences_domains.h"
 #include "sim/sim_private_window_server.h"
 #include "sim/sim_process_activities.h"
+#include "sim/sim_process_log.h"
 #include "sim/sim_processes.h"
 #include "sim/sim_quartz_events.h"
 #include "sim/sim_restriction_framework.h"
+#include "sim/sim_save_panels.h"
 #include "sim/sim_screen_capture.h"
 #include "sim/sim_screens.h"
 #include "sim/sim_software_update.h"
@@ -116,6 +118,8 @@ Platform SimWorld::platform() {
         platform_.pdfDocuments = std::make_shared<SimPdfDocuments>();
         platform_.softwareUpdate = std::make_shared<SimSoftwareUpdate>(model_);
         platform_.childProcesses = std::make_shared<SimChildProcesses>(model_);
+        platform_.processLog = std::make_shared<SimProcessLog>(model_);
+        platform_.savePanels = std::make_shared<SimSavePanels>(model_);
     });
     return platform_;
 }

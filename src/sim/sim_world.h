@@ -711,6 +711,15 @@ public:
     // Switches: every decode fails; every decode takes `duration` of the caller's time.
     void setImageDecodeFails(bool fails);
     void setImageDecodeTime(Duration duration);
+    // Puts a text resource into the program's bundle ("name.ext"), or takes it away with none.
+    void setBundleTextResource(const std::string& file, std::optional<std::string> text);
+    // The save panels shown, in order, the open one last.
+    std::vector<SimFilesUIModel::ShownSavePanel> savePanels() const;
+    // The person saves under the suggested name in `folder` ("~" is the home) in the open save panel, or
+    // presses Cancel when none. False when no save panel is open.
+    bool saveFile(const std::optional<std::string>& folder);
+    // Switch: the program's log store does not open, failing with `description`; none lets it open.
+    void setLogStoreFailure(std::optional<std::string> description);
     // Puts a folder with this owner and these permission bits at `path`, or a symbolic link to `target`.
     void placeFolder(const std::string& path, uint32_t owner, int permissions);
     void placeSymbolicLink(const std::string& path, const std::string& target);

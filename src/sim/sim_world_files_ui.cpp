@@ -1,10 +1,11 @@
-// SimWorld: the person's files as the program reads them: the open panels, the image decoder's record and
-// switches, and the files' dates and write failures.
+// SimWorld: the person's files as the program reads them: the open and save panels, the log store's
+// switch, the image decoder's record and switches, and the files' dates and write failures.
 #include <chrono>
 #include <filesystem>
 
 #include "sim/sim_model.h"
 #include "sim/sim_open_panels.h"
+#include "sim/sim_save_panels.h"
 #include "sim/sim_world.h"
 
 namespace ombrix {
@@ -46,6 +47,25 @@ void SimWorld::setImageDecodeFails(bool fails) {
 void SimWorld::setImageDecodeTime(Duration duration) {
     SimModel::Transaction tx(*model_);
     model_->filesUI.decodeTime = duration;
+}
+
+void SimWorld::setBundleTextResource(const std::string& file, std::optional<std::string> text) {
+    SimModel::Transaction tx(*model_);
+    model_->filesUI.bundleTextResources[file] = std::move(text);
+}
+
+std::vector<SimFilesUIModel::ShownSavePanel> SimWorld::savePanels() const {
+    SimModel::Transaction tx(*model_);
+    return model_->filesUI.savePanels;
+}
+
+bool SimWorld::saveFile(const std::optional<std::string>& folder) {
+    return SimSavePanels::end(*model_, folder);
+}
+
+void SimWorld::setLogStoreFailure(std::optional<std::string> description) {
+    SimModel::Transaction tx(*model_);
+    model_->filesUI.logStoreFailure = std::move(description);
 }
 
 }  // namespace ombrix

@@ -49,6 +49,8 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         {"do": "dockBadge", "bundleIdentifier": "com.example.tunewell", "badge": null},
         {"do": "chooseFile", "path": "~/Pictures/Badge.png"},
         {"do": "chooseFile"},
+        {"do": "saveFile", "folder": "~/Documents"},
+        {"do": "saveFile"},
         {"do": "updateFound", "version": "2.1"},
         {"do": "quit"},
         {"do": "relaunch"}
@@ -86,6 +88,8 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         HostScript::DockBadge{"com.example.tunewell", std::nullopt},
         HostScript::ChooseFile{"~/Pictures/Badge.png"},
         HostScript::ChooseFile{},
+        HostScript::SaveFile{"~/Documents"},
+        HostScript::SaveFile{},
         HostScript::UpdateFound{"2.1"},
         HostScript::Quit{},
         HostScript::Relaunch{},
@@ -147,6 +151,9 @@ TEST(HostScriptTest, MalformedScriptsNameTheActionAtFault) {
          "\"badge\" must be"},
         {R"({"actions": [{"do": "dockBadge", "bundleIdentifier": "a", "badge": ""}]})", 0,
          "\"badge\" must be a text that is not empty"},
+        {R"({"actions": [{"do": "saveFile", "folder": "Documents"}]})", 0,
+         "\"folder\" must be an absolute path"},
+        {R"({"actions": [{"do": "saveFile", "folder": 3}]})", 0, "\"folder\" must be"},
         {R"({"actions": [{"do": "dockBadge", "app": "a", "badge": "1"}]})", 0,
          "unknown key \"app\" for \"dockBadge\""},
         // A misspelt or stray key would leave the action doing something else than meant.

@@ -767,6 +767,35 @@ const std::vector<Link>& links() {
                                !opens.empty() && opens.back().path == "/Applications/Ombrix.app",
                            "the copy was not moved and opened", test);
          }},
+        // The About tab saves the diagnostics report, which reads the object graph: the hiding engine and
+        // the menu bar's apps, per macOS, and the program's log since launch. Finder shows the file.
+        {"AboutTabSavesTheDiagnosticsReport",
+         "Hiding",
+         {15, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.chooseInChevronMenu("Settings…", 0.5);
+             test.play(R"({"do": "click", "label": "About"}, {"do": "advance", "seconds": 0.5},
+                          {"do": "click", "label": "Save Diagnostics Report…"},
+                          {"do": "advance", "seconds": 0.5},
+                          {"do": "saveFile", "folder": "~/Documents"}, {"do": "advance", "seconds": 2})");
+         },
+         [](SubsystemLinksTest& test) {
+             const std::string path =
+                 test.world->home().string() + "/Documents/Ombrix Diagnostics 2026-01-15.txt";
+             const ReadFileResult read =
+                 readFile(test.world->platform().fileSystem->fileSystemRepresentation(path), 1 << 22);
+             const std::string text = read.bytes.value_or("");
+             const bool usesDivider = test.world->version().major < 27;
+             const auto has = [&](const std::string& part) { return text.find(part) != std::string::npos; };
+             return expect(
+                 has("[Hiding]\nStatus: ") && has("\nHiding mechanism: ") &&
+                     has("Badger \u00B7 com.example.badger \u00B7 applications \u00B7 running") &&
+                     has("\u00B7 hidden by you") && has("[Log since launch (") &&
+                     has("\nCaptures: ") == usesDivider && has("\nSystem items: ") == !usesDivider &&
+                     test.world->revealedInFinder() == std::vector<std::vector<std::string>>{{path}},
+                 "the report was not saved with the graph's sections:\n" + text, test);
+         }},
         // Quit, from the chevron's menu: the shell releases hiding before the process ends.
         {"QuitReleasesHiding",
          "Hiding",

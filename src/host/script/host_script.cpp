@@ -168,6 +168,7 @@ const ActionKeys kActionKeys[] = {
     {"dockBadge", {"bundleIdentifier", "badge"}},
     {"chooseFile", {"path"}},
     {"updateFound", {"version"}},
+    {"saveFile", {"folder"}},
 };
 
 // None when every key of the action is one it takes; an action that is not known is told elsewhere.
@@ -403,6 +404,16 @@ Parsed<HostScript::Action> actionFrom(const Json& object, const std::filesystem:
             return Fault{"\"path\" must be an absolute path or one in the home folder (\"~/\")"};
         }
         return HostScript::Action{HostScript::ChooseFile{stringField(object, "path")}};
+    }
+    if (k == "saveFile") {
+        const auto folder = object.find("folder");
+        if (folder != object.end() &&
+            (!folder->is_string() ||
+             !(folder->get<std::string>().starts_with("/") || folder->get<std::string>() == "~" ||
+               folder->get<std::string>().starts_with("~/")))) {
+            return Fault{"\"folder\" must be an absolute path or one in the home folder (\"~/\")"};
+        }
+        return HostScript::Action{HostScript::SaveFile{stringField(object, "folder")}};
     }
     if (k == "updateFound") {
         return with(requiredString(object, "version"),

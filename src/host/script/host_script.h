@@ -138,9 +138,16 @@ struct HostScript {
         bool operator==(const ChooseFile&) const = default;
     };
 
-    using Action =
-        std::variant<Advance, Launch, Quit, Activate, Move, Click, CommandDrag, Key, HoldAtLaunch, SetDefault,
-                     Signal, Screenshot, Choose, Type, Scroll, Relaunch, DockBadge, ChooseFile, UpdateFound>;
+    // The person's answer to the program's save panel: save under the suggested name in a folder, or none
+    // for Cancel.
+    struct SaveFile {
+        std::optional<std::string> folder;
+        bool operator==(const SaveFile&) const = default;
+    };
+
+    using Action = std::variant<Advance, Launch, Quit, Activate, Move, Click, CommandDrag, Key, HoldAtLaunch,
+                                SetDefault, Signal, Screenshot, Choose, Type, Scroll, Relaunch, DockBadge,
+                                ChooseFile, UpdateFound, SaveFile>;
 
     struct Error {
         std::optional<std::size_t> actionIndex;  // from 0; none for a fault of the whole file
