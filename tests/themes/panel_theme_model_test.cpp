@@ -9,6 +9,7 @@
 
 #include "config/preferences.h"
 #include "menubar/os_version_flags.h"
+#include "sim/sim_appearance.h"
 #include "sim/sim_world.h"
 #include "support/world_builder.h"
 #include "themes/freeform_field.h"
@@ -121,6 +122,33 @@ TEST_F(PanelThemeModelTest, OneChangeOfTheSystemReResolvesOnceAndTellsTheWindow)
     ASSERT_EQ(told.size(), 2u);
     EXPECT_EQ(told[1].glass, GlassStyle::solid);
     EXPECT_TRUE(told[1].showsOutline);
+}
+
+TEST_F(PanelThemeModelTest, AnotherAccentColourAloneReResolvesAndTheSameOneDoesNot) {
+    start(26);
+    SimAccentColors orange = SimAppearance::kDefaultAccentColors;
+    orange[0] = Rgba8{255, 149, 0, 255};
+    world->setAccentColors(orange);
+    runUntilIdle();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(environment->accent().aqua, PanelTheme::rgb8(255, 149, 0));
+    EXPECT_EQ(told[0].accent, PanelTheme::rgb8(255, 149, 0));
+    // Only the high-contrast sides change: nothing the panel reads moved.
+    orange[2] = Rgba8{200, 100, 0, 255};
+    world->setAccentColors(orange);
+    runUntilIdle();
+    EXPECT_EQ(told.size(), 1u);
+
+    // Increase Contrast reads the high-contrast sides; one that does not convert takes the system blue.
+    orange[3] = std::nullopt;
+    world->setAccentColors(orange);
+    AccessibilityDisplayOptions options;
+    options.increaseContrast = true;
+    world->setAccessibilityDisplayOptions(options);
+    runUntilIdle();
+    EXPECT_EQ(environment->accent(), (PanelTheme::AppearanceColor{PanelTheme::rgb8(200, 100, 0),
+                                                                  PanelTheme::kDefaultAccent.darkAqua}));
+    EXPECT_EQ(told.size(), 2u);
 }
 
 TEST_F(PanelThemeModelTest, AChangeThatResolvesTheSameTellsNobody) {
