@@ -77,6 +77,16 @@ struct WindowAnimation {
     std::optional<Rect> frame;
 };
 
+// A cross-fade of part of a window's content: for `duration`, what the window showed when the fade was
+// added fades out over `rect` (window points from its top-left) above what it shows now. A fade added
+// under the key of one still running replaces it.
+struct WindowCrossFade {
+    std::string key;
+    Duration duration{};
+    Rect rect;
+    bool operator==(const WindowCrossFade&) const = default;
+};
+
 // The translucent material behind a window's content: Liquid Glass from macOS 26, the visual-effect
 // view before it.
 struct WindowMaterial {
@@ -258,6 +268,9 @@ public:
     // duration. A later group that animates the same value takes it over; the earlier group's completion
     // still comes at its own end.
     virtual void animate(const WindowAnimation& animation, std::function<void()> completion) = 0;
+    // Adds a cross-fade of the content (see `WindowCrossFade`); a window that cannot fade shows the new
+    // content at once.
+    virtual void addCrossFade(const WindowCrossFade& /*fade*/) {}
     // Recomputes the window's shadow from its shape (after a change of its frame or transparency).
     virtual void invalidateShadow() = 0;
     // None: the window draws no material behind its content.

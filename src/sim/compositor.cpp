@@ -283,7 +283,8 @@ void drawMaterialLayers(Canvas& canvas, const SimWindowView& window) {
 // nothing yet shows nothing. A window with a material (glass, or the visual-effect view before macOS 26)
 // shows it behind its content: a pale frosted fill in the light appearance, a dark one in the dark, with
 // the material's rounded corners; clear glass lets more of what lies behind through, under its tint.
-// The material's content view then shows its layers between the material and the content.
+// The material's content view then shows its layers between the material and the content. While a
+// cross-fade runs, what the window showed before fades out over its rectangle.
 void drawOwnWindow(Canvas& canvas, const SimWindowView& window) {
     if (window.material) {
         const bool clear = window.material->kind == WindowMaterial::Kind::glass &&
@@ -297,6 +298,14 @@ void drawOwnWindow(Canvas& canvas, const SimWindowView& window) {
     }
     if (window.picture && !window.picture->isEmpty()) {
         canvas.drawImage(*window.picture, window.bounds);
+    }
+    if (window.crossFade && window.crossFadeBefore && !window.crossFadeBefore->isEmpty()) {
+        canvas.save();
+        canvas.clipToRect(window.crossFade->rect.offsetBy(window.bounds.minX(), window.bounds.minY()));
+        render::ImageStyle fading;
+        fading.opacity = window.crossFadeOpacity;
+        canvas.drawImage(*window.crossFadeBefore, window.bounds, fading);
+        canvas.restore();
     }
 }
 

@@ -216,6 +216,27 @@ TEST_F(CompositorTest, AMaterialsLayersShowBetweenItAndTheContent) {
     EXPECT_EQ(compositor.drawDisplay(screen, 1).pixel(200, 160), (Rgba8{0, 255, 0, 255}));
 }
 
+TEST_F(CompositorTest, ACrossFadeShowsWhatWasThereFadingOutOverItsRectangleOnly) {
+    SimWindowView panel;
+    panel.kind = SimWindowKind::own;
+    panel.layer = 25;
+    panel.bounds = Rect(100, 100, 200, 120);
+    Image blue = *Image::create(200, 120).image;
+    blue.fill(Rgba8{0, 0, 255, 255});
+    Image red = *Image::create(200, 120).image;
+    red.fill(Rgba8{255, 0, 0, 255});
+    panel.picture = std::make_shared<const Image>(blue);
+    panel.crossFade = WindowCrossFade{"labels", seconds(0.2), Rect(0, 0, 100, 120)};
+    panel.crossFadeBefore = std::make_shared<const Image>(red);
+    panel.crossFadeOpacity = 0.5;
+    screen.windows.push_back(panel);
+    const Image image = compositor.drawDisplay(screen, 1);
+    const Rgba8 fading = image.pixel(150, 160);
+    EXPECT_NEAR(fading.r, 128, 3);
+    EXPECT_NEAR(fading.b, 128, 3);
+    EXPECT_EQ(image.pixel(250, 160), (Rgba8{0, 0, 255, 255}));
+}
+
 TEST_F(CompositorTest, SeveralDisplaysArePlacedInOnePicture) {
     SimDisplayView second = screen.displays[0];
     second.displayID = 2;
