@@ -110,16 +110,19 @@ struct WindowMaterial {
     bool blendsBehindWindow = true;
     double cornerRadius = 0;
 
-    // A layer of the material's content view, behind the window's content and rounded with the
-    // material: a gradient of colours from the first at the top to the last at the bottom (one colour
-    // fills evenly), or, when it has one, a picture stretched over the whole frame.
-    struct Layer {
-        std::vector<Tint> colors;
-        Image picture;
-        bool operator==(const Layer&) const = default;
-    };
-    // Back to front.
-    std::vector<Layer> layers;
+    // How the material shows over what lies behind it, drawn as one colour: a pale frosted wash in the
+    // light appearance, a dark one in the dark; clear glass lets more of what lies behind through. A view
+    // that stands for the material inside another window's views draws this too.
+    static constexpr Tint kLightFrost{0.95, 0.95, 0.96, 0.85};
+    static constexpr Tint kDarkFrost{0.17, 0.17, 0.18, 0.85};
+    static constexpr double kClearGlassAlpha = 0.35;
+    Tint look(bool isDark) const {
+        Tint tint = isDark ? kDarkFrost : kLightFrost;
+        if (kind == Kind::glass && glassStyle == GlassStyle::clear) {
+            tint.alpha = kClearGlassAlpha;
+        }
+        return tint;
+    }
 
     bool operator==(const WindowMaterial&) const = default;
 };
