@@ -661,7 +661,7 @@ void AppEnvironment::buildPanel(const Wiring& wiring) {
     model.windows = platform.windows;
     themeEnvironment_ = PanelThemeEnvironment::make(platform.appearance, static_cast<int>(flags.major()));
     themeModel_ = PanelThemeModel::make(preferences_, themeEnvironment_);
-    // A dragged cell's picture floats on the panel's backdrop as the theme is at that moment.
+    // A dragged cell's picture floats on its own plate, resolved once as the drag starts.
     DragImageWindow::Services pictures;
     pictures.windows = platform.windows;
     pictures.appearance = platform.appearance;
@@ -671,9 +671,11 @@ void AppEnvironment::buildPanel(const Wiring& wiring) {
         std::move(pictures),
         [theme = std::weak_ptr<PanelThemeModel>(themeModel_), major = static_cast<int>(flags.major())] {
             if (auto held = theme.lock()) {
-                return held->panel();
+                return PanelThemeModel::resolve(PanelTheme::Surface::dragPlate, held->preferences(),
+                                                held->environment());
             }
             PanelTheme::Input input;
+            input.surface = PanelTheme::Surface::dragPlate;
             input.macOSMajorVersion = major;
             return PanelTheme::resolve(input);
         });

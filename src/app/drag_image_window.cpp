@@ -13,6 +13,7 @@
 #include "ui/image_view.h"
 #include "ui/primitives.h"
 #include "ui/shape.h"
+#include "ui/view_representable.h"
 
 namespace ombrix {
 
@@ -60,7 +61,9 @@ DragImageWindow::DragImageWindow(Services services, Picture picture, int64_t cou
     if (const std::optional<PanelTheme::Content> forced = theme.forcedAppearance()) {
         window_->setAppearance(appearanceNamed(*forced));
     }
-    backdrop_ = std::make_unique<ThemedBackdrop>(window_, services_.appearance, services_.macOSMajorVersion,
+    // The plate lies inside the window's margins, so it draws its material itself rather than the
+    // window's whole frame carrying it.
+    backdrop_ = std::make_unique<ThemedBackdrop>(nullptr, services_.appearance, services_.macOSMajorVersion,
                                                  false, true, kCornerRadius);
     backdrop_->apply(theme, false);
     // The picture's backing and a template's colour follow the appearance the picture is shown in.
@@ -80,6 +83,9 @@ ui::View DragImageWindow::body() const {
     const Rect backdrop = backdropFrame();
     const Size size = windowSize(picture_.size);
     std::vector<ui::View> layers;
+    layers.push_back(ui::customView(backdrop_->view())
+                         .frame(backdrop.width(), backdrop.height())
+                         .offset(backdrop.minX(), backdrop.minY()));
     layers.push_back(glyphBacked(ui::image(picture_.image)
                                      .resizable()
                                      .renderingMode(picture_.isTemplate ? ui::ImageRenderingMode::asTemplate

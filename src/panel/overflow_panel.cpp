@@ -34,7 +34,9 @@ OverflowPanel::OverflowPanel(Services services, ui::View content) : services_(st
         symbolSource_ = std::make_unique<ui::PlatformSymbolSource>(services_.symbols);
         hosting.symbols = symbolSource_.get();
     }
-    content_ = std::make_unique<ui::HostingView>(std::move(content), window_, std::move(hosting));
+    // The theme's fills lie at the back of the panel's views, under the content.
+    content_ =
+        std::make_unique<ui::HostingView>(backdrop_->behind(std::move(content)), window_, std::move(hosting));
     updateEnvironment();
     // Key equivalents first, as a panel's performKeyEquivalent precedes its keyDown; the views take the
     // rest.

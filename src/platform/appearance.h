@@ -10,7 +10,8 @@
 // - The accent colour is the person's choice resolved under an appearance, in sRGB. Resolving may fail
 //   (a colour that does not convert); `accentColor` then falls back to the system blue of the
 //   appearance: #007AFF under aqua and its high-contrast form, #0A84FF under darkAqua and its
-//   high-contrast form.
+//   high-contrast form. The system colours' observers are called when the person picks another accent
+//   colour (the system posts its colours-changed notice then), without the new colours.
 // - The scroller style is overlay (scroll bars appear while scrolling) or legacy (always shown).
 //
 // Thread-safe.
@@ -63,6 +64,7 @@ public:
 
     // The accent colour under `appearance` as the system converts it to sRGB; none when that fails.
     virtual std::optional<Rgba8> convertedAccentColor(AccentAppearance appearance) const = 0;
+    [[nodiscard]] virtual Subscription observeSystemColors(std::function<void()> handler) = 0;
 
     virtual ScrollerStyle scrollerStyle() const = 0;
 

@@ -77,6 +77,16 @@ struct WindowAnimation {
     std::optional<Rect> frame;
 };
 
+// A cross-fade of part of a window's content: for `duration`, what the window showed when the fade was
+// added fades out over `rect` (window points from its top-left) above what it shows now. A fade added
+// under the key of one still running replaces it.
+struct WindowCrossFade {
+    std::string key;
+    Duration duration{};
+    Rect rect;
+    bool operator==(const WindowCrossFade&) const = default;
+};
+
 // The translucent material behind a window's content: Liquid Glass from macOS 26, the visual-effect
 // view before it.
 struct WindowMaterial {
@@ -100,16 +110,19 @@ struct WindowMaterial {
     bool blendsBehindWindow = true;
     double cornerRadius = 0;
 
-    // A layer of the material's content view, behind the window's content and rounded with the
-    // material: a gradient of colours from the first at the top to the last at the bottom (one colour
-    // fills evenly), or, when it has one, a picture stretched over the whole frame.
-    struct Layer {
-        std::vector<Tint> colors;
-        Image picture;
-        bool operator==(const Layer&) const = default;
-    };
-    // Back to front.
-    std::vector<Layer> layers;
+    // How the material shows over what lies behind it, drawn as one colour: a pale frosted wash in the
+    // light appearance, a dark one in the dark; clear glass lets more of what lies behind through. A view
+    // that stands for the material inside another window's views draws this too.
+    static constexpr Tint kLightFrost{0.95, 0.95, 0.96, 0.85};
+    static constexpr Tint kDarkFrost{0.17, 0.17, 0.18, 0.85};
+    static constexpr double kClearGlassAlpha = 0.35;
+    Tint look(bool isDark) const {
+        Tint tint = isDark ? kDarkFrost : kLightFrost;
+        if (kind == Kind::glass && glassStyle == GlassStyle::clear) {
+            tint.alpha = kClearGlassAlpha;
+        }
+        return tint;
+    }
 
     bool operator==(const WindowMaterial&) const = default;
 };
@@ -258,6 +271,9 @@ public:
     // duration. A later group that animates the same value takes it over; the earlier group's completion
     // still comes at its own end.
     virtual void animate(const WindowAnimation& animation, std::function<void()> completion) = 0;
+    // Adds a cross-fade of the content (see `WindowCrossFade`); a window that cannot fade shows the new
+    // content at once.
+    virtual void addCrossFade(const WindowCrossFade& /*fade*/) {}
     // Recomputes the window's shadow from its shape (after a change of its frame or transparency).
     virtual void invalidateShadow() = 0;
     // None: the window draws no material behind its content.

@@ -51,11 +51,6 @@ constexpr double kHazeLineWidth = 1;
 Color barText(const SimScreenState& screen) {
     return screen.barIsDark ? kDarkBarText : kBarText;
 }
-// The material behind the program's windows that have one, by appearance.
-constexpr Color kLightMaterial{0.95, 0.95, 0.96, 0.85};
-constexpr Color kDarkMaterial{0.17, 0.17, 0.18, 0.85};
-// Clear Liquid Glass hides less of what lies behind it.
-constexpr double kClearGlassAlpha = 0.35;
 constexpr double kMenuFontSize = 13;
 // Icons in the bar: at most this tall, never taller than the bar allows.
 constexpr double kIconSize = 16;
@@ -249,54 +244,29 @@ Color colorOf(const WindowMaterial::Tint& tint) {
     return Color{tint.red, tint.green, tint.blue, tint.alpha};
 }
 
-// The layers a window put in its material's content view, back to front, inside its rounded corners.
-void drawMaterialLayers(Canvas& canvas, const SimWindowView& window) {
-    const WindowMaterial& material = *window.material;
-    if (material.glassTint) {
-        canvas.fillRoundedRect(window.bounds, material.cornerRadius, colorOf(*material.glassTint));
-    }
-    if (material.layers.empty()) {
-        return;
-    }
-    canvas.save();
-    canvas.clipToRoundedRect(window.bounds, material.cornerRadius);
-    for (const WindowMaterial::Layer& layer : material.layers) {
-        if (!layer.picture.isEmpty()) {
-            canvas.drawImage(layer.picture, window.bounds);
-        } else if (layer.colors.size() == 1) {
-            canvas.fillRect(window.bounds, colorOf(layer.colors.front()));
-        } else if (layer.colors.size() > 1) {
-            render::LinearGradient gradient{Point{window.bounds.midX(), window.bounds.minY()},
-                                            Point{window.bounds.midX(), window.bounds.maxY()},
-                                            {}};
-            const double last = static_cast<double>(layer.colors.size() - 1);
-            for (std::size_t i = 0; i < layer.colors.size(); ++i) {
-                gradient.stops.push_back({static_cast<double>(i) / last, colorOf(layer.colors[i])});
-            }
-            canvas.fillRect(window.bounds, gradient);
-        }
-    }
-    canvas.restore();
-}
-
 // The program's own windows show the picture their content drew, covering the frame; one that drew
 // nothing yet shows nothing. A window with a material (glass, or the visual-effect view before macOS 26)
-// shows it behind its content: a pale frosted fill in the light appearance, a dark one in the dark, with
-// the material's rounded corners; clear glass lets more of what lies behind through, under its tint.
-// The material's content view then shows its layers between the material and the content.
+// shows it behind its content with the material's rounded corners: a pale frosted fill in the light
+// appearance, a dark one in the dark, clear glass letting more of what lies behind through, and the glass
+// tint over either. While a cross-fade runs, what the window showed before fades out over its rectangle.
 void drawOwnWindow(Canvas& canvas, const SimWindowView& window) {
     if (window.material) {
-        const bool clear = window.material->kind == WindowMaterial::Kind::glass &&
-                           window.material->glassStyle == WindowMaterial::GlassStyle::clear;
-        Color fill = window.isDark ? kDarkMaterial : kLightMaterial;
-        if (clear) {
-            fill.a = kClearGlassAlpha;
+        const WindowMaterial& material = *window.material;
+        canvas.fillRoundedRect(window.bounds, material.cornerRadius, colorOf(material.look(window.isDark)));
+        if (material.kind == WindowMaterial::Kind::glass && material.glassTint) {
+            canvas.fillRoundedRect(window.bounds, material.cornerRadius, colorOf(*material.glassTint));
         }
-        canvas.fillRoundedRect(window.bounds, window.material->cornerRadius, fill);
-        drawMaterialLayers(canvas, window);
     }
     if (window.picture && !window.picture->isEmpty()) {
         canvas.drawImage(*window.picture, window.bounds);
+    }
+    if (window.crossFade && window.crossFadeBefore && !window.crossFadeBefore->isEmpty()) {
+        canvas.save();
+        canvas.clipToRect(window.crossFade->rect.offsetBy(window.bounds.minX(), window.bounds.minY()));
+        render::ImageStyle fading;
+        fading.opacity = window.crossFadeOpacity;
+        canvas.drawImage(*window.crossFadeBefore, window.bounds, fading);
+        canvas.restore();
     }
 }
 

@@ -28,6 +28,10 @@ std::optional<Rgba8> SimAppearance::convertedAccentColor(AccentAppearance appear
     return accentColors_[static_cast<std::size_t>(appearance)];
 }
 
+Subscription SimAppearance::observeSystemColors(std::function<void()> handler) {
+    return systemColorsObservers_.add(std::move(handler));
+}
+
 ScrollerStyle SimAppearance::scrollerStyle() const {
     std::lock_guard lock(mutex_);
     return scrollerStyle_;
@@ -58,8 +62,16 @@ void SimAppearance::setDisplayOptions(const AccessibilityDisplayOptions& options
 }
 
 void SimAppearance::setAccentColors(const SimAccentColors& colors) {
-    std::lock_guard lock(mutex_);
-    accentColors_ = colors;
+    {
+        std::lock_guard lock(mutex_);
+        if (accentColors_ == colors) {
+            return;
+        }
+        accentColors_ = colors;
+    }
+    // A new accent colour changes the system colours: the default centre posts its colours-changed
+    // notice.
+    systemColorsObservers_.notify();
 }
 
 void SimAppearance::setScrollerStyle(ScrollerStyle style) {

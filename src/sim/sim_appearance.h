@@ -27,6 +27,7 @@ public:
     AccessibilityDisplayOptions displayOptions() const override;
     Subscription observeDisplayOptions(std::function<void(AccessibilityDisplayOptions)> handler) override;
     std::optional<Rgba8> convertedAccentColor(AccentAppearance appearance) const override;
+    Subscription observeSystemColors(std::function<void()> handler) override;
     ScrollerStyle scrollerStyle() const override;
 
     void setEffectiveAppearance(AppearanceName appearance);
@@ -42,6 +43,7 @@ private:
     ScrollerStyle scrollerStyle_ = ScrollerStyle::overlay;
     HandlerList<void(AppearanceName)> appearanceObservers_;
     HandlerList<void(AccessibilityDisplayOptions)> optionsObservers_;
+    HandlerList<void()> systemColorsObservers_;
 };
 
 }  // namespace ombrix

@@ -643,6 +643,15 @@ void SimOwnWindowsModel::appendWindowsLocked(std::vector<SimWindowView>& out) co
         view.kind = SimWindowKind::own;
         view.picture = window->picture;
         view.material = window->material;
+        if (window->crossFade && window->crossFade->fade.duration > Duration{}) {
+            const Duration elapsed = model_.notifications.clock().now() - window->crossFade->start;
+            const double progress = toSeconds(elapsed) / toSeconds(window->crossFade->fade.duration);
+            if (progress < 1) {
+                view.crossFade = window->crossFade->fade;
+                view.crossFadeBefore = window->crossFade->before;
+                view.crossFadeOpacity = 1 - std::max(progress, 0.0);
+            }
+        }
         view.isDark = isDark(window->appearance.value_or(model_.items.barAppearance));
         view.accessibility = accessibilityOnScreenLocked(*window);
         out.push_back(std::move(view));

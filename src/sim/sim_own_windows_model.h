@@ -81,6 +81,13 @@ public:
         std::optional<WindowAccessibilityElement> accessibility;
         std::shared_ptr<SimHandler<WindowAccessibilityPerformer>> accessibilityPerformer;
         std::optional<WindowMaterial> material;
+        // The cross-fade running or last run: its picture of before and when it began.
+        struct CrossFade {
+            WindowCrossFade fade;
+            std::shared_ptr<const Image> before;
+            Instant start;
+        };
+        std::optional<CrossFade> crossFade;
         uint64_t shadowInvalidations = 0;
         // Titled windows: the smallest content the person can resize to, the Dock, the toolbar.
         Size minContentSize;

@@ -553,6 +553,16 @@ void SimWindow::setMaterial(std::optional<WindowMaterial> material) {
     }
 }
 
+void SimWindow::addCrossFade(const WindowCrossFade& fade) {
+    SimModel::Transaction tx(*model_);
+    if (OwnWindow* w = model_->ownWindows.windowLocked(id_)) {
+        // Core Animation keeps one animation per key: a new fade under the same key replaces the old,
+        // starting from what shows now.
+        w->crossFade = OwnWindow::CrossFade{fade, w->picture, model_->notifications.clock().now()};
+        model_->notifications.changedLocked();
+    }
+}
+
 Subscription SimWindow::observe(WindowNotification notification, std::function<void()> handler) {
     std::shared_ptr<HandlerList<void(WindowNotification)>> list;
     {

@@ -79,6 +79,7 @@ public:
     void invalidateShadow() override;
     std::optional<WindowMaterial> material() const override;
     void setMaterial(std::optional<WindowMaterial> material) override;
+    void addCrossFade(const WindowCrossFade& fade) override;
     Subscription observe(WindowNotification notification, std::function<void()> handler) override;
     void setAccessibilityContent(std::optional<WindowAccessibilityElement> root,
                                  WindowAccessibilityPerformer perform) override;

@@ -200,6 +200,11 @@ struct SimWindowView {
     // (its own appearance, else the app's).
     std::optional<WindowMaterial> material;
     bool isDark = false;
+    // For the program's own windows, while a cross-fade runs: the fade, what the window showed before it
+    // and how opaque that still is.
+    std::optional<WindowCrossFade> crossFade;
+    std::shared_ptr<const Image> crossFadeBefore;
+    double crossFadeOpacity = 0;
     // For the program's own windows: what their content offers assistive apps, frames in window-server
     // coordinates.
     std::optional<WindowAccessibilityElement> accessibility;

@@ -32,6 +32,12 @@ std::shared_ptr<PanelThemeEnvironment> PanelThemeEnvironment::make(std::shared_p
                 self->refresh();
             }
         });
+    // Another accent colour alone changes neither the appearance nor an option.
+    environment->systemColorsObservation_ = environment->appearance_->observeSystemColors([weak] {
+        if (auto self = weak.lock()) {
+            self->refresh();
+        }
+    });
     return environment;
 }
 

@@ -3,9 +3,9 @@
 // macOS major version.
 //
 // Main thread. One per program, built by the application environment and kept for its life; it watches
-// the app's appearance and the accessibility display options and stores what changed, each observable
-// field written only when its value differs, so one change of the system leads to one re-resolution of
-// the models that read it.
+// the app's appearance, the accessibility display options and the system colours and stores what changed,
+// each observable field written only when its value differs, so one change of the system leads to one
+// re-resolution of the models that read it.
 #pragma once
 
 #include <memory>
@@ -47,6 +47,7 @@ private:
     Observable<PanelTheme::AppearanceColor> accent_{PanelTheme::kDefaultAccent};
     Subscription appearanceObservation_;
     Subscription optionsObservation_;
+    Subscription systemColorsObservation_;
 };
 
 }  // namespace ombrix

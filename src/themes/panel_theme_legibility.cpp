@@ -56,8 +56,11 @@ RGBAColor toward(const RGBAColor& background, double level, double share) {
                      background.blue * (1 - share) + level * share, 1};
 }
 
-LegibilityCheck textCheck(Content content, double opacity, const RGBAColor& background, double minimum) {
-    return LegibilityCheck{contrast(textColour(content, opacity, background), background), minimum};
+// The contrast of text of `content` at `opacity` over `background`, whose luminance is given: the
+// luminances are what cost, and several checks share a background.
+double textContrast(Content content, double opacity, const RGBAColor& background,
+                    double backgroundLuminance) {
+    return contrastRatio(luminance(textColour(content, opacity, background)), backgroundLuminance);
 }
 
 bool anyTintedFails(const std::vector<CheckPair>& pairs) {
@@ -157,12 +160,15 @@ std::vector<LegibilityCheck> legibilityChecks(Content content, const RGBAColor& 
     const double l = labelLevel(content);
     const RGBAColor hover = toward(background, l, kHoverShare);
     const RGBAColor selection = toward(background, l, kSelectionShare);
+    const double backgroundLuminance = luminance(background);
+    const double primary = textContrast(content, f, background, backgroundLuminance);
     return {
-        textCheck(content, f, background, kPrimaryTextMinimum),
-        textCheck(content, f, background, kContrastMinimum),
-        textCheck(content, kTertiaryShare * f, background, kContrastMinimum),
-        textCheck(content, f, hover, kContrastMinimum),
-        textCheck(content, f, selection, kContrastMinimum),
+        LegibilityCheck{primary, kPrimaryTextMinimum},
+        LegibilityCheck{primary, kContrastMinimum},
+        LegibilityCheck{textContrast(content, kTertiaryShare * f, background, backgroundLuminance),
+                        kContrastMinimum},
+        LegibilityCheck{textContrast(content, f, hover, luminance(hover)), kContrastMinimum},
+        LegibilityCheck{textContrast(content, f, selection, luminance(selection)), kContrastMinimum},
     };
 }
 

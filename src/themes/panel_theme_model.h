@@ -35,6 +35,10 @@ public:
                                         const PanelThemeEnvironment& environment);
 
     const PanelTheme::Resolved& panel() const { return panel_.get(); }
+    // Where the document is read and the environment it resolves with, for one-off resolutions of
+    // other surfaces (the drag picture's plate).
+    const Preferences& preferences() const { return *preferences_; }
+    const PanelThemeEnvironment& environment() const { return *environment_; }
     int64_t observationGeneration() const { return observationGeneration_; }
 
     // Told of each new resolved theme after construction.

@@ -1,8 +1,12 @@
 #include "themes/themed_backdrop.h"
 
+#include <utility>
+
 #include "menubar/os_version_flags.h"
 #include "themes/freeform_field.h"
 #include "themes/glass_backdrop.h"
+#include "ui/containers.h"
+#include "ui/view_representable.h"
 
 namespace ombrix {
 
@@ -14,14 +18,6 @@ ThemedBackdrop::Fill showing(std::vector<RGBAColor> colors) {
 
 WindowMaterial::Tint tintOf(const RGBAColor& colour) {
     return WindowMaterial::Tint{colour.red, colour.green, colour.blue, colour.alpha};
-}
-
-WindowMaterial::Layer layerOf(const ThemedBackdrop::Fill& fill) {
-    WindowMaterial::Layer layer;
-    for (const RGBAColor& colour : fill.colors) {
-        layer.colors.push_back(tintOf(colour));
-    }
-    return layer;
 }
 
 }  // namespace
@@ -39,7 +35,22 @@ ThemedBackdrop::ThemedBackdrop(std::shared_ptr<Window> window, std::shared_ptr<A
     if (material.kind == WindowMaterial::Kind::visualEffect) {
         material.blendsBehindWindow = !blendsWithinWindow_;
     }
-    window_->setMaterial(material);
+    if (window_) {
+        window_->setMaterial(material);
+    } else {
+        drawnMaterial_ = material;
+    }
+    view_ = std::make_shared<BackdropFillView>(cornerRadius_,
+                                               OSVersionFlags::hasLiquidGlass(macOSMajorVersion_)
+                                                   ? ui::RoundedCornerStyle::continuous
+                                                   : ui::RoundedCornerStyle::circular,
+                                               masksSolidFill_);
+}
+
+ui::View ThemedBackdrop::behind(ui::View content) const {
+    return ui::zstack(ui::Alignment::topLeading(),
+                      {ui::customView(view_),
+                       isHitTestable_ ? std::move(content) : std::move(content).allowsHitTesting(false)});
 }
 
 void ThemedBackdrop::setCornerRadius(double radius) {
@@ -47,23 +58,24 @@ void ThemedBackdrop::setCornerRadius(double radius) {
         return;
     }
     cornerRadius_ = radius;
-    applyCornerRadius();
+    if (window_) {
+        GlassBackdrop::setCornerRadius(*window_, cornerRadius_);
+    }
+    view_->setCornerRadius(cornerRadius_);
 }
 
-void ThemedBackdrop::applyCornerRadius() {
-    GlassBackdrop::setCornerRadius(*window_, cornerRadius_);
-}
-
-void ThemedBackdrop::apply(const PanelTheme::Resolved& theme, bool /*animated*/) {
-    if (resolved_ && *resolved_ == theme) {
+void ThemedBackdrop::apply(const PanelTheme::Resolved& theme, bool animated) {
+    // A Blend whose picture could not be made is tried again even for the same theme.
+    const bool bakePending = fieldShown_ && !baked_;
+    if (resolved_ && *resolved_ == theme && !bakePending) {
         return;
     }
     // The content's text flips colour with the appearance: fade across rather than jump.
-    if (resolved_ && resolved_->content != theme.content && window_->isVisible() &&
-        !(appearance_ && appearance_->displayOptions().reduceMotion)) {
-        ++crossFades_;
+    if (resolved_ && resolved_->content != theme.content) {
+        addCrossFade();
     }
     resolved_ = theme;
+    applyGlass(theme);
 
     const bool solidGlass = theme.glass == PanelTheme::GlassStyle::solid;
     const bool hasBlend = theme.freeform.has_value();
@@ -79,51 +91,84 @@ void ThemedBackdrop::apply(const PanelTheme::Resolved& theme, bool /*animated*/)
     if (hasBlend && (theme.strength > 0 || base)) {
         baked = Baked{*theme.freeform, theme.freeformSpread, theme.strength, base};
     }
-    // The same Blend is never baked twice.
-    if (baked != baked_) {
-        baked_ = std::move(baked);
-        fieldPicture_ = Image();
-        if (baked_) {
-            fieldPicture_ = FreeformField::image(
-                                FreeformField::pixels(baked_->points, baked_->spread, FreeformField::kSide,
-                                                      baked_->base, baked_->strength),
-                                FreeformField::kSide)
-                                .value_or(Image());
-        }
+    bake(std::move(baked));
+
+    BackdropFillView::Contents contents;
+    if (drawnMaterial_) {
+        contents.material = BackdropFillView::Material{
+            drawnMaterial_->look(theme.content == PanelTheme::Content::darkAqua), drawnMaterial_->glassTint};
     }
-    showFills(theme);
-    ++redraws_;
+    contents.solid = solid_;
+    contents.frost = frost_;
+    contents.field = fieldShown_ ? bakedPicture_ : Image();
+    contents.overlay = overlay_;
+    if (view_->setContents(std::move(contents))) {
+        ++redraws_;
+    }
+    if (!animated) {
+        view_->displayIfNeeded();
+    }
 }
 
-void ThemedBackdrop::showFills(const PanelTheme::Resolved& theme) {
-    std::optional<WindowMaterial> material = window_->material();
-    if (!material) {
+void ThemedBackdrop::bake(std::optional<Baked> baked) {
+    fieldShown_ = baked.has_value();
+    // The same Blend is never baked twice; one hidden and shown again is.
+    if (!baked) {
+        baked_.reset();
+        bakedPicture_ = Image();
         return;
     }
-    WindowMaterial next = *material;
-    if (OSVersionFlags::hasLiquidGlass(macOSMajorVersion_) && next.kind == WindowMaterial::Kind::glass) {
-        next.glassStyle = theme.glass == PanelTheme::GlassStyle::clear ? WindowMaterial::GlassStyle::clear
-                                                                       : WindowMaterial::GlassStyle::regular;
-        next.glassTint.reset();
-        if (theme.glassTint) {
-            next.glassTint = tintOf(*theme.glassTint);
-        }
+    if (baked == baked_) {
+        return;
     }
-    // The fill views, back to front: solid, frost, the baked Blend, the tint overlay.
-    next.layers.clear();
-    for (const Fill* fill : {&solid_, &frost_}) {
-        if (!fill->isHidden) {
-            next.layers.push_back(layerOf(*fill));
-        }
+    ++bakes_;
+    std::optional<Image> picture =
+        FreeformField::image(FreeformField::pixels(baked->points, baked->spread, FreeformField::kSide,
+                                                   baked->base, baked->strength),
+                             FreeformField::kSide);
+    bakedPicture_ = picture.value_or(Image());
+    // A Blend without a picture shows nothing and is not taken as baked, so that it is tried again.
+    if (picture) {
+        baked_ = std::move(baked);
+    } else {
+        baked_.reset();
     }
-    if (baked_ && !fieldPicture_.isEmpty()) {
-        next.layers.push_back(WindowMaterial::Layer{{}, fieldPicture_});
+}
+
+void ThemedBackdrop::addCrossFade() {
+    if (appearance_ && appearance_->displayOptions().reduceMotion) {
+        return;
     }
-    if (!overlay_.isHidden) {
-        next.layers.push_back(layerOf(overlay_));
+    const std::shared_ptr<Window> window = window_ ? window_ : view_->window();
+    if (!window || !window->isVisible()) {
+        return;
     }
-    if (next != *material) {
+    // Everything inside the backdrop fades: where its view lies, else the whole window.
+    const Rect rect = view_->frameInGraph().value_or(Rect(Point{}, window->frame().size));
+    window->addCrossFade(WindowCrossFade{kCrossFadeKey, kCrossFade, rect});
+    ++crossFades_;
+}
+
+void ThemedBackdrop::applyGlass(const PanelTheme::Resolved& theme) {
+    std::optional<WindowMaterial> current = window_ ? window_->material() : drawnMaterial_;
+    if (!current || !OSVersionFlags::hasLiquidGlass(macOSMajorVersion_) ||
+        current->kind != WindowMaterial::Kind::glass) {
+        return;
+    }
+    WindowMaterial next = *current;
+    next.glassStyle = theme.glass == PanelTheme::GlassStyle::clear ? WindowMaterial::GlassStyle::clear
+                                                                   : WindowMaterial::GlassStyle::regular;
+    next.glassTint.reset();
+    if (theme.glassTint) {
+        next.glassTint = tintOf(*theme.glassTint);
+    }
+    if (next == *current) {
+        return;
+    }
+    if (window_) {
         window_->setMaterial(next);
+    } else {
+        drawnMaterial_ = next;
     }
 }
 

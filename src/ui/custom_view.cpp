@@ -19,6 +19,14 @@ void CustomView::setNeedsDisplay() {
     handle->node->core.requestLayout();
 }
 
+void CustomView::displayIfNeeded() {
+    auto handle = node_.lock();
+    if (!handle || handle->node == nullptr || handle->node->retired) {
+        return;
+    }
+    handle->node->core.flushIfNeeded();
+}
+
 void CustomView::addTrackingArea(TrackingArea area) {
     areas_.push_back(area);
     inside_.push_back(false);

@@ -104,6 +104,10 @@ public:
     // The view's own rectangle: at the origin, as large as the graph made it.
     Rect bounds() const { return Rect(Point{}, size_); }
     void setNeedsDisplay();
+    // Lays out and draws the view's graph now when a change waits for the next turn, so that the window
+    // shows it when the call returns; nothing while the graph is already updating or the view is not
+    // hosted.
+    void displayIfNeeded();
     void addTrackingArea(TrackingArea area);
     void removeAllTrackingAreas();
     const std::vector<TrackingArea>& trackingAreas() const { return areas_; }

@@ -25,8 +25,12 @@ protected:
         services.appearance = platform.appearance;
         services.macOSMajorVersion = 26;
         services.hosting.windows = platform.windows;
+        // The plate's theme as the panel resolves it for the Mac's appearance now.
         PanelTheme::Input input;
         input.macOSMajorVersion = 26;
+        input.macAppearance = isDark(platform.appearance->effectiveAppearance())
+                                  ? PanelTheme::Appearance::dark
+                                  : PanelTheme::Appearance::light;
         return DragImageWindow::make(services,
                                      DragImageWindow::Picture{std::move(image), picture, !tone, tone}, count,
                                      PanelTheme::resolve(input));
@@ -72,35 +76,36 @@ TEST_F(DragImageWindowTest, SizesBadgesAndHowItFloats) {
 
 TEST_F(DragImageWindowTest, AColouredPictureFromADarkBarGetsItsBackingOnlyInALightAppearance) {
     Image clear = Image::create(22, 22).image.value();
-    // The picture is transparent: its middle shows the plate behind it, if any (the backdrop is the
-    // window's, not the views').
+    // The picture is transparent: its middle shows what lies behind it, the backing when it has one,
+    // else the themed plate.
     const auto middle = [&](std::optional<GlyphExtractor::BarTone> tone) {
         auto picture = make(Size{22, 22}, 1, tone, clear);
         runUntilIdle();
         Image drawn = picture->content().graph().image();
         const double scale = drawn.scale();
-        return drawn.pixel(static_cast<int>(28 * scale), static_cast<int>(28 * scale));
+        const Rgba8 p = drawn.pixel(static_cast<int>(28 * scale), static_cast<int>(28 * scale));
+        return p.r + p.g + p.b;
     };
     const struct {
         AppearanceName appearance;
         std::optional<GlyphExtractor::BarTone> tone;
-        int alpha;  // 0: no plate
-        uint8_t grey;
+        int backing;  // 0: none; -1 a dark one; 1 a light one
     } cases[] = {
-        {AppearanceName::aqua, std::nullopt, 0, 0},
-        {AppearanceName::aqua, GlyphExtractor::BarTone::dark, 153, 0},
-        {AppearanceName::aqua, GlyphExtractor::BarTone::light, 0, 0},
-        {AppearanceName::darkAqua, GlyphExtractor::BarTone::dark, 0, 0},
-        {AppearanceName::darkAqua, GlyphExtractor::BarTone::light, 191, 255},
+        {AppearanceName::aqua, GlyphExtractor::BarTone::dark, -1},
+        {AppearanceName::aqua, GlyphExtractor::BarTone::light, 0},
+        {AppearanceName::darkAqua, GlyphExtractor::BarTone::dark, 0},
+        {AppearanceName::darkAqua, GlyphExtractor::BarTone::light, 1},
     };
     for (const auto& c : cases) {
         world->setEffectiveAppearance(c.appearance);
         runUntilIdle();
-        const Rgba8 pixel = middle(c.tone);
         SCOPED_TRACE(static_cast<int>(c.appearance));
-        EXPECT_NEAR(pixel.a, c.alpha, 2);
-        if (c.alpha > 0) {
-            EXPECT_NEAR(pixel.r, c.grey, 2);
+        const int plate = middle(std::nullopt);
+        const int shown = middle(c.tone);
+        if (c.backing == 0) {
+            EXPECT_NEAR(shown, plate, 6);
+        } else {
+            EXPECT_GT((shown - plate) * c.backing, 60);
         }
     }
 }

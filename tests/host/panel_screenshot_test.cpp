@@ -5,8 +5,10 @@
 // in the gaps between slots, and the focus ring on a cell after an arrow key; on macOS 27 too, with an
 // app outside the Applications folder among the icons. Then the whole panel: eight apps in a fixed
 // 3 × 2 grid that pages, with its page bar; the add picker opened from the add cell on the second page;
-// the empty panel with nothing hidden and its buttons; each with what VoiceOver reads of it.
+// the empty panel with nothing hidden and its buttons; each with what VoiceOver reads of it. Last the
+// themed panel: the ombrix preset's purple from top to bottom, and a Blend on solid glass drawn opaque.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -30,6 +32,9 @@
 #include "runtime/png.h"
 #include "sim/sim_scenario.h"
 #include "support/temp_dir.h"
+#include "themes/freeform_field.h"
+#include "themes/panel_theme.h"
+#include "themes/panel_theme_resolved.h"
 
 namespace ombrix {
 namespace {
@@ -483,6 +488,126 @@ TEST(PanelScreenshotTest, WithNothingHiddenThePanelSaysSoAndOffersItsButtonsLigh
             }
         }
         EXPECT_GT(accent, 100) << "the default Add App… button";
+    }
+}
+
+// The scenario of `appearance` with five apps hidden and, when given, `theme` as the main group's theme
+// in the panel document the program reads at launch.
+Json themedScenario(const std::string& appearance, const std::optional<ThemeChoice>& theme) {
+    Json json = scenarioFrom(SimScenario::defaultScenarioPath(), kHidden, appearance);
+    if (theme) {
+        PanelConfig config;
+        config.setMainTheme(*theme);
+        const Data document = PanelConfigCoding::encoded(config);
+        json["domains"].push_back(Json{{"domain", "com.velmorn.ombrix"},
+                                       {"key", "ox.panel.config"},
+                                       {"data", std::string(document.begin(), document.end())}});
+    }
+    return json;
+}
+
+// The open panel of `theme` in `appearance`, kept as "panel-theme-<name>-<appearance>.png".
+Shot themedShot(const testing::TempDir& folder, const std::string& name, const std::string& appearance,
+                const std::optional<ThemeChoice>& theme) {
+    const std::string file = "panel-theme-" + name + "-" + appearance;
+    const Shots shots = shootAround(folder, themedScenario(appearance, theme), file,
+                                    R"({"do": "advance", "seconds": 0})", file + ".png", file + "-still.png");
+    EXPECT_TRUE(shots.opened) << "no panel on screen or no picture";
+    return shots.opened.value_or(Shot{});
+}
+
+// The mean colour of a band of the panel `inset` points inside its top (or bottom) edge, away from the
+// rounded corners and the cells.
+std::array<double, 3> bandColour(const Shot& shot, bool top, double inset) {
+    const double y = top ? shot.panel.minY() + inset : shot.panel.maxY() - inset;
+    std::array<double, 3> sum{0, 0, 0};
+    int count = 0;
+    for (double x = shot.panel.minX() + 20; x < shot.panel.maxX() - 20; x += 1) {
+        const Rgba8 p = shot.picture.pixel(static_cast<int>(x * kScale), static_cast<int>(y * kScale));
+        sum[0] += p.r;
+        sum[1] += p.g;
+        sum[2] += p.b;
+        ++count;
+    }
+    for (double& channel : sum) {
+        channel /= std::max(count, 1);
+    }
+    return sum;
+}
+
+double colourDistance(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+}
+
+// The ombrix preset's panel in `appearance` against the System panel's grey: nearer its top colour at
+// the top and its bottom colour at the bottom.
+void expectOmbrixPurple(const std::string& appearance) {
+    testing::TempDir folder;
+    const std::array<double, 3> top{122, 5, 112};
+    const std::array<double, 3> bottom{68, 5, 132};
+    const Shot system = themedShot(folder, "system", appearance, std::nullopt);
+    const Shot ombrix = themedShot(folder, "ombrix", appearance, ThemeChoice{.preset = "ombrix"});
+    if (system.picture.isEmpty() || ombrix.picture.isEmpty()) {
+        return;
+    }
+    EXPECT_LT(colourDistance(bandColour(ombrix, true, 3), top),
+              colourDistance(bandColour(system, true, 3), top));
+    EXPECT_LT(colourDistance(bandColour(ombrix, false, 3), bottom),
+              colourDistance(bandColour(system, false, 3), bottom));
+    // The tint runs from the one colour to the other.
+    EXPECT_LT(colourDistance(bandColour(ombrix, true, 3), top),
+              colourDistance(bandColour(ombrix, true, 3), bottom));
+}
+
+TEST(PanelScreenshotTest, TheOmbrixThemeTintsThePanelPurpleFromTopToBottomLight) {
+    expectOmbrixPurple("light");
+}
+
+TEST(PanelScreenshotTest, TheOmbrixThemeTintsThePanelPurpleFromTopToBottomDark) {
+    expectOmbrixPurple("dark");
+}
+
+TEST(PanelScreenshotTest, ABlendOnSolidGlassCoversThePanelOpaquelyLightAndDark) {
+    testing::TempDir folder;
+    PanelTheme::CustomValues custom = PanelTheme::CustomValues::standard();
+    custom.glass = PanelTheme::Glass::solid;
+    custom.tintStyle = PanelTheme::TintStyle::freeform;
+    custom.freeform = {{PanelTheme::rgb8(230, 60, 40), 0.1, 0.1},
+                       {PanelTheme::rgb8(40, 160, 90), 0.9, 0.2},
+                       {PanelTheme::rgb8(50, 70, 220), 0.5, 0.9}};
+    custom.strength = 0.8;
+    const ThemeChoice theme = custom.themeChoice();
+    for (const std::string appearance : {"light", "dark"}) {
+        SCOPED_TRACE(appearance);
+        const Shot shot = themedShot(folder, "blend", appearance, theme);
+        if (shot.picture.isEmpty()) {
+            continue;
+        }
+        // What the Blend bakes to on this Mac: drawn opaque, the screen shows exactly it, whatever lies
+        // behind the panel.
+        PanelTheme::Input input;
+        input.theme = theme;
+        input.macOSMajorVersion = 26;
+        input.macAppearance =
+            appearance == "dark" ? PanelTheme::Appearance::dark : PanelTheme::Appearance::light;
+        const PanelTheme::Resolved resolved = PanelTheme::resolve(input);
+        ASSERT_TRUE(resolved.freeform);
+        const std::vector<uint8_t> field =
+            FreeformField::pixels(*resolved.freeform, resolved.freeformSpread, FreeformField::kSide,
+                                  PanelTheme::kBaseColour[resolved.content], resolved.strength);
+        for (const double u : {0.25, 0.5, 0.75}) {
+            SCOPED_TRACE(u);
+            const double inset = 3;
+            const Point at{shot.panel.minX() + u * shot.panel.width(), shot.panel.minY() + inset};
+            const int column = static_cast<int>(u * FreeformField::kSide);
+            const int row = static_cast<int>(inset / shot.panel.height() * FreeformField::kSide);
+            const std::size_t offset = (static_cast<std::size_t>(row) * FreeformField::kSide + column) * 4;
+            const Rgba8 seen =
+                shot.picture.pixel(static_cast<int>(at.x * kScale), static_cast<int>(at.y * kScale));
+            EXPECT_NEAR(seen.r, field[offset], 12);
+            EXPECT_NEAR(seen.g, field[offset + 1], 12);
+            EXPECT_NEAR(seen.b, field[offset + 2], 12);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 // person hides both (unless a row says otherwise) and allows Screen Recording.
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -682,6 +683,25 @@ const std::vector<Link>& links() {
          [](SubsystemLinksTest& test) {
              return test.panelLooks("green", [](double red, double green, double blue) {
                  return green > red + 60 && green > blue + 60;
+             });
+         }},
+        // Reduce Transparency turned on reaches the theme's environment, which re-resolves the panel's
+        // theme to solid glass: the open panel is drawn at once in the opaque grey of its appearance,
+        // where the glass let the blue wallpaper through.
+        {"AppearanceReduceTransparencyDrawsTheOpenPanelSolid",
+         "Themes",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.play(kOpenPanel);
+             AccessibilityDisplayOptions options;
+             options.reduceTransparency = true;
+             test.world->setAccessibilityDisplayOptions(options);
+             test.play(R"({"do": "advance", "seconds": 0.5})");
+         },
+         [](SubsystemLinksTest& test) {
+             return test.panelLooks("solid grey", [](double red, double green, double blue) {
+                 return red > 180 && std::abs(blue - red) < 6 && std::abs(green - red) < 6;
              });
          }},
         // A scheduled check finds an update: the chevron's menu offers it, and choosing it has the updater

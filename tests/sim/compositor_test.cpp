@@ -189,31 +189,53 @@ TEST_F(CompositorTest, AnOwnWindowsMaterialShowsBehindItsContentLightOrDark) {
     EXPECT_LT(dark.r + dark.g + dark.b, 3 * 80);
 }
 
-TEST_F(CompositorTest, AMaterialsLayersShowBetweenItAndTheContent) {
+TEST_F(CompositorTest, AMaterialIsDrawnByItsKindAndStyleWithTheGlassTintOverIt) {
     SimWindowView panel;
     panel.kind = SimWindowKind::own;
     panel.layer = 25;
     panel.bounds = Rect(100, 100, 200, 120);
-    WindowMaterial material{.kind = WindowMaterial::Kind::glass, .cornerRadius = 16};
-    // An opaque red-to-blue gradient from the top edge to the bottom one.
-    material.layers.push_back({{{1, 0, 0, 1}, {0, 0, 1, 1}}, Image()});
-    panel.material = material;
     screen.windows.push_back(panel);
-    const Image gradient = compositor.drawDisplay(screen, 1);
-    const Rgba8 top = gradient.pixel(200, 104);
-    const Rgba8 bottom = gradient.pixel(200, 216);
-    EXPECT_GT(top.r, 230);
-    EXPECT_LT(top.b, 25);
-    EXPECT_GT(bottom.b, 230);
-    EXPECT_LT(bottom.r, 25);
-    // The layer keeps to the material's rounded corners.
-    EXPECT_NE(gradient.pixel(100, 100), top);
+    const Rgba8 behind = compositor.drawDisplay(screen, 1).pixel(200, 160);
+    // How far the material's middle is from what lies behind the window.
+    auto cover = [&](const WindowMaterial& material) {
+        screen.windows.back().material = material;
+        const Rgba8 p = compositor.drawDisplay(screen, 1).pixel(200, 160);
+        return std::abs(p.r - behind.r) + std::abs(p.g - behind.g) + std::abs(p.b - behind.b);
+    };
+    const WindowMaterial regular{.kind = WindowMaterial::Kind::glass, .cornerRadius = 16};
+    WindowMaterial clear = regular;
+    clear.glassStyle = WindowMaterial::GlassStyle::clear;
+    const WindowMaterial effect{.kind = WindowMaterial::Kind::visualEffect, .cornerRadius = 16};
+    EXPECT_LT(cover(clear), cover(regular));
+    EXPECT_EQ(cover(effect), cover(regular));
 
-    // A picture layer is stretched over the frame, over the colours behind it.
-    Image green = *Image::create(2, 2).image;
-    green.fill(Rgba8{0, 255, 0, 255});
-    screen.windows.back().material->layers.push_back({{}, green});
-    EXPECT_EQ(compositor.drawDisplay(screen, 1).pixel(200, 160), (Rgba8{0, 255, 0, 255}));
+    // The tint lies over either style.
+    for (WindowMaterial material : {regular, clear}) {
+        material.glassTint = WindowMaterial::Tint{1, 0, 0, 1};
+        screen.windows.back().material = material;
+        EXPECT_EQ(compositor.drawDisplay(screen, 1).pixel(200, 160), (Rgba8{255, 0, 0, 255}));
+    }
+}
+
+TEST_F(CompositorTest, ACrossFadeShowsWhatWasThereFadingOutOverItsRectangleOnly) {
+    SimWindowView panel;
+    panel.kind = SimWindowKind::own;
+    panel.layer = 25;
+    panel.bounds = Rect(100, 100, 200, 120);
+    Image blue = *Image::create(200, 120).image;
+    blue.fill(Rgba8{0, 0, 255, 255});
+    Image red = *Image::create(200, 120).image;
+    red.fill(Rgba8{255, 0, 0, 255});
+    panel.picture = std::make_shared<const Image>(blue);
+    panel.crossFade = WindowCrossFade{"labels", seconds(0.2), Rect(0, 0, 100, 120)};
+    panel.crossFadeBefore = std::make_shared<const Image>(red);
+    panel.crossFadeOpacity = 0.5;
+    screen.windows.push_back(panel);
+    const Image image = compositor.drawDisplay(screen, 1);
+    const Rgba8 fading = image.pixel(150, 160);
+    EXPECT_NEAR(fading.r, 128, 3);
+    EXPECT_NEAR(fading.b, 128, 3);
+    EXPECT_EQ(image.pixel(250, 160), (Rgba8{0, 0, 255, 255}));
 }
 
 TEST_F(CompositorTest, SeveralDisplaysArePlacedInOnePicture) {

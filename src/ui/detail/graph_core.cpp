@@ -142,7 +142,14 @@ void GraphCore::scheduleFlush() {
     });
 }
 
+void GraphCore::flushIfNeeded() {
+    if (flushPending_ && !flushing_) {
+        flush();
+    }
+}
+
 void GraphCore::flush() {
+    flushing_ = true;
     flushPending_ = false;
     ++flushId_;
     ++statistics_.flushes;
@@ -155,6 +162,7 @@ void GraphCore::flush() {
     for (auto& action : reconciler.takeActions()) {
         action();
     }
+    flushing_ = false;
     if (didFlush_) {
         didFlush_();
     }

@@ -51,6 +51,8 @@ public:
     // Runs dirty bodies, lays out, records animations and runs the queued actions.
     void flush();
     bool needsFlush() const { return flushPending_; }
+    // Flushes now when a flush is pending and none is running.
+    void flushIfNeeded();
 
     void invalidateLayout(Node& node);
     // Layout must run again although no size changed (a scroll moved content).
@@ -106,6 +108,7 @@ private:
     std::vector<std::weak_ptr<struct NodeHandle>> dirty_;
     std::optional<Transaction> pendingTransaction_;
     bool flushPending_ = false;
+    bool flushing_ = false;
     bool layoutNeeded_ = true;
     std::uint64_t flushId_ = 0;
     std::uint64_t layoutPass_ = 0;
