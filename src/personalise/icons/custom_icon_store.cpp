@@ -5,6 +5,7 @@
 #include "personalise/icons/custom_icon_copy.h"
 #include "personalise/icons/custom_icon_renderer.h"
 #include "personalise/icons/personalise_image_rules.h"
+#include "runtime/file_url.h"
 #include "runtime/runtime.h"
 #include "runtime/string_catalog.h"
 #include "runtime/task.h"
@@ -23,40 +24,13 @@ constexpr std::string_view kCopyExtension = ".png";
 // The canonical text of a UUID, the random part of a copy's name.
 constexpr std::size_t kUUIDLength = 36;
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // The path of a file address: an absolute path, or one behind "file://" with its escapes ("%20") read;
 // none for any other address, a broken escape or an escaped NUL.
 std::optional<std::string> filePath(const std::string& url) {
     if (!url.starts_with(kFileScheme)) {
         return url.starts_with("/") ? std::optional(url) : std::nullopt;
     }
-    std::string path;
-    for (std::size_t i = kFileScheme.size(); i < url.size(); ++i) {
-        if (url[i] != '%') {
-            path += url[i];
-            continue;
-        }
-        const int high = i + 2 < url.size() ? hexValue(url[i + 1]) : -1;
-        const int low = i + 2 < url.size() ? hexValue(url[i + 2]) : -1;
-        if (high < 0 || low < 0 || (high == 0 && low == 0)) {
-            return std::nullopt;
-        }
-        path += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return path.starts_with("/") ? std::optional(path) : std::nullopt;
+    return filePathOfURL(url);
 }
 
 // Making the copy, off the main thread: read, draw, encode, make the folder, write. `uuid` is the
