@@ -58,6 +58,9 @@ public:
     // The scenario's displays, moved so that the first one lies at the origin.
     void startLocked();
 
+    // Paints the sample landscape into a picture file at `path` and shows it on the display.
+    void placeSampleDesktopPictureLocked(Display& display, const std::string& path);
+
     // The display whose bar holds the status items' windows.
     const Display& barDisplayLocked() const;
     double menuBarHeightLocked(const Display& display) const;

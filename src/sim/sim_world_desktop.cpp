@@ -1,7 +1,9 @@
 // The world's desktop pictures and the files a test places on the disk.
 #include <algorithm>
+#include <cmath>
 
 #include "runtime/file_url.h"
+#include "runtime/png.h"
 #include "sim/sim_image_sources.h"
 #include "sim/sim_model.h"
 
@@ -40,7 +42,52 @@ std::shared_ptr<const Image> decodedPicture(const std::shared_ptr<SimModel>& mod
     return image ? std::make_shared<const Image>(std::move(*image)) : nullptr;
 }
 
+// The sample landscape: a dusk sky darkest at the top, so the light menu bar stands out over it, above
+// rolling dunes.
+constexpr int kSampleWidth = 480;
+constexpr int kSampleHeight = 300;
+constexpr Rgba8 kSkyTop{30, 60, 120, 255};
+constexpr Rgba8 kSkyHorizon{200, 140, 120, 255};
+constexpr Rgba8 kSandLight{205, 160, 100, 255};
+constexpr Rgba8 kSandDark{120, 80, 50, 255};
+
+uint8_t mix(uint8_t a, uint8_t b, double t) {
+    return static_cast<uint8_t>(std::lround(a + (b - a) * std::clamp(t, 0.0, 1.0)));
+}
+
+Rgba8 mix(Rgba8 a, Rgba8 b, double t) {
+    return Rgba8{mix(a.r, b.r, t), mix(a.g, b.g, t), mix(a.b, b.b, t), 255};
+}
+
+Image paintedLandscape() {
+    ImageResult made = Image::create(kSampleWidth, kSampleHeight);
+    for (int x = 0; x < kSampleWidth; ++x) {
+        const double horizon =
+            kSampleHeight * (0.58 + 0.06 * std::sin(x * 0.021) + 0.03 * std::sin(x * 0.057 + 1));
+        for (int y = 0; y < kSampleHeight; ++y) {
+            made.image->setPixel(x, y,
+                                 y < horizon
+                                     ? mix(kSkyTop, kSkyHorizon, y / horizon)
+                                     : mix(kSandLight, kSandDark, (y - horizon) / (kSampleHeight - horizon)));
+        }
+    }
+    return std::move(*made.image);
+}
+
 }  // namespace
+
+void SimDisplaysModel::placeSampleDesktopPictureLocked(Display& display, const std::string& path) {
+    Image picture = paintedLandscape();
+    const std::optional<std::vector<uint8_t>> png = encodePng(picture);
+    if (!png) {
+        return;
+    }
+    model_.fileManager.placedFiles[path] = SimFileManagerModel::PlacedFile{
+        std::string(png->begin(), png->end()),
+        FileResourceValues{std::nullopt, std::nullopt, model_.notifications.clock().date()}};
+    display.desktopImageURL = fileURLOfPath(path);
+    display.desktopImage = std::make_shared<const Image>(std::move(picture));
+}
 
 void SimWorld::placeFile(const std::string& path, std::string bytes,
                          std::optional<FileResourceValues> values) {

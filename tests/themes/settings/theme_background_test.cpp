@@ -79,7 +79,6 @@ TEST_F(ThemeBackgroundTest, PictureSitsInTheTopTrailingCornerAndWithoutOneTheWas
     }
     const ThemeWallpaper::Picture picture{*region.image, 2, Size{800, 300}, 0.2};
     const Image drawn = renderAt(ThemeBackground{picture}, Size{400, 140});
-    save(drawn, "theme-background.png");
     EXPECT_TRUE(near(drawn.pixel(399, 0), Rgba8{255, 0, 0, 255}));
     EXPECT_TRUE(near(drawn.pixel(0, 139), Rgba8{255, 0, 0, 255}));
     // Wider than it is offered, the picture is cut at the leading side: its blue half is not drawn.
@@ -87,6 +86,31 @@ TEST_F(ThemeBackgroundTest, PictureSitsInTheTopTrailingCornerAndWithoutOneTheWas
 
     EXPECT_TRUE(
         renderAt(ThemeBackground{}, Size{400, 140}).hasSamePixels(renderAt(ThemeWash{}, Size{400, 140})));
+}
+
+class ThemeBackgroundScenarioTest : public testing::WorldTest {};
+
+TEST_F(ThemeBackgroundScenarioTest, TheScenarioPictureBehindAPreview) {
+    auto scenario = SimScenario::load(SimScenario::defaultScenarioPath());
+    ASSERT_TRUE(std::holds_alternative<SimScenario>(scenario)) << std::get<std::string>(scenario);
+    auto world = SimWorld::make(std::get<SimScenario>(scenario), runtime().home());
+    world->setScreenCaptureAllowed(false);
+    Platform platform = world->platform();
+    auto wallpaper =
+        ThemeWallpaper::make({platform.workspace, platform.screens, platform.permissions,
+                              platform.screenCapture, platform.windowList, platform.fileSystem,
+                              platform.fileManager, platform.imageSources, platform.application, nullptr},
+                             OSVersionFlags(world->version()));
+    wallpaper->setScreen(world->screen().displays.front().displayID);
+    wallpaper->reload();
+    runUntilIdle();
+    ASSERT_TRUE(wallpaper->picture());
+    const Image drawn = renderAt(ThemeBackground{wallpaper->picture()}, Size{400, 140});
+    save(drawn, "theme-background.png");
+    // The preview's top-right corner is the picture's.
+    const Image& region = wallpaper->picture()->image;
+    EXPECT_TRUE(near(drawn.pixel(399, 0), region.pixel(region.width() - 1, 0), 12));
+    EXPECT_FALSE(drawn.hasSamePixels(renderAt(ThemeWash{}, Size{400, 140})));
 }
 
 class WindowScreenReaderTest : public testing::WorldTest {};
