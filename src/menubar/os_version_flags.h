@@ -27,6 +27,12 @@ inline constexpr int64_t kSystemItemKeys26Major = 26;
 inline constexpr int64_t kMenuBarSettingsPaneMajor = 26;
 // The major version from which windows and panels draw Liquid Glass, clear or regular.
 inline constexpr int64_t kLiquidGlassMajor = 26;
+// The major version from which the window manager and the wallpaper agent draw the desktop picture, not
+// the Dock.
+inline constexpr int64_t kWallpaperAgentMajor = 26;
+// The major version from which the desktop may show the system's placeholder picture, and the wallpaper
+// agent keeps a desktop window off screen.
+inline constexpr int64_t kWallpaperPlaceholderMajor = 27;
 
 class OSVersionFlags {
 public:
@@ -55,6 +61,16 @@ public:
     bool hasLiquidGlass() const { return hasLiquidGlass(major()); }
     // The same for a major version alone, for the pure rules that take only the number.
     static constexpr bool hasLiquidGlass(int64_t major) { return major >= kLiquidGlassMajor; }
+    // From macOS 26 on the window manager and the wallpaper agent draw the desktop picture; before it,
+    // the Dock does.
+    static constexpr bool drawsDesktopByWallpaperAgent(int64_t major) {
+        return major >= kWallpaperAgentMajor;
+    }
+    // From macOS 27 on the desktop may show the system's placeholder picture, and the wallpaper agent
+    // keeps one more desktop window off screen.
+    static constexpr bool hasWallpaperPlaceholder(int64_t major) {
+        return major >= kWallpaperPlaceholderMajor;
+    }
 
     bool operator==(const OSVersionFlags&) const = default;
 

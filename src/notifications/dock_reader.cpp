@@ -3,6 +3,7 @@
 #include "menubar/app_identity.h"
 #include "platform/displays.h"
 #include "runtime/clock.h"
+#include "runtime/file_url.h"
 #include "runtime/runtime.h"
 #include "runtime/standardised_path.h"
 

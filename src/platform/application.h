@@ -62,6 +62,11 @@ public:
     virtual void activate() = 0;
     // Observers of the will-terminate notification, called after the delegate's will-terminate.
     virtual Subscription observeWillTerminate(std::function<void()> handler) = 0;
+    // Observers of the did-become-active notification: the program became the active app. Main loop.
+    // An application that never becomes active calls nobody.
+    [[nodiscard]] virtual Subscription observeDidBecomeActive(std::function<void()> /*handler*/) {
+        return Subscription();
+    }
     // Sends an action message ("copy:", "undo:", ...) along the first responder chain (no target), from
     // `sender` (an identity, or null); true when a responder took it. `terminate` ends the process through
     // the exit hooks (`Processes::exit` with status 0) once will-terminate has run.

@@ -10,9 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "runtime/clock.h"
 #include "runtime/property_list.h"
 
 namespace ombrix {
+
+// What the file's URL tells of it beyond its contents: whether its volume is local and internal (none
+// when the volume does not say) and when its contents last changed (none when the file has no date).
+struct FileResourceValues {
+    std::optional<bool> volumeIsLocal;
+    std::optional<bool> volumeIsInternal;
+    std::optional<Date> contentModificationDate;
+
+    bool operator==(const FileResourceValues&) const = default;
+};
 
 // One entry of a folder listing.
 struct DirectoryEntry {
@@ -54,6 +65,11 @@ public:
     // The property list held by the file at `path` (links followed); none when the file cannot be read
     // or does not hold a property list.
     virtual std::optional<PropertyListValue> propertyList(const std::string& path) const = 0;
+    // The resource values of the file at `path` (links followed); none when they cannot be read. A file
+    // system that reads none answers none.
+    virtual std::optional<FileResourceValues> resourceValues(const std::string& /*path*/) const {
+        return std::nullopt;
+    }
 };
 
 }  // namespace ombrix

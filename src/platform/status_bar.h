@@ -16,6 +16,7 @@
 #include "platform/status_bar_button_overlay.h"
 #include "runtime/geometry.h"
 #include "runtime/image.h"
+#include "runtime/subscription.h"
 
 namespace ombrix {
 
@@ -65,6 +66,11 @@ public:
     virtual double fittingWidth() const = 0;
     // The appearance the button draws in: the menu bar's, which follows the wallpaper and the setting.
     virtual AppearanceName effectiveAppearance() const = 0;
+    // Called on the main loop whenever `effectiveAppearance` may have changed, until the subscription
+    // ends. A button whose appearance never changes calls nobody.
+    [[nodiscard]] virtual Subscription observeEffectiveAppearance(std::function<void()> /*handler*/) {
+        return Subscription();
+    }
 };
 
 // One expanded-interface session of a status item (macOS 27): from the item's activation until the

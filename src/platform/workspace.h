@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "platform/application.h"
+#include "platform/displays.h"
 #include "runtime/clock.h"
 #include "runtime/image.h"
+#include "runtime/property_list.h"
 #include "runtime/subscription.h"
 
 namespace ombrix {
@@ -52,6 +54,17 @@ enum class WorkspaceNotification {
     activeSpaceDidChange,
     // The application's notification that the screens' arrangement or parameters changed.
     didChangeScreenParameters,
+};
+
+// How the desktop draws its picture on one screen, as its options hold them: each option only when set,
+// and each as whatever value it holds (the scaling a number from 0 to 3, the clipping a Bool, in
+// principle). The fill colour is in sRGB; none when there is none or it does not convert to sRGB.
+struct DesktopImageOptions {
+    std::optional<PropertyListValue> imageScaling;
+    std::optional<PropertyListValue> allowClipping;
+    std::optional<Rgba8> fillColor;
+
+    bool operator==(const DesktopImageOptions&) const = default;
 };
 
 class Workspace {
@@ -109,6 +122,12 @@ public:
     virtual Image iconForFile(const std::string& /*path*/) const { return Image(); }
     // The generic application icon (the icon of the application-bundle content type). Main thread.
     virtual Image genericApplicationIcon() const { return Image(); }
+
+    // The desktop picture of the screen of `display`: the URL of its image (a "file://" URL, or another
+    // kind), none when the screen has none; and the options it is drawn with. Main thread. A workspace
+    // without desktops answers none and no options.
+    virtual std::optional<std::string> desktopImageURL(DisplayID /*display*/) const { return std::nullopt; }
+    virtual DesktopImageOptions desktopImageOptions(DisplayID /*display*/) const { return {}; }
 };
 
 }  // namespace ombrix

@@ -1,7 +1,5 @@
 #include "runtime/standardised_path.h"
 
-#include "runtime/unicode.h"
-
 namespace ombrix {
 
 namespace {
@@ -68,28 +66,6 @@ std::string droppingFinalSlash(std::string path) {
         path.pop_back();
     }
     return path;
-}
-
-std::optional<std::string> filePathOfURL(std::string_view url) {
-    constexpr std::string_view kScheme = "file://";
-    if (!url.starts_with(kScheme)) {
-        return std::nullopt;
-    }
-    std::string path;
-    for (std::size_t i = kScheme.size(); i < url.size(); ++i) {
-        if (url[i] != '%') {
-            path += url[i];
-            continue;
-        }
-        const int high = i + 2 < url.size() ? unicode::hexDigitValue(url[i + 1]) : -1;
-        const int low = i + 2 < url.size() ? unicode::hexDigitValue(url[i + 2]) : -1;
-        if (high < 0 || low < 0 || (high == 0 && low == 0)) {
-            return std::nullopt;
-        }
-        path += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return path.starts_with(kSeparator) ? std::optional(path) : std::nullopt;
 }
 
 }  // namespace ombrix

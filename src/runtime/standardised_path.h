@@ -4,7 +4,6 @@
 // Lexical only: symbolic links are not followed and the disk is never read. Pure functions; any thread.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,10 +28,5 @@ std::string standardisedPath(std::string_view path);
 // A file URL's path: one final "/" dropped when the path is longer than one character, nothing else
 // changed ("/Applications/Foo.app/" gives "/Applications/Foo.app", "/" stays "/").
 std::string droppingFinalSlash(std::string path);
-
-// The path a "file://" address names, its percent escapes ("%20") decoded, nothing else changed. None
-// for another scheme, a path that is not absolute, a broken escape or an escaped NUL: the system's file
-// calls would read such a path as a shorter one.
-std::optional<std::string> filePathOfURL(std::string_view url);
 
 }  // namespace ombrix

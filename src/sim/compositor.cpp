@@ -90,6 +90,50 @@ void drawWallpaper(Canvas& canvas, const Rect& bounds) {
     canvas.fillRect(bounds, glow);
 }
 
+// Where the desktop draws a picture of `pixels` on a display, as its scaling option says: 0 shrinks it
+// to fit, 1 stretches it, 2 draws it pixel for pixel, 3 (or no number) fills the display, or fits it when
+// clipping is off. Centred but when stretched.
+Rect desktopPictureFrame(const Image& picture, const DesktopImageOptions& options,
+                         const SimDisplayView& display) {
+    const Rect& b = display.bounds;
+    const double iw = picture.width();
+    const double ih = picture.height();
+    const std::optional<int64_t> option =
+        options.imageScaling ? options.imageScaling->asInteger() : std::nullopt;
+    const int64_t scaling = option.value_or(3);
+    const bool clips = options.allowClipping ? options.allowClipping->asBool().value_or(true) : true;
+    if (iw <= 0 || ih <= 0 || scaling == 1) {
+        return b;
+    }
+    Size drawn;
+    if (scaling == 2) {
+        const double d = std::max(display.scale, 1.0);
+        drawn = Size{iw / d, ih / d};
+    } else {
+        const bool fills = scaling == 3 && clips;
+        const double r =
+            fills ? std::max(b.width() / iw, b.height() / ih) : std::min(b.width() / iw, b.height() / ih);
+        drawn = Size{iw * r, ih * r};
+    }
+    return Rect(b.minX() + (b.width() - drawn.width) / 2, b.minY() + (b.height() - drawn.height) / 2,
+                drawn.width, drawn.height);
+}
+
+// The display's desktop picture over its fill colour (black without one), or the default gradient.
+void drawDesktop(Canvas& canvas, const SimDisplayView& display) {
+    if (!display.desktopPicture) {
+        drawWallpaper(canvas, display.bounds);
+        return;
+    }
+    const Rgba8 fill = display.desktopOptions.fillColor.value_or(Rgba8{0, 0, 0, 255});
+    canvas.fillRect(display.bounds, Color::fromRgb8(fill.r, fill.g, fill.b));
+    canvas.save();
+    canvas.clipToRect(display.bounds);
+    canvas.drawImage(*display.desktopPicture,
+                     desktopPictureFrame(*display.desktopPicture, display.desktopOptions, display));
+    canvas.restore();
+}
+
 void drawShadow(Canvas& canvas, const Rect& r, double radius, double spread) {
     const int steps = 4;
     for (int i = steps; i >= 1; --i) {
@@ -360,7 +404,7 @@ double Compositor::largestScale(const SimScreenState& screen) {
 }
 
 Image Compositor::draw(const SimScreenState& screen, Rect area, double scale,
-                       std::optional<uint32_t> onlyDisplay) {
+                       std::optional<uint32_t> onlyDisplay, bool desktopOnly) {
     if (area.isEmpty() || !area.isFinite() || !std::isfinite(scale) || scale <= 0) {
         return Image();
     }
@@ -385,7 +429,11 @@ Image Compositor::draw(const SimScreenState& screen, Rect area, double scale,
         }
         canvas.save();
         canvas.clipToRect(display.bounds);
-        drawDisplayContent(canvas, screen, display);
+        if (desktopOnly) {
+            drawDesktop(canvas, display);
+        } else {
+            drawDisplayContent(canvas, screen, display);
+        }
         canvas.restore();
     }
     return canvas.image();
@@ -393,7 +441,7 @@ Image Compositor::draw(const SimScreenState& screen, Rect area, double scale,
 
 void Compositor::drawDisplayContent(Canvas& canvas, const SimScreenState& screen,
                                     const SimDisplayView& display) {
-    drawWallpaper(canvas, display.bounds);
+    drawDesktop(canvas, display);
 
     // Windows are listed front to back; draw from the back.
     for (auto it = screen.windows.rbegin(); it != screen.windows.rend(); ++it) {
@@ -491,6 +539,15 @@ Image Compositor::drawDisplayArea(const SimScreenState& screen, uint32_t display
     for (const SimDisplayView& display : screen.displays) {
         if (display.displayID == displayID) {
             return draw(screen, area, scale, displayID);
+        }
+    }
+    return Image();
+}
+
+Image Compositor::drawDesktopArea(const SimScreenState& screen, uint32_t displayID, Rect area, double scale) {
+    for (const SimDisplayView& display : screen.displays) {
+        if (display.displayID == displayID) {
+            return draw(screen, area, scale, displayID, true);
         }
     }
     return Image();

@@ -49,6 +49,9 @@ public:
     // display shows it; the empty image for an unknown display or an unusable area or scale.
     Image drawDisplayArea(const SimScreenState& screen, uint32_t displayID, Rect area, double scale);
 
+    // The same with the desktop picture alone, as a screenshot of the desktop's window shows it.
+    Image drawDesktopArea(const SimScreenState& screen, uint32_t displayID, Rect area, double scale);
+
     // One status item's window alone at `scale`: its picture or title over a transparent background, as
     // a single-window screenshot shows it; the empty image for an unknown item.
     Image drawStatusItemAlone(const SimScreenState& screen, SimItemID item, double scale);
@@ -64,7 +67,9 @@ public:
 private:
     // The largest display scale; 1 without displays.
     static double largestScale(const SimScreenState& screen);
-    Image draw(const SimScreenState& screen, Rect area, double scale, std::optional<uint32_t> onlyDisplay);
+    // `desktopOnly`: the desktop picture alone, without the windows and the bar over it.
+    Image draw(const SimScreenState& screen, Rect area, double scale, std::optional<uint32_t> onlyDisplay,
+               bool desktopOnly = false);
     void drawDisplayContent(render::Canvas& canvas, const SimScreenState& screen,
                             const SimDisplayView& display);
     // `underGlass`: drawn in a bar of macOS 26 or later, whose glass leaves a faint haze around the item.

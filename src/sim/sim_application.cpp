@@ -67,6 +67,11 @@ Subscription SimApplication::observeWillTerminate(std::function<void()> handler)
     return model_->notifications.willTerminateHandlers.add(std::move(handler), Executor::immediate());
 }
 
+Subscription SimApplication::observeDidBecomeActive(std::function<void()> handler) {
+    SimModel::Transaction tx(*model_);
+    return model_->notifications.didBecomeActiveHandlers.add(std::move(handler));
+}
+
 bool SimApplication::sendAction(const std::string& action, const void* /*sender*/) {
     SimModel::Transaction tx(*model_);
     if (model_->processes.ownEnded) {

@@ -21,6 +21,7 @@ public:
     void beep() override;
     void activate() override;
     Subscription observeWillTerminate(std::function<void()> handler) override;
+    Subscription observeDidBecomeActive(std::function<void()> handler) override;
     bool sendAction(const std::string& action, const void* sender) override;
 
     // Driven by the world: the program is started, or opened again by the person.

@@ -24,6 +24,8 @@ struct SimScreenCaptureSwitches {
     bool displayPictureBlank = false;
     // Single-window shots of these windows are refused with -3811, on screen or not.
     std::set<uint32_t> refusedWindows;
+    // Single-window shots of these windows come out fully transparent.
+    std::set<uint32_t> blankWindows;
     // Every screenshot is declined (-3801).
     bool shotsDeclined = false;
     // The service does not know the point-to-pixel scale of any filter (it answers 0).

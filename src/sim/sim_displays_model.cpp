@@ -22,6 +22,9 @@ void SimDisplaysModel::startLocked() {
         d.mirrored = spec.mirrored;
         d.barWindow = model_.windows.newWindowNumberLocked();
         d.desktopWindow = model_.windows.newWindowNumberLocked();
+        if (spec.desktopPicture) {
+            placeSampleDesktopPictureLocked(d, *spec.desktopPicture);
+        }
         list.push_back(d);
     }
     // The first display sits at the origin of window-server coordinates.

@@ -8,10 +8,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "platform/workspace.h"
 #include "runtime/geometry.h"
+#include "runtime/image.h"
 #include "sim/sim_processes_model.h"
 #include "sim/sim_world.h"
 #include "sim/status_bar_layout.h"
@@ -40,6 +44,11 @@ public:
         bool hasScreenNumber = true;
         SimWindowNumber barWindow = 0;
         SimWindowNumber desktopWindow = 0;
+        // The desktop picture: its URL as the workspace reports it, the options it is drawn with, and the
+        // picture decoded from the file when the URL names a readable one.
+        std::optional<std::string> desktopImageURL;
+        DesktopImageOptions desktopImageOptions;
+        std::shared_ptr<const Image> desktopImage;
     };
 
     explicit SimDisplaysModel(SimModel& model) : model_(model) {}
@@ -48,6 +57,9 @@ public:
 
     // The scenario's displays, moved so that the first one lies at the origin.
     void startLocked();
+
+    // Paints the sample landscape into a picture file at `path` and shows it on the display.
+    void placeSampleDesktopPictureLocked(Display& display, const std::string& path);
 
     // The display whose bar holds the status items' windows.
     const Display& barDisplayLocked() const;

@@ -56,6 +56,13 @@ std::optional<bool> SimFileManager::isRegularFile(const std::string& path) const
 
 std::variant<std::string, FileError> SimFileManager::readFile(const std::string& path,
                                                               std::size_t maxBytes) const {
+    {
+        SimModel::Transaction tx(*model_);
+        const auto& placed = model_->fileManager.placedFiles;
+        if (auto it = placed.find(path); it != placed.end()) {
+            return it->second.bytes.substr(0, maxBytes);
+        }
+    }
     const std::optional<std::filesystem::path> host = homeFile(*model_, path);
     if (!host) {
         return fileError(ENOENT);

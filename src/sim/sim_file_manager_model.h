@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/file_manager.h"
+#include "platform/file_system.h"
 #include "runtime/clock.h"
 
 namespace ombrix {
@@ -65,6 +66,13 @@ public:
     };
     std::map<std::string, Folder> folders;
     std::map<std::string, std::string> links;
+    // Files a test placed anywhere on the disk, outside the home too, with their contents and resource
+    // values (none: the values cannot be read). They are read before the home's host files.
+    struct PlacedFile {
+        std::string bytes;
+        std::optional<FileResourceValues> values;
+    };
+    std::map<std::string, PlacedFile> placedFiles;
     // The account the program runs as, and its temporary folder (which exists from the start).
     uint32_t userID = kUserID;
     std::string temporaryDirectory = kTemporaryDirectory;

@@ -1,5 +1,6 @@
 #include "sim/sim_file_system.h"
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -98,6 +99,30 @@ std::optional<std::vector<DirectoryEntry>> SimFileSystem::contentsOfDirectory(co
     std::string resolved = resolvingSymbolicLinks(path);
     SimModel::Transaction tx(*model_);
     return model_->disk.listLocked(path, resolved);
+}
+
+std::optional<FileResourceValues> SimFileSystem::resourceValues(const std::string& path) const {
+    const std::string resolved = resolvingSymbolicLinks(path);
+    const std::string home = homeDirectory();
+    {
+        SimModel::Transaction tx(*model_);
+        const auto& placed = model_->fileManager.placedFiles;
+        if (auto it = placed.find(resolved); it != placed.end()) {
+            return it->second.values;
+        }
+    }
+    if (resolved != home && !resolved.starts_with(home + "/")) {
+        return std::nullopt;
+    }
+    // The home lies on the Mac's own disk, which names neither value; the date is the host file's.
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(model_->hostPath(resolved), error);
+    if (error) {
+        return std::nullopt;
+    }
+    const auto system = std::chrono::file_clock::to_sys(time);
+    return FileResourceValues{std::nullopt, std::nullopt,
+                              Date{std::chrono::duration_cast<Duration>(system.time_since_epoch())}};
 }
 
 std::optional<PropertyListValue> SimFileSystem::propertyList(const std::string& path) const {

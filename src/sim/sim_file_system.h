@@ -22,6 +22,7 @@ public:
     std::string fileSystemRepresentation(const std::string& path) const override;
     std::optional<std::vector<DirectoryEntry>> contentsOfDirectory(const std::string& path) const override;
     std::optional<PropertyListValue> propertyList(const std::string& path) const override;
+    std::optional<FileResourceValues> resourceValues(const std::string& path) const override;
 
 private:
     std::shared_ptr<SimModel> model_;

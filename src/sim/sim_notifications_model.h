@@ -64,6 +64,8 @@ public:
     std::multiset<int> handledSignals;
     HandlerList<void()> changeHandlers;
     HandlerList<void()> willTerminateHandlers;
+    // The program became the active app.
+    HandlerList<void()> didBecomeActiveHandlers;
     bool changePosted = false;
     uint64_t generation = 1;
 

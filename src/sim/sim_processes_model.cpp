@@ -297,6 +297,9 @@ bool SimProcessesModel::activateLocked(pid_t pid) {
         model_.items.relayoutLocked();
         model_.notifications.changedLocked();
     }
+    if (p->isOwn && !p->running->isActive()) {
+        model_.notifications.didBecomeActiveHandlers.notify();
+    }
     p->running->setActive(true);
     model_.notifications.notifyWorkspaceLocked(WorkspaceNotification::didActivateApplication, p->running);
     return true;

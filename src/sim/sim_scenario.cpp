@@ -724,6 +724,10 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
                 dr.number("scale", spec.scale);
                 dr.optionalNumber("notch", spec.notchWidth);
                 dr.boolean("mirrored", spec.mirrored);
+                dr.optionalString("desktopPicture", spec.desktopPicture);
+                if (dr.ok() && spec.desktopPicture && !spec.desktopPicture->starts_with("/")) {
+                    dr.fail("desktopPicture", "an absolute path");
+                }
                 std::optional<int64_t> id;
                 dr.integer("id", id);
                 if (id) {

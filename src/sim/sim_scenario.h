@@ -34,6 +34,9 @@ struct SimDisplaySpec {
     // The width of the camera housing at the top centre, in points; none without one.
     std::optional<double> notchWidth;
     bool mirrored = false;
+    // The desktop picture: the simulated Mac paints a sample landscape into a picture file at this
+    // absolute path and shows it on the display; none shows the default gradient without a file.
+    std::optional<std::string> desktopPicture;
 
     bool operator==(const SimDisplaySpec&) const = default;
 };

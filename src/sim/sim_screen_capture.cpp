@@ -152,7 +152,8 @@ std::variant<Image, ScreenCaptureError> SimScreenCapture::captureImage(
                 --switches.menuBarPictureFailures;
                 return streamError(kShotFailedCode, "The screenshot of the window failed.");
             }
-            if (w->kind == SimWindowKind::menuBar && switches.menuBarPictureBlank) {
+            if ((w->kind == SimWindowKind::menuBar && switches.menuBarPictureBlank) ||
+                switches.blankWindows.count(w->number) > 0) {
                 return blankPicture(configuration);
             }
         } else if (switches.displayPictureFails) {
@@ -171,6 +172,15 @@ std::variant<Image, ScreenCaptureError> SimScreenCapture::captureImage(
         const double scale = shotScale(configuration.width, w.bounds.width());
         if (w.kind == SimWindowKind::statusItem && w.statusItem) {
             picture = compositor_.drawStatusItemAlone(screen, *w.statusItem, scale);
+        } else if (const SimDisplayView* display = displayHolding(screen, w.bounds.center());
+                   display && w.kind == SimWindowKind::desktop) {
+            // A desktop window alone shows the desktop picture; its source rectangle is in the window's
+            // own points from its top-left corner.
+            const Rect area = configuration.sourceRect
+                                  ? configuration.sourceRect->offsetBy(w.bounds.minX(), w.bounds.minY())
+                                  : w.bounds;
+            picture = compositor_.drawDesktopArea(screen, display->displayID, area,
+                                                  shotScale(configuration.width, area.width()));
         } else if (const SimDisplayView* display = displayHolding(screen, w.bounds.center())) {
             picture = compositor_.drawDisplayArea(screen, display->displayID, w.bounds, scale);
         }

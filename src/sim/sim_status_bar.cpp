@@ -281,6 +281,11 @@ AppearanceName SimStatusItem::effectiveAppearance() const {
     return model_->items.barAppearance;
 }
 
+Subscription SimStatusItem::observeEffectiveAppearance(std::function<void()> handler) {
+    SimModel::Transaction tx(*model_);
+    return model_->items.barAppearanceHandlers.add(std::move(handler));
+}
+
 double SimStatusBar::thickness() const {
     return SimStatusItemsModel::kStatusBarThickness;
 }

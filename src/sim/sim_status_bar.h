@@ -61,6 +61,7 @@ private:
     Rect imageRect() const override;
     double fittingWidth() const override;
     AppearanceName effectiveAppearance() const override;
+    Subscription observeEffectiveAppearance(std::function<void()> handler) override;
 
     std::shared_ptr<SimModel> model_;
     SimItemID id_;

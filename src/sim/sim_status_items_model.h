@@ -28,6 +28,7 @@
 #include "platform/status_bar.h"
 #include "runtime/clock.h"
 #include "runtime/geometry.h"
+#include "runtime/handler_list.h"
 #include "runtime/user_defaults.h"
 #include "sim/sim_handler.h"
 #include "sim/sim_scenario.h"
@@ -168,6 +169,8 @@ public:
     std::shared_ptr<SimButtonOverlay> pressedOverlay;
     // The appearance the bar's buttons draw in.
     AppearanceName barAppearance = AppearanceName::aqua;
+    // Observers of the buttons' appearance, told whenever the bar's changes.
+    HandlerList<void()> barAppearanceHandlers;
     // Switches: the program's new items come without a button; these image assets cannot be loaded.
     bool ownItemsWithoutButton = false;
     std::set<std::string> missingAssets;

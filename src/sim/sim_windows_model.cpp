@@ -110,24 +110,44 @@ std::vector<SimWindowView> SimWindowsModel::windowsLocked() const {
         }
         windows.push_back(std::move(w));
     }
-    // The desktop picture belongs to the Dock before 26 and to the wallpaper agent from 26 on.
-    const SimProcessesModel::Process* desktopOwner = nullptr;
-    for (const auto& [serial, p] : model_.processes.list) {
-        if (p.bundleIdentifier ==
-            std::string(model_.version.major >= 26 ? "com.apple.wallpaper.agent" : "com.apple.dock")) {
-            desktopOwner = &p;
+    // The desktop picture belongs to the Dock before 26; from 26 on the window manager and the wallpaper
+    // agent each keep a window at the desktop level over every display, and from 27 on the agent keeps
+    // one more off screen.
+    const bool byWallpaperAgent = model_.version.major >= kWallpaperAgentMajor;
+    const auto processOf = [&](std::string_view bundleIdentifier) -> const SimProcessesModel::Process* {
+        for (const auto& [serial, p] : model_.processes.list) {
+            if (p.bundleIdentifier == std::string(bundleIdentifier)) {
+                return &p;
+            }
         }
-    }
-    for (const SimDisplaysModel::Display& d : model_.displays.list) {
-        SimWindowView w;
-        w.number = d.desktopWindow;
-        w.ownerPID = desktopOwner ? desktopOwner->pid : model_.processes.windowServerPIDLocked();
-        w.ownerName = desktopOwner ? desktopOwner->name : SimProcessesModel::kWindowServerName;
-        w.layer = kDesktopLevel;
-        w.bounds = d.bounds;
-        w.name = "Desktop Picture";
-        w.kind = SimWindowKind::desktop;
-        windows.push_back(std::move(w));
+        return nullptr;
+    };
+    const SimProcessesModel::Process* owner =
+        processOf(byWallpaperAgent ? "com.apple.wallpaper.agent" : "com.apple.dock");
+    const SimProcessesModel::Process* manager =
+        byWallpaperAgent ? processOf("com.apple.WindowManager") : nullptr;
+    for (size_t i = 0; i < model_.displays.list.size(); ++i) {
+        const SimDisplaysModel::Display& d = model_.displays.list[i];
+        const auto desktopWindow = [&](SimWindowNumber number, const SimProcessesModel::Process* process,
+                                       bool onScreen) {
+            SimWindowView w;
+            w.number = number;
+            w.ownerPID = process ? process->pid : model_.processes.windowServerPIDLocked();
+            w.ownerName = process ? process->name : SimProcessesModel::kWindowServerName;
+            w.layer = kDesktopLevel;
+            w.bounds = d.bounds;
+            w.name = "Desktop Picture";
+            w.kind = SimWindowKind::desktop;
+            w.isOnScreen = onScreen;
+            windows.push_back(std::move(w));
+        };
+        if (manager) {
+            desktopWindow(extraDesktopWindowNumber(i, 0), manager, true);
+        }
+        desktopWindow(d.desktopWindow, owner, true);
+        if (byWallpaperAgent && owner && model_.version.major >= kOffScreenDesktopWindowMajor) {
+            desktopWindow(extraDesktopWindowNumber(i, 1), owner, false);
+        }
     }
     std::stable_sort(windows.begin(), windows.end(),
                      [](const SimWindowView& a, const SimWindowView& b) { return a.layer > b.layer; });

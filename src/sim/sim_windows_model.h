@@ -24,6 +24,15 @@ class SimWindowsModel {
 public:
     // Window levels (CGWindowLevelForKey).
     static constexpr int kDesktopLevel = -2147483623;
+    // The desktop picture's owners change with these versions: the window manager and the wallpaper
+    // agent from 26, one more agent window off screen from 27.
+    static constexpr int kWallpaperAgentMajor = 26;
+    static constexpr int kOffScreenDesktopWindowMajor = 27;
+    // The numbers of the desktop windows beyond each display's first, out of the way of every number the
+    // window server hands out in order: `k` 0 the window manager's, 1 the agent's off screen.
+    static constexpr SimWindowNumber extraDesktopWindowNumber(size_t display, int k) {
+        return static_cast<SimWindowNumber>(0x7F000000u + display * 2 + static_cast<size_t>(k));
+    }
     static constexpr int kMainMenuLevel = 24;
     // A faded bar window is listed at this alpha: shown to nobody.
     static constexpr double kFadedBarAlpha = 0.01;

@@ -151,4 +151,24 @@ Image SimWorkspace::genericApplicationIcon() const {
     return SimIcons::genericApplicationIcon();
 }
 
+std::optional<std::string> SimWorkspace::desktopImageURL(DisplayID display) const {
+    SimModel::Transaction tx(*model_);
+    for (const SimDisplaysModel::Display& d : model_->displays.list) {
+        if (d.id == display) {
+            return d.desktopImageURL;
+        }
+    }
+    return std::nullopt;
+}
+
+DesktopImageOptions SimWorkspace::desktopImageOptions(DisplayID display) const {
+    SimModel::Transaction tx(*model_);
+    for (const SimDisplaysModel::Display& d : model_->displays.list) {
+        if (d.id == display) {
+            return d.desktopImageOptions;
+        }
+    }
+    return {};
+}
+
 }  // namespace ombrix

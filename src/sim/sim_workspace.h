@@ -34,6 +34,8 @@ public:
     // A bundle of the world gets its own tile (see sim_icons.h); anything else the generic file icon.
     Image iconForFile(const std::string& path) const override;
     Image genericApplicationIcon() const override;
+    std::optional<std::string> desktopImageURL(DisplayID display) const override;
+    DesktopImageOptions desktopImageOptions(DisplayID display) const override;
 
 private:
     std::shared_ptr<SimModel> model_;

@@ -462,7 +462,12 @@ std::vector<std::string> SimWorld::sentActions() const {
 void SimWorld::setEffectiveAppearance(AppearanceName appearance) {
     std::static_pointer_cast<SimAppearance>(platform().appearance)->setEffectiveAppearance(appearance);
     SimModel::Transaction tx(*model_);
-    model_->items.barAppearance = appearance;
+    if (model_->items.barAppearance != appearance) {
+        // The bar follows the system's appearance, and the buttons in it with it.
+        model_->items.barAppearance = appearance;
+        model_->items.barAppearanceHandlers.notify();
+        model_->notifications.changedLocked();
+    }
 }
 
 void SimWorld::setAccessibilityDisplayOptions(const AccessibilityDisplayOptions& options) {
@@ -753,6 +758,8 @@ SimScreenState SimModel::screenLocked() const {
         v.hasMenuBar = m.displays.displayHasMenuBarLocked(i);
         v.menuBarHeight = m.displays.menuBarHeightLocked(d);
         v.isMain = i == 0;
+        v.desktopPicture = d.desktopImage;
+        v.desktopOptions = d.desktopImageOptions;
         s.displays.push_back(v);
         if (v.hasMenuBar) {
             for (SimMenuTitleView& t : m.displays.menuTitlesLocked(d, front)) {

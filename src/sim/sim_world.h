@@ -111,6 +111,9 @@ struct SimDisplayView {
     bool hasMenuBar = true;
     double menuBarHeight = 24;
     bool isMain = false;
+    // The desktop picture and how it is drawn; none draws the default gradient.
+    std::shared_ptr<const Image> desktopPicture;
+    DesktopImageOptions desktopOptions;
 };
 
 // One title of the front app's menus (the Apple menu first, then the app's name in bold).
@@ -501,6 +504,13 @@ public:
     // A laptop (one source of type "InternalBattery") or a desktop (none).
     void setHasInternalBattery(bool has);
 
+    // -- The desktop picture --
+    // The screen of `display` shows the picture at `url` (none: no picture, only the fill), drawn with
+    // `options`; the compositor draws a readable file that way and the default gradient otherwise. False
+    // for an unknown display.
+    bool setDesktopPicture(uint32_t display, std::optional<std::string> url,
+                           DesktopImageOptions options = {});
+
     // -- Faults of the window server (the platform's reads only; `screen()` is unaffected) --
     void setWindowListFault(SimWindowListFault fault);
     // Entries of the window list leave `key` ("kCGWindowNumber", ...) out or give it a value of another
@@ -728,6 +738,10 @@ public:
     // Puts a folder with this owner and these permission bits at `path`, or a symbolic link to `target`.
     void placeFolder(const std::string& path, uint32_t owner, int permissions);
     void placeSymbolicLink(const std::string& path, const std::string& target);
+    // Puts a file with these contents at `path`, anywhere on the disk ("/System/Library/...", the home):
+    // reads of its contents and resource values find it; `values` none makes the values unreadable.
+    void placeFile(const std::string& path, std::string bytes,
+                   std::optional<FileResourceValues> values = FileResourceValues{});
     // The folders the program made or a test placed, and the user's temporary folder.
     std::vector<std::string> folders() const;
     std::string temporaryDirectory() const;
