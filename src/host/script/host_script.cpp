@@ -168,6 +168,7 @@ const ActionKeys kActionKeys[] = {
     {"dockBadge", {"bundleIdentifier", "badge"}},
     {"chooseFile", {"path"}},
     {"updateFound", {"version"}},
+    {"reopen", {}},
 };
 
 // None when every key of the action is one it takes; an action that is not known is told elsewhere.
@@ -219,6 +220,9 @@ Parsed<HostScript::Action> actionFrom(const Json& object, const std::filesystem:
     }
     if (k == "relaunch") {
         return HostScript::Relaunch{};
+    }
+    if (k == "reopen") {
+        return HostScript::Reopen{};
     }
     if (k == "launch" || k == "quit" || k == "activate") {
         return with(requiredString(object, "app"), [&](std::string app) -> HostScript::Action {
