@@ -4,6 +4,8 @@
 #include "app/app_settings_outside.h"
 #include "app/divider_neighbours.h"
 #include "app/general_tab.h"
+#include "app/onboarding_window.h"
+#include "app/safety_tab.h"
 #include "app/termination_signal_sources.h"
 #include "hiding/menu_bar_restriction_service.h"
 #include "menubar/program_context.h"
@@ -46,8 +48,10 @@ std::shared_ptr<AppProcess> AppProcess::make(Platform platform, OSVersionFlags f
     auto tabViews = std::make_shared<SettingsTabViews>();
     tabViews->set(SettingsTab::general, makeGeneralTab(process, outside));
     tabViews->set(SettingsTab::about, makeAboutTab(process, outside));
+    tabViews->set(SettingsTab::safety, makeSafetyTab(process, outside));
     process->settings.settingsWindow =
         makeSettingsWindow(platform, process->settings.launchAtLogin, outside, std::move(tabViews));
+    process->settings.onboarding = makeOnboardingWindow(process, outside);
     process->settings.updater = AppUpdater::make(
         AppUpdater::Services{platform.softwareUpdate, platform.bundles, platform.standardDefaults});
     return process;

@@ -2,6 +2,7 @@
 
 #include "app/app_environment.h"
 #include "app/app_process.h"
+#include "app/app_settings_permissions.h"
 #include "app/edit_key_equivalent.h"
 #include "app/install_location_validator.h"
 #include "app/permission_center.h"
@@ -89,6 +90,26 @@ void AppSettingsOutside::cancelOpening() {
     if (process && process->environment && process->environment->opener()) {
         process->environment->opener()->cancel();
     }
+}
+
+std::shared_ptr<SettingsPermissions> AppSettingsOutside::permissions() {
+    std::shared_ptr<PermissionCenter> center = permissionsOf(process_);
+    return center ? std::make_shared<AppSettingsPermissions>(std::move(center)) : nullptr;
+}
+
+std::shared_ptr<SettingsPermissions> AppSettingsOutside::onboardingPermissions() {
+    if (std::shared_ptr<SettingsPermissions> shared = permissions()) {
+        return shared;
+    }
+    const std::shared_ptr<AppProcess> process = process_.lock();
+    if (!process) {
+        return nullptr;
+    }
+    // Before the object graph exists onboarding reads the permissions for itself.
+    const Platform& platform = process->platform;
+    return std::make_shared<AppSettingsPermissions>(PermissionCenter::make(
+        PermissionCenter::Services{platform.accessibility, platform.permissions, platform.workspace},
+        platform.standardDefaults));
 }
 
 std::function<SettingsOutside::ApplicationsCopy()> AppSettingsOutside::applicationsCopier() const {

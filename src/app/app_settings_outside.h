@@ -35,6 +35,8 @@ public:
     void requestAccessibility() override;
     void applyPrivacyGuardHidingClient() override;
     void cancelOpening() override;
+    std::shared_ptr<SettingsPermissions> permissions() override;
+    std::shared_ptr<SettingsPermissions> onboardingPermissions() override;
     std::function<ApplicationsCopy()> applicationsCopier() const override;
     AppVersionTexts versionTexts() const override;
     Task<DiagnosticsPermissions> diagnosticsPermissions() override;

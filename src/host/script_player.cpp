@@ -191,6 +191,14 @@ std::optional<std::string> ScriptPlayer::perform(const HostScript::Action& actio
                 }
                 return relaunch();
             },
+            [&](const HostScript::Reopen&) -> std::optional<std::string> {
+                if (world_.ownProcessEnded()) {
+                    return std::string("the program cannot be reopened: it has ended");
+                }
+                // As Finder does: the running application hears that it was opened again.
+                world_.reopenOwnApplication();
+                return std::nullopt;
+            },
             [&](const HostScript::Activate& a) -> std::optional<std::string> {
                 const auto pid = world_.pidOf(a.app);
                 if (!pid) {

@@ -4,6 +4,7 @@
 
 #include "platform/login_items.h"
 #include "runtime/string_catalog.h"
+#include "settings/hiding_preference_change.h"
 #include "settings/hiding_status_row.h"
 #include "ui/button.h"
 #include "ui/containers.h"
@@ -19,7 +20,6 @@ namespace ombrix {
 
 namespace {
 
-constexpr const char* kPreferencesChanged = "preferences changed";
 // The warning triangle's yellow.
 constexpr render::Color kWarningYellow{1.0, 0.8, 0.0, 1.0};
 
@@ -47,11 +47,6 @@ ui::View column(double spacing, std::vector<ui::View> children) {
 template <class T>
 ui::Binding<T> binding(std::function<T()> get, std::function<void(T)> set) {
     return ui::Binding<T>(std::move(get), std::move(set));
-}
-
-// Whether the login item is on, or waiting for the person's approval.
-bool isOn(int64_t status) {
-    return status == LoginItemStatus::enabled || status == LoginItemStatus::requiresApproval;
 }
 
 }  // namespace
@@ -112,7 +107,7 @@ ui::View GeneralSettingsView::locationSection() const {
 ui::View GeneralSettingsView::loginSection() const {
     const std::shared_ptr<LaunchAtLogin>& login = services->launchAtLogin;
     const int64_t status = login->serviceStatus();
-    const bool on = isOn(status);
+    const bool on = loginItemCountsAsOn(status);
     const bool needsMoveFirst = locationProblem.has_value() && !on;
     ui::View toggle =
         ui::toggle(
@@ -163,14 +158,7 @@ ui::View GeneralSettingsView::newIconsSection() const {
                                         [services = services](const NewAppPolicy&, const NewAppPolicy&) {
                                             // A choice the person made: the hiding controller applies it at
                                             // once.
-                                            if (!services->hiding) {
-                                                return;
-                                            }
-                                            services->hiding->noteUserChange(kPreferencesChanged);
-                                            if (services->outside) {
-                                                services->outside->applyPrivacyGuardHidingClient();
-                                            }
-                                            services->hiding->requestReconcile(kPreferencesChanged);
+                                            applyHidingPreferenceChange(services->hiding, services->outside);
                                         }));
     const std::string footer =
         services->systemItemsApply

@@ -5,6 +5,10 @@
 
 namespace ombrix {
 
+bool loginItemCountsAsOn(int64_t status) {
+    return status == LoginItemStatus::enabled || status == LoginItemStatus::requiresApproval;
+}
+
 namespace {
 
 Logger loginItemLog() {

@@ -23,6 +23,9 @@
 
 namespace ombrix {
 
+// Whether a login item status shows as on: enabled, or waiting for the person's approval.
+bool loginItemCountsAsOn(int64_t status);
+
 class LaunchAtLogin : public std::enable_shared_from_this<LaunchAtLogin> {
 public:
     static constexpr const char* kRegisterAfterMoveKey = "ox.launchAtLogin.registerAfterMove";

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/event.h"
 #include "runtime/task.h"
 #include "settings/diagnostics_values.h"
+#include "settings/settings_permissions.h"
 
 namespace ombrix {
 
@@ -47,6 +49,11 @@ public:
     virtual void applyPrivacyGuardHidingClient() {}
     // Ends any opening of a hidden icon in progress.
     virtual void cancelOpening() {}
+    // The object graph's permission state; none without it.
+    virtual std::shared_ptr<SettingsPermissions> permissions() { return nullptr; }
+    // The permission state onboarding shows: the object graph's, else a reading of its own; none once the
+    // application is gone.
+    virtual std::shared_ptr<SettingsPermissions> onboardingPermissions() { return nullptr; }
 
     // What a copy into /Applications came to: the copy's path, or the person-facing reason there is none.
     struct ApplicationsCopy {

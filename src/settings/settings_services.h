@@ -15,7 +15,7 @@
 namespace ombrix {
 
 struct SettingsServices {
-    std::shared_ptr<OnboardingWindowController> onboarding = std::make_shared<OnboardingWindowController>();
+    std::shared_ptr<OnboardingWindowController> onboarding = OnboardingWindowController::make();
     std::shared_ptr<SettingsWindowController> settingsWindow;
     std::shared_ptr<LaunchAtLogin> launchAtLogin;
     std::shared_ptr<AppUpdater> updater;

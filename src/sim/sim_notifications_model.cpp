@@ -17,6 +17,9 @@ void SimNotificationsModel::startLocked() {
     const SimScenario& scenario = model_.scenario;
     std::string ownDomain = scenario.own.bundleIdentifier.value_or(kOwnDefaultDomain);
     ownDefaults = domainLocked(ownDomain, false);
+    for (const auto& [key, value] : scenario.own.defaults) {
+        ownDefaults->set(key, value);
+    }
     for (const SimDomainValue& v : scenario.domains) {
         domainLocked(v.domain, v.currentHost)->set(v.key, v.value);
     }

@@ -702,6 +702,20 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
         o.pid("pid", s.own.pid);
         o.optionalString("updateFeed", s.own.updateFeed);
         o.optionalString("updateKey", s.own.updateKey);
+        if (const Json* defaults = o.find("defaults")) {
+            if (!defaults->is_object()) {
+                o.fail("defaults", "an object of values");
+            } else {
+                for (const auto& [key, value] : defaults->items()) {
+                    std::optional<PropertyListValue> plist = plistFromJson(value);
+                    if (key.empty() || !plist) {
+                        o.fail("defaults", "an object of values");
+                        break;
+                    }
+                    s.own.defaults[key] = std::move(*plist);
+                }
+            }
+        }
         o.refuseUnknownKeys();
     }
 

@@ -203,6 +203,8 @@ struct SimOwnProcessSpec {
     // entry out.
     std::optional<std::string> updateFeed;
     std::optional<std::string> updateKey;
+    // What the program's own defaults domain holds before it first runs (a Mac that ran it before).
+    PropertyListDictionary defaults;
 
     bool operator==(const SimOwnProcessSpec&) const = default;
 };

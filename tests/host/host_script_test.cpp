@@ -53,7 +53,8 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         {"do": "saveFile"},
         {"do": "updateFound", "version": "2.1"},
         {"do": "quit"},
-        {"do": "relaunch"}
+        {"do": "relaunch"},
+        {"do": "reopen"}
     ]})",
                                              "/scripts");
 
@@ -93,6 +94,7 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         HostScript::UpdateFound{"2.1"},
         HostScript::Quit{},
         HostScript::Relaunch{},
+        HostScript::Reopen{},
     };
     ASSERT_EQ(script.actions.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {

@@ -1,6 +1,7 @@
 // The Settings window from the person's side: opened from the chevron's menu in headless runs on each
 // macOS, on the tab used last also after a relaunch; and, in the composed program on the virtual clock,
-// the permission reads it asks for and the login item a moved copy registers.
+// the permission reads it asks for and the login item a moved copy registers; and the onboarding window a
+// first run shows, which a reopen from Finder brings back on the step it was closed on.
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -16,7 +17,9 @@
 #include "host/headless_run.h"
 #include "host/host_options.h"
 #include "settings/launch_at_login.h"
+#include "settings/onboarding_window_controller.h"
 #include "settings/settings_window_controller.h"
+#include "sim/sim_scenario.h"
 #include "sim/sim_world.h"
 #include "support/temp_dir.h"
 #include "support/world_builder.h"
@@ -28,15 +31,33 @@ namespace settings_window_test {
 class SettingsWindowEndToEndTest : public ::testing::Test {
 protected:
     Json run(const std::string& version, const std::string& actions) {
+        const std::filesystem::path scenario = folder.path() / "scenario.json";
+        // A Mac that ran Ombrix before: no onboarding window comes first.
+        std::ofstream(scenario) << Json{{"version", version},
+                                        {"own", {{"defaults", {{"ox.onboarding.completedVersion", 1}}}}}}
+                                       .dump();
+        return runOn(scenario, actions);
+    }
+
+    Json runOn(const std::filesystem::path& scenario, const std::string& actions) {
         HostOptions options;
         options.mode = HostOptions::Mode::headless;
-        options.scenario = folder.path() / "scenario.json";
-        std::ofstream(options.scenario) << Json{{"version", version}}.dump();
+        options.scenario = scenario;
         options.script = folder.path() / "script.json";
         std::ofstream(*options.script) << R"({"actions": [)" + actions + "]}";
         const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
         EXPECT_EQ(outcome.exitCode, 0) << outcome.failure;
         return outcome.report;
+    }
+
+    // The program's window on screen with this title, when there is one.
+    static std::optional<Json> shownWindow(const Json& report, const std::string& title) {
+        for (const Json& window : report["windows"]) {
+            if (window["kind"] == "own" && window["onScreen"].get<bool>() && window["name"] == title) {
+                return window;
+            }
+        }
+        return std::nullopt;
     }
 
     // The program's titled window on screen, when there is one.
@@ -150,7 +171,9 @@ protected:
 
 TEST_F(SettingsWindowProgramTest,
        PermissionsAreReadEvery3SecondsWhileTheWindowIsOpenAndEvery30AfterTheClose) {
-    launch(testing::WorldBuilder().version(26, 1));
+    // A Mac that ran Ombrix before: the onboarding window, which watches the permissions too, stays closed.
+    launch(testing::WorldBuilder().version(26, 1).ownDefault(OnboardingWindowController::kCompletedVersionKey,
+                                                             int64_t{1}));
     world->setAccessibilityTrusted(true);
     advance(seconds(60));
     SettingsWindowController& settings = *process().settings.settingsWindow;
@@ -207,6 +230,38 @@ TEST_F(SettingsWindowProgramTest, AMovedCopyRegistersItsLoginItemOnlyFromWhereIt
         world->platform().application->terminate();
         runUntilIdle();
     }
+}
+
+TEST_F(SettingsWindowEndToEndTest, AFirstRunShowsTheWalkthroughAndAReopenResumesIt) {
+    const std::filesystem::path scenarios = SimScenario::defaultScenarioPath().parent_path();
+    const std::string shot = (std::filesystem::path(OMBRIX_HOST_TEST_OUTPUT_DIR) / "first-run.png").string();
+    const Json first = runOn(scenarios / "first-run.json", R"({"do": "advance", "seconds": 1},
+        {"do": "screenshot", "file": ")" + shot + R"("})");
+    const std::optional<Json> welcome = shownWindow(first, "Welcome to Ombrix");
+    ASSERT_TRUE(welcome) << first["windows"].dump();
+    EXPECT_EQ((*welcome)["bounds"]["width"], 520);
+    EXPECT_TRUE(hasElement((*welcome)["accessibility"], "Step 1 of 4"));
+    EXPECT_TRUE(std::filesystem::exists(shot));
+
+    // Closed on the second page, it opens there again when the person opens Ombrix from Finder.
+    const Json resumed = runOn(scenarios / "first-run.json", R"({"do": "advance", "seconds": 1},
+        {"do": "click", "label": "Continue"},
+        {"do": "key", "key": "w", "modifiers": ["command"]},
+        {"do": "advance", "seconds": 1},
+        {"do": "reopen"},
+        {"do": "advance", "seconds": 1})");
+    const std::optional<Json> again = shownWindow(resumed, "Welcome to Ombrix");
+    ASSERT_TRUE(again) << resumed["windows"].dump();
+    EXPECT_TRUE(hasElement((*again)["accessibility"], "Step 2 of 4"));
+    EXPECT_EQ(resumed["defaults"]["ox.onboarding.step"], 2);
+    EXPECT_FALSE(resumed["defaults"].contains("ox.onboarding.completedVersion"));
+
+    // A Mac that completed it opens Settings instead.
+    const Json completed = runOn(scenarios / "default.json", R"({"do": "advance", "seconds": 1},
+        {"do": "reopen"},
+        {"do": "advance", "seconds": 1})");
+    EXPECT_FALSE(shownWindow(completed, "Welcome to Ombrix"));
+    EXPECT_TRUE(shownWindow(completed, "General")) << completed["windows"].dump();
 }
 
 }  // namespace settings_window_test

@@ -22,6 +22,7 @@
 #include "app/app_environment.h"
 #include "app/app_process.h"
 #include "app/ombrix_main.h"
+#include "app/privacy_guard.h"
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
 #include "host/script/host_script.h"
@@ -32,6 +33,7 @@
 #include "notifications/notification_refresher.h"
 #include "notifications/notification_revealer.h"
 #include "opening/clock_assist.h"
+#include "opening/open_strategy_store.h"
 #include "opening/opener_texts.h"
 #include "panel/chevron/status_item_controller.h"
 #include "panel/panel_add_model.h"
@@ -254,6 +256,17 @@ public:
             }
         }
         return ::testing::AssertionFailure() << "no Settings window titled " << title << "\n" << log.text();
+    }
+
+    // The onboarding window on screen, on its first page.
+    ::testing::AssertionResult onboardingShows() const {
+        for (const SimWindowView& window : world->screen().windows) {
+            if (window.kind == SimWindowKind::own && window.isOnScreen &&
+                window.name == "Welcome to Ombrix") {
+                return ::testing::AssertionSuccess();
+            }
+        }
+        return ::testing::AssertionFailure() << "no onboarding window\n" << log.text();
     }
 
     bool announced(const std::string& text) const {
@@ -574,6 +587,44 @@ const std::vector<Link>& links() {
          {},
          [](SubsystemLinksTest& test) { test.chooseInChevronMenu("Choose Apps…", 0.5); },
          [](SubsystemLinksTest& test) { return test.settingsWindowShows("Menu Bar Items"); }},
+        // A first launch has the shell show the onboarding window, on its first step.
+        {"ShellShowsOnboardingAtTheFirstLaunch",
+         "Panel",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest&) {},
+         [](SubsystemLinksTest& test) { return test.onboardingShows(); }},
+        // Settings › Safety forgets the ways of opening the opener learned.
+        {"SafetyTabForgetsWhatTheOpenerLearned",
+         "Panel",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.environment().strategies()->record(OpenStrategy::pressHidden, true, kTallytime);
+             test.clickInSettings("Safety", 0.5);
+             // The section lies at the form's end: the person scrolls down to it first.
+             test.play(R"({"do": "scroll", "at": [720, 450], "dy": -2000},
+                          {"do": "click", "label": "Forget Learned Ways to Open Items"},
+                          {"do": "advance", "seconds": 0.5})");
+         },
+         [](SubsystemLinksTest& test) {
+             return expect(test.environment().strategies()->rememberedKeys().empty(),
+                           "the opener still remembers a way", test);
+         }},
+        // Settings › Safety's privacy switch makes hiding a client of the privacy guard.
+        {"SafetyTabSwitchesThePrivacyGuardForHiding",
+         "Panel",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.clickInSettings("Safety", 0.5);
+             test.play(R"({"do": "click", "label": "Pause hiding while the microphone or camera is in use"},
+                          {"do": "advance", "seconds": 1})");
+         },
+         [](SubsystemLinksTest& test) {
+             return expect(test.environment().privacyGuard()->hasClient(PrivacyGuard::Client::hiding),
+                           "hiding is no client of the privacy guard", test);
+         }},
         // The panel shortcut ⌃⌥⌘D, pressed anywhere, has the shell open the panel.
         {"PanelShortcutOpensThePanel",
          "Panel",

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "accent_pixels.h"
 #include "controller_fixture.h"
 #include "runtime/files.h"
 #include "runtime/png.h"
@@ -23,7 +24,8 @@ namespace {
 
 constexpr const char* kUserApplicationsBundle = "/Users/person/Applications/Ombrix.app";
 constexpr const char* kLocationText = "Ombrix must run from the Applications folder to hide icons.";
-constexpr render::Color kAccent{0.0, 0.478, 1.0, 1.0};
+using testing::kAccent;
+using testing::nearColour;
 
 // The application's side as the tab sees it, recorded.
 class GeneralTabOutside final : public SettingsOutside {
@@ -95,11 +97,6 @@ protected:
     int moves = 0;
     std::optional<std::string> moveFailure;
 };
-
-bool nearColour(const Rgba8& pixel, const render::Color& color) {
-    const auto close = [](uint8_t value, double expected) { return std::abs(value - expected * 255) <= 24; };
-    return close(pixel.r, color.r) && close(pixel.g, color.g) && close(pixel.b, color.b);
-}
 
 TEST_F(GeneralTabTest, PicturesInLightAndDarkRingTheChosenTile) {
     makeTab({27, 0}, WorldBuilder().display(1000, 800).ownBundlePath(kUserApplicationsBundle));

@@ -100,7 +100,8 @@ TEST_F(SimScenarioTest, ReadsEveryField) {
     const char* json = R"({
         "version": "27.1.2", "separateSpaces": false, "frontApp": "Ink", "appearance": "dark",
         "permissions": {"accessibility": false, "screenCapture": false},
-        "own": {"bundleIdentifier": null, "name": "Own", "path": "/tmp/Own.app", "pid": 700},
+        "own": {"bundleIdentifier": null, "name": "Own", "path": "/tmp/Own.app", "pid": 700,
+                "defaults": {"ox.onboarding.completedVersion": 1, "ox.settings.lastTab": "safety"}},
         "displays": [{"width": 1512, "height": 982, "scale": 2, "notch": 185},
                      {"width": 1920, "height": 1080, "scale": 1, "origin": [1512, 0], "id": 7}],
         "systemItems": [{"autosaveName": "WiFi", "identifier": "com.apple.menuextra.wifi", "symbol": "wifi"}],
@@ -127,6 +128,8 @@ TEST_F(SimScenarioTest, ReadsEveryField) {
     EXPECT_TRUE(s.postEventAllowed);
     EXPECT_FALSE(s.own.bundleIdentifier.has_value());
     EXPECT_EQ(s.own.pid, 700);
+    EXPECT_EQ(s.own.defaults, (PropertyListDictionary{{"ox.onboarding.completedVersion", int64_t{1}},
+                                                      {"ox.settings.lastTab", std::string("safety")}}));
     EXPECT_EQ(s.frontApp, "Ink");
     EXPECT_EQ(s.appearance, AppearanceName::darkAqua);
     ASSERT_EQ(s.displays.size(), 2u);
@@ -195,6 +198,8 @@ TEST_F(SimScenarioTest, MalformedScenariosGiveAReason) {
         {R"({"apps": [{"name": "A", "hotKeys": [{"keyCode": 2, "modifiers": 0, "name": "x"}]}]})",
          "scenario.apps[0].hotKeys[0].name: unknown key"},
         // Pids: within what macOS gives apps, and one per process running at the start.
+        {R"({"own": {"defaults": [1]}})", "scenario.own.defaults: expected an object of values"},
+        {R"({"own": {"defaults": {"k": null}}})", "scenario.own.defaults: expected an object of values"},
         {R"({"own": {"pid": 4294967297}})", "scenario.own.pid: expected a pid from 500 to 99998"},
         {R"({"own": {"pid": -5}})", "scenario.own.pid: expected a pid from 500 to 99998"},
         {R"({"own": {"pid": 0}})", "scenario.own.pid: expected a pid from 500 to 99998"},

@@ -223,6 +223,10 @@ WorldBuilder& WorldBuilder::ownUpdateEntries(std::optional<std::string> feed,
     scenario_.own.updateKey = std::move(key);
     return *this;
 }
+WorldBuilder& WorldBuilder::ownDefault(std::string key, PropertyListValue value) {
+    scenario_.own.defaults[std::move(key)] = std::move(value);
+    return *this;
+}
 WorldBuilder& WorldBuilder::symbolicLink(std::string link, std::string target) {
     scenario_.symbolicLinks[std::move(link)] = std::move(target);
     return *this;

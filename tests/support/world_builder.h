@@ -107,6 +107,8 @@ public:
     WorldBuilder& ownBundlePath(std::string path);
     // The update address and signing key in the program's information list (none leaves one out).
     WorldBuilder& ownUpdateEntries(std::optional<std::string> feed, std::optional<std::string> key);
+    // A value of the program's own defaults before it first runs.
+    WorldBuilder& ownDefault(std::string key, PropertyListValue value);
     // A symbolic link on the simulated disk ("~/" is the home; a relative target starts at the link's
     // folder).
     WorldBuilder& symbolicLink(std::string link, std::string target);

@@ -169,6 +169,7 @@ const ActionKeys kActionKeys[] = {
     {"chooseFile", {"path"}},
     {"updateFound", {"version"}},
     {"saveFile", {"folder"}},
+    {"reopen", {}},
 };
 
 // None when every key of the action is one it takes; an action that is not known is told elsewhere.
@@ -220,6 +221,9 @@ Parsed<HostScript::Action> actionFrom(const Json& object, const std::filesystem:
     }
     if (k == "relaunch") {
         return HostScript::Relaunch{};
+    }
+    if (k == "reopen") {
+        return HostScript::Reopen{};
     }
     if (k == "launch" || k == "quit" || k == "activate") {
         return with(requiredString(object, "app"), [&](std::string app) -> HostScript::Action {

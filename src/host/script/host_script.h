@@ -132,6 +132,11 @@ struct HostScript {
         bool operator==(const Relaunch&) const = default;
     };
 
+    // The person opens the program again while it runs (from Finder, the Dock or Spotlight).
+    struct Reopen {
+        bool operator==(const Reopen&) const = default;
+    };
+
     // The person's choice in the program's open file chooser: a file by its path, or none for Cancel.
     struct ChooseFile {
         std::optional<std::string> path;
@@ -147,7 +152,7 @@ struct HostScript {
 
     using Action = std::variant<Advance, Launch, Quit, Activate, Move, Click, CommandDrag, Key, HoldAtLaunch,
                                 SetDefault, Signal, Screenshot, Choose, Type, Scroll, Relaunch, DockBadge,
-                                ChooseFile, UpdateFound, SaveFile>;
+                                ChooseFile, UpdateFound, SaveFile, Reopen>;
 
     struct Error {
         std::optional<std::size_t> actionIndex;  // from 0; none for a fault of the whole file

@@ -1,0 +1,21 @@
+// The program's onboarding window over its process-wide objects: the pages read the running Mac through
+// the platform, the panel shortcut in force from the program's shortcut controllers, and move the copy
+// into Applications as the General tab does. The Choose Apps page shows an empty area: no compact list
+// of apps is offered to it yet.
+//
+// Main thread. What the window calls holds the process weakly.
+#pragma once
+
+#include <memory>
+
+#include "settings/onboarding_window_controller.h"
+#include "settings/settings_outside.h"
+
+namespace ombrix {
+
+struct AppProcess;
+
+std::shared_ptr<OnboardingWindowController> makeOnboardingWindow(const std::shared_ptr<AppProcess>& process,
+                                                                 std::shared_ptr<SettingsOutside> outside);
+
+}  // namespace ombrix
