@@ -108,6 +108,7 @@ public:
     const AppEditorContext& context() const { return opening_.context; }
     SettingsHandoff::Focus initialFocus() const { return opening_.initialFocus; }
     EmojiFieldLink& emojiField() { return emojiField_; }
+    const Preferences& preferences() const { return *services_.preferences; }
 
     // ---- observed
     const std::string& name() const { return name_.get(); }
