@@ -11,6 +11,7 @@
 #include "menubar/program_context.h"
 #include "personalise/app_editor_model.h"
 #include "personalise/icon_strip_view.h"
+#include "personalise/symbol_picker_view.h"
 #include "runtime/files.h"
 #include "runtime/png.h"
 #include "sim/sim_world.h"
@@ -230,20 +231,134 @@ TEST_F(EditorPiecesTest, PressingATileAndChoosingItsRadioButtonBothGoToTheModel)
     EXPECT_EQ(model->storedTile(), IconTile::menuBar);
 }
 
+// The cells the picker's grid shows, as VoiceOver meets them.
+std::vector<ui::AccessibilityNode> symbolCells(ui::ViewHarness& harness) {
+    const ui::AccessibilityNode tree = harness.accessibility();
+    const ui::AccessibilityNode* grid = tree.find("Symbols");
+    return grid ? grid->children : std::vector<ui::AccessibilityNode>{};
+}
+
+TEST_F(EditorPiecesTest, TheSymbolGridListsWhatTheQueryLetsThrough) {
+    const struct {
+        const char* query;
+        std::size_t rows;
+    } cases[] = {
+        {"", 120},
+        {"   ", 120},
+        {"chat", CuratedSymbol::search("chat").size()},
+        {"zzqx", 0},
+    };
+    for (const auto& c : cases) {
+        const std::shared_ptr<AppEditorModel> model = open();
+        model->setSymbolQuery(c.query);
+        ui::ViewHarness harness(SymbolPickerView{.model = model},
+                                options(ui::ColorScheme::light, {360, 260}));
+        harness.update();
+        EXPECT_EQ(symbolCells(harness).size(), c.rows) << c.query;
+    }
+    ASSERT_GT(CuratedSymbol::search("chat").size(), 0u);
+    ASSERT_LT(CuratedSymbol::search("chat").size(), 120u);
+}
+
+TEST_F(EditorPiecesTest, TheGridHasEightColumnsOfThirtyFourPointsInA163PointView) {
+    const std::shared_ptr<AppEditorModel> model = open();
+    ui::ViewHarness harness(SymbolPickerView{.model = model}, options(ui::ColorScheme::light, {360, 260}));
+    harness.update();
+    const ui::AccessibilityNode tree = harness.accessibility();
+    const ui::AccessibilityNode* grid = tree.find("Symbols");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_DOUBLE_EQ(grid->frame.height(), SymbolPickerView::kGridHeight);
+    const std::vector<ui::AccessibilityNode>& cells = grid->children;
+    ASSERT_GE(cells.size(), 9u);
+    EXPECT_DOUBLE_EQ(cells[0].frame.width(), 34);
+    EXPECT_DOUBLE_EQ(cells[1].frame.minX() - cells[0].frame.minX(), 43);
+    EXPECT_DOUBLE_EQ(cells[8].frame.minX(), cells[0].frame.minX()) << "the ninth starts the second line";
+    EXPECT_DOUBLE_EQ(cells[8].frame.minY() - cells[0].frame.minY(), 43);
+    EXPECT_EQ(cells[0].label, CuratedSymbol::all()[0].name);
+}
+
+TEST_F(EditorPiecesTest, NoMatchSaysSoWithTheQueryAsTypedInTheGridsHeight) {
+    const std::shared_ptr<AppEditorModel> model = open();
+    model->setSymbolQuery("  zz qx ");
+    ui::ViewHarness harness(ui::View(SymbolPickerView{.model = model}).fixedSize(false, true),
+                            options(ui::ColorScheme::light, {360, 260}));
+    harness.update();
+    const std::optional<ui::ViewNode> line = harness.findText("No symbols match “  zz qx ”.");
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(harness.findText("For a letter or a number, choose Emoji."));
+    bool gridHigh = false;
+    for (std::optional<ui::ViewNode> node = line; node; node = node->parent()) {
+        gridHigh = gridHigh || node->frame().height() == SymbolPickerView::kGridHeight;
+    }
+    EXPECT_TRUE(gridHigh) << "the two lines stand in the grid's own height";
+}
+
+TEST_F(EditorPiecesTest, TheChosenSymbolIsRingedAndCheckedAndPressingItAgainStoresNothing) {
+    const CuratedSymbol first = CuratedSymbol::all()[0];
+    const CuratedSymbol second = CuratedSymbol::all()[1];
+    preferences->setCustomIcon(IconChoice{Kind::symbol, first.symbol}, kPiecesOwner);
+    const std::shared_ptr<AppEditorModel> model = open();
+    ui::ViewHarness harness(SymbolPickerView{.model = model}, options(ui::ColorScheme::light, {360, 260}));
+    harness.update();
+    const auto chosenLabels = [&] {
+        std::vector<std::string> labels;
+        for (const ui::AccessibilityNode& cell : symbolCells(harness)) {
+            if (cell.traits.contains(ui::AccessibilityTrait::selected)) {
+                labels.push_back(cell.label);
+            }
+        }
+        return labels;
+    };
+    EXPECT_EQ(chosenLabels(), std::vector<std::string>{first.name});
+    const Rect cell = symbolCells(harness)[0].frame;
+    std::optional<ui::ViewNode> check;
+    for (const ui::ViewNode& symbol : harness.root().findAllKind("Symbol")) {
+        if (symbol.property("symbol") == SymbolPickerView::kCheckSymbol) {
+            check = symbol;
+        }
+    }
+    ASSERT_TRUE(check);
+    EXPECT_NEAR(check->frame().maxX(), cell.maxX() + SymbolPickerView::kCheckOffset, 1.5);
+    EXPECT_NEAR(check->frame().minY(), cell.minY() - SymbolPickerView::kCheckOffset, 1.5);
+
+    int edits = 0;
+    Subscription watching =
+        observeContinuously([this] { (void)preferences->panelConfig(); }, [&edits] { ++edits; });
+    ASSERT_TRUE(harness.performAction(first.name));
+    runUntilIdle();
+    EXPECT_EQ(edits, 0) << "the chosen symbol again stores nothing new";
+    ASSERT_TRUE(harness.performAction(second.name));
+    runUntilIdle();
+    harness.update();
+    EXPECT_EQ(edits, 1);
+    EXPECT_EQ(chosenLabels(), std::vector<std::string>{second.name});
+
+    preferences->setCustomIcon(IconChoice{Kind::symbol, "no.such.symbol"}, kPiecesOwner);
+    runUntilIdle();
+    harness.update();
+    EXPECT_TRUE(chosenLabels().empty()) << "a symbol outside the table marks no cell";
+}
+
 TEST_F(EditorPiecesTest, PicturesInLightAndDark) {
     const std::shared_ptr<AppEditorModel> model = open();
     model->choose(IconTile::symbol);
+    const std::shared_ptr<AppEditorModel> chat = open();
+    chat->setSymbolQuery("chat");
+    const std::shared_ptr<AppEditorModel> none = open();
+    none->setSymbolQuery("zzqx");
     for (const auto& [scheme, file] : {std::pair{ui::ColorScheme::light, "editor-pieces-light.png"},
                                        std::pair{ui::ColorScheme::dark, "editor-pieces-dark.png"}}) {
         const render::Color window =
             scheme == ui::ColorScheme::dark ? render::Color::grey(0.16) : render::Color::grey(0.93);
         const ui::View sheet =
-            ui::vstack(ui::HorizontalAlignment::leading, 16, {ui::View(IconStripView{.model = model})})
+            ui::vstack(ui::HorizontalAlignment::leading, 16,
+                       {ui::View(IconStripView{.model = model}), ui::View(SymbolPickerView{.model = chat}),
+                        ui::View(SymbolPickerView{.model = none})})
                 .padding(12)
                 .frame(ui::FrameLimits{.maxWidth = ui::kInfinity, .maxHeight = ui::kInfinity},
                        ui::Alignment::topLeading())
                 .background(ui::ShapeStyle::color(window));
-        ui::ViewHarness harness(sheet, options(scheme, {380, 120}));
+        ui::ViewHarness harness(sheet, options(scheme, {380, 560}));
         const Image picture = harness.render();
         const std::optional<std::vector<uint8_t>> png = encodePng(picture);
         ASSERT_TRUE(png);
