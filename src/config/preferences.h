@@ -176,7 +176,8 @@ public:
     void setPanelLabel(const std::optional<std::string>& label, const std::string& ownerID);
     // The same change, from the name and icon editor.
     void setEditorLabel(const std::optional<std::string>& label, const std::string& ownerID);
-    void setCustomIcon(const IconChoice& icon, const std::string& ownerID);
+    // The owner's picture; none removes it.
+    void setCustomIcon(const std::optional<IconChoice>& icon, const std::string& ownerID);
     // The owner's name and picture go; its badge choices stay.
     void resetNameAndIcon(const std::string& ownerID);
     // The group's entries take the given order; its sort becomes custom.

@@ -168,7 +168,7 @@ void Preferences::setEditorLabel(const std::optional<std::string>& label, const 
     editPanelConfig([&](PanelConfig& config) { setLabel(config, ownerID, label); });
 }
 
-void Preferences::setCustomIcon(const IconChoice& icon, const std::string& ownerID) {
+void Preferences::setCustomIcon(const std::optional<IconChoice>& icon, const std::string& ownerID) {
     editPanelConfig([&](PanelConfig& config) { overrideOf(config, ownerID).icon = icon; });
 }
 

@@ -1,0 +1,371 @@
+// The pieces of the name and icon editor under its name field: the six icon tiles, with their rings,
+// pictures and spoken labels, seen in light and dark appearance.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "menubar/os_version_flags.h"
+#include "menubar/program_context.h"
+#include "personalise/app_editor_model.h"
+#include "personalise/icon_strip_view.h"
+#include "personalise/symbol_picker_view.h"
+#include "runtime/files.h"
+#include "runtime/png.h"
+#include "sim/sim_world.h"
+#include "support/test_runtime.h"
+#include "support/world_builder.h"
+#include "ui/containers.h"
+#include "ui/platform_symbol_source.h"
+#include "ui/view_harness.h"
+
+namespace ombrix {
+namespace {
+
+using Kind = IconChoice::Kind;
+
+constexpr const char* kPiecesOwner = "com.example.mail";
+constexpr render::Color kPiecesAccent = render::Color::fromRgb8(0, 122, 255);
+
+bool isAccent(const Rgba8& pixel) {
+    const auto close = [](uint8_t value, double expected) { return std::abs(value - expected * 255) <= 40; };
+    return close(pixel.r, kPiecesAccent.r) && close(pixel.g, kPiecesAccent.g) &&
+           close(pixel.b, kPiecesAccent.b);
+}
+
+class EditorPiecesTest : public testing::WorldTest {
+protected:
+    void SetUp() override {
+        world = build(testing::WorldBuilder().version(26, 0));
+        platform = world->platform();
+        preferences =
+            std::make_shared<Preferences>(platform.standardDefaults, OSVersionFlags(world->version()));
+        renderer = std::make_shared<CustomIconRenderer>(CustomIconRenderer::Services::from(platform));
+        symbols = std::make_unique<ui::PlatformSymbolSource>(platform.symbols);
+    }
+
+    std::shared_ptr<AppEditorModel> open(AppEditorContext context = {}) {
+        if (context.appIcon.isEmpty()) {
+            Image icon = *Image::create(64, 64, 2).image;
+            icon.fill(Rgba8{20, 90, 220, 255});
+            context.appIcon = icon;
+        }
+        return AppEditorModel::make({preferences, nullptr, renderer, platform.application, program, 26},
+                                    {kPiecesOwner, "Mail", std::move(context), SettingsHandoff::Focus::icon});
+    }
+
+    ui::ViewHarness::Options options(ui::ColorScheme scheme = ui::ColorScheme::light,
+                                     Size size = {400, 120}) const {
+        ui::ViewHarness::Options made;
+        made.size = size;
+        made.symbols = symbols.get();
+        made.environment.colorScheme = scheme;
+        made.environment.accentColor = kPiecesAccent;
+        return made;
+    }
+
+    // The accent pixels along the left edge of a tile's square, as a share of the edge.
+    static double accentShareOfEdge(const Image& picture, const Rect& square, double inset) {
+        int accent = 0;
+        int total = 0;
+        for (double y = square.minY() + IconStripView::kCornerRadius;
+             y < square.maxY() - IconStripView::kCornerRadius; y += 0.5) {
+            ++total;
+            accent += isAccent(picture.pixel(static_cast<int>((square.minX() + inset) * 2),
+                                             static_cast<int>(y * 2)))
+                          ? 1
+                          : 0;
+        }
+        return static_cast<double>(accent) / total;
+    }
+
+    std::shared_ptr<SimWorld> world;
+    Platform platform;
+    std::shared_ptr<Preferences> preferences;
+    std::shared_ptr<CustomIconRenderer> renderer;
+    std::shared_ptr<ProgramContext> program = std::make_shared<ProgramContext>();
+    std::unique_ptr<ui::PlatformSymbolSource> symbols;
+};
+
+TEST(IconStripPictureSizeTest, APictureFitsThirtyByTwentyTwoAndAtMostDoubles) {
+    const struct {
+        Size given;
+        Size drawn;
+    } cases[] = {
+        {{60, 10}, {30, 5}},        {{8, 8}, {16, 16}},   {{10, 40}, {5.5, 22}},
+        {{0, 0}, {22, 22}},         {{-4, 10}, {22, 22}}, {{std::nan(""), 10}, {22, 22}},
+        {{INFINITY, 10}, {22, 22}},
+    };
+    for (const auto& c : cases) {
+        const Size drawn = IconStripView::pictureSize(c.given);
+        EXPECT_DOUBLE_EQ(drawn.width, c.drawn.width) << c.given.width << " × " << c.given.height;
+        EXPECT_DOUBLE_EQ(drawn.height, c.drawn.height) << c.given.width << " × " << c.given.height;
+    }
+}
+
+TEST_F(EditorPiecesTest, TheStripRingsTheCurrentTileOrThePendingOneAndVoiceOverHearsTheStoredOne) {
+    const struct {
+        const char* name;
+        std::optional<IconChoice> stored;
+        std::optional<IconTile> pressed;
+        std::optional<IconTile> current;
+        std::optional<IconTile> pending;
+        IconTile spokenSelection;
+    } cases[] = {
+        {"nothing stored", std::nullopt, std::nullopt, IconTile::automatic, std::nullopt,
+         IconTile::automatic},
+        {"built in reads as Automatic", IconChoice{Kind::builtIn, std::nullopt}, std::nullopt,
+         IconTile::automatic, std::nullopt, IconTile::automatic},
+        {"Symbol pressed with none stored", std::nullopt, IconTile::symbol, std::nullopt, IconTile::symbol,
+         IconTile::automatic},
+        {"Emoji pressed with an emoji stored", IconChoice{Kind::emoji, "😀"}, IconTile::emoji, IconTile::emoji,
+         std::nullopt, IconTile::emoji},
+        {"Image pressed over App", IconChoice{Kind::appIcon, std::nullopt}, IconTile::image, std::nullopt,
+         IconTile::image, IconTile::app},
+    };
+    for (const auto& c : cases) {
+        preferences->setCustomIcon(c.stored, kPiecesOwner);
+        const std::shared_ptr<AppEditorModel> model = open();
+        if (c.pressed) {
+            model->choose(*c.pressed);
+        }
+        ui::ViewHarness harness(IconStripView{.model = model}, options());
+        const Image picture = harness.render();
+        EXPECT_DOUBLE_EQ(harness.root().frame().width(), 400);
+        ui::AccessibilityNode tree = harness.accessibility();
+        for (const IconTile tile : kAllIconTiles) {
+            const bool current = c.current == tile;
+            const bool pending = c.pending == tile;
+            EXPECT_EQ(IconStripView::isCurrent(tile, *model), current) << c.name;
+            const ui::AccessibilityNode* radio =
+                tree.find(IconStripView::tileAccessibilityLabel(tile, *model));
+            ASSERT_NE(radio, nullptr) << c.name;
+            EXPECT_EQ(radio->traits.contains(ui::AccessibilityTrait::selected), tile == c.spokenSelection)
+                << c.name;
+
+            // The rings, by the accent along the square's left edge: solid, dashed or none.
+            const std::string label = IconStripView::tileLabel(tile);
+            const std::optional<ui::ViewNode> text = harness.findText(label);
+            ASSERT_TRUE(text) << c.name;
+            const double middle = text->frame().midX();
+            const Rect square(middle - IconStripView::kSquareWidth / 2, 0, IconStripView::kSquareWidth,
+                              IconStripView::kSquareHeight);
+            const Rect placed(square.minX(),
+                              text->frame().minY() - IconStripView::kLabelSpacing - square.height(),
+                              square.width(), square.height());
+            const double share = accentShareOfEdge(picture, placed, 0.5);
+            if (current) {
+                EXPECT_GT(share, 0.95) << c.name << ": a solid ring on " << label;
+            } else if (pending) {
+                EXPECT_GT(share, 0.3) << c.name << ": a dashed ring on " << label;
+                EXPECT_LT(share, 0.8) << c.name << ": a dashed ring on " << label;
+            } else {
+                EXPECT_LT(share, 0.05) << c.name << ": no ring on " << label;
+            }
+        }
+    }
+}
+
+TEST_F(EditorPiecesTest, SixTilesOfFiftySixPointsAndPlaceholdersWithoutAPicture) {
+    const std::shared_ptr<AppEditorModel> model = open();
+    ui::ViewHarness harness(ui::View(IconStripView{.model = model}).fixedSize(), options());
+    harness.update();
+    EXPECT_DOUBLE_EQ(harness.root().findKind("HStack")->frame().width(), 6 * IconStripView::kTileWidth);
+    std::vector<std::string> placeholders;
+    for (const ui::ViewNode& symbol : harness.root().findAllKind("Symbol")) {
+        placeholders.push_back(*symbol.property("symbol"));
+        EXPECT_EQ(*symbol.property("pointSize"), "17");
+    }
+    EXPECT_EQ(placeholders, (std::vector<std::string>{"star", "face.smiling", "photo"}));
+}
+
+TEST_F(EditorPiecesTest, SpokenLabelsNameTheStoredChoiceButNeverAFileName) {
+    const struct {
+        std::optional<IconChoice> stored;
+        IconTile tile;
+        std::string label;
+    } cases[] = {
+        {std::nullopt, IconTile::app, "App icon"},
+        {std::nullopt, IconTile::menuBar, "Menu bar icon"},
+        {IconChoice{Kind::symbol, "bell"}, IconTile::symbol, "Symbol, symbol: bell"},
+        {IconChoice{Kind::symbol, "no.such.symbol"}, IconTile::symbol, "Symbol, symbol: no.such.symbol"},
+        {IconChoice{Kind::emoji, "😀"}, IconTile::emoji, "Emoji, emoji: 😀"},
+        {IconChoice{Kind::emoji, "😀"}, IconTile::symbol, "Symbol"},
+        {IconChoice{Kind::image, "0B5F2D1C-0E5A-4B1E-9A0C-2F6B1C9E7D11.png"}, IconTile::image,
+         "Image, custom image"},
+    };
+    for (const auto& c : cases) {
+        preferences->setCustomIcon(c.stored, kPiecesOwner);
+        EXPECT_EQ(IconStripView::tileAccessibilityLabel(c.tile, *open()), c.label);
+    }
+    for (const Kind kind : {Kind::automatic, Kind::builtIn}) {
+        EXPECT_EQ(IconStripView::valueDescription(kind, "star"), std::nullopt);
+    }
+    EXPECT_EQ(IconStripView::valueDescription(Kind::symbol, std::nullopt), "symbol: ");
+    EXPECT_EQ(IconStripView::valueDescription(Kind::appIcon, std::nullopt), "App icon");
+}
+
+TEST_F(EditorPiecesTest, AutomaticFollowsThePanelsIconSourceWhileOpen) {
+    const std::shared_ptr<AppEditorModel> model = open();
+    ui::ViewHarness harness(IconStripView{.model = model}, options());
+    harness.update();
+    EXPECT_TRUE(harness.accessibility().find("Automatic, Same as the panel (Menu bar icons)"));
+    EXPECT_EQ(IconStripView::tooltip(IconTile::automatic, *model), "Same as the panel (Menu bar icons)");
+    preferences->setPanelIconSource(PanelIconSource::appIcon);
+    runUntilIdle();
+    harness.update();
+    EXPECT_TRUE(harness.accessibility().find("Automatic, Same as the panel (App icons)"));
+    EXPECT_EQ(IconStripView::tooltip(IconTile::automatic, *model), "Same as the panel (App icons)");
+    EXPECT_EQ(IconStripView::tooltip(IconTile::symbol, *model), std::nullopt);
+}
+
+TEST_F(EditorPiecesTest, PressingATileAndChoosingItsRadioButtonBothGoToTheModel) {
+    const std::shared_ptr<AppEditorModel> model = open();
+    ui::ViewHarness harness(IconStripView{.model = model}, options());
+    harness.update();
+    harness.click(harness.findText("App")->frame().center());
+    EXPECT_EQ(model->storedTile(), IconTile::app);
+    ASSERT_TRUE(harness.performAction("Menu bar icon"));
+    EXPECT_EQ(model->storedTile(), IconTile::menuBar);
+}
+
+// The cells the picker's grid shows, as VoiceOver meets them.
+std::vector<ui::AccessibilityNode> symbolCells(ui::ViewHarness& harness) {
+    const ui::AccessibilityNode tree = harness.accessibility();
+    const ui::AccessibilityNode* grid = tree.find("Symbols");
+    return grid ? grid->children : std::vector<ui::AccessibilityNode>{};
+}
+
+TEST_F(EditorPiecesTest, TheSymbolGridListsWhatTheQueryLetsThrough) {
+    const struct {
+        const char* query;
+        std::size_t rows;
+    } cases[] = {
+        {"", 120},
+        {"   ", 120},
+        {"chat", CuratedSymbol::search("chat").size()},
+        {"zzqx", 0},
+    };
+    for (const auto& c : cases) {
+        const std::shared_ptr<AppEditorModel> model = open();
+        model->setSymbolQuery(c.query);
+        ui::ViewHarness harness(SymbolPickerView{.model = model},
+                                options(ui::ColorScheme::light, {360, 260}));
+        harness.update();
+        EXPECT_EQ(symbolCells(harness).size(), c.rows) << c.query;
+    }
+    ASSERT_GT(CuratedSymbol::search("chat").size(), 0u);
+    ASSERT_LT(CuratedSymbol::search("chat").size(), 120u);
+}
+
+TEST_F(EditorPiecesTest, TheGridHasEightColumnsOfThirtyFourPointsInA163PointView) {
+    const std::shared_ptr<AppEditorModel> model = open();
+    ui::ViewHarness harness(SymbolPickerView{.model = model}, options(ui::ColorScheme::light, {360, 260}));
+    harness.update();
+    const ui::AccessibilityNode tree = harness.accessibility();
+    const ui::AccessibilityNode* grid = tree.find("Symbols");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_DOUBLE_EQ(grid->frame.height(), SymbolPickerView::kGridHeight);
+    const std::vector<ui::AccessibilityNode>& cells = grid->children;
+    ASSERT_GE(cells.size(), 9u);
+    EXPECT_DOUBLE_EQ(cells[0].frame.width(), 34);
+    EXPECT_DOUBLE_EQ(cells[1].frame.minX() - cells[0].frame.minX(), 43);
+    EXPECT_DOUBLE_EQ(cells[8].frame.minX(), cells[0].frame.minX()) << "the ninth starts the second line";
+    EXPECT_DOUBLE_EQ(cells[8].frame.minY() - cells[0].frame.minY(), 43);
+    EXPECT_EQ(cells[0].label, CuratedSymbol::all()[0].name);
+}
+
+TEST_F(EditorPiecesTest, NoMatchSaysSoWithTheQueryAsTypedInTheGridsHeight) {
+    const std::shared_ptr<AppEditorModel> model = open();
+    model->setSymbolQuery("  zz qx ");
+    ui::ViewHarness harness(ui::View(SymbolPickerView{.model = model}).fixedSize(false, true),
+                            options(ui::ColorScheme::light, {360, 260}));
+    harness.update();
+    const std::optional<ui::ViewNode> line = harness.findText("No symbols match “  zz qx ”.");
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(harness.findText("For a letter or a number, choose Emoji."));
+    bool gridHigh = false;
+    for (std::optional<ui::ViewNode> node = line; node; node = node->parent()) {
+        gridHigh = gridHigh || node->frame().height() == SymbolPickerView::kGridHeight;
+    }
+    EXPECT_TRUE(gridHigh) << "the two lines stand in the grid's own height";
+}
+
+TEST_F(EditorPiecesTest, TheChosenSymbolIsRingedAndCheckedAndPressingItAgainStoresNothing) {
+    const CuratedSymbol first = CuratedSymbol::all()[0];
+    const CuratedSymbol second = CuratedSymbol::all()[1];
+    preferences->setCustomIcon(IconChoice{Kind::symbol, first.symbol}, kPiecesOwner);
+    const std::shared_ptr<AppEditorModel> model = open();
+    ui::ViewHarness harness(SymbolPickerView{.model = model}, options(ui::ColorScheme::light, {360, 260}));
+    harness.update();
+    const auto chosenLabels = [&] {
+        std::vector<std::string> labels;
+        for (const ui::AccessibilityNode& cell : symbolCells(harness)) {
+            if (cell.traits.contains(ui::AccessibilityTrait::selected)) {
+                labels.push_back(cell.label);
+            }
+        }
+        return labels;
+    };
+    EXPECT_EQ(chosenLabels(), std::vector<std::string>{first.name});
+    const Rect cell = symbolCells(harness)[0].frame;
+    std::optional<ui::ViewNode> check;
+    for (const ui::ViewNode& symbol : harness.root().findAllKind("Symbol")) {
+        if (symbol.property("symbol") == SymbolPickerView::kCheckSymbol) {
+            check = symbol;
+        }
+    }
+    ASSERT_TRUE(check);
+    EXPECT_NEAR(check->frame().maxX(), cell.maxX() + SymbolPickerView::kCheckOffset, 1.5);
+    EXPECT_NEAR(check->frame().minY(), cell.minY() - SymbolPickerView::kCheckOffset, 1.5);
+
+    int edits = 0;
+    Subscription watching =
+        observeContinuously([this] { (void)preferences->panelConfig(); }, [&edits] { ++edits; });
+    ASSERT_TRUE(harness.performAction(first.name));
+    runUntilIdle();
+    EXPECT_EQ(edits, 0) << "the chosen symbol again stores nothing new";
+    ASSERT_TRUE(harness.performAction(second.name));
+    runUntilIdle();
+    harness.update();
+    EXPECT_EQ(edits, 1);
+    EXPECT_EQ(chosenLabels(), std::vector<std::string>{second.name});
+
+    preferences->setCustomIcon(IconChoice{Kind::symbol, "no.such.symbol"}, kPiecesOwner);
+    runUntilIdle();
+    harness.update();
+    EXPECT_TRUE(chosenLabels().empty()) << "a symbol outside the table marks no cell";
+}
+
+TEST_F(EditorPiecesTest, PicturesInLightAndDark) {
+    const std::shared_ptr<AppEditorModel> model = open();
+    model->choose(IconTile::symbol);
+    const std::shared_ptr<AppEditorModel> chat = open();
+    chat->setSymbolQuery("chat");
+    const std::shared_ptr<AppEditorModel> none = open();
+    none->setSymbolQuery("zzqx");
+    for (const auto& [scheme, file] : {std::pair{ui::ColorScheme::light, "editor-pieces-light.png"},
+                                       std::pair{ui::ColorScheme::dark, "editor-pieces-dark.png"}}) {
+        const render::Color window =
+            scheme == ui::ColorScheme::dark ? render::Color::grey(0.16) : render::Color::grey(0.93);
+        const ui::View sheet =
+            ui::vstack(ui::HorizontalAlignment::leading, 16,
+                       {ui::View(IconStripView{.model = model}), ui::View(SymbolPickerView{.model = chat}),
+                        ui::View(SymbolPickerView{.model = none})})
+                .padding(12)
+                .frame(ui::FrameLimits{.maxWidth = ui::kInfinity, .maxHeight = ui::kInfinity},
+                       ui::Alignment::topLeading())
+                .background(ui::ShapeStyle::color(window));
+        ui::ViewHarness harness(sheet, options(scheme, {380, 560}));
+        const Image picture = harness.render();
+        const std::optional<std::vector<uint8_t>> png = encodePng(picture);
+        ASSERT_TRUE(png);
+        ASSERT_TRUE(
+            writeFileAtomically(std::filesystem::path(OMBRIX_PERSONALISE_TEST_OUTPUT_DIR) / file, *png));
+    }
+}
+
+}  // namespace
+}  // namespace ombrix
