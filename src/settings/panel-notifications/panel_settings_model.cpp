@@ -69,7 +69,7 @@ PanelSort PanelSettingsModel::storedSort() const {
     return main ? main->sort : PanelSort::alphabetical;
 }
 
-LayoutChoice PanelSettingsModel::mainLayout() const {
+LayoutChoice PanelSettingsModel::layoutInForce() const {
     const PanelConfig& config = services_.preferences->panelConfig();
     const std::optional<Ombrix> main = config.ombrix(Ombrix::kMainID);
     return main && main->layout ? *main->layout : config.layout;
@@ -198,7 +198,7 @@ int64_t PanelSettingsModel::systemItemSlotCount() const {
 // ---- the preview
 
 PanelGridPlan PanelSettingsModel::previewPlan() const {
-    return previewPlan(previewSlotCount(), mainLayout());
+    return previewPlan(previewSlotCount(), layoutInForce());
 }
 
 GridShape PanelSettingsModel::automaticShape() const {

@@ -96,6 +96,8 @@ public:
     PanelSettingsModel(const PanelSettingsModel&) = delete;
     PanelSettingsModel& operator=(const PanelSettingsModel&) = delete;
 
+    const std::shared_ptr<Preferences>& preferences() const { return services_.preferences; }
+    const OSVersionFlags& flags() const { return flags_; }
     const std::vector<Row>& rows() const { return rows_.get(); }
     int64_t previewSlotCount() const { return previewSlotCount_.get(); }
     // The number of the observation cycle in force; not observable.
@@ -136,11 +138,12 @@ public:
     // or the generic application icon for an empty path or one where nothing exists.
     std::shared_ptr<const Image> appIcon(const std::string& path) const;
 
-private:
-    // The document's sort for the main panel, `alphabetical` without a main record.
+    // The document's sort for the main panel, `alphabetical` without a main record; an observed read.
     PanelSort storedSort() const;
-    // The layout in force for the main panel.
-    LayoutChoice mainLayout() const;
+    // The layout in force for the main panel (its own, else the document's); an observed read.
+    LayoutChoice layoutInForce() const;
+
+private:
     void editLayout(const std::function<void(LayoutChoice&)>& change);
     void storeOrder(const std::vector<std::string>& ids);
     std::vector<std::string> rowIDs() const;

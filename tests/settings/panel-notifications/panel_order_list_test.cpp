@@ -20,16 +20,6 @@ namespace {
 
 using Row = PanelSettingsModel::Row;
 
-class NoOutside final : public SettingsOutside {
-public:
-    void setPermissionWatcher(bool) override {}
-    void requestPermissionRead() override {}
-    bool editKeyEquivalent(const Event&) override { return false; }
-    bool isAllowedLocation() const override { return true; }
-    bool isImageChooserOpen() const override { return false; }
-    void cancelImageChooser() override {}
-};
-
 class PanelOrderListTest : public PanelSettingsModelTest {
 protected:
     static constexpr Size kSize{480, 200};
@@ -49,17 +39,6 @@ protected:
                                               options);
         made->update();
         return made;
-    }
-    std::shared_ptr<SettingsWindowController> makeSettingsWindow() {
-        const Platform platform = world->platform();
-        SettingsWindowController::Services services;
-        services.windows = platform.windows;
-        services.application = platform.application;
-        services.defaults = platform.standardDefaults;
-        services.outside = std::make_shared<NoOutside>();
-        services.tabViews = std::make_shared<const SettingsTabViews>();
-        services.hosting.windows = platform.windows;
-        return SettingsWindowController::make(std::move(services));
     }
     static std::vector<std::string> titles(const Menu& menu) {
         std::vector<std::string> found;

@@ -12,10 +12,22 @@
 #include "config/bar_order_memory.h"
 #include "controller_fixture.h"
 #include "settings/panel-notifications/panel_settings_model.h"
+#include "settings/settings_window_controller.h"
 
 namespace ombrix {
 
 using MoveStep = PanelSettingsModel::MoveStep;
+
+// The application's side of the Settings window, doing nothing.
+class NoSettingsOutside final : public SettingsOutside {
+public:
+    void setPermissionWatcher(bool) override {}
+    void requestPermissionRead() override {}
+    bool editKeyEquivalent(const Event&) override { return false; }
+    bool isAllowedLocation() const override { return true; }
+    bool isImageChooserOpen() const override { return false; }
+    void cancelImageChooser() override {}
+};
 
 class PanelSettingsModelTest : public HidingControllerTest {
 public:
@@ -101,6 +113,19 @@ public:
         }
         ADD_FAILURE() << "no row " << id;
         return model->rows().front();
+    }
+
+    // A Settings window over the world, whose tab the Panel tab's links select.
+    std::shared_ptr<SettingsWindowController> makeSettingsWindow() const {
+        const Platform platform = world->platform();
+        SettingsWindowController::Services services;
+        services.windows = platform.windows;
+        services.application = platform.application;
+        services.defaults = platform.standardDefaults;
+        services.outside = std::make_shared<NoSettingsOutside>();
+        services.tabViews = std::make_shared<const SettingsTabViews>();
+        services.hosting.windows = platform.windows;
+        return SettingsWindowController::make(std::move(services));
     }
 
     std::shared_ptr<BarOrderMemory> barOrder;
