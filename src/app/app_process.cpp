@@ -5,6 +5,7 @@
 #include "app/divider_neighbours.h"
 #include "app/general_tab.h"
 #include "app/onboarding_window.h"
+#include "app/panel_tab.h"
 #include "app/safety_tab.h"
 #include "app/termination_signal_sources.h"
 #include "hiding/menu_bar_restriction_service.h"
@@ -49,6 +50,7 @@ std::shared_ptr<AppProcess> AppProcess::make(Platform platform, OSVersionFlags f
     tabViews->set(SettingsTab::general, makeGeneralTab(process, outside));
     tabViews->set(SettingsTab::about, makeAboutTab(process, outside));
     tabViews->set(SettingsTab::safety, makeSafetyTab(process, outside));
+    tabViews->set(SettingsTab::panel, makePanelTab(process));
     process->settings.settingsWindow =
         makeSettingsWindow(platform, process->settings.launchAtLogin, outside, std::move(tabViews));
     process->settings.onboarding = makeOnboardingWindow(process, outside);

@@ -1,11 +1,11 @@
 #include "panel/panel_add_model.h"
 
 #include <algorithm>
-#include <mutex>
 #include <set>
 #include <utility>
 
 #include "menubar/curated_owners.h"
+#include "panel/app_icon_table.h"
 #include "panel/panel_search.h"
 #include "panel/panel_view_model.h"
 #include "runtime/string_catalog.h"
@@ -21,21 +21,7 @@ constexpr const char* kPreferencesChanged = "preferences changed";
 // The program's pictures of the picker's app rows by bundle path (the empty path for an owner without
 // one). Made on first use and kept for the life of the program, as the same apps come back every time
 // the picker opens. System items take the program's tile pictures.
-class AddPickerIcons {
-public:
-    std::shared_ptr<const Image> app(const std::string& path, const std::function<Image()>& make) {
-        std::lock_guard lock(mutex_);
-        std::shared_ptr<const Image>& slot = apps_[path];
-        if (!slot) {
-            slot = std::make_shared<const Image>(make());
-        }
-        return slot;
-    }
-
-private:
-    std::mutex mutex_;
-    std::map<std::string, std::shared_ptr<const Image>> apps_;
-};
+class AddPickerIcons : public AppIconTable {};
 
 // On macOS 27 only apps in these places can stay in the menu bar while others hide.
 bool isAllowlistable(InstallLocation location) {
@@ -91,7 +77,7 @@ PanelListMetrics PanelAddModel::listMetrics() const {
 
 std::shared_ptr<const Image> PanelAddModel::appIcon(const std::optional<std::string>& path) const {
     const std::string key = path.value_or("");
-    return services_.program->record<AddPickerIcons>().app(key, [&] {
+    return services_.program->record<AddPickerIcons>().icon(key, [&] {
         return key.empty() ? services_.workspace->genericApplicationIcon()
                            : services_.workspace->iconForFile(key);
     });

@@ -206,31 +206,15 @@ std::vector<PanelViewModel::Cell> PanelViewModel::makeCells(const Gathered& gath
     }
     const Preferences& preferences = *services_.preferences;
     const std::optional<HidingTarget>& held = services_.hiding->heldTarget();
-    const int64_t minor = flags_.version().minor;
-    for (const std::string& key : services_.systemItems->ledger().orderedKeys()) {
+    const std::set<std::string> noneOmitted;
+    const std::vector<SystemItemRows::PanelCell27> systemCells = SystemItemRows::panelCells27(
+        services_.systemItems->ledger().orderedKeys(), flags_.major(), flags_.version().minor,
+        held ? held->omittedUnitIDs : noneOmitted, preferences.systemItemsPanelShowsHidden(),
+        preferences.systemItemsPanelExcluded());
+    for (const SystemItemRows::PanelCell27& systemCell : systemCells) {
+        const std::string& key = systemCell.id;
         const std::optional<SystemItemUnits::Unit> unit = SystemItemUnits::unit(key);
-        if (!unit) {
-            continue;
-        }
-        bool collateral = false;
-        switch (unit->gate(flags_.major(), minor)) {
-            case SystemItemUnits::Gate::hideable:
-                if (!held || !held->omittedUnitIDs.contains(key)) {
-                    continue;
-                }
-                break;
-            case SystemItemUnits::Gate::macOSHides:
-                if (!preferences.systemItemsPanelShowsHidden() ||
-                    preferences.systemItemsPanelExcluded().contains(key)) {
-                    continue;
-                }
-                collateral = true;
-                break;
-            case SystemItemUnits::Gate::locked:
-            case SystemItemUnits::Gate::notOffered:
-            case SystemItemUnits::Gate::notVerified:
-                continue;
-        }
+        const bool collateral = systemCell.isHiddenByMacOS;
         const std::optional<MenuBarItem> standIn = systemItemStandIn(*unit, gathered.snapshot->items);
         if (!standIn || !isAlive(standIn->pid)) {
             continue;

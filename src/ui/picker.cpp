@@ -1,5 +1,7 @@
 #include "ui/picker.h"
 
+#include <algorithm>
+
 #include "platform/menu.h"
 #include "ui/containers.h"
 #include "ui/control_look.h"
@@ -66,9 +68,13 @@ View Picker::body() const {
     const EnvironmentValues& current = environment();
     const std::size_t chosen = selection.get();
     const Binding<std::size_t> bound = selection;
-    auto choose = [bound](std::size_t index) {
-        return [bound, index] {
-            if (bound.get() != index) {
+    const std::vector<std::size_t> disabled = disabledOptions;
+    const auto isDisabled = [disabled](std::size_t index) {
+        return std::find(disabled.begin(), disabled.end(), index) != disabled.end();
+    };
+    auto choose = [bound, isDisabled](std::size_t index) {
+        return [bound, index, isDisabled] {
+            if (bound.get() != index && !isDisabled(index)) {
                 bound.set(index);
             }
         };
@@ -115,11 +121,18 @@ View Picker::body() const {
         case PickerStyle::menu: {
             const std::string shown = chosen < options.size() ? options[chosen] : std::string();
             const std::vector<std::string> titles = options;
-            auto makeMenu = [titles, chosen, choose]() {
+            const std::vector<std::size_t> dividers = dividersBefore;
+            auto makeMenu = [titles, chosen, choose, dividers, isDisabled]() {
                 std::shared_ptr<Menu> menu = Menu::make();
+                // The options' enabling is set here; the menu must not redo it.
+                menu->autoenablesItems = false;
                 for (std::size_t i = 0; i < titles.size(); ++i) {
+                    if (std::find(dividers.begin(), dividers.end(), i) != dividers.end()) {
+                        menu->addItem(MenuItem::separator());
+                    }
                     std::shared_ptr<MenuItem> item = MenuItem::make(titles[i], choose(i));
                     item->state = i == chosen ? ControlState::on : ControlState::off;
+                    item->isEnabled = !isDisabled(i);
                     menu->addItem(std::move(item));
                 }
                 return menu;

@@ -7,6 +7,8 @@
 //   segmented         a row of segments; a click on one chooses it, the chosen one filled with the accent
 //   radioGroup        a column of round buttons with their titles; a click on a row chooses it
 // Choosing the option already chosen writes nothing. A selection that is no option shows none chosen.
+// A pop-up may put dividers between its options and show options disabled; a disabled option cannot be
+// chosen in any style.
 // Inside a disabled view nothing opens or changes and the picker draws dimmed. To accessibility a pop-up
 // is one button labelled with the title and valued with the chosen option; segments and radio buttons
 // are buttons labelled with their options, the chosen one with the selected trait.
@@ -37,12 +39,18 @@ struct Picker {
     std::vector<std::string> options;
     // The index of the chosen option; `kNone` for none.
     Binding<std::size_t> selection;
+    // Pop-up only: a divider before each option whose index is listed.
+    std::vector<std::size_t> dividersBefore{};
+    // Options shown dimmed that cannot be chosen.
+    std::vector<std::size_t> disabledOptions{};
 
     View body() const;
 };
 
+// The picker of `options`, bound to `selection`, as a value the caller may give dividers and disabled
+// options before it shows it.
 template <class T>
-View picker(std::string title, Binding<T> selection, std::vector<std::pair<T, std::string>> options) {
+Picker makePicker(std::string title, Binding<T> selection, std::vector<std::pair<T, std::string>> options) {
     std::vector<std::string> titles;
     for (const auto& option : options) {
         titles.push_back(option.second);
@@ -63,6 +71,11 @@ View picker(std::string title, Binding<T> selection, std::vector<std::pair<T, st
             }
         });
     return Picker{std::move(title), std::move(titles), std::move(index)};
+}
+
+template <class T>
+View picker(std::string title, Binding<T> selection, std::vector<std::pair<T, std::string>> options) {
+    return makePicker(std::move(title), std::move(selection), std::move(options));
 }
 
 }  // namespace ombrix::ui

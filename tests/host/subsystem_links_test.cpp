@@ -785,6 +785,17 @@ const std::vector<Link>& links() {
              }
              return test.shows(kTallytime);
          }},
+        // The Panel tab's order list puts an app back into the menu bar: the hiding controller shows it.
+        {"PanelTabRemovesAnAppFromThePanel",
+         "Hiding",
+         {26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.clickInSettings("Panel", 0.5);
+             test.play(R"({"do": "click", "label": "Tallytime", "button": "right"},
+                          {"do": "choose", "item": "Remove from Ombrix"}, {"do": "advance", "seconds": 3})");
+         },
+         [](SubsystemLinksTest& test) { return test.shows(kTallytime); }},
         // The General tab's hiding row pauses the hiding controller.
         {"GeneralTabPausesHiding",
          "Hiding",

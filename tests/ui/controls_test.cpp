@@ -306,6 +306,30 @@ INSTANTIATE_TEST_SUITE_P(
                       PickerCase{"radioChosenAgain", PickerStyle::radioGroup, "Medium", Size3::medium, 0}),
     [](const auto& p) { return p.param.name; });
 
+TEST_F(ControlsTest, APopUpPickerDividesItsOptionsAndNeverChoosesADisabledOne) {
+    Counted<Size3> chosen(Size3::medium);
+    auto menus = std::make_shared<RecordingMenus>();
+    EnvironmentValues environment;
+    environment.set(menusKey, std::shared_ptr<Menus>(menus));
+    Picker sizes = makePicker("Size", chosen.binding(),
+                              {{Size3::small, "Small"}, {Size3::large, "Large"}, {Size3::medium, "Medium"}});
+    sizes.dividersBefore = {1, 2};
+    sizes.disabledOptions = {1};
+    ViewHarness harness(View(sizes), sizedHarness({200, 60}, environment));
+    ASSERT_TRUE(harness.click("Size"));
+    ASSERT_TRUE(menus->open);
+    std::vector<std::string> shown;
+    for (const auto& item : menus->open->items) {
+        shown.push_back(item->isSeparator ? "—" : item->title + (item->isEnabled ? "" : " (off)"));
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"Small", "—", "Large (off)", "—", "Medium"}));
+    // Even its action, run by hand, chooses nothing.
+    menus->open->items[2]->action();
+    menus->choose(std::nullopt);
+    runUntilIdle();
+    EXPECT_EQ(*chosen.writes, 0);
+}
+
 TEST_F(ControlsTest, APopUpPickerOpensAMenuOfItsOptionsAndChoosesWhenTheMenuCloses) {
     Counted<Size3> chosen(Size3::medium);
     auto menus = std::make_shared<RecordingMenus>();

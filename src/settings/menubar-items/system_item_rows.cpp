@@ -171,4 +171,34 @@ std::vector<Row> rows(const std::vector<SystemItemUnits::Record>& records,
     return result;
 }
 
+std::vector<PanelCell27> panelCells27(const std::vector<std::string>& ledgerKeys, int64_t major,
+                                      int64_t minor, const std::set<std::string>& omittedUnitIDs,
+                                      bool showsHidden, const std::set<std::string>& excludedIDs) {
+    using Gate = SystemItemUnits::Gate;
+    std::vector<PanelCell27> cells;
+    for (const std::string& key : ledgerKeys) {
+        const std::optional<SystemItemUnits::Unit> unit = SystemItemUnits::unit(key);
+        if (!unit) {
+            continue;
+        }
+        switch (unit->gate(major, minor)) {
+            case Gate::hideable:
+                if (omittedUnitIDs.contains(key)) {
+                    cells.push_back({key, false});
+                }
+                break;
+            case Gate::macOSHides:
+                if (showsHidden && !excludedIDs.contains(key)) {
+                    cells.push_back({key, true});
+                }
+                break;
+            case Gate::locked:
+            case Gate::notOffered:
+            case Gate::notVerified:
+                break;
+        }
+    }
+    return cells;
+}
+
 }  // namespace ombrix::SystemItemRows

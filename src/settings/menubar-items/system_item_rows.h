@@ -59,6 +59,15 @@ struct PanelCell27 {
     bool operator==(const PanelCell27&) const = default;
 };
 
+// The system item cells of the panel on macOS 27 while hiding holds, in ledger order: a hideable item
+// the person hid (the held target leaves it out of the allowlist, `omittedUnitIDs`), and an item macOS
+// hides on its own while the panel shows such items (`showsHidden`) and the person did not leave it out
+// (`excludedIDs`). Keys with no unit and every other gate make none. The panel and the Panel tab's count
+// both walk this one list, so the two cannot disagree about which items are cells.
+std::vector<PanelCell27> panelCells27(const std::vector<std::string>& ledgerKeys, int64_t major,
+                                      int64_t minor, const std::set<std::string>& omittedUnitIDs,
+                                      bool showsHidden, const std::set<std::string>& excludedIDs);
+
 // The System Items rows, in the order of the system item table. Below macOS 27 from the current
 // reading's `records` (and the unit of an unresolved removal, unseen); from macOS 27 from the ledger's
 // keys. `names` gives each unit's shown name (else its id); `searchText` filters by name.

@@ -157,3 +157,47 @@ TEST(SystemItemRowsBuildTest, CaptionsReadTheirTexts) {
 
 }  // namespace
 }  // namespace ombrix
+
+namespace ombrix {
+namespace {
+
+TEST(SystemItemRowsPanelCellsTest, OnMacOS27TheGatesDecideWhichLedgerItemsAreCells) {
+    using Cell = SystemItemRows::PanelCell27;
+    // On 27.1: Wi-Fi and battery may be hidden, sound is not verified yet, focus is hidden by macOS, Siri is
+    // not offered, and the clock is no unit.
+    const std::vector<std::string> ledger{"system:focus",      "system:wifi",  "system:sound",
+                                          "system:siri",       "system:clock", "system:battery",
+                                          "system:now-playing"};
+    const std::set<std::string> none;
+    const struct {
+        const char* name;
+        std::set<std::string> omitted;
+        bool showsHidden;
+        std::set<std::string> excluded;
+        std::vector<Cell> cells;
+    } cases[] = {
+        {"nothing omitted, hidden items not shown", none, false, none, {}},
+        {"a hideable item only when the held target omits it",
+         {"system:wifi", "system:sound", "system:clock"},
+         false,
+         none,
+         {{"system:wifi", false}}},
+        {"items macOS hides while shown, in ledger order",
+         none,
+         true,
+         none,
+         {{"system:focus", true}, {"system:now-playing", true}}},
+        {"an excluded item macOS hides is no cell",
+         {"system:battery"},
+         true,
+         {"system:focus", "system:battery"},
+         {{"system:battery", false}, {"system:now-playing", true}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SystemItemRows::panelCells27(ledger, 27, 1, c.omitted, c.showsHidden, c.excluded), c.cells)
+            << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace ombrix

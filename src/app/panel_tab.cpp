@@ -1,0 +1,69 @@
+#include "app/panel_tab.h"
+
+#include <algorithm>
+
+#include "app/app_environment.h"
+#include "app/app_process.h"
+#include "app/privacy_guard.h"
+#include "settings/panel-notifications/panel_settings_view.h"
+#include "ui/form.h"
+
+namespace ombrix {
+
+namespace {
+
+// The tab's model over the object graph; none while the graph does not exist.
+std::shared_ptr<PanelSettingsModel> makeModel(const std::weak_ptr<AppProcess>& weak) {
+    const std::shared_ptr<AppProcess> process = weak.lock();
+    if (!process || !process->environment) {
+        return nullptr;
+    }
+    const std::shared_ptr<AppEnvironment>& environment = process->environment;
+    const Platform& platform = process->platform;
+    PanelSettingsModel::Services services;
+    services.preferences = environment->preferences();
+    services.catalog = environment->catalog();
+    services.hiding = environment->hiding();
+    services.barOrder = environment->barOrder();
+    services.systemItems = environment->systemItems();
+    services.program = process->context;
+    services.workspace = platform.workspace;
+    services.fileSystem = platform.fileSystem;
+    services.symbols = platform.symbols;
+    services.application = platform.application;
+    services.setPrivacyClient = [guard =
+                                     std::weak_ptr<PrivacyGuard>(environment->privacyGuard())](bool active) {
+        if (const std::shared_ptr<PrivacyGuard> held = guard.lock()) {
+            held->setClient(PrivacyGuard::Client::hiding, active);
+        }
+    };
+    services.scale = 1;
+    for (const ScreenInfo& screen : platform.screens->screens()) {
+        services.scale = std::max(services.scale, screen.backingScaleFactor);
+    }
+    return PanelSettingsModel::make(std::move(services), process->osVersion);
+}
+
+}  // namespace
+
+SettingsTabViews::Maker makePanelTab(std::weak_ptr<AppProcess> weak) {
+    return [weak]() -> ui::View {
+        const std::shared_ptr<AppProcess> process = weak.lock();
+        if (!process) {
+            return ui::form({});
+        }
+        auto services = std::make_shared<PanelSettingsView::Services>();
+        services->makeModel = [weak] { return makeModel(weak); };
+        services->hasEnvironment = [weak] {
+            const std::shared_ptr<AppProcess> held = weak.lock();
+            return held && held->environment;
+        };
+        services->settingsWindow = process->settings.settingsWindow;
+        services->captureSource = CaptureSource::of(process->osVersion);
+        PanelSettingsView view;
+        view.services = std::move(services);
+        return view;
+    };
+}
+
+}  // namespace ombrix
