@@ -18,6 +18,7 @@
 #include "sim/sim_world.h"
 
 namespace {
+namespace diagnostics_report_bench {
 
 // One frame at 60 Hz: building the report must never hold the main thread that long.
 constexpr double kFrameNanoseconds = 1e9 / 60;
@@ -106,4 +107,5 @@ BENCHMARK(BM_DiagnosticsReport)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+}  // namespace diagnostics_report_bench
 }  // namespace

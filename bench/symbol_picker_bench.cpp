@@ -22,6 +22,7 @@
 #include "ui/view_graph.h"
 
 namespace {
+namespace symbol_picker_bench {
 
 using namespace ombrix;
 
@@ -97,4 +98,5 @@ void BM_SymbolPickerKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_SymbolPickerKeystroke)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+}  // namespace symbol_picker_bench
 }  // namespace

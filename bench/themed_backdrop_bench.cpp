@@ -21,6 +21,7 @@
 #include "ui/primitives.h"
 
 namespace {
+namespace themed_backdrop_bench {
 
 using namespace ombrix;
 
@@ -98,4 +99,5 @@ void BM_ApplyMovedBlendPoint(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyMovedBlendPoint)->Args({212, 274})->Args({300, 200})->Args({420, 360});
 
+}  // namespace themed_backdrop_bench
 }  // namespace
