@@ -83,6 +83,24 @@ void CustomView::releaseFirstResponder() {
     }
 }
 
+void CustomView::selectNextKeyView() {
+    if (auto handle = node_.lock(); handle && handle->node != nullptr && !handle->node->retired) {
+        handle->node->core.moveFocus(true);
+    }
+}
+
+void CustomView::selectPreviousKeyView() {
+    if (auto handle = node_.lock(); handle && handle->node != nullptr && !handle->node->retired) {
+        handle->node->core.moveFocus(false);
+    }
+}
+
+void CustomView::postAccessibilityValueChanged() {
+    ++valueChangedNotices_;
+    // The tree goes out after the next update; asking for one is enough.
+    setNeedsDisplay();
+}
+
 void CustomView::attach(std::weak_ptr<detail::NodeHandle> node) {
     node_ = std::move(node);
 }
