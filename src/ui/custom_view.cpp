@@ -19,6 +19,23 @@ void CustomView::setNeedsDisplay() {
     handle->node->core.requestLayout();
 }
 
+void CustomView::invalidateIntrinsicContentSize() {
+    auto handle = node_.lock();
+    if (!handle || handle->node == nullptr || handle->node->retired) {
+        return;
+    }
+    handle->node->core.invalidateLayout(*handle->node);
+    setNeedsDisplay();
+}
+
+const render::TextMeasurer* CustomView::textMeasurer() const {
+    auto handle = node_.lock();
+    if (!handle || handle->node == nullptr || handle->node->retired) {
+        return nullptr;
+    }
+    return &handle->node->core.measurer();
+}
+
 void CustomView::addTrackingArea(TrackingArea area) {
     areas_.push_back(area);
     inside_.push_back(false);

@@ -47,6 +47,7 @@
 
 #include "platform/window.h"
 #include "render/canvas.h"
+#include "render/text_measurer.h"
 #include "runtime/geometry.h"
 #include "ui/key_press.h"
 #include "ui/pointer_event.h"
@@ -128,6 +129,10 @@ public:
     // The view's own rectangle: at the origin, as large as the graph made it.
     Rect bounds() const { return Rect(Point{}, size_); }
     void setNeedsDisplay();
+    // The intrinsic size changed: the graph lays the view out again at the next turn.
+    void invalidateIntrinsicContentSize();
+    // What the graph measures text with, for a view that sizes itself to its text; none when not hosted.
+    const render::TextMeasurer* textMeasurer() const;
     void addTrackingArea(TrackingArea area);
     void removeAllTrackingAreas();
     const std::vector<TrackingArea>& trackingAreas() const { return areas_; }
