@@ -31,6 +31,8 @@ protected:
         window->setEventHandler([this](const Event& event) {
             if (event.type == EventType::keyDown) {
                 keys.push_back(event.keyCode);
+            } else if (event.type == EventType::flagsChanged) {
+                flags.push_back(event.modifierFlags & ModifierFlag::deviceIndependentMask);
             }
         });
         window->makeKeyAndOrderFront();
@@ -47,6 +49,7 @@ protected:
     std::shared_ptr<Window> window;
     int ownPresses = 0;
     std::vector<uint16_t> keys;
+    std::vector<uint64_t> flags;
 };
 
 TEST_F(SimSymbolicHotKeyModeTest, WhilePushedNoAppsHotKeyActsAndItsKeysReachTheKeyWindow) {
@@ -66,6 +69,15 @@ TEST_F(SimSymbolicHotKeyModeTest, WhilePushedNoAppsHotKeyActsAndItsKeysReachTheK
     EXPECT_EQ(ownPresses, 1);
     EXPECT_EQ(world->hotKeyPressesTakenByOtherApps().at("another app"), 1);
     EXPECT_EQ(keys.size(), 2u);
+}
+
+TEST_F(SimSymbolicHotKeyModeTest, ModifierChangesReachTheKeyWindowSoAFieldCanShowWhatIsHeld) {
+    world->setModifierFlags(ModifierFlag::command);
+    world->setModifierFlags(ModifierFlag::command | ModifierFlag::shift);
+    world->setModifierFlags(0);
+    runUntilIdle();
+    EXPECT_EQ(flags,
+              (std::vector<uint64_t>{ModifierFlag::command, ModifierFlag::command | ModifierFlag::shift, 0}));
 }
 
 TEST_F(SimSymbolicHotKeyModeTest, PushesAndPopsAreCountedAndAPopOfAnUnknownTokenChangesNothing) {
