@@ -3,6 +3,7 @@
 #include "app/app_settings_outside.h"
 #include "app/divider_neighbours.h"
 #include "app/general_tab.h"
+#include "app/shortcuts_tab.h"
 #include "app/termination_signal_sources.h"
 #include "hiding/menu_bar_restriction_service.h"
 #include "menubar/program_context.h"
@@ -44,6 +45,7 @@ std::shared_ptr<AppProcess> AppProcess::make(Platform platform, OSVersionFlags f
         LaunchAtLogin::make(LaunchAtLogin::Services{platform.loginItems, platform.standardDefaults, outside});
     auto tabViews = std::make_shared<SettingsTabViews>();
     tabViews->set(SettingsTab::general, makeGeneralTab(process, outside));
+    tabViews->set(SettingsTab::shortcuts, makeShortcutsTab(process));
     process->settings.settingsWindow =
         makeSettingsWindow(platform, process->settings.launchAtLogin, outside, std::move(tabViews));
     process->settings.updater = AppUpdater::make(
