@@ -7,6 +7,7 @@
 #include "app/onboarding_window.h"
 #include "app/panel_tab.h"
 #include "app/safety_tab.h"
+#include "app/shortcuts_tab.h"
 #include "app/termination_signal_sources.h"
 #include "hiding/menu_bar_restriction_service.h"
 #include "menubar/program_context.h"
@@ -51,6 +52,7 @@ std::shared_ptr<AppProcess> AppProcess::make(Platform platform, OSVersionFlags f
     tabViews->set(SettingsTab::about, makeAboutTab(process, outside));
     tabViews->set(SettingsTab::safety, makeSafetyTab(process, outside));
     tabViews->set(SettingsTab::panel, makePanelTab(process));
+    tabViews->set(SettingsTab::shortcuts, makeShortcutsTab(process));
     process->settings.settingsWindow =
         makeSettingsWindow(platform, process->settings.launchAtLogin, outside, std::move(tabViews));
     process->settings.onboarding = makeOnboardingWindow(process, outside);

@@ -24,8 +24,10 @@ std::string lowercased(std::string text) {
 }  // namespace
 
 AgentWindow::AgentWindow(Windows& windows, const Rect& contentRect, uint64_t styleMask,
-                         std::shared_ptr<SettingsOutside> outside)
-    : window_(windows.makeWindow(contentRect, styleMask)), outside_(std::move(outside)) {
+                         std::shared_ptr<SettingsOutside> outside, ContentKeyEquivalent content)
+    : window_(windows.makeWindow(contentRect, styleMask)),
+      outside_(std::move(outside)),
+      content_(std::move(content)) {
     window_->setKeyEquivalentHandler([this](const Event& event) { return performKeyEquivalent(event); });
 }
 
@@ -34,10 +36,13 @@ AgentWindow::~AgentWindow() {
 }
 
 bool AgentWindow::performKeyEquivalent(const Event& event) {
-    // The window itself answers no key equivalent of its own before these: its content's shortcuts come
-    // after, with the key.
+    // A focused view's own key equivalents come first (a shortcut recorder takes ⌘W as a combination);
+    // the controls' shortcuts come after these, with the key.
     if (event.type != EventType::keyDown) {
         return false;
+    }
+    if (content_ && content_(event)) {
+        return true;
     }
     if (onlyCommand(event.modifierFlags) && lowercased(event.charactersIgnoringModifiers) == "w") {
         window_->performClose();

@@ -59,9 +59,13 @@ std::shared_ptr<Window> SettingsWindowController::window() {
 }
 
 void SettingsWindowController::makeWindow() {
-    window_ =
-        std::make_unique<AgentWindow>(*services_.windows, Rect(0, 0, kContentSize.width, kContentSize.height),
-                                      kStyleMask, services_.outside);
+    std::weak_ptr<SettingsWindowController> weak = weak_from_this();
+    window_ = std::make_unique<AgentWindow>(
+        *services_.windows, Rect(0, 0, kContentSize.width, kContentSize.height), kStyleMask,
+        services_.outside, [weak](const Event& event) {
+            auto self = weak.lock();
+            return self && self->hosting_ && self->hosting_->performKeyEquivalent(event);
+        });
     const std::shared_ptr<Window>& window = window_->window();
     window->setContentMinSize(kContentSize);
     window->setCollectionBehavior(kCollectionBehavior);
@@ -70,7 +74,6 @@ void SettingsWindowController::makeWindow() {
     hosting_ = std::make_unique<ui::HostingView>(SettingsRootView{selection_, services_.tabViews}, window,
                                                  services_.hosting);
     window->setContentSize(kContentSize);
-    std::weak_ptr<SettingsWindowController> weak = weak_from_this();
     becameKey_ = window->observe(WindowNotification::didBecomeKey, [weak] {
         if (auto self = weak.lock()) {
             self->windowDidBecomeKey();

@@ -107,6 +107,10 @@ std::unordered_set<StoredShortcut> readSystemShortcuts(const SymbolicHotKeys& sy
     return systemShortcutCombos(*result.hotKeys);
 }
 
+bool isFunctionKey(uint32_t keyCode) {
+    return isAmong(keyCode, kLowerFunctionKeys) || isAmong(keyCode, kUpperFunctionKeys);
+}
+
 bool sameShortcut(const StoredShortcut& a, const StoredShortcut& b) {
     return a.keyCode == b.keyCode &&
            (a.modifiers & shortcutModifierMask) == (b.modifiers & shortcutModifierMask);
@@ -138,7 +142,7 @@ ShortcutVerdict shortcutVerdict(const KeyCombo& combo,
         return ShortcutVerdict::of(Kind::takenBySystem);
     }
     const bool lowerFunctionKey = isAmong(combo.keyCode, kLowerFunctionKeys);
-    if (lowerFunctionKey || isAmong(combo.keyCode, kUpperFunctionKeys)) {
+    if (isFunctionKey(combo.keyCode)) {
         // ⌥ (and ⌥⇧) with a function key type characters in some apps; F1 to F12 alone are the Mac's.
         if (masked == CarbonModifier::option || masked == (CarbonModifier::option | CarbonModifier::shift) ||
             (masked == 0 && lowerFunctionKey)) {

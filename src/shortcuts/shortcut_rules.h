@@ -58,6 +58,8 @@ std::unordered_set<StoredShortcut> systemShortcutCombos(const PropertyListValue&
 // The combinations macOS's enabled symbolic hot keys occupy; empty when the call fails.
 std::unordered_set<StoredShortcut> readSystemShortcuts(const SymbolicHotKeys& symbolicHotKeys);
 
+// Whether the key is one of F1 to F20.
+bool isFunctionKey(uint32_t keyCode);
 // Whether two combinations are the same shortcut.
 bool sameShortcut(const StoredShortcut& a, const StoredShortcut& b);
 // The name of the first own shortcut that is `combo`, or none.

@@ -77,6 +77,10 @@ OSStatus SimHotKeysModel::unregisterLocked(HotKeyRef ref) {
 }
 
 bool SimHotKeysModel::pressLocked(uint32_t keyCode, uint64_t modifierFlags) {
+    // With the symbolic hot-key mode pushed no app's hot key acts; the key reaches the focused field.
+    if (hotKeysDisabledLocked()) {
+        return false;
+    }
     const uint32_t modifiers = carbonModifiers(modifierFlags);
     // An app that holds the combination for itself takes the press.
     for (const ForeignHolding& h : foreign) {
@@ -102,6 +106,19 @@ bool SimHotKeysModel::pressLocked(uint32_t keyCode, uint64_t modifierFlags) {
     return std::any_of(foreign.begin(), foreign.end(), [&](const ForeignHolding& h) {
         return h.keyCode == keyCode && h.modifiers == modifiers && isLiveLocked(h);
     });
+}
+
+SymbolicHotKeyModeToken SimHotKeysModel::pushModeLocked(uint32_t mode) {
+    const SymbolicHotKeyModeToken token = nextModeToken++;
+    pushedModes[token] = mode;
+    ++modePushes;
+    return token;
+}
+
+void SimHotKeysModel::popModeLocked(SymbolicHotKeyModeToken token) {
+    if (pushedModes.erase(token) > 0) {
+        ++modePops;
+    }
 }
 
 }  // namespace ombrix

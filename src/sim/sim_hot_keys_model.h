@@ -4,8 +4,10 @@
 // bits; other apps of the world may hold combinations too, exclusively or shared. A key pressed by the
 // person with the modifiers held goes, as on macOS, to an app holding that combination exclusively,
 // else to the program's registration, whose handler is called on the main loop; a press taken by a hot
-// key goes no further. It also keeps what the system's own shortcuts are (`CopySymbolicHotKeys`) and
-// which keyboard layout is current. Everything here is guarded by the model's lock.
+// key goes no further. While the program has pushed the symbolic hot-key mode no hot key of any app
+// acts: the key goes on to the focused field. It also keeps what the system's own shortcuts are
+// (`CopySymbolicHotKeys`) and which keyboard layout is current. Everything here is guarded by the model's
+// lock.
 #pragma once
 
 #include <sys/types.h>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "platform/hot_keys.h"
+#include "platform/symbolic_hot_keys.h"
 #include "runtime/property_list.h"
 
 namespace ombrix {
@@ -57,6 +60,13 @@ public:
     // program's handler, when the press is its own, is called on the main loop.
     bool pressLocked(uint32_t keyCode, uint64_t modifierFlags);
 
+    // `PushSymbolicHotKeyMode` and `PopSymbolicHotKeyMode`; popping an unknown token changes nothing.
+    SymbolicHotKeyModeToken pushModeLocked(uint32_t mode);
+    void popModeLocked(SymbolicHotKeyModeToken token);
+    // The program's process ended: macOS pops whatever it left pushed.
+    void ownProcessEndedLocked() { pushedModes.clear(); }
+    bool hotKeysDisabledLocked() const { return !pushedModes.empty(); }
+
     // ======== State (guarded by the model's lock) ========
     std::optional<HotKeys::PressHandler> handler;
     // What the next handler installation answers (a switch for tests); 0 installs it.
@@ -76,6 +86,12 @@ public:
     // What `CopySymbolicHotKeys` answers: its status and the array it gives back (none: no array).
     OSStatus symbolicStatus = HotKeyStatus::noErr;
     std::optional<PropertyListValue> symbolicHotKeys;
+    // The symbolic hot-key modes pushed and not yet popped, by token, and how many pushes and pops that
+    // changed something there were.
+    std::map<SymbolicHotKeyModeToken, uint32_t> pushedModes;
+    SymbolicHotKeyModeToken nextModeToken = 1;
+    int modePushes = 0;
+    int modePops = 0;
     // The name of the current keyboard layout (`SimKeyboardLayouts`).
     std::string keyboardLayout = "us";
 

@@ -538,7 +538,9 @@ void SimInputModel::setModifierFlagsLocked(uint64_t flags) {
     Event event = model_.events.personEventLocked(EventType::flagsChanged);
     // A change of the modifiers goes to the key window's app: the program's when it has a key window.
     if (model_.ownWindows.key) {
-        model_.events.dispatchLocalLocked(event);
+        if (!model_.ownWindows.flagsChangedLocked(flags)) {
+            model_.events.dispatchLocalLocked(event);
+        }
     } else {
         model_.events.dispatchGlobalLocked(event);
     }

@@ -616,6 +616,18 @@ bool SimOwnWindowsModel::keyDownLocked(uint16_t keyCode, uint64_t modifiers, con
     return true;
 }
 
+bool SimOwnWindowsModel::flagsChangedLocked(uint64_t modifiers) {
+    const OwnWindow* window = key ? windowLocked(*key) : nullptr;
+    if (!window || !window->visible) {
+        return false;
+    }
+    // A change of the modifiers goes to the key window, whose first responder hears it.
+    Event event = pointerEventLocked(EventType::flagsChanged, *window);
+    event.modifierFlags = modifiers;
+    deliverLocked(*window, std::move(event));
+    return true;
+}
+
 void SimOwnWindowsModel::appendWindowsLocked(std::vector<SimWindowView>& out) const {
     std::vector<const OwnWindow*> shown;
     for (const auto& [id, window] : windows) {

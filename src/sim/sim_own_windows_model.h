@@ -158,6 +158,9 @@ public:
     // enters; `endFileDragLocked` drops it on the window under it, or (`drop` false) takes it away.
     void dragFilesLocked(std::vector<std::string> fileURLs, Point to);
     void endFileDragLocked(bool drop);
+    // The modifiers held changed: the key window hears it (its local monitors first); false without a
+    // shown key window.
+    bool flagsChangedLocked(uint64_t modifiers);
     bool keyDownLocked(uint16_t keyCode, uint64_t modifiers, const std::string& characters,
                        const std::string& charactersIgnoringModifiers);
 

@@ -365,6 +365,7 @@ void SimProcessesModel::endOwnProcessLocked() {
         return;
     }
     ownEnded = true;
+    model_.hotKeys.ownProcessEndedLocked();
     // However the program ends, its status items leave the bar.
     model_.items.removeItemsOfLocked(ownPID);
     if (Process* p = processLocked(ownPID)) {

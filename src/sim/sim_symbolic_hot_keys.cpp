@@ -13,4 +13,14 @@ SymbolicHotKeysResult SimSymbolicHotKeys::copySymbolicHotKeys() const {
     return SymbolicHotKeysResult{HotKeyStatus::noErr, model_->hotKeys.symbolicHotKeys};
 }
 
+SymbolicHotKeyModeToken SimSymbolicHotKeys::pushSymbolicHotKeyMode(uint32_t mode) {
+    SimModel::Transaction tx(*model_);
+    return model_->hotKeys.pushModeLocked(mode);
+}
+
+void SimSymbolicHotKeys::popSymbolicHotKeyMode(SymbolicHotKeyModeToken token) {
+    SimModel::Transaction tx(*model_);
+    model_->hotKeys.popModeLocked(token);
+}
+
 }  // namespace ombrix

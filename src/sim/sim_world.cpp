@@ -862,6 +862,21 @@ void SimWorld::setSymbolicHotKeys(int32_t status, std::optional<PropertyListValu
     model_->hotKeys.symbolicHotKeys = std::move(hotKeys);
 }
 
+bool SimWorld::symbolicHotKeysDisabled() const {
+    SimModel::Transaction tx(*model_);
+    return model_->hotKeys.hotKeysDisabledLocked();
+}
+
+int SimWorld::symbolicHotKeyModePushes() const {
+    SimModel::Transaction tx(*model_);
+    return model_->hotKeys.modePushes;
+}
+
+int SimWorld::symbolicHotKeyModePops() const {
+    SimModel::Transaction tx(*model_);
+    return model_->hotKeys.modePops;
+}
+
 bool SimWorld::setKeyboardLayout(const std::string& name) {
     if (!SimKeyboardLayouts::isLayout(name)) {
         return false;

@@ -691,6 +691,11 @@ public:
     // What `CopySymbolicHotKeys` answers from now on: a status (non-zero fails the call) and the array of
     // the system's shortcuts, taken as given (none: no array).
     void setSymbolicHotKeys(int32_t status, std::optional<PropertyListValue> hotKeys);
+    // The symbolic hot-key mode: whether the program holds it pushed now, and how many pushes and pops
+    // (of a token still pushed) it made.
+    bool symbolicHotKeysDisabled() const;
+    int symbolicHotKeyModePushes() const;
+    int symbolicHotKeyModePops() const;
     // The person switches the keyboard layout ("us", "dvorak", "german", "turkish", "controls"); false,
     // and nothing changes, for another name.
     bool setKeyboardLayout(const std::string& name);

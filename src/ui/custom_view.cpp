@@ -27,6 +27,23 @@ void CustomView::displayIfNeeded() {
     handle->node->core.flushIfNeeded();
 }
 
+void CustomView::invalidateIntrinsicContentSize() {
+    auto handle = node_.lock();
+    if (!handle || handle->node == nullptr || handle->node->retired) {
+        return;
+    }
+    handle->node->core.invalidateLayout(*handle->node);
+    setNeedsDisplay();
+}
+
+const render::TextMeasurer* CustomView::textMeasurer() const {
+    auto handle = node_.lock();
+    if (!handle || handle->node == nullptr || handle->node->retired) {
+        return nullptr;
+    }
+    return &handle->node->core.measurer();
+}
+
 void CustomView::addTrackingArea(TrackingArea area) {
     areas_.push_back(area);
     inside_.push_back(false);
@@ -89,6 +106,24 @@ void CustomView::releaseFirstResponder() {
     if (isFirstResponder()) {
         node_.lock()->node->core.setFocus(nullptr);
     }
+}
+
+void CustomView::selectNextKeyView() {
+    if (auto handle = node_.lock(); handle && handle->node != nullptr && !handle->node->retired) {
+        handle->node->core.moveFocus(true);
+    }
+}
+
+void CustomView::selectPreviousKeyView() {
+    if (auto handle = node_.lock(); handle && handle->node != nullptr && !handle->node->retired) {
+        handle->node->core.moveFocus(false);
+    }
+}
+
+void CustomView::postAccessibilityValueChanged() {
+    ++valueChangedNotices_;
+    // The tree goes out after the next update; asking for one is enough.
+    setNeedsDisplay();
 }
 
 void CustomView::attach(std::weak_ptr<detail::NodeHandle> node) {

@@ -23,8 +23,17 @@
 //
 // The keyboard: a view that accepts the first responder (`acceptsFirstResponder`) takes the graph's
 // keyboard focus when it is pressed, tabbed to, or asks for it (`makeFirstResponder`); it is told as it
-// gains and loses it, and gets the keys bound for the focus (`keyDown`, true when it acted). A view
+// gains and loses it, and gets the keys bound for the focus (`keyDown`, true when it acted). While it holds
+// the focus it is offered every key first as a key equivalent (`performKeyEquivalent`, before the
+// controls' shortcuts and the window's own key equivalents), hears the modifier keys go down and up
+// (`flagsChanged`), and may move the focus along the key-view loop (`selectNextKeyView`). A view
 // composing text through an input method says so (`hasMarkedText`), so that it sees keys first.
+//
+// Text in the view lines up with text beside it through its baselines (`firstBaselineOffsetFromTop`,
+// `lastBaselineOffsetFromBottom`, for the view at a size; none: the view has no text). A view that is an
+// accessibility element (`isAccessibilityElement`) gives its role, label, help and value and may take a
+// press; after its value changes it posts the value-changed notice, which hands assistive apps the new
+// value.
 //
 // Main thread only. Subclass it and override what the view needs; `ViewRepresentable`
 // (view_representable.h) makes and updates one from a view value.
@@ -38,6 +47,7 @@
 
 #include "platform/window.h"
 #include "render/canvas.h"
+#include "render/text_measurer.h"
 #include "runtime/geometry.h"
 #include "ui/key_press.h"
 #include "ui/pointer_event.h"
@@ -99,6 +109,21 @@ public:
     virtual void resignFirstResponder() {}
     virtual bool keyDown(const KeyPress& /*press*/) { return false; }
     virtual bool hasMarkedText() const { return false; }
+    virtual bool performKeyEquivalent(const KeyPress& /*press*/) { return false; }
+    // The device-independent modifier flags held now.
+    virtual void flagsChanged(uint64_t /*modifiers*/) {}
+    virtual std::optional<double> firstBaselineOffsetFromTop(Size /*size*/) const { return std::nullopt; }
+    virtual std::optional<double> lastBaselineOffsetFromBottom(Size /*size*/) const { return std::nullopt; }
+    virtual bool isAccessibilityElement() const { return false; }
+    // "AXButton", "AXGroup", ...
+    virtual std::string accessibilityRole() const { return "AXGroup"; }
+    virtual std::string accessibilityLabel() const { return {}; }
+    virtual std::string accessibilityHelp() const { return {}; }
+    virtual std::string accessibilityValue() const { return {}; }
+    // True when the view acted on the press; false offers none.
+    virtual bool accessibilityPerformPress() { return false; }
+    // Whether the element offers a press at all.
+    virtual bool acceptsAccessibilityPress() const { return false; }
 
     // ---- what the view calls
     // The view's own rectangle: at the origin, as large as the graph made it.
@@ -108,6 +133,10 @@ public:
     // shows it when the call returns; nothing while the graph is already updating or the view is not
     // hosted.
     void displayIfNeeded();
+    // The intrinsic size changed: the graph lays the view out again at the next turn.
+    void invalidateIntrinsicContentSize();
+    // What the graph measures text with, for a view that sizes itself to its text; none when not hosted.
+    const render::TextMeasurer* textMeasurer() const;
     void addTrackingArea(TrackingArea area);
     void removeAllTrackingAreas();
     const std::vector<TrackingArea>& trackingAreas() const { return areas_; }
@@ -126,6 +155,12 @@ public:
     bool makeFirstResponder();
     // Gives the focus up when the view holds it: no view of the graph holds it afterwards.
     void releaseFirstResponder();
+    // Moves the graph's focus to the next (or previous) view of the key-view loop.
+    void selectNextKeyView();
+    void selectPreviousKeyView();
+    // The accessibility value changed: the element goes out again with it, and the notice is counted.
+    void postAccessibilityValueChanged();
+    int accessibilityValueChangedNotices() const { return valueChangedNotices_; }
 
     const std::optional<std::string>& toolTip() const { return toolTip_; }
     void setToolTip(std::optional<std::string> toolTip) { toolTip_ = std::move(toolTip); }
@@ -151,6 +186,7 @@ private:
     std::optional<ColorScheme> appearance_;
     // Which areas the pointer is in, by index.
     std::vector<bool> inside_;
+    int valueChangedNotices_ = 0;
 };
 
 }  // namespace ombrix::ui

@@ -21,6 +21,15 @@ PointerEvent pointerEvent(const Event& event, double windowHeight) {
     return pointer;
 }
 
+KeyPress keyPress(const Event& event) {
+    return KeyPress{event.keyCode,
+                    event.characters,
+                    event.charactersIgnoringModifiers,
+                    event.modifierFlags & ModifierFlag::deviceIndependentMask,
+                    event.isARepeat,
+                    event.timestamp};
+}
+
 }  // namespace
 
 HostingView::HostingView(View root, std::shared_ptr<Window> window)
@@ -125,6 +134,17 @@ void HostingView::publishAccessibility() {
                                      });
 }
 
+bool HostingView::performKeyEquivalent(const Event& event) {
+    if (event.type != EventType::keyDown) {
+        return false;
+    }
+    const bool taken = graph_->performKeyEquivalent(keyPress(event));
+    if (taken) {
+        graph_->update();
+    }
+    return taken;
+}
+
 void HostingView::handle(const Event& event) {
     const PointerEvent pointer = pointerEvent(event, graph_->size().height);
     switch (event.type) {
@@ -148,9 +168,10 @@ void HostingView::handle(const Event& event) {
             graph_->pointerExited();
             break;
         case EventType::keyDown:
-            graph_->keyDown(KeyPress{event.keyCode, event.characters, event.charactersIgnoringModifiers,
-                                     event.modifierFlags & ModifierFlag::deviceIndependentMask,
-                                     event.isARepeat, event.timestamp});
+            graph_->keyDown(keyPress(event));
+            break;
+        case EventType::flagsChanged:
+            graph_->flagsChanged(event.modifierFlags & ModifierFlag::deviceIndependentMask);
             break;
         case EventType::scrollWheel:
             graph_->scrollWheel(ScrollWheelEvent{pointer.location, pointer.screenLocation,
@@ -159,7 +180,6 @@ void HostingView::handle(const Event& event) {
                                                  event.momentumPhase, pointer.modifiers, event.timestamp});
             break;
         case EventType::keyUp:
-        case EventType::flagsChanged:
         case EventType::otherMouseDown:
         case EventType::otherMouseUp:
             break;

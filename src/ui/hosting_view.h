@@ -67,6 +67,10 @@ public:
 
     // A platform event bound for the window, as the window's handler receives it.
     void handle(const Event& event);
+    // A key-down offered to the focused view's own key equivalents before the window's (a window whose
+    // key equivalents stand in for a menu's asks its content first, as AppKit's views come before the
+    // menu); true when the view took it, and the key then goes no further.
+    bool performKeyEquivalent(const Event& event);
     // Files dragged over the window, as its dragging handler receives them; true when a view takes them.
     bool handleDragging(const DraggingInfo& info);
 

@@ -124,6 +124,14 @@ bool ViewGraph::keyDown(const KeyPress& press) {
     return input_->keyDown(press);
 }
 
+bool ViewGraph::performKeyEquivalent(const KeyPress& press) {
+    return input_->performKeyEquivalent(press);
+}
+
+void ViewGraph::flagsChanged(uint64_t modifiers) {
+    input_->flagsChanged(modifiers);
+}
+
 std::optional<ViewNode> ViewGraph::focusedView() const {
     detail::Node* node = core_->focusedNode();
     return node != nullptr ? std::optional<ViewNode>(ViewNode(node->handle)) : std::nullopt;

@@ -110,6 +110,11 @@ public:
 
     // ---- the keyboard (see key_press.h): true when a view handled the key
     bool keyDown(const KeyPress& press);
+    // A key offered to the focused view's own key equivalents alone, as a window offers it before its
+    // menu's (the window's own key equivalents come after); true when the view took it.
+    bool performKeyEquivalent(const KeyPress& press);
+    // The modifier keys held changed (device-independent flags); the focused view hears it.
+    void flagsChanged(uint64_t modifiers);
     // The view holding the keyboard focus, if any.
     std::optional<ViewNode> focusedView() const;
     void moveFocus(bool forward);

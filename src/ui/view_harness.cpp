@@ -172,6 +172,12 @@ bool ViewHarness::type(std::string_view text) {
     return handled;
 }
 
+void ViewHarness::flagsChanged(uint64_t modifiers) {
+    graph_->update();
+    graph_->flagsChanged(modifiers);
+    graph_->update();
+}
+
 void ViewHarness::tab(bool backwards) {
     key(KeyCode::tab, "\t", backwards ? ModifierFlag::shift : 0);
 }

@@ -97,6 +97,8 @@ public:
     bool key(uint16_t keyCode, std::string characters, uint64_t modifiers = 0);
     bool key(const KeyPress& press);
     void tab(bool backwards = false);
+    // The person holds down exactly these modifier keys now (none: releases them all).
+    void flagsChanged(uint64_t modifiers);
     // Types `text` one character at a time, each as a key with no modifiers ("\r" as Return, "\t" as Tab,
     // "\x1B" as Escape); true when a view handled every key.
     bool type(std::string_view text);

@@ -43,6 +43,7 @@
 #include "runtime/files.h"
 #include "runtime/string_catalog.h"
 #include "settings/app_updater.h"
+#include "settings/settings_window_controller.h"
 #include "sim/compositor.h"
 #include "support/log_capture.h"
 #include "support/test_runtime.h"
@@ -176,6 +177,13 @@ public:
         chooseInChevronMenu("Settings…", 0.5);
         play(R"({"do": "click", "label": ")" + label + R"("}, {"do": "advance", "seconds": )" +
              std::to_string(seconds) + "}");
+    }
+
+    // The person opens Settings and switches to the Shortcuts tab.
+    void openShortcutsTab() {
+        chooseInChevronMenu("Settings…", 0.5);
+        delegate->process()->settings.settingsWindow->select(SettingsTab::shortcuts);
+        advance(seconds(0.5));
     }
 
     // The person right-clicks the chevron, chooses `entry` in its menu and waits `seconds`.
@@ -877,6 +885,48 @@ const std::vector<Link>& links() {
                      has("\nCaptures: ") == usesDivider && has("\nSystem items: ") == !usesDivider &&
                      test.world->revealedInFinder() == std::vector<std::vector<std::string>>{{path}},
                  "the report was not saved with the graph's sections:\n" + text, test);
+         }},
+        // The Shortcuts tab's recorder records the panel shortcut into the panel's controller, whose new hot
+        // key opens the panel; while it recorded ⌘W was a combination to judge, not the window's close, and
+        // the system's hot keys came back on when it ended.
+        {"ShortcutsTabRecordsThePanelShortcut",
+         "Hiding",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.openShortcutsTab();
+             test.play(R"({"do": "click", "label": "Panel shortcut"}, {"do": "advance", "seconds": 0.5},
+                          {"do": "key", "key": "w", "modifiers": ["command"]}, {"do": "advance", "seconds": 0.5})");
+             ASSERT_TRUE(test.world->symbolicHotKeysDisabled()) << test.log.text();
+             ASSERT_TRUE(test.settingsWindowShows("Shortcuts"));
+             test.play(R"({"do": "key", "key": "j", "modifiers": ["control", "option", "command"]},
+                          {"do": "advance", "seconds": 0.5},
+                          {"do": "key", "key": "j", "modifiers": ["control", "option", "command"]},
+                          {"do": "advance", "seconds": 1})");
+         },
+         [](SubsystemLinksTest& test) {
+             return expect(test.environment().panel()->controller().isOpen() &&
+                               test.announced("⌘W would take a command from every app: add ⌥ or ⌃.") &&
+                               !test.world->symbolicHotKeysDisabled() &&
+                               test.world->symbolicHotKeyModePushes() == test.world->symbolicHotKeyModePops(),
+                           "the recorded shortcut does not open the panel", test);
+         }},
+        // ⌃⌥⌘H typed into the recorder does what it does outside it: every icon shows.
+        {"ShortcutRecorderRunsShowAllIcons",
+         "Hiding",
+         {26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.openShortcutsTab();
+             test.play(R"({"do": "click", "label": "Panel shortcut"}, {"do": "advance", "seconds": 0.5},
+                          {"do": "key", "key": "h", "modifiers": ["control", "option", "command"]},
+                          {"do": "advance", "seconds": 3})");
+         },
+         [](SubsystemLinksTest& test) {
+             if (test.world->symbolicHotKeysDisabled()) {
+                 return expect(false, "the system's hot keys stayed off", test);
+             }
+             return test.shows(kTallytime);
          }},
         // Quit, from the chevron's menu: the shell releases hiding before the process ends.
         {"QuitReleasesHiding",

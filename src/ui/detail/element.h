@@ -164,6 +164,11 @@ public:
     // Whether the view holds marked text (a composition under way): it then gets every key first,
     // before keyboard shortcuts, so that the input method can finish or cancel the composition.
     virtual bool hasMarkedText(const Node&) const { return false; }
+    // Offered every key press while the view holds the focus, before keyboard shortcuts and before the
+    // press bubbles up as a key; true when the view took it.
+    virtual bool performKeyEquivalent(Node& /*node*/, const KeyPress& /*press*/) const { return false; }
+    // The modifier keys held changed (device-independent flags) while the view holds the focus.
+    virtual void flagsChanged(Node& /*node*/, std::uint64_t /*modifiers*/) const {}
 
     // A node that wants to know whether the pointer is over it.
     virtual bool handlesHover() const { return false; }

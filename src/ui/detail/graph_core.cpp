@@ -338,6 +338,35 @@ void GraphCore::setFocus(Node* node) {
     }
 }
 
+void GraphCore::collectFocusable(Node& node, std::vector<Node*>& out) {
+    if (!node.isPlaced() || !node.element->takesInput()) {
+        return;
+    }
+    if (node.element->isFocusable(node)) {
+        out.push_back(&node);
+    }
+    for (auto& child : node.children) {
+        collectFocusable(*child, out);
+    }
+}
+
+void GraphCore::moveFocus(bool forward) {
+    std::vector<Node*> loop;
+    collectFocusable(root(), loop);
+    if (loop.empty()) {
+        return;
+    }
+    const auto current = std::find(loop.begin(), loop.end(), focusedNode());
+    std::size_t next = 0;
+    if (current == loop.end()) {
+        next = forward ? 0 : loop.size() - 1;
+    } else {
+        const std::size_t index = static_cast<std::size_t>(current - loop.begin());
+        next = forward ? (index + 1) % loop.size() : (index + loop.size() - 1) % loop.size();
+    }
+    setFocus(loop[next]);
+}
+
 void GraphCore::setShowsFocusRing(bool shows) {
     if (shows == showsFocusRing_) {
         return;

@@ -79,6 +79,9 @@ public:
     // The view holding the keyboard focus, if any; moving it tells both views and redraws their rings.
     Node* focusedNode() const;
     void setFocus(Node* node);
+    // Focus moves to the next (or previous) focusable view in the order the views stand in the graph,
+    // round the end; none focused: the first (or last).
+    void moveFocus(bool forward);
     // Focus rings show only while the graph's window is key.
     bool showsFocusRing() const { return showsFocusRing_; }
     void setShowsFocusRing(bool shows);
@@ -92,6 +95,7 @@ private:
     void finishLayout(Node& node, const Transaction& inherited, Reconciler& reconciler);
     void pruneAnimations(Node& node);
     void paintDamage();
+    void collectFocusable(Node& node, std::vector<Node*>& out);
     // Grows damaged rectangles to the whole of every view that must repaint whole (see Element).
     void expandToWholeRepaints(std::vector<Rect>& damaged) const;
 

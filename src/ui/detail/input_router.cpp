@@ -100,8 +100,9 @@ bool InputRouter::keyDown(const KeyPress& press) {
         focused->element->keyPressed(*focused, press) == KeyPressResult::handled) {
         return true;
     }
-    // Key equivalents come before the key reaches any view, as performKeyEquivalent precedes keyDown.
-    if (performShortcut(core_.root(), press)) {
+    // Key equivalents come before the key reaches any view, as performKeyEquivalent precedes keyDown: the
+    // focused view's own first, then the controls' shortcuts.
+    if (performKeyEquivalent(press) || performShortcut(core_.root(), press)) {
         return true;
     }
     for (Node* node = core_.focusedNode(); node != nullptr; node = node->parent) {
@@ -145,33 +146,19 @@ bool InputRouter::performShortcutAction(Node& node) {
     return false;
 }
 
-void InputRouter::collectFocusable(Node& node, std::vector<Node*>& out) {
-    if (!node.isPlaced() || !node.element->takesInput()) {
-        return;
-    }
-    if (node.element->isFocusable(node)) {
-        out.push_back(&node);
-    }
-    for (auto& child : node.children) {
-        collectFocusable(*child, out);
-    }
+void InputRouter::moveFocus(bool forward) {
+    core_.moveFocus(forward);
 }
 
-void InputRouter::moveFocus(bool forward) {
-    std::vector<Node*> loop;
-    collectFocusable(core_.root(), loop);
-    if (loop.empty()) {
-        return;
+bool InputRouter::performKeyEquivalent(const KeyPress& press) {
+    Node* focused = core_.focusedNode();
+    return focused != nullptr && focused->element->performKeyEquivalent(*focused, press);
+}
+
+void InputRouter::flagsChanged(uint64_t modifiers) {
+    if (Node* focused = core_.focusedNode()) {
+        focused->element->flagsChanged(*focused, modifiers);
     }
-    const auto current = std::find(loop.begin(), loop.end(), core_.focusedNode());
-    std::size_t next = 0;
-    if (current == loop.end()) {
-        next = forward ? 0 : loop.size() - 1;
-    } else {
-        const std::size_t index = static_cast<std::size_t>(current - loop.begin());
-        next = forward ? (index + 1) % loop.size() : (index + loop.size() - 1) % loop.size();
-    }
-    core_.setFocus(loop[next]);
 }
 
 void InputRouter::pointerExited() {

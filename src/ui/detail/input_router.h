@@ -8,6 +8,7 @@
 // layout, which is what the person sees.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -36,19 +37,21 @@ public:
     void pointerMoved(const PointerEvent& event);
     void pointerExited();
 
-    // A focused view holding marked text first, then keyboard shortcuts, then the focused view and the views
-    // around it, innermost first; an unhandled Tab moves the focus along the key-view loop. True when
-    // something handled the key.
+    // A focused view holding marked text first, then the focused view's own key equivalents, then
+    // keyboard shortcuts, then the focused view and the views around it, innermost first; an unhandled
+    // Tab moves the focus along the key-view loop. True when something handled the key.
     bool keyDown(const KeyPress& press);
-    // Focus moves to the next (or previous) focusable view in the order the views stand in the graph,
-    // round the end; none focused: the first (or last).
+    // See GraphCore::moveFocus.
     void moveFocus(bool forward);
+    // Offers the key to the focused view's own key equivalents; true when it took it.
+    bool performKeyEquivalent(const KeyPress& press);
+    // The modifier keys held changed: the focused view hears it.
+    void flagsChanged(uint64_t modifiers);
 
 private:
     Node* pressedNode() const;
     bool performShortcut(Node& node, const KeyPress& press);
     bool performShortcutAction(Node& node);
-    void collectFocusable(Node& node, std::vector<Node*>& out);
     void updateHover(std::vector<Node*> nowHovered);
 
     GraphCore& core_;

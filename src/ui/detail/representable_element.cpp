@@ -1,6 +1,7 @@
 #include "ui/detail/representable_element.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "ui/detail/draw_context.h"
 #include "ui/detail/graph_core.h"
@@ -185,6 +186,54 @@ public:
     bool hasMarkedText(const Node& node) const override {
         const CustomView* view = viewOf(node);
         return view != nullptr && view->hasMarkedText();
+    }
+    bool performKeyEquivalent(Node& node, const KeyPress& press) const override {
+        CustomView* view = viewOf(node);
+        return view != nullptr && view->performKeyEquivalent(press);
+    }
+    void flagsChanged(Node& node, std::uint64_t modifiers) const override {
+        if (CustomView* view = viewOf(node)) {
+            view->flagsChanged(modifiers);
+        }
+    }
+    std::optional<double> baseline(Node& node, Size size, bool first, LayoutEngine&) const override {
+        const CustomView* view = viewOf(node);
+        if (view == nullptr) {
+            return std::nullopt;
+        }
+        if (first) {
+            return view->firstBaselineOffsetFromTop(size);
+        }
+        const std::optional<double> fromBottom = view->lastBaselineOffsetFromBottom(size);
+        return fromBottom ? std::optional<double>(size.height - *fromBottom) : std::nullopt;
+    }
+
+    void accessibility(const Node& node, std::vector<AccessibilityNode>& out) const override {
+        const CustomView* view = viewOf(node);
+        if (view == nullptr || !view->isAccessibilityElement()) {
+            return;
+        }
+        AccessibilityNode element;
+        element.role = view->accessibilityRole();
+        element.label = view->accessibilityLabel();
+        element.value = view->accessibilityValue();
+        element.hint = view->accessibilityHelp();
+        if (element.role == "AXButton") {
+            element.traits = AccessibilityTrait::button;
+        }
+        element.frame = node.frame;
+        element.source = &node;
+        if (view->acceptsAccessibilityPress()) {
+            std::weak_ptr<NodeHandle> weak = node.handle;
+            element.actions.push_back(AccessibilityAction{
+                std::string(kAccessibilityPressAction), [weak] {
+                    auto handle = weak.lock();
+                    Node* target = handle ? handle->node : nullptr;
+                    CustomView* pressed = target != nullptr && !target->retired ? viewOf(*target) : nullptr;
+                    return pressed != nullptr && pressed->accessibilityPerformPress();
+                }});
+        }
+        out.push_back(std::move(element));
     }
 
     bool handlesHover() const override { return true; }
