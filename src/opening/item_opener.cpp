@@ -38,6 +38,9 @@ std::optional<size_t> inRange(int64_t index, size_t count) {
 
 ItemOpener::ItemOpener(Environment environment)
     : env_(std::move(environment)),
+      click_(
+          std::make_shared<OpenerClick>(OpenerClick::Services{env_.program, env_.windows, env_.quartzEvents},
+                                        ScreenGeometry(env_.displays, env_.screens, env_.statusBar))),
       geometry_(env_.displays, env_.screens, env_.statusBar),
       log_(std::string(kLogSubsystem), "open"),
       reads_(kReadQueue) {}

@@ -18,8 +18,7 @@
 // task gets no result at its next check, without another read. A frame is stable once two polls in a row
 // agree, so a success needs two polls at least one step apart.
 //
-// The click. The events it posts carry no event tag of the program: to the program's own monitors they
-// look like the person's, as a click of the person's on the icon would.
+// The click. A posted click and its waits are `OpenerClick`'s, which the opener alone owns.
 #pragma once
 
 #include <sys/types.h>
@@ -52,6 +51,7 @@
 #include "opening/menu_placement.h"
 #include "opening/open_strategy.h"
 #include "opening/open_strategy_store.h"
+#include "opening/opener_click.h"
 #include "opening/reveal_hint_presenter.h"
 #include "opening/reveal_lease.h"
 #include "opening/substitute_apps.h"
@@ -223,7 +223,6 @@ public:
     // The drawn reads' timeout, in seconds.
     static constexpr float kDrawnReadTimeout = 0.2f;
     static constexpr Duration kPoll = milliseconds(30);
-    static constexpr Duration kButtonsPoll = milliseconds(20);
     static constexpr Duration kSettledWithin = milliseconds(1500);
     static constexpr Duration kAgreeWithin = milliseconds(400);
     static constexpr Duration kLandingDeadline = std::chrono::seconds(1);
@@ -231,12 +230,6 @@ public:
     static constexpr Duration kStableClickWithin = milliseconds(400);
     static constexpr Duration kWatchAtLeast = milliseconds(1500);
     static constexpr Duration kWatchAfterOthers = std::chrono::seconds(1);
-    static constexpr Duration kOwnChangeQuiet = milliseconds(500);
-    static constexpr Duration kButtonsWithin = milliseconds(400);
-    static constexpr Duration kClickHold = milliseconds(40);
-    static constexpr Duration kAfterClick = milliseconds(20);
-    static constexpr Duration kPointerPoll = milliseconds(100);
-    static constexpr Duration kPointerWaitLimit = std::chrono::seconds(5);
     // Two frames closer than this on every compared edge are the same.
     static constexpr double kNearlyEqual = 0.5;
     // The queue the Accessibility reads run on.
@@ -302,27 +295,6 @@ public:
     Task<std::optional<Rect>> stableClickFrame(MenuBarItem item);
     // The frame's centre lies in a menu bar strip and not in a camera housing's gap.
     bool isInReachableBar(const Rect& frame) const;
-
-    // ---- The click ----
-
-    // True once the program's own status items have not changed for 500 ms; false when cancelled.
-    Task<bool> waitForOwnChangesToSettle();
-    // True once no mouse button is pressed; false when one still is after 400 ms, or when cancelled.
-    Task<bool> waitForButtonsUp();
-    // A click of `button` (1 right, any other left) at `at`, top-left coordinates, posted at the HID tap,
-    // with the pointer put back where it was. False when its events cannot be made; once started it
-    // always completes, cancelled or not.
-    Task<bool> postClick(int32_t button, Point at);
-    // The same, for a click spawned on its own: it needs nothing of the opener once it began, so that a
-    // press that is down is always released, even when the opener went meanwhile.
-    static Task<bool> postClickFor(std::weak_ptr<const ItemOpener> opener,
-                                   std::shared_ptr<QuartzEvents> events, int32_t button, Point at);
-
-    // ---- Steps the holds share ----
-
-    // How long the pointer stayed in a menu bar strip, looked at every 100 ms for at most 5 s; at once
-    // when cancelled.
-    Task<Duration> waitForPointerToLeaveBar();
 
     // ---- Presses, what they opened, and where it opened ----
 
@@ -405,6 +377,8 @@ private:
     std::shared_ptr<RevealLease> tracked(std::shared_ptr<RevealLease> lease) const;
 
     Environment env_;
+    // The click and its waits; the opener is its only owner, so nothing clicks for an opener that went.
+    std::shared_ptr<OpenerClick> click_;
     // Every lease taken, held weakly; the expired are dropped as new ones come.
     mutable std::vector<std::weak_ptr<RevealLease>> leases_;
     ScreenGeometry geometry_;
@@ -448,7 +422,7 @@ public:
     // The two settling waits before a lease ends: the pause after a close, and at most 5 s for the
     // pointer to leave the bar. The close wait stops this long before the lease's cap so that both fit.
     static constexpr Duration kSettlePause = milliseconds(500);
-    static constexpr Duration kCloseWaitMargin = kSettlePause + kPointerWaitLimit;
+    static constexpr Duration kCloseWaitMargin = kSettlePause + OpenerClick::kPointerWaitLimit;
     static constexpr Duration kRenewal = std::chrono::seconds(60);
     static constexpr Duration kBriefHold = std::chrono::seconds(1);
     // The person's click: the lease gains this much once the pointer is found in the bar, and the

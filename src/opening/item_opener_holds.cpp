@@ -150,7 +150,7 @@ Task<std::optional<Duration>> ItemOpener::settleBeforeEnd(MenuBarItem item,
     if (co_await isCancelled()) {
         co_return std::nullopt;
     }
-    const Duration waited = co_await waitForPointerToLeaveBar();
+    const Duration waited = co_await click_->waitForPointerToLeaveBar();
     if (co_await isCancelled()) {
         co_return std::nullopt;
     }

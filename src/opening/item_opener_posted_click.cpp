@@ -41,7 +41,7 @@ Task<bool> awaitClick(std::shared_ptr<ClickTask> click) {
 Task<ItemOpener::StrategyResult> ItemOpener::clickAndAwaitEvidence(Attempt& attempt,
                                                                    std::shared_ptr<RevealLease> lease,
                                                                    ClickLocator locator, BarTest barTest) {
-    if (!co_await waitForButtonsUp()) {
+    if (!co_await click_->waitForButtonsUp()) {
         co_return co_await isCancelled() ? answerOf(ClickKind::cancelled)
                                          : answerOf(ClickKind::skipped, kButtonHeld);
     }
@@ -73,7 +73,7 @@ Task<ItemOpener::StrategyResult> ItemOpener::clickAndAwaitEvidence(Attempt& atte
                                          : answerOf(ClickKind::skipped, "no menu bar is shown at the item");
     }
     // The person may have pressed a button while the bar was looked at.
-    if (env_.windows->pressedMouseButtons() != 0) {
+    if (click_->isButtonPressed()) {
         co_return answerOf(ClickKind::skipped, kButtonHeld);
     }
 
@@ -81,7 +81,7 @@ Task<ItemOpener::StrategyResult> ItemOpener::clickAndAwaitEvidence(Attempt& atte
     const auto button = static_cast<int32_t>(attempt.action == Action::secondary ? HIDMouseButton::right
                                                                                  : HIDMouseButton::left);
     auto click = std::make_shared<ClickTask>();
-    spawn(postClickFor(weak_from_this(), env_.quartzEvents, button, centre), [click](bool posted) {
+    spawn(click_->postClick(button, centre), [click](bool posted) {
         click->posted = posted;
         if (std::optional<Continuation<bool>> waiting = std::exchange(click->waiting, std::nullopt)) {
             waiting->resume(posted);

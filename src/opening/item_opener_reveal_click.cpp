@@ -101,7 +101,7 @@ Task<ItemOpener::StrategyResult> ItemOpener::revealForClick(Attempt& attempt) {
     lease->setDrawnAt(drawnSince(found->atOnce, attempt.item));
     if (!usesRestrictionService()) {
         // The divider may still be moving the revealed icons; the hint goes under the icon once it rests.
-        if (!co_await waitForOwnChangesToSettle()) {
+        if (!co_await click_->waitForOwnChangesToSettle()) {
             lease->end(kRevealForClickEnded);
             co_return answerOf(RevealKind::cancelled);
         }

@@ -123,7 +123,7 @@ Task<ItemOpener::StrategyResult> ItemOpener::revealThenPress(Attempt& attempt) {
                                                     " ms of the reveal");
     }
     const Instant inBarAt = clock.now();
-    if (!co_await waitForOwnChangesToSettle()) {
+    if (!co_await click_->waitForOwnChangesToSettle()) {
         lease->end(kRevealThenClickEnded);
         co_return answerOf(RevealPressKind::cancelled);
     }

@@ -291,7 +291,7 @@ TEST_F(RevealForClickBelow27Test, ShowsTheHintOnceTheBarIsQuiet) {
     ASSERT_TRUE(value->has_value());
     const ItemOpener::StrategyResult& result = **value;
     ASSERT_EQ(result.kind, RevealClickKind::awaitingClick) << result.reason;
-    EXPECT_GE(now() - changed, ItemOpener::kOwnChangeQuiet);
+    EXPECT_GE(now() - changed, OpenerClick::kOwnChangeQuiet);
     EXPECT_EQ(hint->shown, std::vector<std::string>{"Click the icon to open it"});
     EXPECT_EQ(result.deadline, result.lease->expiresAt() - milliseconds(250));
     const Strings lines = holdLines();
