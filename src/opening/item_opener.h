@@ -52,6 +52,7 @@
 #include "opening/open_strategy.h"
 #include "opening/open_strategy_store.h"
 #include "opening/opener_click.h"
+#include "opening/opener_reads.h"
 #include "opening/reveal_hint_presenter.h"
 #include "opening/reveal_lease.h"
 #include "opening/substitute_apps.h"
@@ -154,38 +155,10 @@ public:
         std::optional<PeekLanding> landing;
     };
 
-    // The item's status item as Accessibility shows it now.
-    struct LiveItem {
-        AXElement element;
-        int64_t index = 0;  // among the app's status item elements
-        std::vector<std::string> actions;
-        std::optional<Rect> frame;  // from "AXPosition" and "AXSize"; none when unreadable
-    };
-
-    // The item's frame held still in a menu bar strip.
-    struct SettledFrame {
-        Rect frame;
-        bool inBarAtFirstPoll = false;
-    };
-    // Frames an open may aim at, whether they were there at the first poll, and the wait since the call.
-    struct FoundFrames {
-        std::vector<Rect> frames;
-        bool atOnce = false;
-        Duration waited{0};
-    };
-    // The item's Accessibility frame once it agrees with a drawn frame.
-    struct AgreeingFrame {
-        Duration waited{0};
-        Rect frame;
-    };
-    // What a watch of the drawn icons saw: the item's frames, or none and whether another hidden app was
-    // drawn while it was not.
-    struct DrawingWatch {
-        std::optional<std::vector<Rect>> frames;
-        bool atOnce = false;
-        Duration waited{0};
-        bool othersDrew = false;
-    };
+    using LiveItem = OpenerReads::LiveItem;
+    using FoundFrames = OpenerReads::FoundFrames;
+    using AgreeingFrame = OpenerReads::AgreeingFrame;
+    using DrawingWatch = OpenerReads::DrawingWatch;
 
     // What the opener reads and posts through. The display strips and the system item identity come
     // from the opener's geometry, which `app/` hands in.
@@ -218,23 +191,6 @@ public:
         Environment& readingFrom(const Platform& platform);
     };
 
-    // The messaging timeout of every element the opener reads, in seconds.
-    static constexpr float kElementTimeout = 0.5f;
-    // The drawn reads' timeout, in seconds.
-    static constexpr float kDrawnReadTimeout = 0.2f;
-    static constexpr Duration kPoll = milliseconds(30);
-    static constexpr Duration kSettledWithin = milliseconds(1500);
-    static constexpr Duration kAgreeWithin = milliseconds(400);
-    static constexpr Duration kLandingDeadline = std::chrono::seconds(1);
-    static constexpr Duration kClickAimWithin = milliseconds(400);
-    static constexpr Duration kStableClickWithin = milliseconds(400);
-    static constexpr Duration kWatchAtLeast = milliseconds(1500);
-    static constexpr Duration kWatchAfterOthers = std::chrono::seconds(1);
-    // Two frames closer than this on every compared edge are the same.
-    static constexpr double kNearlyEqual = 0.5;
-    // The queue the Accessibility reads run on.
-    static constexpr const char* kReadQueue = "com.velmorn.ombrix.opener-reads";
-
     explicit ItemOpener(Environment environment);
     ItemOpener(const ItemOpener&) = delete;
     ItemOpener& operator=(const ItemOpener&) = delete;
@@ -242,59 +198,8 @@ public:
     ItemOpener& operator=(ItemOpener&&) = delete;
     ~ItemOpener();
 
-    // ---- Live item reads ----
-
-    // Which of an app's status item children is the item, given each child's "AXIdentifier" when it
-    // reads as a string (none when unreadable, absent or of another kind). Pure.
-    static std::optional<size_t> matchingChild(const std::vector<std::optional<std::string>>& identifiers,
-                                               const std::optional<std::string>& axIdentifier, int64_t index,
-                                               bool isSystemItem);
-    // Which children count as the item itself when its app's other items are read. Pure.
-    static std::vector<bool> selfChildren(const std::vector<std::optional<std::string>>& identifiers,
-                                          const std::optional<std::string>& axIdentifier, int64_t index,
-                                          bool isSystemItem);
-
-    // The item's element, index, actions and frame now; none when no child matches.
-    Task<std::optional<LiveItem>> liveItem(MenuBarItem item);
-    // The readable frames of the app's other status items, in order.
-    Task<std::vector<Rect>> otherItemFrames(MenuBarItem item);
-    // The item's frame once it holds still with its centre in a menu bar strip; none after `within`.
-    Task<std::optional<SettledFrame>> waitForSettledFrame(MenuBarItem item, Duration within);
-    // `waitForSettledFrame` within 1.5 s, as found frames.
-    Task<std::optional<FoundFrames>> settledFrames(MenuBarItem item);
-    // The item's Accessibility frame once two polls in a row find it inside a drawn frame; none after
-    // 400 ms.
-    Task<std::optional<AgreeingFrame>> waitForAgreeingFrame(MenuBarItem item);
-
-    // ---- Landing checks after a peek beside the chevron ----
-
-    // A note for the press's log line: "" without a window id, else it says whether the item's frame
-    // agreed with the landed window (or that the window is not in the bar) and how long after the
-    // landing; none when cancelled. Never waits past one second after the landing.
-    Task<std::optional<std::string>> landingNote(MenuBarItem item, PeekLanding landing);
-    // The status window's frame once two polls in a row find it in a menu bar nearly unmoved.
-    Task<std::optional<Rect>> waitForSteadyWindow(uint32_t windowID, Duration within);
-    // Where to aim a click after a peek: the steady window the peek moved, else the item's settled frame.
-    Task<std::optional<Rect>> clickFrame(std::optional<uint32_t> afterPeek, MenuBarItem item,
-                                         std::string label);
-
-    // ---- Drawn frames ----
-
-    // The frames the menu bar agent draws for `pid`, in its order (possibly none); none when the read
-    // fails.
-    Task<std::optional<std::vector<Rect>>> drawnFrames(pid_t pid);
-    // The item's app's drawn frames once there are any; none after `within`.
-    Task<std::optional<FoundFrames>> waitUntilDrawn(MenuBarItem item, Duration within);
-    // Watches the drawn icons until the item's app is drawn, for at least 1.5 s, and for 1 s after one of
-    // `others` (hidden apps not drawn at the first good read) was drawn.
-    Task<DrawingWatch> watchDrawing(MenuBarItem item, std::set<pid_t> others);
-    // The one candidate on the pointer's display, else the one holding the item's live frame's centre.
-    Task<std::optional<Rect>> frameToClick(std::vector<Rect> candidates, MenuBarItem item);
-    // The frame to click once two polls choose frames with the same left edge and width; none after
-    // 400 ms, or at once when nothing is drawn.
-    Task<std::optional<Rect>> stableClickFrame(MenuBarItem item);
-    // The frame's centre lies in a menu bar strip and not in a camera housing's gap.
-    bool isInReachableBar(const Rect& frame) const;
+    // What an open reads at the moment it acts.
+    const std::shared_ptr<OpenerReads>& reads() const { return reads_; }
 
     // ---- Presses, what they opened, and where it opened ----
 
@@ -366,13 +271,6 @@ public:
     static std::optional<std::string> appPath(const MenuBarItem& item);
 
 private:
-    // The item's live element read on the calling thread.
-    static std::optional<LiveItem> readLiveItem(const std::shared_ptr<Accessibility>& accessibility,
-                                                const MenuBarItem& item, bool isSystemItem);
-    static std::vector<Rect> readOtherFrames(const std::shared_ptr<Accessibility>& accessibility,
-                                             const MenuBarItem& item, bool isSystemItem);
-    bool isSystemItem(const MenuBarItem& item) const;
-    std::optional<StatusWindow> barWindow(uint32_t windowID) const;
     // Notes a lease the opener took, so that it ends should the opener go while the lease is in force.
     std::shared_ptr<RevealLease> tracked(std::shared_ptr<RevealLease> lease) const;
 
@@ -381,9 +279,8 @@ private:
     std::shared_ptr<OpenerClick> click_;
     // Every lease taken, held weakly; the expired are dropped as new ones come.
     mutable std::vector<std::weak_ptr<RevealLease>> leases_;
-    ScreenGeometry geometry_;
+    std::shared_ptr<OpenerReads> reads_;
     Logger log_;
-    SerialQueue reads_;
 
     // ---- Holding an opened icon until what opened closes ----
     //
@@ -710,11 +607,6 @@ public:
     // `opened` (always by `revealThenClick`) hands it on, otherwise it stays the caller's.
     Task<StrategyResult> clickAndAwaitEvidence(Attempt& attempt, std::shared_ptr<RevealLease> lease,
                                                ClickLocator locator, BarTest barTest);
-    // The strict bar test: a shown bar window of the window server lies at the point.
-    Task<bool> isOnShownMenuBar(Point point);
-    // The lenient one: the point lies on a status window, and on a shown bar window unless the window
-    // server lists none.
-    Task<bool> isOnWindowServerStatusWindow(Point point);
     // A result of `kind` with `reason`, and nothing else.
     static StrategyResult answerOf(StrategyResult::Kind kind, std::string reason = {});
 
@@ -812,8 +704,6 @@ public:
     // Carries the plan out for `action`; `start` is when the run began. Ends or hands on its lease.
     Task<UnitOpenAnswer> runUnitOpen(UnitOpen27 plan, Action action, std::string displayName,
                                      std::string label, Instant start);
-    // The frame of the display that holds the pointer; none when the pointer is on no display.
-    std::optional<Rect> displayUnderPointer() const;
     // The Accessibility frame each icon had when it was last shown alone and fresh.
     const std::unordered_map<MenuBarItemKey, Rect>& soloFrames() const { return soloFrames_; }
 
@@ -878,12 +768,5 @@ private:
     // Where the icon shows once revealed: the drawn frames on 27, the settled bar frame below.
     Task<std::optional<FoundFrames>> revealedForClickFrames(Attempt& attempt);
 };
-
-// Two frames whose edges each differ by less than half a point.
-bool framesNearlyEqual(const Rect& a, const Rect& b);
-// One of an app's drawn frames: the only one; the one nearest `near` horizontally (the first on a tie);
-// else the one at `index` from the left, the index clamped into range.
-std::optional<Rect> chooseDrawnFrame(const std::vector<Rect>& frames, const std::optional<Rect>& near,
-                                     int64_t index);
 
 }  // namespace ombrix

@@ -48,7 +48,7 @@ void ItemOpener::dismissHint() {
 int64_t ItemOpener::beginRequest(const MenuBarItem& item, bool quiet) {
     const int64_t current = ++generation_;
     quietGeneration_ = quiet ? std::optional<int64_t>(current) : std::nullopt;
-    unitGeneration_ = isSystemItem(item) ? std::optional<int64_t>(current) : std::nullopt;
+    unitGeneration_ = reads_->isSystemItem(item) ? std::optional<int64_t>(current) : std::nullopt;
     if (holdTask_) {
         holdTask_->cancel();
         holdTask_.reset();
@@ -106,7 +106,7 @@ std::string ItemOpener::holdLabel(const MenuBarItem& item) const {
     if (isQuiet()) {
         return "a shown app";
     }
-    if (isSystemItem(item)) {
+    if (reads_->isSystemItem(item)) {
         return "a system item";
     }
     return item.owner.bundleID.value_or(item.owner.name);

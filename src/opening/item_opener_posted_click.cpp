@@ -121,17 +121,4 @@ Task<ItemOpener::WindowsBefore> ItemOpener::windowsBefore(MenuBarItem item) {
     co_return before;
 }
 
-Task<bool> ItemOpener::isOnShownMenuBar(Point point) {
-    co_return co_await reads_.run([windowList = env_.windowList, point] {
-        return OpenerGeometry::isOnShownBarWindow(point, MenuSessionMonitor::onScreenWindows(*windowList));
-    });
-}
-
-Task<bool> ItemOpener::isOnWindowServerStatusWindow(Point point) {
-    co_return co_await reads_.run(
-        [windowList = env_.windowList, displays = geometry_.displayBounds(), point] {
-            return OpenerGeometry::isOnWindowServerStatusWindow(point, *windowList, displays);
-        });
-}
-
 }  // namespace ombrix

@@ -115,7 +115,7 @@ Task<std::optional<ItemOpener::StrategyResult>> ItemOpener::pressRevealed(
     Attempt& attempt, std::shared_ptr<RevealLease> lease) {
     attempt.openedInHiddenZone = false;
     attempt.openedAwayFromPeek = false;
-    std::optional<LiveItem> live = co_await liveItem(attempt.item);
+    std::optional<LiveItem> live = co_await reads_->liveItem(attempt.item);
     if (!live) {
         if (co_await isCancelled()) {
             co_return cancelledResult();

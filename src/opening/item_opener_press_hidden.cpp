@@ -51,7 +51,7 @@ std::optional<ItemOpener::StrategyResult> ItemOpener::spotlightAnswer(
 }
 
 Task<ItemOpener::StrategyResult> ItemOpener::pressHidden(Attempt& attempt) {
-    std::optional<LiveItem> live = co_await liveItem(attempt.item);
+    std::optional<LiveItem> live = co_await reads_->liveItem(attempt.item);
     if (!live && co_await isCancelled()) {
         co_return resultOf(Result::Kind::cancelled);
     }
@@ -79,7 +79,7 @@ Task<ItemOpener::StrategyResult> ItemOpener::pressHidden(Attempt& attempt) {
     }
     std::shared_ptr<RevealLease> lease = placement.lease;
     if (!live) {
-        live = co_await liveItem(attempt.item);
+        live = co_await reads_->liveItem(attempt.item);
         if (!live) {
             lease->end(kNoSuchItem);
             co_return co_await isCancelled() ? resultOf(Result::Kind::cancelled)
@@ -100,7 +100,7 @@ Task<ItemOpener::StrategyResult> ItemOpener::pressPlaced(Attempt& attempt, std::
     Result last = resultOf(Result::Kind::failed, kNoSuchItem);
     while (true) {
         // Afresh before each press: showing the icon alone may have moved its element.
-        std::optional<LiveItem> live = co_await liveItem(attempt.item);
+        std::optional<LiveItem> live = co_await reads_->liveItem(attempt.item);
         if (!live) {
             last = resultOf(Result::Kind::failed, kNoSuchItem);
             break;

@@ -70,8 +70,8 @@ Task<ItemOpener::StrategyResult> ItemOpener::clickRevealed(Attempt& attempt,
     if (std::optional<StrategyResult> late = co_await lateOpen(attempt, lease)) {
         co_return *late;
     }
-    ClickLocator locator = [this, item = attempt.item] { return stableClickFrame(item); };
-    BarTest barTest = [this](Point point) { return isOnShownMenuBar(point); };
+    ClickLocator locator = [this, item = attempt.item] { return reads_->stableClickFrame(item); };
+    BarTest barTest = [this](Point point) { return reads_->isOnShownMenuBar(point); };
     StrategyResult clicked =
         co_await clickAndAwaitEvidence(attempt, lease, std::move(locator), std::move(barTest));
     if (clicked.kind != RevealKind::opened) {
@@ -84,7 +84,7 @@ Task<std::optional<ItemOpener::FoundFrames>> ItemOpener::revealedForClickFrames(
     if (usesRestrictionService()) {
         co_return co_await waitUntilDrawnAfterReveal(attempt);
     }
-    co_return co_await settledFrames(attempt.item);
+    co_return co_await reads_->settledFrames(attempt.item);
 }
 
 Task<ItemOpener::StrategyResult> ItemOpener::revealForClick(Attempt& attempt) {
@@ -123,7 +123,8 @@ Task<ItemOpener::StrategyResult> ItemOpener::revealForClick(Attempt& attempt) {
     if (holds_.hint) {
         const std::string text =
             localized(attempt.action == Action::secondary ? kRightClickHintKey : kClickHintKey);
-        holds_.hint->show(text, std::max(deadline - clock.now(), Duration{0}), geometry_.toAX(under));
+        holds_.hint->show(text, std::max(deadline - clock.now(), Duration{0}),
+                          reads_->geometry().toAX(under));
     }
     StrategyResult result = answerOf(RevealKind::awaitingClick);
     result.lease = std::move(lease);

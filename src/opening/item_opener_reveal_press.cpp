@@ -68,7 +68,7 @@ Task<ItemOpener::StrategyResult> ItemOpener::revealThenPress(Attempt& attempt) {
     const Instant callStart = clock.now();
     if (!clicksHiddenIcons()) {
         // Without a click to fall back on, an icon that cannot be pressed is not worth revealing.
-        const std::optional<LiveItem> live = co_await liveItem(attempt.item);
+        const std::optional<LiveItem> live = co_await reads_->liveItem(attempt.item);
         const bool cancelled = !live && co_await isCancelled();
         if (std::optional<StrategyResult> refusal = pressRefusal(live, attempt.action, cancelled)) {
             co_return *refusal;
@@ -81,7 +81,7 @@ Task<ItemOpener::StrategyResult> ItemOpener::revealThenPress(Attempt& attempt) {
     }
     if (peek.kind == PeekStep::Kind::notInBar) {
         // macOS keeps it out of the bar: nothing can show it, so press it where it is.
-        std::optional<LiveItem> live = co_await liveItem(attempt.item);
+        std::optional<LiveItem> live = co_await reads_->liveItem(attempt.item);
         const bool cancelled = !live && co_await isCancelled();
         if (std::optional<StrategyResult> refusal = pressRefusal(live, attempt.action, cancelled)) {
             co_return *refusal;
@@ -100,7 +100,7 @@ Task<ItemOpener::StrategyResult> ItemOpener::revealThenPress(Attempt& attempt) {
             lease->end(kRevealThenClickEnded);
             co_return answerOf(RevealPressKind::cancelled);
         }
-        const std::optional<std::string> note = co_await landingNote(attempt.item, landing);
+        const std::optional<std::string> note = co_await reads_->landingNote(attempt.item, landing);
         if (!note) {
             lease->end(kRevealThenClickEnded);
             co_return answerOf(RevealPressKind::cancelled);
@@ -113,14 +113,15 @@ Task<ItemOpener::StrategyResult> ItemOpener::revealThenPress(Attempt& attempt) {
     }
 
     std::shared_ptr<RevealLease> lease = revealApp(attempt);
-    std::optional<FoundFrames> inBar = co_await settledFrames(attempt.item);
+    std::optional<FoundFrames> inBar = co_await reads_->settledFrames(attempt.item);
     if (!inBar) {
         lease->end(kRevealThenClickEnded);
         co_return co_await isCancelled()
             ? answerOf(RevealPressKind::cancelled)
-            : answerOf(RevealPressKind::failed, "not drawn within " +
-                                                    std::to_string(roundedMilliseconds(kSettledWithin)) +
-                                                    " ms of the reveal");
+            : answerOf(RevealPressKind::failed,
+                       "not drawn within " +
+                           std::to_string(roundedMilliseconds(OpenerReads::kSettledWithin)) +
+                           " ms of the reveal");
     }
     const Instant inBarAt = clock.now();
     if (!co_await click_->waitForOwnChangesToSettle()) {
@@ -203,9 +204,9 @@ Task<ItemOpener::StrategyResult> ItemOpener::pressInView(Attempt& attempt, std::
     }
     const std::optional<uint32_t> windowID = landing ? landing->windowID : std::nullopt;
     ClickLocator locator = [this, windowID, item = attempt.item, label = attempt.label] {
-        return clickFrame(windowID, item, label);
+        return reads_->clickFrame(windowID, item, label);
     };
-    BarTest barTest = [this](Point point) { return isOnWindowServerStatusWindow(point); };
+    BarTest barTest = [this](Point point) { return reads_->isOnWindowServerStatusWindow(point); };
     StrategyResult clicked =
         co_await clickAndAwaitEvidence(attempt, lease, std::move(locator), std::move(barTest));
     if (clicked.kind != RevealPressKind::opened) {

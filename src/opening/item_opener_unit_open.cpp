@@ -133,13 +133,8 @@ Task<ItemOpener::UnitOpenAnswer> ItemOpener::runUnitOpen(UnitOpen27 plan, Action
                     if (co_await isCancelled()) {
                         break;
                     }
-                    const std::shared_ptr<Accessibility> accessibility = env_.accessibility;
-                    const std::optional<Rect> near = displayUnderPointer();
-                    auto job = [&accessibility, &plan, &agentPID, &near] {
-                        return DrawnItemsReader::pressWrapper(accessibility, plan.elementIdentifier,
-                                                              *agentPID, kDrawnReadTimeout, near);
-                    };
-                    std::optional<DrawnItemsReader::PressTarget> target = co_await reads_.run(std::move(job));
+                    std::optional<DrawnItemsReader::PressTarget> target =
+                        co_await reads_->pressWrapper(plan.elementIdentifier, *agentPID);
                     if (target) {
                         const std::optional<std::string> name = actionName(action, target->actionNames);
                         if (!name) {
@@ -147,7 +142,8 @@ Task<ItemOpener::UnitOpenAnswer> ItemOpener::runUnitOpen(UnitOpen27 plan, Action
                             co_return unitAnswerOf(Answer::Kind::failed);
                         }
                         baseline = co_await env_.sessions->onScreenWindowIDs();
-                        env_.accessibility->setMessagingTimeout(target->element.raw(), kElementTimeout);
+                        env_.accessibility->setMessagingTimeout(target->element.raw(),
+                                                                OpenerReads::kElementTimeout);
                         pressDetached(*name, target->element, label);
                         break;
                     }
@@ -161,7 +157,7 @@ Task<ItemOpener::UnitOpenAnswer> ItemOpener::runUnitOpen(UnitOpen27 plan, Action
                         log_.info("open {}: not drawn after its lease", label);
                         co_return unitAnswerOf(Answer::Kind::failed);
                     }
-                    co_await sleepFor(kPoll);
+                    co_await sleepFor(OpenerReads::kPoll);
                 }
                 break;
             }

@@ -71,7 +71,7 @@ protected:
         return a;
     }
     ItemOpener::LiveItem live(const ItemOpener::Attempt& a) {
-        std::optional<ItemOpener::LiveItem> found = await(opener->liveItem(a.item));
+        std::optional<ItemOpener::LiveItem> found = await(opener->reads()->liveItem(a.item));
         EXPECT_TRUE(found);
         return found ? *found
                      : ItemOpener::LiveItem{AXElement(world->platform().accessibility, {}), 0, {}, {}};

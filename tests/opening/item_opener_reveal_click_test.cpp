@@ -180,7 +180,7 @@ TEST_F(RevealClickTest, AnEarlierPressThatOpensMeanwhileIsTheOpen) {
     drawsAfter(milliseconds(300));
     menuOpensAfter(milliseconds(900));
     ItemOpener::Attempt a = attempt();
-    std::optional<ItemOpener::LiveItem> live = await(opener->liveItem(a.item));
+    std::optional<ItemOpener::LiveItem> live = await(opener->reads()->liveItem(a.item));
     ASSERT_TRUE(live);
     const ItemOpener::StrategyResult pressed = await(opener->pressAndAwaitEvidence(
         *live, "AXPress", OpenStrategy::pressHidden, ItemOpener::kEvidenceWait, nullptr, a));
@@ -246,7 +246,7 @@ TEST_F(RevealClickTest, ARevealForAClickThatDoesNotShowOrFindsALateOpenShowsNoHi
     drawsAfter(milliseconds(300));
     menuOpensAfter(milliseconds(900));
     a = attempt();
-    std::optional<ItemOpener::LiveItem> live = await(opener->liveItem(a.item));
+    std::optional<ItemOpener::LiveItem> live = await(opener->reads()->liveItem(a.item));
     ASSERT_TRUE(live);
     ASSERT_EQ(await(opener->pressAndAwaitEvidence(*live, "AXPress", OpenStrategy::pressHidden,
                                                   ItemOpener::kEvidenceWait, nullptr, a))

@@ -83,7 +83,7 @@ public:
         ItemOpener::BarTest barTest = nullptr) {
         const Rect aim = frame.value_or(itemView().frame);
         if (!barTest) {
-            barTest = [this](Point p) { return opener->isOnShownMenuBar(p); };
+            barTest = [this](Point p) { return opener->reads()->isOnShownMenuBar(p); };
         }
         return start(opener->clickAndAwaitEvidence(
             current, std::move(lease), [aim] { return revealPressAimAt(aim); }, std::move(barTest)));
@@ -618,7 +618,7 @@ TEST_F(RevealPressTest, TheStrictBarTestWantsAShownBarWindowOfTheWindowServer) {
         if (c.arrange) {
             c.arrange(*world);
         }
-        auto answer = start(opener->isOnShownMenuBar(c.point));
+        auto answer = start(opener->reads()->isOnShownMenuBar(c.point));
         finish(answer);
         EXPECT_EQ(**answer, c.shown);
     }
