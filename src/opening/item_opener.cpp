@@ -15,6 +15,10 @@ ItemOpener::ItemOpener(Environment environment)
           OpenerReads::Services{env_.accessibility, env_.workspace, env_.windowList, env_.quartzEvents,
                                 env_.currentDisplays, env_.systemItemID},
           ScreenGeometry(env_.displays, env_.screens, env_.statusBar))),
+      presses_(std::make_shared<OpenerPresses>(
+          OpenerPresses::Services{env_.sessions, env_.strategies, env_.running, env_.ownPID,
+                                  env_.quartzEvents, env_.systemItemID, env_.currentDisplays},
+          env_.flags, reads_)),
       log_(std::string(kLogSubsystem), "open") {}
 
 ItemOpener::Environment& ItemOpener::Environment::readingFrom(const Platform& platform) {

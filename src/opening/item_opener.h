@@ -49,9 +49,11 @@
 #include "menubar/status_window.h"
 #include "menubar/system_item_opening.h"
 #include "opening/menu_placement.h"
+#include "opening/open_attempt.h"
 #include "opening/open_strategy.h"
 #include "opening/open_strategy_store.h"
 #include "opening/opener_click.h"
+#include "opening/opener_presses.h"
 #include "opening/opener_reads.h"
 #include "opening/reveal_hint_presenter.h"
 #include "opening/reveal_lease.h"
@@ -82,65 +84,10 @@ namespace ombrix {
 
 class ItemOpener : public std::enable_shared_from_this<ItemOpener> {
 public:
-    // Left click and "AXPress", or right click and "AXShowMenu".
-    enum class Action { primary, secondary };
-
-    // A press that showed nothing within its evidence window; a later strategy checks whether it opened
-    // late.
-    struct UnansweredPress {
-        OpenStrategy strategy = OpenStrategy::pressHidden;
-        std::set<uint32_t> baseline;  // the window ids on screen before the press
-        Instant pressedAt;
-    };
-
-    // The state of one open, carried across its strategies. Fields from `undrawnApplies` on are the
-    // strategies' to update; the leases are ended by whoever ends the open.
-    struct Attempt {
-        MenuBarItem item;  // as the current reading has it at the start of the open
-        Action action = Action::primary;
-        std::string label;  // the text after "open " in the open's log lines
-        // A reveal for this open shows every hidden icon (always below macOS 27).
-        bool revealsEverything = true;
-        // The checks for icons macOS does not draw apply (macOS 27, everything revealed, not quiet).
-        bool undrawnApplies = false;
-        std::string screens;              // the screen arrangement's signature
-        std::set<pid_t> otherHiddenPIDs;  // other hidden apps the reading lists as not drawn
-        bool isProvenUndrawn = false;
-        std::optional<UnansweredPress> unansweredPress;
-        bool openedInHiddenZone = false;
-        bool isRetiredUnlisted = false;
-        std::shared_ptr<RevealLease> placedLease;  // shows the item alone before it is pressed
-        bool placementFellBack = false;
-        std::optional<Rect> peekFrame;  // where the item landed beside the chevron
-        bool openedAwayFromPeek = false;
-        // The request the open belongs to: what it still writes of the opener waits for it to be current.
-        int64_t generation = 0;
-    };
-
-    // What one strategy of an open came to; the run logs it and decides whether to go on.
-    struct StrategyResult {
-        enum class Kind {
-            // Something opened: `evidence` of it, `by` the strategy whose press opened it (an earlier
-            // one when a press opened late) and, when the icon is revealed, `lease` keeping it so until
-            // the menu closes.
-            opened,
-            // Revealed for the person to click: `lease`, the window ids on screen before (`baseline`)
-            // and the end of the wait (`deadline`).
-            awaitingClick,
-            // Pressed once with nothing to read of what opens; counts as opened, held briefly.
-            assumedOpened,
-            failed,     // ran and nothing opened; `reason` says why
-            skipped,    // did not apply; `reason` says why
-            cancelled,  // a newer open or a cancel ended the run
-        };
-        Kind kind = Kind::cancelled;
-        std::optional<MenuSessionMonitor::Evidence> evidence;  // `opened` only
-        OpenStrategy by = OpenStrategy::pressHidden;           // `opened` only
-        std::shared_ptr<RevealLease> lease;                    // `opened`, `awaitingClick`, `assumedOpened`
-        std::set<uint32_t> baseline;                           // `awaitingClick` only
-        Instant deadline;                                      // `awaitingClick` only
-        std::string reason;                                    // `failed` and `skipped`
-    };
+    using Action = OpenAction;
+    using Attempt = OpenAttempt;
+    using StrategyResult = ombrix::StrategyResult;
+    using UnansweredPress = ombrix::UnansweredPress;
 
     // The outcome of asking to show the item beside the chevron.
     struct PeekStep {
@@ -200,75 +147,10 @@ public:
 
     // What an open reads at the moment it acts.
     const std::shared_ptr<OpenerReads>& reads() const { return reads_; }
+    // The presses and what they opened.
+    const std::shared_ptr<OpenerPresses>& presses() const { return presses_; }
 
-    // ---- Presses, what they opened, and where it opened ----
-
-    // A press that showed something only after the strategies ended: whose press it was, what opened.
-    struct LateOpen {
-        OpenStrategy strategy = OpenStrategy::pressHidden;
-        MenuSessionMonitor::Evidence evidence;
-    };
-
-    // How long a press waits for what it opens.
-    static constexpr Duration kEvidenceWait = milliseconds(600);
-    // A misplaced menu may still move into place for this long, looked at this often.
-    static constexpr Duration kPlacementWatch = milliseconds(500);
-    static constexpr Duration kPlacementPoll = milliseconds(50);
-    // A menu reaching this close to the left edge of the icon beside the chevron is the icon's.
-    static constexpr double kPeekReach = 40;
-    // How long a menu sent Escape has to close.
-    static constexpr Duration kEscapeCloseWait = milliseconds(500);
-    static constexpr uint16_t kEscapeKeyCode = 53;
-    // A late open keeps its icon revealed this much longer.
-    static constexpr Duration kLateOpenLease = std::chrono::seconds(60);
-    // Where a menu settled is judged this long after it opened.
-    static constexpr Duration kSelfPlacingDelay = milliseconds(500);
-    // The queue each detached press runs on: a blocked press holds up nothing else.
-    static constexpr const char* kPressQueue = "com.velmorn.ombrix.opener-press";
-    // The labels of opens whose log lines name no pids, frames or keys: one for a notification, and
-    // one of a macOS system item.
-    static constexpr const char* kQuietLabel = "a shown app";
-    static constexpr const char* kSystemItemLabel = "a system item";
-
-    // The action that stands for the click: "AXShowMenu" for a right click when offered; "AXPress" for a
-    // left click when offered or when nothing is listed; else none. Pure.
-    static std::optional<std::string> actionName(Action action, const std::vector<std::string>& offered);
-    // Performs `action` on `element` once and logs what it returned and how long it took. Blocks the
-    // calling thread for as long as the app takes; any thread.
-    static void performAction(const std::string& action, const AXElement& element, const std::string& label,
-                              const Logger& log);
-    // `performAction` on a thread of its own, without waiting for it.
-    void pressDetached(std::string action, AXElement element, std::string label) const;
-    // Presses the live item and waits `within` for evidence; judges where it opened. `opened` hands
-    // `lease` on; `failed` when nothing opened (leaving an unanswered press in the attempt) or it opened
-    // in the wrong place; `cancelled`.
-    Task<StrategyResult> pressAndAwaitEvidence(LiveItem live, std::string action, OpenStrategy strategy,
-                                               Duration within, std::shared_ptr<RevealLease> lease,
-                                               Attempt& attempt);
-    // Presses the item revealed under `lease` as `revealThenClick`, handing the lease on when it opens;
-    // none when the item does not offer the action.
-    Task<std::optional<StrategyResult>> pressRevealed(Attempt& attempt, std::shared_ptr<RevealLease> lease);
-    // One look at whether the unanswered press opened something by now; consumes the press. `opened`
-    // by that press's strategy with `lease` extended, or none.
-    Task<std::optional<StrategyResult>> lateOpen(Attempt& attempt, std::shared_ptr<RevealLease> lease);
-    // After every strategy: whether the unanswered press opened something within `within` (one look for
-    // zero); consumes the press. For an icon proven undrawn only an app's window or a closed window
-    // counts.
-    Task<std::optional<LateOpen>> lateOpenWatch(Attempt& attempt, Duration within);
-    // Why what opened is misplaced, or none; closes a misplaced menu with Escape and marks the attempt.
-    Task<std::optional<std::string>> checkPlacement(MenuSessionMonitor::Evidence evidence, Attempt& attempt);
-    // Posts Escape to `pid` and to the evidence's other owners, waits for the menu to close and logs it.
-    Task<void> sendEscape(MenuSessionMonitor::Evidence closing, pid_t pid, std::string label,
-                          std::string reason);
-    // On macOS 27, after an opened primary press: judges 500 ms later whether the app placed what
-    // opened at its icon and notes it in the strategy store. Returns at once.
-    Task<void> learnSelfPlacing(StrategyResult result, std::optional<Rect> itemFrame, const Attempt& attempt);
-    // "awayFromBar(gap: 52.0)", "atItem", ...
-    static std::string verdictText(const MenuPlacement::Verdict& verdict);
-    // Whether an open with this label names no pids and frames.
-    static bool isTerseLabel(const std::string& label);
-    // Where the item's app lies: the enclosing app of a helper, else its own bundle.
-    static std::optional<std::string> appPath(const MenuBarItem& item);
+    using LateOpen = OpenerPresses::LateOpen;
 
 private:
     // Notes a lease the opener took, so that it ends should the opener go while the lease is in force.
@@ -280,6 +162,7 @@ private:
     // Every lease taken, held weakly; the expired are dropped as new ones come.
     mutable std::vector<std::weak_ptr<RevealLease>> leases_;
     std::shared_ptr<OpenerReads> reads_;
+    std::shared_ptr<OpenerPresses> presses_;
     Logger log_;
 
     // ---- Holding an opened icon until what opened closes ----
@@ -607,16 +490,8 @@ public:
     // `opened` (always by `revealThenClick`) hands it on, otherwise it stays the caller's.
     Task<StrategyResult> clickAndAwaitEvidence(Attempt& attempt, std::shared_ptr<RevealLease> lease,
                                                ClickLocator locator, BarTest barTest);
-    // A result of `kind` with `reason`, and nothing else.
-    static StrategyResult answerOf(StrategyResult::Kind kind, std::string reason = {});
 
 private:
-    // What a press or a click compares against: every window on screen, and the app's own windows.
-    struct WindowsBefore {
-        std::set<uint32_t> onScreen;
-        std::set<uint32_t> app;
-    };
-    Task<WindowsBefore> windowsBefore(MenuBarItem item);
     // Steps of `revealThenPress` once the icon is in view: the late look, the presses, the click.
     Task<StrategyResult> pressInView(Attempt& attempt, std::shared_ptr<RevealLease> lease,
                                      std::optional<PeekLanding> landing, std::optional<FoundFrames> inBar,

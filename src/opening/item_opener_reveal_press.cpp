@@ -21,31 +21,24 @@ using RevealPressKind = ItemOpener::StrategyResult::Kind;
 // What stands when the item does not offer the action that stands for the click.
 ItemOpener::StrategyResult actionMissing(ItemOpener::Action action) {
     return action == ItemOpener::Action::secondary
-               ? ItemOpener::answerOf(RevealPressKind::skipped, "the item does not offer AXShowMenu")
-               : ItemOpener::answerOf(RevealPressKind::failed, "the item does not offer AXPress");
+               ? StrategyResult::of(RevealPressKind::skipped, "the item does not offer AXShowMenu")
+               : StrategyResult::of(RevealPressKind::failed, "the item does not offer AXPress");
 }
 
 // Why an icon cannot be pressed as it is read now; none when it can.
 std::optional<ItemOpener::StrategyResult> pressRefusal(const std::optional<ItemOpener::LiveItem>& live,
                                                        ItemOpener::Action action, bool cancelled) {
     if (!live) {
-        return cancelled ? ItemOpener::answerOf(RevealPressKind::cancelled)
-                         : ItemOpener::answerOf(RevealPressKind::failed, "the app lists no such status item");
+        return cancelled ? StrategyResult::of(RevealPressKind::cancelled)
+                         : StrategyResult::of(RevealPressKind::failed, "the app lists no such status item");
     }
-    if (!ItemOpener::actionName(action, live->actions)) {
+    if (!OpenerPresses::actionName(action, live->actions)) {
         return actionMissing(action);
     }
     return std::nullopt;
 }
 
 }  // namespace
-
-ItemOpener::StrategyResult ItemOpener::answerOf(StrategyResult::Kind kind, std::string reason) {
-    StrategyResult result;
-    result.kind = kind;
-    result.reason = std::move(reason);
-    return result;
-}
 
 bool ItemOpener::clicksHiddenIcons() const {
     return requests_.preferences && requests_.preferences->clicksHiddenIcons();
@@ -77,7 +70,7 @@ Task<ItemOpener::StrategyResult> ItemOpener::revealThenPress(Attempt& attempt) {
 
     PeekStep peek = co_await peekBesideChevron(attempt);
     if (peek.kind == PeekStep::Kind::cancelled) {
-        co_return answerOf(RevealPressKind::cancelled);
+        co_return StrategyResult::of(RevealPressKind::cancelled);
     }
     if (peek.kind == PeekStep::Kind::notInBar) {
         // macOS keeps it out of the bar: nothing can show it, so press it where it is.
@@ -86,9 +79,10 @@ Task<ItemOpener::StrategyResult> ItemOpener::revealThenPress(Attempt& attempt) {
         if (std::optional<StrategyResult> refusal = pressRefusal(live, attempt.action, cancelled)) {
             co_return *refusal;
         }
-        std::string action = *actionName(attempt.action, live->actions);
-        co_return co_await pressAndAwaitEvidence(std::move(*live), std::move(action),
-                                                 OpenStrategy::pressHidden, kEvidenceWait, nullptr, attempt);
+        std::string action = *OpenerPresses::actionName(attempt.action, live->actions);
+        co_return co_await presses_->pressAndAwaitEvidence(std::move(*live), std::move(action),
+                                                           OpenStrategy::pressHidden,
+                                                           OpenerPresses::kEvidenceWait, nullptr, attempt);
     }
 
     if (peek.kind == PeekStep::Kind::peeked) {
@@ -98,12 +92,12 @@ Task<ItemOpener::StrategyResult> ItemOpener::revealThenPress(Attempt& attempt) {
         co_await sleepUntil(landing.at + kAfterLanding);
         if (co_await isCancelled()) {
             lease->end(kRevealThenClickEnded);
-            co_return answerOf(RevealPressKind::cancelled);
+            co_return StrategyResult::of(RevealPressKind::cancelled);
         }
         const std::optional<std::string> note = co_await reads_->landingNote(attempt.item, landing);
         if (!note) {
             lease->end(kRevealThenClickEnded);
-            co_return answerOf(RevealPressKind::cancelled);
+            co_return StrategyResult::of(RevealPressKind::cancelled);
         }
         notePeeked(attempt);
         log_.info("open {}: pressing {} ms after the call, beside the chevron{}", attempt.label,
@@ -117,16 +111,16 @@ Task<ItemOpener::StrategyResult> ItemOpener::revealThenPress(Attempt& attempt) {
     if (!inBar) {
         lease->end(kRevealThenClickEnded);
         co_return co_await isCancelled()
-            ? answerOf(RevealPressKind::cancelled)
-            : answerOf(RevealPressKind::failed,
-                       "not drawn within " +
-                           std::to_string(roundedMilliseconds(OpenerReads::kSettledWithin)) +
-                           " ms of the reveal");
+            ? StrategyResult::of(RevealPressKind::cancelled)
+            : StrategyResult::of(RevealPressKind::failed,
+                                 "not drawn within " +
+                                     std::to_string(roundedMilliseconds(OpenerReads::kSettledWithin)) +
+                                     " ms of the reveal");
     }
     const Instant inBarAt = clock.now();
     if (!co_await click_->waitForOwnChangesToSettle()) {
         lease->end(kRevealThenClickEnded);
-        co_return answerOf(RevealPressKind::cancelled);
+        co_return StrategyResult::of(RevealPressKind::cancelled);
     }
     co_return co_await pressInView(attempt, std::move(lease), std::nullopt, std::move(inBar), inBarAt,
                                    callStart);
@@ -137,7 +131,7 @@ Task<ItemOpener::StrategyResult> ItemOpener::pressInView(Attempt& attempt, std::
                                                          std::optional<FoundFrames> inBar, Instant inBarAt,
                                                          Instant callStart) {
     Clock& clock = Runtime::current().clock();
-    if (std::optional<StrategyResult> late = co_await lateOpen(attempt, lease)) {
+    if (std::optional<StrategyResult> late = co_await presses_->lateOpen(attempt, lease)) {
         co_return *late;
     }
     // Only a change of the program's own items since this call counts: it collapsed the divider under
@@ -157,17 +151,17 @@ Task<ItemOpener::StrategyResult> ItemOpener::pressInView(Attempt& attempt, std::
         }
     }
 
-    std::optional<StrategyResult> pressed = co_await pressRevealed(attempt, lease);
+    std::optional<StrategyResult> pressed = co_await presses_->pressRevealed(attempt, lease);
     if (attempt.openedInHiddenZone || attempt.openedAwayFromPeek) {
         co_await sleepFor(kSecondPressDelay);
         if (co_await isCancelled()) {
             lease->end(kRevealThenClickEnded);
-            co_return answerOf(RevealPressKind::cancelled);
+            co_return StrategyResult::of(RevealPressKind::cancelled);
         }
         log_.info("open {}: a second press was needed{}", attempt.label,
                   collapse ? OpenerTexts::collapseSuffix(*collapse, clock.now()) : "");
         // Never a third: a menu misplaced twice is judged like any other failure.
-        pressed = co_await pressRevealed(attempt, lease);
+        pressed = co_await presses_->pressRevealed(attempt, lease);
     }
 
     StrategyResult fallback = actionMissing(attempt.action);
@@ -195,12 +189,12 @@ Task<ItemOpener::StrategyResult> ItemOpener::pressInView(Attempt& attempt, std::
         lease->end(kRevealThenClickEnded);
         co_return fallback;
     }
-    if (std::optional<StrategyResult> late = co_await lateOpen(attempt, lease)) {
+    if (std::optional<StrategyResult> late = co_await presses_->lateOpen(attempt, lease)) {
         co_return *late;
     }
     if (!requests_.permissions || !requests_.permissions->preflightPostEventAccess()) {
         lease->end(kRevealThenClickEnded);
-        co_return answerOf(RevealPressKind::skipped, "this process may not post events");
+        co_return StrategyResult::of(RevealPressKind::skipped, "this process may not post events");
     }
     const std::optional<uint32_t> windowID = landing ? landing->windowID : std::nullopt;
     ClickLocator locator = [this, windowID, item = attempt.item, label = attempt.label] {

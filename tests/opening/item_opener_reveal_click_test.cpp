@@ -182,8 +182,8 @@ TEST_F(RevealClickTest, AnEarlierPressThatOpensMeanwhileIsTheOpen) {
     ItemOpener::Attempt a = attempt();
     std::optional<ItemOpener::LiveItem> live = await(opener->reads()->liveItem(a.item));
     ASSERT_TRUE(live);
-    const ItemOpener::StrategyResult pressed = await(opener->pressAndAwaitEvidence(
-        *live, "AXPress", OpenStrategy::pressHidden, ItemOpener::kEvidenceWait, nullptr, a));
+    const ItemOpener::StrategyResult pressed = await(opener->presses()->pressAndAwaitEvidence(
+        *live, "AXPress", OpenStrategy::pressHidden, OpenerPresses::kEvidenceWait, nullptr, a));
     ASSERT_EQ(pressed.kind, RevealClickKind::failed);
     ASSERT_TRUE(a.unansweredPress);
     const ItemOpener::StrategyResult result = revealThenClick(a);
@@ -248,8 +248,8 @@ TEST_F(RevealClickTest, ARevealForAClickThatDoesNotShowOrFindsALateOpenShowsNoHi
     a = attempt();
     std::optional<ItemOpener::LiveItem> live = await(opener->reads()->liveItem(a.item));
     ASSERT_TRUE(live);
-    ASSERT_EQ(await(opener->pressAndAwaitEvidence(*live, "AXPress", OpenStrategy::pressHidden,
-                                                  ItemOpener::kEvidenceWait, nullptr, a))
+    ASSERT_EQ(await(opener->presses()->pressAndAwaitEvidence(*live, "AXPress", OpenStrategy::pressHidden,
+                                                             OpenerPresses::kEvidenceWait, nullptr, a))
                   .kind,
               RevealClickKind::failed);
     result = revealForClick(a);

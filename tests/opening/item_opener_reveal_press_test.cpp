@@ -422,7 +422,7 @@ TEST_F(RevealPressTest, APressThatShowedNothingIsClickedOnlyWhenClicksMayBePoste
 TEST_F(RevealPressTest, AQuietOpenNamesNeitherTheAppNorTheFrame) {
     makeRevealing();
     opener->beginRequest(current.item, true);
-    current.label = ItemOpener::kQuietLabel;
+    current.label = OpenerPresses::kQuietLabel;
     log.clear();
     auto result = click(nullptr, Rect(itemView().frame.minX(), 30, 20, 20));
     finish(result);
