@@ -27,6 +27,9 @@ inline constexpr int64_t kSystemItemKeys26Major = 26;
 inline constexpr int64_t kMenuBarSettingsPaneMajor = 26;
 // The major version from which windows and panels draw Liquid Glass, clear or regular.
 inline constexpr int64_t kLiquidGlassMajor = 26;
+// The one major version on which Control Center owns the status windows of its items itself and Siri's
+// item opens its menu in Notification Center's process.
+inline constexpr int64_t kSpecialMenuOwnersMajor = 26;
 
 class OSVersionFlags {
 public:
@@ -51,6 +54,10 @@ public:
     bool appsOwnStatusWindows() const { return major() < kHostedStatusWindowsMajor; }
     // Below macOS 26 System Settings names the pane that holds the menu bar's items Control Center.
     bool namesMenuBarSettingsControlCenter() const { return major() < kMenuBarSettingsPaneMajor; }
+    // Only on macOS 26 does what a Control Center or System UI Server item opens belong to another owner
+    // than on every other version: Control Center owns its items' status windows, and Siri's menu opens in
+    // Notification Center's process.
+    bool hasSpecialMenuOwners() const { return major() == kSpecialMenuOwnersMajor; }
     // From macOS 26 on windows draw Liquid Glass; before it, the translucent visual-effect material.
     bool hasLiquidGlass() const { return hasLiquidGlass(major()); }
     // The same for a major version alone, for the pure rules that take only the number.

@@ -224,7 +224,7 @@ Task<void> ItemOpener::holdWhileOpen(std::shared_ptr<RevealLease> lease,
 
     const bool strict = item.owner.bundleID &&
                         lowercased(*item.owner.bundleID) == MenuSessionMonitor::kControlCenter &&
-                        env_.flags.major() == MenuSessionMonitor::kSpecialOwnersMajor;
+                        env_.flags.hasSpecialMenuOwners();
     while (true) {
         // Wait for the close, leaving room before the cap for the settling waits of the end.
         const Instant waitEnd = lease->expiresAt() - kCloseWaitMargin;
