@@ -38,16 +38,12 @@
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
 #include "hiding/peek_landing.h"
-#include "menubar/ax_element.h"
 #include "menubar/curated_owners.h"
 #include "menubar/drawn_snapshot.h"
 #include "menubar/menu_bar_item.h"
 #include "menubar/menu_session_monitor.h"
 #include "menubar/os_version_flags.h"
 #include "menubar/program_context.h"
-#include "menubar/screen_geometry.h"
-#include "menubar/status_window.h"
-#include "menubar/system_item_opening.h"
 #include "opening/menu_placement.h"
 #include "opening/open_attempt.h"
 #include "opening/open_strategy.h"
@@ -77,7 +73,6 @@
 #include "runtime/geometry.h"
 #include "runtime/log.h"
 #include "runtime/observation.h"
-#include "runtime/serial_queue.h"
 #include "runtime/task.h"
 
 namespace ombrix {
@@ -89,18 +84,7 @@ public:
     using StrategyResult = ombrix::StrategyResult;
     using UnansweredPress = ombrix::UnansweredPress;
 
-    // The outcome of asking to show the item beside the chevron.
-    struct PeekStep {
-        enum class Kind {
-            peeked,     // shown there: `lease` keeps it, `landing` says where
-            notPeeked,  // not shown there: fall back to showing every hidden icon
-            notInBar,   // macOS keeps it out of the menu bar: press it where it is
-            cancelled,  // the open was cancelled while asking
-        };
-        Kind kind = Kind::notPeeked;
-        std::shared_ptr<RevealLease> lease;
-        std::optional<PeekLanding> landing;
-    };
+    using PeekStep = ombrix::PeekStep;
 
     using LiveItem = OpenerReads::LiveItem;
     using FoundFrames = OpenerReads::FoundFrames;
@@ -173,20 +157,7 @@ private:
     // raises `generation` and cancels the task, which then ends its lease with "a newer open or cancel"
     // at its next suspension; only the hold of the current generation clears `isBusy` and `holdTask`.
 public:
-    // What stays revealed after an open; every kind carries the lease that keeps the icon shown.
-    struct Hold {
-        enum class Kind {
-            untilClosed,      // a menu or window opened: hold until it closes (`evidence`)
-            untilUnitClosed,  // the same for a macOS 27 system item
-            briefly,          // pressed with nothing to read of what opened: hold 1 s
-            awaitingClick,    // revealed for the person's click (`baseline`, `deadline`)
-        };
-        Kind kind = Kind::briefly;
-        std::shared_ptr<RevealLease> lease;
-        std::optional<MenuSessionMonitor::Evidence> evidence;  // `untilClosed`, `untilUnitClosed`
-        std::set<uint32_t> baseline;                           // `awaitingClick`: window ids before
-        Instant deadline;                                      // `awaitingClick`
-    };
+    using Hold = OpenHold;
 
     // What only the holds use; the session monitor, the strategies and the version come with the
     // environment.
@@ -301,59 +272,13 @@ private:
     // opened, looks once more for a late open or opens the app listed for an icon macOS never draws.
     // Every lease the run holds ends before it returns, or travels on in its hold.
 public:
-    // The answer to one open.
-    struct OpenOutcome {
-        enum class Kind {
-            opened,            // `strategy` opened it, `timeToOpen` after the run began
-            failed,            // `text` tells the person why
-            openedApp,         // never drawn: the listed app opened instead; `text` is the hint
-            cannotOpen,        // never drawn and nothing to open instead; `text` is the hint
-            revealedForClick,  // shown for the person to click it
-            cancelled,         // a newer open or a cancel ended it
-        };
-        Kind kind = Kind::cancelled;
-        OpenStrategy strategy = OpenStrategy::pressHidden;
-        Duration timeToOpen{0};
-        std::string text;
+    using OpenOutcome = ombrix::OpenOutcome;
 
-        static OpenOutcome opened(OpenStrategy strategy, Duration timeToOpen);
-        static OpenOutcome withText(Kind kind, std::string text);
-        static OpenOutcome of(Kind kind) {
-            return OpenOutcome{kind, OpenStrategy::pressHidden, Duration{0}, {}};
-        }
-        bool operator==(const OpenOutcome&) const = default;
-    };
+    using RunResult = OpenRunResult;
 
-    // What a run returns: its outcome and what stays revealed afterwards.
-    struct RunResult {
-        OpenOutcome outcome;
-        std::optional<Hold> hold;
-    };
+    using UnitPlan = ombrix::UnitPlan;
 
-    // The own open of a macOS 27 system item, worked out when its request begins; its lease (none when
-    // the item is proven not there) is the run's to end when the run stops before the plan runs.
-    struct UnitPlan {
-        std::string identifier;                        // the unit, "system:spotlight"
-        std::shared_ptr<RevealLease> lease;            // none: proven not there, nothing revealed
-        std::string elementIdentifier;                 // its element's identifier in the agent
-        std::vector<SystemItemOpening::Step27> steps;  // in order, `takeLease` first
-        Action action = Action::primary;               // the open's, set when its request begins
-    };
-
-    // How the run reaches the strategies and the system item plans. Every lease a strategy takes is
-    // accounted for before it returns: handed on in its result, parked in the attempt's `placedLease`,
-    // or ended. Main thread.
-    class StrategyRunner {
-    public:
-        virtual ~StrategyRunner() = default;
-        // Tries one strategy on the attempt, which it may change.
-        virtual Task<StrategyResult> run(OpenStrategy strategy, Attempt& attempt) = 0;
-        // The item's own plan when it is a macOS 27 system item; none otherwise. May take a lease.
-        virtual std::optional<UnitPlan> plan(const MenuBarItem& item, const std::string& label) = 0;
-        // Runs a plan in place of the strategies; ends or hands on its lease.
-        virtual Task<RunResult> runPlan(UnitPlan plan, std::string label, std::string displayName,
-                                        Instant start) = 0;
-    };
+    using StrategyRunner = ombrix::StrategyRunner;
 
     // What only the requests and the run use beside the environment.
     struct RequestServices {
@@ -515,25 +440,9 @@ public:
     // The own open of a macOS 27 system item: press its wrapper in the menu bar agent under a lease
     // taken when the open begins, watch for the window, then hold the lease or give the icon back.
     using UnitOpen27 = UnitPlan;
-    // What a system item's open came to. `failed` and `cancelled` carry no text: the run words them.
-    struct UnitOpenAnswer {
-        enum class Kind { opened, failed, cannotOpen, cancelled };
-        Kind kind = Kind::failed;
-        Duration timeToOpen{0};    // `opened`, by `pressHidden` always
-        std::string text;          // `cannotOpen`: the hint
-        std::optional<Hold> hold;  // `opened` with `holdUntilClosed`
-    };
+    using UnitOpenAnswer = ombrix::UnitOpenAnswer;
 
-    // What showing an icon alone came to.
-    struct Placement {
-        enum class Kind {
-            notPlaced,  // press the icon where it is
-            placed,     // shown alone and drawn: `lease` keeps it so
-            cancelled,
-        };
-        Kind kind = Kind::notPlaced;
-        std::shared_ptr<RevealLease> lease;
-    };
+    using Placement = AlonePlacement;
 
     // A placement's reveal lasts this long; the icon must be drawn within `kAloneDrawWait`.
     static constexpr Duration kAloneLease = std::chrono::seconds(60);

@@ -68,11 +68,11 @@ struct ItemOpener::RunState {
     bool provenBefore = false;  // proven undrawn before the strategies ran
 };
 
-ItemOpener::OpenOutcome ItemOpener::OpenOutcome::opened(OpenStrategy strategy, Duration timeToOpen) {
+OpenOutcome OpenOutcome::opened(OpenStrategy strategy, Duration timeToOpen) {
     return OpenOutcome{Kind::opened, strategy, notNegative(timeToOpen), {}};
 }
 
-ItemOpener::OpenOutcome ItemOpener::OpenOutcome::withText(Kind kind, std::string text) {
+OpenOutcome OpenOutcome::withText(Kind kind, std::string text) {
     return OpenOutcome{kind, OpenStrategy::pressHidden, Duration{0}, std::move(text)};
 }
 
