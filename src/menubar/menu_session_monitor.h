@@ -110,9 +110,6 @@ public:
     // for the two owners whose menus open in another process on macOS 26.
     static constexpr Duration kBeginGrace = std::chrono::milliseconds(200);
     static constexpr Duration kBeginGraceElsewhere = std::chrono::seconds(1);
-    // The macOS major on which Control Center owns the status windows and Siri's item opens in
-    // Notification Center's process.
-    static constexpr int64_t kSpecialOwnersMajor = 26;
     static constexpr const char* kControlCenter = "com.apple.controlcenter";
     static constexpr const char* kSystemUIServer = "com.apple.systemuiserver";
     static constexpr const char* kNotificationCenterUI = "com.apple.notificationcenterui";

@@ -33,6 +33,9 @@ inline constexpr int64_t kWallpaperAgentMajor = 26;
 // The major version from which the desktop may show the system's placeholder picture, and the wallpaper
 // agent keeps a desktop window off screen.
 inline constexpr int64_t kWallpaperPlaceholderMajor = 27;
+// The one major version on which Control Center owns the status windows of its items itself and Siri's
+// item opens its menu in Notification Center's process.
+inline constexpr int64_t kSpecialMenuOwnersMajor = 26;
 
 class OSVersionFlags {
 public:
@@ -57,6 +60,10 @@ public:
     bool appsOwnStatusWindows() const { return major() < kHostedStatusWindowsMajor; }
     // Below macOS 26 System Settings names the pane that holds the menu bar's items Control Center.
     bool namesMenuBarSettingsControlCenter() const { return major() < kMenuBarSettingsPaneMajor; }
+    // Only on macOS 26 does what a Control Center or System UI Server item opens belong to another owner
+    // than on every other version: Control Center owns its items' status windows, and Siri's menu opens in
+    // Notification Center's process.
+    bool hasSpecialMenuOwners() const { return major() == kSpecialMenuOwnersMajor; }
     // From macOS 26 on windows draw Liquid Glass; before it, the translucent visual-effect material.
     bool hasLiquidGlass() const { return hasLiquidGlass(major()); }
     // The same for a major version alone, for the pure rules that take only the number.

@@ -18,8 +18,7 @@
 // task gets no result at its next check, without another read. A frame is stable once two polls in a row
 // agree, so a success needs two polls at least one step apart.
 //
-// The click. The events it posts carry no event tag of the program: to the program's own monitors they
-// look like the person's, as a click of the person's on the icon would.
+// The click. A posted click and its waits are `OpenerClick`'s, which the opener alone owns.
 #pragma once
 
 #include <sys/types.h>
@@ -39,19 +38,19 @@
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
 #include "hiding/peek_landing.h"
-#include "menubar/ax_element.h"
 #include "menubar/curated_owners.h"
 #include "menubar/drawn_snapshot.h"
 #include "menubar/menu_bar_item.h"
 #include "menubar/menu_session_monitor.h"
 #include "menubar/os_version_flags.h"
 #include "menubar/program_context.h"
-#include "menubar/screen_geometry.h"
-#include "menubar/status_window.h"
-#include "menubar/system_item_opening.h"
 #include "opening/menu_placement.h"
+#include "opening/open_attempt.h"
 #include "opening/open_strategy.h"
 #include "opening/open_strategy_store.h"
+#include "opening/opener_click.h"
+#include "opening/opener_presses.h"
+#include "opening/opener_reads.h"
 #include "opening/reveal_hint_presenter.h"
 #include "opening/reveal_lease.h"
 #include "opening/substitute_apps.h"
@@ -74,118 +73,23 @@
 #include "runtime/geometry.h"
 #include "runtime/log.h"
 #include "runtime/observation.h"
-#include "runtime/serial_queue.h"
 #include "runtime/task.h"
 
 namespace ombrix {
 
 class ItemOpener : public std::enable_shared_from_this<ItemOpener> {
 public:
-    // Left click and "AXPress", or right click and "AXShowMenu".
-    enum class Action { primary, secondary };
+    using Action = OpenAction;
+    using Attempt = OpenAttempt;
+    using StrategyResult = ombrix::StrategyResult;
+    using UnansweredPress = ombrix::UnansweredPress;
 
-    // A press that showed nothing within its evidence window; a later strategy checks whether it opened
-    // late.
-    struct UnansweredPress {
-        OpenStrategy strategy = OpenStrategy::pressHidden;
-        std::set<uint32_t> baseline;  // the window ids on screen before the press
-        Instant pressedAt;
-    };
+    using PeekStep = ombrix::PeekStep;
 
-    // The state of one open, carried across its strategies. Fields from `undrawnApplies` on are the
-    // strategies' to update; the leases are ended by whoever ends the open.
-    struct Attempt {
-        MenuBarItem item;  // as the current reading has it at the start of the open
-        Action action = Action::primary;
-        std::string label;  // the text after "open " in the open's log lines
-        // A reveal for this open shows every hidden icon (always below macOS 27).
-        bool revealsEverything = true;
-        // The checks for icons macOS does not draw apply (macOS 27, everything revealed, not quiet).
-        bool undrawnApplies = false;
-        std::string screens;              // the screen arrangement's signature
-        std::set<pid_t> otherHiddenPIDs;  // other hidden apps the reading lists as not drawn
-        bool isProvenUndrawn = false;
-        std::optional<UnansweredPress> unansweredPress;
-        bool openedInHiddenZone = false;
-        bool isRetiredUnlisted = false;
-        std::shared_ptr<RevealLease> placedLease;  // shows the item alone before it is pressed
-        bool placementFellBack = false;
-        std::optional<Rect> peekFrame;  // where the item landed beside the chevron
-        bool openedAwayFromPeek = false;
-        // The request the open belongs to: what it still writes of the opener waits for it to be current.
-        int64_t generation = 0;
-    };
-
-    // What one strategy of an open came to; the run logs it and decides whether to go on.
-    struct StrategyResult {
-        enum class Kind {
-            // Something opened: `evidence` of it, `by` the strategy whose press opened it (an earlier
-            // one when a press opened late) and, when the icon is revealed, `lease` keeping it so until
-            // the menu closes.
-            opened,
-            // Revealed for the person to click: `lease`, the window ids on screen before (`baseline`)
-            // and the end of the wait (`deadline`).
-            awaitingClick,
-            // Pressed once with nothing to read of what opens; counts as opened, held briefly.
-            assumedOpened,
-            failed,     // ran and nothing opened; `reason` says why
-            skipped,    // did not apply; `reason` says why
-            cancelled,  // a newer open or a cancel ended the run
-        };
-        Kind kind = Kind::cancelled;
-        std::optional<MenuSessionMonitor::Evidence> evidence;  // `opened` only
-        OpenStrategy by = OpenStrategy::pressHidden;           // `opened` only
-        std::shared_ptr<RevealLease> lease;                    // `opened`, `awaitingClick`, `assumedOpened`
-        std::set<uint32_t> baseline;                           // `awaitingClick` only
-        Instant deadline;                                      // `awaitingClick` only
-        std::string reason;                                    // `failed` and `skipped`
-    };
-
-    // The outcome of asking to show the item beside the chevron.
-    struct PeekStep {
-        enum class Kind {
-            peeked,     // shown there: `lease` keeps it, `landing` says where
-            notPeeked,  // not shown there: fall back to showing every hidden icon
-            notInBar,   // macOS keeps it out of the menu bar: press it where it is
-            cancelled,  // the open was cancelled while asking
-        };
-        Kind kind = Kind::notPeeked;
-        std::shared_ptr<RevealLease> lease;
-        std::optional<PeekLanding> landing;
-    };
-
-    // The item's status item as Accessibility shows it now.
-    struct LiveItem {
-        AXElement element;
-        int64_t index = 0;  // among the app's status item elements
-        std::vector<std::string> actions;
-        std::optional<Rect> frame;  // from "AXPosition" and "AXSize"; none when unreadable
-    };
-
-    // The item's frame held still in a menu bar strip.
-    struct SettledFrame {
-        Rect frame;
-        bool inBarAtFirstPoll = false;
-    };
-    // Frames an open may aim at, whether they were there at the first poll, and the wait since the call.
-    struct FoundFrames {
-        std::vector<Rect> frames;
-        bool atOnce = false;
-        Duration waited{0};
-    };
-    // The item's Accessibility frame once it agrees with a drawn frame.
-    struct AgreeingFrame {
-        Duration waited{0};
-        Rect frame;
-    };
-    // What a watch of the drawn icons saw: the item's frames, or none and whether another hidden app was
-    // drawn while it was not.
-    struct DrawingWatch {
-        std::optional<std::vector<Rect>> frames;
-        bool atOnce = false;
-        Duration waited{0};
-        bool othersDrew = false;
-    };
+    using LiveItem = OpenerReads::LiveItem;
+    using FoundFrames = OpenerReads::FoundFrames;
+    using AgreeingFrame = OpenerReads::AgreeingFrame;
+    using DrawingWatch = OpenerReads::DrawingWatch;
 
     // What the opener reads and posts through. The display strips and the system item identity come
     // from the opener's geometry, which `app/` hands in.
@@ -218,30 +122,6 @@ public:
         Environment& readingFrom(const Platform& platform);
     };
 
-    // The messaging timeout of every element the opener reads, in seconds.
-    static constexpr float kElementTimeout = 0.5f;
-    // The drawn reads' timeout, in seconds.
-    static constexpr float kDrawnReadTimeout = 0.2f;
-    static constexpr Duration kPoll = milliseconds(30);
-    static constexpr Duration kButtonsPoll = milliseconds(20);
-    static constexpr Duration kSettledWithin = milliseconds(1500);
-    static constexpr Duration kAgreeWithin = milliseconds(400);
-    static constexpr Duration kLandingDeadline = std::chrono::seconds(1);
-    static constexpr Duration kClickAimWithin = milliseconds(400);
-    static constexpr Duration kStableClickWithin = milliseconds(400);
-    static constexpr Duration kWatchAtLeast = milliseconds(1500);
-    static constexpr Duration kWatchAfterOthers = std::chrono::seconds(1);
-    static constexpr Duration kOwnChangeQuiet = milliseconds(500);
-    static constexpr Duration kButtonsWithin = milliseconds(400);
-    static constexpr Duration kClickHold = milliseconds(40);
-    static constexpr Duration kAfterClick = milliseconds(20);
-    static constexpr Duration kPointerPoll = milliseconds(100);
-    static constexpr Duration kPointerWaitLimit = std::chrono::seconds(5);
-    // Two frames closer than this on every compared edge are the same.
-    static constexpr double kNearlyEqual = 0.5;
-    // The queue the Accessibility reads run on.
-    static constexpr const char* kReadQueue = "com.velmorn.ombrix.opener-reads";
-
     explicit ItemOpener(Environment environment);
     ItemOpener(const ItemOpener&) = delete;
     ItemOpener& operator=(const ItemOpener&) = delete;
@@ -249,167 +129,25 @@ public:
     ItemOpener& operator=(ItemOpener&&) = delete;
     ~ItemOpener();
 
-    // ---- Live item reads ----
+    // What an open reads at the moment it acts.
+    const std::shared_ptr<OpenerReads>& reads() const { return reads_; }
+    // The presses and what they opened.
+    const std::shared_ptr<OpenerPresses>& presses() const { return presses_; }
 
-    // Which of an app's status item children is the item, given each child's "AXIdentifier" when it
-    // reads as a string (none when unreadable, absent or of another kind). Pure.
-    static std::optional<size_t> matchingChild(const std::vector<std::optional<std::string>>& identifiers,
-                                               const std::optional<std::string>& axIdentifier, int64_t index,
-                                               bool isSystemItem);
-    // Which children count as the item itself when its app's other items are read. Pure.
-    static std::vector<bool> selfChildren(const std::vector<std::optional<std::string>>& identifiers,
-                                          const std::optional<std::string>& axIdentifier, int64_t index,
-                                          bool isSystemItem);
-
-    // The item's element, index, actions and frame now; none when no child matches.
-    Task<std::optional<LiveItem>> liveItem(MenuBarItem item);
-    // The readable frames of the app's other status items, in order.
-    Task<std::vector<Rect>> otherItemFrames(MenuBarItem item);
-    // The item's frame once it holds still with its centre in a menu bar strip; none after `within`.
-    Task<std::optional<SettledFrame>> waitForSettledFrame(MenuBarItem item, Duration within);
-    // `waitForSettledFrame` within 1.5 s, as found frames.
-    Task<std::optional<FoundFrames>> settledFrames(MenuBarItem item);
-    // The item's Accessibility frame once two polls in a row find it inside a drawn frame; none after
-    // 400 ms.
-    Task<std::optional<AgreeingFrame>> waitForAgreeingFrame(MenuBarItem item);
-
-    // ---- Landing checks after a peek beside the chevron ----
-
-    // A note for the press's log line: "" without a window id, else it says whether the item's frame
-    // agreed with the landed window (or that the window is not in the bar) and how long after the
-    // landing; none when cancelled. Never waits past one second after the landing.
-    Task<std::optional<std::string>> landingNote(MenuBarItem item, PeekLanding landing);
-    // The status window's frame once two polls in a row find it in a menu bar nearly unmoved.
-    Task<std::optional<Rect>> waitForSteadyWindow(uint32_t windowID, Duration within);
-    // Where to aim a click after a peek: the steady window the peek moved, else the item's settled frame.
-    Task<std::optional<Rect>> clickFrame(std::optional<uint32_t> afterPeek, MenuBarItem item,
-                                         std::string label);
-
-    // ---- Drawn frames ----
-
-    // The frames the menu bar agent draws for `pid`, in its order (possibly none); none when the read
-    // fails.
-    Task<std::optional<std::vector<Rect>>> drawnFrames(pid_t pid);
-    // The item's app's drawn frames once there are any; none after `within`.
-    Task<std::optional<FoundFrames>> waitUntilDrawn(MenuBarItem item, Duration within);
-    // Watches the drawn icons until the item's app is drawn, for at least 1.5 s, and for 1 s after one of
-    // `others` (hidden apps not drawn at the first good read) was drawn.
-    Task<DrawingWatch> watchDrawing(MenuBarItem item, std::set<pid_t> others);
-    // The one candidate on the pointer's display, else the one holding the item's live frame's centre.
-    Task<std::optional<Rect>> frameToClick(std::vector<Rect> candidates, MenuBarItem item);
-    // The frame to click once two polls choose frames with the same left edge and width; none after
-    // 400 ms, or at once when nothing is drawn.
-    Task<std::optional<Rect>> stableClickFrame(MenuBarItem item);
-    // The frame's centre lies in a menu bar strip and not in a camera housing's gap.
-    bool isInReachableBar(const Rect& frame) const;
-
-    // ---- The click ----
-
-    // True once the program's own status items have not changed for 500 ms; false when cancelled.
-    Task<bool> waitForOwnChangesToSettle();
-    // True once no mouse button is pressed; false when one still is after 400 ms, or when cancelled.
-    Task<bool> waitForButtonsUp();
-    // A click of `button` (1 right, any other left) at `at`, top-left coordinates, posted at the HID tap,
-    // with the pointer put back where it was. False when its events cannot be made; once started it
-    // always completes, cancelled or not.
-    Task<bool> postClick(int32_t button, Point at);
-    // The same, for a click spawned on its own: it needs nothing of the opener once it began, so that a
-    // press that is down is always released, even when the opener went meanwhile.
-    static Task<bool> postClickFor(std::weak_ptr<const ItemOpener> opener,
-                                   std::shared_ptr<QuartzEvents> events, int32_t button, Point at);
-
-    // ---- Steps the holds share ----
-
-    // How long the pointer stayed in a menu bar strip, looked at every 100 ms for at most 5 s; at once
-    // when cancelled.
-    Task<Duration> waitForPointerToLeaveBar();
-
-    // ---- Presses, what they opened, and where it opened ----
-
-    // A press that showed something only after the strategies ended: whose press it was, what opened.
-    struct LateOpen {
-        OpenStrategy strategy = OpenStrategy::pressHidden;
-        MenuSessionMonitor::Evidence evidence;
-    };
-
-    // How long a press waits for what it opens.
-    static constexpr Duration kEvidenceWait = milliseconds(600);
-    // A misplaced menu may still move into place for this long, looked at this often.
-    static constexpr Duration kPlacementWatch = milliseconds(500);
-    static constexpr Duration kPlacementPoll = milliseconds(50);
-    // A menu reaching this close to the left edge of the icon beside the chevron is the icon's.
-    static constexpr double kPeekReach = 40;
-    // How long a menu sent Escape has to close.
-    static constexpr Duration kEscapeCloseWait = milliseconds(500);
-    static constexpr uint16_t kEscapeKeyCode = 53;
-    // A late open keeps its icon revealed this much longer.
-    static constexpr Duration kLateOpenLease = std::chrono::seconds(60);
-    // Where a menu settled is judged this long after it opened.
-    static constexpr Duration kSelfPlacingDelay = milliseconds(500);
-    // The queue each detached press runs on: a blocked press holds up nothing else.
-    static constexpr const char* kPressQueue = "com.velmorn.ombrix.opener-press";
-    // The labels of opens whose log lines name no pids, frames or keys: one for a notification, and
-    // one of a macOS system item.
-    static constexpr const char* kQuietLabel = "a shown app";
-    static constexpr const char* kSystemItemLabel = "a system item";
-
-    // The action that stands for the click: "AXShowMenu" for a right click when offered; "AXPress" for a
-    // left click when offered or when nothing is listed; else none. Pure.
-    static std::optional<std::string> actionName(Action action, const std::vector<std::string>& offered);
-    // Performs `action` on `element` once and logs what it returned and how long it took. Blocks the
-    // calling thread for as long as the app takes; any thread.
-    static void performAction(const std::string& action, const AXElement& element, const std::string& label,
-                              const Logger& log);
-    // `performAction` on a thread of its own, without waiting for it.
-    void pressDetached(std::string action, AXElement element, std::string label) const;
-    // Presses the live item and waits `within` for evidence; judges where it opened. `opened` hands
-    // `lease` on; `failed` when nothing opened (leaving an unanswered press in the attempt) or it opened
-    // in the wrong place; `cancelled`.
-    Task<StrategyResult> pressAndAwaitEvidence(LiveItem live, std::string action, OpenStrategy strategy,
-                                               Duration within, std::shared_ptr<RevealLease> lease,
-                                               Attempt& attempt);
-    // Presses the item revealed under `lease` as `revealThenClick`, handing the lease on when it opens;
-    // none when the item does not offer the action.
-    Task<std::optional<StrategyResult>> pressRevealed(Attempt& attempt, std::shared_ptr<RevealLease> lease);
-    // One look at whether the unanswered press opened something by now; consumes the press. `opened`
-    // by that press's strategy with `lease` extended, or none.
-    Task<std::optional<StrategyResult>> lateOpen(Attempt& attempt, std::shared_ptr<RevealLease> lease);
-    // After every strategy: whether the unanswered press opened something within `within` (one look for
-    // zero); consumes the press. For an icon proven undrawn only an app's window or a closed window
-    // counts.
-    Task<std::optional<LateOpen>> lateOpenWatch(Attempt& attempt, Duration within);
-    // Why what opened is misplaced, or none; closes a misplaced menu with Escape and marks the attempt.
-    Task<std::optional<std::string>> checkPlacement(MenuSessionMonitor::Evidence evidence, Attempt& attempt);
-    // Posts Escape to `pid` and to the evidence's other owners, waits for the menu to close and logs it.
-    Task<void> sendEscape(MenuSessionMonitor::Evidence closing, pid_t pid, std::string label,
-                          std::string reason);
-    // On macOS 27, after an opened primary press: judges 500 ms later whether the app placed what
-    // opened at its icon and notes it in the strategy store. Returns at once.
-    Task<void> learnSelfPlacing(StrategyResult result, std::optional<Rect> itemFrame, const Attempt& attempt);
-    // "awayFromBar(gap: 52.0)", "atItem", ...
-    static std::string verdictText(const MenuPlacement::Verdict& verdict);
-    // Whether an open with this label names no pids and frames.
-    static bool isTerseLabel(const std::string& label);
-    // Where the item's app lies: the enclosing app of a helper, else its own bundle.
-    static std::optional<std::string> appPath(const MenuBarItem& item);
+    using LateOpen = OpenerPresses::LateOpen;
 
 private:
-    // The item's live element read on the calling thread.
-    static std::optional<LiveItem> readLiveItem(const std::shared_ptr<Accessibility>& accessibility,
-                                                const MenuBarItem& item, bool isSystemItem);
-    static std::vector<Rect> readOtherFrames(const std::shared_ptr<Accessibility>& accessibility,
-                                             const MenuBarItem& item, bool isSystemItem);
-    bool isSystemItem(const MenuBarItem& item) const;
-    std::optional<StatusWindow> barWindow(uint32_t windowID) const;
     // Notes a lease the opener took, so that it ends should the opener go while the lease is in force.
     std::shared_ptr<RevealLease> tracked(std::shared_ptr<RevealLease> lease) const;
 
     Environment env_;
+    // The click and its waits; the opener is its only owner, so nothing clicks for an opener that went.
+    std::shared_ptr<OpenerClick> click_;
     // Every lease taken, held weakly; the expired are dropped as new ones come.
     mutable std::vector<std::weak_ptr<RevealLease>> leases_;
-    ScreenGeometry geometry_;
+    std::shared_ptr<OpenerReads> reads_;
+    std::shared_ptr<OpenerPresses> presses_;
     Logger log_;
-    SerialQueue reads_;
 
     // ---- Holding an opened icon until what opened closes ----
     //
@@ -419,20 +157,7 @@ private:
     // raises `generation` and cancels the task, which then ends its lease with "a newer open or cancel"
     // at its next suspension; only the hold of the current generation clears `isBusy` and `holdTask`.
 public:
-    // What stays revealed after an open; every kind carries the lease that keeps the icon shown.
-    struct Hold {
-        enum class Kind {
-            untilClosed,      // a menu or window opened: hold until it closes (`evidence`)
-            untilUnitClosed,  // the same for a macOS 27 system item
-            briefly,          // pressed with nothing to read of what opened: hold 1 s
-            awaitingClick,    // revealed for the person's click (`baseline`, `deadline`)
-        };
-        Kind kind = Kind::briefly;
-        std::shared_ptr<RevealLease> lease;
-        std::optional<MenuSessionMonitor::Evidence> evidence;  // `untilClosed`, `untilUnitClosed`
-        std::set<uint32_t> baseline;                           // `awaitingClick`: window ids before
-        Instant deadline;                                      // `awaitingClick`
-    };
+    using Hold = OpenHold;
 
     // What only the holds use; the session monitor, the strategies and the version come with the
     // environment.
@@ -448,7 +173,7 @@ public:
     // The two settling waits before a lease ends: the pause after a close, and at most 5 s for the
     // pointer to leave the bar. The close wait stops this long before the lease's cap so that both fit.
     static constexpr Duration kSettlePause = milliseconds(500);
-    static constexpr Duration kCloseWaitMargin = kSettlePause + kPointerWaitLimit;
+    static constexpr Duration kCloseWaitMargin = kSettlePause + OpenerClick::kPointerWaitLimit;
     static constexpr Duration kRenewal = std::chrono::seconds(60);
     static constexpr Duration kBriefHold = std::chrono::seconds(1);
     // The person's click: the lease gains this much once the pointer is found in the bar, and the
@@ -547,59 +272,13 @@ private:
     // opened, looks once more for a late open or opens the app listed for an icon macOS never draws.
     // Every lease the run holds ends before it returns, or travels on in its hold.
 public:
-    // The answer to one open.
-    struct OpenOutcome {
-        enum class Kind {
-            opened,            // `strategy` opened it, `timeToOpen` after the run began
-            failed,            // `text` tells the person why
-            openedApp,         // never drawn: the listed app opened instead; `text` is the hint
-            cannotOpen,        // never drawn and nothing to open instead; `text` is the hint
-            revealedForClick,  // shown for the person to click it
-            cancelled,         // a newer open or a cancel ended it
-        };
-        Kind kind = Kind::cancelled;
-        OpenStrategy strategy = OpenStrategy::pressHidden;
-        Duration timeToOpen{0};
-        std::string text;
+    using OpenOutcome = ombrix::OpenOutcome;
 
-        static OpenOutcome opened(OpenStrategy strategy, Duration timeToOpen);
-        static OpenOutcome withText(Kind kind, std::string text);
-        static OpenOutcome of(Kind kind) {
-            return OpenOutcome{kind, OpenStrategy::pressHidden, Duration{0}, {}};
-        }
-        bool operator==(const OpenOutcome&) const = default;
-    };
+    using RunResult = OpenRunResult;
 
-    // What a run returns: its outcome and what stays revealed afterwards.
-    struct RunResult {
-        OpenOutcome outcome;
-        std::optional<Hold> hold;
-    };
+    using UnitPlan = ombrix::UnitPlan;
 
-    // The own open of a macOS 27 system item, worked out when its request begins; its lease (none when
-    // the item is proven not there) is the run's to end when the run stops before the plan runs.
-    struct UnitPlan {
-        std::string identifier;                        // the unit, "system:spotlight"
-        std::shared_ptr<RevealLease> lease;            // none: proven not there, nothing revealed
-        std::string elementIdentifier;                 // its element's identifier in the agent
-        std::vector<SystemItemOpening::Step27> steps;  // in order, `takeLease` first
-        Action action = Action::primary;               // the open's, set when its request begins
-    };
-
-    // How the run reaches the strategies and the system item plans. Every lease a strategy takes is
-    // accounted for before it returns: handed on in its result, parked in the attempt's `placedLease`,
-    // or ended. Main thread.
-    class StrategyRunner {
-    public:
-        virtual ~StrategyRunner() = default;
-        // Tries one strategy on the attempt, which it may change.
-        virtual Task<StrategyResult> run(OpenStrategy strategy, Attempt& attempt) = 0;
-        // The item's own plan when it is a macOS 27 system item; none otherwise. May take a lease.
-        virtual std::optional<UnitPlan> plan(const MenuBarItem& item, const std::string& label) = 0;
-        // Runs a plan in place of the strategies; ends or hands on its lease.
-        virtual Task<RunResult> runPlan(UnitPlan plan, std::string label, std::string displayName,
-                                        Instant start) = 0;
-    };
+    using StrategyRunner = ombrix::StrategyRunner;
 
     // What only the requests and the run use beside the environment.
     struct RequestServices {
@@ -736,21 +415,8 @@ public:
     // `opened` (always by `revealThenClick`) hands it on, otherwise it stays the caller's.
     Task<StrategyResult> clickAndAwaitEvidence(Attempt& attempt, std::shared_ptr<RevealLease> lease,
                                                ClickLocator locator, BarTest barTest);
-    // The strict bar test: a shown bar window of the window server lies at the point.
-    Task<bool> isOnShownMenuBar(Point point);
-    // The lenient one: the point lies on a status window, and on a shown bar window unless the window
-    // server lists none.
-    Task<bool> isOnWindowServerStatusWindow(Point point);
-    // A result of `kind` with `reason`, and nothing else.
-    static StrategyResult answerOf(StrategyResult::Kind kind, std::string reason = {});
 
 private:
-    // What a press or a click compares against: every window on screen, and the app's own windows.
-    struct WindowsBefore {
-        std::set<uint32_t> onScreen;
-        std::set<uint32_t> app;
-    };
-    Task<WindowsBefore> windowsBefore(MenuBarItem item);
     // Steps of `revealThenPress` once the icon is in view: the late look, the presses, the click.
     Task<StrategyResult> pressInView(Attempt& attempt, std::shared_ptr<RevealLease> lease,
                                      std::optional<PeekLanding> landing, std::optional<FoundFrames> inBar,
@@ -774,25 +440,9 @@ public:
     // The own open of a macOS 27 system item: press its wrapper in the menu bar agent under a lease
     // taken when the open begins, watch for the window, then hold the lease or give the icon back.
     using UnitOpen27 = UnitPlan;
-    // What a system item's open came to. `failed` and `cancelled` carry no text: the run words them.
-    struct UnitOpenAnswer {
-        enum class Kind { opened, failed, cannotOpen, cancelled };
-        Kind kind = Kind::failed;
-        Duration timeToOpen{0};    // `opened`, by `pressHidden` always
-        std::string text;          // `cannotOpen`: the hint
-        std::optional<Hold> hold;  // `opened` with `holdUntilClosed`
-    };
+    using UnitOpenAnswer = ombrix::UnitOpenAnswer;
 
-    // What showing an icon alone came to.
-    struct Placement {
-        enum class Kind {
-            notPlaced,  // press the icon where it is
-            placed,     // shown alone and drawn: `lease` keeps it so
-            cancelled,
-        };
-        Kind kind = Kind::notPlaced;
-        std::shared_ptr<RevealLease> lease;
-    };
+    using Placement = AlonePlacement;
 
     // A placement's reveal lasts this long; the icon must be drawn within `kAloneDrawWait`.
     static constexpr Duration kAloneLease = std::chrono::seconds(60);
@@ -838,8 +488,6 @@ public:
     // Carries the plan out for `action`; `start` is when the run began. Ends or hands on its lease.
     Task<UnitOpenAnswer> runUnitOpen(UnitOpen27 plan, Action action, std::string displayName,
                                      std::string label, Instant start);
-    // The frame of the display that holds the pointer; none when the pointer is on no display.
-    std::optional<Rect> displayUnderPointer() const;
     // The Accessibility frame each icon had when it was last shown alone and fresh.
     const std::unordered_map<MenuBarItemKey, Rect>& soloFrames() const { return soloFrames_; }
 
@@ -904,12 +552,5 @@ private:
     // Where the icon shows once revealed: the drawn frames on 27, the settled bar frame below.
     Task<std::optional<FoundFrames>> revealedForClickFrames(Attempt& attempt);
 };
-
-// Two frames whose edges each differ by less than half a point.
-bool framesNearlyEqual(const Rect& a, const Rect& b);
-// One of an app's drawn frames: the only one; the one nearest `near` horizontally (the first on a tie);
-// else the one at `index` from the left, the index clamped into range.
-std::optional<Rect> chooseDrawnFrame(const std::vector<Rect>& frames, const std::optional<Rect>& near,
-                                     int64_t index);
 
 }  // namespace ombrix

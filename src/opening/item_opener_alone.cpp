@@ -60,12 +60,7 @@ Task<ItemOpener::Placement> ItemOpener::placeAlone(Attempt& attempt, std::option
                                         : isDrawnStateUnsettled(item)) {
         co_return co_await showAlone(attempt, std::move(live), true);
     }
-    const std::shared_ptr<Accessibility> accessibility = env_.accessibility;
-    const std::shared_ptr<Workspace> workspace = env_.workspace;
-    auto job = [&accessibility, &workspace] {
-        return DrawnItemsReader::read(accessibility, *workspace, false, kDrawnReadTimeout);
-    };
-    const std::optional<DrawnSnapshot> drawn = co_await reads_.run(std::move(job));
+    const std::optional<DrawnSnapshot> drawn = co_await reads_->drawnSnapshot();
     if (!drawn || !drawn->isComplete) {
         co_return co_await isCancelled() ? cancelledPlacement() : notPlaced();
     }
@@ -88,7 +83,7 @@ Task<bool> ItemOpener::isPressableWhereItIs(const Attempt& attempt, const std::o
     if (solo == soloFrames_.end() || !framesNearlyEqual(solo->second, *live->frame)) {
         co_return false;
     }
-    const std::optional<Rect> display = displayUnderPointer();
+    const std::optional<Rect> display = reads_->displayUnderPointer();
     if (display && !display->contains(live->frame->center())) {
         co_return false;
     }
@@ -105,7 +100,7 @@ Task<bool> ItemOpener::isPressableWhereItIs(const Attempt& attempt, const std::o
             anchors.push_back(d.frame);
         }
     }
-    const std::vector<Rect> candidates = co_await otherItemFrames(item);
+    const std::vector<Rect> candidates = co_await reads_->otherItemFrames(item);
     co_return MenuPlacement::isChainedToAnchor(live->frame, chevron, anchors, candidates);
 }
 
@@ -113,7 +108,7 @@ Task<ItemOpener::Placement> ItemOpener::showAlone(Attempt& attempt, std::optiona
                                                   bool unsettled) {
     const MenuBarItem item = attempt.item;
     std::shared_ptr<RevealLease> lease = appLease(item, isQuiet(), isUnitOpen(), attempt.label);
-    const std::optional<FoundFrames> drawn = co_await waitUntilDrawn(item, kAloneDrawWait);
+    const std::optional<FoundFrames> drawn = co_await reads_->waitUntilDrawn(item, kAloneDrawWait);
     if (!drawn) {
         if (co_await isCancelled()) {
             lease->end("cancelled");
@@ -126,16 +121,16 @@ Task<ItemOpener::Placement> ItemOpener::showAlone(Attempt& attempt, std::optiona
         co_return notPlaced();
     }
     lease->setDrawnAt(drawnSince(drawn->atOnce, item));
-    const std::vector<Rect> kept = onDisplay(drawn->frames, displayUnderPointer());
+    const std::vector<Rect> kept = onDisplay(drawn->frames, reads_->displayUnderPointer());
     const std::optional<Rect> nearLive = live ? live->frame : std::nullopt;
     const Rect chosen = chooseDrawnFrame(kept, nearLive, 0).value_or(drawn->frames.front());
-    if (!isInReachableBar(chosen)) {
+    if (!reads_->isInReachableBar(chosen)) {
         attempt.placementFellBack = true;
         lease->end("drawn where no menu can open under it");
         log_.info("open {}: shown alone, but not in a menu bar in view; pressed where it was", attempt.label);
         co_return notPlaced();
     }
-    const std::optional<AgreeingFrame> fresh = co_await waitForAgreeingFrame(item);
+    const std::optional<AgreeingFrame> fresh = co_await reads_->waitForAgreeingFrame(item);
     if (co_await isCancelled()) {
         lease->end("cancelled");
         co_return cancelledPlacement();

@@ -20,7 +20,7 @@ std::shared_ptr<RevealLease> ItemOpener::appLease(const MenuBarItem& item, bool 
 
 Task<ItemOpener::Placement> ItemOpener::revealForPlacement(Attempt& attempt) {
     std::shared_ptr<RevealLease> lease = appLease(attempt.item, false, true, attempt.label);
-    const std::optional<FoundFrames> drawn = co_await waitUntilDrawn(attempt.item, kAloneDrawWait);
+    const std::optional<FoundFrames> drawn = co_await reads_->waitUntilDrawn(attempt.item, kAloneDrawWait);
     const bool cancelled = co_await isCancelled();
     if (drawn && !cancelled) {
         lease->setDrawnAt(drawnSince(drawn->atOnce, attempt.item));
@@ -60,19 +60,6 @@ Task<void> ItemOpener::retireIfUnlisted(Attempt& attempt) {
     }
     requests_.catalog->noteUndrawnUnlisted(attempt.item.pid);
     attempt.isRetiredUnlisted = true;
-}
-
-std::optional<Rect> ItemOpener::displayUnderPointer() const {
-    const std::optional<QuartzEvent> pointer = env_.quartzEvents->makeEvent();
-    if (!pointer || !env_.currentDisplays) {
-        return std::nullopt;
-    }
-    for (const MenuPlacement::Display& display : env_.currentDisplays()) {
-        if (display.frame.contains(pointer->location)) {
-            return display.frame;
-        }
-    }
-    return std::nullopt;
 }
 
 }  // namespace ombrix

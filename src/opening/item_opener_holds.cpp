@@ -48,7 +48,7 @@ void ItemOpener::dismissHint() {
 int64_t ItemOpener::beginRequest(const MenuBarItem& item, bool quiet) {
     const int64_t current = ++generation_;
     quietGeneration_ = quiet ? std::optional<int64_t>(current) : std::nullopt;
-    unitGeneration_ = isSystemItem(item) ? std::optional<int64_t>(current) : std::nullopt;
+    unitGeneration_ = reads_->isSystemItem(item) ? std::optional<int64_t>(current) : std::nullopt;
     if (holdTask_) {
         holdTask_->cancel();
         holdTask_.reset();
@@ -106,7 +106,7 @@ std::string ItemOpener::holdLabel(const MenuBarItem& item) const {
     if (isQuiet()) {
         return "a shown app";
     }
-    if (isSystemItem(item)) {
+    if (reads_->isSystemItem(item)) {
         return "a system item";
     }
     return item.owner.bundleID.value_or(item.owner.name);
@@ -150,7 +150,7 @@ Task<std::optional<Duration>> ItemOpener::settleBeforeEnd(MenuBarItem item,
     if (co_await isCancelled()) {
         co_return std::nullopt;
     }
-    const Duration waited = co_await waitForPointerToLeaveBar();
+    const Duration waited = co_await click_->waitForPointerToLeaveBar();
     if (co_await isCancelled()) {
         co_return std::nullopt;
     }
@@ -224,7 +224,7 @@ Task<void> ItemOpener::holdWhileOpen(std::shared_ptr<RevealLease> lease,
 
     const bool strict = item.owner.bundleID &&
                         lowercased(*item.owner.bundleID) == MenuSessionMonitor::kControlCenter &&
-                        env_.flags.major() == MenuSessionMonitor::kSpecialOwnersMajor;
+                        env_.flags.hasSpecialMenuOwners();
     while (true) {
         // Wait for the close, leaving room before the cap for the settling waits of the end.
         const Instant waitEnd = lease->expiresAt() - kCloseWaitMargin;

@@ -21,7 +21,9 @@ Task<void> ItemOpener::holdForClick(std::shared_ptr<RevealLease> lease, std::set
                                     Instant deadline, MenuBarItem item, Action action, std::string label,
                                     int64_t generation) {
     Clock& clock = Runtime::current().clock();
-    const auto pointerInBar = [this] { return geometry_.isInMenuBar(env_.windows->mouseLocation()); };
+    const auto pointerInBar = [this] {
+        return reads_->geometry().isInMenuBar(env_.windows->mouseLocation());
+    };
 
     std::optional<MenuSessionMonitor::Evidence> found =
         co_await clickEvidence(item, baseline, std::max(Duration{0}, deadline - clock.now()));

@@ -41,22 +41,22 @@ Task<bool> awaitClick(std::shared_ptr<ClickTask> click) {
 Task<ItemOpener::StrategyResult> ItemOpener::clickAndAwaitEvidence(Attempt& attempt,
                                                                    std::shared_ptr<RevealLease> lease,
                                                                    ClickLocator locator, BarTest barTest) {
-    if (!co_await waitForButtonsUp()) {
-        co_return co_await isCancelled() ? answerOf(ClickKind::cancelled)
-                                         : answerOf(ClickKind::skipped, kButtonHeld);
+    if (!co_await click_->waitForButtonsUp()) {
+        co_return co_await isCancelled() ? StrategyResult::of(ClickKind::cancelled)
+                                         : StrategyResult::of(ClickKind::skipped, kButtonHeld);
     }
     const MenuBarItem item = attempt.item;
-    const std::optional<std::string> path = appPath(item);
+    const std::optional<std::string> path = OpenerPresses::appPath(item);
     const std::shared_ptr<MenuSessionMonitor> sessions = env_.sessions;
-    auto [baseline, before] = co_await windowsBefore(item);
+    auto [baseline, before] = co_await presses_->windowsBefore(item);
     if (co_await isCancelled()) {
-        co_return answerOf(ClickKind::cancelled);
+        co_return StrategyResult::of(ClickKind::cancelled);
     }
     const std::optional<Rect> frame = co_await locator();
     if (!frame) {
         co_return co_await isCancelled()
-            ? answerOf(ClickKind::cancelled)
-            : answerOf(ClickKind::failed, "cannot tell which drawn icon to click");
+            ? StrategyResult::of(ClickKind::cancelled)
+            : StrategyResult::of(ClickKind::failed, "cannot tell which drawn icon to click");
     }
     const std::string frameText = OpenerTexts::frameText(*frame, isTerseOpen());
     const Point centre = frame->center();
@@ -65,23 +65,25 @@ Task<ItemOpener::StrategyResult> ItemOpener::clickAndAwaitEvidence(Attempt& atte
         return d.bar.insetBy(0, -kStripSlack).contains(centre);
     });
     if (!inStrip) {
-        co_return answerOf(ClickKind::failed, "the item's centre " + frameText + " is in no menu bar");
+        co_return StrategyResult::of(ClickKind::failed,
+                                     "the item's centre " + frameText + " is in no menu bar");
     }
     const bool barShown = co_await barTest(centre);
     if (!barShown || co_await isCancelled()) {
-        co_return co_await isCancelled() ? answerOf(ClickKind::cancelled)
-                                         : answerOf(ClickKind::skipped, "no menu bar is shown at the item");
+        co_return co_await isCancelled()
+            ? StrategyResult::of(ClickKind::cancelled)
+            : StrategyResult::of(ClickKind::skipped, "no menu bar is shown at the item");
     }
     // The person may have pressed a button while the bar was looked at.
-    if (env_.windows->pressedMouseButtons() != 0) {
-        co_return answerOf(ClickKind::skipped, kButtonHeld);
+    if (click_->isButtonPressed()) {
+        co_return StrategyResult::of(ClickKind::skipped, kButtonHeld);
     }
 
     const Instant clickedAt = Runtime::current().clock().now();
     const auto button = static_cast<int32_t>(attempt.action == Action::secondary ? HIDMouseButton::right
                                                                                  : HIDMouseButton::left);
     auto click = std::make_shared<ClickTask>();
-    spawn(postClickFor(weak_from_this(), env_.quartzEvents, button, centre), [click](bool posted) {
+    spawn(click_->postClick(button, centre), [click](bool posted) {
         click->posted = posted;
         if (std::optional<Continuation<bool>> waiting = std::exchange(click->waiting, std::nullopt)) {
             waiting->resume(posted);
@@ -93,45 +95,26 @@ Task<ItemOpener::StrategyResult> ItemOpener::clickAndAwaitEvidence(Attempt& atte
     const bool posted = co_await awaitClick(click);
 
     if (co_await isCancelled()) {
-        co_return answerOf(ClickKind::cancelled);
+        co_return StrategyResult::of(ClickKind::cancelled);
     }
     if (!posted) {
-        co_return answerOf(ClickKind::failed, "the click could not be posted");
+        co_return StrategyResult::of(ClickKind::failed, "the click could not be posted");
     }
     if (!evidence) {
-        co_return answerOf(ClickKind::failed, "nothing opened within " +
-                                                  std::to_string(roundedMilliseconds(kClickEvidenceWait)) +
-                                                  " ms of the click at " + frameText);
+        co_return StrategyResult::of(ClickKind::failed,
+                                     "nothing opened within " +
+                                         std::to_string(roundedMilliseconds(kClickEvidenceWait)) +
+                                         " ms of the click at " + frameText);
     }
     // A sign seen before the click (another app's menu that began meanwhile) counts as at once.
     log_.info("open {}: revealThenClick saw it {} ms after the click at {}: {}", attempt.label,
               roundedMilliseconds(std::max(evidence->openedAt - clickedAt, Duration{0})), frameText,
-              OpenerTexts::evidenceNote(*evidence, isTerseLabel(attempt.label)));
-    StrategyResult result = answerOf(ClickKind::opened);
+              OpenerTexts::evidenceNote(*evidence, OpenerPresses::isTerseLabel(attempt.label)));
+    StrategyResult result = StrategyResult::of(ClickKind::opened);
     result.evidence = std::move(evidence);
     result.by = OpenStrategy::revealThenClick;
     result.lease = std::move(lease);
     co_return result;
-}
-
-Task<ItemOpener::WindowsBefore> ItemOpener::windowsBefore(MenuBarItem item) {
-    WindowsBefore before;
-    before.onScreen = co_await env_.sessions->onScreenWindowIDs();
-    before.app = co_await env_.sessions->appWindowIDs(item.pid, item.owner.bundleID, appPath(item));
-    co_return before;
-}
-
-Task<bool> ItemOpener::isOnShownMenuBar(Point point) {
-    co_return co_await reads_.run([windowList = env_.windowList, point] {
-        return OpenerGeometry::isOnShownBarWindow(point, MenuSessionMonitor::onScreenWindows(*windowList));
-    });
-}
-
-Task<bool> ItemOpener::isOnWindowServerStatusWindow(Point point) {
-    co_return co_await reads_.run(
-        [windowList = env_.windowList, displays = geometry_.displayBounds(), point] {
-            return OpenerGeometry::isOnWindowServerStatusWindow(point, *windowList, displays);
-        });
 }
 
 }  // namespace ombrix

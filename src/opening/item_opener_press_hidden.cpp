@@ -51,7 +51,7 @@ std::optional<ItemOpener::StrategyResult> ItemOpener::spotlightAnswer(
 }
 
 Task<ItemOpener::StrategyResult> ItemOpener::pressHidden(Attempt& attempt) {
-    std::optional<LiveItem> live = co_await liveItem(attempt.item);
+    std::optional<LiveItem> live = co_await reads_->liveItem(attempt.item);
     if (!live && co_await isCancelled()) {
         co_return resultOf(Result::Kind::cancelled);
     }
@@ -64,29 +64,30 @@ Task<ItemOpener::StrategyResult> ItemOpener::pressHidden(Attempt& attempt) {
         if (!live) {
             co_return resultOf(Result::Kind::failed, kNoSuchItem);
         }
-        std::optional<std::string> action = actionName(attempt.action, live->actions);
+        std::optional<std::string> action = OpenerPresses::actionName(attempt.action, live->actions);
         if (!action) {
             co_return noActionResult(attempt.action);
         }
         const std::optional<Rect> frame = live->frame;
-        Result pressed = co_await pressAndAwaitEvidence(
-            std::move(*live), std::move(*action), OpenStrategy::pressHidden, kEvidenceWait, nullptr, attempt);
+        Result pressed = co_await presses_->pressAndAwaitEvidence(
+            std::move(*live), std::move(*action), OpenStrategy::pressHidden, OpenerPresses::kEvidenceWait,
+            nullptr, attempt);
         if (std::optional<Result> assumed = spotlightAnswer(pressed, attempt, nullptr)) {
             co_return std::move(*assumed);
         }
-        co_await learnSelfPlacing(pressed, frame, attempt);
+        co_await presses_->learnSelfPlacing(pressed, frame, attempt);
         co_return pressed;
     }
     std::shared_ptr<RevealLease> lease = placement.lease;
     if (!live) {
-        live = co_await liveItem(attempt.item);
+        live = co_await reads_->liveItem(attempt.item);
         if (!live) {
             lease->end(kNoSuchItem);
             co_return co_await isCancelled() ? resultOf(Result::Kind::cancelled)
                                              : resultOf(Result::Kind::failed, kNoSuchItem);
         }
     }
-    std::optional<std::string> action = actionName(attempt.action, live->actions);
+    std::optional<std::string> action = OpenerPresses::actionName(attempt.action, live->actions);
     if (!action) {
         lease->end("the item does not offer the action");
         co_return noActionResult(attempt.action);
@@ -100,16 +101,16 @@ Task<ItemOpener::StrategyResult> ItemOpener::pressPlaced(Attempt& attempt, std::
     Result last = resultOf(Result::Kind::failed, kNoSuchItem);
     while (true) {
         // Afresh before each press: showing the icon alone may have moved its element.
-        std::optional<LiveItem> live = co_await liveItem(attempt.item);
+        std::optional<LiveItem> live = co_await reads_->liveItem(attempt.item);
         if (!live) {
             last = resultOf(Result::Kind::failed, kNoSuchItem);
             break;
         }
         const std::optional<Rect> frame = live->frame;
-        last = co_await pressAndAwaitEvidence(std::move(*live), action, OpenStrategy::pressHidden,
-                                              kEvidenceWait, lease, attempt);
+        last = co_await presses_->pressAndAwaitEvidence(std::move(*live), action, OpenStrategy::pressHidden,
+                                                        OpenerPresses::kEvidenceWait, lease, attempt);
         if (last.kind == Result::Kind::opened) {
-            co_await learnSelfPlacing(last, frame, attempt);
+            co_await presses_->learnSelfPlacing(last, frame, attempt);
             co_return last;
         }
         // A menu that opened in the wrong place, or a cancel, ends the presses.
@@ -128,7 +129,7 @@ Task<ItemOpener::StrategyResult> ItemOpener::pressPlaced(Attempt& attempt, std::
             break;
         }
         // The first press may have opened its menu late; the look consumes that press.
-        if (std::optional<Result> late = co_await lateOpen(attempt, lease)) {
+        if (std::optional<Result> late = co_await presses_->lateOpen(attempt, lease)) {
             co_return std::move(*late);
         }
     }

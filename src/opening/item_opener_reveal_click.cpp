@@ -30,7 +30,7 @@ Task<ItemOpener::StrategyResult> ItemOpener::revealThenClick(Attempt& attempt) {
     }
     if (!requests_.permissions || !requests_.permissions->preflightPostEventAccess()) {
         // The placed lease stays where it is, for the strategies that follow.
-        co_return answerOf(RevealKind::skipped, "this process may not post events");
+        co_return StrategyResult::of(RevealKind::skipped, "this process may not post events");
     }
     std::shared_ptr<RevealLease> lease = std::move(attempt.placedLease);
     attempt.placedLease.reset();
@@ -47,8 +47,8 @@ Task<ItemOpener::StrategyResult> ItemOpener::clickRevealed(Attempt& attempt,
         co_await retireIfUnlisted(attempt);
         const bool cancelled = co_await isCancelled();
         lease->end(kRevealThenClickEnded);
-        co_return cancelled ? answerOf(RevealKind::cancelled)
-                            : answerOf(RevealKind::failed, notDrawnReason());
+        co_return cancelled ? StrategyResult::of(RevealKind::cancelled)
+                            : StrategyResult::of(RevealKind::failed, notDrawnReason());
     }
     if (!lease->drawnAt()) {
         lease->setDrawnAt(drawnSince(drawn->atOnce, attempt.item));
@@ -64,14 +64,14 @@ Task<ItemOpener::StrategyResult> ItemOpener::clickRevealed(Attempt& attempt,
         co_await sleepFor(kSettleAfterDraw);
         if (co_await isCancelled()) {
             lease->end(kRevealThenClickEnded);
-            co_return answerOf(RevealKind::cancelled);
+            co_return StrategyResult::of(RevealKind::cancelled);
         }
     }
-    if (std::optional<StrategyResult> late = co_await lateOpen(attempt, lease)) {
+    if (std::optional<StrategyResult> late = co_await presses_->lateOpen(attempt, lease)) {
         co_return *late;
     }
-    ClickLocator locator = [this, item = attempt.item] { return stableClickFrame(item); };
-    BarTest barTest = [this](Point point) { return isOnShownMenuBar(point); };
+    ClickLocator locator = [this, item = attempt.item] { return reads_->stableClickFrame(item); };
+    BarTest barTest = [this](Point point) { return reads_->isOnShownMenuBar(point); };
     StrategyResult clicked =
         co_await clickAndAwaitEvidence(attempt, lease, std::move(locator), std::move(barTest));
     if (clicked.kind != RevealKind::opened) {
@@ -84,7 +84,7 @@ Task<std::optional<ItemOpener::FoundFrames>> ItemOpener::revealedForClickFrames(
     if (usesRestrictionService()) {
         co_return co_await waitUntilDrawnAfterReveal(attempt);
     }
-    co_return co_await settledFrames(attempt.item);
+    co_return co_await reads_->settledFrames(attempt.item);
 }
 
 Task<ItemOpener::StrategyResult> ItemOpener::revealForClick(Attempt& attempt) {
@@ -95,27 +95,27 @@ Task<ItemOpener::StrategyResult> ItemOpener::revealForClick(Attempt& attempt) {
         co_await retireIfUnlisted(attempt);
         const bool cancelled = co_await isCancelled();
         lease->end(kRevealForClickEnded);
-        co_return cancelled ? answerOf(RevealKind::cancelled)
-                            : answerOf(RevealKind::failed, notDrawnReason());
+        co_return cancelled ? StrategyResult::of(RevealKind::cancelled)
+                            : StrategyResult::of(RevealKind::failed, notDrawnReason());
     }
     lease->setDrawnAt(drawnSince(found->atOnce, attempt.item));
     if (!usesRestrictionService()) {
         // The divider may still be moving the revealed icons; the hint goes under the icon once it rests.
-        if (!co_await waitForOwnChangesToSettle()) {
+        if (!co_await click_->waitForOwnChangesToSettle()) {
             lease->end(kRevealForClickEnded);
-            co_return answerOf(RevealKind::cancelled);
+            co_return StrategyResult::of(RevealKind::cancelled);
         }
         if (!found->atOnce && !isDrawnStateUnsettled(attempt.item)) {
             startOpenedItemPicture(attempt.item, lease->drawnAt());
         }
     }
-    if (std::optional<StrategyResult> late = co_await lateOpen(attempt, lease)) {
+    if (std::optional<StrategyResult> late = co_await presses_->lateOpen(attempt, lease)) {
         co_return *late;
     }
     std::set<uint32_t> baseline = co_await env_.sessions->onScreenWindowIDs();
     if (co_await isCancelled()) {
         lease->end(kRevealForClickEnded);
-        co_return answerOf(RevealKind::cancelled);
+        co_return StrategyResult::of(RevealKind::cancelled);
     }
     const Rect under = chooseDrawnFrame(found->frames, attempt.item.appFrame, attempt.item.index)
                            .value_or(found->frames.front());
@@ -123,9 +123,10 @@ Task<ItemOpener::StrategyResult> ItemOpener::revealForClick(Attempt& attempt) {
     if (holds_.hint) {
         const std::string text =
             localized(attempt.action == Action::secondary ? kRightClickHintKey : kClickHintKey);
-        holds_.hint->show(text, std::max(deadline - clock.now(), Duration{0}), geometry_.toAX(under));
+        holds_.hint->show(text, std::max(deadline - clock.now(), Duration{0}),
+                          reads_->geometry().toAX(under));
     }
-    StrategyResult result = answerOf(RevealKind::awaitingClick);
+    StrategyResult result = StrategyResult::of(RevealKind::awaitingClick);
     result.lease = std::move(lease);
     result.baseline = std::move(baseline);
     result.deadline = deadline;

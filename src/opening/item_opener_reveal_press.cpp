@@ -21,31 +21,24 @@ using RevealPressKind = ItemOpener::StrategyResult::Kind;
 // What stands when the item does not offer the action that stands for the click.
 ItemOpener::StrategyResult actionMissing(ItemOpener::Action action) {
     return action == ItemOpener::Action::secondary
-               ? ItemOpener::answerOf(RevealPressKind::skipped, "the item does not offer AXShowMenu")
-               : ItemOpener::answerOf(RevealPressKind::failed, "the item does not offer AXPress");
+               ? StrategyResult::of(RevealPressKind::skipped, "the item does not offer AXShowMenu")
+               : StrategyResult::of(RevealPressKind::failed, "the item does not offer AXPress");
 }
 
 // Why an icon cannot be pressed as it is read now; none when it can.
 std::optional<ItemOpener::StrategyResult> pressRefusal(const std::optional<ItemOpener::LiveItem>& live,
                                                        ItemOpener::Action action, bool cancelled) {
     if (!live) {
-        return cancelled ? ItemOpener::answerOf(RevealPressKind::cancelled)
-                         : ItemOpener::answerOf(RevealPressKind::failed, "the app lists no such status item");
+        return cancelled ? StrategyResult::of(RevealPressKind::cancelled)
+                         : StrategyResult::of(RevealPressKind::failed, "the app lists no such status item");
     }
-    if (!ItemOpener::actionName(action, live->actions)) {
+    if (!OpenerPresses::actionName(action, live->actions)) {
         return actionMissing(action);
     }
     return std::nullopt;
 }
 
 }  // namespace
-
-ItemOpener::StrategyResult ItemOpener::answerOf(StrategyResult::Kind kind, std::string reason) {
-    StrategyResult result;
-    result.kind = kind;
-    result.reason = std::move(reason);
-    return result;
-}
 
 bool ItemOpener::clicksHiddenIcons() const {
     return requests_.preferences && requests_.preferences->clicksHiddenIcons();
@@ -68,7 +61,7 @@ Task<ItemOpener::StrategyResult> ItemOpener::revealThenPress(Attempt& attempt) {
     const Instant callStart = clock.now();
     if (!clicksHiddenIcons()) {
         // Without a click to fall back on, an icon that cannot be pressed is not worth revealing.
-        const std::optional<LiveItem> live = co_await liveItem(attempt.item);
+        const std::optional<LiveItem> live = co_await reads_->liveItem(attempt.item);
         const bool cancelled = !live && co_await isCancelled();
         if (std::optional<StrategyResult> refusal = pressRefusal(live, attempt.action, cancelled)) {
             co_return *refusal;
@@ -77,18 +70,19 @@ Task<ItemOpener::StrategyResult> ItemOpener::revealThenPress(Attempt& attempt) {
 
     PeekStep peek = co_await peekBesideChevron(attempt);
     if (peek.kind == PeekStep::Kind::cancelled) {
-        co_return answerOf(RevealPressKind::cancelled);
+        co_return StrategyResult::of(RevealPressKind::cancelled);
     }
     if (peek.kind == PeekStep::Kind::notInBar) {
         // macOS keeps it out of the bar: nothing can show it, so press it where it is.
-        std::optional<LiveItem> live = co_await liveItem(attempt.item);
+        std::optional<LiveItem> live = co_await reads_->liveItem(attempt.item);
         const bool cancelled = !live && co_await isCancelled();
         if (std::optional<StrategyResult> refusal = pressRefusal(live, attempt.action, cancelled)) {
             co_return *refusal;
         }
-        std::string action = *actionName(attempt.action, live->actions);
-        co_return co_await pressAndAwaitEvidence(std::move(*live), std::move(action),
-                                                 OpenStrategy::pressHidden, kEvidenceWait, nullptr, attempt);
+        std::string action = *OpenerPresses::actionName(attempt.action, live->actions);
+        co_return co_await presses_->pressAndAwaitEvidence(std::move(*live), std::move(action),
+                                                           OpenStrategy::pressHidden,
+                                                           OpenerPresses::kEvidenceWait, nullptr, attempt);
     }
 
     if (peek.kind == PeekStep::Kind::peeked) {
@@ -98,12 +92,12 @@ Task<ItemOpener::StrategyResult> ItemOpener::revealThenPress(Attempt& attempt) {
         co_await sleepUntil(landing.at + kAfterLanding);
         if (co_await isCancelled()) {
             lease->end(kRevealThenClickEnded);
-            co_return answerOf(RevealPressKind::cancelled);
+            co_return StrategyResult::of(RevealPressKind::cancelled);
         }
-        const std::optional<std::string> note = co_await landingNote(attempt.item, landing);
+        const std::optional<std::string> note = co_await reads_->landingNote(attempt.item, landing);
         if (!note) {
             lease->end(kRevealThenClickEnded);
-            co_return answerOf(RevealPressKind::cancelled);
+            co_return StrategyResult::of(RevealPressKind::cancelled);
         }
         notePeeked(attempt);
         log_.info("open {}: pressing {} ms after the call, beside the chevron{}", attempt.label,
@@ -113,19 +107,20 @@ Task<ItemOpener::StrategyResult> ItemOpener::revealThenPress(Attempt& attempt) {
     }
 
     std::shared_ptr<RevealLease> lease = revealApp(attempt);
-    std::optional<FoundFrames> inBar = co_await settledFrames(attempt.item);
+    std::optional<FoundFrames> inBar = co_await reads_->settledFrames(attempt.item);
     if (!inBar) {
         lease->end(kRevealThenClickEnded);
         co_return co_await isCancelled()
-            ? answerOf(RevealPressKind::cancelled)
-            : answerOf(RevealPressKind::failed, "not drawn within " +
-                                                    std::to_string(roundedMilliseconds(kSettledWithin)) +
-                                                    " ms of the reveal");
+            ? StrategyResult::of(RevealPressKind::cancelled)
+            : StrategyResult::of(RevealPressKind::failed,
+                                 "not drawn within " +
+                                     std::to_string(roundedMilliseconds(OpenerReads::kSettledWithin)) +
+                                     " ms of the reveal");
     }
     const Instant inBarAt = clock.now();
-    if (!co_await waitForOwnChangesToSettle()) {
+    if (!co_await click_->waitForOwnChangesToSettle()) {
         lease->end(kRevealThenClickEnded);
-        co_return answerOf(RevealPressKind::cancelled);
+        co_return StrategyResult::of(RevealPressKind::cancelled);
     }
     co_return co_await pressInView(attempt, std::move(lease), std::nullopt, std::move(inBar), inBarAt,
                                    callStart);
@@ -136,7 +131,7 @@ Task<ItemOpener::StrategyResult> ItemOpener::pressInView(Attempt& attempt, std::
                                                          std::optional<FoundFrames> inBar, Instant inBarAt,
                                                          Instant callStart) {
     Clock& clock = Runtime::current().clock();
-    if (std::optional<StrategyResult> late = co_await lateOpen(attempt, lease)) {
+    if (std::optional<StrategyResult> late = co_await presses_->lateOpen(attempt, lease)) {
         co_return *late;
     }
     // Only a change of the program's own items since this call counts: it collapsed the divider under
@@ -156,17 +151,17 @@ Task<ItemOpener::StrategyResult> ItemOpener::pressInView(Attempt& attempt, std::
         }
     }
 
-    std::optional<StrategyResult> pressed = co_await pressRevealed(attempt, lease);
+    std::optional<StrategyResult> pressed = co_await presses_->pressRevealed(attempt, lease);
     if (attempt.openedInHiddenZone || attempt.openedAwayFromPeek) {
         co_await sleepFor(kSecondPressDelay);
         if (co_await isCancelled()) {
             lease->end(kRevealThenClickEnded);
-            co_return answerOf(RevealPressKind::cancelled);
+            co_return StrategyResult::of(RevealPressKind::cancelled);
         }
         log_.info("open {}: a second press was needed{}", attempt.label,
                   collapse ? OpenerTexts::collapseSuffix(*collapse, clock.now()) : "");
         // Never a third: a menu misplaced twice is judged like any other failure.
-        pressed = co_await pressRevealed(attempt, lease);
+        pressed = co_await presses_->pressRevealed(attempt, lease);
     }
 
     StrategyResult fallback = actionMissing(attempt.action);
@@ -194,18 +189,18 @@ Task<ItemOpener::StrategyResult> ItemOpener::pressInView(Attempt& attempt, std::
         lease->end(kRevealThenClickEnded);
         co_return fallback;
     }
-    if (std::optional<StrategyResult> late = co_await lateOpen(attempt, lease)) {
+    if (std::optional<StrategyResult> late = co_await presses_->lateOpen(attempt, lease)) {
         co_return *late;
     }
     if (!requests_.permissions || !requests_.permissions->preflightPostEventAccess()) {
         lease->end(kRevealThenClickEnded);
-        co_return answerOf(RevealPressKind::skipped, "this process may not post events");
+        co_return StrategyResult::of(RevealPressKind::skipped, "this process may not post events");
     }
     const std::optional<uint32_t> windowID = landing ? landing->windowID : std::nullopt;
     ClickLocator locator = [this, windowID, item = attempt.item, label = attempt.label] {
-        return clickFrame(windowID, item, label);
+        return reads_->clickFrame(windowID, item, label);
     };
-    BarTest barTest = [this](Point point) { return isOnWindowServerStatusWindow(point); };
+    BarTest barTest = [this](Point point) { return reads_->isOnWindowServerStatusWindow(point); };
     StrategyResult clicked =
         co_await clickAndAwaitEvidence(attempt, lease, std::move(locator), std::move(barTest));
     if (clicked.kind != RevealPressKind::opened) {

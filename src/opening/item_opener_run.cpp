@@ -68,11 +68,11 @@ struct ItemOpener::RunState {
     bool provenBefore = false;  // proven undrawn before the strategies ran
 };
 
-ItemOpener::OpenOutcome ItemOpener::OpenOutcome::opened(OpenStrategy strategy, Duration timeToOpen) {
+OpenOutcome OpenOutcome::opened(OpenStrategy strategy, Duration timeToOpen) {
     return OpenOutcome{Kind::opened, strategy, notNegative(timeToOpen), {}};
 }
 
-ItemOpener::OpenOutcome ItemOpener::OpenOutcome::withText(Kind kind, std::string text) {
+OpenOutcome OpenOutcome::withText(Kind kind, std::string text) {
     return OpenOutcome{kind, OpenStrategy::pressHidden, Duration{0}, std::move(text)};
 }
 
@@ -455,7 +455,7 @@ Task<ItemOpener::RunResult> ItemOpener::endOfRun(Attempt& attempt, std::shared_p
         co_return answer(
             OpenOutcome::withText(Kind::failed, OpenerTexts::didNotOpenText(state->displayName)));
     }
-    std::optional<LateOpen> late = co_await lateOpenWatch(attempt, *watch);
+    std::optional<LateOpen> late = co_await presses_->lateOpenWatch(attempt, *watch);
     if (late) {
         co_await learn(late->strategy, true, attempt.action, state->key);
         co_return answer(OpenOutcome::opened(late->strategy, late->evidence.openedAt - state->start));

@@ -61,7 +61,7 @@ Task<std::optional<std::string>> ItemOpener::substituteLocation(CuratedOwners::O
     if (auto remembered = substituteURLs_.find(app.bundleID); remembered != substituteURLs_.end()) {
         // The copy at a remembered place may have been replaced since it opened: it is checked again.
         const std::string path = remembered->second;
-        const bool stillSigned = co_await reads_.run([path, pin = app.signing, signatures, files] {
+        const bool stillSigned = co_await reads_->queue().run([path, pin = app.signing, signatures, files] {
             return isInstalledSignedApp(path, pin, *signatures, *files);
         });
         if (stillSigned) {
@@ -71,7 +71,7 @@ Task<std::optional<std::string>> ItemOpener::substituteLocation(CuratedOwners::O
         log_.info("open {}: the app opened instead before is no longer signed as listed; looking again",
                   label);
     }
-    co_return co_await reads_.run([app, workspace, signatures, files] {
+    co_return co_await reads_->queue().run([app, workspace, signatures, files] {
         return findInstalledSignedApp(app, *workspace, *signatures, *files);
     });
 }

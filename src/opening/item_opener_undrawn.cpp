@@ -37,9 +37,9 @@ std::string ItemOpener::launchIdentifier() const {
 
 Task<std::optional<ItemOpener::FoundFrames>> ItemOpener::waitUntilDrawnAfterReveal(Attempt& attempt) {
     if (!attempt.undrawnApplies) {
-        co_return co_await waitUntilDrawn(attempt.item, kDrawAfterReveal);
+        co_return co_await reads_->waitUntilDrawn(attempt.item, kDrawAfterReveal);
     }
-    const DrawingWatch watch = co_await watchDrawing(attempt.item, attempt.otherHiddenPIDs);
+    const DrawingWatch watch = co_await reads_->watchDrawing(attempt.item, attempt.otherHiddenPIDs);
     const std::string bundleID = attempt.item.owner.bundleID.value_or("");
     if (watch.frames) {
         if (!bundleID.empty() && env_.strategies) {
@@ -55,7 +55,7 @@ Task<std::optional<ItemOpener::FoundFrames>> ItemOpener::waitUntilDrawnAfterReve
                                          Runtime::current().clock().date());
         }
         log_.info("open {}: not drawn {} ms after another hidden icon was, with everything shown",
-                  attempt.label, roundedMilliseconds(kWatchAfterOthers));
+                  attempt.label, roundedMilliseconds(OpenerReads::kWatchAfterOthers));
     }
     co_return std::nullopt;
 }

@@ -73,9 +73,9 @@ std::optional<ItemOpener::UnitOpen27> ItemOpener::planUnitOpen(const MenuBarItem
     }
     const bool quiet = isQuiet();
     // The lease writes the "revealing" line itself.
-    plan.lease = tracked(std::make_shared<RevealLease>(requests_.hiding, std::move(reveal),
-                                                       quiet ? kQuietLabel : kSystemItemLabel, log_, false,
-                                                       kUnitLease));
+    plan.lease = tracked(std::make_shared<RevealLease>(
+        requests_.hiding, std::move(reveal),
+        quiet ? OpenerPresses::kQuietLabel : OpenerPresses::kSystemItemLabel, log_, false, kUnitLease));
     return plan;
 }
 
@@ -133,22 +133,19 @@ Task<ItemOpener::UnitOpenAnswer> ItemOpener::runUnitOpen(UnitOpen27 plan, Action
                     if (co_await isCancelled()) {
                         break;
                     }
-                    const std::shared_ptr<Accessibility> accessibility = env_.accessibility;
-                    const std::optional<Rect> near = displayUnderPointer();
-                    auto job = [&accessibility, &plan, &agentPID, &near] {
-                        return DrawnItemsReader::pressWrapper(accessibility, plan.elementIdentifier,
-                                                              *agentPID, kDrawnReadTimeout, near);
-                    };
-                    std::optional<DrawnItemsReader::PressTarget> target = co_await reads_.run(std::move(job));
+                    std::optional<DrawnItemsReader::PressTarget> target =
+                        co_await reads_->pressWrapper(plan.elementIdentifier, *agentPID);
                     if (target) {
-                        const std::optional<std::string> name = actionName(action, target->actionNames);
+                        const std::optional<std::string> name =
+                            OpenerPresses::actionName(action, target->actionNames);
                         if (!name) {
                             lease->end("it takes no such action");
                             co_return unitAnswerOf(Answer::Kind::failed);
                         }
                         baseline = co_await env_.sessions->onScreenWindowIDs();
-                        env_.accessibility->setMessagingTimeout(target->element.raw(), kElementTimeout);
-                        pressDetached(*name, target->element, label);
+                        env_.accessibility->setMessagingTimeout(target->element.raw(),
+                                                                OpenerReads::kElementTimeout);
+                        presses_->pressDetached(*name, target->element, label);
                         break;
                     }
                     if (clock.now() - began >= kWrapperWithin) {
@@ -161,7 +158,7 @@ Task<ItemOpener::UnitOpenAnswer> ItemOpener::runUnitOpen(UnitOpen27 plan, Action
                         log_.info("open {}: not drawn after its lease", label);
                         co_return unitAnswerOf(Answer::Kind::failed);
                     }
-                    co_await sleepFor(kPoll);
+                    co_await sleepFor(OpenerReads::kPoll);
                 }
                 break;
             }
@@ -189,7 +186,7 @@ Task<ItemOpener::UnitOpenAnswer> ItemOpener::runUnitOpen(UnitOpen27 plan, Action
                 answer.timeToOpen = std::max(evidence->openedAt - start, Duration{0});
                 log_.info("open {}: opened {} ms after the call: {}", label,
                           roundedMilliseconds(answer.timeToOpen),
-                          OpenerTexts::evidenceNote(*evidence, isTerseLabel(label)));
+                          OpenerTexts::evidenceNote(*evidence, OpenerPresses::isTerseLabel(label)));
                 if (step.kind == Step27::Kind::holdUntilClosed) {
                     answer.hold = Hold{Hold::Kind::untilUnitClosed, lease, evidence, {}, Instant{}};
                 } else {

@@ -25,7 +25,7 @@ Task<ItemOpener::StrategyResult> OpenerStrategies::run(OpenStrategy strategy, It
                 co_return co_await opener_->revealForClick(attempt);
         }
     }
-    co_return ItemOpener::answerOf(ItemOpener::StrategyResult::Kind::skipped, kNotAttached);
+    co_return StrategyResult::of(ItemOpener::StrategyResult::Kind::skipped, kNotAttached);
 }
 
 std::optional<ItemOpener::UnitPlan> OpenerStrategies::plan(const MenuBarItem& item, const std::string&) {

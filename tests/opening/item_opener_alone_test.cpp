@@ -14,7 +14,7 @@ using PlacementKind = ItemOpener::Placement::Kind;
 class AloneTest : public HiddenPressTest {
 public:
     ItemOpener::Placement place(ItemOpener::Attempt& a) {
-        std::optional<ItemOpener::LiveItem> live = await(opener->liveItem(a.item));
+        std::optional<ItemOpener::LiveItem> live = await(opener->reads()->liveItem(a.item));
         return await(opener->placeAlone(a, live));
     }
     // Places the icon once, so that its solo frame is known, and lets hiding take it back.

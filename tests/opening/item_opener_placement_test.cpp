@@ -121,7 +121,7 @@ TEST_F(PlacementTest, BelowMacOS27) {
         {.name = "reaching toward the peeked icon", .behaviour = {.frame = right}, .peek = item},
         {.name = "a quiet open",
          .behaviour = {.frame = below},
-         .label = ItemOpener::kQuietLabel,
+         .label = OpenerPresses::kQuietLabel,
          .reason = "it is misplaced (awayFromBar(gap: 52.0), at (not named))",
          .escaped = true,
          .logged =
@@ -152,11 +152,11 @@ TEST_F(PlacementTest, SpotlightIsNeverMisplacedAfterTheHiddenZone) {
     evidence.windowIDs = {window};
     evidence.ownerPIDs = {kApp};
     evidence.frame = Rect(500, 300, 600, 60);
-    auto a = attempt(ItemOpener::kSystemItemLabel);
+    auto a = attempt(OpenerPresses::kSystemItemLabel);
     a.item.axIdentifier = "spotlight";
-    EXPECT_EQ(await(opener->checkPlacement(evidence, a)), std::nullopt);
+    EXPECT_EQ(await(opener->presses()->checkPlacement(evidence, a)), std::nullopt);
     a.item.axIdentifier = "wifi";
-    EXPECT_EQ(await(opener->checkPlacement(evidence, a)),
+    EXPECT_EQ(await(opener->presses()->checkPlacement(evidence, a)),
               "it is misplaced (awayFromBar(gap: 276.0), at (not named))");
 }
 
@@ -165,16 +165,16 @@ TEST_F(PlacementTest, EvidenceWithoutAFrameIsNeverMisplaced) {
     MenuSessionMonitor::Evidence evidence;
     evidence.openedByBegin = true;
     auto a = attempt();
-    EXPECT_EQ(await(opener->checkPlacement(evidence, a)), std::nullopt);
+    EXPECT_EQ(await(opener->presses()->checkPlacement(evidence, a)), std::nullopt);
     EXPECT_TRUE(escapes().empty());
 }
 
 TEST(VerdictTextTest, NamesTheCaseAndTheGapWithADecimal) {
     using Verdict = MenuPlacement::Verdict;
-    EXPECT_EQ(ItemOpener::verdictText(Verdict::awayFromBar(52)), "awayFromBar(gap: 52.0)");
-    EXPECT_EQ(ItemOpener::verdictText(Verdict::awayFromBar(-30.5)), "awayFromBar(gap: -30.5)");
-    EXPECT_EQ(ItemOpener::verdictText(Verdict::offDisplay()), "offDisplay");
-    EXPECT_EQ(ItemOpener::verdictText(Verdict::awayFromItem()), "awayFromItem");
+    EXPECT_EQ(OpenerPresses::verdictText(Verdict::awayFromBar(52)), "awayFromBar(gap: 52.0)");
+    EXPECT_EQ(OpenerPresses::verdictText(Verdict::awayFromBar(-30.5)), "awayFromBar(gap: -30.5)");
+    EXPECT_EQ(OpenerPresses::verdictText(Verdict::offDisplay()), "offDisplay");
+    EXPECT_EQ(OpenerPresses::verdictText(Verdict::awayFromItem()), "awayFromItem");
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ protected:
         return a;
     }
     ItemOpener::LiveItem live(const ItemOpener::Attempt& a) {
-        std::optional<ItemOpener::LiveItem> found = await(opener->liveItem(a.item));
+        std::optional<ItemOpener::LiveItem> found = await(opener->reads()->liveItem(a.item));
         EXPECT_TRUE(found);
         return found ? *found
                      : ItemOpener::LiveItem{AXElement(world->platform().accessibility, {}), 0, {}, {}};
@@ -81,8 +81,8 @@ protected:
 
     // The press of the item, as the press-while-hidden strategy makes it.
     ItemOpener::StrategyResult press(ItemOpener::Attempt& a, std::string action = AXAction::press) {
-        return await(opener->pressAndAwaitEvidence(live(a), std::move(action), OpenStrategy::pressHidden,
-                                                   ItemOpener::kEvidenceWait, nullptr, a));
+        return await(opener->presses()->pressAndAwaitEvidence(
+            live(a), std::move(action), OpenStrategy::pressHidden, OpenerPresses::kEvidenceWait, nullptr, a));
     }
 
     // Runs a task without a value to its end on the virtual clock.
@@ -106,7 +106,7 @@ protected:
     std::vector<std::pair<pid_t, bool>> escapes() const {
         std::vector<std::pair<pid_t, bool>> found;
         for (const SimQuartzRecord& record : world->quartzRecords()) {
-            if (record.isPost() && record.pid && record.event.keyCode == ItemOpener::kEscapeKeyCode) {
+            if (record.isPost() && record.pid && record.event.keyCode == OpenerPresses::kEscapeKeyCode) {
                 EXPECT_EQ(record.event.flags, 0u);
                 EXPECT_EQ(record.event.field(QuartzEventField::sourceUserData), 0);
                 found.emplace_back(*record.pid, record.event.keyDown);

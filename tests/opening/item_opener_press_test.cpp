@@ -28,7 +28,7 @@ TEST(ActionNameTest, ChoosesTheActionThatStandsForTheClick) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.offered));
-        EXPECT_EQ(ItemOpener::actionName(c.action, c.offered), c.name);
+        EXPECT_EQ(OpenerPresses::actionName(c.action, c.offered), c.name);
     }
 }
 
@@ -100,8 +100,8 @@ TEST_F(PressAndAwaitTest, ACancelledPressIsCancelledAndLeavesNoUnansweredPress) 
     world->setMenuBehaviour(itemID(), {.delay = milliseconds(700)});
     auto a = attempt();
     const ItemOpener::LiveItem item = live(a);
-    auto running = run(opener->pressAndAwaitEvidence(item, AXAction::press, OpenStrategy::pressHidden,
-                                                     ItemOpener::kEvidenceWait, nullptr, a));
+    auto running = run(opener->presses()->pressAndAwaitEvidence(
+        item, AXAction::press, OpenStrategy::pressHidden, OpenerPresses::kEvidenceWait, nullptr, a));
     advance(milliseconds(100));
     running.handle.cancel();
     advance(milliseconds(100));
@@ -115,7 +115,7 @@ TEST_F(PressAndAwaitTest, PressRevealedHandsItsLeaseOnOrReportsWhatIsMissing) {
     auto a = attempt();
     a.openedInHiddenZone = true;
     a.openedAwayFromPeek = true;
-    std::optional<ItemOpener::StrategyResult> result = await(opener->pressRevealed(a, nullptr));
+    std::optional<ItemOpener::StrategyResult> result = await(opener->presses()->pressRevealed(a, nullptr));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->kind, Kind::opened);
     EXPECT_EQ(result->by, OpenStrategy::revealThenClick);
@@ -126,7 +126,7 @@ TEST_F(PressAndAwaitTest, PressRevealedHandsItsLeaseOnOrReportsWhatIsMissing) {
     world->keyDown(SimKeyCode::escape);
     a.item.index = 5;
     a.item.axIdentifier.reset();
-    result = await(opener->pressRevealed(a, nullptr));
+    result = await(opener->presses()->pressRevealed(a, nullptr));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->kind, Kind::failed);
     EXPECT_EQ(result->reason, "the app lists no such status item");
@@ -136,7 +136,7 @@ TEST_F(PressAndAwaitTest, PressRevealedOfAnActionTheItemDoesNotOfferAnswersNone)
     makePressing(26, {}, {"AXPress"});
     auto a = attempt();
     a.action = Action::secondary;
-    EXPECT_FALSE(await(opener->pressRevealed(a, nullptr)));
+    EXPECT_FALSE(await(opener->presses()->pressRevealed(a, nullptr)));
     EXPECT_TRUE(menus().empty());
 }
 

@@ -180,10 +180,10 @@ TEST_F(RevealClickTest, AnEarlierPressThatOpensMeanwhileIsTheOpen) {
     drawsAfter(milliseconds(300));
     menuOpensAfter(milliseconds(900));
     ItemOpener::Attempt a = attempt();
-    std::optional<ItemOpener::LiveItem> live = await(opener->liveItem(a.item));
+    std::optional<ItemOpener::LiveItem> live = await(opener->reads()->liveItem(a.item));
     ASSERT_TRUE(live);
-    const ItemOpener::StrategyResult pressed = await(opener->pressAndAwaitEvidence(
-        *live, "AXPress", OpenStrategy::pressHidden, ItemOpener::kEvidenceWait, nullptr, a));
+    const ItemOpener::StrategyResult pressed = await(opener->presses()->pressAndAwaitEvidence(
+        *live, "AXPress", OpenStrategy::pressHidden, OpenerPresses::kEvidenceWait, nullptr, a));
     ASSERT_EQ(pressed.kind, RevealClickKind::failed);
     ASSERT_TRUE(a.unansweredPress);
     const ItemOpener::StrategyResult result = revealThenClick(a);
@@ -246,10 +246,10 @@ TEST_F(RevealClickTest, ARevealForAClickThatDoesNotShowOrFindsALateOpenShowsNoHi
     drawsAfter(milliseconds(300));
     menuOpensAfter(milliseconds(900));
     a = attempt();
-    std::optional<ItemOpener::LiveItem> live = await(opener->liveItem(a.item));
+    std::optional<ItemOpener::LiveItem> live = await(opener->reads()->liveItem(a.item));
     ASSERT_TRUE(live);
-    ASSERT_EQ(await(opener->pressAndAwaitEvidence(*live, "AXPress", OpenStrategy::pressHidden,
-                                                  ItemOpener::kEvidenceWait, nullptr, a))
+    ASSERT_EQ(await(opener->presses()->pressAndAwaitEvidence(*live, "AXPress", OpenStrategy::pressHidden,
+                                                             OpenerPresses::kEvidenceWait, nullptr, a))
                   .kind,
               RevealClickKind::failed);
     result = revealForClick(a);
@@ -291,7 +291,7 @@ TEST_F(RevealForClickBelow27Test, ShowsTheHintOnceTheBarIsQuiet) {
     ASSERT_TRUE(value->has_value());
     const ItemOpener::StrategyResult& result = **value;
     ASSERT_EQ(result.kind, RevealClickKind::awaitingClick) << result.reason;
-    EXPECT_GE(now() - changed, ItemOpener::kOwnChangeQuiet);
+    EXPECT_GE(now() - changed, OpenerClick::kOwnChangeQuiet);
     EXPECT_EQ(hint->shown, std::vector<std::string>{"Click the icon to open it"});
     EXPECT_EQ(result.deadline, result.lease->expiresAt() - milliseconds(250));
     const Strings lines = holdLines();

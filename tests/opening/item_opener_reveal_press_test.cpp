@@ -83,7 +83,7 @@ public:
         ItemOpener::BarTest barTest = nullptr) {
         const Rect aim = frame.value_or(itemView().frame);
         if (!barTest) {
-            barTest = [this](Point p) { return opener->isOnShownMenuBar(p); };
+            barTest = [this](Point p) { return opener->reads()->isOnShownMenuBar(p); };
         }
         return start(opener->clickAndAwaitEvidence(
             current, std::move(lease), [aim] { return revealPressAimAt(aim); }, std::move(barTest)));
@@ -422,7 +422,7 @@ TEST_F(RevealPressTest, APressThatShowedNothingIsClickedOnlyWhenClicksMayBePoste
 TEST_F(RevealPressTest, AQuietOpenNamesNeitherTheAppNorTheFrame) {
     makeRevealing();
     opener->beginRequest(current.item, true);
-    current.label = ItemOpener::kQuietLabel;
+    current.label = OpenerPresses::kQuietLabel;
     log.clear();
     auto result = click(nullptr, Rect(itemView().frame.minX(), 30, 20, 20));
     finish(result);
@@ -618,7 +618,7 @@ TEST_F(RevealPressTest, TheStrictBarTestWantsAShownBarWindowOfTheWindowServer) {
         if (c.arrange) {
             c.arrange(*world);
         }
-        auto answer = start(opener->isOnShownMenuBar(c.point));
+        auto answer = start(opener->reads()->isOnShownMenuBar(c.point));
         finish(answer);
         EXPECT_EQ(**answer, c.shown);
     }

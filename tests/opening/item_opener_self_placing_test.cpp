@@ -58,7 +58,7 @@ TEST_F(SelfPlacingTest, JudgedHalfASecondAfterTheOpenWhereItsLargestWindowStands
         strategies->setSelfPlacing(c.noted == Noted::awayFromIcon, kAppID);
         const std::set<std::string> before = strategies->selfPlacing();
 
-        auto a = attempt(c.spotlight ? ItemOpener::kSystemItemLabel : kAppID);
+        auto a = attempt(c.spotlight ? OpenerPresses::kSystemItemLabel : kAppID);
         a.action = c.action;
         a.placementFellBack = c.fellBack;
         ItemOpener::StrategyResult result = press(a);
@@ -71,7 +71,7 @@ TEST_F(SelfPlacingTest, JudgedHalfASecondAfterTheOpenWhereItsLargestWindowStands
             result.evidence->didClose = true;
         }
         const std::optional<Rect> itemFrameGiven = c.withItemFrame ? std::optional<Rect>(item) : std::nullopt;
-        awaitDone(opener->learnSelfPlacing(result, itemFrameGiven, a));
+        awaitDone(opener->presses()->learnSelfPlacing(result, itemFrameGiven, a));
         advance(milliseconds(490));
         EXPECT_EQ(strategies->selfPlacing(), before);
         advance(milliseconds(20));

@@ -38,7 +38,7 @@ protected:
             return {};
         }
         return await(opener->runUnitOpen(std::move(*plan), ItemOpener::Action::primary, "Sound",
-                                         ItemOpener::kSystemItemLabel, now()));
+                                         OpenerPresses::kSystemItemLabel, now()));
     }
     void noteNotThere(const std::string& name, Duration ago, bool stale = false) {
         SystemItemLedger ledger;
@@ -152,8 +152,9 @@ TEST_F(UnitOpenTest, TheLedgerDecidesWhetherTheUnitIsThere) {
         ASSERT_TRUE(plan);
         EXPECT_EQ(plan->lease != nullptr, c.there);
         if (!c.there) {
-            ItemOpener::UnitOpenAnswer answer = await(opener->runUnitOpen(
-                std::move(*plan), ItemOpener::Action::primary, "Sound", ItemOpener::kSystemItemLabel, now()));
+            ItemOpener::UnitOpenAnswer answer =
+                await(opener->runUnitOpen(std::move(*plan), ItemOpener::Action::primary, "Sound",
+                                          OpenerPresses::kSystemItemLabel, now()));
             EXPECT_EQ(answer.kind, UnitAnswerKind::cannotOpen);
             EXPECT_FALSE(answer.text.empty());
         } else {

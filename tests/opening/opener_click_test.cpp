@@ -1,8 +1,9 @@
-// The opener's click at an icon and the waits before it, on the virtual clock.
+// The opener's click at an icon and the waits around it, on the virtual clock.
 #include <gtest/gtest.h>
 
 #include "hiding/bar_drag_monitor.h"
 #include "item_opener_fixture.h"
+#include "opening/opener_click.h"
 #include "platform/application.h"
 #include "platform/hid_state.h"
 
@@ -23,6 +24,9 @@ protected:
             AppBuilder("com.example.a", "A").pid(kApp).item(ItemBuilder().menu({"About", "Quit"}))));
         world->movePointer(kRestingPointer);
         world->clearQuartzRecords();
+        click = std::make_shared<OpenerClick>(
+            OpenerClick::Services{program, platform.windows, platform.quartzEvents},
+            ScreenGeometry(platform.displays, platform.screens, platform.statusBar));
     }
     Point centre() const { return view(kApp)->frame.center(); }
     bool menuOpen() const {
@@ -42,6 +46,8 @@ protected:
         }
         return posts;
     }
+
+    std::shared_ptr<OpenerClick> click;
 };
 
 TEST_F(ClickTest, PostsDownThenUpAtTheHIDTapAndPutsThePointerBack) {
@@ -57,7 +63,7 @@ TEST_F(ClickTest, PostsDownThenUpAtTheHIDTapAndPutsThePointerBack) {
         world->clearQuartzRecords();
         world->setModifierFlags(ModifierFlag::option);
         const Instant start = now();
-        EXPECT_TRUE(await(opener->postClick(c.button, centre())));
+        EXPECT_TRUE(await(click->postClick(c.button, centre())));
         world->setModifierFlags(0);
 
         const std::vector<SimQuartzRecord> records = world->quartzRecords();
@@ -89,7 +95,7 @@ TEST_F(ClickTest, PostsDownThenUpAtTheHIDTapAndPutsThePointerBack) {
 }
 
 TEST_F(ClickTest, ACancelBetweenDownAndUpStillReleasesAndRestores) {
-    auto running = run(opener->postClick(0, centre()));
+    auto running = run(click->postClick(0, centre()));
     runUntilIdle();
     ASSERT_EQ(posts().size(), 1u);
     const Instant cancelledAt = now();
@@ -106,14 +112,14 @@ TEST_F(ClickTest, ACancelBetweenDownAndUpStillReleasesAndRestores) {
 
 TEST_F(ClickTest, EventsThatCannotBeMadePostNothing) {
     world->setEventCreationFails(true);
-    EXPECT_FALSE(await(opener->postClick(0, centre())));
+    EXPECT_FALSE(await(click->postClick(0, centre())));
     EXPECT_TRUE(world->quartzRecords().empty());
     EXPECT_FALSE(menuOpen());
 }
 
 TEST_F(ClickTest, AnUnreadablePointerIsNotPutBack) {
     world->setPointerUnreadable(true);
-    EXPECT_TRUE(await(opener->postClick(0, centre())));
+    EXPECT_TRUE(await(click->postClick(0, centre())));
     EXPECT_EQ(posts().size(), 2u);
     EXPECT_EQ(world->quartzRecords().size(), 2u);
     EXPECT_EQ(world->screen().pointer, centre());
@@ -130,7 +136,7 @@ TEST_F(ClickTest, TheDragMonitorNeverTakesTheClickForACommandDrag) {
     const Rect before = view(kApp)->frame;
     // The person holds Command while the click goes in.
     world->setModifierFlags(ModifierFlag::command);
-    auto running = run(opener->postClick(0, centre()));
+    auto running = run(click->postClick(0, centre()));
     runUntilIdle();
     EXPECT_FALSE(monitor->isDragging());
     advance(seconds(1));
@@ -143,12 +149,12 @@ TEST_F(ClickTest, TheDragMonitorNeverTakesTheClickForACommandDrag) {
 }
 
 TEST_F(ClickTest, WaitsForOwnChangesToSettle) {
-    EXPECT_TRUE(await(opener->waitForOwnChangesToSettle()));
+    EXPECT_TRUE(await(click->waitForOwnChangesToSettle()));
 
     program->ownChange().note();
     advance(milliseconds(200));
     const Instant called = now();
-    auto running = run(opener->waitForOwnChangesToSettle());
+    auto running = run(click->waitForOwnChangesToSettle());
     runUntilIdle();
     advance(milliseconds(100));
     program->ownChange().note();
@@ -158,7 +164,7 @@ TEST_F(ClickTest, WaitsForOwnChangesToSettle) {
     EXPECT_EQ(**running.finishedAt - called, milliseconds(600));
 
     program->ownChange().note();
-    auto cancelled = run(opener->waitForOwnChangesToSettle());
+    auto cancelled = run(click->waitForOwnChangesToSettle());
     runUntilIdle();
     cancelled.handle.cancel();
     runUntilIdle();
@@ -178,13 +184,56 @@ TEST_F(ClickTest, WaitsForTheButtonsToGoUp) {
         world->mouseDown();
         TimerHandle release = Runtime::current().mainLoop().schedule(c.held, [this] { world->mouseUp(); });
         const Instant start = now();
-        auto running = run(opener->waitForButtonsUp());
+        auto running = run(click->waitForButtonsUp());
         runUntilIdle();
         advance(seconds(2));
         ASSERT_TRUE(running.finished());
         EXPECT_EQ(*running, c.up);
         EXPECT_EQ(**running.finishedAt - start, c.ends);
     }
+}
+
+TEST_F(ClickTest, WaitsWhileThePointerRestsInTheMenuBar) {
+    struct Case {
+        const char* name;
+        Point pointer;
+        std::optional<Duration> leavesAfter;
+        Duration waited;
+    };
+    const Case cases[] = {
+        {"outside every bar", Point{700, 500}, std::nullopt, Duration{0}},
+        {"resting in the bar: at most 5 s", Point{700, 10}, std::nullopt, seconds(5)},
+        {"leaving the bar: at the next look", Point{700, 10}, milliseconds(1250), milliseconds(1300)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world->movePointer(c.pointer);
+        TimerHandle leave;
+        if (c.leavesAfter) {
+            leave = Runtime::current().mainLoop().schedule(*c.leavesAfter, [this] {
+                world->movePointer(Point{700, 500});
+            });
+        }
+        EXPECT_EQ(await(click->waitForPointerToLeaveBar()), c.waited);
+    }
+}
+
+TEST_F(ClickTest, ACancelledPointerWaitEndsAtOnce) {
+    world->movePointer(Point{700, 10});
+    auto running = run(click->waitForPointerToLeaveBar());
+    runUntilIdle();
+    advance(milliseconds(250));
+    running.handle.cancel();
+    runUntilIdle();
+    ASSERT_TRUE(running.finished());
+    EXPECT_EQ(*running, milliseconds(250));
+}
+
+TEST_F(ClickTest, AClickAskedForAfterItsOwnerWentPostsNothing) {
+    Task<bool> posting = click->postClick(0, centre());
+    click.reset();
+    EXPECT_FALSE(await(std::move(posting)));
+    EXPECT_TRUE(posts().empty());
 }
 
 }  // namespace

@@ -1,14 +1,20 @@
-// A real click at an icon, and the two waits before it: for the program's own status items to hold
-// still, and for the person to let go of the mouse.
-#include "opening/item_opener.h"
+#include "opening/opener_click.h"
+
+#include <optional>
+#include <utility>
+
 #include "platform/hid_state.h"
+#include "runtime/runtime.h"
 
 namespace ombrix {
 
-Task<bool> ItemOpener::waitForOwnChangesToSettle() {
+OpenerClick::OpenerClick(Services services, ScreenGeometry geometry)
+    : services_(std::move(services)), geometry_(std::move(geometry)) {}
+
+Task<bool> OpenerClick::waitForOwnChangesToSettle() {
     Clock& clock = Runtime::current().clock();
     while (true) {
-        const std::optional<Instant> last = env_.program->ownChange().last();
+        const std::optional<Instant> last = services_.program->ownChange().last();
         if (!last || clock.now() - *last >= kOwnChangeQuiet) {
             co_return !(co_await isCancelled());
         }
@@ -20,11 +26,11 @@ Task<bool> ItemOpener::waitForOwnChangesToSettle() {
     }
 }
 
-Task<bool> ItemOpener::waitForButtonsUp() {
+Task<bool> OpenerClick::waitForButtonsUp() {
     Clock& clock = Runtime::current().clock();
     const Instant deadline = clock.now() + kButtonsWithin;
     while (true) {
-        if (env_.windows->pressedMouseButtons() == 0) {
+        if (!isButtonPressed()) {
             co_return !(co_await isCancelled());
         }
         if (co_await isCancelled() || clock.now() >= deadline) {
@@ -34,14 +40,18 @@ Task<bool> ItemOpener::waitForButtonsUp() {
     }
 }
 
-Task<bool> ItemOpener::postClick(int32_t button, Point at) {
-    return postClickFor(weak_from_this(), env_.quartzEvents, button, at);
+bool OpenerClick::isButtonPressed() const {
+    return services_.windows->pressedMouseButtons() != 0;
 }
 
-Task<bool> ItemOpener::postClickFor(std::weak_ptr<const ItemOpener> opener,
-                                    std::shared_ptr<QuartzEvents> events, int32_t button, Point at) {
-    // A click whose opener went before it began is nobody's: it posts nothing.
-    if (opener.expired()) {
+Task<bool> OpenerClick::postClick(int32_t button, Point at) {
+    return postClickFor(weak_from_this(), services_.quartzEvents, button, at);
+}
+
+Task<bool> OpenerClick::postClickFor(std::weak_ptr<const OpenerClick> click,
+                                     std::shared_ptr<QuartzEvents> events, int32_t button, Point at) {
+    // A click whose owner went before it began is nobody's: it posts nothing.
+    if (click.expired()) {
         co_return false;
     }
     const bool secondary = button == static_cast<int32_t>(HIDMouseButton::right);
@@ -71,6 +81,19 @@ Task<bool> ItemOpener::postClickFor(std::weak_ptr<const ItemOpener> opener,
         events->associateMouseAndCursor(true);
     }
     co_return true;
+}
+
+Task<Duration> OpenerClick::waitForPointerToLeaveBar() {
+    Clock& clock = Runtime::current().clock();
+    const Instant start = clock.now();
+    // Icons hiding again under a pointer that rests on the bar would move under it as it aims.
+    while (geometry_.isInMenuBar(services_.windows->mouseLocation())) {
+        if (co_await isCancelled() || clock.now() - start >= kPointerWaitLimit) {
+            break;
+        }
+        co_await sleepFor(kPointerPoll);
+    }
+    co_return clock.now() - start;
 }
 
 }  // namespace ombrix
