@@ -554,8 +554,12 @@ void expectOmbrixPurple(const std::string& appearance) {
               colourDistance(bandColour(system, true, 3), top));
     EXPECT_LT(colourDistance(bandColour(ombrix, false, 3), bottom),
               colourDistance(bandColour(system, false, 3), bottom));
-    // The tint runs from the one colour to the other.
+    // The tint runs from the one colour to the other: the top band is nearer the top colour than the
+    // bottom band is. (Bands are compared with each other, not each with both colours, as the glass lets
+    // the desktop picture through and shifts both bands alike.)
     EXPECT_LT(colourDistance(bandColour(ombrix, true, 3), top),
+              colourDistance(bandColour(ombrix, false, 3), top));
+    EXPECT_LT(colourDistance(bandColour(ombrix, false, 3), bottom),
               colourDistance(bandColour(ombrix, true, 3), bottom));
 }
 
