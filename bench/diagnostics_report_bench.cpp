@@ -1,7 +1,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +9,7 @@
 #include "runtime/files.h"
 #include "runtime/log.h"
 #include "runtime/task.h"
+#include "runtime/thread_cpu_time.h"
 #include "runtime/virtual_runtime.h"
 #include "settings/app_updater.h"
 #include "settings/diagnostics_log.h"
@@ -22,12 +22,6 @@ namespace diagnostics_report_bench {
 
 // One frame at 60 Hz: building the report must never hold the main thread that long.
 constexpr double kFrameNanoseconds = 1e9 / 60;
-
-double threadNanoseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
-}
 
 ombrix::Task<void> makeReport(ombrix::DiagnosticsReportServices services, std::optional<std::string>* out) {
     *out = co_await ombrix::diagnosticsReportText(std::move(services));
@@ -74,16 +68,16 @@ void BM_DiagnosticsReport(benchmark::State& state) {
     long reports = 0;
     for (auto _ : state) {
         std::optional<std::string> text;
-        double start = threadNanoseconds();
+        double start = ombrix::threadCpuNanoseconds();
         ombrix::spawn(makeReport(services, &text));
         runtime.runUntilIdle();
-        const double whole = threadNanoseconds() - start;
+        const double whole = ombrix::threadCpuNanoseconds() - start;
 
         std::optional<std::vector<std::string>> lines;
-        start = threadNanoseconds();
+        start = ombrix::threadCpuNanoseconds();
         ombrix::spawn(readLog(platform.processLog, launch->launchInstant(), &lines));
         runtime.runUntilIdle();
-        const double logRead = threadNanoseconds() - start;
+        const double logRead = ombrix::threadCpuNanoseconds() - start;
 
         const size_t expected = std::min<size_t>(static_cast<size_t>(entries), ombrix::kNewestKept);
         if (!text || !lines || lines->size() < expected ||

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <ctime>
 #include <vector>
 
 #include "pictures/glyph_extractor.h"
 #include "runtime/image.h"
+#include "runtime/thread_cpu_time.h"
 
 namespace {
 namespace glyph_extract_bench {
@@ -48,13 +48,6 @@ Image barPicture(double itemWidth) {
     return bar;
 }
 
-// CPU time of this thread, so that other work on the machine does not count.
-double threadNanoseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
-}
-
 // Copying the picture's pixels once: the least any use of the whole picture costs. The median of several
 // batches, so that one disturbed batch does not move the floor.
 double copyNanoseconds(const Image& bar) {
@@ -63,13 +56,13 @@ double copyNanoseconds(const Image& bar) {
     const auto bytes = bar.bytes();
     std::vector<double> batches;
     for (int b = 0; b < kBatches; ++b) {
-        const double start = threadNanoseconds();
+        const double start = ombrix::threadCpuNanoseconds();
         for (int i = 0; i < kRounds; ++i) {
             std::vector<uint8_t> copy(bytes.begin(), bytes.end());
             benchmark::DoNotOptimize(copy.data());
             benchmark::ClobberMemory();
         }
-        batches.push_back((threadNanoseconds() - start) / kRounds);
+        batches.push_back((ombrix::threadCpuNanoseconds() - start) / kRounds);
     }
     std::nth_element(batches.begin(), batches.begin() + kBatches / 2, batches.end());
     return batches[kBatches / 2];
@@ -84,7 +77,7 @@ void BM_ExtractBarOf40(benchmark::State& state) {
     double extractNanoseconds = 0;
     int64_t rounds = 0;
     for (auto _ : state) {
-        const double start = threadNanoseconds();
+        const double start = ombrix::threadCpuNanoseconds();
         for (int i = 0; i < kGlyphs; ++i) {
             auto glyph = ombrix::GlyphExtractor::extract(
                 bar, true, Rect(i * itemWidth, 0, itemWidth, kBarHeight), barFrame, kScale);
@@ -94,7 +87,7 @@ void BM_ExtractBarOf40(benchmark::State& state) {
             }
             benchmark::DoNotOptimize(glyph);
         }
-        extractNanoseconds += threadNanoseconds() - start;
+        extractNanoseconds += ombrix::threadCpuNanoseconds() - start;
         ++rounds;
     }
     state.counters["extract_over_copy"] =

@@ -1,7 +1,6 @@
 #include <benchmark/benchmark.h>
 
 #include <csetjmp>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <variant>
@@ -12,6 +11,7 @@
 #include "personalise/icons/custom_icon_renderer.h"
 #include "personalise/icons/custom_icon_store.h"
 #include "runtime/files.h"
+#include "runtime/thread_cpu_time.h"
 #include "runtime/virtual_runtime.h"
 #include "sim/sim_scenario.h"
 #include "sim/sim_world.h"
@@ -24,12 +24,6 @@ using ombrix::CustomIconStore;
 // One frame at 60 Hz: the main thread must never be held longer by an import.
 constexpr double kFrameNanoseconds = 1e9 / 60;
 constexpr int kPdf = 0;
-
-double threadNanoseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
-}
 
 void appendBytes(png_structp png, png_bytep data, png_size_t length) {
     static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
@@ -119,13 +113,13 @@ void BM_ImportMainThread(benchmark::State& state) {
     long imports = 0;
     for (auto _ : state) {
         bool succeeded = false;
-        const double start = threadNanoseconds();
+        const double start = ombrix::threadCpuNanoseconds();
         store->importImage(path, [&](CustomIconStore::ImportResult result) {
-            const double completion = threadNanoseconds();
+            const double completion = ombrix::threadCpuNanoseconds();
             succeeded = std::holds_alternative<std::string>(result);
-            mainThread += threadNanoseconds() - completion;
+            mainThread += ombrix::threadCpuNanoseconds() - completion;
         });
-        mainThread += threadNanoseconds() - start;
+        mainThread += ombrix::threadCpuNanoseconds() - start;
         // Under the virtual runtime the queue's work runs here too; it is not the main thread's.
         runtime.runUntilIdle();
         if (!succeeded) {

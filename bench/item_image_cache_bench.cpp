@@ -1,7 +1,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,6 +9,7 @@
 #include "pictures/captured_image_provider.h"
 #include "pictures/item_image_cache.h"
 #include "runtime/files.h"
+#include "runtime/thread_cpu_time.h"
 #include "runtime/virtual_runtime.h"
 #include "sim/sim_scenario_presets.h"
 #include "sim/sim_world.h"
@@ -27,12 +27,6 @@ using ombrix::MenuBarItemKey;
 constexpr int kIcons = 40;
 constexpr double kPointSize = 16;
 constexpr int kFrames = 20;
-
-double threadNanoseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
-}
 
 // A panel of 40 icons, each keyed by its identifier, with a captured 2× glyph; `state.range(0)` of them
 // (in per cent) are pictured, the rest fall back to app icons. One iteration draws `kFrames` frames of
@@ -79,11 +73,11 @@ void BM_PanelRedrawOf40(benchmark::State& state) {
         for (int frame = 0; frame < kFrames; ++frame) {
             std::vector<Image> drawn;
             drawn.reserve(items.size());
-            const double start = threadNanoseconds();
+            const double start = ombrix::threadCpuNanoseconds();
             for (const MenuBarItem& item : items) {
                 drawn.push_back(fresh.image(item, kPointSize));
             }
-            const double spent = threadNanoseconds() - start;
+            const double spent = ombrix::threadCpuNanoseconds() - start;
             if (frame == 0) {
                 for (const Image& image : drawn) {
                     firstFrame.push_back(image.bytes().data());
@@ -95,12 +89,12 @@ void BM_PanelRedrawOf40(benchmark::State& state) {
                     ++requests;
                     remembered += drawn[i].bytes().data() == firstFrame[i] ? 1 : 0;
                 }
-                const double lookupStart = threadNanoseconds();
+                const double lookupStart = ombrix::threadCpuNanoseconds();
                 for (const MenuBarItem& item : items) {
                     Image copy = plain.find(item.id.description())->second;
                     benchmark::DoNotOptimize(copy);
                 }
-                lookupNanoseconds += threadNanoseconds() - lookupStart;
+                lookupNanoseconds += ombrix::threadCpuNanoseconds() - lookupStart;
             }
         }
     }

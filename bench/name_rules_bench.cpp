@@ -4,22 +4,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "config/personalise_name_rules.h"
+#include "runtime/thread_cpu_time.h"
 
 namespace {
 namespace name_rules_bench {
-
-// The thread's own CPU time, so that other work on a busy machine does not count.
-std::chrono::nanoseconds threadTime() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
 
 // One walk over the text's characters with ICU's grapheme break iterator (made once, outside the
 // timing): what any rule that looks at every pasted character costs at the least.
@@ -48,12 +41,12 @@ void BM_OverflowPaste(benchmark::State& state) {
     std::chrono::nanoseconds overflowTime{};
     std::chrono::nanoseconds walkTime{};
     for (auto _ : state) {
-        const std::chrono::nanoseconds start = threadTime();
+        const std::chrono::nanoseconds start = ombrix::threadCpuTime();
         const std::optional<ombrix::PersonaliseNameRules::Overflow> result =
             ombrix::PersonaliseNameRules::overflow(kept, typed);
-        const std::chrono::nanoseconds overflowed = threadTime();
+        const std::chrono::nanoseconds overflowed = ombrix::threadCpuTime();
         const std::size_t walked = graphemeWalk(*breaks, typed);
-        walkTime += threadTime() - overflowed;
+        walkTime += ombrix::threadCpuTime() - overflowed;
         overflowTime += overflowed - start;
         if (!result || result->caret != 39 ||
             ombrix::PersonaliseNameRules::characterCount(result->text) != 40 || walked != typed.size()) {

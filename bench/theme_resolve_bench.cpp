@@ -1,10 +1,10 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <ctime>
 #include <optional>
 #include <vector>
 
+#include "runtime/thread_cpu_time.h"
 #include "themes/panel_theme.h"
 #include "themes/panel_theme_resolved.h"
 
@@ -16,13 +16,6 @@ using ombrix::PanelTheme::Preset;
 // One frame at 60 Hz: a slider step must be drawn within it.
 constexpr std::chrono::nanoseconds kFrame{16'666'667};
 constexpr int kMacOSMajor = 27;
-
-// The thread's own CPU time, so that other work on a busy machine does not count.
-std::chrono::nanoseconds threadTime() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
 
 // The person's Custom theme: a Blend of `points` points, or with none the standard colour.
 ombrix::ThemeChoice customTheme(int points) {
@@ -50,7 +43,7 @@ void BM_ResolveSwatchesAndPreview(benchmark::State& state) {
     std::chrono::nanoseconds spent{};
     int64_t steps = 0;
     for (auto _ : state) {
-        const std::chrono::nanoseconds start = threadTime();
+        const std::chrono::nanoseconds start = ombrix::threadCpuTime();
         bool resolvedAll = true;
         for (Preset preset : swatches) {
             input.theme = ombrix::PanelTheme::choosing(preset, custom);
@@ -61,7 +54,7 @@ void BM_ResolveSwatchesAndPreview(benchmark::State& state) {
         input.theme = custom;
         const ombrix::PanelTheme::Resolved preview = ombrix::PanelTheme::resolve(input);
         benchmark::DoNotOptimize(preview);
-        spent += threadTime() - start;
+        spent += ombrix::threadCpuTime() - start;
         ++steps;
         if (!resolvedAll || preview.preset != Preset::custom ||
             preview.freeform.has_value() != (points > 1)) {

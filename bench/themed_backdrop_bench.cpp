@@ -6,12 +6,12 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <ctime>
 #include <memory>
 #include <vector>
 
 #include "platform/window.h"
 #include "runtime/files.h"
+#include "runtime/thread_cpu_time.h"
 #include "runtime/virtual_runtime.h"
 #include "sim/sim_scenario_presets.h"
 #include "sim/sim_world.h"
@@ -28,13 +28,6 @@ using namespace ombrix;
 // One frame at 60 Hz: a drag step must be drawn within it.
 constexpr std::chrono::nanoseconds kFrame{16'666'667};
 constexpr int kMacOSMajor = 26;
-
-// The thread's own CPU time, so that other work on a busy machine does not count.
-std::chrono::nanoseconds threadTime() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
 
 // A Custom Blend of three points on solid glass, resolved as the panel resolves it.
 PanelTheme::Resolved blendTheme(double firstX) {
@@ -79,9 +72,9 @@ void BM_ApplyMovedBlendPoint(benchmark::State& state) {
     for (auto _ : state) {
         const int64_t bakes = backdrop.bakes();
         const int64_t redraws = backdrop.redraws();
-        const std::chrono::nanoseconds start = threadTime();
+        const std::chrono::nanoseconds start = ombrix::threadCpuTime();
         backdrop.apply(steps[next], false);
-        spent += threadTime() - start;
+        spent += ombrix::threadCpuTime() - start;
         ++applies;
         next = (next + 1) % steps.size();
         if (backdrop.bakes() != bakes + 1 || backdrop.redraws() != redraws + 1) {
