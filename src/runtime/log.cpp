@@ -64,7 +64,9 @@ void LogStore::append(LogEntry entry) {
         if (ring_.size() < capacity_) {
             ring_.push_back(entry);
         } else {
-            ring_[head_] = entry;
+            // A fresh copy moved in, not a copy assigned: assigning would reuse the slot's strings,
+            // whose buffers then only ever grow to the longest line the slot has held.
+            ring_[head_] = LogEntry(entry);
             head_ = (head_ + 1) % capacity_;
         }
     }
