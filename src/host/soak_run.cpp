@@ -129,6 +129,9 @@ double SoakRun::footprintBytes() {
 
 SoakRun::SoakRun(VirtualRuntime& runtime, SimScenario scenario, std::filesystem::path storage)
     : runtime_(runtime), storage_(std::move(storage)), world_(SimWorld::make(std::move(scenario), storage_)) {
+    // The simulated Mac's records of the program's calls are for tests to read back; a month reads none,
+    // and records still filling towards their bound would pass for the program's growth.
+    world_->setRecordsKept(0);
     fillLogStore(runtime_.logStore());
     startProgram();
 }

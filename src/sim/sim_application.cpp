@@ -79,7 +79,7 @@ bool SimApplication::sendAction(const std::string& action, const void* /*sender*
     }
     // The simulated Mac has no responder chain of its own: the program's front window takes every
     // action it sends, and the world keeps the record.
-    appendKeepingLatest(model_->processes.sentActions, action);
+    appendKeepingLatest(model_->processes.sentActions, action, model_->recordsKept);
     return true;
 }
 

@@ -57,6 +57,7 @@
 #include "sim/sim_pasteboard_model.h"
 #include "sim/sim_processes_model.h"
 #include "sim/sim_quartz_model.h"
+#include "sim/sim_record_history.h"
 #include "sim/sim_restriction_model.h"
 #include "sim/sim_scenario.h"
 #include "sim/sim_software_update_model.h"
@@ -109,6 +110,8 @@ public:
     std::filesystem::path hostPath(const std::string& path) const;
     const SimScenario scenario;
     const OSVersion version;
+    // How many of its latest entries each record of what the program asked keeps (guarded by `mutex`).
+    std::size_t recordsKept = kSimRecordsKept;
 
     // ======== The parts (guarded by `mutex`) ========
     SimProcessesModel processes;

@@ -356,7 +356,7 @@ SimProcessesModel::AppOpen SimProcessesModel::openApplicationLocked(const std::s
         activateLocked(*pid);
     }
     open.pid = pid;
-    appendKeepingLatest(appOpens, open);
+    appendKeepingLatest(appOpens, open, model_.recordsKept);
     return open;
 }
 

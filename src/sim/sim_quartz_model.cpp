@@ -43,7 +43,7 @@ std::optional<QuartzEvent> SimQuartzModel::pointerEventLocked() {
 
 void SimQuartzModel::recordLocked(SimQuartzRecord record) {
     record.at = model_.notifications.clock().now();
-    appendKeepingLatest(records, record);
+    appendKeepingLatest(records, record, model_.recordsKept);
     if (record.isPost() && afterPost) {
         model_.afterLocked([hook = afterPost, record] { hook(record); });
     }

@@ -130,7 +130,8 @@ std::variant<Image, ScreenCaptureError> SimScreenCapture::captureImage(
     SimScreenState screen;
     {
         SimModel::Transaction tx(*model_);
-        appendKeepingLatest(model_->windows.screenshots, SimScreenshotRecord{filter, configuration});
+        appendKeepingLatest(model_->windows.screenshots, SimScreenshotRecord{filter, configuration},
+                            model_->recordsKept);
         SimScreenCaptureSwitches& switches = model_->windows.captureSwitches;
         if (!model_->windows.screenCaptureAllowed || switches.shotsDeclined) {
             return declined();

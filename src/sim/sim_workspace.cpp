@@ -70,7 +70,7 @@ bool SimWorkspace::openURL(const std::string& url) {
     if (url.empty()) {
         return false;
     }
-    appendKeepingLatest(model_->processes.openedURLs, url);
+    appendKeepingLatest(model_->processes.openedURLs, url, model_->recordsKept);
     // A URL the world refuses (no app claims it) is recorded as asked, and opens nothing.
     return !model_->processes.refusedURLs.contains(url);
 }
@@ -102,7 +102,7 @@ bool SimWorkspace::activateFileViewerSelecting(const std::vector<std::string>& p
     if (paths.empty()) {
         return false;
     }
-    appendKeepingLatest(model_->processes.revealedInFinder, paths);
+    appendKeepingLatest(model_->processes.revealedInFinder, paths, model_->recordsKept);
     return true;
 }
 

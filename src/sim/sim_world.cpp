@@ -680,6 +680,11 @@ std::vector<SimScreenshotRecord> SimWorld::screenshots() const {
     return model_->windows.screenshots;
 }
 
+void SimWorld::setRecordsKept(std::size_t kept) {
+    SimModel::Transaction tx(*model_);
+    model_->recordsKept = kept;
+}
+
 int SimWorld::screenCapturePromptCount() const {
     SimModel::Transaction tx(*model_);
     return model_->windows.screenCapturePromptCount;

@@ -472,6 +472,9 @@ public:
     // entries at least, sim_record_history.h).
     int shareableContentFetches() const;
     std::vector<SimScreenshotRecord> screenshots() const;
+    // How many latest entries each of those records keeps from now on (0: none). A long run that reads
+    // none back keeps none, so that the records' memory does not pass for the program's.
+    void setRecordsKept(std::size_t kept);
     // How often the Accessibility prompt was shown (only the first request with the prompt shows it).
     int accessibilityPromptCount() const;
     // How often the Screen Recording prompt was shown (only the first request while denied shows it).
