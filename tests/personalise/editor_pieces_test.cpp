@@ -1,5 +1,6 @@
 // The pieces of the name and icon editor under its name field: the six icon tiles, with their rings,
-// pictures and spoken labels, seen in light and dark appearance.
+// pictures and spoken labels, the symbol grid, the emoji well and the image well, seen in light and dark
+// appearance.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,9 @@
 #include "menubar/os_version_flags.h"
 #include "menubar/program_context.h"
 #include "personalise/app_editor_model.h"
+#include "personalise/editor_well.h"
+#include "personalise/emoji_field.h"
+#include "personalise/emoji_part.h"
 #include "personalise/icon_strip_view.h"
 #include "personalise/symbol_picker_view.h"
 #include "runtime/files.h"
@@ -18,6 +22,9 @@
 #include "support/test_runtime.h"
 #include "support/world_builder.h"
 #include "ui/containers.h"
+#include "ui/hosting_view.h"
+#include "ui/key_press.h"
+#include "ui/platform_environment.h"
 #include "ui/platform_symbol_source.h"
 #include "ui/view_harness.h"
 
@@ -43,6 +50,9 @@ protected:
         preferences =
             std::make_shared<Preferences>(platform.standardDefaults, OSVersionFlags(world->version()));
         renderer = std::make_shared<CustomIconRenderer>(CustomIconRenderer::Services::from(platform));
+        store =
+            CustomIconStore::make({platform.openPanels, platform.application, platform.fileManager,
+                                   platform.bundles, platform.imageSources, platform.pdfDocuments, renderer});
         symbols = std::make_unique<ui::PlatformSymbolSource>(platform.symbols);
     }
 
@@ -52,7 +62,7 @@ protected:
             icon.fill(Rgba8{20, 90, 220, 255});
             context.appIcon = icon;
         }
-        return AppEditorModel::make({preferences, nullptr, renderer, platform.application, program, 26},
+        return AppEditorModel::make({preferences, store, renderer, platform.application, program, 26},
                                     {kPiecesOwner, "Mail", std::move(context), SettingsHandoff::Focus::icon});
     }
 
@@ -63,28 +73,54 @@ protected:
         made.symbols = symbols.get();
         made.environment.colorScheme = scheme;
         made.environment.accentColor = kPiecesAccent;
+        made.environment.set(ui::inputMethodKey, platform.inputMethod);
         return made;
     }
 
+    // The pixels along the left edge of a rounded square, past its corners, that `matches` takes, as a
+    // share of the edge.
+    static double shareOfEdge(const Image& picture, const Rect& square, double inset, double cornerRadius,
+                              const std::function<bool(const Rgba8&)>& matches) {
+        int matching = 0;
+        int total = 0;
+        for (double y = square.minY() + cornerRadius; y < square.maxY() - cornerRadius; y += 0.5) {
+            ++total;
+            matching +=
+                matches(picture.pixel(static_cast<int>((square.minX() + inset) * 2), static_cast<int>(y * 2)))
+                    ? 1
+                    : 0;
+        }
+        return static_cast<double>(matching) / total;
+    }
     // The accent pixels along the left edge of a tile's square, as a share of the edge.
     static double accentShareOfEdge(const Image& picture, const Rect& square, double inset) {
-        int accent = 0;
-        int total = 0;
-        for (double y = square.minY() + IconStripView::kCornerRadius;
-             y < square.maxY() - IconStripView::kCornerRadius; y += 0.5) {
-            ++total;
-            accent += isAccent(picture.pixel(static_cast<int>((square.minX() + inset) * 2),
-                                             static_cast<int>(y * 2)))
-                          ? 1
-                          : 0;
+        return shareOfEdge(picture, square, inset, IconStripView::kCornerRadius, isAccent);
+    }
+
+    // Puts a file at "~/Pictures/<name>" and gives its file URL.
+    std::string place(const std::string& name, const std::vector<uint8_t>& bytes) {
+        const std::string path = platform.fileSystem->homeDirectory() + "/Pictures/" + name;
+        const std::filesystem::path host = platform.fileSystem->fileSystemRepresentation(path);
+        EXPECT_TRUE(makeFolders(host.parent_path()));
+        EXPECT_TRUE(writeFileAtomically(host, std::string(bytes.begin(), bytes.end())));
+        return "file://" + path;
+    }
+    // A PNG of a square of `colour`, on transparency around it when `inset`.
+    std::string placePicture(const std::string& name, Rgba8 colour, int inset = 0) {
+        Image image = *Image::create(40, 40, 1).image;
+        for (int y = inset; y < 40 - inset; ++y) {
+            for (int x = inset; x < 40 - inset; ++x) {
+                image.setPixel(x, y, colour);
+            }
         }
-        return static_cast<double>(accent) / total;
+        return place(name, *encodePng(image));
     }
 
     std::shared_ptr<SimWorld> world;
     Platform platform;
     std::shared_ptr<Preferences> preferences;
     std::shared_ptr<CustomIconRenderer> renderer;
+    std::shared_ptr<CustomIconStore> store;
     std::shared_ptr<ProgramContext> program = std::make_shared<ProgramContext>();
     std::unique_ptr<ui::PlatformSymbolSource> symbols;
 };
@@ -337,6 +373,147 @@ TEST_F(EditorPiecesTest, TheChosenSymbolIsRingedAndCheckedAndPressingItAgainStor
     runUntilIdle();
     harness.update();
     EXPECT_TRUE(chosenLabels().empty()) << "a symbol outside the table marks no cell";
+}
+
+// What the emoji field shows and what is stored for the app.
+struct EmojiSeen {
+    std::string shown;
+    std::optional<IconChoice> stored;
+};
+
+EmojiSeen emojiSeen(ui::ViewHarness& harness, const AppEditorModel& model) {
+    harness.update();
+    const std::shared_ptr<EmojiFieldControl> field = model.emojiField().field.lock();
+    const std::optional<AppOverride> stored = model.storedOverride();
+    return {field ? field->text() : "(no field)", stored ? stored->icon : std::nullopt};
+}
+
+// US layout key codes.
+constexpr uint16_t kPiecesKeyE = 14;
+const std::string kSmile = "\xF0\x9F\x98\x80";
+const std::string kRocket = "\xF0\x9F\x9A\x80";
+const std::string kFlag = "\xF0\x9F\x87\xB9\xF0\x9F\x87\xB7";
+const std::string kKeycap = "1\xEF\xB8\x8F\xE2\x83\xA3";
+
+TEST_F(EditorPiecesTest, TheEmojiFieldKeepsAndStoresTheCharacterJustEntered) {
+    using Edit = std::function<void(ui::ViewHarness&)>;
+    const auto typing = [](std::string text) {
+        return Edit([text](ui::ViewHarness& harness) { harness.type(text); });
+    };
+    const auto picking = [](std::string text) {
+        return Edit([text](ui::ViewHarness& harness) { harness.insertText(text); });
+    };
+    const Edit caretFirst = [](ui::ViewHarness& harness) { harness.key(ui::KeyCode::leftArrow, ""); };
+    const Edit deleting = [](ui::ViewHarness& harness) { harness.key(ui::KeyCode::deleteKey, "\x7F"); };
+    const struct {
+        const char* name;
+        std::optional<std::string> stored;
+        std::vector<Edit> edits;
+        std::string shown;
+        std::optional<std::string> storedAfter;
+    } cases[] = {
+        {"a letter after the emoji", kSmile, {typing("a")}, "a", "a"},
+        {"the caret before the emoji", kSmile, {caretFirst, typing("b")}, "b", "b"},
+        {"an emoji before the caret, counted in UTF-16",
+         kSmile,
+         {caretFirst, picking(kRocket)},
+         kRocket,
+         kRocket},
+        {"a flag from the palette", std::nullopt, {picking(kFlag)}, kFlag, kFlag},
+        {"a keycap typed", kSmile, {typing(kKeycap)}, kKeycap, kKeycap},
+        {"a space after the emoji keeps the emoji", kSmile, {typing(" ")}, kSmile, kSmile},
+        {"a deletion", kSmile, {deleting}, "", kSmile},
+        {"only spaces after a deletion", kSmile, {deleting, typing("  ")}, "  ", kSmile},
+    };
+    for (const auto& c : cases) {
+        preferences->setCustomIcon(
+            c.stored ? std::optional<IconChoice>(IconChoice{Kind::emoji, *c.stored}) : std::nullopt,
+            kPiecesOwner);
+        const std::shared_ptr<AppEditorModel> model = open();
+        ui::ViewHarness harness(EmojiPart{.model = model}, options());
+        harness.update();
+        const std::optional<ui::ViewNode> field = harness.find("Emoji");
+        ASSERT_TRUE(field) << c.name;
+        // Pressed right of the middle: the caret after what the field shows.
+        harness.click(Point{field->frame().maxX() - 2, field->frame().midY()});
+        for (const Edit& edit : c.edits) {
+            edit(harness);
+        }
+        const EmojiSeen seen = emojiSeen(harness, *model);
+        EXPECT_EQ(seen.shown, c.shown) << c.name;
+        const std::optional<IconChoice> expected =
+            c.storedAfter ? std::optional<IconChoice>(IconChoice{Kind::emoji, *c.storedAfter}) : std::nullopt;
+        EXPECT_EQ(seen.stored, expected) << c.name;
+
+        // Once editing ends the field shows what is stored.
+        std::static_pointer_cast<EmojiNSTextField>(model->emojiField().field.lock())->releaseFirstResponder();
+        EXPECT_EQ(emojiSeen(harness, *model).shown, c.storedAfter.value_or("")) << c.name;
+    }
+}
+
+TEST_F(EditorPiecesTest, WhileAnAccentIsComposedTheEmojiFieldStoresNothing) {
+    preferences->setCustomIcon(IconChoice{Kind::emoji, kSmile}, kPiecesOwner);
+    const std::shared_ptr<AppEditorModel> model = open();
+    ui::ViewHarness harness(EmojiPart{.model = model}, options());
+    harness.update();
+    harness.click(harness.find("Emoji")->frame().center());
+    harness.key(
+        ui::KeyPress{.keyCode = kPiecesKeyE, .characters = "\xC2\xB4", .modifiers = ModifierFlag::option});
+    EXPECT_TRUE(model->emojiField().field.lock()->hasMarkedText());
+    EXPECT_EQ(emojiSeen(harness, *model).stored, (IconChoice{Kind::emoji, kSmile}));
+    // An update while composing leaves the composition alone.
+    preferences->setEditorLabel("Post", kPiecesOwner);
+    runUntilIdle();
+    EXPECT_TRUE(model->emojiField().field.lock()->hasMarkedText());
+    harness.key(kPiecesKeyE, "e");
+    const EmojiSeen seen = emojiSeen(harness, *model);
+    EXPECT_EQ(seen.shown, "\xC3\xA9");
+    EXPECT_EQ(seen.stored, (IconChoice{Kind::emoji, "\xC3\xA9"}));
+}
+
+TEST_F(EditorPiecesTest, AnOwnerWithAStoredSymbolOpensAnEmptyEmojiField) {
+    preferences->setCustomIcon(IconChoice{Kind::symbol, "star"}, kPiecesOwner);
+    const std::shared_ptr<AppEditorModel> model = open();
+    ui::ViewHarness harness(EmojiPart{.model = model}, options());
+    EXPECT_EQ(emojiSeen(harness, *model).shown, "");
+    EXPECT_TRUE(harness.findText("Type an emoji or any single character."));
+}
+
+TEST_F(EditorPiecesTest, EmojiAndSymbolsFocusesTheFieldAndOpensThePaletteOrOnlyBeeps) {
+    const std::shared_ptr<AppEditorModel> model = open();
+    {
+        SCOPED_TRACE("no field");
+        EmojiPart::openCharacterPalette(*model);
+        EXPECT_EQ(world->beepCount(), 1);
+        EXPECT_EQ(world->characterPaletteOrders(), 0);
+    }
+    {
+        SCOPED_TRACE("a field in no window");
+        ui::ViewHarness harness(EmojiPart{.model = model}, options());
+        harness.update();
+        EXPECT_TRUE(harness.click("Emoji & Symbols…"));
+        EXPECT_EQ(world->beepCount(), 2);
+        EXPECT_EQ(world->characterPaletteOrders(), 0);
+    }
+    const std::shared_ptr<Window> window =
+        platform.windows->makeWindow(Rect(300, 500, 320, 90), WindowStyleMask::nonactivatingPanel);
+    window->setCanBecomeKey(true);
+    ui::HostingView::Options hosting;
+    hosting.environment = options().environment;
+    ui::HostingView host(EmojiPart{.model = model}, window, hosting);
+    window->orderFront();
+    runUntilIdle();
+    ASSERT_TRUE(host.graph().root().findText("Emoji & Symbols…"));
+    ASSERT_TRUE(world->performAccessibilityAction("Emoji & Symbols…", "AXPress"));
+    runUntilIdle();
+    EXPECT_TRUE(window->isKeyWindow());
+    EXPECT_TRUE(model->emojiField().field.lock()->isEditing());
+    EXPECT_EQ(world->characterPaletteOrders(), 1);
+    EXPECT_EQ(world->beepCount(), 2);
+    ASSERT_TRUE(world->pickFromCharacterPalette(kFlag));
+    runUntilIdle();
+    EXPECT_EQ(model->storedOverride()->icon, (IconChoice{Kind::emoji, kFlag}));
+    EXPECT_EQ(model->emojiField().field.lock()->text(), kFlag);
 }
 
 TEST_F(EditorPiecesTest, PicturesInLightAndDark) {
