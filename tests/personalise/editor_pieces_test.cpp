@@ -15,6 +15,7 @@
 #include "personalise/emoji_field.h"
 #include "personalise/emoji_part.h"
 #include "personalise/icon_strip_view.h"
+#include "personalise/image_part.h"
 #include "personalise/symbol_picker_view.h"
 #include "runtime/files.h"
 #include "runtime/png.h"
@@ -514,6 +515,159 @@ TEST_F(EditorPiecesTest, EmojiAndSymbolsFocusesTheFieldAndOpensThePaletteOrOnlyB
     runUntilIdle();
     EXPECT_EQ(model->storedOverride()->icon, (IconChoice{Kind::emoji, kFlag}));
     EXPECT_EQ(model->emojiField().field.lock()->text(), kFlag);
+}
+
+// The image well as the person meets it.
+struct ImageWellSeen {
+    std::string label;
+    Rect frame;
+};
+
+ImageWellSeen imageWell(ui::ViewHarness& harness) {
+    harness.update();
+    for (const char* label : {"Custom image", "No image yet"}) {
+        if (const std::optional<ui::ViewNode> well = harness.find(label)) {
+            return {label, well->frame()};
+        }
+    }
+    return {};
+}
+
+TEST_F(EditorPiecesTest, TheImageWellImportsTheFirstFileDroppedAndRefusesWebLinks) {
+    const std::string text = place("notes.txt", {'n', 'o'});
+    const std::string red = placePicture("red.png", Rgba8{200, 30, 30, 255});
+    const std::string link = "https://example.com/red.png";
+    const struct {
+        const char* name;
+        std::vector<std::string> urls;
+        bool taken;
+        std::optional<CustomIconStore::ImportError> error;
+        bool stored;
+    } cases[] = {
+        {"three files: only the first, which is no picture",
+         {text, red, red},
+         true,
+         CustomIconStore::ImportError::unreadable,
+         false},
+        {"a picture after a web link", {link, red}, true, std::nullopt, true},
+        {"a web link alone", {link}, false, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        preferences->setCustomIcon(std::nullopt, kPiecesOwner);
+        const std::shared_ptr<AppEditorModel> model = open();
+        model->choose(IconTile::image);
+        ui::ViewHarness harness(ImagePart{.model = model}, options());
+        const int beeps = world->beepCount();
+        EXPECT_EQ(harness.dropFiles(c.urls, imageWell(harness).frame.center()), c.taken) << c.name;
+        runUntilIdle();
+        EXPECT_EQ(model->imageError(), c.error) << c.name;
+        EXPECT_EQ(world->beepCount() - beeps, c.error ? 1 : 0) << c.name;
+        EXPECT_EQ(ImagePart::storedImageName(*model).has_value(), c.stored) << c.name;
+        EXPECT_EQ(imageWell(harness).label, c.stored ? "Custom image" : "No image yet") << c.name;
+    }
+    // Called with no file URL at all, the drop reaches no store.
+    const std::shared_ptr<AppEditorModel> model = open();
+    EXPECT_FALSE(ImagePart::acceptDrop(*model, {"/Users/ada/red.png", link, "ftp://example.com/a.png"}));
+}
+
+TEST_F(EditorPiecesTest, AFailedImportShowsItsLineUntilAGoodOneBringsTheCaptionAndThePicture) {
+    const std::shared_ptr<AppEditorModel> model = open();
+    model->choose(IconTile::image);
+    ui::ViewHarness harness(ImagePart{.model = model}, options());
+    const std::string caption =
+        "PNG, JPEG, HEIC, TIFF or PDF. You can also drop an image file here. Ombrix keeps its own copy.";
+    const std::string unreadable =
+        "Ombrix can’t read this file as an image. Choose a PNG, JPEG, HEIC, TIFF or PDF file.";
+    harness.update();
+    EXPECT_TRUE(harness.findText(caption));
+    harness.dropFiles({place("notes.txt", {'n', 'o'})}, imageWell(harness).frame.center());
+    runUntilIdle();
+    harness.update();
+    EXPECT_TRUE(harness.findText(unreadable));
+    EXPECT_FALSE(harness.findText(caption));
+    EXPECT_EQ(imageWell(harness).label, "No image yet");
+    harness.dropFiles({placePicture("red.png", Rgba8{200, 30, 30, 255})}, imageWell(harness).frame.center());
+    runUntilIdle();
+    harness.update();
+    EXPECT_TRUE(harness.findText(caption));
+    EXPECT_FALSE(harness.findText(unreadable));
+    EXPECT_EQ(imageWell(harness).label, "Custom image");
+}
+
+TEST_F(EditorPiecesTest, AOneColourCopyIsDrawnAsATemplateAndAFullColourOneIsNot) {
+    const struct {
+        const char* name;
+        Rgba8 colour;
+        int inset;
+        bool isTemplate;
+    } cases[] = {
+        {"full colour", Rgba8{200, 30, 30, 255}, 0, false},
+        {"black over transparency", Rgba8{0, 0, 0, 255}, 8, true},
+    };
+    for (const auto& c : cases) {
+        const std::shared_ptr<AppEditorModel> model = open();
+        model->importImage(placePicture(std::string(c.name) + ".png", c.colour, c.inset));
+        runUntilIdle();
+        const std::optional<std::string> name = ImagePart::storedImageName(*model);
+        ASSERT_TRUE(name) << c.name;
+        EXPECT_EQ(name->ends_with("-t.png"), c.isTemplate) << c.name;
+        const std::optional<EditorPicture> picture = ImagePart::wellPicture(*model);
+        ASSERT_TRUE(picture) << c.name;
+        EXPECT_EQ(picture->isTemplate, c.isTemplate) << c.name;
+    }
+}
+
+TEST_F(EditorPiecesTest, TheWellsBordersShowWhatItHoldsAndWhetherADragIsOverIt) {
+    const auto seen = [](const Rgba8& pixel) { return pixel.a > 8; };
+    const std::shared_ptr<AppEditorModel> model = open();
+    ui::ViewHarness harness(ImagePart{.model = model}, options());
+    const Rect well = imageWell(harness).frame;
+    const auto share = [&](const std::function<bool(const Rgba8&)>& matches) {
+        return shareOfEdge(harness.render(), well, 0.5, EditorWell::kCornerRadius, matches);
+    };
+    const double dashed = share(seen);
+    EXPECT_GT(dashed, 0.4) << "an empty well draws a dashed edge";
+    EXPECT_LT(dashed, 0.8) << "an empty well draws a dashed edge";
+    EXPECT_LT(share(isAccent), 0.05);
+
+    const std::string red = placePicture("red.png", Rgba8{200, 30, 30, 255});
+    EXPECT_TRUE(harness.dragFiles({red}, well.center()));
+    EXPECT_GT(share(isAccent), 0.95) << "the accent border while the drag is over the well";
+    EXPECT_FALSE(harness.dragFiles({red}, Point{well.maxX() + 20, well.midY()}));
+    EXPECT_LT(share(isAccent), 0.05) << "and not once it left";
+    EXPECT_TRUE(harness.dragFiles({red}, well.center()));
+    harness.cancelFileDrag();
+    EXPECT_LT(share(isAccent), 0.05) << "nor once it ended";
+
+    harness.dropFiles({red}, well.center());
+    runUntilIdle();
+    EXPECT_GT(share(seen), 0.95) << "a well with a picture is filled and edged all along";
+    EXPECT_LT(share(isAccent), 0.05);
+}
+
+TEST_F(EditorPiecesTest, AFileDraggedFromAnotherAppWithAWebLinkLandsInTheHostedWell) {
+    const std::shared_ptr<AppEditorModel> model = open();
+    const std::shared_ptr<Window> window =
+        platform.windows->makeWindow(Rect(300, 500, 320, 90), WindowStyleMask::nonactivatingPanel);
+    ui::HostingView::Options hosting;
+    hosting.environment = options().environment;
+    ui::HostingView host(ImagePart{.model = model}, window, hosting);
+    window->orderFront();
+    runUntilIdle();
+    const ui::AccessibilityNode tree = host.graph().accessibilityTree();
+    const ui::AccessibilityNode* empty = tree.find("No image yet");
+    ASSERT_NE(empty, nullptr);
+    // The well's middle in window-server points: the window's top-left plus the view's place in it.
+    const double screenHeight = platform.screens->screens().front().frame.height();
+    const Rect frame = window->frame();
+    const Point middle{frame.minX() + empty->frame.midX(), screenHeight - frame.maxY() + empty->frame.midY()};
+
+    const std::string red = placePicture("red.png", Rgba8{200, 30, 30, 255});
+    world->dragFiles({"https://example.com/red.png", red}, middle);
+    world->endFileDrag();
+    runUntilIdle();
+    EXPECT_TRUE(ImagePart::storedImageName(*model));
+    EXPECT_TRUE(host.graph().accessibilityTree().find("Custom image"));
 }
 
 TEST_F(EditorPiecesTest, PicturesInLightAndDark) {
