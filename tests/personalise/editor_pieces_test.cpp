@@ -57,14 +57,15 @@ protected:
         symbols = std::make_unique<ui::PlatformSymbolSource>(platform.symbols);
     }
 
-    std::shared_ptr<AppEditorModel> open(AppEditorContext context = {}) {
+    std::shared_ptr<AppEditorModel> open(AppEditorContext context = {},
+                                         const std::string& owner = kPiecesOwner) {
         if (context.appIcon.isEmpty()) {
             Image icon = *Image::create(64, 64, 2).image;
             icon.fill(Rgba8{20, 90, 220, 255});
             context.appIcon = icon;
         }
         return AppEditorModel::make({preferences, store, renderer, platform.application, program, 26},
-                                    {kPiecesOwner, "Mail", std::move(context), SettingsHandoff::Focus::icon});
+                                    {owner, "Mail", std::move(context), SettingsHandoff::Focus::icon});
     }
 
     ui::ViewHarness::Options options(ui::ColorScheme scheme = ui::ColorScheme::light,
@@ -670,6 +671,17 @@ TEST_F(EditorPiecesTest, AFileDraggedFromAnotherAppWithAWebLinkLandsInTheHostedW
     EXPECT_TRUE(host.graph().accessibilityTree().find("Custom image"));
 }
 
+// Every element of the tree labelled `label`, in reading order.
+void collectLabelled(const ui::AccessibilityNode& node, const std::string& label,
+                     std::vector<ui::AccessibilityNode>& out) {
+    if (node.label == label) {
+        out.push_back(node);
+    }
+    for (const ui::AccessibilityNode& child : node.children) {
+        collectLabelled(child, label, out);
+    }
+}
+
 TEST_F(EditorPiecesTest, PicturesInLightAndDark) {
     const std::shared_ptr<AppEditorModel> model = open();
     model->choose(IconTile::symbol);
@@ -677,24 +689,60 @@ TEST_F(EditorPiecesTest, PicturesInLightAndDark) {
     chat->setSymbolQuery("chat");
     const std::shared_ptr<AppEditorModel> none = open();
     none->setSymbolQuery("zzqx");
+    preferences->setCustomIcon(IconChoice{Kind::emoji, kFlag}, "com.example.flags");
+    const std::shared_ptr<AppEditorModel> flag = open({}, "com.example.flags");
+    const std::shared_ptr<AppEditorModel> image = open();
     for (const auto& [scheme, file] : {std::pair{ui::ColorScheme::light, "editor-pieces-light.png"},
                                        std::pair{ui::ColorScheme::dark, "editor-pieces-dark.png"}}) {
+        SCOPED_TRACE(file);
         const render::Color window =
             scheme == ui::ColorScheme::dark ? render::Color::grey(0.16) : render::Color::grey(0.93);
         const ui::View sheet =
             ui::vstack(ui::HorizontalAlignment::leading, 16,
                        {ui::View(IconStripView{.model = model}), ui::View(SymbolPickerView{.model = chat}),
-                        ui::View(SymbolPickerView{.model = none})})
+                        ui::View(SymbolPickerView{.model = none}), ui::View(EmojiPart{.model = flag}),
+                        ui::View(ImagePart{.model = image, .isTargeted = ui::State<bool>(true)}),
+                        ui::View(ImagePart{.model = image})})
                 .padding(12)
                 .frame(ui::FrameLimits{.maxWidth = ui::kInfinity, .maxHeight = ui::kInfinity},
                        ui::Alignment::topLeading())
                 .background(ui::ShapeStyle::color(window));
-        ui::ViewHarness harness(sheet, options(scheme, {380, 560}));
+        ui::ViewHarness harness(sheet, options(scheme, {380, 760}));
         const Image picture = harness.render();
         const std::optional<std::vector<uint8_t>> png = encodePng(picture);
         ASSERT_TRUE(png);
         ASSERT_TRUE(
             writeFileAtomically(std::filesystem::path(OMBRIX_PERSONALISE_TEST_OUTPUT_DIR) / file, *png));
+
+        // The emoji well: filled with the text background, the flag in its field.
+        const Rgba8 backdrop = picture.pixel(4, 4);
+        const auto offBackdrop = [backdrop](const Rgba8& pixel) {
+            return std::abs(pixel.r - backdrop.r) > 4;
+        };
+        // The strip's Emoji tile is labelled so too; the field comes after it.
+        std::vector<ui::AccessibilityNode> emoji;
+        collectLabelled(harness.accessibility(), "Emoji", emoji);
+        ASSERT_FALSE(emoji.empty());
+        const Rect field = emoji.back().frame;
+        EXPECT_EQ(emoji.back().value, kFlag);
+        const Rect emojiWell(field.midX() - EditorWell::kSide / 2, field.midY() - EditorWell::kSide / 2,
+                             EditorWell::kSide, EditorWell::kSide);
+        const render::Color fill = EditorWell::textBackground(scheme);
+        const Rgba8 inside = picture.pixel(static_cast<int>((emojiWell.minX() + 3) * 2),
+                                           static_cast<int>(emojiWell.midY() * 2));
+        EXPECT_NEAR(inside.r, fill.r * 255, 3);
+        EXPECT_GT(shareOfEdge(picture, emojiWell, 0.5, EditorWell::kCornerRadius, offBackdrop), 0.95);
+
+        // The image wells: the targeted one ringed in the accent, the other only dashed.
+        std::vector<ui::AccessibilityNode> wells;
+        collectLabelled(harness.accessibility(), "No image yet", wells);
+        ASSERT_EQ(wells.size(), 2u);
+        EXPECT_GT(shareOfEdge(picture, wells[0].frame, 0.5, EditorWell::kCornerRadius, isAccent), 0.95);
+        EXPECT_LT(shareOfEdge(picture, wells[1].frame, 0.5, EditorWell::kCornerRadius, isAccent), 0.05);
+        const double dashed =
+            shareOfEdge(picture, wells[1].frame, 0.5, EditorWell::kCornerRadius, offBackdrop);
+        EXPECT_GT(dashed, 0.4);
+        EXPECT_LT(dashed, 0.8);
     }
 }
 
