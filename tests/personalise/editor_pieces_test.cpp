@@ -571,7 +571,7 @@ TEST_F(EditorPiecesTest, TheImageWellImportsTheFirstFileDroppedAndRefusesWebLink
     EXPECT_FALSE(ImagePart::acceptDrop(*model, {"/Users/ada/red.png", link, "ftp://example.com/a.png"}));
 }
 
-TEST_F(EditorPiecesTest, AFailedImportShowsItsLineUntilAGoodOneBringsTheCaptionAndThePicture) {
+TEST_F(EditorPiecesTest, AFailedDropShowsItsLineUntilAChosenImageBringsTheCaptionAndThePicture) {
     const std::shared_ptr<AppEditorModel> model = open();
     model->choose(IconTile::image);
     ui::ViewHarness harness(ImagePart{.model = model}, options());
@@ -587,7 +587,11 @@ TEST_F(EditorPiecesTest, AFailedImportShowsItsLineUntilAGoodOneBringsTheCaptionA
     EXPECT_TRUE(harness.findText(unreadable));
     EXPECT_FALSE(harness.findText(caption));
     EXPECT_EQ(imageWell(harness).label, "No image yet");
-    harness.dropFiles({placePicture("red.png", Rgba8{200, 30, 30, 255})}, imageWell(harness).frame.center());
+    // The good one comes through the file chooser.
+    const std::string red = placePicture("red.png", Rgba8{200, 30, 30, 255});
+    ASSERT_TRUE(harness.click("Choose Image…"));
+    ASSERT_EQ(world->openPanels().size(), 1u);
+    ASSERT_TRUE(world->chooseFile(red.substr(std::string("file://").size())));
     runUntilIdle();
     harness.update();
     EXPECT_TRUE(harness.findText(caption));
