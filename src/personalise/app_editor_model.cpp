@@ -278,14 +278,19 @@ EditorPicture AppEditorModel::image(const PanelPicture& picture, double pointSiz
         case PanelPicture::Kind::image:
             break;
     }
-    if (services_.renderer) {
-        const std::optional<TemplatedImage> drawn = services_.renderer->image(picture, pointSize);
-        if (drawn && !drawn->bitmaps.empty()) {
-            // The sharpest bitmap: the editor draws it at whatever scale its window has.
-            return EditorPicture{drawn->bitmaps.back().image, drawn->isTemplate};
-        }
+    return rendered(picture, pointSize).value_or(appIcon());
+}
+
+std::optional<EditorPicture> AppEditorModel::rendered(const PanelPicture& picture, double pointSize) const {
+    if (!services_.renderer) {
+        return std::nullopt;
     }
-    return appIcon();
+    const std::optional<TemplatedImage> drawn = services_.renderer->image(picture, pointSize);
+    if (!drawn || drawn->bitmaps.empty()) {
+        return std::nullopt;
+    }
+    // The sharpest bitmap: the editor draws it at whatever scale its window has.
+    return EditorPicture{drawn->bitmaps.back().image, drawn->isTemplate};
 }
 
 PanelPictureRules::Input AppEditorModel::pictureInput(const std::optional<IconChoice>& icon) const {

@@ -108,6 +108,7 @@ public:
     const AppEditorContext& context() const { return opening_.context; }
     SettingsHandoff::Focus initialFocus() const { return opening_.initialFocus; }
     EmojiFieldLink& emojiField() { return emojiField_; }
+    const EmojiFieldLink& emojiField() const { return emojiField_; }
     const Preferences& preferences() const { return *services_.preferences; }
 
     // ---- observed
@@ -129,6 +130,10 @@ public:
     void setClosed() { isClosed_ = true; }
     void close() const;
     void openSafety() const;
+    // The system beep, for a refused action; nothing without an application.
+    void beep() const;
+    // The application object (the beep, the character palette); may be none.
+    const std::shared_ptr<Application>& application() const { return services_.application; }
 
     // ---- read from the document (registering with the observation that is open)
     std::optional<AppOverride> storedOverride() const;
@@ -159,6 +164,9 @@ public:
     // stored value cannot be drawn here.
     std::optional<EditorPicture> tilePicture(IconTile tile, double pointSize) const;
     EditorPicture image(const PanelPicture& picture, double pointSize) const;
+    // A symbol, emoji or stored copy as the renderer draws it; none when it cannot (a copy gone or
+    // unreadable, no renderer).
+    std::optional<EditorPicture> rendered(const PanelPicture& picture, double pointSize) const;
     // The facts the picture rules decide from, for a choice.
     PanelPictureRules::Input pictureInput(const std::optional<IconChoice>& icon) const;
 
@@ -170,7 +178,6 @@ private:
     std::optional<EditorPicture> menuBarGlyph() const;
     EditorPicture appIcon() const;
     IconGenerations& generations() const;
-    void beep() const;
 
     Services services_;
     Opening opening_;

@@ -1,5 +1,6 @@
 #include "personalise/icon_caption.h"
 
+#include <utility>
 #include <vector>
 
 #include "runtime/string_catalog.h"
@@ -12,17 +13,23 @@
 
 namespace ombrix {
 
-namespace {
-
-ui::View captionText(const std::string& text) {
-    return ui::text(text)
-        .font(ui::Font::system(IconCaption::kFontSize))
+ui::View IconCaption::captionText(std::string text) {
+    return ui::text(std::move(text))
+        .font(ui::Font::system(kFontSize))
         .foregroundStyle(ui::ShapeStyle::secondary())
         .lineLimit(std::nullopt)
         .fixedSize(false, true);
 }
 
-}  // namespace
+ui::View IconCaption::withWarning(ui::View content) {
+    const bool dark = ui::environment().colorScheme == ui::ColorScheme::dark;
+    ui::View warning = ui::symbol(kWarningSymbol)
+                           .font(ui::Font::system(kFontSize))
+                           .foregroundStyle(ui::ShapeStyle::color(dark ? kDarkOrange : kLightOrange))
+                           .accessibilityHidden();
+    return ui::hstack(ui::VerticalAlignment::firstTextBaseline, kSymbolSpacing,
+                      {std::move(warning), std::move(content)});
+}
 
 std::string IconCaption::text(PanelPictureCaption caption) {
     switch (caption) {
@@ -60,11 +67,6 @@ ui::View IconCaption::body() const {
         case PanelPictureCaption::noScreenRecording:
             break;
     }
-    const bool dark = ui::environment().colorScheme == ui::ColorScheme::dark;
-    ui::View warning = ui::symbol(kWarningSymbol)
-                           .font(ui::Font::system(kFontSize))
-                           .foregroundStyle(ui::ShapeStyle::color(dark ? kDarkOrange : kLightOrange))
-                           .accessibilityHidden();
     ui::View content = captionText(text(caption));
     if (caption == PanelPictureCaption::noScreenRecording) {
         const std::function<void()> action = openSafety;
@@ -79,8 +81,7 @@ ui::View IconCaption::body() const {
         content =
             ui::vstack(ui::HorizontalAlignment::leading, kLinkSpacing, {std::move(content), std::move(link)});
     }
-    return ui::hstack(ui::VerticalAlignment::firstTextBaseline, kSymbolSpacing,
-                      {std::move(warning), std::move(content)});
+    return withWarning(std::move(content));
 }
 
 }  // namespace ombrix

@@ -32,6 +32,11 @@ struct IconCaption {
 
     // The caption's words in the program's language; the empty text for `none`.
     static std::string text(PanelPictureCaption caption);
+    // A caption's look: small, secondary, on as many lines as it needs. The image well's caption and
+    // the emoji well's use it too.
+    static ui::View captionText(std::string text);
+    // `content` after the orange warning triangle, on its first baseline; VoiceOver skips the triangle.
+    static ui::View withWarning(ui::View content);
 
     ui::View body() const;
 };

@@ -71,6 +71,10 @@ public:
     // `sender` (an identity, or null); true when a responder took it. `terminate` ends the process through
     // the exit hooks (`Processes::exit` with status 0) once will-terminate has run.
     virtual bool sendAction(const std::string& action, const void* sender) = 0;
+    // Brings up the system's character palette (Emoji & Symbols) without a sender. What the person picks
+    // there is inserted into the key window's first responder as committed text
+    // (`Window::setInsertTextHandler`). An application without the palette does nothing.
+    virtual void orderFrontCharacterPalette() {}
 };
 
 }  // namespace ombrix

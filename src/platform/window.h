@@ -260,6 +260,10 @@ public:
     // File drags over the window (a dragging destination); the handler answers whether it takes the
     // drag, or for a drop whether it took it. None: the window takes no drops. Delivered on the main loop.
     virtual void setDraggingHandler(std::function<bool(const DraggingInfo&)> /*handler*/) {}
+    // Committed text the system inserts into the window's first responder outside of any key press (a
+    // pick from the character palette), as an input method's insert does. None: the text is dropped.
+    // Delivered on the main loop.
+    virtual void setInsertTextHandler(std::function<void(const std::string&)> /*handler*/) {}
 
     // ---- frames on the display, animations and material
     // A display link for the window's display: `tick` is called on the main loop at every frame the

@@ -83,6 +83,13 @@ bool SimApplication::sendAction(const std::string& action, const void* /*sender*
     return true;
 }
 
+void SimApplication::orderFrontCharacterPalette() {
+    SimModel::Transaction tx(*model_);
+    // The palette comes forward as a floating panel of the system's; the program's windows keep their
+    // key status, so a pick lands in the field that has the keyboard.
+    ++model_->processes.characterPaletteOrders;
+}
+
 void SimApplication::finishLaunching() {
     std::shared_ptr<ApplicationDelegate> delegate;
     {

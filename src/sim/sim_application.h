@@ -23,6 +23,7 @@ public:
     Subscription observeWillTerminate(std::function<void()> handler) override;
     Subscription observeDidBecomeActive(std::function<void()> handler) override;
     bool sendAction(const std::string& action, const void* sender) override;
+    void orderFrontCharacterPalette() override;
 
     // Driven by the world: the program is started, or opened again by the person.
     void finishLaunching();

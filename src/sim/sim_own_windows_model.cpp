@@ -616,6 +616,23 @@ bool SimOwnWindowsModel::keyDownLocked(uint16_t keyCode, uint64_t modifiers, con
     return true;
 }
 
+bool SimOwnWindowsModel::insertTextLocked(const std::string& text) {
+    const OwnWindow* window = key ? windowLocked(*key) : nullptr;
+    if (!window || !window->visible) {
+        return false;
+    }
+    // The palette's pick reaches the first responder as inserted text, with no key event for monitors.
+    std::shared_ptr<InsertTextHandler> handler = window->insertText;
+    if (handler) {
+        model_.postLocked([handler, text] {
+            if (handler->active && handler->fn) {
+                handler->fn(text);
+            }
+        });
+    }
+    return true;
+}
+
 bool SimOwnWindowsModel::flagsChangedLocked(uint64_t modifiers) {
     const OwnWindow* window = key ? windowLocked(*key) : nullptr;
     if (!window || !window->visible) {

@@ -43,6 +43,7 @@ public:
     using EventHandler = SimHandler<std::function<void(const Event&)>>;
     using DraggingHandler = SimHandler<std::function<bool(const DraggingInfo&)>>;
     using KeyEquivalentHandler = SimHandler<std::function<bool(const Event&)>>;
+    using InsertTextHandler = SimHandler<std::function<void(const std::string&)>>;
     using ToolbarHandler = SimHandler<ToolbarAction>;
 
     // Two presses this close in time and place make a double click.
@@ -97,6 +98,8 @@ public:
         ToolbarStyle toolbarStyle = ToolbarStyle::automatic;
         std::shared_ptr<ToolbarHandler> toolbarAction;
         std::shared_ptr<KeyEquivalentHandler> keyEquivalent;
+        // Where committed text from outside any key (the character palette) goes.
+        std::shared_ptr<InsertTextHandler> insertText;
         // The Space the window was last shown on; 0 before it was first shown.
         int space = 0;
         // The animation group that owns each value now: a later group takes a value over.
@@ -163,6 +166,9 @@ public:
     bool flagsChangedLocked(uint64_t modifiers);
     bool keyDownLocked(uint16_t keyCode, uint64_t modifiers, const std::string& characters,
                        const std::string& charactersIgnoringModifiers);
+    // Committed text for the key window's first responder, on the main loop; false without a shown key
+    // window.
+    bool insertTextLocked(const std::string& text);
 
     // Shown windows as the window list has them (front to back within a level).
     void appendWindowsLocked(std::vector<SimWindowView>& out) const;

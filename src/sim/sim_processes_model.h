@@ -142,6 +142,8 @@ public:
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
     bool ownLaunched = false;
     int beeps = 0;
+    // How often the program brought up the character palette; it stays up once it came.
+    int characterPaletteOrders = 0;
     // How often the program asked to be activated (`activate()`).
     int activations = 0;
     // Every URL the workspace was asked to open.

@@ -483,6 +483,19 @@ void SimWindow::setDraggingHandler(std::function<bool(const DraggingInfo&)> hand
         handler ? std::make_shared<SimOwnWindowsModel::DraggingHandler>(std::move(handler)) : nullptr;
 }
 
+void SimWindow::setInsertTextHandler(std::function<void(const std::string&)> handler) {
+    SimModel::Transaction tx(*model_);
+    OwnWindow* w = model_->ownWindows.windowLocked(id_);
+    if (!w) {
+        return;
+    }
+    if (w->insertText) {
+        w->insertText->active = false;
+    }
+    w->insertText =
+        handler ? std::make_shared<SimOwnWindowsModel::InsertTextHandler>(std::move(handler)) : nullptr;
+}
+
 uint64_t SimWindow::shadowInvalidations() const {
     SimModel::Transaction tx(*model_);
     const OwnWindow* w = model_->ownWindows.windowLocked(id_);

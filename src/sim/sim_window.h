@@ -74,6 +74,7 @@ public:
     void setPicture(Image picture) override;
     void setEventHandler(std::function<void(const Event&)> handler) override;
     void setDraggingHandler(std::function<bool(const DraggingInfo&)> handler) override;
+    void setInsertTextHandler(std::function<void(const std::string&)> handler) override;
     Subscription addDisplayLink(std::function<void(double targetTimestamp)> tick) override;
     void animate(const WindowAnimation& animation, std::function<void()> completion) override;
     void invalidateShadow() override;

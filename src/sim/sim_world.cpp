@@ -730,6 +730,19 @@ int SimWorld::beepCount() const {
     return model_->processes.beeps;
 }
 
+int SimWorld::characterPaletteOrders() const {
+    SimModel::Transaction tx(*model_);
+    return model_->processes.characterPaletteOrders;
+}
+
+bool SimWorld::pickFromCharacterPalette(const std::string& text) {
+    SimModel::Transaction tx(*model_);
+    if (model_->processes.characterPaletteOrders == 0) {
+        return false;
+    }
+    return model_->ownWindows.insertTextLocked(text);
+}
+
 void SimWorld::postDistributedNotification(const std::string& name) {
     SimModel::Transaction tx(*model_);
     model_->notifications.postDistributedLocked(name);

@@ -365,7 +365,8 @@ public:
                      EventPhase momentumPhase = EventPhase::none, bool precise = true);
     // The person drags files (their file URLs) from the Finder to `to`: the program's window under it
     // hears the drag come in and move, a window it left hears it leave. `endFileDrag` drops the files
-    // where the drag is, or (`drop` false) takes them away.
+    // where the drag is, or (`drop` false) takes them away. A drag from a browser carries web links
+    // among the URLs, in the order the person picked them, and the window hears them as they are.
     void dragFiles(std::vector<std::string> fileURLs, Point to);
     void endFileDrag(bool drop = true);
 
@@ -577,6 +578,12 @@ public:
     // The workspace answers a request to open an app this long after it (the app launches at once).
     void setAppOpenTime(Duration time);
     int beepCount() const;
+    // How often the program brought up the character palette (Emoji & Symbols).
+    int characterPaletteOrders() const;
+    // The person picks `text` in the character palette: it goes into the program's key window's first
+    // responder as committed text, as the palette inserts it. False while the program never brought the
+    // palette up or has no key window.
+    bool pickFromCharacterPalette(const std::string& text);
     // How often the program asked to become the active app.
     int ownActivationRequests() const;
     // VoiceOver announcements and haptic taps the program made, oldest first.

@@ -109,6 +109,9 @@ public:
     virtual void resignFirstResponder() {}
     virtual bool keyDown(const KeyPress& /*press*/) { return false; }
     virtual bool hasMarkedText() const { return false; }
+    // Committed text from outside any key (the character palette's pick) while the view holds the focus;
+    // true when the view took it.
+    virtual bool insertText(const std::string& /*text*/) { return false; }
     virtual bool performKeyEquivalent(const KeyPress& /*press*/) { return false; }
     // The device-independent modifier flags held now.
     virtual void flagsChanged(uint64_t /*modifiers*/) {}

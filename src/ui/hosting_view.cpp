@@ -76,6 +76,12 @@ HostingView::HostingView(View root, std::shared_ptr<Window> window, Options opti
         auto alive = weak.lock();
         return alive && (*alive)->handleDragging(info);
     });
+    window_->setInsertTextHandler([weak](const std::string& text) {
+        if (auto alive = weak.lock()) {
+            (*alive)->graph_->insertText(text);
+            (*alive)->graph_->update();
+        }
+    });
     resized_ = window_->observe(WindowNotification::didResize, [weak] {
         if (auto alive = weak.lock()) {
             (*alive)->graph_->setSize((*alive)->window_->frame().size);
@@ -96,6 +102,7 @@ HostingView::~HostingView() {
     alive_.reset();
     window_->setEventHandler(nullptr);
     window_->setDraggingHandler(nullptr);
+    window_->setInsertTextHandler(nullptr);
     window_->setAccessibilityContent(std::nullopt, nullptr);
 }
 

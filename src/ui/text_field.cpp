@@ -129,6 +129,14 @@ public:
         edited(node);
         return handled ? KeyPressResult::handled : KeyPressResult::ignored;
     }
+    bool insertText(Node& node, const std::string& text) const override {
+        if (!node.environment->isEnabled) {
+            return false;
+        }
+        node.stateAs<FieldState>().editor.insertText(text);
+        edited(node);
+        return true;
+    }
     bool hasMarkedText(const Node& node) const override {
         const FieldState* state = node.stateIf<FieldState>();
         return state != nullptr && state->editor.markedRange().has_value();

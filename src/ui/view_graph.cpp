@@ -132,6 +132,10 @@ void ViewGraph::flagsChanged(uint64_t modifiers) {
     input_->flagsChanged(modifiers);
 }
 
+bool ViewGraph::insertText(const std::string& text) {
+    return input_->insertText(text);
+}
+
 std::optional<ViewNode> ViewGraph::focusedView() const {
     detail::Node* node = core_->focusedNode();
     return node != nullptr ? std::optional<ViewNode>(ViewNode(node->handle)) : std::nullopt;

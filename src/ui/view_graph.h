@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -115,6 +116,9 @@ public:
     bool performKeyEquivalent(const KeyPress& press);
     // The modifier keys held changed (device-independent flags); the focused view hears it.
     void flagsChanged(uint64_t modifiers);
+    // Committed text from outside any key (the character palette's pick) for the focused view; true
+    // when it took it.
+    bool insertText(const std::string& text);
     // The view holding the keyboard focus, if any.
     std::optional<ViewNode> focusedView() const;
     void moveFocus(bool forward);

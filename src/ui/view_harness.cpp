@@ -156,6 +156,13 @@ bool ViewHarness::key(const KeyPress& press) {
     return handled;
 }
 
+bool ViewHarness::insertText(const std::string& text) {
+    graph_->update();
+    const bool taken = graph_->insertText(text);
+    graph_->update();
+    return taken;
+}
+
 bool ViewHarness::type(std::string_view text) {
     bool handled = true;
     for (std::string_view character : unicode::characters(text)) {

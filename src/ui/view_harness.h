@@ -99,6 +99,9 @@ public:
     void tab(bool backwards = false);
     // The person holds down exactly these modifier keys now (none: releases them all).
     void flagsChanged(uint64_t modifiers);
+    // Committed text inserted into the focused view, as the character palette inserts its pick; true
+    // when the view took it.
+    bool insertText(const std::string& text);
     // Types `text` one character at a time, each as a key with no modifiers ("\r" as Return, "\t" as Tab,
     // "\x1B" as Escape); true when a view handled every key.
     bool type(std::string_view text);

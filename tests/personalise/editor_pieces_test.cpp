@@ -1,5 +1,6 @@
 // The pieces of the name and icon editor under its name field: the six icon tiles, with their rings,
-// pictures and spoken labels, seen in light and dark appearance.
+// pictures and spoken labels, the symbol grid, the emoji well and the image well, seen in light and dark
+// appearance.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +11,11 @@
 #include "menubar/os_version_flags.h"
 #include "menubar/program_context.h"
 #include "personalise/app_editor_model.h"
+#include "personalise/editor_well.h"
+#include "personalise/emoji_field.h"
+#include "personalise/emoji_part.h"
 #include "personalise/icon_strip_view.h"
+#include "personalise/image_part.h"
 #include "personalise/symbol_picker_view.h"
 #include "runtime/files.h"
 #include "runtime/png.h"
@@ -18,6 +23,9 @@
 #include "support/test_runtime.h"
 #include "support/world_builder.h"
 #include "ui/containers.h"
+#include "ui/hosting_view.h"
+#include "ui/key_press.h"
+#include "ui/platform_environment.h"
 #include "ui/platform_symbol_source.h"
 #include "ui/view_harness.h"
 
@@ -43,17 +51,21 @@ protected:
         preferences =
             std::make_shared<Preferences>(platform.standardDefaults, OSVersionFlags(world->version()));
         renderer = std::make_shared<CustomIconRenderer>(CustomIconRenderer::Services::from(platform));
+        store =
+            CustomIconStore::make({platform.openPanels, platform.application, platform.fileManager,
+                                   platform.bundles, platform.imageSources, platform.pdfDocuments, renderer});
         symbols = std::make_unique<ui::PlatformSymbolSource>(platform.symbols);
     }
 
-    std::shared_ptr<AppEditorModel> open(AppEditorContext context = {}) {
+    std::shared_ptr<AppEditorModel> open(AppEditorContext context = {},
+                                         const std::string& owner = kPiecesOwner) {
         if (context.appIcon.isEmpty()) {
             Image icon = *Image::create(64, 64, 2).image;
             icon.fill(Rgba8{20, 90, 220, 255});
             context.appIcon = icon;
         }
-        return AppEditorModel::make({preferences, nullptr, renderer, platform.application, program, 26},
-                                    {kPiecesOwner, "Mail", std::move(context), SettingsHandoff::Focus::icon});
+        return AppEditorModel::make({preferences, store, renderer, platform.application, program, 26},
+                                    {owner, "Mail", std::move(context), SettingsHandoff::Focus::icon});
     }
 
     ui::ViewHarness::Options options(ui::ColorScheme scheme = ui::ColorScheme::light,
@@ -63,28 +75,54 @@ protected:
         made.symbols = symbols.get();
         made.environment.colorScheme = scheme;
         made.environment.accentColor = kPiecesAccent;
+        made.environment.set(ui::inputMethodKey, platform.inputMethod);
         return made;
     }
 
+    // The pixels along the left edge of a rounded square, past its corners, that `matches` takes, as a
+    // share of the edge.
+    static double shareOfEdge(const Image& picture, const Rect& square, double inset, double cornerRadius,
+                              const std::function<bool(const Rgba8&)>& matches) {
+        int matching = 0;
+        int total = 0;
+        for (double y = square.minY() + cornerRadius; y < square.maxY() - cornerRadius; y += 0.5) {
+            ++total;
+            matching +=
+                matches(picture.pixel(static_cast<int>((square.minX() + inset) * 2), static_cast<int>(y * 2)))
+                    ? 1
+                    : 0;
+        }
+        return static_cast<double>(matching) / total;
+    }
     // The accent pixels along the left edge of a tile's square, as a share of the edge.
     static double accentShareOfEdge(const Image& picture, const Rect& square, double inset) {
-        int accent = 0;
-        int total = 0;
-        for (double y = square.minY() + IconStripView::kCornerRadius;
-             y < square.maxY() - IconStripView::kCornerRadius; y += 0.5) {
-            ++total;
-            accent += isAccent(picture.pixel(static_cast<int>((square.minX() + inset) * 2),
-                                             static_cast<int>(y * 2)))
-                          ? 1
-                          : 0;
+        return shareOfEdge(picture, square, inset, IconStripView::kCornerRadius, isAccent);
+    }
+
+    // Puts a file at "~/Pictures/<name>" and gives its file URL.
+    std::string place(const std::string& name, const std::vector<uint8_t>& bytes) {
+        const std::string path = platform.fileSystem->homeDirectory() + "/Pictures/" + name;
+        const std::filesystem::path host = platform.fileSystem->fileSystemRepresentation(path);
+        EXPECT_TRUE(makeFolders(host.parent_path()));
+        EXPECT_TRUE(writeFileAtomically(host, std::string(bytes.begin(), bytes.end())));
+        return "file://" + path;
+    }
+    // A PNG of a square of `colour`, on transparency around it when `inset`.
+    std::string placePicture(const std::string& name, Rgba8 colour, int inset = 0) {
+        Image image = *Image::create(40, 40, 1).image;
+        for (int y = inset; y < 40 - inset; ++y) {
+            for (int x = inset; x < 40 - inset; ++x) {
+                image.setPixel(x, y, colour);
+            }
         }
-        return static_cast<double>(accent) / total;
+        return place(name, *encodePng(image));
     }
 
     std::shared_ptr<SimWorld> world;
     Platform platform;
     std::shared_ptr<Preferences> preferences;
     std::shared_ptr<CustomIconRenderer> renderer;
+    std::shared_ptr<CustomIconStore> store;
     std::shared_ptr<ProgramContext> program = std::make_shared<ProgramContext>();
     std::unique_ptr<ui::PlatformSymbolSource> symbols;
 };
@@ -339,6 +377,315 @@ TEST_F(EditorPiecesTest, TheChosenSymbolIsRingedAndCheckedAndPressingItAgainStor
     EXPECT_TRUE(chosenLabels().empty()) << "a symbol outside the table marks no cell";
 }
 
+// What the emoji field shows and what is stored for the app.
+struct EmojiSeen {
+    std::string shown;
+    std::optional<IconChoice> stored;
+};
+
+EmojiSeen emojiSeen(ui::ViewHarness& harness, const AppEditorModel& model) {
+    harness.update();
+    const std::shared_ptr<EmojiFieldControl> field = model.emojiField().field.lock();
+    const std::optional<AppOverride> stored = model.storedOverride();
+    return {field ? field->text() : "(no field)", stored ? stored->icon : std::nullopt};
+}
+
+// US layout key codes.
+constexpr uint16_t kPiecesKeyE = 14;
+const std::string kSmile = "\xF0\x9F\x98\x80";
+const std::string kRocket = "\xF0\x9F\x9A\x80";
+const std::string kFlag = "\xF0\x9F\x87\xB9\xF0\x9F\x87\xB7";
+const std::string kKeycap = "1\xEF\xB8\x8F\xE2\x83\xA3";
+
+TEST_F(EditorPiecesTest, TheEmojiFieldKeepsAndStoresTheCharacterJustEntered) {
+    using Edit = std::function<void(ui::ViewHarness&)>;
+    const auto typing = [](std::string text) {
+        return Edit([text](ui::ViewHarness& harness) { harness.type(text); });
+    };
+    const auto picking = [](std::string text) {
+        return Edit([text](ui::ViewHarness& harness) { harness.insertText(text); });
+    };
+    const Edit caretFirst = [](ui::ViewHarness& harness) { harness.key(ui::KeyCode::leftArrow, ""); };
+    const Edit deleting = [](ui::ViewHarness& harness) { harness.key(ui::KeyCode::deleteKey, "\x7F"); };
+    const struct {
+        const char* name;
+        std::optional<std::string> stored;
+        std::vector<Edit> edits;
+        std::string shown;
+        std::optional<std::string> storedAfter;
+    } cases[] = {
+        {"a letter after the emoji", kSmile, {typing("a")}, "a", "a"},
+        {"the caret before the emoji", kSmile, {caretFirst, typing("b")}, "b", "b"},
+        {"an emoji before the caret, counted in UTF-16",
+         kSmile,
+         {caretFirst, picking(kRocket)},
+         kRocket,
+         kRocket},
+        {"a flag from the palette", std::nullopt, {picking(kFlag)}, kFlag, kFlag},
+        {"a keycap typed", kSmile, {typing(kKeycap)}, kKeycap, kKeycap},
+        {"a space after the emoji keeps the emoji", kSmile, {typing(" ")}, kSmile, kSmile},
+        {"a deletion", kSmile, {deleting}, "", kSmile},
+        {"only spaces after a deletion", kSmile, {deleting, typing("  ")}, "  ", kSmile},
+    };
+    for (const auto& c : cases) {
+        preferences->setCustomIcon(
+            c.stored ? std::optional<IconChoice>(IconChoice{Kind::emoji, *c.stored}) : std::nullopt,
+            kPiecesOwner);
+        const std::shared_ptr<AppEditorModel> model = open();
+        ui::ViewHarness harness(EmojiPart{.model = model}, options());
+        harness.update();
+        const std::optional<ui::ViewNode> field = harness.find("Emoji");
+        ASSERT_TRUE(field) << c.name;
+        // Pressed right of the middle: the caret after what the field shows.
+        harness.click(Point{field->frame().maxX() - 2, field->frame().midY()});
+        for (const Edit& edit : c.edits) {
+            edit(harness);
+        }
+        const EmojiSeen seen = emojiSeen(harness, *model);
+        EXPECT_EQ(seen.shown, c.shown) << c.name;
+        const std::optional<IconChoice> expected =
+            c.storedAfter ? std::optional<IconChoice>(IconChoice{Kind::emoji, *c.storedAfter}) : std::nullopt;
+        EXPECT_EQ(seen.stored, expected) << c.name;
+
+        // Once editing ends the field shows what is stored.
+        std::static_pointer_cast<EmojiNSTextField>(model->emojiField().field.lock())->releaseFirstResponder();
+        EXPECT_EQ(emojiSeen(harness, *model).shown, c.storedAfter.value_or("")) << c.name;
+    }
+}
+
+TEST_F(EditorPiecesTest, WhileAnAccentIsComposedTheEmojiFieldStoresNothing) {
+    preferences->setCustomIcon(IconChoice{Kind::emoji, kSmile}, kPiecesOwner);
+    const std::shared_ptr<AppEditorModel> model = open();
+    ui::ViewHarness harness(EmojiPart{.model = model}, options());
+    harness.update();
+    harness.click(harness.find("Emoji")->frame().center());
+    harness.key(
+        ui::KeyPress{.keyCode = kPiecesKeyE, .characters = "\xC2\xB4", .modifiers = ModifierFlag::option});
+    EXPECT_TRUE(model->emojiField().field.lock()->hasMarkedText());
+    EXPECT_EQ(emojiSeen(harness, *model).stored, (IconChoice{Kind::emoji, kSmile}));
+    // An update while composing leaves the composition alone.
+    preferences->setEditorLabel("Post", kPiecesOwner);
+    runUntilIdle();
+    EXPECT_TRUE(model->emojiField().field.lock()->hasMarkedText());
+    harness.key(kPiecesKeyE, "e");
+    const EmojiSeen seen = emojiSeen(harness, *model);
+    EXPECT_EQ(seen.shown, "\xC3\xA9");
+    EXPECT_EQ(seen.stored, (IconChoice{Kind::emoji, "\xC3\xA9"}));
+}
+
+TEST_F(EditorPiecesTest, AnOwnerWithAStoredSymbolOpensAnEmptyEmojiField) {
+    preferences->setCustomIcon(IconChoice{Kind::symbol, "star"}, kPiecesOwner);
+    const std::shared_ptr<AppEditorModel> model = open();
+    ui::ViewHarness harness(EmojiPart{.model = model}, options());
+    EXPECT_EQ(emojiSeen(harness, *model).shown, "");
+    EXPECT_TRUE(harness.findText("Type an emoji or any single character."));
+}
+
+TEST_F(EditorPiecesTest, EmojiAndSymbolsFocusesTheFieldAndOpensThePaletteOrOnlyBeeps) {
+    const std::shared_ptr<AppEditorModel> model = open();
+    {
+        SCOPED_TRACE("no field");
+        EmojiPart::openCharacterPalette(*model);
+        EXPECT_EQ(world->beepCount(), 1);
+        EXPECT_EQ(world->characterPaletteOrders(), 0);
+    }
+    {
+        SCOPED_TRACE("a field in no window");
+        ui::ViewHarness harness(EmojiPart{.model = model}, options());
+        harness.update();
+        EXPECT_TRUE(harness.click("Emoji & Symbols…"));
+        EXPECT_EQ(world->beepCount(), 2);
+        EXPECT_EQ(world->characterPaletteOrders(), 0);
+    }
+    const std::shared_ptr<Window> window =
+        platform.windows->makeWindow(Rect(300, 500, 320, 90), WindowStyleMask::nonactivatingPanel);
+    window->setCanBecomeKey(true);
+    ui::HostingView::Options hosting;
+    hosting.environment = options().environment;
+    ui::HostingView host(EmojiPart{.model = model}, window, hosting);
+    window->orderFront();
+    runUntilIdle();
+    ASSERT_TRUE(host.graph().root().findText("Emoji & Symbols…"));
+    ASSERT_TRUE(world->performAccessibilityAction("Emoji & Symbols…", "AXPress"));
+    runUntilIdle();
+    EXPECT_TRUE(window->isKeyWindow());
+    EXPECT_TRUE(model->emojiField().field.lock()->isEditing());
+    EXPECT_EQ(world->characterPaletteOrders(), 1);
+    EXPECT_EQ(world->beepCount(), 2);
+    ASSERT_TRUE(world->pickFromCharacterPalette(kFlag));
+    runUntilIdle();
+    EXPECT_EQ(model->storedOverride()->icon, (IconChoice{Kind::emoji, kFlag}));
+    EXPECT_EQ(model->emojiField().field.lock()->text(), kFlag);
+}
+
+// The image well as the person meets it.
+struct ImageWellSeen {
+    std::string label;
+    Rect frame;
+};
+
+ImageWellSeen imageWell(ui::ViewHarness& harness) {
+    harness.update();
+    for (const char* label : {"Custom image", "No image yet"}) {
+        if (const std::optional<ui::ViewNode> well = harness.find(label)) {
+            return {label, well->frame()};
+        }
+    }
+    return {};
+}
+
+TEST_F(EditorPiecesTest, TheImageWellImportsTheFirstFileDroppedAndRefusesWebLinks) {
+    const std::string text = place("notes.txt", {'n', 'o'});
+    const std::string red = placePicture("red.png", Rgba8{200, 30, 30, 255});
+    const std::string link = "https://example.com/red.png";
+    const struct {
+        const char* name;
+        std::vector<std::string> urls;
+        bool taken;
+        std::optional<CustomIconStore::ImportError> error;
+        bool stored;
+    } cases[] = {
+        {"three files: only the first, which is no picture",
+         {text, red, red},
+         true,
+         CustomIconStore::ImportError::unreadable,
+         false},
+        {"a picture after a web link", {link, red}, true, std::nullopt, true},
+        {"a web link alone", {link}, false, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        preferences->setCustomIcon(std::nullopt, kPiecesOwner);
+        const std::shared_ptr<AppEditorModel> model = open();
+        model->choose(IconTile::image);
+        ui::ViewHarness harness(ImagePart{.model = model}, options());
+        const int beeps = world->beepCount();
+        EXPECT_EQ(harness.dropFiles(c.urls, imageWell(harness).frame.center()), c.taken) << c.name;
+        runUntilIdle();
+        EXPECT_EQ(model->imageError(), c.error) << c.name;
+        EXPECT_EQ(world->beepCount() - beeps, c.error ? 1 : 0) << c.name;
+        EXPECT_EQ(ImagePart::storedImageName(*model).has_value(), c.stored) << c.name;
+        EXPECT_EQ(imageWell(harness).label, c.stored ? "Custom image" : "No image yet") << c.name;
+    }
+    // Called with no file URL at all, the drop reaches no store.
+    const std::shared_ptr<AppEditorModel> model = open();
+    EXPECT_FALSE(ImagePart::acceptDrop(*model, {"/Users/ada/red.png", link, "ftp://example.com/a.png"}));
+}
+
+TEST_F(EditorPiecesTest, AFailedDropShowsItsLineUntilAChosenImageBringsTheCaptionAndThePicture) {
+    const std::shared_ptr<AppEditorModel> model = open();
+    model->choose(IconTile::image);
+    ui::ViewHarness harness(ImagePart{.model = model}, options());
+    const std::string caption =
+        "PNG, JPEG, HEIC, TIFF or PDF. You can also drop an image file here. Ombrix keeps its own copy.";
+    const std::string unreadable =
+        "Ombrix can’t read this file as an image. Choose a PNG, JPEG, HEIC, TIFF or PDF file.";
+    harness.update();
+    EXPECT_TRUE(harness.findText(caption));
+    harness.dropFiles({place("notes.txt", {'n', 'o'})}, imageWell(harness).frame.center());
+    runUntilIdle();
+    harness.update();
+    EXPECT_TRUE(harness.findText(unreadable));
+    EXPECT_FALSE(harness.findText(caption));
+    EXPECT_EQ(imageWell(harness).label, "No image yet");
+    // The good one comes through the file chooser.
+    const std::string red = placePicture("red.png", Rgba8{200, 30, 30, 255});
+    ASSERT_TRUE(harness.click("Choose Image…"));
+    ASSERT_EQ(world->openPanels().size(), 1u);
+    ASSERT_TRUE(world->chooseFile(red.substr(std::string("file://").size())));
+    runUntilIdle();
+    harness.update();
+    EXPECT_TRUE(harness.findText(caption));
+    EXPECT_FALSE(harness.findText(unreadable));
+    EXPECT_EQ(imageWell(harness).label, "Custom image");
+}
+
+TEST_F(EditorPiecesTest, AOneColourCopyIsDrawnAsATemplateAndAFullColourOneIsNot) {
+    const struct {
+        const char* name;
+        Rgba8 colour;
+        int inset;
+        bool isTemplate;
+    } cases[] = {
+        {"full colour", Rgba8{200, 30, 30, 255}, 0, false},
+        {"black over transparency", Rgba8{0, 0, 0, 255}, 8, true},
+    };
+    for (const auto& c : cases) {
+        const std::shared_ptr<AppEditorModel> model = open();
+        model->importImage(placePicture(std::string(c.name) + ".png", c.colour, c.inset));
+        runUntilIdle();
+        const std::optional<std::string> name = ImagePart::storedImageName(*model);
+        ASSERT_TRUE(name) << c.name;
+        EXPECT_EQ(name->ends_with("-t.png"), c.isTemplate) << c.name;
+        const std::optional<EditorPicture> picture = ImagePart::wellPicture(*model);
+        ASSERT_TRUE(picture) << c.name;
+        EXPECT_EQ(picture->isTemplate, c.isTemplate) << c.name;
+    }
+}
+
+TEST_F(EditorPiecesTest, TheWellsBordersShowWhatItHoldsAndWhetherADragIsOverIt) {
+    const auto seen = [](const Rgba8& pixel) { return pixel.a > 8; };
+    const std::shared_ptr<AppEditorModel> model = open();
+    ui::ViewHarness harness(ImagePart{.model = model}, options());
+    const Rect well = imageWell(harness).frame;
+    const auto share = [&](const std::function<bool(const Rgba8&)>& matches) {
+        return shareOfEdge(harness.render(), well, 0.5, EditorWell::kCornerRadius, matches);
+    };
+    const double dashed = share(seen);
+    EXPECT_GT(dashed, 0.4) << "an empty well draws a dashed edge";
+    EXPECT_LT(dashed, 0.8) << "an empty well draws a dashed edge";
+    EXPECT_LT(share(isAccent), 0.05);
+
+    const std::string red = placePicture("red.png", Rgba8{200, 30, 30, 255});
+    EXPECT_TRUE(harness.dragFiles({red}, well.center()));
+    EXPECT_GT(share(isAccent), 0.95) << "the accent border while the drag is over the well";
+    EXPECT_FALSE(harness.dragFiles({red}, Point{well.maxX() + 20, well.midY()}));
+    EXPECT_LT(share(isAccent), 0.05) << "and not once it left";
+    EXPECT_TRUE(harness.dragFiles({red}, well.center()));
+    harness.cancelFileDrag();
+    EXPECT_LT(share(isAccent), 0.05) << "nor once it ended";
+
+    harness.dropFiles({red}, well.center());
+    runUntilIdle();
+    EXPECT_GT(share(seen), 0.95) << "a well with a picture is filled and edged all along";
+    EXPECT_LT(share(isAccent), 0.05);
+}
+
+TEST_F(EditorPiecesTest, AFileDraggedFromAnotherAppWithAWebLinkLandsInTheHostedWell) {
+    const std::shared_ptr<AppEditorModel> model = open();
+    const std::shared_ptr<Window> window =
+        platform.windows->makeWindow(Rect(300, 500, 320, 90), WindowStyleMask::nonactivatingPanel);
+    ui::HostingView::Options hosting;
+    hosting.environment = options().environment;
+    ui::HostingView host(ImagePart{.model = model}, window, hosting);
+    window->orderFront();
+    runUntilIdle();
+    const ui::AccessibilityNode tree = host.graph().accessibilityTree();
+    const ui::AccessibilityNode* empty = tree.find("No image yet");
+    ASSERT_NE(empty, nullptr);
+    // The well's middle in window-server points: the window's top-left plus the view's place in it.
+    const double screenHeight = platform.screens->screens().front().frame.height();
+    const Rect frame = window->frame();
+    const Point middle{frame.minX() + empty->frame.midX(), screenHeight - frame.maxY() + empty->frame.midY()};
+
+    const std::string red = placePicture("red.png", Rgba8{200, 30, 30, 255});
+    world->dragFiles({"https://example.com/red.png", red}, middle);
+    world->endFileDrag();
+    runUntilIdle();
+    EXPECT_TRUE(ImagePart::storedImageName(*model));
+    EXPECT_TRUE(host.graph().accessibilityTree().find("Custom image"));
+}
+
+// Every element of the tree labelled `label`, in reading order.
+void collectLabelled(const ui::AccessibilityNode& node, const std::string& label,
+                     std::vector<ui::AccessibilityNode>& out) {
+    if (node.label == label) {
+        out.push_back(node);
+    }
+    for (const ui::AccessibilityNode& child : node.children) {
+        collectLabelled(child, label, out);
+    }
+}
+
 TEST_F(EditorPiecesTest, PicturesInLightAndDark) {
     const std::shared_ptr<AppEditorModel> model = open();
     model->choose(IconTile::symbol);
@@ -346,24 +693,60 @@ TEST_F(EditorPiecesTest, PicturesInLightAndDark) {
     chat->setSymbolQuery("chat");
     const std::shared_ptr<AppEditorModel> none = open();
     none->setSymbolQuery("zzqx");
+    preferences->setCustomIcon(IconChoice{Kind::emoji, kFlag}, "com.example.flags");
+    const std::shared_ptr<AppEditorModel> flag = open({}, "com.example.flags");
+    const std::shared_ptr<AppEditorModel> image = open();
     for (const auto& [scheme, file] : {std::pair{ui::ColorScheme::light, "editor-pieces-light.png"},
                                        std::pair{ui::ColorScheme::dark, "editor-pieces-dark.png"}}) {
+        SCOPED_TRACE(file);
         const render::Color window =
             scheme == ui::ColorScheme::dark ? render::Color::grey(0.16) : render::Color::grey(0.93);
         const ui::View sheet =
             ui::vstack(ui::HorizontalAlignment::leading, 16,
                        {ui::View(IconStripView{.model = model}), ui::View(SymbolPickerView{.model = chat}),
-                        ui::View(SymbolPickerView{.model = none})})
+                        ui::View(SymbolPickerView{.model = none}), ui::View(EmojiPart{.model = flag}),
+                        ui::View(ImagePart{.model = image, .isTargeted = ui::State<bool>(true)}),
+                        ui::View(ImagePart{.model = image})})
                 .padding(12)
                 .frame(ui::FrameLimits{.maxWidth = ui::kInfinity, .maxHeight = ui::kInfinity},
                        ui::Alignment::topLeading())
                 .background(ui::ShapeStyle::color(window));
-        ui::ViewHarness harness(sheet, options(scheme, {380, 560}));
+        ui::ViewHarness harness(sheet, options(scheme, {380, 760}));
         const Image picture = harness.render();
         const std::optional<std::vector<uint8_t>> png = encodePng(picture);
         ASSERT_TRUE(png);
         ASSERT_TRUE(
             writeFileAtomically(std::filesystem::path(OMBRIX_PERSONALISE_TEST_OUTPUT_DIR) / file, *png));
+
+        // The emoji well: filled with the text background, the flag in its field.
+        const Rgba8 backdrop = picture.pixel(4, 4);
+        const auto offBackdrop = [backdrop](const Rgba8& pixel) {
+            return std::abs(pixel.r - backdrop.r) > 4;
+        };
+        // The strip's Emoji tile is labelled so too; the field comes after it.
+        std::vector<ui::AccessibilityNode> emoji;
+        collectLabelled(harness.accessibility(), "Emoji", emoji);
+        ASSERT_FALSE(emoji.empty());
+        const Rect field = emoji.back().frame;
+        EXPECT_EQ(emoji.back().value, kFlag);
+        const Rect emojiWell(field.midX() - EditorWell::kSide / 2, field.midY() - EditorWell::kSide / 2,
+                             EditorWell::kSide, EditorWell::kSide);
+        const render::Color fill = EditorWell::textBackground(scheme);
+        const Rgba8 inside = picture.pixel(static_cast<int>((emojiWell.minX() + 3) * 2),
+                                           static_cast<int>(emojiWell.midY() * 2));
+        EXPECT_NEAR(inside.r, fill.r * 255, 3);
+        EXPECT_GT(shareOfEdge(picture, emojiWell, 0.5, EditorWell::kCornerRadius, offBackdrop), 0.95);
+
+        // The image wells: the targeted one ringed in the accent, the other only dashed.
+        std::vector<ui::AccessibilityNode> wells;
+        collectLabelled(harness.accessibility(), "No image yet", wells);
+        ASSERT_EQ(wells.size(), 2u);
+        EXPECT_GT(shareOfEdge(picture, wells[0].frame, 0.5, EditorWell::kCornerRadius, isAccent), 0.95);
+        EXPECT_LT(shareOfEdge(picture, wells[1].frame, 0.5, EditorWell::kCornerRadius, isAccent), 0.05);
+        const double dashed =
+            shareOfEdge(picture, wells[1].frame, 0.5, EditorWell::kCornerRadius, offBackdrop);
+        EXPECT_GT(dashed, 0.4);
+        EXPECT_LT(dashed, 0.8);
     }
 }
 

@@ -293,6 +293,31 @@ TEST_F(HostingViewTest, AClickedFieldTakesComposedTextAndRoundTripsThePasteboard
     EXPECT_EQ(value.get(), "Wi-Fi ");
 }
 
+TEST_F(HostingViewTest, ThePalettesPickGoesIntoTheFocusedFieldAsCommittedText) {
+    State<std::string> value{std::string("Mail ")};
+    HostingView::Options options;
+    options.inputMethod = platform.inputMethod;
+    HostingView host(textField("Name", value.binding()).padding(), window, options);
+    window->orderFront();
+    runUntilIdle();
+    const std::string flag = "\xF0\x9F\x87\xB9\xF0\x9F\x87\xB7";
+    EXPECT_FALSE(world->pickFromCharacterPalette(flag)) << "the palette never came up";
+
+    platform.application->orderFrontCharacterPalette();
+    EXPECT_EQ(world->characterPaletteOrders(), 1);
+    EXPECT_FALSE(world->pickFromCharacterPalette(flag)) << "no key window yet";
+
+    world->click(onScreen(*host.graph().root().findKind("TextField")));
+    runUntilIdle();
+    pressKey(KeyCode::rightArrow, ModifierFlag::command);
+    // A pick while an accent is marked takes the marked text's place, committed.
+    pressKey(kKeyE, ModifierFlag::option);
+    ASSERT_TRUE(world->pickFromCharacterPalette(flag));
+    runUntilIdle();
+    EXPECT_EQ(value.get(), "Mail " + flag);
+    EXPECT_EQ(host.graph().root().findKind("TextField")->property("marked"), std::nullopt);
+}
+
 TEST_F(HostingViewTest, AHostedToggleClickedInItsWindowFlipsItsBinding) {
     State<bool> on{false};
     HostingView host(toggle("Wi-Fi", on.binding()), window);

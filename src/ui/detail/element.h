@@ -169,6 +169,9 @@ public:
     virtual bool performKeyEquivalent(Node& /*node*/, const KeyPress& /*press*/) const { return false; }
     // The modifier keys held changed (device-independent flags) while the view holds the focus.
     virtual void flagsChanged(Node& /*node*/, std::uint64_t /*modifiers*/) const {}
+    // Committed text inserted from outside any key (the character palette) while the view holds the
+    // focus; true when the view took it.
+    virtual bool insertText(Node& /*node*/, const std::string& /*text*/) const { return false; }
 
     // A node that wants to know whether the pointer is over it.
     virtual bool handlesHover() const { return false; }

@@ -161,6 +161,11 @@ void InputRouter::flagsChanged(uint64_t modifiers) {
     }
 }
 
+bool InputRouter::insertText(const std::string& text) {
+    Node* focused = core_.focusedNode();
+    return focused != nullptr && focused->element->insertText(*focused, text);
+}
+
 void InputRouter::pointerExited() {
     updateHover({});
 }

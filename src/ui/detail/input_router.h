@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ui/key_press.h"
@@ -47,6 +48,8 @@ public:
     bool performKeyEquivalent(const KeyPress& press);
     // The modifier keys held changed: the focused view hears it.
     void flagsChanged(uint64_t modifiers);
+    // Committed text for the focused view; true when it took it.
+    bool insertText(const std::string& text);
 
 private:
     Node* pressedNode() const;

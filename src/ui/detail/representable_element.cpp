@@ -196,6 +196,10 @@ public:
             view->flagsChanged(modifiers);
         }
     }
+    bool insertText(Node& node, const std::string& text) const override {
+        CustomView* view = viewOf(node);
+        return view != nullptr && view->insertText(text);
+    }
     std::optional<double> baseline(Node& node, Size size, bool first, LayoutEngine&) const override {
         const CustomView* view = viewOf(node);
         if (view == nullptr) {
