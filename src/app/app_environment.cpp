@@ -393,14 +393,13 @@ void AppEnvironment::buildOpening(const Wiring& wiring) {
     // 13. sessions: MenuSessionMonitor. Below macOS 27 the divider reads its own-menu and foreign-menu
     //     answers once it is attached to the program's `DividerNeighbours` (`attachMenuSessions`), which
     //     holds it weakly.
-    MenuSessionMonitor::WindowServices sessionWindows;
+    MenuSessionMonitor::WindowServices sessionWindows(flags);
     sessionWindows.windowList = platform.windowList;
     sessionWindows.workspace = platform.workspace;
     sessionWindows.codeSignatures = platform.codeSignatures;
     sessionWindows.geometry = geometry;
     sessionWindows.program = owner->context;
     sessionWindows.ownPID = wiring.ownPID;
-    sessionWindows.flags = flags;
     sessions_ = std::make_shared<MenuSessionMonitor>(
         MenuSessionMonitor::Environment{platform.distributedNotifications, platform.menus},
         std::move(sessionWindows));

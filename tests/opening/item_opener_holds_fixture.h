@@ -70,14 +70,13 @@ public:
         Platform platform = counter->wrap(world->platform());
         auto geometry =
             std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
-        MenuSessionMonitor::WindowServices windows;
+        MenuSessionMonitor::WindowServices windows(*osVersion);
         windows.windowList = platform.windowList;
         windows.workspace = platform.workspace;
         windows.codeSignatures = platform.codeSignatures;
         windows.geometry = geometry;
         windows.program = program;
         windows.ownPID = world->ownPID();
-        windows.flags = *osVersion;
         sessions = std::make_shared<MenuSessionMonitor>(
             MenuSessionMonitor::Environment{platform.distributedNotifications, platform.menus}, windows);
         sessions->start();

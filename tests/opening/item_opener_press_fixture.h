@@ -34,14 +34,13 @@ protected:
         const OSVersionFlags flags(world->version());
         auto geometry =
             std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
-        MenuSessionMonitor::WindowServices services;
+        MenuSessionMonitor::WindowServices services(flags);
         services.windowList = platform.windowList;
         services.workspace = platform.workspace;
         services.codeSignatures = platform.codeSignatures;
         services.geometry = geometry;
         services.program = program;
         services.ownPID = world->ownPID();
-        services.flags = flags;
         sessions = std::make_shared<MenuSessionMonitor>(
             MenuSessionMonitor::Environment{platform.distributedNotifications, platform.menus}, services);
         sessions->start();
