@@ -321,8 +321,9 @@ public:
     Task<OpenOutcome> open(MenuBarItem item, Action action, bool quiet);
     // Ends the current run and hold at once; `isBusy` becomes false.
     void cancel();
-    // The body of one open, for the request of `generation`.
-    Task<RunResult> run(MenuBarItem item, Action action, std::optional<UnitPlan> plan, int64_t generation);
+    // The body of one open, on the attempt its request began.
+    Task<RunResult> run(MenuBarItem item, Action action, std::optional<UnitPlan> plan,
+                        std::shared_ptr<Attempt> attempt);
     // The snapshot's drawn frame of a hidden app may come from a temporary reveal: the bar was quiet
     // when the drawn state was read, and the person hides the owner.
     bool isDrawnStateUnsettled(const MenuBarItem& item) const;
@@ -341,10 +342,8 @@ public:
     const std::optional<TaskHandle>& operation() const { return operation_; }
     // Whether the current open placed the icon alone, or pressed it beside the chevron; an attempt of
     // an older open writes neither.
-    bool lastOpenWasPlaced() const { return lastOpenWasPlaced_; }
-    bool lastOpenWasPeeked() const { return lastOpenWasPeeked_; }
-    void notePlaced(const Attempt& attempt);
-    void notePeeked(const Attempt& attempt);
+    bool lastOpenWasPlaced() const { return currentAttempt_ && currentAttempt_->placed; }
+    bool lastOpenWasPeeked() const { return currentAttempt_ && currentAttempt_->peeked; }
     const std::set<std::string>& unusableSubstitutes() const { return unusableSubstitutes_; }
     const std::map<std::string, std::string>& substituteURLs() const { return substituteURLs_; }
 
@@ -369,8 +368,8 @@ private:
     RequestServices requests_;
     int64_t drawWatchGeneration_ = 0;
     std::optional<TaskHandle> operation_;
-    bool lastOpenWasPlaced_ = false;
-    bool lastOpenWasPeeked_ = false;
+    // The newest request's attempt, which its run fills in.
+    std::shared_ptr<Attempt> currentAttempt_;
     std::set<std::string> unusableSubstitutes_;
     std::map<std::string, std::string> substituteURLs_;
     // ---- Revealing an icon below macOS 27, pressing it, and clicking it ----
@@ -424,7 +423,6 @@ private:
     // The lease for every hidden icon of the item's app (or every icon) when no peek placed it.
     std::shared_ptr<RevealLease> revealApp(const Attempt& attempt, Duration duration = kRevealFor);
     bool clicksHiddenIcons() const;
-    bool isTerseOpen() const { return isQuiet() || isUnitOpen(); }
     // ---- Pressing a hidden icon on macOS 27: shown alone first, the draw waits, system items ----
     //
     // On macOS 27 a hidden icon is not drawn, yet its app still reports a frame for it and a press opens

@@ -107,7 +107,7 @@ Task<bool> ItemOpener::isPressableWhereItIs(const Attempt& attempt, const std::o
 Task<ItemOpener::Placement> ItemOpener::showAlone(Attempt& attempt, std::optional<LiveItem> live,
                                                   bool unsettled) {
     const MenuBarItem item = attempt.item;
-    std::shared_ptr<RevealLease> lease = appLease(item, isQuiet(), isUnitOpen(), attempt.label);
+    std::shared_ptr<RevealLease> lease = appLease(item, attempt.quiet, attempt.unitOpen, attempt.label);
     const std::optional<FoundFrames> drawn = co_await reads_->waitUntilDrawn(item, kAloneDrawWait);
     if (!drawn) {
         if (co_await isCancelled()) {
@@ -138,7 +138,7 @@ Task<ItemOpener::Placement> ItemOpener::showAlone(Attempt& attempt, std::optiona
     if (fresh) {
         soloFrames_[item.id] = fresh->frame;
     }
-    notePlaced(attempt);
+    attempt.placed = true;
     if (unsettled) {
         log_.info("open {}: shown alone first, so its menu opens beside it", attempt.label);
     } else {

@@ -59,8 +59,8 @@ Task<ItemOpener::PeekStep> ItemOpener::peekBesideChevron(Attempt& attempt) {
     }
 
     const Instant asked = clock.now();
-    auto lease = tracked(
-        std::make_shared<RevealLease>(hiding, attempt.item.id, kRevealFor, attempt.label, log_, isQuiet()));
+    auto lease = tracked(std::make_shared<RevealLease>(hiding, attempt.item.id, kRevealFor, attempt.label,
+                                                       log_, attempt.quiet));
     if (!lease->isActive()) {
         // The lease's own line says that it was refused.
         co_return stepOf(Kind::notPeeked);

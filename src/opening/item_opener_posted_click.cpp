@@ -58,7 +58,7 @@ Task<ItemOpener::StrategyResult> ItemOpener::clickAndAwaitEvidence(Attempt& atte
             ? StrategyResult::of(ClickKind::cancelled)
             : StrategyResult::of(ClickKind::failed, "cannot tell which drawn icon to click");
     }
-    const std::string frameText = OpenerTexts::frameText(*frame, isTerseOpen());
+    const std::string frameText = OpenerTexts::frameText(*frame, attempt.isTerse());
     const Point centre = frame->center();
     const std::vector<MenuPlacement::Display> displays = env_.currentDisplays();
     const bool inStrip = std::any_of(displays.begin(), displays.end(), [&](const MenuPlacement::Display& d) {

@@ -50,10 +50,10 @@ std::shared_ptr<RevealLease> ItemOpener::revealApp(const Attempt& attempt, Durat
         reveal.bundleIDs = requests_.hiding->hiddenKeys(attempt.item.owner);
     }
     reveal.showsEverything = attempt.revealsEverything;
-    reveal.isUnnamed = isUnitOpen();
+    reveal.isUnnamed = attempt.unitOpen;
     // The lease writes the "revealing" line itself.
     return tracked(std::make_shared<RevealLease>(requests_.hiding, std::move(reveal), attempt.label, log_,
-                                                 isQuiet(), duration));
+                                                 attempt.quiet, duration));
 }
 
 Task<ItemOpener::StrategyResult> ItemOpener::revealThenPress(Attempt& attempt) {
@@ -99,7 +99,7 @@ Task<ItemOpener::StrategyResult> ItemOpener::revealThenPress(Attempt& attempt) {
             lease->end(kRevealThenClickEnded);
             co_return StrategyResult::of(RevealPressKind::cancelled);
         }
-        notePeeked(attempt);
+        attempt.peeked = true;
         log_.info("open {}: pressing {} ms after the call, beside the chevron{}", attempt.label,
                   roundedMilliseconds(clock.now() - callStart), *note);
         co_return co_await pressInView(attempt, std::move(lease), landing, std::nullopt, clock.now(),

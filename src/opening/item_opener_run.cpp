@@ -83,8 +83,11 @@ ItemOpener::ItemOpener(Environment environment, HoldServices holds, RequestServi
 
 Task<ItemOpener::OpenOutcome> ItemOpener::open(MenuBarItem item, Action action, bool quiet) {
     const int64_t generation = beginRequest(item, quiet);
-    lastOpenWasPlaced_ = false;
-    lastOpenWasPeeked_ = false;
+    // The attempt the run fills in; only the current one answers `lastOpenWasPlaced` and `lastOpenWasPeeked`.
+    auto attempt = std::make_shared<Attempt>();
+    attempt->quiet = quiet;
+    attempt->unitOpen = isUnitOpen();
+    currentAttempt_ = attempt;
     std::optional<UnitPlan> plan;
     if (requests_.strategies) {
         plan = requests_.strategies->plan(item, holdLabel(item));
@@ -101,7 +104,7 @@ Task<ItemOpener::OpenOutcome> ItemOpener::open(MenuBarItem item, Action action, 
     }
     // A cancellation of the calling task cancels the run, whose answer still comes back here.
     TaskResult<RunResult> running =
-        spawnForResult(weak_from_this(), run(item, action, std::move(plan), generation),
+        spawnForResult(weak_from_this(), run(item, action, std::move(plan), attempt),
                        [weak = weak_from_this(), item, action, generation](RunResult result) {
                            if (auto self = weak.lock()) {
                                self->finishRun(std::move(result), item, action, generation);
@@ -160,18 +163,6 @@ void ItemOpener::forgetRecordsOfDrawnIcons() {
         if (item.drawnFrame && !bundleID.empty() && store.hasUndrawnRecord(bundleID)) {
             env_.strategies->forgetUndrawn(unicode::lowercased(bundleID));
         }
-    }
-}
-
-void ItemOpener::notePlaced(const Attempt& attempt) {
-    if (attempt.generation == generation_) {
-        lastOpenWasPlaced_ = true;
-    }
-}
-
-void ItemOpener::notePeeked(const Attempt& attempt) {
-    if (attempt.generation == generation_) {
-        lastOpenWasPeeked_ = true;
     }
 }
 
@@ -239,7 +230,7 @@ ItemOpener::RunResult ItemOpener::supersededResult(const std::string& label, Ins
 }
 
 Task<ItemOpener::RunResult> ItemOpener::run(MenuBarItem requested, Action action,
-                                            std::optional<UnitPlan> plan, int64_t generation) {
+                                            std::optional<UnitPlan> plan, std::shared_ptr<Attempt> opening) {
     auto state = std::make_shared<RunState>();
     state->start = runNow();
     // The catalog's copy is the freshest; an item it no longer lists is opened as it was asked for.
@@ -254,7 +245,7 @@ Task<ItemOpener::RunResult> ItemOpener::run(MenuBarItem requested, Action action
     }
     const std::string label = holdLabel(item);
     state->displayName = displayName(item);
-    const bool terse = isQuiet() || isUnitOpen();
+    const bool terse = opening->isTerse();
 
     if (env_.accessibility && !env_.accessibility->isProcessTrusted()) {
         log_.error("open {}: Accessibility is not granted", label);
@@ -298,8 +289,7 @@ Task<ItemOpener::RunResult> ItemOpener::run(MenuBarItem requested, Action action
         std::erase(order, OpenStrategy::pressHidden);
     }
 
-    Attempt attempt;
-    attempt.generation = generation;
+    Attempt& attempt = *opening;
     attempt.item = item;
     attempt.action = action;
     attempt.label = label;
@@ -307,7 +297,7 @@ Task<ItemOpener::RunResult> ItemOpener::run(MenuBarItem requested, Action action
     // one without a bundle identifier, only with everything.
     attempt.revealsEverything =
         below27 || item.owner.location >= InstallLocation::userApplications || bundleID.empty();
-    attempt.undrawnApplies = !isQuiet() && !below27 && attempt.revealsEverything;
+    attempt.undrawnApplies = !attempt.quiet && !below27 && attempt.revealsEverything;
     if (attempt.undrawnApplies) {
         attempt.screens = env_.screens ? OpenerGeometry::screensSignature(*env_.screens) : std::string();
         if (!item.drawnFrame) {

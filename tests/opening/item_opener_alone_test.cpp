@@ -45,7 +45,7 @@ TEST_F(AloneTest, ShowsTheIconAloneUntilDrawnAndRemembersItsFreshFrame) {
     // Drawn during the wait: since then.
     ASSERT_TRUE(placed.lease->drawnAt());
     EXPECT_GT(*placed.lease->drawnAt(), began);
-    EXPECT_TRUE(opener->lastOpenWasPlaced());
+    EXPECT_TRUE(a.placed);
     EXPECT_FALSE(a.placementFellBack);
     ASSERT_TRUE(opener->soloFrames().contains(a.item.id));
     EXPECT_EQ(opener->soloFrames().at(a.item.id), *itemFrame());
@@ -94,7 +94,7 @@ TEST_F(AloneTest, FallsBackWhenNotDrawnInTime) {
         EXPECT_EQ(
             ownLines(),
             Strings{"open com.example.a: not drawn within 500 ms of showing it alone; pressed where it was"});
-        EXPECT_FALSE(opener->lastOpenWasPlaced());
+        EXPECT_FALSE(a.placed);
     }
 }
 

@@ -340,7 +340,7 @@ TEST_F(RevealPressTest, RevealThenPressTakesEachPath) {
             if (!c.line.empty()) {
                 EXPECT_TRUE(logged(c.line)) << ::testing::PrintToString(openerLines());
             }
-            EXPECT_EQ(opener->lastOpenWasPeeked(), std::string(c.name) == "peeked");
+            EXPECT_EQ(current.peeked, std::string(c.name) == "peeked");
         }
 }
 
@@ -421,7 +421,7 @@ TEST_F(RevealPressTest, APressThatShowedNothingIsClickedOnlyWhenClicksMayBePoste
 
 TEST_F(RevealPressTest, AQuietOpenNamesNeitherTheAppNorTheFrame) {
     makeRevealing();
-    opener->beginRequest(current.item, true);
+    current.quiet = true;
     current.label = OpenerPresses::kQuietLabel;
     log.clear();
     auto result = click(nullptr, Rect(itemView().frame.minX(), 30, 20, 20));

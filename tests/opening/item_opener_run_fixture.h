@@ -63,7 +63,6 @@ public:
     std::shared_ptr<RevealLease> planLease;
     // The windows on screen before a press that leaves it unanswered are read here.
     std::shared_ptr<MenuSessionMonitor> sessions;
-    ItemOpener* opener = nullptr;
 
 private:
     std::shared_ptr<RevealLease> lease(const std::string& label) {
@@ -104,9 +103,9 @@ private:
             attempt.unansweredPress = ItemOpener::UnansweredPress{strategy, std::move(before), pressedAt};
         }
         attempt.isProvenUndrawn = attempt.isProvenUndrawn || step.provesUndrawn;
-        if (step.notesPlacedAndPeeked && opener) {
-            opener->notePlaced(attempt);
-            opener->notePeeked(attempt);
+        if (step.notesPlacedAndPeeked) {
+            attempt.placed = true;
+            attempt.peeked = true;
         }
         result.kind = step.answers;
         result.reason = step.reason;
@@ -155,7 +154,6 @@ public:
         requests.strategies = scripted;
         makeOpener(major, std::move(requests));
         scripted->sessions = sessions;
-        scripted->opener = opener.get();
         // Every value `isBusy` takes after a change the observation heard of, in order.
         busyChanges.clear();
         busy = observeContinuously([this] { (void)opener->isBusy(); },
