@@ -47,7 +47,6 @@
 #include "opening/item_opener.h"
 #include "opening/open_strategy_store.h"
 #include "opening/opener_geometry.h"
-#include "opening/opener_strategies.h"
 #include "opening/reveal_lease.h"
 #include "panel/panel_coordinator.h"
 #include "panel/panel_view_model.h"
@@ -440,12 +439,9 @@ void AppEnvironment::buildOpening(const Wiring& wiring) {
         auto self = environment.lock();
         return self && self->captures_ ? self->captures_->firstSeenDrawn(key) : std::nullopt;
     };
-    auto strategies = std::make_shared<OpenerStrategies>();
-    requests.strategies = strategies;
     opener_ = std::make_shared<ItemOpener>(
         std::move(opening), ItemOpener::HoldServices{std::make_shared<RevealHintAdapter>(revealHint_)},
         std::move(requests));
-    strategies->attach(opener_.get());
 }
 
 void AppEnvironment::buildPictures(const Wiring& wiring) {

@@ -192,8 +192,9 @@ public:
     virtual ~StrategyRunner() = default;
     // Tries one strategy on the attempt, which it may change.
     virtual Task<StrategyResult> run(OpenStrategy strategy, OpenAttempt& attempt) = 0;
-    // The item's own plan when it is a macOS 27 system item; none otherwise. May take a lease.
-    virtual std::optional<UnitPlan> plan(const MenuBarItem& item, const std::string& label) = 0;
+    // The item's own plan when it is a macOS 27 system item; none otherwise. May take a lease, labelled
+    // `label` and quiet with the request.
+    virtual std::optional<UnitPlan> plan(const MenuBarItem& item, const std::string& label, bool quiet) = 0;
     // Runs a plan in place of the strategies; ends or hands on its lease.
     virtual Task<OpenRunResult> runPlan(UnitPlan plan, std::string label, std::string displayName,
                                         Instant start) = 0;
