@@ -47,7 +47,6 @@
 #include "opening/item_opener.h"
 #include "opening/open_strategy_store.h"
 #include "opening/opener_geometry.h"
-#include "opening/opener_strategies.h"
 #include "opening/reveal_lease.h"
 #include "panel/panel_coordinator.h"
 #include "panel/panel_view_model.h"
@@ -393,14 +392,13 @@ void AppEnvironment::buildOpening(const Wiring& wiring) {
     // 13. sessions: MenuSessionMonitor. Below macOS 27 the divider reads its own-menu and foreign-menu
     //     answers once it is attached to the program's `DividerNeighbours` (`attachMenuSessions`), which
     //     holds it weakly.
-    MenuSessionMonitor::WindowServices sessionWindows;
+    MenuSessionMonitor::WindowServices sessionWindows(flags);
     sessionWindows.windowList = platform.windowList;
     sessionWindows.workspace = platform.workspace;
     sessionWindows.codeSignatures = platform.codeSignatures;
     sessionWindows.geometry = geometry;
     sessionWindows.program = owner->context;
     sessionWindows.ownPID = wiring.ownPID;
-    sessionWindows.flags = flags;
     sessions_ = std::make_shared<MenuSessionMonitor>(
         MenuSessionMonitor::Environment{platform.distributedNotifications, platform.menus},
         std::move(sessionWindows));
@@ -441,12 +439,9 @@ void AppEnvironment::buildOpening(const Wiring& wiring) {
         auto self = environment.lock();
         return self && self->captures_ ? self->captures_->firstSeenDrawn(key) : std::nullopt;
     };
-    auto strategies = std::make_shared<OpenerStrategies>();
-    requests.strategies = strategies;
     opener_ = std::make_shared<ItemOpener>(
         std::move(opening), ItemOpener::HoldServices{std::make_shared<RevealHintAdapter>(revealHint_)},
         std::move(requests));
-    strategies->attach(opener_.get());
 }
 
 void AppEnvironment::buildPictures(const Wiring& wiring) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "menubar/os_version_flags.h"
 #include "runtime/unicode.h"
 
 namespace ombrix::ItemLayoutMatching {
@@ -17,8 +18,6 @@ constexpr const char* kControlCenter = "com.apple.controlcenter";
 // Control Center's own items, whose windows never move.
 constexpr const char* kFixedIdentifiers[] = {"com.apple.menuextra.controlcenter",
                                              "com.apple.menuextra.clock"};
-// The major on which Control Center's units move within their owner's windows.
-constexpr int64_t kMovesWithinOwnerMajor = 26;
 
 bool isOwnWindow(const StatusWindow& window, pid_t ownPID, const std::vector<Rect>& ownFrames,
                  const std::vector<Rect>& bars) {
@@ -203,8 +202,8 @@ BarLayoutRead barLayoutRead(const std::vector<Entry>& entries, const std::vector
             } else {
                 read.unitWindowIDs[unit->id] = windowID;
                 item.bundleID = unit->id;
-                item.movesWithinOwner =
-                    version.major == kMovesWithinOwnerMajor && unit->ownerBelow27 == kControlCenter;
+                item.movesWithinOwner = OSVersionFlags(version).drawsControlCenterUnitsInOwnWindows() &&
+                                        unit->ownerBelow27 == kControlCenter;
             }
         }
         read.layout.items.push_back(std::move(item));

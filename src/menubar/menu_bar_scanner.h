@@ -190,8 +190,6 @@ public:
     static constexpr Duration kOwnChangeQuiet = seconds(0.5);
     // From macOS 26 on an app this young may have an icon drawn that its status window does not show yet.
     static constexpr Duration kRecentLaunch = seconds(30);
-    // From this major on, Control Center owns every status window.
-    static constexpr int64_t kControlCenterOwnsWindowsMajor = 26;
     static constexpr const char* kControlCenterBundleID = "com.apple.controlcenter";
     static constexpr const char* kControlCenterItemIdentifier = "com.apple.menuextra.controlcenter";
     static constexpr const char* kClockItemIdentifier = "com.apple.menuextra.clock";

@@ -26,7 +26,7 @@ BarScan MenuBarScanner::barScan(const std::vector<StatusWindow>& windows, const 
     const pid_t ownPID = sources_->ownPID;
     ItemLayoutMatching::WindowOwner owner = ItemLayoutMatching::WindowOwner::itemApp();
     std::set<pid_t> drawnPIDs;
-    if (sources_->flags.major() < kControlCenterOwnsWindowsMajor) {
+    if (sources_->flags.appsOwnStatusWindows()) {
         for (const StatusWindow& window : windows) {
             drawnPIDs.insert(window.ownerPID);
         }
@@ -226,7 +226,7 @@ MenuBarSnapshot MenuBarScanner::snapshotFromStatusWindows(const BarContext& cont
         // them (those of this scan, and those it skipped while they time out), so the line names those
         // apps rather than Control Center.
         std::vector<std::string> silent;
-        if (sources_->flags.major() >= kControlCenterOwnsWindowsMajor) {
+        if (!sources_->flags.appsOwnStatusWindows()) {
             std::set<pid_t> silentPIDs(snapshot.unresponsivePIDs.begin(), snapshot.unresponsivePIDs.end());
             for (const auto& [pid, streak] : memory_.timeoutStreak) {
                 silentPIDs.insert(pid);

@@ -54,13 +54,15 @@ namespace ombrix {
 
 // What the menu session monitor's waits and window queries read.
 struct MenuSessionWindowServices {
+    explicit MenuSessionWindowServices(OSVersionFlags versionFlags) : flags(versionFlags) {}
+
     std::shared_ptr<WindowList> windowList;
     std::shared_ptr<Workspace> workspace;
     std::shared_ptr<CodeSignatures> codeSignatures;
     std::shared_ptr<const ScreenGeometry> geometry;
     std::shared_ptr<ProgramContext> program;  // holds the answering apps' verdicts
     pid_t ownPID = 0;
-    std::optional<OSVersionFlags> flags;  // none: no version's own rule applies
+    OSVersionFlags flags;
 };
 
 class MenuSessionMonitor : public std::enable_shared_from_this<MenuSessionMonitor> {
@@ -119,7 +121,7 @@ public:
     static constexpr double kStrictMinimumHeight = 60;
 
     // Without window services the monitor only records menu tracking.
-    explicit MenuSessionMonitor(Environment environment, WindowServices windows = {});
+    MenuSessionMonitor(Environment environment, WindowServices windows);
     MenuSessionMonitor(const MenuSessionMonitor&) = delete;
     MenuSessionMonitor& operator=(const MenuSessionMonitor&) = delete;
     MenuSessionMonitor(MenuSessionMonitor&&) = delete;

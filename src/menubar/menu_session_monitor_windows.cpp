@@ -59,7 +59,7 @@ WindowCriteria MenuSessionMonitor::windowCriteria(pid_t pid, const std::optional
     }
     rules.ownPID = windows_.ownPID;
     rules.includesNormalWindows = includesNormalWindows;
-    const bool onSpecialMajor = windows_.flags && windows_.flags->hasSpecialMenuOwners();
+    const bool onSpecialMajor = windows_.flags.hasSpecialMenuOwners();
     if (onSpecialMajor && lowered) {
         rules.appOwnsStatusWindows = *lowered == kControlCenter;
         if (*lowered == kSystemUIServer) {

@@ -36,6 +36,13 @@ inline constexpr int64_t kWallpaperPlaceholderMajor = 27;
 // The one major version on which Control Center owns the status windows of its items itself and Siri's
 // item opens its menu in Notification Center's process.
 inline constexpr int64_t kSpecialMenuOwnersMajor = 26;
+// The major version from which a divider that hides icons is no longer narrowed for a peek, and the
+// direct move of an icon goes without the shield that covered the bar before it.
+inline constexpr int64_t kUnnarrowedPeekMajor = 26;
+inline constexpr int64_t kUnshieldedMoveMajor = 26;
+// The one major version on which Control Center draws its own units in status windows it owns: they move
+// within its windows, and a restart of it redraws every system item.
+inline constexpr int64_t kControlCenterUnitWindowsMajor = 26;
 
 class OSVersionFlags {
 public:
@@ -64,6 +71,13 @@ public:
     // than on every other version: Control Center owns its items' status windows, and Siri's menu opens in
     // Notification Center's process.
     bool hasSpecialMenuOwners() const { return major() == kSpecialMenuOwnersMajor; }
+    // Below macOS 26 a peek first narrows the divider so that the icon shows beside the chevron.
+    bool narrowsDividerForPeek() const { return major() < kUnnarrowedPeekMajor; }
+    // Below macOS 26 a direct move of an icon goes under a shield window covering the bar.
+    bool movesUnderShield() const { return major() < kUnshieldedMoveMajor; }
+    // Only on macOS 26 do Control Center's units move within Control Center's own status windows, and does
+    // a restart of Control Center redraw every system item.
+    bool drawsControlCenterUnitsInOwnWindows() const { return major() == kControlCenterUnitWindowsMajor; }
     // From macOS 26 on windows draw Liquid Glass; before it, the translucent visual-effect material.
     bool hasLiquidGlass() const { return hasLiquidGlass(major()); }
     // The same for a major version alone, for the pure rules that take only the number.

@@ -4,9 +4,16 @@
 #include <cmath>
 #include <utility>
 
+#include "opening/opener_strategies.h"
+
 namespace ombrix {
 
-ItemOpener::ItemOpener(Environment environment)
+ItemOpener::ItemOpener(Environment environment) : ItemOpener(std::move(environment), HoldServices{}) {}
+
+ItemOpener::ItemOpener(Environment environment, HoldServices holds)
+    : ItemOpener(std::move(environment), std::move(holds), RequestServices{}) {}
+
+ItemOpener::ItemOpener(Environment environment, HoldServices holds, RequestServices requests)
     : env_(std::move(environment)),
       click_(
           std::make_shared<OpenerClick>(OpenerClick::Services{env_.program, env_.windows, env_.quartzEvents},
@@ -19,7 +26,36 @@ ItemOpener::ItemOpener(Environment environment)
           OpenerPresses::Services{env_.sessions, env_.strategies, env_.running, env_.ownPID,
                                   env_.quartzEvents, env_.systemItemID, env_.currentDisplays},
           env_.flags, reads_)),
-      log_(std::string(kLogSubsystem), "open") {}
+      pictures_(std::make_shared<OpenedItemPictures>(env_.flags)),
+      log_(std::string(kLogSubsystem), "open"),
+      holds_(std::move(holds)),
+      requests_(std::move(requests)) {
+    StrategyKit kit{strategyServices(), reads_, presses_, click_, leases_, pictures_};
+    strategies_ = requests_.strategies ? requests_.strategies(kit) : std::make_shared<OpenerStrategies>(kit);
+}
+
+StrategyServices ItemOpener::strategyServices() const {
+    StrategyServices services(env_.flags);
+    services.accessibility = env_.accessibility;
+    services.screens = env_.screens;
+    services.program = env_.program;
+    services.sessions = env_.sessions;
+    services.strategies = env_.strategies;
+    services.running = env_.running;
+    services.ownPID = env_.ownPID;
+    services.currentDisplays = env_.currentDisplays;
+    services.systemItemID = env_.systemItemID;
+    services.catalog = requests_.catalog;
+    services.hiding = requests_.hiding;
+    services.preferences = requests_.preferences;
+    services.permissions = requests_.permissions;
+    services.firstSeenDrawn = requests_.firstSeenDrawn;
+    services.isDrawnStateUnsettled = requests_.isDrawnStateUnsettled;
+    services.ledger = requests_.ledger;
+    services.preferencesDomains = requests_.preferencesDomains;
+    services.hint = holds_.hint;
+    return services;
+}
 
 ItemOpener::Environment& ItemOpener::Environment::readingFrom(const Platform& platform) {
     accessibility = platform.accessibility;
@@ -43,17 +79,7 @@ ItemOpener::~ItemOpener() {
     }
     // Their frames are freed without reaching the steps that end their leases, so every lease of the
     // opener's still in force ends here: the icons hide again now rather than when the grant runs out.
-    for (const std::weak_ptr<RevealLease>& weak : leases_) {
-        if (const std::shared_ptr<RevealLease> lease = weak.lock(); lease && lease->isActive()) {
-            lease->end(kOpenerGone);
-        }
-    }
-}
-
-std::shared_ptr<RevealLease> ItemOpener::tracked(std::shared_ptr<RevealLease> lease) const {
-    std::erase_if(leases_, [](const std::weak_ptr<RevealLease>& weak) { return weak.expired(); });
-    leases_.push_back(lease);
-    return lease;
+    leases_->endAll(kOpenerGone);
 }
 
 }  // namespace ombrix

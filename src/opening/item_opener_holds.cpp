@@ -31,10 +31,6 @@ std::string lowercased(std::string text) {
 
 }  // namespace
 
-ItemOpener::ItemOpener(Environment environment, HoldServices holds) : ItemOpener(std::move(environment)) {
-    holds_ = std::move(holds);
-}
-
 void ItemOpener::setBusy(bool busy) {
     isBusy_.setIfChanged(busy);
 }
@@ -58,7 +54,8 @@ int64_t ItemOpener::beginRequest(const MenuBarItem& item, bool quiet) {
     return current;
 }
 
-void ItemOpener::startHold(std::optional<Hold> hold, MenuBarItem item, Action action, int64_t generation) {
+void ItemOpener::startHold(std::optional<OpenHold> hold, MenuBarItem item, Action action,
+                           int64_t generation) {
     if (!hold) {
         if (generation == generation_) {
             setBusy(false);
@@ -73,21 +70,21 @@ void ItemOpener::startHold(std::optional<Hold> hold, MenuBarItem item, Action ac
                             action, generation);
 }
 
-Task<void> ItemOpener::keepHold(Hold hold, MenuBarItem item, Action action, int64_t generation) {
+Task<void> ItemOpener::keepHold(OpenHold hold, MenuBarItem item, Action action, int64_t generation) {
     const std::string label = holdLabel(item);
     switch (hold.kind) {
-        case Hold::Kind::untilClosed:
+        case OpenHold::Kind::untilClosed:
             co_await holdWhileOpen(hold.lease, hold.evidence.value_or(MenuSessionMonitor::Evidence{}), item,
                                    label);
             break;
-        case Hold::Kind::untilUnitClosed:
+        case OpenHold::Kind::untilUnitClosed:
             co_await holdUntilClosed(hold.lease, hold.evidence.value_or(MenuSessionMonitor::Evidence{}));
             break;
-        case Hold::Kind::briefly:
+        case OpenHold::Kind::briefly:
             co_await sleepFor(kBriefHold);
             hold.lease->end("pressed; nothing to read of what opened");
             break;
-        case Hold::Kind::awaitingClick:
+        case OpenHold::Kind::awaitingClick:
             co_await holdForClick(hold.lease, hold.baseline, hold.deadline, item, action, label, generation);
             break;
     }
@@ -112,35 +109,11 @@ std::string ItemOpener::holdLabel(const MenuBarItem& item) const {
     return item.owner.bundleID.value_or(item.owner.name);
 }
 
-std::optional<TaskHandle> ItemOpener::startOpenedItemPicture(const MenuBarItem& item,
-                                                             std::optional<Instant> drawnAt) {
-    const std::shared_ptr<CaptureCoordinator> coordinator = captureCoordinator_.lock();
-    if (!coordinator || isQuiet()) {
-        return std::nullopt;
-    }
-    return spawn(coordinator->captureOpenedItem(item, drawnAt, isUnitOpen()));
-}
-
-Task<void> ItemOpener::pictureRevealedItem(MenuBarItem item, std::optional<Instant> drawnAt) {
-    const std::shared_ptr<CaptureCoordinator> coordinator = captureCoordinator_.lock();
-    if (!coordinator || isQuiet()) {
-        co_return;
-    }
-    const Instant now = Runtime::current().clock().now();
-    // On macOS 27 an icon hides again as soon as its lease ends, so a picture of an icon only just drawn
-    // must be finished first; awaited here, it shares the hold's cancellation.
-    if (usesRestrictionService() && (!drawnAt || now - *drawnAt < kFreshlyDrawn)) {
-        co_await coordinator->captureOpenedItem(std::move(item), drawnAt, isUnitOpen());
-        co_return;
-    }
-    startOpenedItemPicture(item, drawnAt);
-}
-
 Task<std::optional<Duration>> ItemOpener::settleBeforeEnd(MenuBarItem item,
                                                           std::shared_ptr<RevealLease> lease, bool picture) {
     // The picture is taken while the icon still shows, before the pause lets the menu's app settle.
     if (picture) {
-        co_await pictureRevealedItem(std::move(item), lease->drawnAt());
+        co_await pictures_->picture(std::move(item), lease->drawnAt(), isQuiet(), isUnitOpen());
         if (co_await isCancelled()) {
             co_return std::nullopt;
         }

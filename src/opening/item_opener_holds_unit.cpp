@@ -47,7 +47,7 @@ Task<bool> ItemOpener::menuSitsAtItem(MenuSessionMonitor::Evidence evidence, Men
     if (!SeparatorPolicy::isPopoverSized(*evidence.frame, screens)) {
         co_return false;
     }
-    const std::optional<LiveItem> live = co_await reads_->liveItem(std::move(item));
+    const std::optional<OpenerReads::LiveItem> live = co_await reads_->liveItem(std::move(item));
     if (!live || !live->frame || !MenuPlacement::isInAnyBar(*live->frame, displays)) {
         co_return false;
     }

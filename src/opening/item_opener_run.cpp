@@ -20,11 +20,8 @@ namespace ombrix {
 
 namespace {
 
-using Outcome = ItemOpener::OpenOutcome;
-using Kind = ItemOpener::OpenOutcome::Kind;
-using RunResult = ItemOpener::RunResult;
-using StrategyResult = ItemOpener::StrategyResult;
-using Hold = ItemOpener::Hold;
+using Outcome = OpenOutcome;
+using Kind = OpenOutcome::Kind;
 
 constexpr const char* kOpenIsOver = "the open is over";
 constexpr const char* kNotAvailable = "not available";
@@ -53,8 +50,8 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
     return text;
 }
 
-RunResult answer(Outcome outcome, std::optional<Hold> hold = std::nullopt) {
-    return RunResult{std::move(outcome), std::move(hold)};
+OpenRunResult answer(Outcome outcome, std::optional<OpenHold> hold = std::nullopt) {
+    return OpenRunResult{std::move(outcome), std::move(hold)};
 }
 
 }  // namespace
@@ -76,18 +73,16 @@ OpenOutcome OpenOutcome::withText(Kind kind, std::string text) {
     return OpenOutcome{kind, OpenStrategy::pressHidden, Duration{0}, std::move(text)};
 }
 
-ItemOpener::ItemOpener(Environment environment, HoldServices holds, RequestServices requests)
-    : ItemOpener(std::move(environment), std::move(holds)) {
-    requests_ = std::move(requests);
-}
-
-Task<ItemOpener::OpenOutcome> ItemOpener::open(MenuBarItem item, Action action, bool quiet) {
+Task<OpenOutcome> ItemOpener::open(MenuBarItem item, Action action, bool quiet) {
     const int64_t generation = beginRequest(item, quiet);
-    lastOpenWasPlaced_ = false;
-    lastOpenWasPeeked_ = false;
+    // The attempt the run fills in; only the current one answers `lastOpenWasPlaced` and `lastOpenWasPeeked`.
+    auto attempt = std::make_shared<Attempt>();
+    attempt->quiet = quiet;
+    attempt->unitOpen = isUnitOpen();
+    currentAttempt_ = attempt;
     std::optional<UnitPlan> plan;
-    if (requests_.strategies) {
-        plan = requests_.strategies->plan(item, holdLabel(item));
+    if (strategies_) {
+        plan = strategies_->plan(item, holdLabel(item), quiet);
         if (plan) {
             plan->action = action;
         }
@@ -100,20 +95,20 @@ Task<ItemOpener::OpenOutcome> ItemOpener::open(MenuBarItem item, Action action, 
         env_.sessions->start();
     }
     // A cancellation of the calling task cancels the run, whose answer still comes back here.
-    TaskResult<RunResult> running =
-        spawnForResult(weak_from_this(), run(item, action, std::move(plan), generation),
-                       [weak = weak_from_this(), item, action, generation](RunResult result) {
+    TaskResult<OpenRunResult> running =
+        spawnForResult(weak_from_this(), run(item, action, std::move(plan), attempt),
+                       [weak = weak_from_this(), item, action, generation](OpenRunResult result) {
                            if (auto self = weak.lock()) {
                                self->finishRun(std::move(result), item, action, generation);
                            }
                        });
     operation_ = running.handle();
     // Only the opener going away ends the run without an answer.
-    std::optional<RunResult> result = co_await std::move(running);
+    std::optional<OpenRunResult> result = co_await std::move(running);
     co_return result ? std::move(result->outcome) : OpenOutcome::of(Kind::cancelled);
 }
 
-void ItemOpener::finishRun(RunResult result, MenuBarItem item, Action action, int64_t generation) {
+void ItemOpener::finishRun(OpenRunResult result, MenuBarItem item, Action action, int64_t generation) {
     if (generation == generation_) {
         operation_.reset();
     }
@@ -163,18 +158,6 @@ void ItemOpener::forgetRecordsOfDrawnIcons() {
     }
 }
 
-void ItemOpener::notePlaced(const Attempt& attempt) {
-    if (attempt.generation == generation_) {
-        lastOpenWasPlaced_ = true;
-    }
-}
-
-void ItemOpener::notePeeked(const Attempt& attempt) {
-    if (attempt.generation == generation_) {
-        lastOpenWasPeeked_ = true;
-    }
-}
-
 bool ItemOpener::isOwnerRunning(pid_t pid) const {
     // A signal to pid 0 or below reaches a process group, not the owner.
     if (pid <= 0) {
@@ -194,23 +177,6 @@ std::string ItemOpener::displayName(const MenuBarItem& item) const {
         return name.value_or(*id);
     }
     return CuratedOwners::displayName(item.owner.bundleID, item.owner.parentName, item.owner.name);
-}
-
-bool ItemOpener::isDrawnStateUnsettled(const MenuBarItem& item) const {
-    if (!requests_.hiding || !requests_.catalog || !item.owner.bundleID) {
-        return false;
-    }
-    const MenuBarSnapshot& snapshot = requests_.catalog->snapshot();
-    if (!requests_.hiding->isQuiet(snapshot.drawnStateReadAt.value_or(snapshot.takenAt))) {
-        return false;
-    }
-    const std::string owner = unicode::lowercased(*item.owner.bundleID);
-    for (const std::string& key : requests_.hiding->hiddenOwnerKeys()) {
-        if (unicode::lowercased(key) == owner) {
-            return true;
-        }
-    }
-    return false;
 }
 
 std::set<pid_t> ItemOpener::otherHiddenPIDs(const MenuBarItem& besides) const {
@@ -233,13 +199,13 @@ std::set<pid_t> ItemOpener::otherHiddenPIDs(const MenuBarItem& besides) const {
     return pids;
 }
 
-ItemOpener::RunResult ItemOpener::supersededResult(const std::string& label, Instant since) const {
+OpenRunResult ItemOpener::supersededResult(const std::string& label, Instant since) const {
     log_.info("open {}: ended after {} ms by a newer open or a cancel", label, msSince(since));
     return answer(OpenOutcome::of(Kind::cancelled));
 }
 
-Task<ItemOpener::RunResult> ItemOpener::run(MenuBarItem requested, Action action,
-                                            std::optional<UnitPlan> plan, int64_t generation) {
+Task<OpenRunResult> ItemOpener::run(MenuBarItem requested, Action action, std::optional<UnitPlan> plan,
+                                    std::shared_ptr<Attempt> opening) {
     auto state = std::make_shared<RunState>();
     state->start = runNow();
     // The catalog's copy is the freshest; an item it no longer lists is opened as it was asked for.
@@ -254,7 +220,7 @@ Task<ItemOpener::RunResult> ItemOpener::run(MenuBarItem requested, Action action
     }
     const std::string label = holdLabel(item);
     state->displayName = displayName(item);
-    const bool terse = isQuiet() || isUnitOpen();
+    const bool terse = opening->isTerse();
 
     if (env_.accessibility && !env_.accessibility->isProcessTrusted()) {
         log_.error("open {}: Accessibility is not granted", label);
@@ -273,15 +239,14 @@ Task<ItemOpener::RunResult> ItemOpener::run(MenuBarItem requested, Action action
             OpenOutcome::withText(Kind::failed, OpenerTexts::notRunningText(state->displayName)));
     }
     if (plan) {
-        if (!requests_.strategies) {
+        if (!strategies_) {
             if (plan->lease) {
                 plan->lease->end(kOpenIsOver);
             }
             co_return answer(
                 OpenOutcome::withText(Kind::failed, OpenerTexts::didNotOpenText(state->displayName)));
         }
-        co_return co_await requests_.strategies->runPlan(std::move(*plan), label, state->displayName,
-                                                         state->start);
+        co_return co_await strategies_->runPlan(std::move(*plan), label, state->displayName, state->start);
     }
 
     const bool below27 = !usesRestrictionService();
@@ -298,8 +263,7 @@ Task<ItemOpener::RunResult> ItemOpener::run(MenuBarItem requested, Action action
         std::erase(order, OpenStrategy::pressHidden);
     }
 
-    Attempt attempt;
-    attempt.generation = generation;
+    Attempt& attempt = *opening;
     attempt.item = item;
     attempt.action = action;
     attempt.label = label;
@@ -307,7 +271,7 @@ Task<ItemOpener::RunResult> ItemOpener::run(MenuBarItem requested, Action action
     // one without a bundle identifier, only with everything.
     attempt.revealsEverything =
         below27 || item.owner.location >= InstallLocation::userApplications || bundleID.empty();
-    attempt.undrawnApplies = !isQuiet() && !below27 && attempt.revealsEverything;
+    attempt.undrawnApplies = !attempt.quiet && !below27 && attempt.revealsEverything;
     if (attempt.undrawnApplies) {
         attempt.screens = env_.screens ? OpenerGeometry::screensSignature(*env_.screens) : std::string();
         if (!item.drawnFrame) {
@@ -326,9 +290,10 @@ Task<ItemOpener::RunResult> ItemOpener::run(MenuBarItem requested, Action action
         names.emplace_back(rawValue(strategy));
     }
     const std::string key = terse ? std::string() : " " + item.id.logDescription();
-    const std::string drawn = terse || isDrawnStateUnsettled(item)
-                                  ? std::string()
-                                  : std::string(", drawn ") + (item.drawnFrame ? "true" : "false");
+    const std::string drawn =
+        terse || isDrawnStateUnsettled(item, requests_.hiding.get(), requests_.catalog.get())
+            ? std::string()
+            : std::string(", drawn ") + (item.drawnFrame ? "true" : "false");
     log_.info("open {}{} ({}): order {}{}{}", label, key, action == Action::primary ? "primary" : "secondary",
               joined(names, kArrow), drawn,
               state->provenBefore ? ", not drawn when everything showed before" : "");
@@ -336,7 +301,7 @@ Task<ItemOpener::RunResult> ItemOpener::run(MenuBarItem requested, Action action
     if (attempt.undrawnApplies) {
         attempt.otherHiddenPIDs = otherHiddenPIDs(item);
     }
-    RunResult result = co_await tryStrategies(attempt, std::move(order), state);
+    OpenRunResult result = co_await tryStrategies(attempt, std::move(order), state);
     // A lease parked for the strategies that follow never outlives the open.
     if (attempt.placedLease) {
         attempt.placedLease->end(kOpenIsOver);
@@ -345,9 +310,9 @@ Task<ItemOpener::RunResult> ItemOpener::run(MenuBarItem requested, Action action
     co_return result;
 }
 
-Task<ItemOpener::StrategyResult> ItemOpener::runStrategy(OpenStrategy strategy, Attempt& attempt) {
-    if (requests_.strategies) {
-        co_return co_await requests_.strategies->run(strategy, attempt);
+Task<StrategyResult> ItemOpener::runStrategy(OpenStrategy strategy, Attempt& attempt) {
+    if (strategies_) {
+        co_return co_await strategies_->run(strategy, attempt);
     }
     StrategyResult skipped;
     skipped.kind = StrategyResult::Kind::skipped;
@@ -366,8 +331,8 @@ Task<void> ItemOpener::learn(OpenStrategy strategy, bool worked, Action action, 
     env_.strategies->record(strategy, worked, key);
 }
 
-Task<ItemOpener::RunResult> ItemOpener::tryStrategies(Attempt& attempt, std::vector<OpenStrategy> order,
-                                                      std::shared_ptr<RunState> state) {
+Task<OpenRunResult> ItemOpener::tryStrategies(Attempt& attempt, std::vector<OpenStrategy> order,
+                                              std::shared_ptr<RunState> state) {
     const std::string& label = attempt.label;
     for (OpenStrategy strategy : order) {
         if (co_await isCancelled()) {
@@ -399,8 +364,8 @@ Task<ItemOpener::RunResult> ItemOpener::tryStrategies(Attempt& attempt, std::vec
                 co_return supersededResult(label, state->start);
             case StrategyResult::Kind::awaitingClick: {
                 log_.info("open {}: revealed for a click {} ms after the call", label, msSince(state->start));
-                Hold hold;
-                hold.kind = Hold::Kind::awaitingClick;
+                OpenHold hold;
+                hold.kind = OpenHold::Kind::awaitingClick;
                 hold.lease = std::move(result.lease);
                 hold.baseline = std::move(result.baseline);
                 hold.deadline = result.deadline;
@@ -410,9 +375,10 @@ Task<ItemOpener::RunResult> ItemOpener::tryStrategies(Attempt& attempt, std::vec
                 // Nothing is learned: nothing shows that the press opened anything.
                 log_.info("open {}: pressed once, with nothing to read of what opens; it counts as opened",
                           label);
-                std::optional<Hold> hold;
+                std::optional<OpenHold> hold;
                 if (result.lease) {
-                    hold = Hold{Hold::Kind::briefly, std::move(result.lease), std::nullopt, {}, Instant{}};
+                    hold = OpenHold{
+                        OpenHold::Kind::briefly, std::move(result.lease), std::nullopt, {}, Instant{}};
                 }
                 co_return answer(OpenOutcome::opened(strategy, runNow() - state->start), std::move(hold));
             }
@@ -429,9 +395,10 @@ Task<ItemOpener::RunResult> ItemOpener::tryStrategies(Attempt& attempt, std::vec
                 log_.info("open {}: opened by {} {} ms after the call ({} took {} ms){}", label,
                           rawValue(result.by), roundedMilliseconds(timeToOpen), name, took,
                           result.lease ? "; keeping it revealed until the menu closes" : "");
-                std::optional<Hold> hold;
+                std::optional<OpenHold> hold;
                 if (result.lease) {
-                    hold = Hold{Hold::Kind::untilClosed, std::move(result.lease), evidence, {}, Instant{}};
+                    hold = OpenHold{
+                        OpenHold::Kind::untilClosed, std::move(result.lease), evidence, {}, Instant{}};
                 }
                 co_return answer(OpenOutcome::opened(result.by, timeToOpen), std::move(hold));
             }
@@ -440,7 +407,7 @@ Task<ItemOpener::RunResult> ItemOpener::tryStrategies(Attempt& attempt, std::vec
     co_return co_await endOfRun(attempt, std::move(state));
 }
 
-Task<ItemOpener::RunResult> ItemOpener::endOfRun(Attempt& attempt, std::shared_ptr<RunState> state) {
+Task<OpenRunResult> ItemOpener::endOfRun(Attempt& attempt, std::shared_ptr<RunState> state) {
     const std::string& label = attempt.label;
     // Only an icon proven undrawn gets the watch: before the loop it may still open late, so it waits.
     std::optional<Duration> watch;
@@ -455,7 +422,7 @@ Task<ItemOpener::RunResult> ItemOpener::endOfRun(Attempt& attempt, std::shared_p
         co_return answer(
             OpenOutcome::withText(Kind::failed, OpenerTexts::didNotOpenText(state->displayName)));
     }
-    std::optional<LateOpen> late = co_await presses_->lateOpenWatch(attempt, *watch);
+    std::optional<OpenerPresses::LateOpen> late = co_await presses_->lateOpenWatch(attempt, *watch);
     if (late) {
         co_await learn(late->strategy, true, attempt.action, state->key);
         co_return answer(OpenOutcome::opened(late->strategy, late->evidence.openedAt - state->start));

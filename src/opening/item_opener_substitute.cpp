@@ -1,15 +1,48 @@
-// Opening the app listed for an icon macOS never draws: an installed copy in the Applications folder,
-// signed as the curated owner table pins it, opened in the icon's place.
+// Icons macOS never draws: the tooltip line that tells the person, and opening the app listed instead, an
+// installed copy in the Applications folder, signed as the curated owner table pins it, opened in the
+// icon's place.
 #include <utility>
 
 #include "menubar/install_location.h"
 #include "opening/item_opener.h"
+#include "opening/opener_geometry.h"
 #include "opening/opener_texts.h"
 #include "runtime/continuation.h"
 #include "runtime/rounded_milliseconds.h"
 #include "runtime/runtime.h"
+#include "runtime/string_catalog.h"
 
 namespace ombrix {
+
+namespace {
+
+// Apps in these places show their icons by themselves on macOS 27; their records say nothing.
+bool isInstalledBySystemRules(InstallLocation location) {
+    return location == InstallLocation::applications || location == InstallLocation::applicationsSubfolder ||
+           location == InstallLocation::system;
+}
+
+}  // namespace
+
+std::optional<std::string> ItemOpener::undrawnTooltip(const MenuBarItem& item) const {
+    if (!env_.flags.usesRestrictionService() || item.drawnFrame || !env_.strategies) {
+        return std::nullopt;
+    }
+    const std::string bundleID = item.owner.bundleID.value_or("");
+    if (!bundleID.empty() && isInstalledBySystemRules(item.owner.location)) {
+        return std::nullopt;
+    }
+    const std::string screens =
+        env_.screens ? OpenerGeometry::screensSignature(*env_.screens) : std::string();
+    if (!env_.strategies->isProvenUndrawn(bundleID, item.pid, screens, Runtime::current().clock().date())) {
+        return std::nullopt;
+    }
+    const std::optional<CuratedOwners::Entry> entry = CuratedOwners::entry(item.owner.bundleID);
+    if (entry && entry->opensInstead && !unusableSubstitutes_.contains(entry->opensInstead->bundleID)) {
+        return localized(kUndrawnInsteadTooltipKey, {entry->opensInstead->displayName});
+    }
+    return localized(kUndrawnTooltipKey);
+}
 
 bool isInstalledSignedApp(const std::string& path, const CuratedOwners::SigningPin& pin,
                           const CodeSignatures& signatures, const FileSystem& fileSystem) {
@@ -76,10 +109,9 @@ Task<std::optional<std::string>> ItemOpener::substituteLocation(CuratedOwners::O
     });
 }
 
-Task<ItemOpener::RunResult> ItemOpener::openInstead(const Attempt& attempt, std::string displayName,
-                                                    Instant start) {
+Task<OpenRunResult> ItemOpener::openInstead(const Attempt& attempt, std::string displayName, Instant start) {
     const std::string label = attempt.label;
-    const RunResult cannotOpen{
+    const OpenRunResult cannotOpen{
         OpenOutcome::withText(OpenOutcome::Kind::cannotOpen, OpenerTexts::undrawnHint(displayName)),
         std::nullopt};
     const std::optional<CuratedOwners::Entry> entry = CuratedOwners::entry(attempt.item.owner.bundleID);
@@ -113,9 +145,10 @@ Task<ItemOpener::RunResult> ItemOpener::openInstead(const Attempt& attempt, std:
     substituteURLs_[app.bundleID] = *location;
     log_.info("open {}: opened the app listed for it instead, {} ms after the call", label,
               roundedMilliseconds(Runtime::current().clock().now() - start));
-    co_return RunResult{OpenOutcome::withText(OpenOutcome::Kind::openedApp,
-                                              OpenerTexts::openedInsteadHint(displayName, app.displayName)),
-                        std::nullopt};
+    co_return OpenRunResult{
+        OpenOutcome::withText(OpenOutcome::Kind::openedApp,
+                              OpenerTexts::openedInsteadHint(displayName, app.displayName)),
+        std::nullopt};
 }
 
 }  // namespace ombrix

@@ -40,6 +40,10 @@ struct OpenAttempt {
     MenuBarItem item;  // as the current reading has it at the start of the open
     OpenAction action = OpenAction::primary;
     std::string label;  // the text after "open " in the open's log lines
+    // Asked quietly (by the panel's search), and for a macOS system item: the open's lines name neither
+    // the app nor its frames, and its reveals say so to hiding.
+    bool quiet = false;
+    bool unitOpen = false;
     // A reveal for this open shows every hidden icon (always below macOS 27).
     bool revealsEverything = true;
     // The checks for icons macOS does not draw apply (macOS 27, everything revealed, not quiet).
@@ -54,8 +58,12 @@ struct OpenAttempt {
     bool placementFellBack = false;
     std::optional<Rect> peekFrame;  // where the item landed beside the chevron
     bool openedAwayFromPeek = false;
-    // The request the open belongs to: what it still writes of the opener waits for it to be current.
-    int64_t generation = 0;
+    // The icon was shown alone before it was pressed, or pressed where it landed beside the chevron.
+    bool placed = false;
+    bool peeked = false;
+
+    // Lines of a quiet or a system item's open name neither the app nor its frames.
+    bool isTerse() const { return quiet || unitOpen; }
 };
 
 // What one strategy of an open came to; the run logs it and decides whether to go on.
@@ -184,8 +192,9 @@ public:
     virtual ~StrategyRunner() = default;
     // Tries one strategy on the attempt, which it may change.
     virtual Task<StrategyResult> run(OpenStrategy strategy, OpenAttempt& attempt) = 0;
-    // The item's own plan when it is a macOS 27 system item; none otherwise. May take a lease.
-    virtual std::optional<UnitPlan> plan(const MenuBarItem& item, const std::string& label) = 0;
+    // The item's own plan when it is a macOS 27 system item; none otherwise. May take a lease, labelled
+    // `label` and quiet with the request.
+    virtual std::optional<UnitPlan> plan(const MenuBarItem& item, const std::string& label, bool quiet) = 0;
     // Runs a plan in place of the strategies; ends or hands on its lease.
     virtual Task<OpenRunResult> runPlan(UnitPlan plan, std::string label, std::string displayName,
                                         Instant start) = 0;

@@ -3,61 +3,72 @@
 #include <utility>
 
 #include "opening/opener_texts.h"
+#include "runtime/rounded_milliseconds.h"
+#include "runtime/runtime.h"
 
 namespace ombrix {
 
 namespace {
 
-// Before the opener is attached nothing can be tried.
-constexpr const char* kNotAttached = "not available";
+// What the strategies were handed went with the opener: nothing can be tried.
+constexpr const char* kNotAvailable = "not available";
 constexpr const char* kPlanOpenIsOver = "the open is over";
 
 }  // namespace
 
-Task<ItemOpener::StrategyResult> OpenerStrategies::run(OpenStrategy strategy, ItemOpener::Attempt& attempt) {
-    if (opener_) {
+OpenerStrategies::OpenerStrategies(const StrategyKit& kit)
+    : pressHidden_(std::make_shared<PressHiddenStrategy>(kit)),
+      revealThenPress_(std::make_shared<RevealThenPressStrategy>(kit)),
+      revealThenClick_(std::make_shared<RevealThenClickStrategy>(kit, revealThenPress_)),
+      revealForClick_(std::make_shared<RevealForClickStrategy>(kit)),
+      systemItems_(std::make_shared<SystemItemPlans>(kit)),
+      log_(std::string(kLogSubsystem), "open") {}
+
+Task<StrategyResult> OpenerStrategies::run(OpenStrategy strategy, OpenAttempt& attempt) {
+    if (pressHidden_->isLive()) {
         switch (strategy) {
             case OpenStrategy::pressHidden:
-                co_return co_await opener_->pressHidden(attempt);
+                co_return co_await pressHidden_->run(attempt);
             case OpenStrategy::revealThenClick:
-                co_return co_await opener_->revealThenClick(attempt);
+                co_return co_await revealThenClick_->run(attempt);
             case OpenStrategy::revealForClick:
-                co_return co_await opener_->revealForClick(attempt);
+                co_return co_await revealForClick_->run(attempt);
         }
     }
-    co_return StrategyResult::of(ItemOpener::StrategyResult::Kind::skipped, kNotAttached);
+    co_return StrategyResult::of(StrategyResult::Kind::skipped, kNotAvailable);
 }
 
-std::optional<ItemOpener::UnitPlan> OpenerStrategies::plan(const MenuBarItem& item, const std::string&) {
-    return opener_ ? opener_->planUnitOpen(item) : std::nullopt;
+std::optional<UnitPlan> OpenerStrategies::plan(const MenuBarItem& item, const std::string&, bool quiet) {
+    return systemItems_->isLive() ? systemItems_->plan(item, quiet) : std::nullopt;
 }
 
-Task<ItemOpener::RunResult> OpenerStrategies::runPlan(ItemOpener::UnitPlan plan, std::string label,
-                                                      std::string displayName, Instant start) {
-    using Outcome = ItemOpener::OpenOutcome;
-    using Answer = ItemOpener::UnitOpenAnswer;
-    if (!opener_) {
+Task<OpenRunResult> OpenerStrategies::runPlan(UnitPlan plan, std::string label, std::string displayName,
+                                              Instant start) {
+    using Outcome = OpenOutcome;
+    using Answer = UnitOpenAnswer;
+    if (!systemItems_->isLive()) {
         if (plan.lease) {
             plan.lease->end(kPlanOpenIsOver);
         }
-        co_return ItemOpener::RunResult{
+        co_return OpenRunResult{
             Outcome::withText(Outcome::Kind::failed, OpenerTexts::didNotOpenText(displayName)), std::nullopt};
     }
-    const ItemOpener::Action action = plan.action;
-    const Answer answer = co_await opener_->runUnitOpen(std::move(plan), action, displayName, label, start);
+    const OpenAction action = plan.action;
+    const Answer answer = co_await systemItems_->run(std::move(plan), action, displayName, label, start);
     switch (answer.kind) {
         case Answer::Kind::opened:
-            co_return ItemOpener::RunResult{Outcome::opened(OpenStrategy::pressHidden, answer.timeToOpen),
-                                            answer.hold};
+            co_return OpenRunResult{Outcome::opened(OpenStrategy::pressHidden, answer.timeToOpen),
+                                    answer.hold};
         case Answer::Kind::cannotOpen:
-            co_return ItemOpener::RunResult{Outcome::withText(Outcome::Kind::cannotOpen, answer.text),
-                                            std::nullopt};
+            co_return OpenRunResult{Outcome::withText(Outcome::Kind::cannotOpen, answer.text), std::nullopt};
         case Answer::Kind::cancelled:
-            co_return opener_->supersededResult(label, start);
+            log_.info("open {}: ended after {} ms by a newer open or a cancel", label,
+                      roundedMilliseconds(Runtime::current().clock().now() - start));
+            co_return OpenRunResult{Outcome::of(Outcome::Kind::cancelled), std::nullopt};
         case Answer::Kind::failed:
             break;
     }
-    co_return ItemOpener::RunResult{
+    co_return OpenRunResult{
         Outcome::withText(Outcome::Kind::failed, OpenerTexts::didNotOpenText(displayName)), std::nullopt};
 }
 

@@ -46,7 +46,9 @@ std::shared_ptr<CaptureCoordinator> CaptureCoordinator::make(Services services, 
 }
 
 CaptureCoordinator::CaptureCoordinator(Services services, OSVersionFlags flags)
-    : services_(std::move(services)), flags_(flags), source_(services_.captureSource) {}
+    : services_(std::move(services)),
+      flags_(flags),
+      source_(services_.captureSource.value_or(CaptureSource::of(flags))) {}
 
 std::optional<Instant> CaptureCoordinator::firstSeenDrawn(const MenuBarItemKey& key) const {
     auto found = firstSeenDrawn_.find(key);

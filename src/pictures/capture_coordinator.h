@@ -189,7 +189,8 @@ public:
         // Whether a process exists, also when it belongs to another user; empty: every process does.
         std::function<bool(pid_t pid)> processExists;
         pid_t ownPID = 0;
-        CaptureSource captureSource = CaptureSource::menubarWindow();
+        // Where pictures come from; none: the version's own source (`CaptureSource::of` the flags).
+        std::optional<CaptureSource> captureSource;
     };
 
     // -- Building jobs (main thread) and the waits before a capture --

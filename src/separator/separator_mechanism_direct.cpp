@@ -231,9 +231,8 @@ Task<SeparatorMechanism::DirectRun> SeparatorMechanism::runDirectMove(ApplyRun& 
                 SeparatorPolicy::directMoveDrop(key, current.layout, aim->end.x);
             const bool hidden = major >= kOwnPointerMajor && hidePointer();
             recordUnitMove(key, current.layout, run.target.hiddenUnitIDs);
-            SeparatorDrag::Direct direct{
-                *window,    *connection, *app,  *owner,
-                aim->start, aim->end,    press, SeparatorDrag::movesUnderShield(env_.flags)};
+            SeparatorDrag::Direct direct{*window,    *connection, *app,  *owner,
+                                         aim->start, aim->end,    press, env_.flags.movesUnderShield()};
             const SeparatorDrag::Result moveResult =
                 co_await env_.drag->directMove(direct, true, shared_from_this(), generation, *home);
             if (hidden) {

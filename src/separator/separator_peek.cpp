@@ -142,7 +142,7 @@ void SeparatorPeek::markPins(BarLayoutRead& read, const std::string& key, const 
     }
 }
 
-std::optional<SeparatorPeek::DirectTarget> SeparatorPeek::directTarget(const Run& run, int64_t major) const {
+std::optional<SeparatorPeek::DirectTarget> SeparatorPeek::directTarget(const Run& run) const {
     auto window = run.read.windowIDs.find(run.key);
     if (window == run.read.windowIDs.end()) {
         return std::nullopt;
@@ -161,7 +161,7 @@ std::optional<SeparatorPeek::DirectTarget> SeparatorPeek::directTarget(const Run
         return std::nullopt;
     }
     target.ownerPID = listed->ownerPID;
-    if (major <= kNarrowingLastMajor) {
+    if (services_.flags.narrowsDividerForPeek()) {
         if (target.ownerPID != target.appPID) {
             return std::nullopt;
         }
@@ -291,13 +291,12 @@ Task<PeekOutcome> SeparatorPeek::afterStart(Run run) {
     run.itemWidth = item->frame.width();
 
     // The direct target, then the tiers.
-    const int64_t major = services_.flags.major();
-    run.direct = directTarget(run, major);
+    run.direct = directTarget(run);
     if (run.direct) {
         if (std::optional<PeekOutcome> ended = co_await directTier(run)) {
             co_return *ended;
         }
-    } else if (major > kNarrowingLastMajor) {
+    } else if (!services_.flags.narrowsDividerForPeek()) {
         // Whether the lookup exists is the program's: the moves' lookup knows.
         const std::shared_ptr<WindowOwnerLookup> owners = services_.drag->moveServices().owners;
         run.notes.emplace_back(owners && owners->hasOwnerFunctions()

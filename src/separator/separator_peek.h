@@ -72,8 +72,6 @@ public:
     // A drop that did not hold is tried once more only this early in the peek.
     static constexpr Duration kRetryBefore = std::chrono::milliseconds(2800);
     static constexpr Duration kSettleFirstDelay = std::chrono::milliseconds(100);
-    // The last macOS version on which a peek narrows the divider; the direct moves change there too.
-    static constexpr int64_t kNarrowingLastMajor = 25;
     static constexpr const char* kStale = "a release or a newer apply came first";
     static constexpr const char* kNarrowingShowedOther = "a narrowing for a peek showed another hidden icon";
 
@@ -219,7 +217,7 @@ private:
     // refuses with `reason`, or with the stale reason when the expand did not take place.
     Task<PeekOutcome> reexpandAndRefuse(const Run& run, std::string reason, bool leftShown);
     // The icon's own window, when a direct move can be aimed at it on this macOS.
-    std::optional<DirectTarget> directTarget(const Run& run, int64_t major) const;
+    std::optional<DirectTarget> directTarget(const Run& run) const;
     // Marks the other icons the peek must not move as pinned in `read`.
     static void markPins(BarLayoutRead& read, const std::string& key, const Start& start,
                          const HidingTarget& target, const std::set<std::string>& hiddenKeys);

@@ -19,12 +19,12 @@ void SeparatorPeek::enterCollapse(Run& run, bool narrowed) {
 
 Task<std::optional<PeekOutcome>> SeparatorPeek::handOver(Run& run) {
     bool inView = false;
-    if (services_.flags.major() <= kNarrowingLastMajor && !run.start.narrowingOff) {
+    if (services_.flags.narrowsDividerForPeek() && !run.start.narrowingOff) {
         if (std::optional<PeekOutcome> ended = co_await narrowingTier(run, inView)) {
             co_return ended;
         }
     } else {
-        if (services_.flags.major() <= kNarrowingLastMajor) {
+        if (services_.flags.narrowsDividerForPeek()) {
             run.notes.push_back("not narrowing: " + *run.start.narrowingOff);
         }
         enterCollapse(run, false);

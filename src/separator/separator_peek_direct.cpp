@@ -64,7 +64,7 @@ Task<std::optional<PeekOutcome>> SeparatorPeek::directTier(Run& run) {
         direct.start = aim->start;
         direct.end = aim->end;
         direct.press = SeparatorPolicy::directMoveDrop(run.key, run.current.layout, aim->end.x);
-        direct.underShield = SeparatorDrag::movesUnderShield(services_.flags);
+        direct.underShield = services_.flags.movesUnderShield();
         const bool hid = !direct.underShield && divider_.hidePointer();
         divider_.recordUnitMove(run.key, run.current.layout, run.target.hiddenUnitIDs);
         const SeparatorDrag::Result result =

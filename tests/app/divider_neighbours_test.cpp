@@ -65,7 +65,8 @@ TEST_F(DividerNeighboursTest, TheDividerReadsItsLaterNeighboursOnceAttachedAndWh
 
     // Made before the panel and the monitor: nothing is open.
     auto sessions = std::make_shared<MenuSessionMonitor>(
-        MenuSessionMonitor::Environment{platform.distributedNotifications, platform.menus});
+        MenuSessionMonitor::Environment{platform.distributedNotifications, platform.menus},
+        MenuSessionMonitor::WindowServices(OSVersionFlags::of(*platform.operatingSystem)));
     sessions->start();
     auto panel = PanelCoordinator::make(
         context, PanelCoordinator::Services::of(platform, OSVersionFlags::of(*platform.operatingSystem)));

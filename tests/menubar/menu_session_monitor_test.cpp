@@ -43,7 +43,8 @@ protected:
                      .app(AppBuilder("com.example.weather", "Weather").item(ItemBuilder().menu({"Forecast"})))
                      .build(runtime().home())),
           menus_(std::make_shared<FakeMenus>()),
-          monitor_({world_->platform().distributedNotifications, menus_}) {
+          monitor_({world_->platform().distributedNotifications, menus_},
+                   MenuSessionMonitor::WindowServices(OSVersionFlags(world_->version()))) {
         monitor_.start();
     }
 
@@ -180,7 +181,8 @@ TEST_F(MenuSessionMonitorTest, AForeignMenuIsOpenUntilItEndsOrGrowsOld) {
 }
 
 TEST_F(MenuSessionMonitorTest, AnnouncementsBeforeStartAreIgnored) {
-    MenuSessionMonitor idle({world_->platform().distributedNotifications, menus_});
+    MenuSessionMonitor idle({world_->platform().distributedNotifications, menus_},
+                            MenuSessionMonitor::WindowServices(OSVersionFlags(world_->version())));
     const Instant before = now();
     advance(milliseconds(10));
     idle.handleMenuTracking(Kind::begin, now());

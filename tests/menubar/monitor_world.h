@@ -19,14 +19,13 @@ struct MonitorWorld {
     explicit MonitorWorld(std::shared_ptr<SimWorld> w) : world(std::move(w)) {
         Platform platform = world->platform();
         geometry = std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
-        MenuSessionMonitor::WindowServices services;
+        MenuSessionMonitor::WindowServices services(OSVersionFlags(world->version()));
         services.windowList = platform.windowList;
         services.workspace = platform.workspace;
         services.codeSignatures = platform.codeSignatures;
         services.geometry = geometry;
         services.program = program;
         services.ownPID = world->ownPID();
-        services.flags = OSVersionFlags(world->version());
         monitor = std::make_shared<MenuSessionMonitor>(
             MenuSessionMonitor::Environment{platform.distributedNotifications, platform.menus}, services);
     }

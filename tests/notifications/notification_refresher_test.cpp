@@ -61,14 +61,13 @@ public:
             inputs.runningBundleIDs.insert("com.example.other");
         }
         geometry = std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
-        MenuSessionMonitor::WindowServices windows;
+        MenuSessionMonitor::WindowServices windows(OSVersionFlags(world->version()));
         windows.windowList = platform.windowList;
         windows.workspace = platform.workspace;
         windows.codeSignatures = platform.codeSignatures;
         windows.geometry = geometry;
         windows.program = std::make_shared<ProgramContext>();
         windows.ownPID = world->ownPID();
-        windows.flags = OSVersionFlags(world->version());
         sessions = std::make_shared<MenuSessionMonitor>(
             MenuSessionMonitor::Environment{platform.distributedNotifications, platform.menus}, windows);
         sessions->start();

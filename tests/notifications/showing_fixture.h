@@ -94,14 +94,13 @@ public:
                                                          std::move(log), true, duration);
                 };
             }
-            MenuSessionMonitor::WindowServices windows;
+            MenuSessionMonitor::WindowServices windows(OSVersionFlags(world->version()));
             windows.windowList = platform.windowList;
             windows.workspace = platform.workspace;
             windows.codeSignatures = platform.codeSignatures;
             windows.geometry = services.geometry;
             windows.program = std::make_shared<ProgramContext>();
             windows.ownPID = world->ownPID();
-            windows.flags = OSVersionFlags(world->version());
             sessions = std::make_shared<MenuSessionMonitor>(
                 MenuSessionMonitor::Environment{platform.distributedNotifications, platform.menus},
                 std::move(windows));

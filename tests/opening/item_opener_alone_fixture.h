@@ -48,6 +48,7 @@ public:
         services.isDrawnStateUnsettled = [this](const MenuBarItem&) { return unsettled; };
         services.ledger = ledger;
         services.preferencesDomains = world->platform().preferencesDomains;
+        keepOwnStrategies(services);
         return std::make_unique<ItemOpener>(std::move(env), ItemOpener::HoldServices{hint},
                                             std::move(services));
     }
@@ -67,14 +68,18 @@ public:
     }
 
     // An open of the app's icon as the run starts it on macOS 27.
-    ItemOpener::Attempt attempt(ItemOpener::Action action = ItemOpener::Action::primary) {
-        ItemOpener::Attempt a;
+    OpenAttempt attempt(ItemOpener::Action action = ItemOpener::Action::primary) {
+        OpenAttempt a;
         a.item = appItem();
         a.item.id = MenuBarItemKey{"com.example.a", "idx:0"};
         a.action = action;
         a.label = "com.example.a";
         a.revealsEverything = false;
         return a;
+    }
+    // The plan of a system item's open, quiet as the opener's current request.
+    std::optional<UnitPlan> planFor(const MenuBarItem& item) {
+        return own->systemItems().plan(item, opener->isQuiet());
     }
     // Whether the agent draws the app's icon now.
     bool drawn() const {

@@ -9,19 +9,19 @@ namespace {
 
 using testing::HiddenPressTest;
 using testing::kHeldApp;
-using PlacementKind = ItemOpener::Placement::Kind;
+using PlacementKind = AlonePlacement::Kind;
 
 class AloneTest : public HiddenPressTest {
 public:
-    ItemOpener::Placement place(ItemOpener::Attempt& a) {
-        std::optional<ItemOpener::LiveItem> live = await(opener->reads()->liveItem(a.item));
-        return await(opener->placeAlone(a, live));
+    AlonePlacement place(OpenAttempt& a) {
+        std::optional<OpenerReads::LiveItem> live = await(opener->reads()->liveItem(a.item));
+        return await(own->pressHidden().placeAlone(a, live));
     }
     // Places the icon once, so that its solo frame is known, and lets hiding take it back.
     void placeOnce() {
         drawsAfter(milliseconds(100));
-        ItemOpener::Attempt a = attempt();
-        ItemOpener::Placement placed = place(a);
+        OpenAttempt a = attempt();
+        AlonePlacement placed = place(a);
         ASSERT_EQ(placed.kind, PlacementKind::placed);
         placed.lease->end("test");
         advance(seconds(2));
@@ -34,9 +34,9 @@ TEST_F(AloneTest, ShowsTheIconAloneUntilDrawnAndRemembersItsFreshFrame) {
     makeHidden();
     drawsAfter(milliseconds(100));
     preferences->setHiddenOpenStyle(HiddenOpenStyle::showsIcon);
-    ItemOpener::Attempt a = attempt();
+    OpenAttempt a = attempt();
     const Instant began = now();
-    ItemOpener::Placement placed = place(a);
+    AlonePlacement placed = place(a);
     ASSERT_EQ(placed.kind, PlacementKind::placed);
     ASSERT_TRUE(placed.lease && placed.lease->isActive());
     EXPECT_TRUE(drawn());
@@ -45,10 +45,10 @@ TEST_F(AloneTest, ShowsTheIconAloneUntilDrawnAndRemembersItsFreshFrame) {
     // Drawn during the wait: since then.
     ASSERT_TRUE(placed.lease->drawnAt());
     EXPECT_GT(*placed.lease->drawnAt(), began);
-    EXPECT_TRUE(opener->lastOpenWasPlaced());
+    EXPECT_TRUE(a.placed);
     EXPECT_FALSE(a.placementFellBack);
-    ASSERT_TRUE(opener->soloFrames().contains(a.item.id));
-    EXPECT_EQ(opener->soloFrames().at(a.item.id), *itemFrame());
+    ASSERT_TRUE(own->pressHidden().soloFrames().contains(a.item.id));
+    EXPECT_EQ(own->pressHidden().soloFrames().at(a.item.id), *itemFrame());
     const Strings lines = ownLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(
@@ -65,9 +65,9 @@ TEST_F(AloneTest, AnIconDrawnAtTheFirstLookSaysItAlreadyWas) {
     advance(seconds(2));
     ASSERT_TRUE(drawn());
     log.clear();
-    ItemOpener::Attempt a = attempt();
+    OpenAttempt a = attempt();
     const Instant before = now();
-    ItemOpener::Placement placed = place(a);
+    AlonePlacement placed = place(a);
     ASSERT_EQ(placed.kind, PlacementKind::placed);
     // No sighting known: drawn since 1 s before.
     EXPECT_EQ(*placed.lease->drawnAt(), before - seconds(1));
@@ -86,34 +86,34 @@ TEST_F(AloneTest, FallsBackWhenNotDrawnInTime) {
         makeHidden();
         drawsAfter(c.delay);
         preferences->setHiddenOpenStyle(HiddenOpenStyle::showsIcon);
-        ItemOpener::Attempt a = attempt();
-        ItemOpener::Placement placed = place(a);
+        OpenAttempt a = attempt();
+        AlonePlacement placed = place(a);
         EXPECT_EQ(placed.kind, PlacementKind::notPlaced);
         EXPECT_TRUE(a.placementFellBack);
         EXPECT_EQ(endReasons(), Strings{"not drawn in time to place it"});
         EXPECT_EQ(
             ownLines(),
             Strings{"open com.example.a: not drawn within 500 ms of showing it alone; pressed where it was"});
-        EXPECT_FALSE(opener->lastOpenWasPlaced());
+        EXPECT_FALSE(a.placed);
     }
 }
 
 TEST_F(AloneTest, DecidesWhetherToShowTheIconAlone) {
     struct Case {
         const char* name;
-        std::function<void(AloneTest&, ItemOpener::Attempt&)> arrange;
+        std::function<void(AloneTest&, OpenAttempt&)> arrange;
         PlacementKind expected;
     };
     const Case cases[] = {
-        {"everything is revealed anyway",
-         [](AloneTest&, ItemOpener::Attempt& a) { a.revealsEverything = true; }, PlacementKind::notPlaced},
-        {"a self-placing app",
-         [](AloneTest& t, ItemOpener::Attempt&) { t.strategies->setSelfPlacing(false, "COM.example.a"); },
+        {"everything is revealed anyway", [](AloneTest&, OpenAttempt& a) { a.revealsEverything = true; },
          PlacementKind::notPlaced},
-        {"an unsettled drawn state", [](AloneTest& t, ItemOpener::Attempt&) { t.unsettled = true; },
+        {"a self-placing app",
+         [](AloneTest& t, OpenAttempt&) { t.strategies->setSelfPlacing(false, "COM.example.a"); },
+         PlacementKind::notPlaced},
+        {"an unsettled drawn state", [](AloneTest& t, OpenAttempt&) { t.unsettled = true; },
          PlacementKind::placed},
         {"a drawn read that is not complete",
-         [](AloneTest& t, ItemOpener::Attempt&) {
+         [](AloneTest& t, OpenAttempt&) {
              for (const SimStatusItemView& view : t.world->screen().items) {
                  if (view.ownerPID != kHeldApp && view.isOnScreen) {
                      t.world->setWrapperFault(view.id, "AXPosition", AXError::cannotComplete);
@@ -122,18 +122,18 @@ TEST_F(AloneTest, DecidesWhetherToShowTheIconAlone) {
              }
          },
          PlacementKind::notPlaced},
-        {"under the chevron with no solo frame known", [](AloneTest&, ItemOpener::Attempt&) {},
+        {"under the chevron with no solo frame known", [](AloneTest&, OpenAttempt&) {},
          PlacementKind::placed},
         {"always shown alone",
-         [](AloneTest& t, ItemOpener::Attempt&) {
+         [](AloneTest& t, OpenAttempt&) {
              t.placeOnce();
              t.preferences->setHiddenOpenStyle(HiddenOpenStyle::showsIcon);
          },
          PlacementKind::placed},
-        {"its solo frame, chained to the drawn icons",
-         [](AloneTest& t, ItemOpener::Attempt&) { t.placeOnce(); }, PlacementKind::notPlaced},
+        {"its solo frame, chained to the drawn icons", [](AloneTest& t, OpenAttempt&) { t.placeOnce(); },
+         PlacementKind::notPlaced},
         {"a solo frame half a point off",
-         [](AloneTest& t, ItemOpener::Attempt&) {
+         [](AloneTest& t, OpenAttempt&) {
              t.placeOnce();
              t.world->setReportedFrameOffset(t.heldItemID(), Point{0.5, 0});
          },
@@ -144,10 +144,10 @@ TEST_F(AloneTest, DecidesWhetherToShowTheIconAlone) {
         makeHidden();
         drawsAfter(milliseconds(100));
         unsettled = false;
-        ItemOpener::Attempt a = attempt();
+        OpenAttempt a = attempt();
         c.arrange(*this, a);
         log.clear();
-        ItemOpener::Placement placed = place(a);
+        AlonePlacement placed = place(a);
         EXPECT_EQ(placed.kind, c.expected);
         EXPECT_EQ(placed.lease != nullptr, c.expected == PlacementKind::placed);
         if (c.expected == PlacementKind::notPlaced) {
@@ -162,7 +162,7 @@ TEST_F(AloneTest, DecidesWhetherToShowTheIconAlone) {
 
 TEST_F(AloneTest, BelowMacOS27NothingIsShownAlone) {
     makeHolds(26);
-    ItemOpener::Attempt a = attempt();
+    OpenAttempt a = attempt();
     EXPECT_EQ(place(a).kind, PlacementKind::notPlaced);
     EXPECT_TRUE(log.entries("open").empty());
 }
@@ -171,13 +171,13 @@ TEST_F(AloneTest, ACancelledPlacementEndsItsLease) {
     makeHidden();
     drawsAfter(std::nullopt);
     preferences->setHiddenOpenStyle(HiddenOpenStyle::showsIcon);
-    ItemOpener::Attempt a = attempt();
-    std::optional<ItemOpener::Placement> placed;
+    OpenAttempt a = attempt();
+    std::optional<AlonePlacement> placed;
     TaskHandle running = spawn(
-        [](AloneTest* test, ItemOpener::Attempt* at) -> Task<ItemOpener::Placement> {
-            co_return co_await test->opener->placeAlone(*at, std::nullopt);
+        [](AloneTest* test, OpenAttempt* at) -> Task<AlonePlacement> {
+            co_return co_await test->own->pressHidden().placeAlone(*at, std::nullopt);
         }(this, &a),
-        [&](ItemOpener::Placement value) { placed = std::move(value); });
+        [&](AlonePlacement value) { placed = std::move(value); });
     advance(milliseconds(200));
     running.cancel();
     advance(seconds(1));
@@ -190,8 +190,8 @@ TEST_F(AloneTest, SpotlightIsRevealedForItsPlacementWithoutChecks) {
     makeHidden();
     drawsAfter(std::nullopt);
     heldSystemID = "system:spotlight";
-    ItemOpener::Attempt a = attempt();
-    ItemOpener::Placement placed = place(a);
+    OpenAttempt a = attempt();
+    AlonePlacement placed = place(a);
     // Not drawn within its 500 ms: the reveal's own reason, and the placement fell back.
     EXPECT_EQ(placed.kind, PlacementKind::notPlaced);
     EXPECT_TRUE(a.placementFellBack);
@@ -201,13 +201,14 @@ TEST_F(AloneTest, SpotlightIsRevealedForItsPlacementWithoutChecks) {
 TEST_F(AloneTest, DrawnSinceAndTheFreshFrameNote) {
     makeHidden();
     const Instant at = now();
-    EXPECT_EQ(opener->drawnSince(false, appItem()), at);
-    EXPECT_EQ(opener->drawnSince(true, appItem()), at - seconds(1));
+    EXPECT_EQ(own->pressHidden().drawnSince(false, appItem()), at);
+    EXPECT_EQ(own->pressHidden().drawnSince(true, appItem()), at - seconds(1));
     // Drawn before the wait: since the pictures first saw it, when they know.
     firstSeen = at - milliseconds(250);
-    EXPECT_EQ(opener->drawnSince(true, appItem()), at - milliseconds(250));
-    EXPECT_EQ(opener->drawnSince(false, appItem()), at);
-    EXPECT_EQ(ItemOpener::freshFrameNote(std::chrono::microseconds(12500)), "its frame fresh after 13 ms");
+    EXPECT_EQ(own->pressHidden().drawnSince(true, appItem()), at - milliseconds(250));
+    EXPECT_EQ(own->pressHidden().drawnSince(false, appItem()), at);
+    EXPECT_EQ(PressHiddenStrategy::freshFrameNote(std::chrono::microseconds(12500)),
+              "its frame fresh after 13 ms");
 }
 
 TEST_F(AloneTest, RetiresAnUndrawnIconOnlyWhenTheCatalogNoLongerListsIt) {
@@ -225,7 +226,7 @@ TEST_F(AloneTest, RetiresAnUndrawnIconOnlyWhenTheCatalogNoLongerListsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         makeHidden();
-        ItemOpener::Attempt a = attempt();
+        OpenAttempt a = attempt();
         a.revealsEverything = c.revealsEverything;
         if (c.listed) {
             readings->script.push_back(testing::reading({a.item}));
@@ -233,7 +234,7 @@ TEST_F(AloneTest, RetiresAnUndrawnIconOnlyWhenTheCatalogNoLongerListsIt) {
             advance(seconds(1));
             ASSERT_EQ(catalog->snapshot().items.size(), 1u);
         }
-        begin(opener->retireIfUnlisted(a));
+        begin(own->revealThenClick().retireIfUnlisted(a));
         EXPECT_EQ(a.isRetiredUnlisted, c.retired);
         EXPECT_EQ(catalog->undrawnUnlistedPIDs().contains(kHeldApp), c.retired);
     }

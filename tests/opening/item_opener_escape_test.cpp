@@ -70,7 +70,7 @@ TEST_F(EscapeTest, GoesToTheItemsAppAndTheOwnersListedWithABundleInAscendingOrde
 
 TEST_F(EscapeTest, AMenuThatClosesIsLoggedClosedAndEventsThatCannotBeMadeAreNotPosted) {
     auto a = attempt();
-    ASSERT_EQ(press(a).kind, ItemOpener::StrategyResult::Kind::opened);
+    ASSERT_EQ(press(a).kind, StrategyResult::Kind::opened);
     const std::vector<SimWindowView> open = menus();
     ASSERT_EQ(open.size(), 1u);
     MenuSessionMonitor::Evidence e;

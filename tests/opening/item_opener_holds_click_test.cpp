@@ -105,7 +105,7 @@ TEST_F(ClickHoldTest, APrimaryClickThatOpensAMenuIsLearnedAndHeldUntilTheMenuClo
 }
 
 TEST_F(ClickHoldTest, ANewerOpenEndsTheWaitWithoutTakingItsHintAway) {
-    using Hold = ItemOpener::Hold;
+    using Hold = OpenHold;
     const int64_t request = opener->beginRequest(appItem(), false);
     const auto held = lease(seconds(20));
     opener->startHold(Hold{Hold::Kind::awaitingClick, held, std::nullopt, {}, now() + seconds(10)}, appItem(),

@@ -16,6 +16,7 @@
 #include "menubar/screen_geometry.h"
 #include "opening/item_opener.h"
 #include "opening/open_strategy_store.h"
+#include "opening/opener_strategies.h"
 #include "opening/reveal_lease.h"
 #include "sim/sim_call_counter.h"
 
@@ -70,14 +71,13 @@ public:
         Platform platform = counter->wrap(world->platform());
         auto geometry =
             std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
-        MenuSessionMonitor::WindowServices windows;
+        MenuSessionMonitor::WindowServices windows(*osVersion);
         windows.windowList = platform.windowList;
         windows.workspace = platform.workspace;
         windows.codeSignatures = platform.codeSignatures;
         windows.geometry = geometry;
         windows.program = program;
         windows.ownPID = world->ownPID();
-        windows.flags = *osVersion;
         sessions = std::make_shared<MenuSessionMonitor>(
             MenuSessionMonitor::Environment{platform.distributedNotifications, platform.menus}, windows);
         sessions->start();
@@ -115,8 +115,18 @@ public:
     // The opener over `env`, with the hint; a fixture that needs more of the opener gives it more.
     virtual std::unique_ptr<ItemOpener> buildOpener(ItemOpener::Environment env,
                                                     ItemOpener::RequestServices requests) {
+        keepOwnStrategies(requests);
         return std::make_unique<ItemOpener>(std::move(env), ItemOpener::HoldServices{hint},
                                             std::move(requests));
+    }
+    // Keeps the strategies the opener makes of its kit in `own`, unless `requests` brings its own.
+    void keepOwnStrategies(ItemOpener::RequestServices& requests) {
+        if (!requests.strategies) {
+            requests.strategies = [this](const StrategyKit& kit) {
+                own = std::make_shared<OpenerStrategies>(kit);
+                return own;
+            };
+        }
     }
     MenuBarItem appItem() const {
         MenuBarItem item;
@@ -214,6 +224,8 @@ public:
     // What the opener was built over, for a fixture that builds it with more services.
     std::optional<ItemOpener::Environment> openerEnvironment;
     std::shared_ptr<ItemOpener> opener;
+    // The strategies the opener made, for the tests that try one by itself.
+    std::shared_ptr<OpenerStrategies> own;
     std::vector<SimWindowNumber> menus;
     std::vector<TimerHandle> timers;
     TaskHandle handle;

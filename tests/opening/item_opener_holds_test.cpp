@@ -229,7 +229,7 @@ TEST_F(HoldsTest, ANewerOpenEndsTheHoldOnceAtEveryWaitAndLeavesItsStateAlone) {
         const MenuBarItem item = appItem();
         const int64_t first = opener->beginRequest(item, false);
         const auto held = lease();
-        ItemOpener::Hold hold{ItemOpener::Hold::Kind::untilClosed, held, openMenu(), {}, {}};
+        OpenHold hold{OpenHold::Kind::untilClosed, held, openMenu(), {}, {}};
         opener->startHold(hold, item, ItemOpener::Action::primary, first);
         at(seconds(3), [this] {
             closeMenu();
@@ -240,7 +240,7 @@ TEST_F(HoldsTest, ANewerOpenEndsTheHoldOnceAtEveryWaitAndLeavesItsStateAlone) {
         const auto newer = std::make_shared<RevealLease>(
             controller, RevealLease::Reveal{.showsEverything = true}, "com.example.a",
             Logger(std::string(kLogSubsystem), "open"), false, seconds(60));
-        opener->startHold(ItemOpener::Hold{ItemOpener::Hold::Kind::briefly, newer, {}, {}, {}}, item,
+        opener->startHold(OpenHold{OpenHold::Kind::briefly, newer, {}, {}, {}}, item,
                           ItemOpener::Action::primary, second);
         advance(milliseconds(500));
         EXPECT_FALSE(held->isActive());
@@ -257,7 +257,7 @@ TEST_F(HoldsTest, ANewerOpenEndsTheHoldOnceAtEveryWaitAndLeavesItsStateAlone) {
 
 TEST_F(HoldsTest, AHoldStartsOnlyForTheCurrentOpenAndClearsTheBusyFlagWhenItEnds) {
     makeHolds(26);
-    using Hold = ItemOpener::Hold;
+    using Hold = OpenHold;
     const MenuBarItem item = appItem();
 
     int64_t request = opener->beginRequest(item, false);

@@ -8,14 +8,14 @@ namespace {
 
 using testing::kApp;
 using testing::PressTest;
-using Kind = ItemOpener::StrategyResult::Kind;
+using Kind = StrategyResult::Kind;
 
 constexpr const char* kBegin = "com.apple.HIToolbox.beginMenuTrackingNotification";
 
 class LateOpenTest : public PressTest {
 protected:
     // A press that showed nothing within its wait, then `after` more of the open, measured from the press.
-    ItemOpener::Attempt unanswered(SimMenuBehaviour behaviour, Duration after) {
+    OpenAttempt unanswered(SimMenuBehaviour behaviour, Duration after) {
         world->setMenuBehaviour(itemID(), std::move(behaviour));
         auto a = attempt();
         const Instant start = now();
@@ -30,7 +30,7 @@ protected:
 TEST_F(LateOpenTest, AMenuThatOpenedSinceIsOpenedByThePressOnce) {
     makePressing(26);
     auto a = unanswered({.delay = milliseconds(700)}, seconds(1));
-    std::optional<ItemOpener::StrategyResult> result = await(opener->presses()->lateOpen(a, nullptr));
+    std::optional<StrategyResult> result = await(opener->presses()->lateOpen(a, nullptr));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->kind, Kind::opened);
     EXPECT_EQ(result->by, OpenStrategy::pressHidden);
@@ -49,7 +49,7 @@ TEST_F(LateOpenTest, AnotherAppsMenuBeginAloneCountsAsOpened) {
     auto a = unanswered({.delay = seconds(5)}, milliseconds(800));
     world->postDistributedNotification(kBegin);
     runUntilIdle();
-    std::optional<ItemOpener::StrategyResult> result = await(opener->presses()->lateOpen(a, nullptr));
+    std::optional<StrategyResult> result = await(opener->presses()->lateOpen(a, nullptr));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->kind, Kind::opened);
     EXPECT_TRUE(result->evidence->openedByBegin);
@@ -132,7 +132,7 @@ TEST_F(LateOpenTest, TheWatchAfterTheStrategies) {
             runUntilIdle();
         }
         const Instant start = now();
-        std::optional<ItemOpener::LateOpen> late = await(opener->presses()->lateOpenWatch(a, c.within));
+        std::optional<OpenerPresses::LateOpen> late = await(opener->presses()->lateOpenWatch(a, c.within));
         EXPECT_EQ(late.has_value(), c.opens);
         EXPECT_FALSE(a.unansweredPress);
         EXPECT_LE(now() - start, c.within + milliseconds(20));

@@ -20,18 +20,15 @@ protected:
         makeHidden();
         preferences->setClicksHiddenIcons(true);
         strategies->record(OpenStrategy::revealThenClick, true, "com.example.a");
-        auto runner = std::make_shared<OpenerStrategies>();
         ItemOpener::RequestServices services;
         services.hiding = controller;
         services.catalog = catalog;
         services.preferences = preferences;
         services.permissions = world->platform().permissions;
-        services.strategies = runner;
         ItemOpener::Environment env = *openerEnvironment;
         env.running = running;
         opener =
             std::make_shared<ItemOpener>(std::move(env), ItemOpener::HoldServices{hint}, std::move(services));
-        runner->attach(opener.get());
         drawsAfter(milliseconds(200));
         world->clearQuartzRecords();
     }

@@ -9,7 +9,7 @@ namespace {
 
 using testing::kApp;
 using testing::PressTest;
-using Kind = ItemOpener::StrategyResult::Kind;
+using Kind = StrategyResult::Kind;
 
 std::string text(const Rect& r) {
     return fmt::format("({:.0f}, {:.0f}, {:.0f}\u00d7{:.0f})", r.minX(), r.minY(), r.width(), r.height());
@@ -41,7 +41,7 @@ protected:
         auto a = attempt(c.label);
         a.peekFrame = c.peek;
         const Instant start = now();
-        const ItemOpener::StrategyResult result = press(a);
+        const StrategyResult result = press(a);
         if (c.reason) {
             EXPECT_EQ(result.kind, Kind::failed);
             EXPECT_EQ(result.reason, "opened 0 ms after AXPress, but " + *c.reason);

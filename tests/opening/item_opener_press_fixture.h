@@ -34,14 +34,13 @@ protected:
         const OSVersionFlags flags(world->version());
         auto geometry =
             std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
-        MenuSessionMonitor::WindowServices services;
+        MenuSessionMonitor::WindowServices services(flags);
         services.windowList = platform.windowList;
         services.workspace = platform.workspace;
         services.codeSignatures = platform.codeSignatures;
         services.geometry = geometry;
         services.program = program;
         services.ownPID = world->ownPID();
-        services.flags = flags;
         sessions = std::make_shared<MenuSessionMonitor>(
             MenuSessionMonitor::Environment{platform.distributedNotifications, platform.menus}, services);
         sessions->start();
@@ -64,23 +63,23 @@ protected:
     }
 
     // An open of the app's item with the primary action, named by its bundle identifier.
-    ItemOpener::Attempt attempt(std::string label = kAppID) const {
-        ItemOpener::Attempt a;
+    OpenAttempt attempt(std::string label = kAppID) const {
+        OpenAttempt a;
         a.item = item(kApp, 0, kAppID);
         a.label = std::move(label);
         return a;
     }
-    ItemOpener::LiveItem live(const ItemOpener::Attempt& a) {
-        std::optional<ItemOpener::LiveItem> found = await(opener->reads()->liveItem(a.item));
+    OpenerReads::LiveItem live(const OpenAttempt& a) {
+        std::optional<OpenerReads::LiveItem> found = await(opener->reads()->liveItem(a.item));
         EXPECT_TRUE(found);
         return found ? *found
-                     : ItemOpener::LiveItem{AXElement(world->platform().accessibility, {}), 0, {}, {}};
+                     : OpenerReads::LiveItem{AXElement(world->platform().accessibility, {}), 0, {}, {}};
     }
     SimItemID itemID() const { return view(kApp)->id; }
     Rect itemFrame() const { return view(kApp)->frame; }
 
     // The press of the item, as the press-while-hidden strategy makes it.
-    ItemOpener::StrategyResult press(ItemOpener::Attempt& a, std::string action = AXAction::press) {
+    StrategyResult press(OpenAttempt& a, std::string action = AXAction::press) {
         return await(opener->presses()->pressAndAwaitEvidence(
             live(a), std::move(action), OpenStrategy::pressHidden, OpenerPresses::kEvidenceWait, nullptr, a));
     }

@@ -7,11 +7,11 @@ namespace ombrix {
 namespace {
 
 using testing::HiddenPressTest;
-using PressResultKind = ItemOpener::StrategyResult::Kind;
+using PressResultKind = StrategyResult::Kind;
 
 class PressHiddenTest : public HiddenPressTest {
 protected:
-    ItemOpener::StrategyResult pressHidden(ItemOpener::Attempt& a) { return await(opener->pressHidden(a)); }
+    StrategyResult pressHidden(OpenAttempt& a) { return await(own->pressHidden().run(a)); }
     // How many presses reached an element.
     int presses() const {
         int count = 0;
@@ -29,9 +29,9 @@ protected:
 
 TEST_F(PressHiddenTest, PressesAnUnplacedIconOnceWhereItIs) {
     makeHidden();
-    ItemOpener::Attempt a = attempt();
+    OpenAttempt a = attempt();
     a.revealsEverything = true;
-    const ItemOpener::StrategyResult result = pressHidden(a);
+    const StrategyResult result = pressHidden(a);
     EXPECT_EQ(result.kind, PressResultKind::opened) << result.reason;
     EXPECT_EQ(result.by, OpenStrategy::pressHidden);
     EXPECT_EQ(result.lease, nullptr);
@@ -59,8 +59,8 @@ TEST_F(PressHiddenTest, APlacedIconIsPressedAtMostTwice) {
         drawsAfter(milliseconds(100));
         preferences->setHiddenOpenStyle(HiddenOpenStyle::showsIcon);
         menuOpensAfter(c.menuAfter.value_or(seconds(30)));
-        ItemOpener::Attempt a = attempt();
-        const ItemOpener::StrategyResult result = pressHidden(a);
+        OpenAttempt a = attempt();
+        const StrategyResult result = pressHidden(a);
         EXPECT_EQ(result.kind, c.kind) << result.reason;
         EXPECT_EQ(presses(), c.presses);
         EXPECT_EQ(a.placedLease != nullptr, c.parked);
@@ -85,9 +85,9 @@ TEST_F(PressHiddenTest, SpotlightShowingNothingCountsAsOpened) {
     makeHidden();
     heldSystemID = "system:spotlight";
     menuOpensAfter(seconds(30));
-    ItemOpener::Attempt a = attempt();
+    OpenAttempt a = attempt();
     a.revealsEverything = true;
-    const ItemOpener::StrategyResult result = pressHidden(a);
+    const StrategyResult result = pressHidden(a);
     EXPECT_EQ(result.kind, PressResultKind::assumedOpened);
     EXPECT_FALSE(a.unansweredPress);
     EXPECT_EQ(result.lease, nullptr);
@@ -98,10 +98,9 @@ TEST_F(PressHiddenTest, ACancelledShownAlonePressEndsItsLease) {
     drawsAfter(milliseconds(100));
     preferences->setHiddenOpenStyle(HiddenOpenStyle::showsIcon);
     menuOpensAfter(seconds(30));
-    ItemOpener::Attempt a = attempt();
-    std::optional<ItemOpener::StrategyResult> result;
-    TaskHandle running =
-        spawn(opener->pressHidden(a), [&](ItemOpener::StrategyResult r) { result = std::move(r); });
+    OpenAttempt a = attempt();
+    std::optional<StrategyResult> result;
+    TaskHandle running = spawn(own->pressHidden().run(a), [&](StrategyResult r) { result = std::move(r); });
     advance(milliseconds(900));
     running.cancel();
     advance(seconds(2));

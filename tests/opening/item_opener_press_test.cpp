@@ -9,7 +9,7 @@ namespace {
 using testing::kApp;
 using testing::PressTest;
 using Action = ItemOpener::Action;
-using Kind = ItemOpener::StrategyResult::Kind;
+using Kind = StrategyResult::Kind;
 
 TEST(ActionNameTest, ChoosesTheActionThatStandsForTheClick) {
     struct Case {
@@ -39,7 +39,7 @@ TEST_F(PressAndAwaitTest, AMenuThatOpensWithinTheWaitIsOpenedAndHandsTheLeaseOn)
     world->setMenuBehaviour(itemID(), {.delay = milliseconds(30)});
     auto a = attempt();
     const Instant start = now();
-    const ItemOpener::StrategyResult result = press(a);
+    const StrategyResult result = press(a);
     ASSERT_EQ(result.kind, Kind::opened);
     EXPECT_EQ(result.by, OpenStrategy::pressHidden);
     ASSERT_TRUE(result.evidence);
@@ -56,7 +56,7 @@ TEST_F(PressAndAwaitTest, NothingWithinTheWaitLeavesAnUnansweredPress) {
     world->setMenuBehaviour(itemID(), {.delay = milliseconds(700)});
     auto a = attempt();
     const Instant start = now();
-    const ItemOpener::StrategyResult result = press(a);
+    const StrategyResult result = press(a);
     EXPECT_EQ(result.kind, Kind::failed);
     EXPECT_EQ(result.reason, "nothing opened within 600 ms of AXPress");
     ASSERT_TRUE(a.unansweredPress);
@@ -85,7 +85,7 @@ TEST_F(PressAndAwaitTest, APressThatBlocksLeavesTheWaitIntact) {
         auto a = attempt();
         log.clear();
         const Instant start = now();
-        const ItemOpener::StrategyResult result = press(a);
+        const StrategyResult result = press(a);
         EXPECT_EQ(result.kind, c.kind);
         EXPECT_LT(now() - start, milliseconds(640));
         if (c.kind == Kind::opened) {
@@ -99,7 +99,7 @@ TEST_F(PressAndAwaitTest, ACancelledPressIsCancelledAndLeavesNoUnansweredPress) 
     makePressing(26);
     world->setMenuBehaviour(itemID(), {.delay = milliseconds(700)});
     auto a = attempt();
-    const ItemOpener::LiveItem item = live(a);
+    const OpenerReads::LiveItem item = live(a);
     auto running = run(opener->presses()->pressAndAwaitEvidence(
         item, AXAction::press, OpenStrategy::pressHidden, OpenerPresses::kEvidenceWait, nullptr, a));
     advance(milliseconds(100));
@@ -115,7 +115,7 @@ TEST_F(PressAndAwaitTest, PressRevealedHandsItsLeaseOnOrReportsWhatIsMissing) {
     auto a = attempt();
     a.openedInHiddenZone = true;
     a.openedAwayFromPeek = true;
-    std::optional<ItemOpener::StrategyResult> result = await(opener->presses()->pressRevealed(a, nullptr));
+    std::optional<StrategyResult> result = await(opener->presses()->pressRevealed(a, nullptr));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->kind, Kind::opened);
     EXPECT_EQ(result->by, OpenStrategy::revealThenClick);

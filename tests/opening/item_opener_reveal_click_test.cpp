@@ -10,7 +10,7 @@ namespace ombrix {
 namespace {
 
 using testing::HiddenPressTest;
-using RevealClickKind = ItemOpener::StrategyResult::Kind;
+using RevealClickKind = StrategyResult::Kind;
 
 bool isMouseDown(const QuartzEvent& event) {
     return event.type == HIDEventType::leftMouseDown || event.type == HIDEventType::rightMouseDown;
@@ -23,12 +23,8 @@ protected:
         preferences->setClicksHiddenIcons(true);
         world->clearQuartzRecords();
     }
-    ItemOpener::StrategyResult revealThenClick(ItemOpener::Attempt& a) {
-        return await(opener->revealThenClick(a));
-    }
-    ItemOpener::StrategyResult revealForClick(ItemOpener::Attempt& a) {
-        return await(opener->revealForClick(a));
-    }
+    StrategyResult revealThenClick(OpenAttempt& a) { return await(own->revealThenClick().run(a)); }
+    StrategyResult revealForClick(OpenAttempt& a) { return await(own->revealForClick().run(a)); }
     // Mouse downs posted at the HID tap.
     int clicks() const {
         int count = 0;
@@ -76,9 +72,9 @@ protected:
 TEST_F(RevealClickTest, RevealsDrawsAndClicksTheIcon) {
     makeRevealClick();
     drawsAfter(milliseconds(200));
-    ItemOpener::Attempt a = attempt();
+    OpenAttempt a = attempt();
     const Instant began = now();
-    const ItemOpener::StrategyResult result = revealThenClick(a);
+    const StrategyResult result = revealThenClick(a);
     ASSERT_EQ(result.kind, RevealClickKind::opened) << result.reason;
     EXPECT_EQ(result.by, OpenStrategy::revealThenClick);
     ASSERT_TRUE(result.lease);
@@ -92,7 +88,7 @@ TEST_F(RevealClickTest, RevealsDrawsAndClicksTheIcon) {
     EXPECT_EQ(clicks(), 1);
     // Drawn during the wait: it settles 100 ms before the click.
     ASSERT_TRUE(firstClickAt());
-    EXPECT_GE(*firstClickAt() - *result.lease->drawnAt(), ItemOpener::kSettleAfterDraw);
+    EXPECT_GE(*firstClickAt() - *result.lease->drawnAt(), RevealThenClickStrategy::kSettleAfterDraw);
     EXPECT_EQ(a.placedLease, nullptr);
     result.lease->end("test");
 }
@@ -112,7 +108,7 @@ TEST_F(RevealClickTest, TakesOverAPlacedLeaseWithoutASecondReveal) {
         SCOPED_TRACE(c.name);
         makeRevealClick();
         drawsAfter(milliseconds(100));
-        ItemOpener::Attempt a = attempt();
+        OpenAttempt a = attempt();
         a.placedLease = placedLease();
         advance(seconds(1));
         ASSERT_TRUE(drawn());
@@ -124,7 +120,7 @@ TEST_F(RevealClickTest, TakesOverAPlacedLeaseWithoutASecondReveal) {
             firstSeen = began - *c.seenAgo;
         }
         log.clear();
-        const ItemOpener::StrategyResult result = revealThenClick(a);
+        const StrategyResult result = revealThenClick(a);
         ASSERT_EQ(result.kind, RevealClickKind::opened) << result.reason;
         ASSERT_TRUE(result.lease);
         EXPECT_EQ(a.placedLease, nullptr);
@@ -134,7 +130,7 @@ TEST_F(RevealClickTest, TakesOverAPlacedLeaseWithoutASecondReveal) {
         EXPECT_TRUE(loggedLine("open com.example.a: drawn 0 ms after the reveal (it already was)"));
         // Drawn at the first look: clicked without the settle.
         ASSERT_TRUE(firstClickAt());
-        EXPECT_LT(*firstClickAt() - began, ItemOpener::kSettleAfterDraw);
+        EXPECT_LT(*firstClickAt() - began, RevealThenClickStrategy::kSettleAfterDraw);
         result.lease->end("test");
     }
 }
@@ -159,10 +155,10 @@ TEST_F(RevealClickTest, EndsWithoutAClick) {
         makeRevealClick();
         world->setPostEventAllowed(c.mayPost);
         drawsAfter(c.drawsAfter);
-        ItemOpener::Attempt a = attempt();
+        OpenAttempt a = attempt();
         std::shared_ptr<RevealLease> placed = placedLease();
         a.placedLease = placed;
-        const ItemOpener::StrategyResult result = revealThenClick(a);
+        const StrategyResult result = revealThenClick(a);
         EXPECT_EQ(result.kind, c.kind);
         EXPECT_EQ(result.reason, c.reason);
         EXPECT_EQ(result.lease, nullptr);
@@ -179,14 +175,14 @@ TEST_F(RevealClickTest, AnEarlierPressThatOpensMeanwhileIsTheOpen) {
     makeRevealClick();
     drawsAfter(milliseconds(300));
     menuOpensAfter(milliseconds(900));
-    ItemOpener::Attempt a = attempt();
-    std::optional<ItemOpener::LiveItem> live = await(opener->reads()->liveItem(a.item));
+    OpenAttempt a = attempt();
+    std::optional<OpenerReads::LiveItem> live = await(opener->reads()->liveItem(a.item));
     ASSERT_TRUE(live);
-    const ItemOpener::StrategyResult pressed = await(opener->presses()->pressAndAwaitEvidence(
+    const StrategyResult pressed = await(opener->presses()->pressAndAwaitEvidence(
         *live, "AXPress", OpenStrategy::pressHidden, OpenerPresses::kEvidenceWait, nullptr, a));
     ASSERT_EQ(pressed.kind, RevealClickKind::failed);
     ASSERT_TRUE(a.unansweredPress);
-    const ItemOpener::StrategyResult result = revealThenClick(a);
+    const StrategyResult result = revealThenClick(a);
     ASSERT_EQ(result.kind, RevealClickKind::opened) << result.reason;
     EXPECT_EQ(result.by, OpenStrategy::pressHidden);
     ASSERT_TRUE(result.lease);
@@ -209,9 +205,9 @@ TEST_F(RevealClickTest, RevealsForThePersonsClickUnderAHint) {
         SCOPED_TRACE(c.name);
         makeRevealClick();
         drawsAfter(milliseconds(200));
-        ItemOpener::Attempt a = attempt(c.action);
+        OpenAttempt a = attempt(c.action);
         a.revealsEverything = true;
-        const ItemOpener::StrategyResult result = revealForClick(a);
+        const StrategyResult result = revealForClick(a);
         ASSERT_EQ(result.kind, RevealClickKind::awaitingClick) << result.reason;
         ASSERT_TRUE(result.lease);
         EXPECT_TRUE(result.lease->isActive());
@@ -235,8 +231,8 @@ TEST_F(RevealClickTest, RevealsForThePersonsClickUnderAHint) {
 TEST_F(RevealClickTest, ARevealForAClickThatDoesNotShowOrFindsALateOpenShowsNoHint) {
     makeRevealClick();
     drawsAfter(std::nullopt);
-    ItemOpener::Attempt a = attempt();
-    ItemOpener::StrategyResult result = revealForClick(a);
+    OpenAttempt a = attempt();
+    StrategyResult result = revealForClick(a);
     EXPECT_EQ(result.kind, RevealClickKind::failed);
     EXPECT_EQ(result.reason, "not drawn within 1500 ms of the reveal");
     EXPECT_EQ(endReasons(), Strings{"could not reveal it for a click"});
@@ -246,7 +242,7 @@ TEST_F(RevealClickTest, ARevealForAClickThatDoesNotShowOrFindsALateOpenShowsNoHi
     drawsAfter(milliseconds(300));
     menuOpensAfter(milliseconds(900));
     a = attempt();
-    std::optional<ItemOpener::LiveItem> live = await(opener->reads()->liveItem(a.item));
+    std::optional<OpenerReads::LiveItem> live = await(opener->reads()->liveItem(a.item));
     ASSERT_TRUE(live);
     ASSERT_EQ(await(opener->presses()->pressAndAwaitEvidence(*live, "AXPress", OpenStrategy::pressHidden,
                                                              OpenerPresses::kEvidenceWait, nullptr, a))
@@ -268,6 +264,7 @@ protected:
         ItemOpener::RequestServices requests;
         requests.hiding = controller;
         requests.preferences = preferences;
+        keepOwnStrategies(requests);
         opener = std::make_unique<ItemOpener>(*openerEnvironment, ItemOpener::HoldServices{hint},
                                               std::move(requests));
         log.clear();
@@ -276,20 +273,20 @@ protected:
 
 TEST_F(RevealForClickBelow27Test, ShowsTheHintOnceTheBarIsQuiet) {
     makeBelow27();
-    ItemOpener::Attempt a;
+    OpenAttempt a;
     a.item = appItem();
     a.label = "com.example.a";
     program->ownChange().note();
     const Instant changed = now();
-    auto value = std::make_shared<std::optional<ItemOpener::StrategyResult>>();
-    handle = spawn(opener->revealForClick(a),
-                   [value](ItemOpener::StrategyResult result) { *value = std::move(result); });
+    auto value = std::make_shared<std::optional<StrategyResult>>();
+    handle =
+        spawn(own->revealForClick().run(a), [value](StrategyResult result) { *value = std::move(result); });
     runUntilIdle();
     while (!value->has_value() && now() - changed < seconds(5)) {
         advance(milliseconds(1));
     }
     ASSERT_TRUE(value->has_value());
-    const ItemOpener::StrategyResult& result = **value;
+    const StrategyResult& result = **value;
     ASSERT_EQ(result.kind, RevealClickKind::awaitingClick) << result.reason;
     EXPECT_GE(now() - changed, OpenerClick::kOwnChangeQuiet);
     EXPECT_EQ(hint->shown, std::vector<std::string>{"Click the icon to open it"});

@@ -16,8 +16,8 @@
 namespace ombrix::testing {
 namespace {
 
-using RevealPressKind = ItemOpener::StrategyResult::Kind;
-using RevealPeekKind = ItemOpener::PeekStep::Kind;
+using RevealPressKind = StrategyResult::Kind;
+using RevealPeekKind = PeekStep::Kind;
 
 constexpr const char* kRevealPressLabel = "com.example.a";
 
@@ -45,10 +45,11 @@ public:
         requests.hiding = controller;
         requests.preferences = preferences;
         requests.permissions = world->platform().permissions;
+        keepOwnStrategies(requests);
         opener = std::make_unique<ItemOpener>(*openerEnvironment, ItemOpener::HoldServices{hint},
                                               std::move(requests));
         gatesPeek = true;
-        current = ItemOpener::Attempt{};
+        current = OpenAttempt{};
         current.item = appItem();
         current.item.id = MenuBarItemKey{"com.example.a", "idx:0"};
         current.label = kRevealPressLabel;
@@ -78,14 +79,14 @@ public:
     }
     Duration took() const { return *finishedAt - started; }
     // Starts a click at `frame` (the item's by default) with `barTest` (the strict one by default).
-    std::shared_ptr<std::optional<ItemOpener::StrategyResult>> click(
-        std::shared_ptr<RevealLease> lease = nullptr, std::optional<Rect> frame = std::nullopt,
-        ItemOpener::BarTest barTest = nullptr) {
+    std::shared_ptr<std::optional<StrategyResult>> click(std::shared_ptr<RevealLease> lease = nullptr,
+                                                         std::optional<Rect> frame = std::nullopt,
+                                                         OpenerStrategyBase::BarTest barTest = nullptr) {
         const Rect aim = frame.value_or(itemView().frame);
         if (!barTest) {
             barTest = [this](Point p) { return opener->reads()->isOnShownMenuBar(p); };
         }
-        return start(opener->clickAndAwaitEvidence(
+        return start(own->revealThenPress().clickAndAwaitEvidence(
             current, std::move(lease), [aim] { return revealPressAimAt(aim); }, std::move(barTest)));
     }
     // Escape closes whatever menu a test opened.
@@ -142,7 +143,7 @@ public:
         return types;
     }
 
-    ItemOpener::Attempt current;
+    OpenAttempt current;
     Instant started;
     std::optional<Instant> finishedAt;
 };
@@ -171,7 +172,7 @@ TEST_F(RevealPressTest, APeekIsNotAskedForWhenNoRevealIsPossibleOrTheChevronStay
         makeRevealing();
         c.arrange(*this);
         log.clear();
-        auto step = start(opener->peekBesideChevron(current));
+        auto step = start(own->revealThenPress().peekBesideChevron(current));
         finish(step);
         EXPECT_EQ((*step)->kind, RevealPeekKind::notPeeked);
         EXPECT_EQ(took(), c.answersAfter);
@@ -185,7 +186,7 @@ TEST_F(RevealPressTest, AChevronLengthThatClearsLetsThePeekGoOnAtTheNextLook) {
     makeRevealing();
     program->ownStatusItems().setChevronLengthPending(true);
     at(milliseconds(290), [this] { program->ownStatusItems().setChevronLengthPending(false); });
-    auto step = start(opener->peekBesideChevron(current));
+    auto step = start(own->revealThenPress().peekBesideChevron(current));
     advance(milliseconds(299));
     runUntilIdle();
     EXPECT_TRUE(peeked.empty());
@@ -210,7 +211,9 @@ TEST_F(RevealPressTest, ThePeeksAnswersAsSteps) {
     };
     const std::vector<Case> cases = {
         {"kept out of the bar", milliseconds(40),
-         [](RevealPressTest& t) { t.answerPeek(PeekOutcome::refused(ItemOpener::kKeptOutOfBar, false)); },
+         [](RevealPressTest& t) {
+             t.answerPeek(PeekOutcome::refused(RevealThenPressStrategy::kKeptOutOfBar, false));
+         },
          RevealPeekKind::notInBar, milliseconds(50),
          "open com.example.a: macOS keeps the item out of the menu bar; pressing it where it is, nothing "
          "shown",
@@ -249,13 +252,13 @@ TEST_F(RevealPressTest, ThePeeksAnswersAsSteps) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         makeRevealing();
-        auto step = start(opener->peekBesideChevron(current));
+        auto step = start(own->revealThenPress().peekBesideChevron(current));
         if (c.answer) {
             advance(c.answerAfter);
             c.answer(*this);
         }
         finish(step);
-        const ItemOpener::PeekStep& answer = **step;
+        const PeekStep& answer = **step;
         EXPECT_EQ(answer.kind, c.kind);
         EXPECT_EQ(took(), c.answersAfter);
         EXPECT_TRUE(logged(c.line)) << ::testing::PrintToString(openerLines());
@@ -274,7 +277,7 @@ TEST_F(RevealPressTest, ThePeeksAnswersAsSteps) {
 
 TEST_F(RevealPressTest, ACancelledPeekEndsItsLease) {
     makeRevealing();
-    auto step = start(opener->peekBesideChevron(current));
+    auto step = start(own->revealThenPress().peekBesideChevron(current));
     advance(milliseconds(50));
     handle.cancel();
     finish(step);
@@ -301,7 +304,9 @@ TEST_F(RevealPressTest, RevealThenPressTakesEachPath) {
         {"clicks off, no such item", false, 5, nullptr, RevealPressKind::failed, OpenStrategy::pressHidden,
          "the app lists no such status item", false, false, ""},
         {"kept out of the bar: pressed where it is", true, 0,
-         [](RevealPressTest& t) { t.answerPeek(PeekOutcome::refused(ItemOpener::kKeptOutOfBar, false)); },
+         [](RevealPressTest& t) {
+             t.answerPeek(PeekOutcome::refused(RevealThenPressStrategy::kKeptOutOfBar, false));
+         },
          RevealPressKind::opened, OpenStrategy::pressHidden, "", true, false, ""},
         {"peeked", false, 0, [](RevealPressTest& t) { t.answerPeek(t.landedHere()); },
          RevealPressKind::opened, OpenStrategy::revealThenClick, "", true, true,
@@ -320,12 +325,12 @@ TEST_F(RevealPressTest, RevealThenPressTakesEachPath) {
             SCOPED_TRACE(std::string(c.name) + " on macOS " + std::to_string(major));
             makeRevealing(c.clicks, major);
             current.item.index = c.index;
-            auto result = start(opener->revealThenPress(current));
+            auto result = start(own->revealThenPress().run(current));
             if (c.answer) {
                 c.answer(*this);
             }
             finish(result);
-            const ItemOpener::StrategyResult& r = **result;
+            const StrategyResult& r = **result;
             EXPECT_EQ(r.kind, c.kind);
             EXPECT_EQ(r.reason, c.reason);
             EXPECT_EQ(peeked.empty(), !c.asked);
@@ -340,21 +345,22 @@ TEST_F(RevealPressTest, RevealThenPressTakesEachPath) {
             if (!c.line.empty()) {
                 EXPECT_TRUE(logged(c.line)) << ::testing::PrintToString(openerLines());
             }
-            EXPECT_EQ(opener->lastOpenWasPeeked(), std::string(c.name) == "peeked");
+            EXPECT_EQ(current.peeked, std::string(c.name) == "peeked");
         }
 }
 
 TEST_F(RevealPressTest, AMenuOpenedBesideTheHiddenIconsIsPressedOnceMoreAndNeverClicked) {
     makeRevealing(true);
     world->setMenuBehaviour(itemView().id, {.frame = Rect(-400, 24, 200, 150)});
-    auto result = start(opener->revealThenPress(current));
+    auto result = start(own->revealThenPress().run(current));
     answerPeek(PeekOutcome::refused("the separator is not expanded", false));
     finish(result);
     EXPECT_EQ((*result)->kind, RevealPressKind::failed);
     EXPECT_EQ(presses(), 2u) << "one second press, never a third";
     EXPECT_TRUE(logged("open com.example.a: a second press was needed"));
     EXPECT_EQ(posted().size(), 4u) << "two Escapes, no click";
-    EXPECT_EQ(endReasons(), (Strings{"not shown beside the chevron", ItemOpener::kRevealThenClickEnded}));
+    EXPECT_EQ(endReasons(),
+              (Strings{"not shown beside the chevron", OpenerStrategyBase::kRevealThenClickEnded}));
 }
 
 TEST_F(RevealPressTest, APressThatShowedNothingIsClickedOnlyWhenClicksMayBePosted) {
@@ -384,14 +390,14 @@ TEST_F(RevealPressTest, APressThatShowedNothingIsClickedOnlyWhenClicksMayBePoste
         makeRevealing(c.clicks);
         world->setMenuBehaviour(itemView().id, {.opensOnlyOnClick = true});
         world->setPostEventAllowed(c.mayPost);
-        auto result = start(opener->revealThenPress(current));
+        auto result = start(own->revealThenPress().run(current));
         PeekOutcome landing = landedHere();
         if (!c.landedWindow) {
             landing.landing->windowID.reset();
         }
         answerPeek(landing);
         finish(result);
-        const ItemOpener::StrategyResult& r = **result;
+        const StrategyResult& r = **result;
         EXPECT_EQ(r.kind, c.kind);
         EXPECT_EQ(r.reason, c.reason);
         if (!c.line.empty()) {
@@ -413,7 +419,7 @@ TEST_F(RevealPressTest, APressThatShowedNothingIsClickedOnlyWhenClicksMayBePoste
             closeMenus();
         } else {
             EXPECT_TRUE(posted().empty());
-            EXPECT_EQ(endReasons(), Strings{ItemOpener::kRevealThenClickEnded});
+            EXPECT_EQ(endReasons(), Strings{OpenerStrategyBase::kRevealThenClickEnded});
         }
         world->setPostEventAllowed(true);
     }
@@ -421,13 +427,13 @@ TEST_F(RevealPressTest, APressThatShowedNothingIsClickedOnlyWhenClicksMayBePoste
 
 TEST_F(RevealPressTest, AQuietOpenNamesNeitherTheAppNorTheFrame) {
     makeRevealing();
-    opener->beginRequest(current.item, true);
+    current.quiet = true;
     current.label = OpenerPresses::kQuietLabel;
     log.clear();
     auto result = click(nullptr, Rect(itemView().frame.minX(), 30, 20, 20));
     finish(result);
     EXPECT_EQ((*result)->reason, "the item's centre (not named) is in no menu bar");
-    auto revealed = start(opener->revealThenPress(current));
+    auto revealed = start(own->revealThenPress().run(current));
     answerPeek(PeekOutcome::refused("the separator is not expanded", false));
     finish(revealed);
     EXPECT_TRUE(logged("a shown app: revealing an app")) << ::testing::PrintToString(openerLines());
@@ -439,21 +445,22 @@ TEST_F(RevealPressTest, AQuietOpenNamesNeitherTheAppNorTheFrame) {
 TEST_F(RevealPressTest, AnIconNeverFoundInTheBarIsNotPressed) {
     makeRevealing();
     world->setReportedFrameUnreadable(itemView().id, true);
-    auto result = start(opener->revealThenPress(current));
+    auto result = start(own->revealThenPress().run(current));
     answerPeek(PeekOutcome::refused("the separator is not expanded", false));
     finish(result);
     EXPECT_EQ((*result)->kind, RevealPressKind::failed);
     EXPECT_EQ((*result)->reason, "not drawn within 1500 ms of the reveal");
     EXPECT_EQ(presses(), 0u);
-    EXPECT_EQ(endReasons(), (Strings{"not shown beside the chevron", ItemOpener::kRevealThenClickEnded}));
+    EXPECT_EQ(endReasons(),
+              (Strings{"not shown beside the chevron", OpenerStrategyBase::kRevealThenClickEnded}));
 }
 
 TEST_F(RevealPressTest, ALateOpenFoundBeforeThePressIsReturnedWithoutPressing) {
     makeRevealing();
-    current.unansweredPress = ItemOpener::UnansweredPress{OpenStrategy::pressHidden, {}, now()};
+    current.unansweredPress = UnansweredPress{OpenStrategy::pressHidden, {}, now()};
     const Rect item = itemView().frame;
     openMenu(kHeldApp, Rect(item.minX(), 24, 200, 150));
-    auto result = start(opener->revealThenPress(current));
+    auto result = start(own->revealThenPress().run(current));
     answerPeek(landedHere());
     finish(result);
     EXPECT_EQ((*result)->kind, RevealPressKind::opened);
@@ -472,7 +479,7 @@ TEST_F(RevealPressTest, ACollapseCountsOnlyWhenItCameAfterTheCall) {
         } else {
             at(milliseconds(10), [this] { program->ownChange().note(); });
         }
-        auto result = start(opener->revealThenPress(current));
+        auto result = start(own->revealThenPress().run(current));
         answerPeek(PeekOutcome::refused("the separator is not expanded", false));
         finish(result);
         EXPECT_EQ((*result)->kind, RevealPressKind::opened);
@@ -526,10 +533,10 @@ TEST_F(RevealPressTest, APostedClickAtItsEdges) {
         }
         const Rect frame = c.aim(itemView().frame);
         auto handedIn = lease();
-        ItemOpener::BarTest lenient = [](Point) { return revealPressBarShown(); };
+        OpenerStrategyBase::BarTest lenient = [](Point) { return revealPressBarShown(); };
         auto result = click(handedIn, frame, c.strict ? nullptr : lenient);
         finish(result);
-        const ItemOpener::StrategyResult& r = **result;
+        const StrategyResult& r = **result;
         EXPECT_EQ(r.kind, c.kind);
         std::string reason = c.reason;
         if (const size_t pos = reason.find("…"); pos != std::string::npos) {

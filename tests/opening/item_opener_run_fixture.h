@@ -19,7 +19,7 @@ namespace ombrix::testing {
 
 using Outcome = ItemOpener::OpenOutcome;
 using OutcomeKind = ItemOpener::OpenOutcome::Kind;
-using ResultKind = ItemOpener::StrategyResult::Kind;
+using ResultKind = StrategyResult::Kind;
 
 // What one scripted strategy does.
 struct ScriptedStep {
@@ -36,24 +36,23 @@ struct ScriptedStep {
     bool notesPlacedAndPeeked = false;  // placed the icon alone and pressed it beside the chevron
 };
 
-class ScriptedStrategies final : public ItemOpener::StrategyRunner {
+class ScriptedStrategies final : public StrategyRunner {
 public:
     explicit ScriptedStrategies(std::shared_ptr<HidingController> hiding) : hiding_(std::move(hiding)) {}
 
-    Task<ItemOpener::StrategyResult> run(OpenStrategy strategy, ItemOpener::Attempt& attempt) override {
+    Task<StrategyResult> run(OpenStrategy strategy, OpenAttempt& attempt) override {
         return play(strategy, attempt);
     }
-    std::optional<ItemOpener::UnitPlan> plan(const MenuBarItem&, const std::string& label) override {
+    std::optional<UnitPlan> plan(const MenuBarItem&, const std::string& label, bool) override {
         if (!plansWithLease) {
             return std::nullopt;
         }
         planLease = lease(label);
-        return ItemOpener::UnitPlan{.identifier = "system:test", .lease = planLease};
+        return UnitPlan{.identifier = "system:test", .lease = planLease};
     }
-    Task<ItemOpener::RunResult> runPlan(ItemOpener::UnitPlan plan, std::string, std::string,
-                                        Instant) override {
+    Task<OpenRunResult> runPlan(UnitPlan plan, std::string, std::string, Instant) override {
         plan.lease->end("the plan ran");
-        co_return ItemOpener::RunResult{Outcome::of(OutcomeKind::cancelled), std::nullopt};
+        co_return OpenRunResult{Outcome::of(OutcomeKind::cancelled), std::nullopt};
     }
 
     std::map<OpenStrategy, ScriptedStep> steps;  // a strategy without a step fails at once
@@ -63,7 +62,6 @@ public:
     std::shared_ptr<RevealLease> planLease;
     // The windows on screen before a press that leaves it unanswered are read here.
     std::shared_ptr<MenuSessionMonitor> sessions;
-    ItemOpener* opener = nullptr;
 
 private:
     std::shared_ptr<RevealLease> lease(const std::string& label) {
@@ -74,7 +72,7 @@ private:
         return made;
     }
 
-    Task<ItemOpener::StrategyResult> play(OpenStrategy strategy, ItemOpener::Attempt& attempt) {
+    Task<StrategyResult> play(OpenStrategy strategy, OpenAttempt& attempt) {
         tried.push_back(strategy);
         const ScriptedStep step = steps.contains(strategy) ? steps.at(strategy) : ScriptedStep{};
         std::shared_ptr<RevealLease> taken;
@@ -92,7 +90,7 @@ private:
         if (step.takes > Duration{0}) {
             co_await sleepFor(step.takes);
         }
-        ItemOpener::StrategyResult result;
+        StrategyResult result;
         if (!step.ignoresCancel && co_await isCancelled()) {
             if (step.handsOnLease) {
                 taken->end("cancelled");
@@ -101,12 +99,12 @@ private:
             co_return result;
         }
         if (step.leavesPress) {
-            attempt.unansweredPress = ItemOpener::UnansweredPress{strategy, std::move(before), pressedAt};
+            attempt.unansweredPress = UnansweredPress{strategy, std::move(before), pressedAt};
         }
         attempt.isProvenUndrawn = attempt.isProvenUndrawn || step.provesUndrawn;
-        if (step.notesPlacedAndPeeked && opener) {
-            opener->notePlaced(attempt);
-            opener->notePeeked(attempt);
+        if (step.notesPlacedAndPeeked) {
+            attempt.placed = true;
+            attempt.peeked = true;
         }
         result.kind = step.answers;
         result.reason = step.reason;
@@ -152,10 +150,9 @@ public:
         requests.systemItemName = [](const std::string& id) -> std::optional<std::string> {
             return id == "system:spotlight" ? std::optional<std::string>("Spotlight") : std::nullopt;
         };
-        requests.strategies = scripted;
+        requests.strategies = [scripted = scripted](const StrategyKit&) { return scripted; };
         makeOpener(major, std::move(requests));
         scripted->sessions = sessions;
-        scripted->opener = opener.get();
         // Every value `isBusy` takes after a change the observation heard of, in order.
         busyChanges.clear();
         busy = observeContinuously([this] { (void)opener->isBusy(); },

@@ -491,7 +491,7 @@ TEST_F(OpenRunTest, TheDrawnStateIsUnsettledOnlyForAHiddenAppReadWhileTheBarWasQ
         }
         MenuBarItem item = listed();
         item.owner.bundleID = c.bundleID;
-        EXPECT_EQ(opener->isDrawnStateUnsettled(item), c.unsettled);
+        EXPECT_EQ(isDrawnStateUnsettled(item, controller.get(), catalog.get()), c.unsettled);
     }
 }
 

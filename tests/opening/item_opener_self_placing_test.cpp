@@ -9,7 +9,7 @@ namespace {
 using testing::kApp;
 using testing::kAppID;
 using testing::PressTest;
-using Kind = ItemOpener::StrategyResult::Kind;
+using Kind = StrategyResult::Kind;
 
 class SelfPlacingTest : public PressTest {};
 
@@ -61,7 +61,7 @@ TEST_F(SelfPlacingTest, JudgedHalfASecondAfterTheOpenWhereItsLargestWindowStands
         auto a = attempt(c.spotlight ? OpenerPresses::kSystemItemLabel : kAppID);
         a.action = c.action;
         a.placementFellBack = c.fellBack;
-        ItemOpener::StrategyResult result = press(a);
+        StrategyResult result = press(a);
         ASSERT_EQ(result.kind, Kind::opened) << result.reason;
         if (c.spotlight) {
             systemOwners = {kAppID};

@@ -45,20 +45,20 @@ public:
         makeRun(27, builder);
     }
     // The launcher's icon as an attempt of an open that reached its end.
-    ItemOpener::Attempt launcherAttempt(Action action = Action::primary) const {
-        ItemOpener::Attempt attempt;
+    OpenAttempt launcherAttempt(Action action = Action::primary) const {
+        OpenAttempt attempt;
         attempt.item = catalogItem(kLauncherID, kHeldApp);
         attempt.action = action;
         attempt.label = kLauncherID;
         return attempt;
     }
     // Opens the listed app for the launcher's icon and runs the clock until it answered.
-    ItemOpener::RunResult openInsteadNow(Action action = Action::primary, bool cancelAtOnce = false,
-                                         std::optional<Duration> cancelAfter = std::nullopt) {
+    OpenRunResult openInsteadNow(Action action = Action::primary, bool cancelAtOnce = false,
+                                 std::optional<Duration> cancelAfter = std::nullopt) {
         attempt = launcherAttempt(action);
-        auto answer = std::make_shared<std::optional<ItemOpener::RunResult>>();
+        auto answer = std::make_shared<std::optional<OpenRunResult>>();
         TaskHandle handle = spawn(opener->openInstead(attempt, "Setapp", now()),
-                                  [answer](ItemOpener::RunResult result) { *answer = std::move(result); });
+                                  [answer](OpenRunResult result) { *answer = std::move(result); });
         if (cancelAtOnce) {
             handle.cancel();
         }
@@ -68,7 +68,7 @@ public:
         }
         advance(seconds(2));
         EXPECT_TRUE(answer->has_value());
-        return answer->value_or(ItemOpener::RunResult{});
+        return answer->value_or(OpenRunResult{});
     }
     std::vector<std::string> openedPaths() const {
         std::vector<std::string> paths;
@@ -78,7 +78,7 @@ public:
         return paths;
     }
 
-    ItemOpener::Attempt attempt;
+    OpenAttempt attempt;
 };
 
 TEST_F(SubstituteTest, OnlyACopyInApplicationsSignedAsListedOpensInTheIconsPlace) {
@@ -148,7 +148,7 @@ TEST_F(SubstituteTest, OnlyACopyInApplicationsSignedAsListedOpensInTheIconsPlace
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         makeWith(c.copies);
-        const ItemOpener::RunResult result = openInsteadNow(c.action);
+        const OpenRunResult result = openInsteadNow(c.action);
         EXPECT_EQ(result.outcome, c.outcome);
         EXPECT_FALSE(result.hold);
         EXPECT_EQ(openedPaths(), c.opened);
@@ -170,9 +170,8 @@ TEST_F(SubstituteTest, AnOwnerWithNothingListedCannotOpen) {
     attempt = launcherAttempt();
     attempt.item = catalogItem("com.example.a", kHeldApp);
     attempt.label = "com.example.a";
-    auto answer = std::make_shared<std::optional<ItemOpener::RunResult>>();
-    spawn(opener->openInstead(attempt, "A", now()),
-          [answer](ItemOpener::RunResult result) { *answer = result; });
+    auto answer = std::make_shared<std::optional<OpenRunResult>>();
+    spawn(opener->openInstead(attempt, "A", now()), [answer](OpenRunResult result) { *answer = result; });
     advance(seconds(1));
     ASSERT_TRUE(answer->has_value());
     EXPECT_EQ((*answer)->outcome.kind, OutcomeKind::cannotOpen);
@@ -227,7 +226,7 @@ TEST_F(SubstituteTest, ACancelBeforeOrDuringTheLaunchAnswersCancelled) {
         SCOPED_TRACE(c.name);
         makeWith({{"/Applications/Setapp.app"}});
         world->setAppOpenTime(milliseconds(500));
-        const ItemOpener::RunResult result = openInsteadNow(Action::primary, c.atOnce, c.after);
+        const OpenRunResult result = openInsteadNow(Action::primary, c.atOnce, c.after);
         EXPECT_EQ(result.outcome, Outcome::of(OutcomeKind::cancelled));
         EXPECT_EQ(openedPaths(), c.opened);
         EXPECT_FALSE(opener->substituteURLs().contains(kSetappID));

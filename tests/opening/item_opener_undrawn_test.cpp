@@ -46,15 +46,15 @@ protected:
         advance(seconds(3));
         log.clear();
     }
-    ItemOpener::Attempt everythingAttempt() {
-        ItemOpener::Attempt a = attempt();
+    OpenAttempt everythingAttempt() {
+        OpenAttempt a = attempt();
         a.revealsEverything = true;
         a.undrawnApplies = true;
         a.otherHiddenPIDs = {kUndrawnOther};
         a.screens = OpenerGeometry::screensSignature(*world->platform().screens);
         return a;
     }
-    bool provenUndrawn(const ItemOpener::Attempt& a) const {
+    bool provenUndrawn(const OpenAttempt& a) const {
         return strategies->isProvenUndrawn("com.example.a", kHeldApp, a.screens,
                                            Runtime::current().clock().date());
     }
@@ -104,7 +104,7 @@ TEST_F(UndrawnWaitTest, ProvesAnIconUndrawnOnlyWhenAnotherHiddenIconDrew) {
         SCOPED_TRACE(c.name);
         makeTwoHidden();
         drawsAfter(c.drawsAfter);
-        ItemOpener::Attempt a = everythingAttempt();
+        OpenAttempt a = everythingAttempt();
         a.undrawnApplies = c.applies;
         a.otherHiddenPIDs = c.others;
         if (c.found) {
@@ -113,7 +113,8 @@ TEST_F(UndrawnWaitTest, ProvesAnIconUndrawnOnlyWhenAnotherHiddenIconDrew) {
         }
         std::shared_ptr<RevealLease> everything = lease();
         const Instant began = now();
-        const std::optional<ItemOpener::FoundFrames> found = await(opener->waitUntilDrawnAfterReveal(a));
+        const std::optional<OpenerReads::FoundFrames> found =
+            await(own->revealThenClick().waitUntilDrawnAfterReveal(a));
         EXPECT_EQ(found.has_value(), c.found);
         EXPECT_GE(now() - began, c.atLeast);
         EXPECT_EQ(a.isProvenUndrawn, c.proven);
@@ -129,7 +130,7 @@ TEST_F(UndrawnWaitTest, ProvesAnIconUndrawnOnlyWhenAnotherHiddenIconDrew) {
             EXPECT_GE(now() - began, milliseconds(1000) + world->restrictionSwitches().allowedDrawDelay);
             ASSERT_EQ(strategies->undrawn().count("com.example.a"), 1u);
             EXPECT_EQ(strategies->undrawn().at("com.example.a").launches,
-                      std::vector<std::string>{opener->launchIdentifier()});
+                      std::vector<std::string>{openerLaunchIdentifier(program)});
         }
         everything->end("test");
     }
@@ -138,7 +139,7 @@ TEST_F(UndrawnWaitTest, ProvesAnIconUndrawnOnlyWhenAnotherHiddenIconDrew) {
 class UndrawnRecordsTest : public OpenRunTest {
 protected:
     void note(const std::string& bundleID) {
-        strategies->noteUndrawn(bundleID, kHeldApp, screens(), opener->launchIdentifier(),
+        strategies->noteUndrawn(bundleID, kHeldApp, screens(), openerLaunchIdentifier(program),
                                 Runtime::current().clock().date());
     }
     MenuBarItem launcher() const {
@@ -181,12 +182,12 @@ TEST_F(UndrawnRecordsTest, TheTooltipNamesTheAppToOpenInsteadUntilItProvedUnusab
     note(kUndrawnLauncher);
     EXPECT_EQ(opener->undrawnTooltip(launcher()), std::optional<std::string>(kUndrawnOpensSetapp));
     // No copy of Setapp is installed: opening it instead fails, and from now on a click cannot open it.
-    ItemOpener::Attempt attempt;
+    OpenAttempt attempt;
     attempt.item = launcher();
     attempt.label = kUndrawnLauncher;
-    auto answer = std::make_shared<std::optional<ItemOpener::RunResult>>();
+    auto answer = std::make_shared<std::optional<OpenRunResult>>();
     spawn(opener->openInstead(attempt, "Setapp", now()),
-          [answer](ItemOpener::RunResult result) { *answer = std::move(result); });
+          [answer](OpenRunResult result) { *answer = std::move(result); });
     advance(seconds(2));
     ASSERT_TRUE(answer->has_value());
     ASSERT_TRUE(opener->unusableSubstitutes().contains("com.setapp.DesktopClient"));

@@ -10,7 +10,7 @@ namespace {
 
 using testing::HiddenPressTest;
 using testing::ItemBuilder;
-using UnitAnswerKind = ItemOpener::UnitOpenAnswer::Kind;
+using UnitAnswerKind = UnitOpenAnswer::Kind;
 
 class UnitOpenTest : public HiddenPressTest {
 protected:
@@ -31,14 +31,14 @@ protected:
         item.id = MenuBarItemKey{"system:" + name, "id:" + *item.axIdentifier};
         return item;
     }
-    ItemOpener::UnitOpenAnswer runUnit(const std::string& name) {
-        std::optional<ItemOpener::UnitOpen27> plan = opener->planUnitOpen(unit(name));
+    UnitOpenAnswer runUnit(const std::string& name) {
+        std::optional<UnitPlan> plan = planFor(unit(name));
         EXPECT_TRUE(plan);
         if (!plan) {
             return {};
         }
-        return await(opener->runUnitOpen(std::move(*plan), ItemOpener::Action::primary, "Sound",
-                                         OpenerPresses::kSystemItemLabel, now()));
+        return await(own->systemItems().run(std::move(*plan), ItemOpener::Action::primary, "Sound",
+                                            OpenerPresses::kSystemItemLabel, now()));
     }
     void noteNotThere(const std::string& name, Duration ago, bool stale = false) {
         SystemItemLedger ledger;
@@ -54,21 +54,21 @@ protected:
 
 TEST_F(UnitOpenTest, HasAPlanOnlyForASystemItemWithStepsOnMacOS27) {
     makeUnits();
-    EXPECT_TRUE(opener->planUnitOpen(unit("sound")));
-    EXPECT_FALSE(opener->planUnitOpen(appItem()));
+    EXPECT_TRUE(planFor(unit("sound")));
+    EXPECT_FALSE(planFor(appItem()));
     MenuBarItem unknown = unit("sound");
     unknown.axIdentifier = "com.apple.menuextra.nothing";
-    EXPECT_FALSE(opener->planUnitOpen(unknown));
+    EXPECT_FALSE(planFor(unknown));
     // Spotlight is an app's item on macOS 27: the strategies open it.
-    EXPECT_FALSE(opener->planUnitOpen(unit("spotlight")));
+    EXPECT_FALSE(planFor(unit("spotlight")));
     world->setAccessibilityTrusted(false);
-    EXPECT_FALSE(opener->planUnitOpen(unit("sound")));
+    EXPECT_FALSE(planFor(unit("sound")));
 }
 
 TEST_F(UnitOpenTest, BelowMacOS27ASystemItemHasNoPlan) {
     systemItems = {ItemBuilder().identifier("com.apple.menuextra.sound")};
     makeHolds(26);
-    EXPECT_FALSE(opener->planUnitOpen(unit("sound")));
+    EXPECT_FALSE(planFor(unit("sound")));
 }
 
 TEST_F(UnitOpenTest, WithoutTheMenuBarAgentTheLeaseEndsAtOnce) {
@@ -83,15 +83,15 @@ TEST_F(UnitOpenTest, WithoutTheMenuBarAgentTheLeaseEndsAtOnce) {
 
 TEST_F(UnitOpenTest, AUnitKeepsItsLeaseUntilItsPopUpClosesAndOneMacOSHidesGivesItBack) {
     makeUnits();
-    ItemOpener::UnitOpenAnswer sound = runUnit("sound");
+    UnitOpenAnswer sound = runUnit("sound");
     ASSERT_EQ(sound.kind, UnitAnswerKind::opened);
     ASSERT_TRUE(sound.hold);
-    EXPECT_EQ(sound.hold->kind, ItemOpener::Hold::Kind::untilUnitClosed);
+    EXPECT_EQ(sound.hold->kind, OpenHold::Kind::untilUnitClosed);
     EXPECT_TRUE(sound.hold->lease->isActive());
     EXPECT_EQ(sound.hold->lease->systemItems(), std::set<int>{5});
     sound.hold->lease->end("test");
     log.clear();
-    ItemOpener::UnitOpenAnswer focus = runUnit("focus");
+    UnitOpenAnswer focus = runUnit("focus");
     ASSERT_EQ(focus.kind, UnitAnswerKind::opened);
     EXPECT_FALSE(focus.hold);
     EXPECT_EQ(endReasons(), Strings{"the menu opened; hiding comes back under it"});
@@ -117,9 +117,9 @@ TEST_F(UnitOpenTest, AWrapperNeverFoundProvesTheUnitNotThereOnlyWhenEverythingSh
             }
         }
         const Instant began = now();
-        ItemOpener::UnitOpenAnswer answer = runUnit(c.unit);
+        UnitOpenAnswer answer = runUnit(c.unit);
         EXPECT_EQ(answer.kind, UnitAnswerKind::failed);
-        EXPECT_GE(now() - began, ItemOpener::kWrapperWithin);
+        EXPECT_GE(now() - began, SystemItemPlans::kWrapperWithin);
         EXPECT_EQ(endReasons(), Strings{"not drawn within 1500 ms"});
         EXPECT_EQ(ledger->ledger().entries.at(std::string("system:") + c.unit).notThereAt.has_value(),
                   c.notedNotThere);
@@ -148,13 +148,13 @@ TEST_F(UnitOpenTest, TheLedgerDecidesWhetherTheUnitIsThere) {
         if (c.setting) {
             world->setDomainValue("com.apple.controlcenter", "Sound", int64_t{std::stoll(*c.setting)}, true);
         }
-        std::optional<ItemOpener::UnitOpen27> plan = opener->planUnitOpen(unit("sound"));
+        std::optional<UnitPlan> plan = planFor(unit("sound"));
         ASSERT_TRUE(plan);
         EXPECT_EQ(plan->lease != nullptr, c.there);
         if (!c.there) {
-            ItemOpener::UnitOpenAnswer answer =
-                await(opener->runUnitOpen(std::move(*plan), ItemOpener::Action::primary, "Sound",
-                                          OpenerPresses::kSystemItemLabel, now()));
+            UnitOpenAnswer answer =
+                await(own->systemItems().run(std::move(*plan), ItemOpener::Action::primary, "Sound",
+                                             OpenerPresses::kSystemItemLabel, now()));
             EXPECT_EQ(answer.kind, UnitAnswerKind::cannotOpen);
             EXPECT_FALSE(answer.text.empty());
         } else {

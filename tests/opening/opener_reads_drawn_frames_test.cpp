@@ -73,7 +73,7 @@ private:
 TEST_F(DrawnFramesTest, WaitsUntilTheAppIsDrawn) {
     makeWorld();
     const std::vector<Rect> frames = {view(kItemApp, 0)->frame, view(kItemApp, 1)->frame};
-    std::optional<ItemOpener::FoundFrames> found =
+    std::optional<OpenerReads::FoundFrames> found =
         await(opener->reads()->waitUntilDrawn(item(kItemApp, 0), seconds(1)));
     ASSERT_TRUE(found);
     EXPECT_TRUE(found->atOnce);

@@ -89,7 +89,7 @@ TEST_F(LiveItemTest, ReadsTheItemsElementActionsAndFrame) {
     makeApp(AppBuilder("com.example.a", "A")
                 .item(ItemBuilder().identifier("one"))
                 .item(ItemBuilder().identifier("two").actions({"AXPress", "AXShowMenu"})));
-    const std::optional<ItemOpener::LiveItem> live =
+    const std::optional<OpenerReads::LiveItem> live =
         await(opener->reads()->liveItem(item(kApp, 1, "com.example.a")));
     ASSERT_TRUE(live);
     EXPECT_EQ(live->index, 1);
@@ -116,7 +116,7 @@ TEST_F(LiveItemTest, ASystemItemWhoseIdentifierTwoChildrenCarryHasNoLiveItem) {
 TEST_F(LiveItemTest, AnUnreadableFrameIsAbsentAndSkippedAmongTheOthers) {
     makeApp(AppBuilder("com.example.a", "A").items(2));
     world->setReportedFrameUnreadable(view(kApp, 0)->id, true);
-    const std::optional<ItemOpener::LiveItem> live = await(opener->reads()->liveItem(item(kApp, 0)));
+    const std::optional<OpenerReads::LiveItem> live = await(opener->reads()->liveItem(item(kApp, 0)));
     ASSERT_TRUE(live);
     EXPECT_FALSE(live->frame);
     EXPECT_TRUE(await(opener->reads()->otherItemFrames(item(kApp, 1))).empty());
@@ -192,7 +192,8 @@ TEST_F(SettledFrameTest, AFrameBelowTheStripNeverSettles) {
     EXPECT_FALSE(*running);
     EXPECT_LT(**running.finishedAt - start, milliseconds(430));
 
-    const std::optional<ItemOpener::FoundFrames> found = await(opener->reads()->settledFrames(item(kApp, 0)));
+    const std::optional<OpenerReads::FoundFrames> found =
+        await(opener->reads()->settledFrames(item(kApp, 0)));
     EXPECT_FALSE(found);
 }
 

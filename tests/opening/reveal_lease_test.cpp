@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "controller_fixture.h"
+#include "opening/opener_leases.h"
 #include "opening/reveal_lease.h"
 
 namespace ombrix {
@@ -226,6 +227,25 @@ TEST_F(RevealLeaseTest, APeekWhoseRenewalIsRefusedHasNoTimeLeft) {
     EXPECT_FALSE(lease->ensureRemaining(seconds(5), now() + seconds(10)));
     EXPECT_FALSE(lease->isActive());
     EXPECT_TRUE(controller->leases().empty());
+}
+
+// The opener's lease tracker ends what is still in force when the opener goes, once, and leaves an
+// ended lease alone.
+TEST_F(RevealLeaseTest, TrackedLeasesStillInForceEndWithOneReason) {
+    startHiding();
+    OpenerLeases leases;
+    const std::shared_ptr<RevealLease> ended =
+        leases.track(reveal(Reveal{.bundleIDs = {"com.a"}}, seconds(60)));
+    const std::shared_ptr<RevealLease> active =
+        leases.track(reveal(Reveal{.showsEverything = true}, seconds(60)));
+    ASSERT_TRUE(active->isActive());
+    ended->end("the menu closed");
+    log.clear();
+    leases.endAll("the opener went away");
+    EXPECT_FALSE(active->isActive());
+    EXPECT_EQ(openLines(), Strings{"open Alpha: reveal ended after 0 ms: the opener went away"});
+    leases.endAll("again");
+    EXPECT_EQ(openLines().size(), 1u);
 }
 
 }  // namespace

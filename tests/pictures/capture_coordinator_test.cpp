@@ -353,3 +353,29 @@ TEST_F(CaptureMomentsTest, BeforeHidingReturnsAtOnceWithNothingDrawnToPictureOrN
 
 }  // namespace
 }  // namespace ombrix
+
+namespace ombrix {
+namespace {
+
+// A coordinator told no source pictures from its own version's, never from another version's.
+TEST(CaptureSourceOfVersion, ACoordinatorWithoutASourceTakesItsVersionsOwn) {
+    struct Case {
+        int major;
+        CaptureSource expected;
+    };
+    for (const Case& c :
+         {Case{15, CaptureSource::statusWindows(true)}, Case{26, CaptureSource::statusWindows(false)},
+          Case{27, CaptureSource::menubarWindow()}}) {
+        SCOPED_TRACE(c.major);
+        const auto coordinator = CaptureCoordinator::make(CaptureCoordinator::Services{},
+                                                          OSVersionFlags(OSVersion{c.major, 0, 0}));
+        EXPECT_EQ(coordinator->source(), c.expected);
+    }
+    CaptureCoordinator::Services told;
+    told.captureSource = CaptureSource::menubarWindow();
+    EXPECT_EQ(CaptureCoordinator::make(std::move(told), OSVersionFlags(OSVersion{15, 0, 0}))->source(),
+              CaptureSource::menubarWindow());
+}
+
+}  // namespace
+}  // namespace ombrix

@@ -43,7 +43,8 @@ public:
               {major, 0});
         const Platform platform = world->platform();
         sessions = std::make_shared<MenuSessionMonitor>(
-            MenuSessionMonitor::Environment{platform.distributedNotifications, platform.menus});
+            MenuSessionMonitor::Environment{platform.distributedNotifications, platform.menus},
+            MenuSessionMonitor::WindowServices(OSVersionFlags::of(*platform.operatingSystem)));
         sessions->start();
         cache = std::make_shared<ItemImageCache>(std::nullopt);
         images = std::make_shared<CapturedImageProvider>(

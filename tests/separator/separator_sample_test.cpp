@@ -109,7 +109,9 @@ TEST_F(SeparatorSampleTest, ARecentMouseUpIsSampledAgainOnceItIsOldEnough) {
 }
 
 TEST_F(SeparatorSampleTest, AnotherAppsMenuCountsWhileItsWindowShowsOrForItsFirstSecond) {
-    MenuSessionMonitor monitor({platform.distributedNotifications, platform.menus});
+    MenuSessionMonitor monitor(
+        {platform.distributedNotifications, platform.menus},
+        MenuSessionMonitor::WindowServices(OSVersionFlags::of(*platform.operatingSystem)));
     monitor.start();
     sessions = testing::menuSessions({}, [&](Instant after) { return monitor.foreignMenuBegan(after); });
     installDivider();

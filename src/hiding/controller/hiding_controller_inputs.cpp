@@ -25,8 +25,6 @@ using unicode::lowercased;
 
 namespace {
 
-// Control Center restarts on macOS 26 redraw every system item; hiding waits for it there.
-constexpr int64_t kControlCenterWaitMajor = 26;
 constexpr const char* kControlCenterBundleID = "com.apple.controlcenter";
 constexpr const char* kReasonSeparator = ", ";
 
@@ -299,8 +297,9 @@ bool HidingController::isExtensionOrService(const std::optional<std::string>& bu
     return path.ends_with(".appex") || path.ends_with(".xpc");
 }
 
+// A restart of Control Center on macOS 26 redraws every system item; hiding waits for it there.
 bool HidingController::isControlCenterOnMacOS26(const RunningAppsMonitor::RunningApp& app) const {
-    return flags_.major() == kControlCenterWaitMajor && app.bundleID &&
+    return flags_.drawsControlCenterUnitsInOwnWindows() && app.bundleID &&
            lowercased(*app.bundleID) == kControlCenterBundleID;
 }
 

@@ -15,8 +15,6 @@ using unicode::lowercased;
 
 namespace {
 
-// From macOS 26 on Control Center draws every system item as well as the item's own process.
-constexpr int64_t kControlCenterDrawsAllMajor = 26;
 constexpr const char* kControlCenterBundleID = "com.apple.controlcenter";
 constexpr const char* kControlCenterKeyPrefix = "com.apple.controlcenter/";
 
@@ -69,11 +67,12 @@ std::vector<std::string> SystemItemTracker::unitOwnerBundleIDs(const std::string
     if (!unit) {
         return {};
     }
-    const int64_t major = flags.major();
     const std::string owner =
         (flags.usesSeparatorMechanism() || !unit->owner27) ? unit->ownerBelow27 : *unit->owner27;
     std::vector<std::string> owners{owner};
-    if (major >= kControlCenterDrawsAllMajor && owner != kControlCenterBundleID) {
+    // From macOS 26 on Control Center hosts every status window, so it draws every system item as well
+    // as the item's own process.
+    if (!flags.appsOwnStatusWindows() && owner != kControlCenterBundleID) {
         owners.emplace_back(kControlCenterBundleID);
     }
     return owners;

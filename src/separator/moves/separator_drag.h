@@ -78,10 +78,6 @@ public:
     static constexpr int64_t kField103Value = 6;
     static constexpr int kCoveredRefusalsBeforeRest = 3;
     static constexpr Duration kShieldRestLength = std::chrono::seconds(600);
-    // macOS 26 and later take the direct move without the shield.
-    static constexpr int64_t kUnshieldedMajor = 26;
-    // Whether a direct move on this macOS goes under the shield.
-    static bool movesUnderShield(const OSVersionFlags& flags) { return flags.major() < kUnshieldedMajor; }
 
     enum class Result { completed, personMoved, personClicked, buttonDown, cutShort, failed };
 
@@ -94,7 +90,7 @@ public:
         Point start;  // the icon's middle; the events do not use it
         Point end;    // the drop point, global coordinates
         std::optional<Point> press;
-        bool underShield = false;  // below macOS 26 (`movesUnderShield`)
+        bool underShield = false;  // below macOS 26 (the flags' `movesUnderShield`)
 
         bool operator==(const Direct&) const = default;
     };

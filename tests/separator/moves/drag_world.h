@@ -97,7 +97,7 @@ protected:
         direct.start = icon.frame.center();
         direct.end = end;
         direct.press = icon.frame.center();
-        direct.underShield = SeparatorDrag::movesUnderShield(OSVersionFlags::of(*platform.operatingSystem));
+        direct.underShield = OSVersionFlags::of(*platform.operatingSystem).movesUnderShield();
         return direct;
     }
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "opening/item_opener.h"
+#include "opening/reveal_click_strategies.h"
 #include "runtime/rounded_milliseconds.h"
 #include "runtime/runtime.h"
 #include "runtime/string_catalog.h"
@@ -15,20 +15,24 @@ namespace ombrix {
 
 namespace {
 
-using RevealKind = ItemOpener::StrategyResult::Kind;
+using RevealKind = StrategyResult::Kind;
 
 std::string notDrawnReason() {
-    return "not drawn within " + std::to_string(roundedMilliseconds(ItemOpener::kDrawAfterReveal)) +
+    return "not drawn within " + std::to_string(roundedMilliseconds(OpenerStrategyBase::kDrawAfterReveal)) +
            " ms of the reveal";
 }
 
 }  // namespace
 
-Task<ItemOpener::StrategyResult> ItemOpener::revealThenClick(Attempt& attempt) {
+RevealThenClickStrategy::RevealThenClickStrategy(StrategyKit kit,
+                                                 std::shared_ptr<RevealThenPressStrategy> below27)
+    : OpenerStrategyBase(std::move(kit)), below27_(std::move(below27)) {}
+
+Task<StrategyResult> RevealThenClickStrategy::run(OpenAttempt& attempt) {
     if (!usesRestrictionService()) {
-        co_return co_await revealThenPress(attempt);
+        co_return co_await below27_->run(attempt);
     }
-    if (!requests_.permissions || !requests_.permissions->preflightPostEventAccess()) {
+    if (!services_.permissions || !services_.permissions->preflightPostEventAccess()) {
         // The placed lease stays where it is, for the strategies that follow.
         co_return StrategyResult::of(RevealKind::skipped, "this process may not post events");
     }
@@ -40,8 +44,8 @@ Task<ItemOpener::StrategyResult> ItemOpener::revealThenClick(Attempt& attempt) {
     co_return co_await clickRevealed(attempt, std::move(lease));
 }
 
-Task<ItemOpener::StrategyResult> ItemOpener::clickRevealed(Attempt& attempt,
-                                                           std::shared_ptr<RevealLease> lease) {
+Task<StrategyResult> RevealThenClickStrategy::clickRevealed(OpenAttempt& attempt,
+                                                            std::shared_ptr<RevealLease> lease) {
     const std::optional<FoundFrames> drawn = co_await waitUntilDrawnAfterReveal(attempt);
     if (!drawn) {
         co_await retireIfUnlisted(attempt);
@@ -67,11 +71,11 @@ Task<ItemOpener::StrategyResult> ItemOpener::clickRevealed(Attempt& attempt,
             co_return StrategyResult::of(RevealKind::cancelled);
         }
     }
-    if (std::optional<StrategyResult> late = co_await presses_->lateOpen(attempt, lease)) {
+    if (std::optional<StrategyResult> late = co_await presses()->lateOpen(attempt, lease)) {
         co_return *late;
     }
-    ClickLocator locator = [this, item = attempt.item] { return reads_->stableClickFrame(item); };
-    BarTest barTest = [this](Point point) { return reads_->isOnShownMenuBar(point); };
+    ClickLocator locator = [reads = reads(), item = attempt.item] { return reads->stableClickFrame(item); };
+    BarTest barTest = [reads = reads()](Point point) { return reads->isOnShownMenuBar(point); };
     StrategyResult clicked =
         co_await clickAndAwaitEvidence(attempt, lease, std::move(locator), std::move(barTest));
     if (clicked.kind != RevealKind::opened) {
@@ -80,14 +84,15 @@ Task<ItemOpener::StrategyResult> ItemOpener::clickRevealed(Attempt& attempt,
     co_return clicked;
 }
 
-Task<std::optional<ItemOpener::FoundFrames>> ItemOpener::revealedForClickFrames(Attempt& attempt) {
+Task<std::optional<OpenerReads::FoundFrames>> RevealForClickStrategy::revealedForClickFrames(
+    OpenAttempt& attempt) {
     if (usesRestrictionService()) {
         co_return co_await waitUntilDrawnAfterReveal(attempt);
     }
-    co_return co_await reads_->settledFrames(attempt.item);
+    co_return co_await reads()->settledFrames(attempt.item);
 }
 
-Task<ItemOpener::StrategyResult> ItemOpener::revealForClick(Attempt& attempt) {
+Task<StrategyResult> RevealForClickStrategy::run(OpenAttempt& attempt) {
     Clock& clock = Runtime::current().clock();
     std::shared_ptr<RevealLease> lease = revealApp(attempt, kForClickLease);
     const std::optional<FoundFrames> found = co_await revealedForClickFrames(attempt);
@@ -101,18 +106,20 @@ Task<ItemOpener::StrategyResult> ItemOpener::revealForClick(Attempt& attempt) {
     lease->setDrawnAt(drawnSince(found->atOnce, attempt.item));
     if (!usesRestrictionService()) {
         // The divider may still be moving the revealed icons; the hint goes under the icon once it rests.
-        if (!co_await click_->waitForOwnChangesToSettle()) {
+        if (!co_await click()->waitForOwnChangesToSettle()) {
             lease->end(kRevealForClickEnded);
             co_return StrategyResult::of(RevealKind::cancelled);
         }
         if (!found->atOnce && !isDrawnStateUnsettled(attempt.item)) {
-            startOpenedItemPicture(attempt.item, lease->drawnAt());
+            if (const std::shared_ptr<OpenedItemPictures> opened = pictures()) {
+                opened->start(attempt.item, lease->drawnAt(), attempt.quiet, attempt.unitOpen);
+            }
         }
     }
-    if (std::optional<StrategyResult> late = co_await presses_->lateOpen(attempt, lease)) {
+    if (std::optional<StrategyResult> late = co_await presses()->lateOpen(attempt, lease)) {
         co_return *late;
     }
-    std::set<uint32_t> baseline = co_await env_.sessions->onScreenWindowIDs();
+    std::set<uint32_t> baseline = co_await services_.sessions->onScreenWindowIDs();
     if (co_await isCancelled()) {
         lease->end(kRevealForClickEnded);
         co_return StrategyResult::of(RevealKind::cancelled);
@@ -120,11 +127,11 @@ Task<ItemOpener::StrategyResult> ItemOpener::revealForClick(Attempt& attempt) {
     const Rect under = chooseDrawnFrame(found->frames, attempt.item.appFrame, attempt.item.index)
                            .value_or(found->frames.front());
     const Instant deadline = lease->expiresAt() - kClickDeadlineMargin;
-    if (holds_.hint) {
+    if (services_.hint) {
         const std::string text =
-            localized(attempt.action == Action::secondary ? kRightClickHintKey : kClickHintKey);
-        holds_.hint->show(text, std::max(deadline - clock.now(), Duration{0}),
-                          reads_->geometry().toAX(under));
+            localized(attempt.action == OpenAction::secondary ? kRightClickHintKey : kClickHintKey);
+        services_.hint->show(text, std::max(deadline - clock.now(), Duration{0}),
+                             reads()->geometry().toAX(under));
     }
     StrategyResult result = StrategyResult::of(RevealKind::awaitingClick);
     result.lease = std::move(lease);

@@ -11,15 +11,15 @@
 
 #include "catalog/system_preference_lookups.h"
 #include "menubar/drawn_items_reader.h"
-#include "opening/item_opener.h"
 #include "opening/opener_texts.h"
+#include "opening/system_item_plans.h"
 #include "runtime/rounded_milliseconds.h"
 
 namespace ombrix {
 
 namespace {
 
-using Answer = ItemOpener::UnitOpenAnswer;
+using Answer = UnitOpenAnswer;
 using Step27 = SystemItemOpening::Step27;
 
 Answer unitAnswerOf(Answer::Kind kind) {
@@ -30,12 +30,12 @@ Answer unitAnswerOf(Answer::Kind kind) {
 
 }  // namespace
 
-std::optional<ItemOpener::UnitOpen27> ItemOpener::planUnitOpen(const MenuBarItem& item) {
-    if (!usesRestrictionService() || !env_.accessibility->isProcessTrusted() || !env_.systemItemID ||
-        !requests_.ledger) {
+std::optional<UnitPlan> SystemItemPlans::plan(const MenuBarItem& item, bool quiet) {
+    if (!usesRestrictionService() || !services_.accessibility->isProcessTrusted() ||
+        !services_.systemItemID || !services_.ledger) {
         return std::nullopt;
     }
-    const std::optional<std::string> unitID = env_.systemItemID(item);
+    const std::optional<std::string> unitID = services_.systemItemID(item);
     const std::optional<SystemItemUnits::Unit> unit = unitID ? SystemItemUnits::unit(*unitID) : std::nullopt;
     if (!unit || !unit->identifier) {
         return std::nullopt;
@@ -44,18 +44,18 @@ std::optional<ItemOpener::UnitOpen27> ItemOpener::planUnitOpen(const MenuBarItem
     if (!steps || steps->empty() || steps->front().kind != Step27::Kind::takeLease) {
         return std::nullopt;
     }
-    UnitOpen27 plan{
+    UnitPlan plan{
         .identifier = *unitID, .lease = nullptr, .elementIdentifier = *unit->identifier, .steps = *steps};
     // A stale entry counts only when macOS's own setting says the item shows.
-    const SystemItemLedger& ledger = requests_.ledger->ledger();
+    const SystemItemLedger& ledger = services_.ledger->ledger();
     bool skippingStale = false;
     auto entry = ledger.entries.find(*unitID);
     if (entry != ledger.entries.end() && entry->second.isStale) {
         std::optional<std::string> value;
         const std::optional<SystemItemUnits::VisibilityDefault> setting =
-            SystemItemUnits::visibilityDefault(*unit, env_.flags.major());
-        if (setting && requests_.preferencesDomains) {
-            value = systemPreferenceValue(*requests_.preferencesDomains, *setting);
+            SystemItemUnits::visibilityDefault(*unit, services_.flags.major());
+        if (setting && services_.preferencesDomains) {
+            value = systemPreferenceValue(*services_.preferencesDomains, *setting);
         }
         skippingStale = SystemItemLedger::settingState(value) != false;
     }
@@ -71,16 +71,15 @@ std::optional<ItemOpener::UnitOpen27> ItemOpener::planUnitOpen(const MenuBarItem
     } else {
         reveal.systemItems = {what.systemID};
     }
-    const bool quiet = isQuiet();
     // The lease writes the "revealing" line itself.
     plan.lease = tracked(std::make_shared<RevealLease>(
-        requests_.hiding, std::move(reveal),
+        services_.hiding, std::move(reveal),
         quiet ? OpenerPresses::kQuietLabel : OpenerPresses::kSystemItemLabel, log_, false, kUnitLease));
     return plan;
 }
 
-bool ItemOpener::hasShownEverythingFor150ms() const {
-    const HidingController& hiding = *requests_.hiding;
+bool SystemItemPlans::hasShownEverythingFor150ms() const {
+    const HidingController& hiding = *services_.hiding;
     if (hiding.state().kind != HidingController::State::Kind::inactive ||
         (hiding.mechanism() && hiding.mechanism()->isEngaged())) {
         return false;
@@ -89,19 +88,18 @@ bool ItemOpener::hasShownEverythingFor150ms() const {
     return !since || Runtime::current().clock().now() - *since >= kEverythingShownFor;
 }
 
-void ItemOpener::markNotThere(const std::string& unitID) {
-    SystemItemLedger ledger = requests_.ledger->ledger();
+void SystemItemPlans::markNotThere(const std::string& unitID) {
+    SystemItemLedger ledger = services_.ledger->ledger();
     auto entry = ledger.entries.find(unitID);
     if (entry == ledger.entries.end()) {
         return;
     }
     entry->second.notThereAt = Runtime::current().clock().date();
-    requests_.ledger->save(ledger);
+    services_.ledger->save(ledger);
 }
 
-Task<ItemOpener::UnitOpenAnswer> ItemOpener::runUnitOpen(UnitOpen27 plan, Action action,
-                                                         std::string displayName, std::string label,
-                                                         Instant start) {
+Task<UnitOpenAnswer> SystemItemPlans::run(UnitPlan plan, OpenAction action, std::string displayName,
+                                          std::string label, Instant start) {
     Clock& clock = Runtime::current().clock();
     if (!plan.lease) {
         log_.info("open {}: proved not there; not revealed", label);
@@ -111,7 +109,7 @@ Task<ItemOpener::UnitOpenAnswer> ItemOpener::runUnitOpen(UnitOpen27 plan, Action
     }
     std::shared_ptr<RevealLease> lease = plan.lease;
     const std::optional<pid_t> agentPID =
-        env_.running ? env_.running->pid(DrawnItemsReader::kAgentBundleID) : std::nullopt;
+        services_.running ? services_.running->pid(DrawnItemsReader::kAgentBundleID) : std::nullopt;
     if (!agentPID) {
         lease->end("MenuBarAgent is not running");
         co_return unitAnswerOf(Answer::Kind::failed);
@@ -134,7 +132,7 @@ Task<ItemOpener::UnitOpenAnswer> ItemOpener::runUnitOpen(UnitOpen27 plan, Action
                         break;
                     }
                     std::optional<DrawnItemsReader::PressTarget> target =
-                        co_await reads_->pressWrapper(plan.elementIdentifier, *agentPID);
+                        co_await reads()->pressWrapper(plan.elementIdentifier, *agentPID);
                     if (target) {
                         const std::optional<std::string> name =
                             OpenerPresses::actionName(action, target->actionNames);
@@ -142,10 +140,10 @@ Task<ItemOpener::UnitOpenAnswer> ItemOpener::runUnitOpen(UnitOpen27 plan, Action
                             lease->end("it takes no such action");
                             co_return unitAnswerOf(Answer::Kind::failed);
                         }
-                        baseline = co_await env_.sessions->onScreenWindowIDs();
-                        env_.accessibility->setMessagingTimeout(target->element.raw(),
-                                                                OpenerReads::kElementTimeout);
-                        presses_->pressDetached(*name, target->element, label);
+                        baseline = co_await services_.sessions->onScreenWindowIDs();
+                        services_.accessibility->setMessagingTimeout(target->element.raw(),
+                                                                     OpenerReads::kElementTimeout);
+                        presses()->pressDetached(*name, target->element, label);
                         break;
                     }
                     if (clock.now() - began >= kWrapperWithin) {
@@ -166,9 +164,10 @@ Task<ItemOpener::UnitOpenAnswer> ItemOpener::runUnitOpen(UnitOpen27 plan, Action
                 if (!baseline) {
                     break;
                 }
-                const pid_t owner = env_.running->pid(kControlCenterID).value_or(*agentPID);
-                evidence = co_await env_.sessions->waitForOpen(owner, std::nullopt, std::nullopt, *baseline,
-                                                               kUnitWindowWait, false, {}, {*agentPID}, true);
+                const pid_t owner = services_.running->pid(kControlCenterID).value_or(*agentPID);
+                evidence =
+                    co_await services_.sessions->waitForOpen(owner, std::nullopt, std::nullopt, *baseline,
+                                                             kUnitWindowWait, false, {}, {*agentPID}, true);
                 if (!evidence && !co_await isCancelled()) {
                     lease->end("nothing opened within " +
                                std::to_string(roundedMilliseconds(kUnitWindowWait)) + " ms");
@@ -188,7 +187,7 @@ Task<ItemOpener::UnitOpenAnswer> ItemOpener::runUnitOpen(UnitOpen27 plan, Action
                           roundedMilliseconds(answer.timeToOpen),
                           OpenerTexts::evidenceNote(*evidence, OpenerPresses::isTerseLabel(label)));
                 if (step.kind == Step27::Kind::holdUntilClosed) {
-                    answer.hold = Hold{Hold::Kind::untilUnitClosed, lease, evidence, {}, Instant{}};
+                    answer.hold = OpenHold{OpenHold::Kind::untilUnitClosed, lease, evidence, {}, Instant{}};
                 } else {
                     lease->end("the menu opened; hiding comes back under it");
                 }
