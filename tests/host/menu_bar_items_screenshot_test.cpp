@@ -1,6 +1,6 @@
 // The Menu Bar Items tab from the person's side: "Choose Apps…" in the chevron's menu opens it in
-// headless runs, with its app rows and switches, light and dark on the default Mac and on macOS 27, where
-// an app in ~/Applications says why macOS hides it.
+// headless runs on macOS 15, 26 and 27, with its app rows and switches; its pictures light and dark on the
+// default Mac and on macOS 27, where an app in ~/Applications says why macOS hides it.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -66,6 +66,21 @@ protected:
         }
         return std::nullopt;
     }
+    // Whether an element's label holds `part`.
+    static bool mentions(const Json& tree, const std::string& part) {
+        if (tree.contains("label") && tree["label"].get<std::string>().find(part) != std::string::npos) {
+            return true;
+        }
+        if (tree.contains("children")) {
+            for (const Json& child : tree["children"]) {
+                if (mentions(child, part)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
     testing::TempDir folder;
 };
 
@@ -85,6 +100,16 @@ TEST_F(MenuBarItemsScreenshotTest, ChooseAppsOpensTheTabWithItsRowsLightAndDark)
     }
 }
 
+TEST_F(MenuBarItemsScreenshotTest, OnMacOS15ChooseAppsOpensTheTabWithItsSystemItems) {
+    const Json report = run(
+        scenarioAt(SimScenario::defaultScenarioPath().parent_path() / "macos15.json", "light"), kChooseApps);
+    const std::optional<Json> window = settingsWindow(report);
+    ASSERT_TRUE(window) << report["windows"].dump();
+    EXPECT_EQ((*window)["name"], "Menu Bar Items");
+    EXPECT_TRUE(element((*window)["accessibility"], "Tallytime, show in menu bar"));
+    EXPECT_TRUE(mentions((*window)["accessibility"], "System Settings \u203A Control Center"));
+}
+
 TEST_F(MenuBarItemsScreenshotTest, OnMacOS27AnAppInTheHomeApplicationsFolderSaysWhyMacOSHidesIt) {
     const std::filesystem::path kept(OMBRIX_HOST_TEST_OUTPUT_DIR);
     const std::string shot = (kept / "menu-bar-items-27.png").string();
@@ -93,11 +118,9 @@ TEST_F(MenuBarItemsScreenshotTest, OnMacOS27AnAppInTheHomeApplicationsFolderSays
             std::string(kChooseApps) + R"(, {"do": "screenshot", "file": ")" + shot + R"("})");
     const std::optional<Json> window = settingsWindow(report);
     ASSERT_TRUE(window) << report["windows"].dump();
-    const std::optional<Json> dispatch = element((*window)["accessibility"], "Dispatch, show in menu bar");
-    ASSERT_TRUE(dispatch);
-    EXPECT_NE((*dispatch)["hint"].get<std::string>().find("Applications folder in your home folder"),
-              std::string::npos)
-        << dispatch->dump();
+    EXPECT_TRUE(element((*window)["accessibility"], "Dispatch, show in menu bar"));
+    EXPECT_TRUE(mentions((*window)["accessibility"], "runs from the Applications folder in your home folder"))
+        << "Dispatch's notice";
     EXPECT_TRUE(std::filesystem::exists(shot));
 }
 

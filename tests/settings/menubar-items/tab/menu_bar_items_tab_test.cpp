@@ -319,6 +319,28 @@ TEST_F(MenuBarItemsTabTest, WithoutScreenRecordingRefreshIsDisabledAndLinksToSaf
     EXPECT_FALSE(granted->findText("Allow Screen Recording in Safety to refresh icons."));
 }
 
+TEST_F(MenuBarItemsTabTest, ARefreshRunsOnceAtATimeAndSaysWhatItUpdated) {
+    makeModel(k26, {kA}, {kA.bundleID});
+    ASSERT_TRUE(model->hasHiddenIcons());
+    // The capture coordinator is gone: the refresh ends at its next turn having updated nothing.
+    std::shared_ptr<MenuBarItemsTabServices> services = tabServices();
+    int asked = 0;
+    services->captures = [&asked] {
+        ++asked;
+        return std::weak_ptr<CaptureCoordinator>();
+    };
+    auto section = show(RefreshIconsSection{model, services});
+    ASSERT_TRUE(section->click("Refresh Icons"));
+    EXPECT_TRUE(section->findText("Refreshing icons\u2026"));
+    EXPECT_TRUE(section->find("Refreshing icons")) << "the spinner";
+    section->click("Refresh Icons");
+    runUntilIdle();
+    section->update();
+    EXPECT_EQ(asked, 1) << "a second press while it runs is ignored";
+    EXPECT_TRUE(section->findText("No icons were updated."));
+    EXPECT_FALSE(section->findText("Refreshing icons\u2026"));
+}
+
 TEST_F(MenuBarItemsTabTest, TheTabWaitsForTheGraphThenIntroducesItselfByVersion) {
     const struct {
         SystemItemUnits::Version version;
