@@ -327,11 +327,7 @@ void AppEnvironment::buildHiding(const Wiring& wiring) {
             auto held = guard.lock();
             return held ? held->addCaptureObserver(std::move(change)) : Subscription();
         };
-    hidingServices.setPrivacyClient = [guard = std::weak_ptr<PrivacyGuard>(privacyGuard_)](bool active) {
-        if (auto held = guard.lock()) {
-            held->setClient(PrivacyGuard::Client::hiding, active);
-        }
-    };
+    hidingServices.setPrivacyClient = PrivacyGuard::hidingClientSetter(privacyGuard_);
     hidingServices.locationProblem = [platform, flags]() -> std::optional<HidingController::LocationProblem> {
         if (InstallLocationValidator::isAllowedLocation(platform, flags)) {
             return std::nullopt;
@@ -631,14 +627,7 @@ void AppEnvironment::buildPanel(const Wiring& wiring) {
                         appearance = platform.appearance](std::weak_ptr<PanelViewModel> panel) {
         return makePanelRenameModel({preferences, announcements, application, appearance}, std::move(panel));
     };
-    model.refreshPrivacyClient = [guard = std::weak_ptr<PrivacyGuard>(privacyGuard_),
-                                  preferences = std::weak_ptr<Preferences>(preferences_)] {
-        auto held = guard.lock();
-        auto prefs = preferences.lock();
-        if (held && prefs) {
-            held->setClient(PrivacyGuard::Client::hiding, prefs->privacyGuardEnabled());
-        }
-    };
+    model.setPrivacyClient = PrivacyGuard::hidingClientSetter(privacyGuard_);
     model.forgetUndrawn = [strategies =
                                std::weak_ptr<OpenStrategyStore>(strategies_)](const std::string& key) {
         if (auto held = strategies.lock()) {

@@ -1,29 +1,14 @@
 #include "app/general_tab.h"
 
-#include <algorithm>
-
 #include "app/app_environment.h"
 #include "app/app_process.h"
 #include "hiding/controller/hiding_controller.h"
-#include "menubar/system_item_units.h"
 #include "settings/general_settings_view.h"
+#include "settings/menubar-items/tab/app_hiding_list_model.h"
 #include "settings/move_and_relaunch.h"
 #include "ui/form.h"
 
 namespace ombrix {
-
-namespace {
-
-// Whether the table of hideable macOS system items offers any of them on this macOS.
-bool systemItemsApply(const OSVersionFlags& flags) {
-    const OSVersion version = flags.version();
-    return std::any_of(
-        SystemItemUnits::all().begin(), SystemItemUnits::all().end(), [&](const SystemItemUnits::Unit& unit) {
-            return unit.gate(version.major, version.minor) != SystemItemUnits::Gate::notOffered;
-        });
-}
-
-}  // namespace
 
 SettingsTabViews::Maker makeGeneralTab(std::weak_ptr<AppProcess> weak,
                                        std::shared_ptr<SettingsOutside> outside) {
@@ -45,7 +30,7 @@ SettingsTabViews::Maker makeGeneralTab(std::weak_ptr<AppProcess> weak,
         services->hiding = environment ? environment->hiding() : nullptr;
         services->outside = outside;
         services->settingsWindow = process->settings.settingsWindow;
-        services->systemItemsApply = systemItemsApply(process->osVersion);
+        services->systemItemsApply = AppHidingListModel::systemItemsApply(process->osVersion);
         services->symbolPictures = chevronSymbolPictures(process->platform);
         services->moveToApplications =
             [move = MoveAndRelaunch::Services{process->platform, process->settings.launchAtLogin, outside}] {

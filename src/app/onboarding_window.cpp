@@ -1,14 +1,30 @@
 #include "app/onboarding_window.h"
 
 #include "app/app_process.h"
+#include "app/menu_bar_items_list.h"
 #include "app/watchdog_trace_file.h"
 #include "menubar/install_location.h"
 #include "menubar/program_context.h"
+#include "settings/menubar-items/tab/app_hiding_list_views.h"
 #include "settings/move_and_relaunch.h"
 #include "shortcuts/panel_shortcut_controller.h"
 #include "shortcuts/shortcut_controllers.h"
 
 namespace ombrix {
+
+namespace {
+
+// The walkthrough's list of apps to hide: a list model of its own, shown compact.
+class CompactAppList final : public OnboardingAppList {
+public:
+    explicit CompactAppList(std::shared_ptr<AppHidingListModel> model) : model_(std::move(model)) {}
+    ui::View view() const override { return AppHidingList{model_, true}; }
+
+private:
+    std::shared_ptr<AppHidingListModel> model_;
+};
+
+}  // namespace
 
 std::shared_ptr<OnboardingWindowController> makeOnboardingWindow(const std::shared_ptr<AppProcess>& process,
                                                                  std::shared_ptr<SettingsOutside> outside) {
@@ -50,6 +66,11 @@ std::shared_ptr<OnboardingWindowController> makeOnboardingWindow(const std::shar
         [move = MoveAndRelaunch::Services{platform, process->settings.launchAtLogin, std::move(outside)}] {
             return MoveAndRelaunch::perform(move);
         };
+    services.makeAppList = [weak =
+                                std::weak_ptr<AppProcess>(process)]() -> std::shared_ptr<OnboardingAppList> {
+        std::shared_ptr<AppHidingListModel> model = makeAppHidingListModel(weak.lock());
+        return model ? std::make_shared<CompactAppList>(std::move(model)) : nullptr;
+    };
     return OnboardingWindowController::make(std::move(services));
 }
 

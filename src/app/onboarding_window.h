@@ -1,7 +1,7 @@
 // The program's onboarding window over its process-wide objects: the pages read the running Mac through
 // the platform, the panel shortcut in force from the program's shortcut controllers, and move the copy
-// into Applications as the General tab does. The Choose Apps page shows an empty area: no compact list
-// of apps is offered to it yet.
+// into Applications as the General tab does. The Choose Apps page shows the compact list of apps over a
+// list model of its own.
 //
 // Main thread. What the window calls holds the process weakly.
 #pragma once

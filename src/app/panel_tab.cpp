@@ -31,12 +31,7 @@ std::shared_ptr<PanelSettingsModel> makeModel(const std::weak_ptr<AppProcess>& w
     services.fileSystem = platform.fileSystem;
     services.symbols = platform.symbols;
     services.application = platform.application;
-    services.setPrivacyClient = [guard =
-                                     std::weak_ptr<PrivacyGuard>(environment->privacyGuard())](bool active) {
-        if (const std::shared_ptr<PrivacyGuard> held = guard.lock()) {
-            held->setClient(PrivacyGuard::Client::hiding, active);
-        }
-    };
+    services.setPrivacyClient = PrivacyGuard::hidingClientSetter(environment->privacyGuard());
     services.scale = 1;
     for (const ScreenInfo& screen : platform.screens->screens()) {
         services.scale = std::max(services.scale, screen.backingScaleFactor);

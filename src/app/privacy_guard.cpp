@@ -15,6 +15,14 @@ PrivacyGuard::PrivacyGuard(std::shared_ptr<CaptureWatch> watch)
 
 PrivacyGuard::~PrivacyGuard() = default;
 
+std::function<void(bool active)> PrivacyGuard::hidingClientSetter(std::weak_ptr<PrivacyGuard> guard) {
+    return [guard = std::move(guard)](bool active) {
+        if (const std::shared_ptr<PrivacyGuard> held = guard.lock()) {
+            held->setClient(Client::hiding, active);
+        }
+    };
+}
+
 void PrivacyGuard::setClient(Client client, bool active) {
     OMBRIX_ASSERT_MAIN_THREAD();
     if (active) {

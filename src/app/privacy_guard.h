@@ -50,6 +50,8 @@ public:
     // Adds or removes a client; the watch runs while any client asks for it.
     void setClient(Client client, bool active);
     bool hasClient(Client client) const { return clients_.contains(client); }
+    // What hands the hiding client to the guard: makes it a client or not, while the guard exists.
+    static std::function<void(bool active)> hidingClientSetter(std::weak_ptr<PrivacyGuard> guard);
 
     // Applies a reading of the current session that is newer than the last one applied; drops others.
     void apply(const CaptureReading& reading);

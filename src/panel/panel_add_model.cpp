@@ -4,30 +4,23 @@
 #include <set>
 #include <utility>
 
-#include "menubar/curated_owners.h"
+#include "hiding/controller/hidden_owner_commit.h"
 #include "panel/app_icon_table.h"
 #include "panel/panel_search.h"
 #include "panel/panel_view_model.h"
 #include "runtime/string_catalog.h"
 #include "runtime/unicode.h"
+#include "settings/menubar-items/app_hiding_rows.h"
 #include "settings/menubar-items/system_item_rows.h"
 
 namespace ombrix {
 
 namespace {
 
-constexpr const char* kPreferencesChanged = "preferences changed";
-
 // The program's pictures of the picker's app rows by bundle path (the empty path for an owner without
 // one). Made on first use and kept for the life of the program, as the same apps come back every time
 // the picker opens. System items take the program's tile pictures.
 class AddPickerIcons : public AppIconTable {};
-
-// On macOS 27 only apps in these places can stay in the menu bar while others hide.
-bool isAllowlistable(InstallLocation location) {
-    return location == InstallLocation::applications || location == InstallLocation::applicationsSubfolder ||
-           location == InstallLocation::system;
-}
 
 bool isLetterOrDigit(std::string_view character) {
     const std::vector<char32_t> scalars = unicode::scalars(character);
@@ -98,18 +91,7 @@ std::vector<AddCandidate> PanelAddModel::makeCandidates() const {
     inputs.reserve(apps.size());
     for (const MenuBarCatalog::CatalogApp& app : apps) {
         byID.emplace(app.id, &app);
-        AppHidingRows::Input input;
-        input.id = app.id;
-        input.name =
-            CuratedOwners::displayName(app.identity.bundleID, app.identity.parentName, app.identity.name);
-        input.processName = app.identity.name;
-        input.bundleID = app.identity.bundleID;
-        input.isRunning = app.isRunning;
-        input.itemCount = static_cast<int64_t>(app.items.size());
-        input.isAllowlistable = below27 || isAllowlistable(app.identity.location);
-        input.isNotDrawn = app.notDrawnReason == MenuBarCatalog::NotDrawnReason::notDrawn;
-        input.isInHomeApplications = app.identity.location == InstallLocation::userApplications;
-        inputs.push_back(std::move(input));
+        inputs.push_back(AppHidingRows::input(app, below27));
     }
     std::vector<AddCandidate> made;
     for (const AppHidingRows::Input& input :
@@ -413,12 +395,7 @@ void PanelAddModel::add(const std::string& ownerID) {
     if (flags_.usesSeparatorMechanism()) {
         held->requestClose();
     }
-    services_.preferences->setHidden(ownerID, true);
-    services_.hiding->noteUserChange(kPreferencesChanged);
-    if (services_.refreshPrivacyClient) {
-        services_.refreshPrivacyClient();
-    }
-    services_.hiding->requestReconcile(kPreferencesChanged);
+    commitHiddenOwner(*services_.preferences, *services_.hiding, services_.setPrivacyClient, ownerID, true);
     returnsFocusToAddCell_ = false;
     leavePicker();
     held->rebuild();

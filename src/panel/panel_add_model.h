@@ -74,8 +74,8 @@ public:
         std::shared_ptr<Windows> windows;
         // From macOS 27 the system items present; may be none (none present).
         std::shared_ptr<SystemItemLedgerStore> systemItems;
-        // Tells the privacy guard again whether hiding is one of its clients; may be empty.
-        std::function<void()> refreshPrivacyClient;
+        // Makes hiding one of the privacy guard's clients, or not; may be empty.
+        std::function<void(bool active)> setPrivacyClient;
         std::string ownBundleID = "com.velmorn.ombrix";
         // Pixels per point of the icons.
         double scale = 2;

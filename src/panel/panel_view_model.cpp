@@ -61,7 +61,7 @@ std::shared_ptr<PanelViewModel> PanelViewModel::make(Services services, OSVersio
     model->add_ = std::make_unique<PanelAddModel>(
         PanelAddModel::Services{held.catalog, held.preferences, held.hiding, held.program, held.workspace,
                                 held.application, held.announcements, held.symbols, held.windows,
-                                held.systemItems, held.refreshPrivacyClient, held.ownBundleID, held.scale},
+                                held.systemItems, held.setPrivacyClient, held.ownBundleID, held.scale},
         flags, model);
     model->rebuild();
     return model;

@@ -223,8 +223,8 @@ public:
         std::shared_ptr<Announcements> announcements;
         // Makes the panel's inline rename, handed the new model; may be empty (no rename ever runs).
         std::function<std::shared_ptr<PanelRenaming>(std::weak_ptr<PanelViewModel>)> makeRename;
-        // Tells the privacy guard again whether hiding is one of its clients; may be empty.
-        std::function<void()> refreshPrivacyClient;
+        // Makes hiding one of the privacy guard's clients, or not; may be empty.
+        std::function<void(bool active)> setPrivacyClient;
         // Forgets that the icons of a bundle identifier (lower-cased) were proven undrawn, so that the
         // person's next try from the context menu opens them afresh; may be empty.
         std::function<void(const std::string&)> forgetUndrawn;

@@ -3,6 +3,7 @@
 
 #include "config/merged_order.h"
 #include "config/panel_ordering.h"
+#include "hiding/controller/hidden_owner_commit.h"
 #include "menubar/curated_owners.h"
 #include "opening/substitute_apps.h"
 #include "panel/panel_add_model.h"
@@ -17,8 +18,6 @@
 namespace ombrix {
 
 namespace {
-
-constexpr const char* kPreferencesChanged = "preferences changed";
 
 // The name the empty state lists for a catalog app.
 std::string catalogAppName(const MenuBarCatalog::CatalogApp& app) {
@@ -179,12 +178,7 @@ void PanelViewModel::alwaysShow(const std::string& ownerID) {
     if (flags_.usesSeparatorMechanism()) {
         closeRequests_.notify();
     }
-    preferences.setHidden(ownerID, false);
-    services_.hiding->noteUserChange(kPreferencesChanged);
-    if (services_.refreshPrivacyClient) {
-        services_.refreshPrivacyClient();
-    }
-    services_.hiding->requestReconcile(kPreferencesChanged);
+    commitHiddenOwner(preferences, *services_.hiding, services_.setPrivacyClient, ownerID, false);
     rebuild();
 }
 

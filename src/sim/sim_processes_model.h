@@ -157,6 +157,9 @@ public:
     Duration appOpenTime{0};
     // Every selection the Finder was asked to show, oldest first.
     std::vector<std::vector<std::string>> revealedInFinder;
+    // How often the workspace drew the icon of each path, and the generic application icon.
+    std::map<std::string, int> iconReads;
+    int genericIconReads = 0;
     // The program's exit hooks, in registration order; the status its process ended with through an
     // exit (none while it runs, or when a signal's default action or a quit ended it).
     std::vector<std::function<void()>> exitHooks;

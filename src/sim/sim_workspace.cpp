@@ -132,6 +132,8 @@ Image SimWorkspace::iconForFile(const std::string& path) const {
     SimPictureSpec icon;
     {
         SimModel::Transaction tx(*model_);
+        // Every ask draws the icon anew; callers that show many rows keep what they got.
+        ++model_->processes.iconReads[path];
         const SimProcessesModel::Bundle* bundle = model_->processes.bundleLocked(path);
         if (!bundle) {
             return SimIcons::genericFileIcon();
@@ -148,6 +150,10 @@ Image SimWorkspace::iconForFile(const std::string& path) const {
 }
 
 Image SimWorkspace::genericApplicationIcon() const {
+    {
+        SimModel::Transaction tx(*model_);
+        ++model_->processes.genericIconReads;
+    }
     return SimIcons::genericApplicationIcon();
 }
 

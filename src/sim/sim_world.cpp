@@ -710,6 +710,17 @@ std::vector<SimAppOpen> SimWorld::appOpens() const {
     return model_->processes.appOpens;
 }
 
+int SimWorld::workspaceIconReads(const std::string& path) const {
+    SimModel::Transaction tx(*model_);
+    const auto found = model_->processes.iconReads.find(path);
+    return found == model_->processes.iconReads.end() ? 0 : found->second;
+}
+
+int SimWorld::genericApplicationIconReads() const {
+    SimModel::Transaction tx(*model_);
+    return model_->processes.genericIconReads;
+}
+
 void SimWorld::refuseAppOpen(const std::string& path) {
     SimModel::Transaction tx(*model_);
     model_->processes.refusedAppPaths.insert(SimProcessesModel::resolvedBundlePath(path));

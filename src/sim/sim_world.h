@@ -573,6 +573,10 @@ public:
     void refuseURL(const std::string& url);
     // Every request to open an app at a path, oldest first.
     std::vector<SimAppOpen> appOpens() const;
+    // How often the workspace was asked for the icon of the file at `path`, and for the generic
+    // application icon: each ask draws the icon anew, as macOS does.
+    int workspaceIconReads(const std::string& path) const;
+    int genericApplicationIconReads() const;
     // Switch: the app at `path` refuses to open (the workspace answers an error).
     void refuseAppOpen(const std::string& path);
     // The workspace answers a request to open an app this long after it (the app launches at once).

@@ -201,7 +201,7 @@ public:
 
     void accessibility(const Node& node, std::vector<AccessibilityNode>& out) const override {
         AccessibilityNode element;
-        element.label = field_.placeholder;
+        element.label = field_.accessibilityLabel.empty() ? field_.placeholder : field_.accessibilityLabel;
         const FieldState* state = node.stateIf<FieldState>();
         element.value = state != nullptr ? state->editor.committedText() : value_;
         element.frame = node.frame;

@@ -44,6 +44,8 @@ struct TextField {
     // Offered each command selector ("insertNewline:", "cancelOperation:", "moveUp:", ...) first; true
     // when it handled it.
     std::function<bool(std::string_view selector)> onCommand{};
+    // What assistive apps call the field; empty: its placeholder.
+    std::string accessibilityLabel{};
 
     View body() const;
 };

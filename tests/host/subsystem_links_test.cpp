@@ -804,6 +804,18 @@ const std::vector<Link>& links() {
                           {"do": "choose", "item": "Remove from Ombrix"}, {"do": "advance", "seconds": 3})");
          },
          [](SubsystemLinksTest& test) { return test.shows(kTallytime); }},
+        // A switch of the Menu Bar Items tab puts an app back into the menu bar: the hiding controller shows
+        // it.
+        {"MenuBarItemsSwitchShowsAHiddenApp",
+         "Hiding",
+         {26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.chooseInChevronMenu("Choose Apps…", 1);
+             test.play(
+                 R"({"do": "click", "label": "Tallytime, show in menu bar"}, {"do": "advance", "seconds": 3})");
+         },
+         [](SubsystemLinksTest& test) { return test.shows(kTallytime); }},
         // The General tab's hiding row pauses the hiding controller.
         {"GeneralTabPausesHiding",
          "Hiding",

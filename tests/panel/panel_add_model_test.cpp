@@ -54,7 +54,7 @@ public:
         adjustServices = [this](PanelViewModel::Services& services) {
             windows = std::make_shared<EventWindows>(world->platform().windows);
             services.windows = windows;
-            services.refreshPrivacyClient = [this] { log.push_back("privacy"); };
+            services.setPrivacyClient = [this](bool) { log.push_back("privacy"); };
         };
         makeModel(version, builder);
         model->setCanChooseApps(true);

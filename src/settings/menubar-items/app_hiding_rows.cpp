@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "menubar/curated_owners.h"
 #include "menubar/system_owner_bundle_ids.h"
 #include "runtime/string_catalog.h"
 #include "runtime/unicode.h"
@@ -219,6 +220,24 @@ bool sortsBefore(const Input& a, const Input& b) {
         return byName < 0;
     }
     return unicode::canonicalCompare(a.id, b.id) < 0;
+}
+
+Input input(const MenuBarCatalog::CatalogApp& app, bool flag) {
+    const AppIdentity& identity = app.identity;
+    const InstallLocation location = identity.location;
+    Input made;
+    made.id = app.id;
+    made.name = CuratedOwners::displayName(identity.bundleID, identity.parentName, identity.name);
+    made.processName = identity.name;
+    made.bundleID = identity.bundleID;
+    made.isRunning = app.isRunning;
+    made.itemCount = static_cast<int64_t>(app.items.size());
+    made.isAllowlistable = flag || location == InstallLocation::applications ||
+                           location == InstallLocation::applicationsSubfolder ||
+                           location == InstallLocation::system;
+    made.isNotDrawn = app.notDrawnReason == MenuBarCatalog::NotDrawnReason::notDrawn;
+    made.isInHomeApplications = location == InstallLocation::userApplications;
+    return made;
 }
 
 }  // namespace ombrix::AppHidingRows

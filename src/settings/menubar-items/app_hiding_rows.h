@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/menu_bar_catalog.h"
 #include "config/app_hiding_rows_input.h"
 #include "platform/bundle.h"
 
@@ -118,6 +119,11 @@ bool isChangeable(const Input& input, std::string_view ownBundleID, const OwnerI
 // The row's second line: the process name when it differs from the name (case counts), and the bundle
 // identifier, joined with " · "; empty when neither applies.
 std::string detail(const Input& input);
+
+// The facts of a catalog app as its row reads them: the curated name, else the enclosing app's, else its
+// own; on macOS 27 (`flag` false) allowlistable only from /Applications (or a folder in it) and /System.
+// Without the person's label: only the list that shows labels adds it.
+Input input(const MenuBarCatalog::CatalogApp& app, bool flag);
 
 // Whether `a`'s row comes before `b`'s: running apps first, then by name as the Finder orders names, then
 // by id.

@@ -6,31 +6,24 @@
 #include "runtime/string_catalog.h"
 #include "settings/panel-notifications/panel_layout_section.h"
 #include "settings/panel-notifications/panel_tab_sections.h"
+#include "settings/tab_model_loader.h"
 #include "ui/button.h"
 #include "ui/containers.h"
 #include "ui/form.h"
 #include "ui/primitives.h"
-#include "ui/spinner.h"
 
 namespace ombrix {
 
 void PanelSettingsView::ensureModel() const {
-    if (model.get() || !services || !services->makeModel) {
-        return;
-    }
-    if (std::shared_ptr<PanelSettingsModel> made = services->makeModel()) {
-        model.set(std::move(made));
+    if (services) {
+        TabModelLoader::ensure(model, services->makeModel);
     }
 }
 
 Task<void> PanelSettingsView::awaitModel(PanelSettingsView view) {
-    while (!view.model.get()) {
-        co_await sleepFor(kRetryInterval);
-        if (co_await isCancelled()) {
-            co_return;
-        }
-        view.ensureModel();
-    }
+    return TabModelLoader::await(view.model, view.services
+                                                 ? view.services->makeModel
+                                                 : std::function<std::shared_ptr<PanelSettingsModel>()>());
 }
 
 ui::View PanelSettingsView::body() const {
@@ -50,12 +43,7 @@ ui::View PanelSettingsView::body() const {
             {PanelLayoutSection{held}, PanelIconSection{held->preferences(), services->captureSource},
              PanelOrderSection{held, window}, PanelTypingSection{held}, ui::section({shortcutLink})});
     } else if (!services || !services->hasEnvironment || !services->hasEnvironment()) {
-        content =
-            ui::vstack(
-                ui::HorizontalAlignment::center, kPlaceholderSpacing,
-                {ui::spinner(ui::Spinner::kSmallSide),
-                 ui::text(localized("Ombrix is starting…")).foregroundStyle(ui::ShapeStyle::secondary())})
-                .frame(ui::FrameLimits{.maxWidth = ui::kInfinity, .maxHeight = ui::kInfinity});
+        content = TabModelLoader::startingPlaceholder();
     } else {
         content = ui::color(ui::ShapeStyle::clear());
     }

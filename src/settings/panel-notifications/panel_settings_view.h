@@ -16,14 +16,14 @@
 #include "runtime/task.h"
 #include "settings/panel-notifications/panel_settings_model.h"
 #include "settings/settings_window_controller.h"
+#include "settings/tab_model_loader.h"
 #include "ui/state.h"
 #include "ui/view.h"
 
 namespace ombrix {
 
 struct PanelSettingsView {
-    static constexpr Duration kRetryInterval = milliseconds(250);
-    static constexpr double kPlaceholderSpacing = 8;
+    static constexpr Duration kRetryInterval = TabModelLoader::kRetryInterval;
 
     struct Services {
         // A new model over the object graph; none while the graph does not exist.

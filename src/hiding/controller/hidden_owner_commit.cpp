@@ -1,4 +1,4 @@
-#include "settings/menubar-items/hidden_owner_commit.h"
+#include "hiding/controller/hidden_owner_commit.h"
 
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"

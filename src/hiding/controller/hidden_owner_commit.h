@@ -1,6 +1,7 @@
-// The one way a Settings tab changes whether an owner hides: the Menu Bar Items switches, "Forget This
-// Choice" and the Panel tab's "Remove from Ombrix" all run it, so that the hiding controller, the privacy
-// guard and the next apply always hear of the change in the same order.
+// The one way the person's choice of whether an owner hides is carried out: the panel's add picker and
+// its "Always Show", the Menu Bar Items switches with "Forget This Choice", and the Panel tab's "Remove
+// from Ombrix" all run it, so that the preference, the hiding controller, the privacy guard and the next
+// apply always hear of the change in the same order.
 //
 // Main thread. The caller rebuilds its own model afterwards.
 #pragma once
@@ -13,7 +14,7 @@ namespace ombrix {
 class HidingController;
 class Preferences;
 
-// The reason the hiding controller receives for a change the person made in Settings.
+// The reason the hiding controller receives for a change of a hidden owner the person made.
 inline constexpr const char* kSettingsChangeReason = "preferences changed";
 
 // Hides (`hidden`) or shows the owner `id`; tells the controller of the person's change; sets the privacy
