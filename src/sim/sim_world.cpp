@@ -482,6 +482,10 @@ void SimWorld::setScrollerStyle(ScrollerStyle style) {
     std::static_pointer_cast<SimAppearance>(platform().appearance)->setScrollerStyle(style);
 }
 
+void SimWorld::setSystemColorConversionFails(bool fails) {
+    std::static_pointer_cast<SimAppearance>(platform().appearance)->setSystemColorConversionFails(fails);
+}
+
 // ---- Domains
 
 void SimWorld::setDomainValue(const std::string& domain, const std::string& key,

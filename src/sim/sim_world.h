@@ -408,6 +408,8 @@ public:
     // The accent colour under each appearance (indexed by `AccentAppearance`); none fails its conversion.
     void setAccentColors(const std::array<std::optional<Rgba8>, 4>& colors);
     void setScrollerStyle(ScrollerStyle style);
+    // Every system colour's conversion to sRGB fails while set.
+    void setSystemColorConversionFails(bool fails);
 
     // -- How apps answer Accessibility --
     // Replaces how a running process answers from now on (latency, hung, extras menu bar), as an app
