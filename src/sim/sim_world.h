@@ -37,6 +37,7 @@
 #include "platform/accessibility.h"
 #include "platform/appearance.h"
 #include "platform/bundle.h"
+#include "platform/color_panel.h"
 #include "platform/os_version.h"
 #include "platform/platform.h"
 #include "platform/window_accessibility.h"
@@ -735,6 +736,12 @@ public:
     void setImageDecodeTime(Duration duration);
     // Puts a text resource into the program's bundle ("name.ext"), or takes it away with none.
     void setBundleTextResource(const std::string& file, std::optional<std::string> text);
+    // -- The shared colour panel --
+    // How many times the program showed it, and the colour it showed last.
+    int colorPanelShownCount() const;
+    std::optional<SRGBComponents> colorPanelShownColor() const;
+    // The person picks `color` in the colour panel. False while the panel is not shown.
+    bool pickColor(const PanelColor& color);
     // The save panels shown, in order, the open one last.
     std::vector<SimFilesUIModel::ShownSavePanel> savePanels() const;
     // The person saves under the suggested name in `folder` ("~" is the home) in the open save panel, or
