@@ -33,13 +33,7 @@ using settings_report::readPicture;
 using settings_report::rectFrom;
 using settings_report::settingsWindow;
 
-constexpr const char* kOpenPanelTab = R"(
-    {"do": "advance", "seconds": 1},
-    {"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron", "button": "right"},
-    {"do": "choose", "item": "Settings…"},
-    {"do": "advance", "seconds": 0.5},
-    {"do": "click", "label": "Panel"},
-    {"do": "advance", "seconds": 0.5})";
+const std::string kOpenPanelTab = settings_report::openSettingsTab("Panel");
 
 constexpr double kScale = 2;
 // How far, in luminance, a drawn slot stands apart from what lies around it. The Settings window hands
@@ -166,7 +160,7 @@ TEST_F(PanelTabScreenshotTest, APresetChosenInTheSizeMenuShowsInTheTabLightAndDa
                  {"key", "ox.hiddenOwners"},
                  {"value", {"com.example.weatherdrop", "com.example.clipstack", "com.example.tallytime"}}});
         const std::string shot = (kept / (std::string("panel-tab-") + appearance + ".png")).string();
-        const Json report = run(scenario, std::string(kOpenPanelTab) + R"(,
+        const Json report = run(scenario, kOpenPanelTab + R"(,
             {"do": "click", "label": "Size"},
             {"do": "choose", "item": "3 × 4"},
             {"do": "advance", "seconds": 0.5},

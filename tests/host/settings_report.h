@@ -17,6 +17,19 @@
 
 namespace ombrix::settings_report {
 
+// Script actions (without brackets) in which the person opens Settings from the chevron's menu and clicks
+// the tab labelled `tab`.
+inline std::string openSettingsTab(const std::string& tab) {
+    return R"(
+    {"do": "advance", "seconds": 1},
+    {"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron", "button": "right"},
+    {"do": "choose", "item": "Settings…"},
+    {"do": "advance", "seconds": 0.5},
+    {"do": "click", "label": ")" +
+           tab + R"("},
+    {"do": "advance", "seconds": 0.5})";
+}
+
 // The program's titled window on screen, when there is one.
 inline std::optional<Json> settingsWindow(const Json& report) {
     for (const Json& window : report["windows"]) {
