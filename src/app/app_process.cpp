@@ -5,6 +5,7 @@
 #include "app/divider_neighbours.h"
 #include "app/general_tab.h"
 #include "app/menu_bar_items_tab.h"
+#include "app/notifications_tab.h"
 #include "app/onboarding_window.h"
 #include "app/panel_tab.h"
 #include "app/safety_tab.h"
@@ -54,6 +55,7 @@ std::shared_ptr<AppProcess> AppProcess::make(Platform platform, OSVersionFlags f
     tabViews->set(SettingsTab::safety, makeSafetyTab(process, outside));
     tabViews->set(SettingsTab::panel, makePanelTab(process));
     tabViews->set(SettingsTab::menuBarItems, makeMenuBarItemsTab(process, outside));
+    tabViews->set(SettingsTab::notifications, makeNotificationsTab(process));
     tabViews->set(SettingsTab::shortcuts, makeShortcutsTab(process));
     process->settings.settingsWindow =
         makeSettingsWindow(platform, process->settings.launchAtLogin, outside, std::move(tabViews));

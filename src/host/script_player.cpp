@@ -327,6 +327,12 @@ std::optional<std::string> ScriptPlayer::perform(const HostScript::Action& actio
                 }
                 return std::nullopt;
             },
+            [&](const HostScript::PickColor& a) -> std::optional<std::string> {
+                if (!world_.pickColor(a.color)) {
+                    return std::string("the colour panel is not shown");
+                }
+                return std::nullopt;
+            },
             [&](const HostScript::SaveFile& a) -> std::optional<std::string> {
                 if (!world_.saveFile(a.folder)) {
                     return std::string("no save panel of the program is open");

@@ -12,6 +12,8 @@
 //   appearance: #007AFF under aqua and its high-contrast form, #0A84FF under darkAqua and its
 //   high-contrast form. The system colours' observers are called when the person picks another accent
 //   colour (the system posts its colours-changed notice then), without the new colours.
+// - The system colours (system red, ...) differ by appearance: each resolves under a named appearance and
+//   converts to sRGB, a conversion that may fail.
 // - The scroller style is overlay (scroll bars appear while scrolling) or legacy (always shown).
 //
 // Thread-safe.
@@ -31,6 +33,19 @@ enum class AppearanceName { aqua, darkAqua, vibrantLight, vibrantDark };
 enum class AccentAppearance { aqua, darkAqua, aquaHighContrast, darkAquaHighContrast };
 
 enum class ScrollerStyle { overlay, legacy };
+
+// The system's named colours a program resolves itself.
+enum class SystemColor { red };
+
+// A colour's straight sRGB components, nominally 0 to 1.
+struct SRGBComponents {
+    double red = 0;
+    double green = 0;
+    double blue = 0;
+    double alpha = 1;
+
+    bool operator==(const SRGBComponents&) const = default;
+};
 
 struct AccessibilityDisplayOptions {
     bool reduceTransparency = false;
@@ -65,6 +80,9 @@ public:
     // The accent colour under `appearance` as the system converts it to sRGB; none when that fails.
     virtual std::optional<Rgba8> convertedAccentColor(AccentAppearance appearance) const = 0;
     [[nodiscard]] virtual Subscription observeSystemColors(std::function<void()> handler) = 0;
+
+    // `color` as it resolves under `appearance`, converted to sRGB; none when the conversion fails.
+    virtual std::optional<SRGBComponents> systemColor(SystemColor color, AppearanceName appearance) const = 0;
 
     virtual ScrollerStyle scrollerStyle() const = 0;
 

@@ -14,6 +14,7 @@
 #include "platform/bundle.h"
 #include "platform/child_processes.h"
 #include "platform/code_signatures.h"
+#include "platform/color_panel.h"
 #include "platform/device_objects.h"
 #include "platform/displays.h"
 #include "platform/distributed_notifications.h"
@@ -122,6 +123,8 @@ struct Platform {
     std::shared_ptr<ProcessLog> processLog;
     // The chooser of where a file the program writes goes.
     std::shared_ptr<SavePanels> savePanels;
+    // The shared colour panel.
+    std::shared_ptr<ColorPanel> colorPanel;
 };
 
 }  // namespace ombrix

@@ -32,6 +32,21 @@ Subscription SimAppearance::observeSystemColors(std::function<void()> handler) {
     return systemColorsObservers_.add(std::move(handler));
 }
 
+std::optional<SRGBComponents> SimAppearance::systemColor(SystemColor color, AppearanceName appearance) const {
+    std::lock_guard lock(mutex_);
+    if (systemColorConversionFails_) {
+        return std::nullopt;
+    }
+    // macOS lightens its system colours under the dark appearances: system red is #FF3B30 in aqua and
+    // #FF453A in darkAqua.
+    switch (color) {
+        case SystemColor::red:
+            return isDark(appearance) ? SRGBComponents{1, 69.0 / 255, 58.0 / 255, 1}
+                                      : SRGBComponents{1, 59.0 / 255, 48.0 / 255, 1};
+    }
+    return std::nullopt;
+}
+
 ScrollerStyle SimAppearance::scrollerStyle() const {
     std::lock_guard lock(mutex_);
     return scrollerStyle_;
@@ -77,6 +92,11 @@ void SimAppearance::setAccentColors(const SimAccentColors& colors) {
 void SimAppearance::setScrollerStyle(ScrollerStyle style) {
     std::lock_guard lock(mutex_);
     scrollerStyle_ = style;
+}
+
+void SimAppearance::setSystemColorConversionFails(bool fails) {
+    std::lock_guard lock(mutex_);
+    systemColorConversionFails_ = fails;
 }
 
 }  // namespace ombrix

@@ -28,12 +28,15 @@ public:
     Subscription observeDisplayOptions(std::function<void(AccessibilityDisplayOptions)> handler) override;
     std::optional<Rgba8> convertedAccentColor(AccentAppearance appearance) const override;
     Subscription observeSystemColors(std::function<void()> handler) override;
+    std::optional<SRGBComponents> systemColor(SystemColor color, AppearanceName appearance) const override;
     ScrollerStyle scrollerStyle() const override;
 
     void setEffectiveAppearance(AppearanceName appearance);
     void setDisplayOptions(const AccessibilityDisplayOptions& options);
     void setAccentColors(const SimAccentColors& colors);
     void setScrollerStyle(ScrollerStyle style);
+    // Every system colour's conversion to sRGB fails while set.
+    void setSystemColorConversionFails(bool fails);
 
 private:
     mutable std::mutex mutex_;
@@ -41,6 +44,7 @@ private:
     AccessibilityDisplayOptions options_;
     SimAccentColors accentColors_ = kDefaultAccentColors;
     ScrollerStyle scrollerStyle_ = ScrollerStyle::overlay;
+    bool systemColorConversionFails_ = false;
     HandlerList<void(AppearanceName)> appearanceObservers_;
     HandlerList<void(AccessibilityDisplayOptions)> optionsObservers_;
     HandlerList<void()> systemColorsObservers_;

@@ -13,6 +13,7 @@
 #include "sim/sim_bundles.h"
 #include "sim/sim_child_processes.h"
 #include "sim/sim_code_signatures.h"
+#include "sim/sim_color_panel.h"
 #include "sim/sim_device_objects.h"
 #include "sim/sim_displays.h"
 #include "sim/sim_distributed_notifications.h"
@@ -120,6 +121,7 @@ Platform SimWorld::platform() {
         platform_.childProcesses = std::make_shared<SimChildProcesses>(model_);
         platform_.processLog = std::make_shared<SimProcessLog>(model_);
         platform_.savePanels = std::make_shared<SimSavePanels>(model_);
+        platform_.colorPanel = std::make_shared<SimColorPanel>();
     });
     return platform_;
 }
@@ -480,6 +482,10 @@ void SimWorld::setAccentColors(const std::array<std::optional<Rgba8>, 4>& colors
 
 void SimWorld::setScrollerStyle(ScrollerStyle style) {
     std::static_pointer_cast<SimAppearance>(platform().appearance)->setScrollerStyle(style);
+}
+
+void SimWorld::setSystemColorConversionFails(bool fails) {
+    std::static_pointer_cast<SimAppearance>(platform().appearance)->setSystemColorConversionFails(fails);
 }
 
 // ---- Domains

@@ -37,6 +37,7 @@
 #include "platform/accessibility.h"
 #include "platform/appearance.h"
 #include "platform/bundle.h"
+#include "platform/color_panel.h"
 #include "platform/os_version.h"
 #include "platform/platform.h"
 #include "platform/window_accessibility.h"
@@ -409,6 +410,8 @@ public:
     // The accent colour under each appearance (indexed by `AccentAppearance`); none fails its conversion.
     void setAccentColors(const std::array<std::optional<Rgba8>, 4>& colors);
     void setScrollerStyle(ScrollerStyle style);
+    // Every system colour's conversion to sRGB fails while set.
+    void setSystemColorConversionFails(bool fails);
 
     // -- How apps answer Accessibility --
     // Replaces how a running process answers from now on (latency, hung, extras menu bar), as an app
@@ -747,6 +750,12 @@ public:
     void setImageDecodeTime(Duration duration);
     // Puts a text resource into the program's bundle ("name.ext"), or takes it away with none.
     void setBundleTextResource(const std::string& file, std::optional<std::string> text);
+    // -- The shared colour panel --
+    // How many times the program showed it, and the colour it showed last.
+    int colorPanelShownCount() const;
+    std::optional<SRGBComponents> colorPanelShownColor() const;
+    // The person picks `color` in the colour panel. False while the panel is not shown.
+    bool pickColor(const PanelColor& color);
     // The save panels shown, in order, the open one last.
     std::vector<SimFilesUIModel::ShownSavePanel> savePanels() const;
     // The person saves under the suggested name in `folder` ("~" is the home) in the open save panel, or

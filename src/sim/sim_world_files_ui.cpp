@@ -1,8 +1,10 @@
-// SimWorld: the person's files as the program reads them: the open and save panels, the log store's
-// switch, the image decoder's record and switches, and the files' dates and write failures.
+// SimWorld: the person's files as the program reads them: the open and save panels (and the colour
+// panel beside them), the log store's switch, the image decoder's record and switches, and the files'
+// dates and write failures.
 #include <chrono>
 #include <filesystem>
 
+#include "sim/sim_color_panel.h"
 #include "sim/sim_model.h"
 #include "sim/sim_open_panels.h"
 #include "sim/sim_save_panels.h"
@@ -61,6 +63,18 @@ std::vector<SimFilesUIModel::ShownSavePanel> SimWorld::savePanels() const {
 
 bool SimWorld::saveFile(const std::optional<std::string>& folder) {
     return SimSavePanels::end(*model_, folder);
+}
+
+int SimWorld::colorPanelShownCount() const {
+    return std::static_pointer_cast<SimColorPanel>(platform_.colorPanel)->shownCount();
+}
+
+std::optional<SRGBComponents> SimWorld::colorPanelShownColor() const {
+    return std::static_pointer_cast<SimColorPanel>(platform_.colorPanel)->shownColor();
+}
+
+bool SimWorld::pickColor(const PanelColor& color) {
+    return std::static_pointer_cast<SimColorPanel>(platform_.colorPanel)->pick(color);
 }
 
 void SimWorld::setLogStoreFailure(std::optional<std::string> description) {

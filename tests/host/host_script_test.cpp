@@ -52,6 +52,8 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         {"do": "saveFile", "folder": "~/Documents"},
         {"do": "saveFile"},
         {"do": "updateFound", "version": "2.1"},
+        {"do": "pickColor", "rgba": [0.2, 0.6, 1, 1]},
+        {"do": "pickColor", "rgba": [1, 0, 0, 0.5], "space": "displayP3"},
         {"do": "quit"},
         {"do": "relaunch"},
         {"do": "reopen"}
@@ -92,6 +94,8 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         HostScript::SaveFile{"~/Documents"},
         HostScript::SaveFile{},
         HostScript::UpdateFound{"2.1"},
+        HostScript::PickColor{{0.2, 0.6, 1, 1, PanelColorSpace::sRGB}},
+        HostScript::PickColor{{1, 0, 0, 0.5, PanelColorSpace::displayP3}},
         HostScript::Quit{},
         HostScript::Relaunch{},
         HostScript::Reopen{},
@@ -156,6 +160,9 @@ TEST(HostScriptTest, MalformedScriptsNameTheActionAtFault) {
         {R"({"actions": [{"do": "saveFile", "folder": "Documents"}]})", 0,
          "\"folder\" must be an absolute path"},
         {R"({"actions": [{"do": "saveFile", "folder": 3}]})", 0, "\"folder\" must be"},
+        {R"({"actions": [{"do": "pickColor", "rgba": [1, 0, 0]}]})", 0, "needs \"rgba\": four numbers"},
+        {R"({"actions": [{"do": "pickColor", "rgba": [1, 0, 0, 1], "space": "cmyk"}]})", 0,
+         "\"space\" must be"},
         {R"({"actions": [{"do": "dockBadge", "app": "a", "badge": "1"}]})", 0,
          "unknown key \"app\" for \"dockBadge\""},
         // A misspelt or stray key would leave the action doing something else than meant.

@@ -30,6 +30,7 @@
 #include "runtime/image.h"
 #include "runtime/json.h"
 #include "runtime/png.h"
+#include "settings_report.h"
 #include "sim/sim_scenario.h"
 #include "support/temp_dir.h"
 #include "themes/freeform_field.h"
@@ -39,6 +40,8 @@
 namespace ombrix {
 namespace {
 namespace panel_screenshot_test {
+
+using settings_report::readPicture;
 
 const std::vector<std::string> kHidden = {"com.example.weatherdrop", "com.example.clipstack",
                                           "com.example.tallytime", "com.example.vaultkey",
@@ -67,16 +70,6 @@ std::optional<Rect> panelFrame(const Json& windows) {
         }
     }
     return std::nullopt;
-}
-
-std::optional<Image> readPicture(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    ImageResult decoded = decodePng(bytes);
-    if (!decoded.ok()) {
-        return std::nullopt;
-    }
-    return *decoded.image;
 }
 
 // The scenario `file` of the resources with `hidden` hidden through Ombrix's defaults, in `appearance`.

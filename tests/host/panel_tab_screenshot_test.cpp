@@ -1,5 +1,9 @@
 // The Panel tab from the person's side: opened from the chevron's menu in headless runs on each macOS,
-// a preset chosen in its Size menu, and its pictures kept in light and dark.
+// a preset chosen in its Size menu, and its pictures kept in light and dark, where the scaled preview
+// shows the chosen grid's slots, filled for the hidden apps and the add cell.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,7 +15,12 @@
 
 #include "host/headless_run.h"
 #include "host/host_options.h"
+#include "runtime/geometry.h"
+#include "runtime/image.h"
 #include "runtime/json.h"
+#include "settings/panel-notifications/grid_size_preview.h"
+#include "settings/panel-notifications/panel_settings_model.h"
+#include "settings_report.h"
 #include "sim/sim_scenario.h"
 #include "support/temp_dir.h"
 
@@ -19,13 +28,94 @@ namespace ombrix {
 namespace {
 namespace panel_tab_screenshot_test {
 
-constexpr const char* kOpenPanelTab = R"(
-    {"do": "advance", "seconds": 1},
-    {"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron", "button": "right"},
-    {"do": "choose", "item": "Settings…"},
-    {"do": "advance", "seconds": 0.5},
-    {"do": "click", "label": "Panel"},
-    {"do": "advance", "seconds": 0.5})";
+using settings_report::element;
+using settings_report::readPicture;
+using settings_report::rectFrom;
+using settings_report::settingsWindow;
+
+const std::string kOpenPanelTab = settings_report::openSettingsTab("Panel");
+
+constexpr double kScale = 2;
+// How far, in luminance, a drawn slot stands apart from what lies around it. The Settings window hands
+// its views the light scheme in the dark appearance too, so there the slots stand apart only faintly.
+constexpr double kVisibleLight = 0.06;
+constexpr double kVisibleDark = 0.02;
+
+double luminance(const Image& image, Point at) {
+    const Rgba8 p = image.pixel(static_cast<int>(at.x * kScale), static_cast<int>(at.y * kScale));
+    return (0.2126 * p.r + 0.7152 * p.g + 0.0722 * p.b) / 255.0;
+}
+
+// The smallest rectangle holding both.
+Rect spanning(const Rect& a, const Rect& b) {
+    const double minX = std::min(a.minX(), b.minX());
+    const double minY = std::min(a.minY(), b.minY());
+    return Rect(minX, minY, std::max(a.maxX(), b.maxX()) - minX, std::max(a.maxY(), b.maxY()) - minY);
+}
+
+// The bounds of what stands apart in `area` (points) from the left end of its own line, which lies
+// outside anything drawn there; so a line across the whole area (a row's separator) counts as none.
+std::optional<Rect> drawnBounds(const Image& image, const Rect& area, double visible) {
+    std::optional<Rect> bounds;
+    for (double y = area.minY() + 0.25; y < area.maxY(); y += 0.5) {
+        const double background = luminance(image, Point{area.minX() + 0.25, y});
+        for (double x = area.minX() + 0.25; x < area.maxX(); x += 0.5) {
+            if (std::abs(luminance(image, Point{x, y}) - background) > visible) {
+                const Rect pixel(x - 0.25, y - 0.25, 0.5, 0.5);
+                bounds = bounds ? spanning(*bounds, pixel) : pixel;
+            }
+        }
+    }
+    return bounds;
+}
+
+// Checks the preview under the "Icon size" row of `window` in `picture`: the slots of the plan for
+// `count` cells in a fixed `shape`, the first `count` filled and the others only outlined.
+void checkPreview(const Image& picture, const Rect& window, const Rect& iconSize, GridShape shape,
+                  int64_t count, double visible) {
+    LayoutChoice layout;
+    layout.fixedGrid = shape;
+    const PanelGridPlan plan = PanelSettingsModel::previewPlan(count, layout);
+    const std::vector<GridSizePreview::Slot> slots = GridSizePreview::slots(plan);
+    ASSERT_EQ(slots.size(), static_cast<std::size_t>(shape.columns * shape.rows));
+    Rect slotArea = slots.front().frame;
+    for (const GridSizePreview::Slot& slot : slots) {
+        slotArea = spanning(slotArea, slot.frame);
+    }
+    const double s = GridSizePreview::scale(plan);
+    const Size canvas{s * GridSizePreview::visibleSize(plan).width,
+                      s * GridSizePreview::visibleSize(plan).height};
+    // The preview closes the section under the row, centred in the window.
+    const Rect area(window.midX() - canvas.width / 2 - 10, iconSize.maxY() + 2, canvas.width + 20,
+                    GridSizePreview::kVerticalPadding * 2 + canvas.height + 12);
+    const std::optional<Rect> drawn = drawnBounds(picture, area, visible);
+    ASSERT_TRUE(drawn) << "nothing drawn under \"Icon size\"";
+    // What stands apart is the canvas's backing, or (where the backing is faint) the slots' outlines.
+    Point origin;
+    if (std::abs(drawn->width() - canvas.width) < 1.5 && std::abs(drawn->height() - canvas.height) < 1.5) {
+        origin = drawn->origin;
+    } else {
+        ASSERT_NEAR(drawn->width(), slotArea.width() + 1, 1.5) << "the slots' width";
+        ASSERT_NEAR(drawn->height(), slotArea.height() + 1, 1.5) << "the slots' height";
+        origin = Point{drawn->minX() + 0.5 - slotArea.minX(), drawn->minY() + 0.5 - slotArea.minY()};
+    }
+    // Inside the canvas, between the first two slots.
+    const Rect first = slots[0].frame;
+    const double between = luminance(
+        picture, Point{origin.x + (first.maxX() + slots[1].frame.minX()) / 2, origin.y + first.midY()});
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Rect slot = slots[i].frame;
+        const double middle = luminance(picture, Point{origin.x + slot.midX(), origin.y + slot.midY()});
+        const double edge = luminance(picture, Point{origin.x + slot.minX() + 0.25, origin.y + slot.midY()});
+        if (static_cast<int64_t>(i) < count) {
+            EXPECT_GT(std::abs(middle - between), visible) << "a filled slot";
+        } else {
+            EXPECT_LT(std::abs(middle - between), visible / 2) << "an empty slot's middle";
+            EXPECT_GT(std::abs(edge - between), visible) << "an empty slot's outline";
+        }
+    }
+}
 
 class PanelTabScreenshotTest : public ::testing::Test {
 protected:
@@ -39,32 +129,6 @@ protected:
         const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
         EXPECT_EQ(outcome.exitCode, 0) << outcome.failure;
         return outcome.report;
-    }
-
-    // The program's titled window on screen, when there is one.
-    static std::optional<Json> settingsWindow(const Json& report) {
-        for (const Json& window : report["windows"]) {
-            if (window["kind"] == "own" && window["onScreen"].get<bool>() &&
-                window.contains("accessibility") && window["accessibility"]["role"] == "AXWindow") {
-                return window;
-            }
-        }
-        return std::nullopt;
-    }
-
-    // The first element of the window's accessibility tree labelled `label`.
-    static std::optional<Json> element(const Json& tree, const std::string& label) {
-        if (tree.contains("label") && tree["label"] == label) {
-            return tree;
-        }
-        if (tree.contains("children")) {
-            for (const Json& child : tree["children"]) {
-                if (std::optional<Json> found = element(child, label)) {
-                    return found;
-                }
-            }
-        }
-        return std::nullopt;
     }
 
     testing::TempDir folder;
@@ -96,7 +160,7 @@ TEST_F(PanelTabScreenshotTest, APresetChosenInTheSizeMenuShowsInTheTabLightAndDa
                  {"key", "ox.hiddenOwners"},
                  {"value", {"com.example.weatherdrop", "com.example.clipstack", "com.example.tallytime"}}});
         const std::string shot = (kept / (std::string("panel-tab-") + appearance + ".png")).string();
-        const Json report = run(scenario, std::string(kOpenPanelTab) + R"(,
+        const Json report = run(scenario, kOpenPanelTab + R"(,
             {"do": "click", "label": "Size"},
             {"do": "choose", "item": "3 × 4"},
             {"do": "advance", "seconds": 0.5},
@@ -107,7 +171,13 @@ TEST_F(PanelTabScreenshotTest, APresetChosenInTheSizeMenuShowsInTheTabLightAndDa
         const std::optional<Json> size = element((*window)["accessibility"], "Size");
         ASSERT_TRUE(size);
         EXPECT_EQ((*size)["value"], "3 × 4");
-        EXPECT_TRUE(std::filesystem::exists(shot));
+        const std::optional<Image> picture = readPicture(shot);
+        ASSERT_TRUE(picture) << shot;
+        const std::optional<Json> iconSize = element((*window)["accessibility"], "Icon size");
+        ASSERT_TRUE(iconSize);
+        // Three hidden apps with one icon each, and the add cell.
+        checkPreview(*picture, rectFrom((*window)["bounds"]), rectFrom((*iconSize)["frame"]), GridShape{3, 4},
+                     4, std::string(appearance) == "dark" ? kVisibleDark : kVisibleLight);
     }
 }
 

@@ -947,6 +947,38 @@ const std::vector<Link>& links() {
          {},
          [](SubsystemLinksTest& test) { test.chooseInChevronMenu("Quit Ombrix", 3); },
          [](SubsystemLinksTest& test) { return test.shows(kTallytime); }},
+        // Settings › Notifications chooses the chevron's sign, which the monitor presents for a badge.
+        {"NotificationsTabChoosesTheChevronsSign",
+         "Notifications",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.clickInSettings("Notifications", 0.5);
+             test.play(R"({"do": "click", "label": "When a hidden app has a notification"},
+                          {"do": "choose", "item": "A number"}, {"do": "advance", "seconds": 0.5})");
+             test.world->setDockBadge(kBadgerPath, "3");
+             test.advance(seconds(5));
+         },
+         [](SubsystemLinksTest& test) {
+             return expect(
+                 test.delegate->statusItemController()->shownBadge().kind == ChevronBadge::Kind::count,
+                 "the chevron shows no number", test);
+         }},
+        // Settings › Notifications pauses the reactions: the revealer leaves a badged app hidden.
+        {"NotificationsTabPausesReactions",
+         "Notifications",
+         {26, 27},
+         {.badgerShowsOnBadge = true},
+         [](SubsystemLinksTest& test) {
+             test.clickInSettings("Notifications", 0.5);
+             test.play(R"({"do": "click", "label": "Pause reactions"}, {"do": "advance", "seconds": 0.5})");
+             test.world->setDockBadge(kBadgerPath, "1");
+             test.advance(seconds(6));
+         },
+         [](SubsystemLinksTest& test) {
+             return expect(test.environment().revealer()->counts().shown == 0, "the revealer showed the app",
+                           test);
+         }},
     };
     return table;
 }

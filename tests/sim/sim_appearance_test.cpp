@@ -73,6 +73,28 @@ TEST_F(SimAppearanceTest, AnAccentThatFailsToConvertFallsBackToTheSystemBlueOfIt
     }
 }
 
+TEST_F(SimAppearanceTest, SystemRedIsLighterUnderTheDarkAppearancesAndItsConversionCanFail) {
+    auto world = build();
+    auto appearance = world->platform().appearance;
+    const SRGBComponents light{1, 59.0 / 255, 48.0 / 255, 1};
+    const SRGBComponents dark{1, 69.0 / 255, 58.0 / 255, 1};
+    const struct {
+        AppearanceName under;
+        SRGBComponents expected;
+    } cases[] = {{AppearanceName::aqua, light},
+                 {AppearanceName::vibrantLight, light},
+                 {AppearanceName::darkAqua, dark},
+                 {AppearanceName::vibrantDark, dark}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.under));
+        EXPECT_EQ(appearance->systemColor(SystemColor::red, c.under), c.expected);
+    }
+    world->setSystemColorConversionFails(true);
+    EXPECT_EQ(appearance->systemColor(SystemColor::red, AppearanceName::aqua), std::nullopt);
+    world->setSystemColorConversionFails(false);
+    EXPECT_EQ(appearance->systemColor(SystemColor::red, AppearanceName::darkAqua), dark);
+}
+
 TEST_F(SimAppearanceTest, ScrollerStyleFollowsTheSetting) {
     auto world = build();
     EXPECT_EQ(world->platform().appearance->scrollerStyle(), ScrollerStyle::overlay);

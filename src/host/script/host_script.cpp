@@ -170,6 +170,7 @@ const ActionKeys kActionKeys[] = {
     {"updateFound", {"version"}},
     {"saveFile", {"folder"}},
     {"reopen", {}},
+    {"pickColor", {"rgba", "space"}},
 };
 
 // None when every key of the action is one it takes; an action that is not known is told elsewhere.
@@ -418,6 +419,25 @@ Parsed<HostScript::Action> actionFrom(const Json& object, const std::filesystem:
             return Fault{"\"folder\" must be an absolute path or one in the home folder (\"~/\")"};
         }
         return HostScript::Action{HostScript::SaveFile{stringField(object, "folder")}};
+    }
+    if (k == "pickColor") {
+        const auto rgba = object.find("rgba");
+        const auto finite = [](const Json& n) { return n.is_number() && std::isfinite(n.get<double>()); };
+        if (rgba == object.end() || !rgba->is_array() || rgba->size() != 4 ||
+            !std::all_of(rgba->begin(), rgba->end(), finite)) {
+            return Fault{"needs \"rgba\": four numbers, red, green, blue and alpha"};
+        }
+        PanelColor color{(*rgba)[0].get<double>(), (*rgba)[1].get<double>(), (*rgba)[2].get<double>(),
+                         (*rgba)[3].get<double>(), PanelColorSpace::sRGB};
+        const std::optional<std::string> space = stringField(object, "space");
+        if (space == "displayP3") {
+            color.space = PanelColorSpace::displayP3;
+        } else if (space == "other") {
+            color.space = PanelColorSpace::other;
+        } else if (object.contains("space") && space != "sRGB") {
+            return Fault{"\"space\" must be \"sRGB\", \"displayP3\" or \"other\""};
+        }
+        return HostScript::Action{HostScript::PickColor{color}};
     }
     if (k == "updateFound") {
         return with(requiredString(object, "version"),

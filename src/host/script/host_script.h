@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/color_panel.h"
 #include "runtime/clock.h"
 #include "runtime/geometry.h"
 #include "runtime/property_list.h"
@@ -150,9 +151,16 @@ struct HostScript {
         bool operator==(const SaveFile&) const = default;
     };
 
+    // The person picks a colour in the shared colour panel: red, green, blue and alpha in a colour space
+    // (sRGB unless said; "other" is one that does not convert).
+    struct PickColor {
+        PanelColor color;
+        bool operator==(const PickColor&) const = default;
+    };
+
     using Action = std::variant<Advance, Launch, Quit, Activate, Move, Click, CommandDrag, Key, HoldAtLaunch,
                                 SetDefault, Signal, Screenshot, Choose, Type, Scroll, Relaunch, DockBadge,
-                                ChooseFile, UpdateFound, SaveFile, Reopen>;
+                                ChooseFile, UpdateFound, SaveFile, Reopen, PickColor>;
 
     struct Error {
         std::optional<std::size_t> actionIndex;  // from 0; none for a fault of the whole file

@@ -4,6 +4,7 @@
 
 #include "platform/menu.h"
 #include "runtime/string_catalog.h"
+#include "settings/panel-notifications/hidden_apps_empty_row.h"
 #include "settings/settings_window_controller.h"
 #include "ui/button.h"
 #include "ui/containers.h"
@@ -28,15 +29,7 @@ ui::View PanelOrderList::body() const {
     }
     const std::vector<PanelSettingsModel::Row>& rows = model->rows();
     if (rows.empty()) {
-        return ui::hstack(
-            ui::VerticalAlignment::center, kEmptySpacing,
-            {ui::text(localized("No apps are hidden")).foregroundStyle(ui::ShapeStyle::secondary()),
-             ui::spacer(kEmptySpacing), ui::button(localized("Choose Apps…"), [window = settingsWindow] {
-                                            if (const std::shared_ptr<SettingsWindowController> held =
-                                                    window.lock()) {
-                                                held->select(SettingsTab::menuBarItems);
-                                            }
-                                        }).environment(ui::buttonStyleKey, ui::ButtonStyle::link)});
+        return hiddenAppsEmptyRow(settingsWindow);
     }
     std::vector<std::pair<ui::ViewId, ui::View>> shown;
     shown.reserve(rows.size());

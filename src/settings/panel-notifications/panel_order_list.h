@@ -22,8 +22,6 @@ class SettingsWindowController;
 struct Menu;
 
 struct PanelOrderList {
-    static constexpr double kEmptySpacing = 12;
-
     std::shared_ptr<PanelSettingsModel> model;
     // Where "Choose Apps…" switches to the Menu Bar Items tab.
     std::weak_ptr<SettingsWindowController> settingsWindow;

@@ -16,6 +16,7 @@
 #include "runtime/executor.h"
 #include "settings/menubar-items/system_item_rows.h"
 #include "settings/menubar-items/system_item_tile.h"
+#include "settings/panel-notifications/settings_app_lookup.h"
 
 namespace ombrix {
 
@@ -26,16 +27,6 @@ const std::string kMainID(Ombrix::kMainID);
 
 // The order list's pictures of app bundles by path.
 class SettingsRowIcons : public AppIconTable {};
-
-// The catalog's apps by id; the first app of an id wins.
-std::map<std::string, MenuBarCatalog::CatalogApp> appsByID(
-    const std::vector<MenuBarCatalog::CatalogApp>& apps) {
-    std::map<std::string, MenuBarCatalog::CatalogApp> byID;
-    for (const MenuBarCatalog::CatalogApp& app : apps) {
-        byID.try_emplace(app.id, app);
-    }
-    return byID;
-}
 
 // The automatic number of columns for `count` cells: a square-ish grid of at most the grid's maximum.
 int64_t automaticColumns(int64_t count) {
@@ -84,12 +75,8 @@ std::vector<std::string> PanelSettingsModel::rowIDs() const {
 }
 
 std::shared_ptr<const Image> PanelSettingsModel::appIcon(const std::string& path) const {
-    return services_.program->record<SettingsRowIcons>().icon(path, [&] {
-        Image icon = !path.empty() && services_.fileSystem && services_.fileSystem->fileExists(path)
-                         ? services_.workspace->iconForFile(path)
-                         : services_.workspace->genericApplicationIcon();
-        return icon;
-    });
+    return settingsAppIcon(services_.program->record<SettingsRowIcons>(), path, *services_.workspace,
+                           services_.fileSystem.get());
 }
 
 void PanelSettingsModel::rebuild() {
@@ -100,7 +87,7 @@ void PanelSettingsModel::rebuild() {
     const PanelSort sort = main ? main->sort : PanelSort::alphabetical;
     const std::vector<std::string> barOrder =
         sort == PanelSort::menuBar ? services_.barOrder->order() : std::vector<std::string>{};
-    const std::map<std::string, MenuBarCatalog::CatalogApp> apps = appsByID(services_.catalog->apps());
+    const std::map<std::string, MenuBarCatalog::CatalogApp> apps = catalogAppsByID(services_.catalog->apps());
 
     std::vector<PanelOrdering::Owner> owners =
         PanelOwners::orderingOwners(entries, apps, config, *services_.program, *services_.workspace);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "choosing_menus.h"
 #include "panel_settings_fixture.h"
 #include "platform/menus.h"
 #include "runtime/files.h"
@@ -25,39 +26,6 @@ namespace {
 using SizeChoice = PanelLayoutSection::SizeChoice;
 using Strings = std::vector<std::string>;
 
-// A menus service that keeps the menu it was asked to show, for the test to choose from.
-class ChoosingMenus final : public Menus {
-public:
-    bool popUp(std::shared_ptr<Menu> menu, Point, Completion completion) override {
-        open = std::move(menu);
-        completion_ = std::move(completion);
-        return true;
-    }
-    bool popUpContextMenu(std::shared_ptr<Menu> menu, const Event&, Completion completion) override {
-        return popUp(std::move(menu), {}, std::move(completion));
-    }
-    bool isMenuOpen() const override { return open != nullptr; }
-    void cancelTracking() override { choose(""); }
-    Subscription observe(MenuTrackingNotification, std::function<void()>) override { return {}; }
-
-    // The item titled `title` chosen and the menu closed.
-    void choose(const std::string& title) {
-        const std::shared_ptr<Menu> menu = std::exchange(open, nullptr);
-        const std::shared_ptr<MenuItem> item = menu ? menu->itemTitled(title) : nullptr;
-        if (item && item->action) {
-            item->action();
-        }
-        if (auto done = std::exchange(completion_, nullptr)) {
-            done(item);
-        }
-    }
-
-    std::shared_ptr<Menu> open;
-
-private:
-    Completion completion_;
-};
-
 class PanelTabTest : public PanelSettingsModelTest {
 protected:
     std::unique_ptr<ui::ViewHarness> show(ui::View view, Size size = {520, 720},
@@ -72,18 +40,7 @@ protected:
     }
     // The control labelled `label`: the first element of that label that is no row's title text.
     static std::optional<ui::AccessibilityNode> control(ui::ViewHarness& harness, const std::string& label) {
-        std::optional<ui::AccessibilityNode> found;
-        const std::function<void(const ui::AccessibilityNode&)> walk =
-            [&](const ui::AccessibilityNode& node) {
-                if (!found && node.label == label && node.effectiveRole() != "AXStaticText") {
-                    found = node;
-                }
-                for (const ui::AccessibilityNode& child : node.children) {
-                    walk(child);
-                }
-            };
-        walk(harness.accessibility());
-        return found;
+        return labelledControl(harness, label);
     }
     // Opens the pop-up labelled `label` and chooses `title` in it.
     void choose(ui::ViewHarness& harness, const std::string& label, const std::string& title) {

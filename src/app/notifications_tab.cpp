@@ -1,0 +1,74 @@
+#include "app/notifications_tab.h"
+
+#include "app/app_environment.h"
+#include "app/app_process.h"
+#include "panel/chevron/chevron_pictures.h"
+#include "settings/panel-notifications/notifications_settings_view.h"
+#include "ui/form.h"
+
+namespace ombrix {
+
+namespace {
+
+// The tab's model over the object graph; none while the graph does not exist.
+std::shared_ptr<NotificationSettingsModel> makeModel(const std::weak_ptr<AppProcess>& weak) {
+    const std::shared_ptr<AppProcess> process = weak.lock();
+    if (!process || !process->environment) {
+        return nullptr;
+    }
+    const std::shared_ptr<AppEnvironment>& environment = process->environment;
+    const Platform& platform = process->platform;
+    NotificationSettingsModel::Services services;
+    services.preferences = environment->preferences();
+    services.catalog = environment->catalog();
+    services.hiding = environment->hiding();
+    services.notifications = environment->notifications();
+    services.program = process->context;
+    services.workspace = platform.workspace;
+    services.fileSystem = platform.fileSystem;
+    services.appearance = platform.appearance;
+    services.application = platform.application;
+    return NotificationSettingsModel::make(std::move(services), process->osVersion);
+}
+
+}  // namespace
+
+SettingsTabViews::Maker makeNotificationsTab(std::weak_ptr<AppProcess> weak) {
+    return [weak]() -> ui::View {
+        const std::shared_ptr<AppProcess> process = weak.lock();
+        if (!process) {
+            return ui::form({});
+        }
+        const Platform& platform = process->platform;
+        auto services = std::make_shared<NotificationsTabServices>();
+        services->makeModel = [weak] { return makeModel(weak); };
+        services->settingsWindow = process->settings.settingsWindow;
+        services->chevronPicture = [symbols = platform.symbols,
+                                    bundles = platform.bundles](MenuBarSymbol symbol) {
+            return ChevronPictures::symbolImages(symbol, false, *symbols, *bundles);
+        };
+        services->showColorPanel = [panel = platform.colorPanel](
+                                       RGBAColor current,
+                                       std::function<void(std::optional<RGBAColor>)> picked) {
+            if (!panel) {
+                return;
+            }
+            panel->show(
+                SRGBComponents{current.red, current.green, current.blue, current.alpha},
+                [weak = std::weak_ptr<ColorPanel>(panel), picked = std::move(picked)](PanelColor color) {
+                    const std::shared_ptr<ColorPanel> held = weak.lock();
+                    const std::optional<SRGBComponents> converted =
+                        held ? held->convertedToSRGB(color) : std::nullopt;
+                    picked(converted ? std::optional(RGBAColor{converted->red, converted->green,
+                                                               converted->blue, converted->alpha})
+                                     : std::nullopt);
+                });
+        };
+        services->genericAppIcon = platform.workspace->genericApplicationIcon();
+        NotificationsSettingsView view;
+        view.services = std::move(services);
+        return view;
+    };
+}
+
+}  // namespace ombrix

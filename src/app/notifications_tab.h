@@ -1,0 +1,18 @@
+// The Notifications tab as the Settings window makes it: each time the tab comes on screen it is built
+// afresh over the program's process-wide objects; its model is made from the object graph once that
+// exists.
+//
+// Main thread. The maker holds the process weakly; once the process is gone it makes an empty form.
+#pragma once
+
+#include <memory>
+
+#include "settings/settings_tab_views.h"
+
+namespace ombrix {
+
+struct AppProcess;
+
+SettingsTabViews::Maker makeNotificationsTab(std::weak_ptr<AppProcess> process);
+
+}  // namespace ombrix

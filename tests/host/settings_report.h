@@ -1,0 +1,76 @@
+// What the headless runs' tests read back of the Settings window: the window in a run's report, an
+// element of its accessibility tree by label, frames, and the pictures a run kept.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/geometry.h"
+#include "runtime/image.h"
+#include "runtime/json.h"
+#include "runtime/png.h"
+
+namespace ombrix::settings_report {
+
+// Script actions (without brackets) in which the person opens Settings from the chevron's menu and clicks
+// the tab labelled `tab`.
+inline std::string openSettingsTab(const std::string& tab) {
+    return R"(
+    {"do": "advance", "seconds": 1},
+    {"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron", "button": "right"},
+    {"do": "choose", "item": "Settings…"},
+    {"do": "advance", "seconds": 0.5},
+    {"do": "click", "label": ")" +
+           tab + R"("},
+    {"do": "advance", "seconds": 0.5})";
+}
+
+// The program's titled window on screen, when there is one.
+inline std::optional<Json> settingsWindow(const Json& report) {
+    for (const Json& window : report["windows"]) {
+        if (window["kind"] == "own" && window["onScreen"].get<bool>() && window.contains("accessibility") &&
+            window["accessibility"]["role"] == "AXWindow") {
+            return window;
+        }
+    }
+    return std::nullopt;
+}
+
+// The first element of an accessibility tree labelled `label`.
+inline std::optional<Json> element(const Json& tree, const std::string& label) {
+    if (tree.contains("label") && tree["label"] == label) {
+        return tree;
+    }
+    if (tree.contains("children")) {
+        for (const Json& child : tree["children"]) {
+            if (std::optional<Json> found = element(child, label)) {
+                return found;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// A report's rectangle ("x", "y", "width", "height").
+inline Rect rectFrom(const Json& json) {
+    return Rect(json["x"].get<double>(), json["y"].get<double>(), json["width"].get<double>(),
+                json["height"].get<double>());
+}
+
+// A picture a run kept, or none when it is missing or no PNG.
+inline std::optional<Image> readPicture(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    ImageResult decoded = decodePng(bytes);
+    if (!decoded.ok()) {
+        return std::nullopt;
+    }
+    return *decoded.image;
+}
+
+}  // namespace ombrix::settings_report
