@@ -125,6 +125,8 @@ public:
     const std::shared_ptr<NotificationReactor>& reactor() const { return reactor_; }
     // The store of the person's imported pictures: its chooser, its imports and the clean-up at start.
     const std::shared_ptr<CustomIconStore>& iconStore() const { return iconStore_; }
+    // The program's one theme environment, which the Theme section resolves with too.
+    const std::shared_ptr<PanelThemeEnvironment>& themeEnvironment() const { return themeEnvironment_; }
     // The chevron registers itself as the revealer's proxy host when it connects; held weakly.
     void setProxyHost(std::weak_ptr<ProxyHost> host);
 
