@@ -15,6 +15,7 @@
 #include "config/preferences.h"
 #include "menubar/os_version_flags.h"
 #include "sim/sim_world.h"
+#include "stored_adjustment.h"
 #include "support/world_builder.h"
 #include "themes/panel_theme_environment.h"
 #include "themes/settings/theme_text.h"
@@ -57,12 +58,7 @@ protected:
     }
 
     std::optional<ThemeAdjustment> stored(Preset preset) const {
-        const std::optional<ThemeChoice> theme = model->storedTheme();
-        if (!theme || !theme->adjustments) {
-            return std::nullopt;
-        }
-        auto found = theme->adjustments->find(std::string(storedName(preset)));
-        return found == theme->adjustments->end() ? std::nullopt : std::optional(found->second);
+        return testing::storedAdjustment(*model, preset);
     }
     std::vector<std::string> spoken() const {
         std::vector<std::string> texts;
