@@ -127,6 +127,8 @@ public:
     const std::shared_ptr<CustomIconStore>& iconStore() const { return iconStore_; }
     // The one renderer of the person's own pictures (symbols, emoji, imported images).
     const std::shared_ptr<CustomIconRenderer>& iconRenderer() const { return iconRenderer_; }
+    // The program's one theme environment, which the Theme section resolves with too.
+    const std::shared_ptr<PanelThemeEnvironment>& themeEnvironment() const { return themeEnvironment_; }
     // The chevron registers itself as the revealer's proxy host when it connects; held weakly.
     void setProxyHost(std::weak_ptr<ProxyHost> host);
 

@@ -5,12 +5,49 @@
 #include "app/app_environment.h"
 #include "app/app_process.h"
 #include "app/privacy_guard.h"
+#include "menubar/program_context.h"
+#include "platform/processes.h"
 #include "settings/panel-notifications/panel_settings_view.h"
+#include "themes/settings/theme_settings_model.h"
+#include "themes/settings/theme_wallpaper.h"
 #include "ui/form.h"
 
 namespace ombrix {
 
 namespace {
+
+// The Theme section's model with a desktop picture of its own; none while the graph does not exist. The
+// preview's pictures are those already stored for the menu bar's icons.
+std::shared_ptr<ThemeSettingsModel> makeThemeSettings(const std::weak_ptr<AppProcess>& weak) {
+    const std::shared_ptr<AppProcess> process = weak.lock();
+    if (!process || !process->environment) {
+        return nullptr;
+    }
+    const std::shared_ptr<AppEnvironment>& environment = process->environment;
+    const Platform& platform = process->platform;
+    ThemeWallpaper::Services pictures{
+        platform.workspace,
+        platform.screens,
+        platform.permissions,
+        platform.screenCapture,
+        platform.windowList,
+        platform.fileSystem,
+        platform.fileManager,
+        platform.imageSources,
+        platform.application,
+        std::shared_ptr<const OwnStatusItems>(process->context, &process->context->ownStatusItems())};
+    ThemeSettingsModel::Services services{
+        .preferences = environment->preferences(),
+        .environment = environment->themeEnvironment(),
+        .wallpaper = ThemeWallpaper::make(std::move(pictures), process->osVersion),
+        .announcements = platform.announcements,
+        .preferencesDomains = platform.preferencesDomains,
+        .makePreviewPanel = {}};
+    return ThemeSettingsModel::make(std::move(services),
+                                    ThemeSettingsModel::makePreviewPictures(
+                                        *environment->catalog(), environment->preferences()->hiddenOwnerIDs(),
+                                        environment->images(), platform.processes->currentPID()));
+}
 
 // The tab's model over the object graph; none while the graph does not exist.
 std::shared_ptr<PanelSettingsModel> makeModel(const std::weak_ptr<AppProcess>& weak) {
@@ -36,6 +73,7 @@ std::shared_ptr<PanelSettingsModel> makeModel(const std::weak_ptr<AppProcess>& w
     for (const ScreenInfo& screen : platform.screens->screens()) {
         services.scale = std::max(services.scale, screen.backingScaleFactor);
     }
+    services.makeThemeSettings = [weak] { return makeThemeSettings(weak); };
     return PanelSettingsModel::make(std::move(services), process->osVersion);
 }
 

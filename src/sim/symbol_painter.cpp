@@ -324,6 +324,10 @@ void timer(Canvas& c) {
     line(c, P{9, 3}, P{9, 3.6}, 1.4);
 }
 
+void checkmark(Canvas& c) {
+    c.strokePath(Path().moveTo(P{3, 9.5}).lineTo(P{7, 13.5}).lineTo(P{15, 4.5}), kInk, 2.5);
+}
+
 void checkmarkCircle(Canvas& c) {
     circle(c, P{9, 9}, 8);
     cut(c, [&] { c.strokePath(Path().moveTo(P{5, 9.5}).lineTo(P{8, 12.5}).lineTo(P{13, 6}), kInk, 2); });
@@ -890,6 +894,7 @@ const Entry kSymbols[] = {
     {"cpu", cpu},
     {"timer", timer},
     {"stopwatch", timer},
+    {"checkmark", checkmark},
     {"checkmark.circle.fill", checkmarkCircle},
     {"exclamationmark.triangle.fill", exclamationTriangle},
     {"exclamationmark.circle.fill", exclamationCircle},

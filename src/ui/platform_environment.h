@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "platform/haptic_feedback.h"
 #include "platform/input_method.h"
 #include "platform/menus.h"
 #include "platform/pasteboard.h"
@@ -22,5 +23,7 @@ inline const EnvironmentKey<std::shared_ptr<InputMethod>> inputMethodKey{nullptr
 // The window the graph is shown in; none outside a hosting view. Custom views reach it through
 // `CustomView::window()`.
 inline const EnvironmentKey<std::weak_ptr<Window>> hostWindowKey{std::weak_ptr<Window>()};
+// The trackpad's haptic feedback for controls that tap as they pass a mark; none taps nothing.
+inline const EnvironmentKey<std::shared_ptr<HapticFeedbackPerformer>> hapticsKey{nullptr};
 
 }  // namespace ombrix::ui

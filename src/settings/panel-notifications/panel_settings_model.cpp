@@ -45,6 +45,9 @@ int64_t automaticRows(int64_t count) {
 
 std::shared_ptr<PanelSettingsModel> PanelSettingsModel::make(Services services, OSVersionFlags flags) {
     auto model = std::make_shared<PanelSettingsModel>(std::move(services), flags);
+    if (model->services_.makeThemeSettings) {
+        model->themeSettings_ = model->services_.makeThemeSettings();
+    }
     model->rebuild();
     model->startObserving();
     return model;

@@ -43,6 +43,7 @@
 #include "platform/workspace.h"
 #include "runtime/image.h"
 #include "runtime/observation.h"
+#include "themes/settings/theme_settings_model.h"
 
 namespace ombrix {
 
@@ -88,6 +89,8 @@ public:
         // The privacy guard's hiding client, held by the hiding controller: active or not.
         std::function<void(bool active)> setPrivacyClient;
         double scale = 2;
+        // Makes the Theme section's model, once; empty: the tab has no theme section.
+        std::function<std::shared_ptr<ThemeSettingsModel>()> makeThemeSettings;
     };
 
     // The model, rebuilt once and observing.
@@ -102,9 +105,8 @@ public:
     int64_t previewSlotCount() const { return previewSlotCount_.get(); }
     // The number of the observation cycle in force; not observable.
     int64_t observationGeneration() const { return observationGeneration_; }
-    // The theme section's model joins here once the theme settings model exists: made once over the
-    // preferences, the theme environment, a desktop picture source and a maker of preview panels for
-    // the record "main".
+    // The Theme section's model, made with this model and kept as long; none without a maker.
+    const std::shared_ptr<ThemeSettingsModel>& themeSettings() const { return themeSettings_; }
 
     // The main panel's plan for `previewSlotCount` cells, without a search band or a screen's limit.
     PanelGridPlan previewPlan() const;
@@ -160,6 +162,7 @@ private:
     OSVersionFlags flags_;
     Observable<std::vector<Row>> rows_;
     Observable<int64_t> previewSlotCount_{0};
+    std::shared_ptr<ThemeSettingsModel> themeSettings_;
     int64_t observationGeneration_ = 0;
 };
 

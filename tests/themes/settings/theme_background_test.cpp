@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/files.h"
-#include "runtime/png.h"
+#include "scenario_wallpaper.h"
 #include "support/world_builder.h"
 #include "themes/settings/window_screen_reader.h"
 #include "ui/containers.h"
@@ -15,13 +14,6 @@ namespace ombrix {
 namespace {
 
 using testing::WorldBuilder;
-
-void save(const Image& picture, const char* file) {
-    const std::optional<std::vector<uint8_t>> png = encodePng(picture);
-    ASSERT_TRUE(png);
-    ASSERT_TRUE(
-        writeFileAtomically(std::filesystem::path(OMBRIX_THEMES_SETTINGS_TEST_OUTPUT_DIR) / file, *png));
-}
 
 bool near(Rgba8 pixel, Rgba8 expected, int tolerance = 6) {
     return std::abs(pixel.r - expected.r) <= tolerance && std::abs(pixel.g - expected.g) <= tolerance &&
@@ -61,7 +53,7 @@ TEST_F(ThemeBackgroundTest, WashRunsItsStopsCornerToCornerWithAGlowRightOfCentre
                   {129, 138, 160, 255}},
          }) {
         const Image picture = renderAt(ThemeWash{}, size, c.scheme);
-        save(picture, c.file);
+        testing::savePreviewPicture(picture, c.file);
         EXPECT_TRUE(near(picture.pixel(0, 0), c.first)) << c.file;
         EXPECT_TRUE(near(picture.pixel(399, 139), c.last)) << c.file;
         // The glow's centre lies at (0.74 w, 0.34 h).
@@ -91,22 +83,13 @@ TEST_F(ThemeBackgroundTest, PictureSitsInTheTopTrailingCornerAndWithoutOneTheWas
 class ThemeBackgroundScenarioTest : public testing::WorldTest {};
 
 TEST_F(ThemeBackgroundScenarioTest, TheScenarioPictureBehindAPreview) {
-    auto scenario = SimScenario::load(SimScenario::defaultScenarioPath());
-    ASSERT_TRUE(std::holds_alternative<SimScenario>(scenario)) << std::get<std::string>(scenario);
-    auto world = SimWorld::make(std::get<SimScenario>(scenario), runtime().home());
-    world->setScreenCaptureAllowed(false);
-    Platform platform = world->platform();
-    auto wallpaper =
-        ThemeWallpaper::make({platform.workspace, platform.screens, platform.permissions,
-                              platform.screenCapture, platform.windowList, platform.fileSystem,
-                              platform.fileManager, platform.imageSources, platform.application, nullptr},
-                             OSVersionFlags(world->version()));
-    wallpaper->setScreen(world->screen().displays.front().displayID);
-    wallpaper->reload();
+    std::optional<testing::ScenarioWallpaper> scene = testing::loadScenarioWallpaper(runtime().home());
+    ASSERT_TRUE(scene);
     runUntilIdle();
+    const std::shared_ptr<ThemeWallpaper>& wallpaper = scene->wallpaper;
     ASSERT_TRUE(wallpaper->picture());
     const Image drawn = renderAt(ThemeBackground{wallpaper->picture()}, Size{400, 140});
-    save(drawn, "theme-background.png");
+    testing::savePreviewPicture(drawn, "theme-background.png");
     // The preview's top-right corner is the picture's.
     const Image& region = wallpaper->picture()->image;
     EXPECT_TRUE(near(drawn.pixel(399, 0), region.pixel(region.width() - 1, 0), 12));
