@@ -24,9 +24,11 @@
 #include "host/script/host_script.h"
 #include "host/script_player.h"
 #include "platform/window_accessibility.h"
+#include "runtime/executor.h"
 #include "runtime/files.h"
 #include "runtime/image.h"
 #include "runtime/json.h"
+#include "runtime/subscription.h"
 #include "settings/settings_tab.h"
 #include "settings/settings_window_controller.h"
 #include "sim/compositor.h"
@@ -120,6 +122,19 @@ protected:
         world->launchOwnApplication();
         advance(HeadlessRun::kLaunchSettle);
         player = std::make_unique<ScriptPlayer>(*world, runtime(), compositor);
+        // As the headless run does: an ended process takes the program with it, and the program's own app
+        // opened again starts it anew.
+        processes = world->observeChanges([this] {
+            if (program && world->ownProcessEnded()) {
+                program.reset();
+            }
+            if (world->takeOwnOpenedAgain()) {
+                Executor::mainLoop().post([this] {
+                    program = OmbrixMain::start(world->platform());
+                    world->launchOwnApplication();
+                });
+            }
+        });
     }
 
     // Plays the actions, each of which must be carried out.
@@ -225,6 +240,7 @@ protected:
 
     // Quits the program and lets the world go, so another can start.
     void quit() {
+        processes.cancel();
         player.reset();
         program->process()->platform.application->terminate();
         runUntilIdle();
@@ -236,6 +252,7 @@ protected:
     std::shared_ptr<SimWorld> world;
     std::shared_ptr<AppDelegate> program;
     std::unique_ptr<ScriptPlayer> player;
+    Subscription processes;
 };
 
 class SettingsEndToEndTest : public SettingsPath, public ::testing::WithParamInterface<World> {};
@@ -391,6 +408,7 @@ TEST_P(SettingsEndToEndTest, SafetyForgetsTheLearnedWaysAndAboutSavesAReportWith
 
 // "Fix…" in the chevron's menu of a paused program opens the tab where the person mends the cause.
 using SettingsFixTest = SettingsPath;
+using SettingsFirstRunTest = SettingsPath;
 
 TEST_F(SettingsFixTest, FixOpensTheTabThatMendsThePause) {
     struct Case {
@@ -425,10 +443,45 @@ TEST_F(SettingsFixTest, FixOpensTheTabThatMendsThePause) {
     }
 }
 
+// On macOS 27, opened from Downloads (a translocated copy), the walkthrough asks to move Ombrix first: the
+// move leaves a copy in Applications and the opened copy where it was, and the program ends and starts
+// again from Applications, a new process, resuming on Accessibility with no Location page any more.
+TEST_F(SettingsFirstRunTest, OnMacOS27FromDownloadsTheMoveRelaunchesFromApplicationsAndResumes) {
+    const std::string translocated =
+        "/private/var/folders/q1/x7/T/AppTranslocation/3F2A9C1E-0B7D-4E55-9A61-5D2C8B7E4F10/d/Ombrix.app";
+    const std::filesystem::path resources = SimScenario::defaultScenarioPath().parent_path().parent_path();
+    const ReadFileResult read = readFile(resources / "scenarios" / "first-run.json", 1 << 20);
+    ASSERT_TRUE(read.ok());
+    Json scenario = parseJson(read.bytes.value_or("")).value_or(Json());
+    scenario["version"] = "27.0";
+    scenario["own"]["path"] = translocated;
+    launch(scenario);
+    const pid_t first = world->ownPID();
+    play(
+        R"({"do": "advance", "seconds": 1}, {"do": "click", "label": "Continue"}, {"do": "advance", "seconds": 1})");
+    EXPECT_TRUE(shows("Step 2 of 5"));
+    EXPECT_TRUE(
+        shows("Ombrix opens again from Applications. The copy you opened stays where it is, and you can "
+              "delete it."));
+
+    // Return presses the page's own button while the step is not done.
+    play(R"({"do": "key", "key": "return"}, {"do": "advance", "seconds": 3})");
+    const std::shared_ptr<FileSystem> files = world->platform().fileSystem;
+    EXPECT_TRUE(files->fileExists("/Applications/Ombrix.app"));
+    EXPECT_TRUE(files->fileExists(translocated));
+    ASSERT_FALSE(world->ownProcessEnded());
+    EXPECT_NE(world->ownPID(), first);
+    ASSERT_TRUE(program);
+    EXPECT_EQ(program->process()->platform.bundles->mainBundle().bundlePath, "/Applications/Ombrix.app");
+    EXPECT_TRUE(shows("Allow Accessibility Access"));
+    EXPECT_TRUE(shows("Step 2 of 4"));
+    EXPECT_FALSE(shows("Move to Applications"));
+}
+
 // The first-run scenario with its script, as the person walks through it: Welcome, Accessibility
 // (already allowed), Screen Recording skipped, Done on the choice of apps; the walkthrough is then
 // complete and opening Ombrix again from Finder shows Settings.
-TEST(SettingsFirstRunTest, TheWalkthroughIsWalkedToItsEndAndAReopenThenShowsSettings) {
+TEST_F(SettingsFirstRunTest, TheWalkthroughIsWalkedToItsEndAndAReopenThenShowsSettings) {
     testing::TempDir folder;
     HostOptions options;
     options.mode = HostOptions::Mode::headless;
