@@ -146,6 +146,14 @@ Outcome run(const HostOptions& options, TerminationSignals* signals) {
             if (program && world->ownProcessEnded()) {
                 program.reset();
             }
+            // Its own app opened again once it ended (the copy a move to Applications made, opened by
+            // the move's relaunch script) runs in a new process: the program starts there as at launch.
+            if (world->takeOwnOpenedAgain()) {
+                Executor::mainLoop().post([&] {
+                    program = OmbrixMain::start(world->platform());
+                    world->launchOwnApplication();
+                });
+            }
         });
 
         ScriptPlayer player(*world, runtime, compositor);

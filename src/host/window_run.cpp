@@ -171,18 +171,29 @@ Outcome run(const HostOptions& options, int& argc, char** argv) {
             SimWorld::make(std::move(std::get<SimScenario>(scenario)), home.path());
         running = world;
         ScreenWindow window(*world, compositor);
-        Subscription observer =
-            world->observeChanges([&window, &application, &world, &signalRouted, &routedSignal] {
+        std::shared_ptr<AppDelegate> program;
+        Subscription observer = world->observeChanges(
+            [&window, &application, &world, &signalRouted, &routedSignal, &program, &pumpContext] {
                 window.refresh();
                 // A signal routed to the program ends the run once the program's process has ended.
                 if (signalRouted && world->ownProcessEnded()) {
                     application.exit(128 + routedSignal);
                 }
+                // Its own app opened again once it ended (the copy a move to Applications made) runs in a
+                // new process: the program starts there as at launch.
+                if (world->takeOwnOpenedAgain()) {
+                    QMetaObject::invokeMethod(
+                        &pumpContext,
+                        [&program, &world] {
+                            program = OmbrixMain::start(world->platform(), OmbrixMain::MainThreadWatch::live);
+                            world->launchOwnApplication();
+                        },
+                        Qt::QueuedConnection);
+                }
             });
         // The system starts as macOS starts an agent app: the entry makes the application an accessory
         // with its delegate, and the launch runs the delegate's launch sequence once the loop runs.
-        std::shared_ptr<AppDelegate> program =
-            OmbrixMain::start(world->platform(), OmbrixMain::MainThreadWatch::live);
+        program = OmbrixMain::start(world->platform(), OmbrixMain::MainThreadWatch::live);
         QMetaObject::invokeMethod(
             &pumpContext, [&world] { world->launchOwnApplication(); }, Qt::QueuedConnection);
         QTimer clockTimer;

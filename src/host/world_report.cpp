@@ -11,6 +11,9 @@ namespace ombrix::WorldReport {
 
 namespace {
 
+// A saved file's text is reported up to this size; a diagnostics report is far smaller.
+constexpr uint64_t kSavedFileTextLimit = 4 << 20;
+
 Json rectJson(const Rect& r) {
     return Json{{"x", r.minX()}, {"y", r.minY()}, {"width", r.width()}, {"height", r.height()}};
 }
@@ -181,6 +184,35 @@ std::string homeRelative(const std::string& path, const std::filesystem::path& h
     return path;
 }
 
+// The files the person saved through the program's save panels, each with its text as it lies on the
+// disk now (none when it is gone), and the files the program showed in Finder, each selection a list.
+Json savedFilesJson(SimWorld& world) {
+    const std::shared_ptr<FileSystem> files = world.platform().fileSystem;
+    Json list = Json::array();
+    for (const SimFilesUIModel::ShownSavePanel& panel : world.savePanels()) {
+        if (!panel.savedPath) {
+            continue;
+        }
+        const ReadFileResult read =
+            readFile(files->fileSystemRepresentation(*panel.savedPath), kSavedFileTextLimit);
+        list.push_back(Json{{"path", homeRelative(*panel.savedPath, world.home())},
+                            {"text", read.bytes ? Json(*read.bytes) : Json(nullptr)}});
+    }
+    return list;
+}
+
+Json revealedJson(const SimWorld& world) {
+    Json selections = Json::array();
+    for (const std::vector<std::string>& selection : world.revealedInFinder()) {
+        Json paths = Json::array();
+        for (const std::string& path : selection) {
+            paths.push_back(homeRelative(path, world.home()));
+        }
+        selections.push_back(std::move(paths));
+    }
+    return selections;
+}
+
 Json processesJson(const std::vector<SimProcessView>& processes, const std::filesystem::path& home) {
     Json list = Json::array();
     for (const SimProcessView& p : processes) {
@@ -282,7 +314,9 @@ Json make(SimWorld& world, const std::vector<LogEntry>& log,
                 {"screenshots", shots},
                 {"announcements", announcementsJson(world)},
                 {"haptics", hapticsJson(world)},
-                {"hotKeyPresses", hotKeyPressesJson(world)}};
+                {"hotKeyPresses", hotKeyPressesJson(world)},
+                {"savedFiles", savedFilesJson(world)},
+                {"revealedInFinder", revealedJson(world)}};
 }
 
 std::string text(const Json& report) {

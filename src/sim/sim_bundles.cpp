@@ -78,7 +78,7 @@ BundleInfo infoFor(const std::string& path, const std::optional<std::string>& id
 BundleInfo SimBundles::mainBundle() const {
     SimModel::Transaction tx(*model_);
     const SimOwnProcessSpec& own = model_->scenario.own;
-    BundleInfo info = infoFor(own.bundlePath, own.bundleIdentifier, own.name);
+    BundleInfo info = infoFor(model_->processes.ownBundlePathLocked(), own.bundleIdentifier, own.name);
     info.infoDictionary["CFBundleShortVersionString"] = kOwnShortVersion;
     info.infoDictionary["CFBundleVersion"] = kOwnBuild;
     if (own.updateFeed) {

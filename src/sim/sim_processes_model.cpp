@@ -97,10 +97,14 @@ SimAppSpec SimProcessesModel::ownAppLocked() const {
     SimAppSpec own;
     own.bundleIdentifier = spec.bundleIdentifier;
     own.name = spec.name;
-    own.bundlePath = spec.bundlePath;
+    own.bundlePath = ownBundlePathLocked();
     own.kind = SimAppKind::agent;
     own.signature.team = kOwnTeam;
     return own;
+}
+
+std::string SimProcessesModel::ownBundlePathLocked() const {
+    return ownBundlePath.value_or(model_.scenario.own.bundlePath);
 }
 
 void SimProcessesModel::startOwnLocked() {
@@ -324,6 +328,19 @@ SimProcessesModel::AppOpen SimProcessesModel::openApplicationLocked(const std::s
                 pid = p.pid;
                 break;
             }
+        }
+    }
+    // The program's own app, opened once its process ended, starts the program again from the place it
+    // was opened: a new process, which the host hands to a new start of the program.
+    if (!open.error && !pid && ownEnded && bundle->bundleIdentifier &&
+        bundle->bundleIdentifier == model_.scenario.own.bundleIdentifier) {
+        ownBundlePath = bundle->path;
+        pid = relaunchOwnLocked();
+        if (pid) {
+            model_.items.nextOwnItemIndex = 0;
+            ownOpenedAgain = true;
+        } else {
+            open.error = "The application could not be launched.";
         }
     }
     if (!open.error && !pid) {

@@ -109,6 +109,8 @@ public:
     std::optional<pid_t> relaunchOwnLocked();
     // The program's own app as its process starts, without a chosen pid.
     SimAppSpec ownAppLocked() const;
+    // Where the program's own bundle lies: the scenario's place, until a copy elsewhere was opened.
+    std::string ownBundlePathLocked() const;
     std::vector<RunningApplicationRef> runningApplicationsLocked() const;
     // Lists an entry with pid 0 that is no process of the table.
     void listPIDZeroLocked(const std::optional<std::string>& bundleIdentifier, const std::string& name);
@@ -141,6 +143,11 @@ public:
     std::weak_ptr<ApplicationDelegate> delegate;
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
     bool ownLaunched = false;
+    // The program's own app was opened again after its process ended (its relaunch script opening a
+    // moved copy, say): its new process runs, not yet launched, until the host starts the program in it.
+    bool ownOpenedAgain = false;
+    // The copy of the program's own app its current process was opened from; none: the scenario's.
+    std::optional<std::string> ownBundlePath;
     int beeps = 0;
     // How often the program brought up the character palette; it stays up once it came.
     int characterPaletteOrders = 0;

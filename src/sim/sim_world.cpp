@@ -3,6 +3,7 @@
 #include <cmath>
 #include <csignal>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runtime/unicode.h"
@@ -452,6 +453,11 @@ std::optional<pid_t> SimWorld::relaunchOwnProcess() {
         model_->notifications.changedLocked();
     }
     return pid;
+}
+
+bool SimWorld::takeOwnOpenedAgain() {
+    SimModel::Transaction tx(*model_);
+    return std::exchange(model_->processes.ownOpenedAgain, false);
 }
 
 std::vector<std::string> SimWorld::sentActions() const {

@@ -397,6 +397,10 @@ public:
     // with the next free pid, in the same home with the same defaults; the caller then starts the program
     // and `launchOwnApplication`. None while the program still runs (or when no pid is free).
     std::optional<pid_t> relaunchOwnProcess();
+    // Whether the program's own app was opened again since the last ask, after its process ended (the
+    // relaunch script of a move to Applications opens the copy so): a new process of it runs from the
+    // bundle that was opened, and the caller starts the program in it as after `relaunchOwnProcess`.
+    bool takeOwnOpenedAgain();
 
     // -- Other apps' preferences domains --
     void setDomainValue(const std::string& domain, const std::string& key,

@@ -1,6 +1,7 @@
 // The demo the README points to, played as the person plays it on both worlds: the two chosen apps' icons
-// hide, the person opens WeatherDrop's menu from the panel and closes it, and once Ombrix quits every
-// icon is back. A change to the scenarios, the scripts or the program
+// hide, the person opens WeatherDrop's menu from the panel and closes it, opens Settings from the
+// chevron's menu (below 27 also records a panel shortcut and saves a diagnostics report), and once Ombrix
+// quits every icon is back. A change to the scenarios, the scripts or the program
 // that stops the demo from showing this fails here instead of going unseen.
 #include <cstdint>
 #include <cstdlib>
@@ -45,6 +46,11 @@ constexpr const char* kShownApp = "com.example.tallytime";
 // Wider than the display: the divider is long enough to push the icons left of it off the screen.
 constexpr double kLongDivider = 1440;
 
+// Below 27 the demo pictures General, Shortcuts once ⌃⌥⌘J is the panel shortcut, Safety, and About once
+// the report is saved.
+const std::vector<std::string> kSettingsPictures{"settings-general.png", "settings-shortcuts.png",
+                                                 "settings-safety.png", "settings-about.png"};
+
 struct World {
     const char* name;
     const char* scenario;
@@ -56,6 +62,12 @@ struct World {
     std::vector<std::string> pictures;
     // The picture of the bar with the chosen icons hidden and no notification yet.
     const char* hiddenPicture;
+    // The pictures of Settings, in order, the window's title in the last one and the tab it stored.
+    std::vector<std::string> settingsPictures;
+    const char* lastSettingsTitle;
+    const char* lastSettingsTab;
+    // Whether the demo saves a diagnostics report from the About tab.
+    bool savesReport;
 };
 
 const World kWorlds[] = {
@@ -65,23 +77,38 @@ const World kWorlds[] = {
      true,
      "revealThenClick",
      {"before-hiding.png", "after-hiding.png", kOpenedPicture, kBadgePicture, kRevealPicture,
+      "settings-general.png", "settings-shortcuts.png", "settings-safety.png", "settings-about.png",
       "after-quit.png"},
-     "after-hiding.png"},
+     "after-hiding.png",
+     kSettingsPictures,
+     "About",
+     "about",
+     true},
     {"macOS26",
      "default.json",
      "demo.json",
      true,
      "revealThenClick",
      {"before-hiding.png", "after-hiding.png", kOpenedPicture, kBadgePicture, kRevealPicture,
+      "settings-general.png", "settings-shortcuts.png", "settings-safety.png", "settings-about.png",
       "after-quit.png"},
-     "after-hiding.png"},
+     "after-hiding.png",
+     kSettingsPictures,
+     "About",
+     "about",
+     true},
     {"macOS27",
      "macos27.json",
      "demo27.json",
      false,
      "pressHidden",
-     {"hidden.png", kOpenedPicture, kBadgePicture, kRevealPicture, "after-quit.png"},
-     "hidden.png"},
+     {"hidden.png", kOpenedPicture, kBadgePicture, kRevealPicture, "settings-general-27.png",
+      "after-quit.png"},
+     "hidden.png",
+     {"settings-general-27.png"},
+     "General",
+     "general",
+     false},
 };
 
 std::filesystem::path resources() {
@@ -210,10 +237,15 @@ TEST_P(DemoEndToEndTest, TheChosenIconsHideOneOpensFromThePanelAndAllAreBackAfte
     EXPECT_NE(demoOpenLines(opened).find(std::string("opened by ") + world.openedBy), std::string::npos)
         << demoOpenLines(opened);
 
-    // The demo up to the person's quit: the click elsewhere has closed the menu, and the chosen icons are
-    // hidden as the picture after hiding shows them.
+    // The demo up to the chevron's menu, where Settings opens, or else the person's quit: the click
+    // elsewhere has closed the menu, and the chosen icons are hidden as the picture after hiding shows them.
     const Json hiding = demoActionsUpTo(
-        actions, [](const Json& action) { return action["do"] == "quit"; }, false);
+        actions,
+        [](const Json& action) {
+            return action["do"] == "quit" ||
+                   (action["do"] == "click" && action.value("button", "") == "right");
+        },
+        false);
     ASSERT_LT(hiding.size(), actions.size()) << "the demo ends with the person quitting Ombrix";
     const Json hidden = play(hiding, "hiding").report;
     EXPECT_TRUE(testing::reportShownMenus(hidden, *pid).empty()) << demoOpenLines(hidden);
@@ -277,6 +309,46 @@ TEST_P(DemoEndToEndTest, TheChosenIconsHideOneOpensFromThePanelAndAllAreBackAfte
         EXPECT_TRUE(std::filesystem::is_regular_file(file) && std::filesystem::file_size(file) > 0) << file;
     }
     EXPECT_EQ(after["screenshots"], pictures);
+}
+
+TEST_P(DemoEndToEndTest, SettingsOpensFromTheChevronsMenuAndSavesTheReportWhereThePersonChose) {
+    const World& world = GetParam();
+    const Json actions = readJson(resources() / "scripts" / world.script)["actions"];
+    ASSERT_TRUE(actions.is_array());
+    // The demo up to its last picture of Settings, while the window still shows.
+    const std::string last = world.settingsPictures.back();
+    const Json settings = demoActionsUpTo(
+        actions, [&last](const Json& action) { return action.value("file", Json()) == last; }, true);
+    ASSERT_LT(settings.size(), actions.size()) << "the demo pictures Settings";
+    const Json report = play(settings, "settings").report;
+
+    std::vector<std::string> shown;
+    for (const Json& window : report["windows"]) {
+        if (window["kind"] == "own" && window["onScreen"].get<bool>()) {
+            shown.push_back(window["name"]);
+        }
+    }
+    EXPECT_EQ(shown, std::vector<std::string>{world.lastSettingsTitle});
+    EXPECT_EQ(report["defaults"]["ox.settings.lastTab"], world.lastSettingsTab);
+    for (const std::string& picture : world.settingsPictures) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / "settings" / picture)) << picture;
+    }
+
+    if (!world.savesReport) {
+        EXPECT_TRUE(report["savedFiles"].empty());
+        return;
+    }
+    // The report lies in Documents under its dated name, without the person's home folder, and shows in
+    // Finder.
+    const std::string saved =
+        "~/Documents/Ombrix Diagnostics " + report["date"].get<std::string>().substr(0, 10) + ".txt";
+    ASSERT_EQ(report["savedFiles"].size(), 1u);
+    EXPECT_EQ(report["savedFiles"][0]["path"], saved);
+    const std::string text = report["savedFiles"][0]["text"].get<std::string>();
+    EXPECT_TRUE(text.starts_with("Ombrix — Diagnostics Report\n")) << text.substr(0, 80);
+    EXPECT_NE(text.find("[Log since launch ("), std::string::npos);
+    EXPECT_EQ(text.find("/Users/person/"), std::string::npos);
+    EXPECT_EQ(report["revealedInFinder"], Json::array({Json::array({saved})}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Worlds, DemoEndToEndTest, ::testing::ValuesIn(kWorlds),

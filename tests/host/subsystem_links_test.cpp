@@ -862,7 +862,8 @@ const std::vector<Link>& links() {
          [](SubsystemLinksTest& test) { test.clickInSettings("Move to Applications and Relaunch", 1); },
          [](SubsystemLinksTest& test) {
              const std::vector<SimAppOpen> opens = test.world->appOpens();
-             return expect(test.world->ownProcessEnded() &&
+             // The program ended and its copy opened as the program's new process.
+             return expect(test.world->takeOwnOpenedAgain() && !test.world->ownProcessEnded() &&
                                test.world->fileExists("/Applications/Ombrix.app") &&
                                test.world->trashedItems() ==
                                    std::vector<std::string>{"/Users/person/Applications/Ombrix.app"} &&

@@ -114,7 +114,8 @@ TEST_F(MoveAndRelaunchTest, TheCopyRunsOffTheMainThreadThenTheLoginItemTheScript
     ASSERT_EQ(world->childLaunches().size(), 1u);
     EXPECT_EQ(world->childLaunches()[0].spec.arguments[3], std::to_string(pid));
     EXPECT_EQ(world->trashedItems(), (std::vector<std::string>{kDownloadsBundle}));
-    EXPECT_TRUE(world->ownProcessEnded());
+    // The old process ended; once the script opened the copy, that is the program's new process.
+    EXPECT_TRUE(world->ownProcessEnded() || world->takeOwnOpenedAgain());
 
     // Once the old process is gone the script opens the copy, at its first probe.
     const std::vector<SimAppOpen> opens = world->appOpens();
@@ -151,7 +152,7 @@ TEST_F(MoveAndRelaunchTest, FailuresStopTheMoveOnlyBeforeTheCopyExists) {
         c.arrange(*world);
         const std::optional<std::string> failure = move();
         EXPECT_EQ(!failure.has_value(), c.moves) << c.what;
-        EXPECT_EQ(world->ownProcessEnded(), c.moves) << c.what;
+        EXPECT_EQ(world->ownProcessEnded() || world->takeOwnOpenedAgain(), c.moves) << c.what;
         EXPECT_EQ(world->revealedInFinder(), c.revealed) << c.what;
         if (!c.moves) {
             EXPECT_EQ(world->loginItemRecord().unregisters, 0) << c.what;
@@ -177,7 +178,8 @@ TEST_F(MoveAndRelaunchTest, ATranslocatedCopyStaysWhereItIs) {
               "Ombrix opens again from Applications, and this copy moves to the Trash.");
     EXPECT_EQ(move(), std::nullopt);
     EXPECT_TRUE(world->trashedItems().empty());
-    EXPECT_TRUE(world->ownProcessEnded());
+    // The old process ended; once the script opened the copy, that is the program's new process.
+    EXPECT_TRUE(world->ownProcessEnded() || world->takeOwnOpenedAgain());
     EXPECT_EQ(world->appOpens().size(), 1u);
 }
 

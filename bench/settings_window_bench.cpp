@@ -1,0 +1,118 @@
+// What a person feels opening Settings from the chevron's menu: the window's first picture of a tab,
+// from the running program on bars of growing size.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <ctime>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/app_delegate.h"
+#include "app/app_process.h"
+#include "app/ombrix_main.h"
+#include "runtime/files.h"
+#include "runtime/virtual_runtime.h"
+#include "settings/onboarding_window_controller.h"
+#include "settings/settings_window_controller.h"
+#include "sim/sim_scenario_presets.h"
+#include "sim/sim_world.h"
+
+namespace {
+namespace settings_window_bench {
+
+using namespace ombrix;
+
+// One frame at 60 Hz: the window must show its tab before the person sees a delay.
+constexpr double kFrameNanoseconds = 1e9 / 60;
+
+constexpr SettingsTab kMeasuredTabs[] = {SettingsTab::general, SettingsTab::shortcuts, SettingsTab::safety,
+                                         SettingsTab::about};
+
+double threadNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
+
+// The window as the simulated screen shows it.
+std::optional<SimWindowView> shownWindow(SimWorld& world, SimWindowNumber number) {
+    for (SimWindowView& window : world.screen().windows) {
+        if (window.number == number && window.isOnScreen) {
+            return window;
+        }
+    }
+    return std::nullopt;
+}
+
+// The running program on a Mac whose bar holds that many apps' icons, Settings closed, then for each
+// tab: `show(tab:)` and the main thread's work until the window holds its first picture of the tab, over
+// one frame at 60 Hz (`<tab>_frames`; `frames_per_open` is the slowest tab's).
+void BM_SettingsOpen(benchmark::State& state) {
+    TemporaryFolder home("ombrix-bench");
+    VirtualRuntime runtime;
+    runtime.logStore().setStderrEnabled(false);
+    const auto apps = static_cast<int>(state.range(0));
+    SimScenario scenario = SimScenarioPresets::crowdedMac(OSVersion{26, 1, 0}, 1, apps, apps);
+    // A Mac that ran Ombrix before: the walkthrough stays closed.
+    scenario.own.defaults[OnboardingWindowController::kCompletedVersionKey] = PropertyListValue(int64_t{1});
+    const std::shared_ptr<SimWorld> world = SimWorld::make(std::move(scenario), home.path());
+    std::shared_ptr<AppDelegate> program = OmbrixMain::start(world->platform(), nullptr);
+    world->launchOwnApplication();
+    runtime.advance(seconds(5));
+    const std::shared_ptr<SettingsWindowController> settings = program->process()->settings.settingsWindow;
+    if (!settings) {
+        state.SkipWithError("the program has no Settings window");
+        return;
+    }
+
+    // Per tab, the main thread's time over all its openings.
+    std::array<double, std::size(kMeasuredTabs)> opening{};
+    long rounds = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < std::size(kMeasuredTabs); ++i) {
+            const SettingsTab tab = kMeasuredTabs[i];
+            const double start = threadNanoseconds();
+            settings->show(tab);
+            runtime.runUntilIdle();
+            opening[i] += threadNanoseconds() - start;
+
+            const std::optional<SimWindowView> window =
+                shownWindow(*world, settings->window()->windowNumber());
+            // A window that shows nothing, or another tab, is no measurement.
+            if (!window || !window->picture || window->name != tab.title()) {
+                const std::string error = "Settings did not show " + tab.title();
+                state.SkipWithError(error.c_str());
+                return;
+            }
+            settings->window()->performClose();
+            runtime.runUntilIdle();
+        }
+        ++rounds;
+    }
+    // The slowest tab's opening, and each tab's.
+    double slowest = 0;
+    std::string slowestTab;
+    for (std::size_t i = 0; i < std::size(kMeasuredTabs); ++i) {
+        const double frames = opening[i] / static_cast<double>(std::max(rounds, 1L)) / kFrameNanoseconds;
+        state.counters[kMeasuredTabs[i].rawValue() + "_frames"] = frames;
+        if (frames > slowest) {
+            slowest = frames;
+            slowestTab = kMeasuredTabs[i].title();
+        }
+    }
+    state.counters["frames_per_open"] = slowest;
+    if (slowest >= 1) {
+        const std::string error =
+            "opening " + slowestTab + " takes " + std::to_string(slowest) + " frames to show the tab";
+        state.SkipWithError(error.c_str());
+    }
+    program->process()->platform.application->terminate();
+    runtime.runUntilIdle();
+}
+BENCHMARK(BM_SettingsOpen)->Arg(12)->Arg(60)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace settings_window_bench
+}  // namespace
