@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <ctime>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "app/app_process.h"
 #include "app/ombrix_main.h"
 #include "runtime/files.h"
+#include "runtime/thread_cpu_time.h"
 #include "runtime/virtual_runtime.h"
 #include "settings/onboarding_window_controller.h"
 #include "settings/settings_window_controller.h"
@@ -30,12 +30,6 @@ constexpr double kFrameNanoseconds = 1e9 / 60;
 
 constexpr SettingsTab kMeasuredTabs[] = {SettingsTab::general, SettingsTab::shortcuts, SettingsTab::safety,
                                          SettingsTab::about};
-
-double threadNanoseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
-}
 
 // The window as the simulated screen shows it.
 std::optional<SimWindowView> shownWindow(SimWorld& world, SimWindowNumber number) {
@@ -74,10 +68,10 @@ void BM_SettingsOpen(benchmark::State& state) {
     for (auto _ : state) {
         for (std::size_t i = 0; i < std::size(kMeasuredTabs); ++i) {
             const SettingsTab tab = kMeasuredTabs[i];
-            const double start = threadNanoseconds();
+            const double start = ombrix::threadCpuNanoseconds();
             settings->show(tab);
             runtime.runUntilIdle();
-            opening[i] += threadNanoseconds() - start;
+            opening[i] += ombrix::threadCpuNanoseconds() - start;
 
             const std::optional<SimWindowView> window =
                 shownWindow(*world, settings->window()->windowNumber());
