@@ -55,16 +55,20 @@ private:
     Subscription subscription_;
 };
 
-// A picture the script would take into a file that cannot be written, named with its action.
+// A picture or report the script would write into a file that cannot be written, named with its action.
 std::optional<std::string> pictureProblem(const HostScript& script) {
     for (std::size_t i = 0; i < script.actions.size(); ++i) {
-        const auto* screenshot = std::get_if<HostScript::Screenshot>(&script.actions[i]);
-        if (!screenshot) {
+        const std::filesystem::path* file = nullptr;
+        if (const auto* screenshot = std::get_if<HostScript::Screenshot>(&script.actions[i])) {
+            file = &screenshot->file;
+        } else if (const auto* report = std::get_if<HostScript::Report>(&script.actions[i])) {
+            file = &report->file;
+        }
+        if (!file) {
             continue;
         }
-        if (std::optional<std::string> why = OutputCheck::problem(screenshot->file)) {
-            return "action " + std::to_string(i) + ": " + screenshot->file.string() +
-                   " cannot be written: " + *why;
+        if (std::optional<std::string> why = OutputCheck::problem(*file)) {
+            return "action " + std::to_string(i) + ": " + file->string() + " cannot be written: " + *why;
         }
     }
     return std::nullopt;
@@ -158,6 +162,7 @@ Outcome run(const HostOptions& options, TerminationSignals* signals) {
 
         ScriptPlayer player(*world, runtime, compositor);
         player.stopRequested = [&signalled] { return signalled() != 0; };
+        player.report = [&] { return WorldReport::make(*world, log.entries(), player.screenshots()); };
         // The person opens the program again: the old one's objects go first, as its process is gone,
         // then a new process starts and launches as the first did.
         player.relaunch = [&]() -> std::optional<std::string> {

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "host/world_report.h"
 #include "platform/application.h"
 #include "platform/window_accessibility.h"
 #include "runtime/files.h"
@@ -306,6 +307,15 @@ std::optional<std::string> ScriptPlayer::perform(const HostScript::Action& actio
             },
             [&](const HostScript::Screenshot& a) -> std::optional<std::string> {
                 return writeScreenshot(a.file);
+            },
+            [&](const HostScript::Report& a) -> std::optional<std::string> {
+                if (!report) {
+                    return std::string("this run makes no report");
+                }
+                if (FileStatus written = WorldReport::write(report(), a.file); !written) {
+                    return "cannot write " + a.file.string() + ": " + written.failure;
+                }
+                return std::nullopt;
             },
             [&](const HostScript::Scroll& a) -> std::optional<std::string> {
                 if (a.at) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/script/host_script.h"
+#include "runtime/json.h"
 #include "runtime/virtual_runtime.h"
 #include "sim/compositor.h"
 #include "sim/sim_world.h"
@@ -49,6 +50,9 @@ public:
     // Starts the program again in the world once its process ended (the run that started it knows
     // how); none on success, else why not. Unset: a `relaunch` action fails.
     std::function<std::optional<std::string>()> relaunch;
+
+    // The world's report as it stands now, for a `report` action. Unset: a `report` action fails.
+    std::function<Json()> report;
 
     // Whether the run was told to end before the script is done. Unset: never.
     std::function<bool()> stopRequested;

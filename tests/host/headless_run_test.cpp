@@ -241,6 +241,27 @@ TEST_F(HeadlessRunTest, AFailingActionEndsTheRunButStillWritesTheReport) {
     EXPECT_TRUE(std::filesystem::exists(*options.screenshot));
 }
 
+TEST_F(HeadlessRunTest, AReportMidScriptShowsTheWorldAsItWasThen) {
+    // Relative to the run's report, as pictures are.
+    writeScript(R"({"actions": [{"do": "report", "file": "steps/before.json"}, {"do": "quit"},
+                                {"do": "report", "file": "steps/after.json"}]})");
+    const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.failure;
+    const Json before = readJsonFile(folder.path() / "out" / "steps" / "before.json");
+    const Json after = readJsonFile(folder.path() / "out" / "steps" / "after.json");
+    EXPECT_FALSE(before["ownProcessEnded"].get<bool>());
+    EXPECT_TRUE(after["ownProcessEnded"].get<bool>());
+    EXPECT_LT(before["log"].size(), after["log"].size());
+
+    // A report that could not be written is refused before the world starts.
+    std::filesystem::create_directories(folder.path() / "out" / "steps" / "taken.json");
+    writeScript(R"({"actions": [{"do": "report", "file": "steps/taken.json"}]})");
+    const HeadlessRun::Outcome refused = HeadlessRun::run(options);
+    EXPECT_EQ(refused.exitCode, kExitRunFailed);
+    EXPECT_NE(refused.failure.find("action 0"), std::string::npos) << refused.failure;
+    EXPECT_TRUE(refused.report.is_null());
+}
+
 TEST_F(HeadlessRunTest, ADragThatEndsOffScreenCannotBeCarriedOut) {
     // So many one-icon apps that the divider, left of them all, lies past the screen's left edge.
     Json apps = Json::array();

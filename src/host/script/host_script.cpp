@@ -162,6 +162,7 @@ const ActionKeys kActionKeys[] = {
     {"setDefault", {"domain", "key", "value", "currentHost"}},
     {"signal", {"signal", "app"}},
     {"screenshot", {"file"}},
+    {"report", {"file"}},
     {"choose", {"item", "modifiers"}},
     {"type", {"text"}},
     {"scroll", {"at", "item", "dx", "dy"}},
@@ -347,11 +348,14 @@ Parsed<HostScript::Action> actionFrom(const Json& object, const std::filesystem:
             return HostScript::Signal{signal, stringField(object, "app")};
         });
     }
-    if (k == "screenshot") {
+    if (k == "screenshot" || k == "report") {
         return with(requiredString(object, "file"), [&](std::string file) -> HostScript::Action {
             std::filesystem::path path(file);
             if (path.is_relative() && !outputFolder.empty()) {
                 path = outputFolder / path;
+            }
+            if (k == "report") {
+                return HostScript::Report{std::move(path)};
             }
             return HostScript::Screenshot{std::move(path)};
         });

@@ -105,6 +105,12 @@ struct HostScript {
         std::filesystem::path file;
         bool operator==(const Screenshot&) const = default;
     };
+    // The world as the run's report would show it at this moment, written as JSON, so a long script can
+    // be looked at step by step in one run.
+    struct Report {
+        std::filesystem::path file;
+        bool operator==(const Report&) const = default;
+    };
     // The person's choice in the program's open menu: an item by its title, or none to dismiss it.
     struct Choose {
         std::optional<std::string> item;
@@ -160,7 +166,7 @@ struct HostScript {
 
     using Action = std::variant<Advance, Launch, Quit, Activate, Move, Click, CommandDrag, Key, HoldAtLaunch,
                                 SetDefault, Signal, Screenshot, Choose, Type, Scroll, Relaunch, DockBadge,
-                                ChooseFile, UpdateFound, SaveFile, Reopen, PickColor>;
+                                ChooseFile, UpdateFound, SaveFile, Reopen, PickColor, Report>;
 
     struct Error {
         std::optional<std::size_t> actionIndex;  // from 0; none for a fault of the whole file
