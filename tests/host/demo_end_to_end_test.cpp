@@ -116,7 +116,7 @@ std::filesystem::path resources() {
 }
 
 Json readJson(const std::filesystem::path& file) {
-    const ReadFileResult read = readFile(file, 1 << 20);
+    const ReadFileResult read = readFile(file, 64 << 20);
     EXPECT_TRUE(read.ok()) << file;
     return parseJson(read.bytes.value_or("")).value_or(Json());
 }
@@ -173,20 +173,40 @@ std::string demoOpenLines(const Json& report) {
     return lines;
 }
 
-// The script's actions before the first that `stops` says is where to stop, and that one too when
-// `including`.
-Json demoActionsUpTo(const Json& actions, const std::function<bool(const Json&)>& stops, bool including) {
-    Json prefix = Json::array();
-    for (const Json& action : actions) {
-        if (stops(action)) {
-            if (including) {
-                prefix.push_back(action);
-            }
-            break;
+// A moment of the demo at which the test looks at the world: just before or just after the first action
+// that `at` picks.
+struct Moment {
+    std::string name;
+    std::function<bool(const Json&)> at;
+    bool after;
+};
+
+// The script with a `report` action at each moment, written as "<name>.json" beside the run's report, so
+// one play of the demo shows every moment; fails the test when a moment is not in the demo.
+Json withReports(const Json& actions, const std::vector<Moment>& moments) {
+    std::vector<std::vector<std::string>> before(actions.size() + 1);
+    for (const Moment& moment : moments) {
+        std::size_t index = 0;
+        while (index < actions.size() && !moment.at(actions[index])) {
+            ++index;
         }
-        prefix.push_back(action);
+        EXPECT_LT(index, actions.size()) << "the demo has no moment " << moment.name;
+        before[std::min(index + (moment.after ? 1 : 0), actions.size())].push_back(moment.name);
     }
-    return prefix;
+    Json script = Json::array();
+    for (std::size_t i = 0; i <= actions.size(); ++i) {
+        for (const std::string& name : before[i]) {
+            script.push_back(Json{{"do", "report"}, {"file", name + ".json"}});
+        }
+        if (i < actions.size()) {
+            script.push_back(actions[i]);
+        }
+    }
+    return script;
+}
+
+bool takesPicture(const Json& action, const std::string& picture) {
+    return action.value("file", Json()) == picture;
 }
 
 class DemoEndToEndTest : public ::testing::TestWithParam<World> {
@@ -212,13 +232,21 @@ TEST_P(DemoEndToEndTest, TheChosenIconsHideOneOpensFromThePanelAndAllAreBackAfte
     const World& world = GetParam();
     const Json actions = readJson(resources() / "scripts" / world.script)["actions"];
     ASSERT_TRUE(actions.is_array());
+    // The demo played once, looked at as the picture of the menu opened from the panel is taken, and just
+    // before the chevron's menu, where Settings opens, or else the person's quit.
+    const HeadlessRun::Outcome whole = play(
+        withReports(actions, {{"opening",
+                               [](const Json& action) { return takesPicture(action, kOpenedPicture); }, true},
+                              {"hiding",
+                               [](const Json& action) {
+                                   return action["do"] == "quit" ||
+                                          (action["do"] == "click" && action.value("button", "") == "right");
+                               },
+                               false}}),
+        "whole");
 
-    // The demo up to the picture of the menu opened from the panel: WeatherDrop's menu is open under its
-    // icon, which below 27 shows beside the chevron.
-    const Json opening = demoActionsUpTo(
-        actions, [](const Json& action) { return action.value("file", Json()) == kOpenedPicture; }, true);
-    ASSERT_LT(opening.size(), actions.size()) << "the demo pictures the menu opened from the panel";
-    const Json opened = play(opening, "opening").report;
+    // WeatherDrop's menu is open under its icon, which below 27 shows beside the chevron.
+    const Json opened = readJson(folder.path() / "whole" / "opening.json");
     const std::optional<pid_t> pid = testing::reportPIDOf(opened, kOpenedApp);
     ASSERT_TRUE(pid);
     const std::vector<Json> menus = testing::reportShownMenus(opened, *pid);
@@ -237,17 +265,9 @@ TEST_P(DemoEndToEndTest, TheChosenIconsHideOneOpensFromThePanelAndAllAreBackAfte
     EXPECT_NE(demoOpenLines(opened).find(std::string("opened by ") + world.openedBy), std::string::npos)
         << demoOpenLines(opened);
 
-    // The demo up to the chevron's menu, where Settings opens, or else the person's quit: the click
-    // elsewhere has closed the menu, and the chosen icons are hidden as the picture after hiding shows them.
-    const Json hiding = demoActionsUpTo(
-        actions,
-        [](const Json& action) {
-            return action["do"] == "quit" ||
-                   (action["do"] == "click" && action.value("button", "") == "right");
-        },
-        false);
-    ASSERT_LT(hiding.size(), actions.size()) << "the demo ends with the person quitting Ombrix";
-    const Json hidden = play(hiding, "hiding").report;
+    // The click elsewhere has closed the menu, and the chosen icons are hidden as the picture after hiding
+    // shows them.
+    const Json hidden = readJson(folder.path() / "whole" / "hiding.json");
     EXPECT_TRUE(testing::reportShownMenus(hidden, *pid).empty()) << demoOpenLines(hidden);
     // Nothing of Ombrix's own is left on screen: the panel closed, and the tooltip its cell had on the way
     // when it was clicked never came.
@@ -273,9 +293,9 @@ TEST_P(DemoEndToEndTest, TheChosenIconsHideOneOpensFromThePanelAndAllAreBackAfte
     // Tunewell's Dock badge rose while it was hidden: the chevron shows the badge, then Tunewell is shown
     // for its notification (its own icon on 27, a picture of it beside the chevron below) and hidden again.
     const double scale = hidden["displays"][0]["scale"].get<double>();
-    const Image quiet = readPicture(folder.path() / "hiding" / world.hiddenPicture);
-    const Image badged = readPicture(folder.path() / "hiding" / kBadgePicture);
-    const Image revealed = readPicture(folder.path() / "hiding" / kRevealPicture);
+    const Image quiet = readPicture(folder.path() / "whole" / world.hiddenPicture);
+    const Image badged = readPicture(folder.path() / "whole" / kBadgePicture);
+    const Image revealed = readPicture(folder.path() / "whole" / kRevealPicture);
     const Json* chevron = statusItem(hidden, "com.velmorn.ombrix", "OmbrixChevron");
     ASSERT_NE(chevron, nullptr);
     EXPECT_GT(pixelsDiffering(quiet, badged, frameOf(*chevron), scale), 4) << "the chevron shows the badge";
@@ -293,7 +313,6 @@ TEST_P(DemoEndToEndTest, TheChosenIconsHideOneOpensFromThePanelAndAllAreBackAfte
         << notificationLines;
 
     // The whole demo: Ombrix has ended, every icon is on screen again, and every picture was written.
-    const HeadlessRun::Outcome whole = play(actions, "whole");
     const Json& after = whole.report;
     EXPECT_TRUE(after["ownProcessEnded"].get<bool>());
     for (const Json& item : after["statusItems"]) {
@@ -315,12 +334,12 @@ TEST_P(DemoEndToEndTest, SettingsOpensFromTheChevronsMenuAndSavesTheReportWhereT
     const World& world = GetParam();
     const Json actions = readJson(resources() / "scripts" / world.script)["actions"];
     ASSERT_TRUE(actions.is_array());
-    // The demo up to its last picture of Settings, while the window still shows.
+    // The demo looked at as its last picture of Settings is taken, while the window still shows.
     const std::string last = world.settingsPictures.back();
-    const Json settings = demoActionsUpTo(
-        actions, [&last](const Json& action) { return action.value("file", Json()) == last; }, true);
-    ASSERT_LT(settings.size(), actions.size()) << "the demo pictures Settings";
-    const Json report = play(settings, "settings").report;
+    play(withReports(actions, {{"settings",
+                                [&last](const Json& action) { return takesPicture(action, last); }, true}}),
+         "whole");
+    const Json report = readJson(folder.path() / "whole" / "settings.json");
 
     std::vector<std::string> shown;
     for (const Json& window : report["windows"]) {
@@ -331,7 +350,7 @@ TEST_P(DemoEndToEndTest, SettingsOpensFromTheChevronsMenuAndSavesTheReportWhereT
     EXPECT_EQ(shown, std::vector<std::string>{world.lastSettingsTitle});
     EXPECT_EQ(report["defaults"]["ox.settings.lastTab"], world.lastSettingsTab);
     for (const std::string& picture : world.settingsPictures) {
-        EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / "settings" / picture)) << picture;
+        EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / "whole" / picture)) << picture;
     }
 
     if (!world.savesReport) {
