@@ -77,10 +77,8 @@ public:
         a.revealsEverything = false;
         return a;
     }
-    // The plan of a system item's open, quiet as the opener's current request.
-    std::optional<UnitPlan> planFor(const MenuBarItem& item) {
-        return own->systemItems().plan(item, opener->isQuiet());
-    }
+    // The plan of a system item's open, asked as an ordinary (not quiet) request.
+    std::optional<UnitPlan> planFor(const MenuBarItem& item) { return own->systemItems().plan(item, false); }
     // Whether the agent draws the app's icon now.
     bool drawn() const {
         for (const SimStatusItemView& view : world->screen().items) {

@@ -14,7 +14,7 @@ using PlacementKind = AlonePlacement::Kind;
 class AloneTest : public HiddenPressTest {
 public:
     AlonePlacement place(OpenAttempt& a) {
-        std::optional<OpenerReads::LiveItem> live = await(opener->reads()->liveItem(a.item));
+        std::optional<OpenerReads::LiveItem> live = await(reads()->liveItem(a.item));
         return await(own->pressHidden().placeAlone(a, live));
     }
     // Places the icon once, so that its solo frame is known, and lets hiding take it back.

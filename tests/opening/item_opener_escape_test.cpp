@@ -59,7 +59,7 @@ TEST_F(EscapeTest, GoesToTheItemsAppAndTheOwnersListedWithABundleInAscendingOrde
         world->setPostEventAllowed(c.postingAllowed);
         log.clear();
         const Instant start = now();
-        awaitDone(opener->presses()->sendEscape(evidence(), kApp, c.label, "it is misplaced (x)"));
+        awaitDone(presses()->sendEscape(evidence(), kApp, c.label, "it is misplaced (x)"));
         EXPECT_EQ(escapes(), c.escapes);
         EXPECT_TRUE(log.logged(c.line));
         // A menu that stays open is waited for at most 500 ms.
@@ -79,14 +79,14 @@ TEST_F(EscapeTest, AMenuThatClosesIsLoggedClosedAndEventsThatCannotBeMadeAreNotP
     e.frame = open.front().bounds;
 
     world->setEventCreationFails(true);
-    awaitDone(opener->presses()->sendEscape(e, kApp, testing::kAppID, "r"));
+    awaitDone(presses()->sendEscape(e, kApp, testing::kAppID, "r"));
     EXPECT_TRUE(escapes().empty());
     EXPECT_TRUE(log.logged("open com.example.a: r; Escape sent to 501, still open"));
     EXPECT_EQ(menus().size(), 1u);
 
     world->setEventCreationFails(false);
     const Instant start = now();
-    awaitDone(opener->presses()->sendEscape(e, kApp, testing::kAppID, "r"));
+    awaitDone(presses()->sendEscape(e, kApp, testing::kAppID, "r"));
     EXPECT_EQ(escapes(), (std::vector<std::pair<pid_t, bool>>{{kApp, true}, {kApp, false}}));
     EXPECT_TRUE(log.logged("open com.example.a: r; Escape sent to 501, closed"));
     EXPECT_TRUE(menus().empty());

@@ -12,6 +12,7 @@
 #include "menubar/program_context.h"
 #include "menubar/screen_geometry.h"
 #include "opening/item_opener.h"
+#include "opening/opener_strategies.h"
 #include "sim/sim_call_counter.h"
 #include "support/world_builder.h"
 
@@ -39,8 +40,21 @@ protected:
             }
             return displays;
         };
-        opener = std::make_unique<ItemOpener>(environment());
+        opener = openerOver(environment());
     }
+
+    // An opener over `env` whose strategies' kit the test keeps, to reach its reads and presses.
+    std::shared_ptr<ItemOpener> openerOver(ItemOpener::Environment env) {
+        ItemOpener::RequestServices requests;
+        requests.strategies = [this](const StrategyKit& handed) {
+            kit = handed;
+            return std::make_shared<OpenerStrategies>(handed);
+        };
+        return std::make_shared<ItemOpener>(std::move(env), ItemOpener::HoldServices{}, std::move(requests));
+    }
+    // The opener's reads and presses, as it hands them to its strategies.
+    std::shared_ptr<OpenerReads> reads() const { return kit->reads.lock(); }
+    std::shared_ptr<OpenerPresses> presses() const { return kit->presses.lock(); }
 
     // What the opener reads and posts through, over the world's counted platform.
     ItemOpener::Environment environment() {
@@ -135,6 +149,7 @@ protected:
     // Every screen with its menu bar strip, as the opener's geometry gives them.
     std::function<std::vector<MenuPlacement::Display>()> displays;
     std::shared_ptr<ItemOpener> opener;
+    std::optional<StrategyKit> kit;
 };
 
 }  // namespace ombrix::testing

@@ -16,6 +16,7 @@
 #include "menubar/screen_geometry.h"
 #include "opening/item_opener.h"
 #include "opening/open_strategy_store.h"
+#include "opening/opener_holds.h"
 #include "opening/opener_strategies.h"
 #include "opening/reveal_lease.h"
 #include "sim/sim_call_counter.h"
@@ -107,7 +108,17 @@ public:
         env.strategies = strategies;
         env.ownPID = world->ownPID();
         openerEnvironment = env;
+        OpenerHolds::Services holdServices(*osVersion);
+        holdServices.sessions = sessions;
+        holdServices.strategies = strategies;
+        holdServices.windows = platform.windows;
+        holdServices.currentDisplays = displays;
+        holdServices.systemItemID = env.systemItemID;
+        holdServices.hint = hint;
         opener = buildOpener(std::move(env), std::move(requests));
+        // Holds by themselves, over the reads, click and pictures the opener handed its strategies.
+        holds = std::make_shared<OpenerHolds>(holdServices, kit->reads.lock(), kit->click.lock(),
+                                              kit->pictures.lock());
         world->movePointer(kAway);
         log.clear();
     }
@@ -119,15 +130,22 @@ public:
         return std::make_unique<ItemOpener>(std::move(env), ItemOpener::HoldServices{hint},
                                             std::move(requests));
     }
-    // Keeps the strategies the opener makes of its kit in `own`, unless `requests` brings its own.
+    // Keeps the kit the opener hands its strategies, and the strategies it makes of it in `own` unless
+    // `requests` brings its own.
     void keepOwnStrategies(ItemOpener::RequestServices& requests) {
-        if (!requests.strategies) {
-            requests.strategies = [this](const StrategyKit& kit) {
-                own = std::make_shared<OpenerStrategies>(kit);
-                return own;
-            };
-        }
+        std::function<std::shared_ptr<StrategyRunner>(const StrategyKit&)> make = requests.strategies;
+        requests.strategies = [this, make](const StrategyKit& handed) -> std::shared_ptr<StrategyRunner> {
+            kit = handed;
+            if (make) {
+                return make(handed);
+            }
+            own = std::make_shared<OpenerStrategies>(handed);
+            return own;
+        };
     }
+    // The opener's reads and presses, as it hands them to its strategies.
+    std::shared_ptr<OpenerReads> reads() const { return kit->reads.lock(); }
+    std::shared_ptr<OpenerPresses> presses() const { return kit->presses.lock(); }
     MenuBarItem appItem() const {
         MenuBarItem item;
         item.pid = kHeldApp;
@@ -226,6 +244,8 @@ public:
     std::shared_ptr<ItemOpener> opener;
     // The strategies the opener made, for the tests that try one by itself.
     std::shared_ptr<OpenerStrategies> own;
+    std::optional<StrategyKit> kit;
+    std::shared_ptr<OpenerHolds> holds;
     std::vector<SimWindowNumber> menus;
     std::vector<TimerHandle> timers;
     TaskHandle handle;

@@ -154,9 +154,9 @@ TEST_F(PlacementTest, SpotlightIsNeverMisplacedAfterTheHiddenZone) {
     evidence.frame = Rect(500, 300, 600, 60);
     auto a = attempt(OpenerPresses::kSystemItemLabel);
     a.item.axIdentifier = "spotlight";
-    EXPECT_EQ(await(opener->presses()->checkPlacement(evidence, a)), std::nullopt);
+    EXPECT_EQ(await(presses()->checkPlacement(evidence, a)), std::nullopt);
     a.item.axIdentifier = "wifi";
-    EXPECT_EQ(await(opener->presses()->checkPlacement(evidence, a)),
+    EXPECT_EQ(await(presses()->checkPlacement(evidence, a)),
               "it is misplaced (awayFromBar(gap: 276.0), at (not named))");
 }
 
@@ -165,7 +165,7 @@ TEST_F(PlacementTest, EvidenceWithoutAFrameIsNeverMisplaced) {
     MenuSessionMonitor::Evidence evidence;
     evidence.openedByBegin = true;
     auto a = attempt();
-    EXPECT_EQ(await(opener->presses()->checkPlacement(evidence, a)), std::nullopt);
+    EXPECT_EQ(await(presses()->checkPlacement(evidence, a)), std::nullopt);
     EXPECT_TRUE(escapes().empty());
 }
 

@@ -57,7 +57,7 @@ protected:
         env.strategies = strategies;
         env.running = running;
         env.ownPID = world->ownPID();
-        opener = std::make_unique<ItemOpener>(std::move(env));
+        opener = openerOver(std::move(env));
         runUntilIdle();
         world->clearQuartzRecords();
     }
@@ -70,7 +70,7 @@ protected:
         return a;
     }
     OpenerReads::LiveItem live(const OpenAttempt& a) {
-        std::optional<OpenerReads::LiveItem> found = await(opener->reads()->liveItem(a.item));
+        std::optional<OpenerReads::LiveItem> found = await(reads()->liveItem(a.item));
         EXPECT_TRUE(found);
         return found ? *found
                      : OpenerReads::LiveItem{AXElement(world->platform().accessibility, {}), 0, {}, {}};
@@ -80,8 +80,8 @@ protected:
 
     // The press of the item, as the press-while-hidden strategy makes it.
     StrategyResult press(OpenAttempt& a, std::string action = AXAction::press) {
-        return await(opener->presses()->pressAndAwaitEvidence(
-            live(a), std::move(action), OpenStrategy::pressHidden, OpenerPresses::kEvidenceWait, nullptr, a));
+        return await(presses()->pressAndAwaitEvidence(live(a), std::move(action), OpenStrategy::pressHidden,
+                                                      OpenerPresses::kEvidenceWait, nullptr, a));
     }
 
     // Runs a task without a value to its end on the virtual clock.

@@ -176,9 +176,9 @@ TEST_F(RevealClickTest, AnEarlierPressThatOpensMeanwhileIsTheOpen) {
     drawsAfter(milliseconds(300));
     menuOpensAfter(milliseconds(900));
     OpenAttempt a = attempt();
-    std::optional<OpenerReads::LiveItem> live = await(opener->reads()->liveItem(a.item));
+    std::optional<OpenerReads::LiveItem> live = await(reads()->liveItem(a.item));
     ASSERT_TRUE(live);
-    const StrategyResult pressed = await(opener->presses()->pressAndAwaitEvidence(
+    const StrategyResult pressed = await(presses()->pressAndAwaitEvidence(
         *live, "AXPress", OpenStrategy::pressHidden, OpenerPresses::kEvidenceWait, nullptr, a));
     ASSERT_EQ(pressed.kind, RevealClickKind::failed);
     ASSERT_TRUE(a.unansweredPress);
@@ -242,10 +242,10 @@ TEST_F(RevealClickTest, ARevealForAClickThatDoesNotShowOrFindsALateOpenShowsNoHi
     drawsAfter(milliseconds(300));
     menuOpensAfter(milliseconds(900));
     a = attempt();
-    std::optional<OpenerReads::LiveItem> live = await(opener->reads()->liveItem(a.item));
+    std::optional<OpenerReads::LiveItem> live = await(reads()->liveItem(a.item));
     ASSERT_TRUE(live);
-    ASSERT_EQ(await(opener->presses()->pressAndAwaitEvidence(*live, "AXPress", OpenStrategy::pressHidden,
-                                                             OpenerPresses::kEvidenceWait, nullptr, a))
+    ASSERT_EQ(await(presses()->pressAndAwaitEvidence(*live, "AXPress", OpenStrategy::pressHidden,
+                                                     OpenerPresses::kEvidenceWait, nullptr, a))
                   .kind,
               RevealClickKind::failed);
     result = revealForClick(a);

@@ -84,7 +84,7 @@ public:
                                                          OpenerStrategyBase::BarTest barTest = nullptr) {
         const Rect aim = frame.value_or(itemView().frame);
         if (!barTest) {
-            barTest = [this](Point p) { return opener->reads()->isOnShownMenuBar(p); };
+            barTest = [this](Point p) { return reads()->isOnShownMenuBar(p); };
         }
         return start(own->revealThenPress().clickAndAwaitEvidence(
             current, std::move(lease), [aim] { return revealPressAimAt(aim); }, std::move(barTest)));
@@ -625,7 +625,7 @@ TEST_F(RevealPressTest, TheStrictBarTestWantsAShownBarWindowOfTheWindowServer) {
         if (c.arrange) {
             c.arrange(*world);
         }
-        auto answer = start(opener->reads()->isOnShownMenuBar(c.point));
+        auto answer = start(reads()->isOnShownMenuBar(c.point));
         finish(answer);
         EXPECT_EQ(**answer, c.shown);
     }

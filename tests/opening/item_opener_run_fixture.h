@@ -34,6 +34,7 @@ struct ScriptedStep {
     std::optional<OpenStrategy> by;     // whose press opened it, when another's
     bool appWindow = false;             // what opened is the app's own window
     bool notesPlacedAndPeeked = false;  // placed the icon alone and pressed it beside the chevron
+    std::function<MenuSessionMonitor::Evidence()> opens;  // what opened, when a menu really opens
 };
 
 class ScriptedStrategies final : public StrategyRunner {
@@ -113,7 +114,7 @@ private:
             MenuSessionMonitor::Evidence evidence;
             evidence.openedAt = Runtime::current().clock().now();
             evidence.hasAppWindow = step.appWindow;
-            result.evidence = evidence;
+            result.evidence = step.opens ? step.opens() : evidence;
         }
         if (step.answers == ResultKind::awaitingClick) {
             result.deadline = Runtime::current().clock().now() + seconds(8);

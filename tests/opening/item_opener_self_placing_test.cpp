@@ -71,7 +71,7 @@ TEST_F(SelfPlacingTest, JudgedHalfASecondAfterTheOpenWhereItsLargestWindowStands
             result.evidence->didClose = true;
         }
         const std::optional<Rect> itemFrameGiven = c.withItemFrame ? std::optional<Rect>(item) : std::nullopt;
-        awaitDone(opener->presses()->learnSelfPlacing(result, itemFrameGiven, a));
+        awaitDone(presses()->learnSelfPlacing(result, itemFrameGiven, a));
         advance(milliseconds(490));
         EXPECT_EQ(strategies->selfPlacing(), before);
         advance(milliseconds(20));

@@ -13,6 +13,7 @@ using testing::AppBuilder;
 using testing::HiddenPressTest;
 using testing::kHeldApp;
 using testing::OpenRunTest;
+using testing::OutcomeKind;
 using testing::WorldBuilder;
 
 constexpr pid_t kUndrawnOther = 502;
@@ -181,16 +182,13 @@ TEST_F(UndrawnRecordsTest, TheTooltipNamesTheAppToOpenInsteadUntilItProvedUnusab
     makeRun(27);
     note(kUndrawnLauncher);
     EXPECT_EQ(opener->undrawnTooltip(launcher()), std::optional<std::string>(kUndrawnOpensSetapp));
-    // No copy of Setapp is installed: opening it instead fails, and from now on a click cannot open it.
-    OpenAttempt attempt;
-    attempt.item = launcher();
-    attempt.label = kUndrawnLauncher;
-    auto answer = std::make_shared<std::optional<OpenRunResult>>();
-    spawn(opener->openInstead(attempt, "Setapp", now()),
-          [answer](OpenRunResult result) { *answer = std::move(result); });
-    advance(seconds(2));
-    ASSERT_TRUE(answer->has_value());
-    ASSERT_TRUE(opener->unusableSubstitutes().contains("com.setapp.DesktopClient"));
+    // No copy of Setapp is installed: the open that finds nothing fails to open it instead, and from now
+    // on a click cannot open it.
+    publish({launcher()});
+    EXPECT_EQ(openNow(launcher()).kind, OutcomeKind::cannotOpen);
+    EXPECT_TRUE(
+        logged("open com.setapp.DesktopClient.SetappLauncher: the app to open instead is not installed "
+               "in Applications or not signed as listed"));
     EXPECT_EQ(opener->undrawnTooltip(launcher()), std::optional<std::string>(kUndrawnCannotOpen));
 }
 
