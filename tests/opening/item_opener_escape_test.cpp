@@ -1,20 +1,20 @@
 // Escape for a misplaced menu: to whom it goes, how it is posted, and what the log line says.
 #include <gtest/gtest.h>
 
-#include "item_opener_press_fixture.h"
+#include "opener_fixture.h"
 
 namespace ombrix {
 namespace {
 
 using testing::AppBuilder;
 using testing::ItemBuilder;
+using testing::ItemOpenerTest;
 using testing::kApp;
-using testing::PressTest;
 
 constexpr pid_t kOtherApp = 502;
 constexpr pid_t kBundleless = 503;
 
-class EscapeTest : public PressTest {
+class EscapeTest : public ItemOpenerTest {
 protected:
     void SetUp() override {
         makePressing(

@@ -1,7 +1,7 @@
 // The hold of an icon revealed for the person's own click, on the virtual clock.
 #include <gtest/gtest.h>
 
-#include "item_opener_holds_fixture.h"
+#include "opener_fixture.h"
 
 namespace ombrix {
 namespace {

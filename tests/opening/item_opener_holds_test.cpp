@@ -1,7 +1,7 @@
 // The menu hold and the system item hold of an opened icon, as timelines on the virtual clock.
 #include <gtest/gtest.h>
 
-#include "item_opener_holds_fixture.h"
+#include "opener_fixture.h"
 
 namespace ombrix {
 namespace {

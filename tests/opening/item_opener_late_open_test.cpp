@@ -1,18 +1,18 @@
 // Menus that open after their press's wait: the look between strategies and the watch after them.
 #include <gtest/gtest.h>
 
-#include "item_opener_press_fixture.h"
+#include "opener_fixture.h"
 
 namespace ombrix {
 namespace {
 
+using testing::ItemOpenerTest;
 using testing::kApp;
-using testing::PressTest;
 using Kind = StrategyResult::Kind;
 
 constexpr const char* kBegin = "com.apple.HIToolbox.beginMenuTrackingNotification";
 
-class LateOpenTest : public PressTest {
+class LateOpenTest : public ItemOpenerTest {
 protected:
     // A press that showed nothing within its wait, then `after` more of the open, measured from the press.
     OpenAttempt unanswered(SimMenuBehaviour behaviour, Duration after) {

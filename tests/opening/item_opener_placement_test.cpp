@@ -2,20 +2,20 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "item_opener_press_fixture.h"
+#include "opener_fixture.h"
 
 namespace ombrix {
 namespace {
 
+using testing::ItemOpenerTest;
 using testing::kApp;
-using testing::PressTest;
 using Kind = StrategyResult::Kind;
 
 std::string text(const Rect& r) {
     return fmt::format("({:.0f}, {:.0f}, {:.0f}\u00d7{:.0f})", r.minX(), r.minY(), r.width(), r.height());
 }
 
-class PlacementTest : public PressTest {
+class PlacementTest : public ItemOpenerTest {
 protected:
     // A table row: how the menu opens, what the check answers and what it did.
     struct Case {

@@ -1,13 +1,13 @@
 // Accessibility presses and the wait for what they open, on the virtual clock.
 #include <gtest/gtest.h>
 
-#include "item_opener_press_fixture.h"
+#include "opener_fixture.h"
 
 namespace ombrix {
 namespace {
 
+using testing::ItemOpenerTest;
 using testing::kApp;
-using testing::PressTest;
 using Action = ItemOpener::Action;
 using Kind = StrategyResult::Kind;
 
@@ -32,7 +32,7 @@ TEST(ActionNameTest, ChoosesTheActionThatStandsForTheClick) {
     }
 }
 
-class PressAndAwaitTest : public PressTest {};
+class PressAndAwaitTest : public ItemOpenerTest {};
 
 TEST_F(PressAndAwaitTest, AMenuThatOpensWithinTheWaitIsOpenedAndHandsTheLeaseOn) {
     makePressing(26);

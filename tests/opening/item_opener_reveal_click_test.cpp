@@ -3,20 +3,20 @@
 // really hides the app until a lease allows it.
 #include <gtest/gtest.h>
 
-#include "item_opener_alone_fixture.h"
+#include "opener_fixture.h"
 #include "platform/hid_state.h"
 
 namespace ombrix {
 namespace {
 
-using testing::HiddenPressTest;
+using testing::HoldsTest;
 using RevealClickKind = StrategyResult::Kind;
 
 bool isMouseDown(const QuartzEvent& event) {
     return event.type == HIDEventType::leftMouseDown || event.type == HIDEventType::rightMouseDown;
 }
 
-class RevealClickTest : public HiddenPressTest {
+class RevealClickTest : public HoldsTest {
 protected:
     void makeRevealClick() {
         makeHidden();
@@ -264,9 +264,7 @@ protected:
         ItemOpener::RequestServices requests;
         requests.hiding = controller;
         requests.preferences = preferences;
-        keepOwnStrategies(requests);
-        opener = std::make_unique<ItemOpener>(*openerEnvironment, ItemOpener::HoldServices{hint},
-                                              std::move(requests));
+        reopen(std::move(requests));
         log.clear();
     }
 };

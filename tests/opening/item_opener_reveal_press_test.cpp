@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "item_opener_holds_fixture.h"
+#include "opener_fixture.h"
 #include "opening/opener_texts.h"
 #include "platform/hid_state.h"
 
@@ -45,9 +45,7 @@ public:
         requests.hiding = controller;
         requests.preferences = preferences;
         requests.permissions = world->platform().permissions;
-        keepOwnStrategies(requests);
-        opener = std::make_unique<ItemOpener>(*openerEnvironment, ItemOpener::HoldServices{hint},
-                                              std::move(requests));
+        reopen(std::move(requests));
         gatesPeek = true;
         current = OpenAttempt{};
         current.item = appItem();

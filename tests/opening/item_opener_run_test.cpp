@@ -2,19 +2,21 @@
 // the strategies, what is learned, the leases a run holds, and how a run ends.
 #include <gtest/gtest.h>
 
-#include "item_opener_run_fixture.h"
+#include "opener_fixture.h"
 #include "opening/open_run_rules.h"
 
 namespace ombrix {
 namespace {
 
 using testing::kHeldApp;
-using testing::OpenRunTest;
 using testing::Outcome;
 using testing::OutcomeKind;
 using testing::ResultKind;
 using testing::ScriptedStep;
 using Action = ItemOpener::Action;
+
+// The opener's runs, over strategies scripted step by step (`makeRun`).
+class OpenRunTest : public testing::HoldsTest {};
 
 constexpr OpenStrategy kPress = OpenStrategy::pressHidden;
 constexpr OpenStrategy kClick = OpenStrategy::revealThenClick;

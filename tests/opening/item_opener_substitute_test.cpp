@@ -2,15 +2,15 @@
 // launch, what is remembered, and a cancel around it.
 #include <gtest/gtest.h>
 
-#include "item_opener_run_fixture.h"
+#include "opener_fixture.h"
 #include "opening/substitute_apps.h"
 
 namespace ombrix {
 namespace {
 
 using testing::AppBuilder;
+using testing::HoldsTest;
 using testing::kHeldApp;
-using testing::OpenRunTest;
 using testing::Outcome;
 using testing::OutcomeKind;
 using testing::WorldBuilder;
@@ -31,7 +31,7 @@ struct SubstituteCopy {
     bool running = false;
 };
 
-class SubstituteTest : public OpenRunTest {
+class SubstituteTest : public HoldsTest {
 public:
     void makeWith(const std::vector<SubstituteCopy>& copies) {
         WorldBuilder builder = WorldBuilder().display(1000, 800).app(

@@ -2,17 +2,14 @@
 // tooltip line the panel shows for it, and the forgetting of records once the catalog sees it drawn.
 #include <gtest/gtest.h>
 
-#include "hiding/menu_bar_restriction_service.h"
-#include "item_opener_alone_fixture.h"
-#include "item_opener_run_fixture.h"
+#include "opener_fixture.h"
 
 namespace ombrix {
 namespace {
 
 using testing::AppBuilder;
-using testing::HiddenPressTest;
+using testing::HoldsTest;
 using testing::kHeldApp;
-using testing::OpenRunTest;
 using testing::OutcomeKind;
 using testing::WorldBuilder;
 
@@ -27,7 +24,7 @@ constexpr const char* kUndrawnOpensSetapp =
 
 // Two hidden apps, "com.example.a" (pid 501) and "com.example.b" (pid 502), held back by the restriction
 // service until a lease shows everything.
-class UndrawnWaitTest : public HiddenPressTest {
+class UndrawnWaitTest : public HoldsTest {
 protected:
     void makeTwoHidden() {
         makeMechanism = [](const Platform& platform) {
@@ -137,7 +134,7 @@ TEST_F(UndrawnWaitTest, ProvesAnIconUndrawnOnlyWhenAnotherHiddenIconDrew) {
     }
 }
 
-class UndrawnRecordsTest : public OpenRunTest {
+class UndrawnRecordsTest : public HoldsTest {
 protected:
     void note(const std::string& bundleID) {
         strategies->noteUndrawn(bundleID, kHeldApp, screens(), openerLaunchIdentifier(program),

@@ -1,7 +1,7 @@
 // What the menu bar agent draws for an item's app on macOS 27, and the opener's rules about frames.
 #include <gtest/gtest.h>
 
-#include "item_opener_fixture.h"
+#include "opener_fixture.h"
 
 namespace ombrix {
 namespace {

@@ -2,7 +2,7 @@
 // window and where a click is aimed.
 #include <gtest/gtest.h>
 
-#include "item_opener_fixture.h"
+#include "opener_fixture.h"
 #include "support/log_capture.h"
 
 namespace ombrix {

@@ -2,7 +2,7 @@
 // its frame to settle in the bar or agree with what the menu bar agent draws.
 #include <gtest/gtest.h>
 
-#include "item_opener_fixture.h"
+#include "opener_fixture.h"
 
 namespace ombrix {
 namespace {
