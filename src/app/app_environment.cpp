@@ -560,7 +560,6 @@ void AppEnvironment::buildCaptures(const Wiring& wiring) {
         return processes->probe(pid) != ProcessProbe::noSuchProcess;
     };
     services.ownPID = wiring.ownPID;
-    services.captureSource = CaptureSource::of(flags);
     captures_ = CaptureCoordinator::make(std::move(services), flags);
     // The opener pictures the icons it opened through the coordinator.
     opener_->setCaptureCoordinator(captures_);

@@ -28,13 +28,39 @@ ItemOpener::ItemOpener(Environment environment, HoldServices holds, RequestServi
           env_.flags, reads_)),
       pictures_(std::make_shared<OpenedItemPictures>(env_.flags)),
       log_(std::string(kLogSubsystem), "open"),
-      holds_(std::move(holds)),
-      requests_(std::move(requests)) {
-    StrategyKit kit{strategyServices(), reads_, presses_, click_, leases_, pictures_};
+      holds_(std::make_shared<OpenerHolds>(holdServices(env_, holds), reads_, click_, pictures_)),
+      requests_(std::move(requests)),
+      substitutes_(std::make_unique<SubstituteApps>(substituteServices(), reads_)) {
+    StrategyKit kit{strategyServices(holds.hint), reads_, presses_, click_, leases_, pictures_};
     strategies_ = requests_.strategies ? requests_.strategies(kit) : std::make_shared<OpenerStrategies>(kit);
 }
 
-StrategyServices ItemOpener::strategyServices() const {
+OpenerHolds::Services ItemOpener::holdServices(const Environment& environment, const HoldServices& holds) {
+    OpenerHolds::Services services(environment.flags);
+    services.sessions = environment.sessions;
+    services.strategies = environment.strategies;
+    services.windows = environment.windows;
+    services.currentDisplays = environment.currentDisplays;
+    services.systemItemID = environment.systemItemID;
+    services.hint = holds.hint;
+    return services;
+}
+
+SubstituteApps::Services ItemOpener::substituteServices() const {
+    SubstituteApps::Services services(env_.flags);
+    services.workspace = env_.workspace;
+    services.screens = env_.screens;
+    services.strategies = env_.strategies;
+    services.codeSignatures = requests_.codeSignatures;
+    services.fileSystem = requests_.fileSystem;
+    return services;
+}
+
+std::optional<std::string> ItemOpener::undrawnTooltip(const MenuBarItem& item) const {
+    return substitutes_->undrawnTooltip(item);
+}
+
+StrategyServices ItemOpener::strategyServices(std::shared_ptr<RevealHintPresenter> hint) const {
     StrategyServices services(env_.flags);
     services.accessibility = env_.accessibility;
     services.screens = env_.screens;
@@ -53,7 +79,7 @@ StrategyServices ItemOpener::strategyServices() const {
     services.isDrawnStateUnsettled = requests_.isDrawnStateUnsettled;
     services.ledger = requests_.ledger;
     services.preferencesDomains = requests_.preferencesDomains;
-    services.hint = holds_.hint;
+    services.hint = std::move(hint);
     return services;
 }
 
@@ -69,14 +95,60 @@ ItemOpener::Environment& ItemOpener::Environment::readingFrom(const Platform& pl
     return *this;
 }
 
+void ItemOpener::setBusy(bool busy) {
+    isBusy_.setIfChanged(busy);
+}
+
+int64_t ItemOpener::beginRequest(const MenuBarItem& item, bool quiet) {
+    const int64_t current = ++generation_;
+    quietGeneration_ = quiet ? std::optional<int64_t>(current) : std::nullopt;
+    unitGeneration_ = reads_->isSystemItem(item) ? std::optional<int64_t>(current) : std::nullopt;
+    holds_->stop();
+    holds_->dismissHint();
+    setBusy(true);
+    return current;
+}
+
+void ItemOpener::startHold(std::optional<OpenHold> hold, MenuBarItem item, Action action,
+                           int64_t generation) {
+    if (!hold) {
+        if (generation == generation_) {
+            setBusy(false);
+        }
+        return;
+    }
+    if (generation != generation_) {
+        hold->lease->end("a newer open started");
+        return;
+    }
+    // The hold asks whether its request is still the newest, and nothing else of the opener.
+    OpenerHolds::Request request;
+    request.quiet = isQuiet();
+    request.unitOpen = isUnitOpen();
+    request.isCurrent = [weak = weak_from_this(), generation] {
+        auto self = weak.lock();
+        return self && self->generation_ == generation;
+    };
+    holds_->start(std::move(*hold), std::move(item), action, std::move(request),
+                  [weak = weak_from_this(), generation] {
+                      if (auto self = weak.lock()) {
+                          self->finishHold(generation);
+                      }
+                  });
+}
+
+void ItemOpener::finishHold(int64_t generation) {
+    if (generation == generation_) {
+        setBusy(false);
+    }
+}
+
 ItemOpener::~ItemOpener() {
     // Neither resumes again (they hold the opener weakly); cancelled, they are freed at the next turn.
     if (operation_) {
         operation_->cancel();
     }
-    if (holdTask_) {
-        holdTask_->cancel();
-    }
+    holds_->stop();
     // Their frames are freed without reaching the steps that end their leases, so every lease of the
     // opener's still in force ends here: the icons hide again now rather than when the grant runs out.
     leases_->endAll(kOpenerGone);

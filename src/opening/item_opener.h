@@ -1,10 +1,10 @@
 // ItemOpener: opens the menu of a hidden menu bar icon as if the person had clicked it. Callers ask with
-// `open` and stop everything with `cancel` (both described with the requests, at the end of the class);
-// the newest request always wins. The opener keeps the requests, the run and its strategy loop, the holds
-// after an open and the attempt records. What an open reads at the moment it acts (`OpenerReads`), its
-// presses (`OpenerPresses`) and its posted click (`OpenerClick`) are collaborators it owns; the strategies
-// it tries are objects over the kit it hands them (`OpenerStrategies`), which holds those weakly and never
-// reaches back into the opener.
+// `open` and stop everything with `cancel`; the newest request always wins. The opener keeps the requests,
+// the run and its strategy loop and the attempt records. What an open reads at the moment it acts
+// (`OpenerReads`), its presses (`OpenerPresses`), its posted click (`OpenerClick`), what stays revealed
+// after it (`OpenerHolds`) and the app opened instead of an icon macOS never draws (`SubstituteApps`) are
+// collaborators it owns; the strategies it tries are objects over the kit it hands them
+// (`OpenerStrategies`), which holds those weakly and never reaches back into the opener.
 //
 // Thread and ownership. One instance per running program, made by the application environment and kept
 // for the life of the program, always owned by a `std::shared_ptr`; main thread only. The work it spawns
@@ -25,12 +25,9 @@
 #include <sys/types.h>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "catalog/menu_bar_catalog.h"
@@ -38,24 +35,19 @@
 #include "catalog/system_item_ledger_store.h"
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
-#include "hiding/peek_landing.h"
-#include "menubar/curated_owners.h"
-#include "menubar/drawn_snapshot.h"
 #include "menubar/menu_bar_item.h"
 #include "menubar/menu_session_monitor.h"
 #include "menubar/os_version_flags.h"
 #include "menubar/program_context.h"
-#include "opening/menu_placement.h"
 #include "opening/open_attempt.h"
-#include "opening/open_strategy.h"
 #include "opening/open_strategy_store.h"
 #include "opening/opened_item_pictures.h"
 #include "opening/opener_click.h"
+#include "opening/opener_holds.h"
 #include "opening/opener_leases.h"
 #include "opening/opener_presses.h"
 #include "opening/opener_reads.h"
 #include "opening/reveal_hint_presenter.h"
-#include "opening/reveal_lease.h"
 #include "opening/strategy_kit.h"
 #include "opening/substitute_apps.h"
 #include "pictures/capture_coordinator.h"
@@ -74,7 +66,6 @@
 #include "platform/windows.h"
 #include "platform/workspace.h"
 #include "runtime/clock.h"
-#include "runtime/geometry.h"
 #include "runtime/log.h"
 #include "runtime/observation.h"
 #include "runtime/task.h"
@@ -118,37 +109,6 @@ public:
         Environment& readingFrom(const Platform& platform);
     };
 
-    explicit ItemOpener(Environment environment);
-    ItemOpener(const ItemOpener&) = delete;
-    ItemOpener& operator=(const ItemOpener&) = delete;
-    ItemOpener(ItemOpener&&) = delete;
-    ItemOpener& operator=(ItemOpener&&) = delete;
-    ~ItemOpener();
-
-    // What an open reads at the moment it acts.
-    const std::shared_ptr<OpenerReads>& reads() const { return reads_; }
-    // The presses and what they opened.
-    const std::shared_ptr<OpenerPresses>& presses() const { return presses_; }
-
-private:
-    Environment env_;
-    // The click and its waits; the opener is its only owner, so nothing clicks for an opener that went.
-    std::shared_ptr<OpenerClick> click_;
-    // Every lease the opener and its strategies took, ended should the opener go while one is in force.
-    std::shared_ptr<OpenerLeases> leases_ = std::make_shared<OpenerLeases>();
-    std::shared_ptr<OpenerReads> reads_;
-    std::shared_ptr<OpenerPresses> presses_;
-    std::shared_ptr<OpenedItemPictures> pictures_;
-    Logger log_;
-
-    // ---- Holding an opened icon until what opened closes ----
-    //
-    // Once an open succeeded, a hold keeps its reveal lease while the menu or window stays open, then
-    // ends the lease with one reason text, which lets hiding return. A hold is one main-thread task
-    // (`holdTask`) that belongs to the generation of the open that made it: a newer open or a cancel
-    // raises `generation` and cancels the task, which then ends its lease with "a newer open or cancel"
-    // at its next suspension; only the hold of the current generation clears `isBusy` and `holdTask`.
-public:
     // What only the holds use; the session monitor, the strategies and the version come with the
     // environment.
     struct HoldServices {
@@ -156,104 +116,6 @@ public:
         std::shared_ptr<RevealHintPresenter> hint;
     };
 
-    // Every end of a hold that a newer open or a cancel cut short.
-    static constexpr const char* kSupersededReason = "a newer open or cancel";
-    // Every end of a lease still in force when the opener goes away.
-    static constexpr const char* kOpenerGone = "the opener went away";
-    // The two settling waits before a lease ends: the pause after a close, and at most 5 s for the
-    // pointer to leave the bar. The close wait stops this long before the lease's cap so that both fit.
-    static constexpr Duration kSettlePause = milliseconds(500);
-    static constexpr Duration kCloseWaitMargin = kSettlePause + OpenerClick::kPointerWaitLimit;
-    static constexpr Duration kRenewal = std::chrono::seconds(60);
-    static constexpr Duration kBriefHold = std::chrono::seconds(1);
-    // The person's click: the lease gains this much once the pointer is found in the bar, and the
-    // hold then looks every `kClickPoll` for at most `kClickGrace`.
-    static constexpr Duration kClickGraceRenewal = milliseconds(5250);
-    static constexpr Duration kClickGrace = std::chrono::seconds(5);
-    static constexpr Duration kClickPoll = milliseconds(100);
-
-    ItemOpener(Environment environment, HoldServices holds);
-
-    // The newest request's number; every open and cancel adds 1.
-    int64_t generation() const { return generation_; }
-    std::optional<int64_t> quietGeneration() const { return quietGeneration_; }
-    std::optional<int64_t> unitGeneration() const { return unitGeneration_; }
-    bool isQuiet() const { return quietGeneration_ == generation_; }
-    bool isUnitOpen() const { return unitGeneration_ == generation_; }
-    // True from the start of an open until it ended without a hold or its hold ended. Observable: a read
-    // inside an observation tracking hears of the next change.
-    bool isBusy() const { return isBusy_.get(); }
-    const std::optional<TaskHandle>& holdTask() const { return holdTask_; }
-    const std::shared_ptr<MenuSessionMonitor>& sessions() const { return env_.sessions; }
-    const std::shared_ptr<OpenStrategyStore>& strategies() const { return env_.strategies; }
-    // Pictures of the icons an open revealed; the application sets it once both exist.
-    void setCaptureCoordinator(std::weak_ptr<CaptureCoordinator> coordinator) {
-        pictures_->setCoordinator(std::move(coordinator));
-    }
-
-    // A new request supersedes the last: raises `generation` and notes whether it is quiet and whether
-    // the item is a system item, cancels the running hold, takes the hint down and marks the opener
-    // busy. Answers the request's generation.
-    int64_t beginRequest(const MenuBarItem& item, bool quiet);
-    // What a request does with the hold its run produced: a stale one's lease ends at once ("a newer
-    // open started"); without a hold the opener is idle again; otherwise the hold starts as `holdTask`.
-    void startHold(std::optional<OpenHold> hold, MenuBarItem item, Action action, int64_t generation);
-    // The hold task: runs the hold by its kind, then `finishHold`.
-    Task<void> keepHold(OpenHold hold, MenuBarItem item, Action action, int64_t generation);
-    // Clears `isBusy` and `holdTask` when `generation` is still the current one; otherwise nothing.
-    void finishHold(int64_t generation);
-    // The name of the item in a hold's log lines: "a shown app", "a system item", its bundle
-    // identifier, else its app's name.
-    std::string holdLabel(const MenuBarItem& item) const;
-
-    // The menu hold: keeps the lease while what `evidence` shows stays open, renewing it below macOS 27,
-    // and ends it once that closed (after a picture, a pause and the pointer leaving the bar) or at the
-    // lease's cap. Ends the lease before it returns.
-    Task<void> holdWhileOpen(std::shared_ptr<RevealLease> lease, MenuSessionMonitor::Evidence evidence,
-                             MenuBarItem item, std::string label);
-    // The hold of a macOS 27 system item: until its menu closed, at most until the lease's cap.
-    Task<void> holdUntilClosed(std::shared_ptr<RevealLease> lease, MenuSessionMonitor::Evidence evidence);
-    // Waits for the person's click on an icon revealed for it, then holds what it opened; without a
-    // click the lease ends with "no click". Ends the lease before it returns.
-    Task<void> holdForClick(std::shared_ptr<RevealLease> lease, std::set<uint32_t> baseline, Instant deadline,
-                            MenuBarItem item, Action action, std::string label, int64_t generation);
-    // Whether the window `evidence` shows is popover-sized and opened at the item's live frame in a
-    // menu bar.
-    Task<bool> menuSitsAtItem(MenuSessionMonitor::Evidence evidence, MenuBarItem item);
-
-private:
-    bool usesRestrictionService() const { return env_.flags.usesRestrictionService(); }
-    void setBusy(bool busy);
-    // The evidence of a menu that opened again after the hold saw it close; none when nothing opened.
-    Task<std::optional<MenuSessionMonitor::Evidence>> reopened(MenuBarItem item, std::set<uint32_t> baseline,
-                                                               Instant closeSeen);
-    // One look (or, with `within`, a wait) for a window the person's click opened.
-    Task<std::optional<MenuSessionMonitor::Evidence>> clickEvidence(const MenuBarItem& item,
-                                                                    std::set<uint32_t> baseline,
-                                                                    Duration within);
-    void dismissHint();
-    // The steps before a hold ends its lease: the picture (with `picture`), the pause and the wait for
-    // the pointer to leave the bar. Answers the pointer wait; none once the task was cancelled.
-    Task<std::optional<Duration>> settleBeforeEnd(MenuBarItem item, std::shared_ptr<RevealLease> lease,
-                                                  bool picture);
-
-    HoldServices holds_;
-    int64_t generation_ = 0;
-    std::optional<int64_t> quietGeneration_;
-    std::optional<int64_t> unitGeneration_;
-    Observable<bool> isBusy_{false};
-    std::optional<TaskHandle> holdTask_;
-
-    // ---- Requests and the run ----
-    //
-    // `open` is the one request: it supersedes the request before it (its run and its hold are
-    // cancelled, and what they still finish is dropped by the generation check), starts one run task
-    // (`operation`), and hands the hold its run returned to a hold task. The run refreshes the item from
-    // the catalog, checks Accessibility and the owner process, orders the strategies (a learned one
-    // first), tries them one after the other on one `Attempt`, learns from the answer and, when nothing
-    // opened, looks once more for a late open or opens the app listed for an icon macOS never draws.
-    // Every lease the run holds ends before it returns, or travels on in its hold.
-public:
     // What only the requests and the run use beside the environment.
     struct RequestServices {
         std::shared_ptr<MenuBarCatalog> catalog;
@@ -278,13 +140,19 @@ public:
         std::function<std::shared_ptr<StrategyRunner>(const StrategyKit&)> strategies;
     };
 
+    // Every end of a lease still in force when the opener goes away.
+    static constexpr const char* kOpenerGone = "the opener went away";
     // The late-open watch after the loop waits this long for an icon proven undrawn before it.
     static constexpr Duration kUndrawnLateWatch = milliseconds(400);
-    // The signature check of an installed copy of a listed app: basic validation, no network.
-    static constexpr uint32_t kSignatureCheckFlags =
-        CodeSignatureFlag::basicValidateOnly | CodeSignatureFlag::noNetworkAccess;
 
+    explicit ItemOpener(Environment environment);
+    ItemOpener(Environment environment, HoldServices holds);
     ItemOpener(Environment environment, HoldServices holds, RequestServices requests);
+    ItemOpener(const ItemOpener&) = delete;
+    ItemOpener& operator=(const ItemOpener&) = delete;
+    ItemOpener(ItemOpener&&) = delete;
+    ItemOpener& operator=(ItemOpener&&) = delete;
+    ~ItemOpener();
 
     // At launch, and again after every change of the catalog's snapshot (macOS 27 only): forgets the
     // undrawn records of apps whose icon the snapshot shows drawn. Only the newest call re-arms.
@@ -292,34 +160,54 @@ public:
 
     // Opens the item's menu as if the person had clicked it. Never fails otherwise than by its outcome;
     // a cancellation of the calling task cancels the run too.
+    //
+    // `open` is the one request: it supersedes the request before it (its run and its hold are
+    // cancelled, and what they still finish is dropped by the generation check), starts one run task,
+    // and hands the hold its run returned to the holds. The run refreshes the item from the catalog,
+    // checks Accessibility and the owner process, orders the strategies (a learned one first), tries them
+    // one after the other on one `Attempt`, learns from the answer and, when nothing opened, looks once
+    // more for a late open or opens the app listed for an icon macOS never draws. Every lease the run
+    // holds ends before it returns, or travels on in its hold.
     Task<OpenOutcome> open(MenuBarItem item, Action action, bool quiet);
     // Ends the current run and hold at once; `isBusy` becomes false.
     void cancel();
-    // The body of one open, on the attempt its request began.
-    Task<OpenRunResult> run(MenuBarItem item, Action action, std::optional<UnitPlan> plan,
-                            std::shared_ptr<Attempt> attempt);
-    // Processes of other icons the snapshot lists as not drawn that are hidden (by the person, or on
-    // macOS 27 by running outside the Applications and System folders).
-    std::set<pid_t> otherHiddenPIDs(const MenuBarItem& besides) const;
-    // Logs that a newer open or a cancel ended the open begun at `since`; `cancelled`, no hold.
-    OpenRunResult supersededResult(const std::string& label, Instant since) const;
-    // Opens the app listed for an icon macOS never draws; never a hold.
-    Task<OpenRunResult> openInstead(const Attempt& attempt, std::string displayName, Instant start);
-    // A signal 0 to the pid succeeds or is refused for lack of permission; a pid of 0 or below is none.
-    bool isOwnerRunning(pid_t pid) const;
-    // The name the person knows the icon by, for texts.
-    std::string displayName(const MenuBarItem& item) const;
 
-    const std::optional<TaskHandle>& operation() const { return operation_; }
+    // True from the start of an open until it ended without a hold or its hold ended. Observable: a read
+    // inside an observation tracking hears of the next change.
+    bool isBusy() const { return isBusy_.get(); }
     // Whether the current open placed the icon alone, or pressed it beside the chevron; an attempt of
     // an older open writes neither.
     bool lastOpenWasPlaced() const { return currentAttempt_ && currentAttempt_->placed; }
     bool lastOpenWasPeeked() const { return currentAttempt_ && currentAttempt_->peeked; }
-    const std::set<std::string>& unusableSubstitutes() const { return unusableSubstitutes_; }
-    const std::map<std::string, std::string>& substituteURLs() const { return substituteURLs_; }
+    // The second line of a panel cell's tooltip for an icon proven undrawn on macOS 27; none otherwise.
+    std::optional<std::string> undrawnTooltip(const MenuBarItem& item) const;
+    // Pictures of the icons an open revealed; the application sets it once both exist.
+    void setCaptureCoordinator(std::weak_ptr<CaptureCoordinator> coordinator) {
+        pictures_->setCoordinator(std::move(coordinator));
+    }
 
 private:
     struct RunState;
+
+    // A new request supersedes the last: raises `generation_` and notes whether it is quiet and whether
+    // the item is a system item, stops the running hold, takes the hint down and marks the opener busy.
+    // Answers the request's generation.
+    int64_t beginRequest(const MenuBarItem& item, bool quiet);
+    // What a request does once its run answered.
+    void finishRun(OpenRunResult result, MenuBarItem item, Action action, int64_t generation);
+    // What a request does with the hold its run produced: a stale one's lease ends at once ("a newer
+    // open started"); without a hold the opener is idle again; otherwise the hold starts, asking only
+    // whether its request is still the newest. Only the hold of the current request clears `isBusy`.
+    void startHold(std::optional<OpenHold> hold, MenuBarItem item, Action action, int64_t generation);
+    void finishHold(int64_t generation);
+    bool isQuiet() const { return quietGeneration_ == generation_; }
+    bool isUnitOpen() const { return unitGeneration_ == generation_; }
+    bool usesRestrictionService() const { return env_.flags.usesRestrictionService(); }
+    void setBusy(bool busy);
+
+    // The body of one open, on the attempt its request began.
+    Task<OpenRunResult> run(MenuBarItem item, Action action, std::optional<UnitPlan> plan,
+                            std::shared_ptr<Attempt> attempt);
     // The strategies of the order, one after the other, then the end of the run.
     Task<OpenRunResult> tryStrategies(Attempt& attempt, std::vector<OpenStrategy> order,
                                       std::shared_ptr<RunState> state);
@@ -327,36 +215,39 @@ private:
     Task<StrategyResult> runStrategy(OpenStrategy strategy, Attempt& attempt);
     // Notes in the strategy store whether `strategy` worked, for primary opens the task still runs.
     Task<void> learn(OpenStrategy strategy, bool worked, Action action, std::string key);
-    // The location of an installed copy of the listed app signed as listed: the remembered one when it
-    // still passes, else a search.
-    Task<std::optional<std::string>> substituteLocation(CuratedOwners::OpensInstead app, std::string label);
-    // What a request does once its run answered.
-    void finishRun(OpenRunResult result, MenuBarItem item, Action action, int64_t generation);
-
+    // The name the person knows the icon by, for texts.
+    std::string displayName(const MenuBarItem& item) const;
     // One pass of `start`: the records of apps the snapshot shows drawn are forgotten.
     void forgetRecordsOfDrawnIcons();
 
+    // What the holds, the app opened instead and the strategies read, from the environment, the hold
+    // services and the request services.
+    static OpenerHolds::Services holdServices(const Environment& environment, const HoldServices& holds);
+    SubstituteApps::Services substituteServices() const;
+    StrategyServices strategyServices(std::shared_ptr<RevealHintPresenter> hint) const;
+
+    Environment env_;
+    // The click and its waits; the opener is its only owner, so nothing clicks for an opener that went.
+    std::shared_ptr<OpenerClick> click_;
+    // Every lease the opener and its strategies took, ended should the opener go while one is in force.
+    std::shared_ptr<OpenerLeases> leases_ = std::make_shared<OpenerLeases>();
+    std::shared_ptr<OpenerReads> reads_;
+    std::shared_ptr<OpenerPresses> presses_;
+    std::shared_ptr<OpenedItemPictures> pictures_;
+    Logger log_;
+    std::shared_ptr<OpenerHolds> holds_;
     RequestServices requests_;
+    std::unique_ptr<SubstituteApps> substitutes_;
     std::shared_ptr<StrategyRunner> strategies_;
-    // What the strategies read, from the environment, the hold services and the request services.
-    StrategyServices strategyServices() const;
+
+    int64_t generation_ = 0;
+    std::optional<int64_t> quietGeneration_;
+    std::optional<int64_t> unitGeneration_;
+    Observable<bool> isBusy_{false};
     int64_t drawWatchGeneration_ = 0;
     std::optional<TaskHandle> operation_;
     // The newest request's attempt, which its run fills in.
     std::shared_ptr<Attempt> currentAttempt_;
-    std::set<std::string> unusableSubstitutes_;
-    std::map<std::string, std::string> substituteURLs_;
-
-public:
-    static constexpr const char* kUndrawnTooltipKey =
-        "This icon does not appear in the menu bar, so its menu cannot open. It may be turned off in "
-        "System Settings › Menu Bar.";
-    static constexpr const char* kUndrawnInsteadTooltipKey =
-        "This icon does not appear in the menu bar; it may be turned off in System Settings › Menu Bar. "
-        "A click opens %@ instead.";
-
-    // The second line of a panel cell's tooltip for an icon proven undrawn on macOS 27; none otherwise.
-    std::optional<std::string> undrawnTooltip(const MenuBarItem& item) const;
 };
 
 }  // namespace ombrix

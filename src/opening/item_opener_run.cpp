@@ -5,6 +5,7 @@
 
 #include "menubar/install_location.h"
 #include "opening/item_opener.h"
+#include "opening/open_run_rules.h"
 #include "opening/opener_geometry.h"
 #include "opening/opener_texts.h"
 #include "opening/system_item_order.h"
@@ -82,7 +83,7 @@ Task<OpenOutcome> ItemOpener::open(MenuBarItem item, Action action, bool quiet) 
     currentAttempt_ = attempt;
     std::optional<UnitPlan> plan;
     if (strategies_) {
-        plan = strategies_->plan(item, holdLabel(item), quiet);
+        plan = strategies_->plan(item, holds_->label(item, isQuiet()), quiet);
         if (plan) {
             plan->action = action;
         }
@@ -121,11 +122,8 @@ void ItemOpener::cancel() {
         operation_->cancel();
         operation_.reset();
     }
-    if (holdTask_) {
-        holdTask_->cancel();
-        holdTask_.reset();
-    }
-    dismissHint();
+    holds_->stop();
+    holds_->dismissHint();
     setBusy(false);
 }
 
@@ -158,18 +156,6 @@ void ItemOpener::forgetRecordsOfDrawnIcons() {
     }
 }
 
-bool ItemOpener::isOwnerRunning(pid_t pid) const {
-    // A signal to pid 0 or below reaches a process group, not the owner.
-    if (pid <= 0) {
-        return false;
-    }
-    if (!requests_.processes) {
-        return true;
-    }
-    const ProcessProbe probe = requests_.processes->probe(pid);
-    return probe == ProcessProbe::alive || probe == ProcessProbe::notPermitted;
-}
-
 std::string ItemOpener::displayName(const MenuBarItem& item) const {
     if (const std::optional<std::string> id = env_.systemItemID ? env_.systemItemID(item) : std::nullopt) {
         std::optional<std::string> name =
@@ -177,31 +163,6 @@ std::string ItemOpener::displayName(const MenuBarItem& item) const {
         return name.value_or(*id);
     }
     return CuratedOwners::displayName(item.owner.bundleID, item.owner.parentName, item.owner.name);
-}
-
-std::set<pid_t> ItemOpener::otherHiddenPIDs(const MenuBarItem& besides) const {
-    std::set<pid_t> pids;
-    if (!requests_.catalog) {
-        return pids;
-    }
-    const bool on27 = usesRestrictionService();
-    for (const MenuBarItem& item : requests_.catalog->snapshot().items) {
-        if (item.drawnFrame || item.pid == besides.pid) {
-            continue;
-        }
-        const bool hiddenByPerson =
-            requests_.preferences && requests_.preferences->hiddenOwnerIDs().contains(item.owner.ownerID());
-        const bool hiddenByMacOS = on27 && item.owner.location >= InstallLocation::userApplications;
-        if (hiddenByPerson || hiddenByMacOS) {
-            pids.insert(item.pid);
-        }
-    }
-    return pids;
-}
-
-OpenRunResult ItemOpener::supersededResult(const std::string& label, Instant since) const {
-    log_.info("open {}: ended after {} ms by a newer open or a cancel", label, msSince(since));
-    return answer(OpenOutcome::of(Kind::cancelled));
 }
 
 Task<OpenRunResult> ItemOpener::run(MenuBarItem requested, Action action, std::optional<UnitPlan> plan,
@@ -218,7 +179,7 @@ Task<OpenRunResult> ItemOpener::run(MenuBarItem requested, Action action, std::o
             }
         }
     }
-    const std::string label = holdLabel(item);
+    const std::string label = holds_->label(item, isQuiet());
     state->displayName = displayName(item);
     const bool terse = opening->isTerse();
 
@@ -229,7 +190,7 @@ Task<OpenRunResult> ItemOpener::run(MenuBarItem requested, Action action, std::o
         }
         co_return answer(OpenOutcome::withText(Kind::failed, OpenerTexts::noAccessibilityText()));
     }
-    if (!isOwnerRunning(item.pid)) {
+    if (!OpenRunRules::isOwnerRunning(item.pid, requests_.processes.get())) {
         log_.error("open {}: {} is not running", label,
                    terse ? "the app" : "pid " + std::to_string(item.pid));
         if (plan && plan->lease) {
@@ -299,7 +260,10 @@ Task<OpenRunResult> ItemOpener::run(MenuBarItem requested, Action action, std::o
               state->provenBefore ? ", not drawn when everything showed before" : "");
 
     if (attempt.undrawnApplies) {
-        attempt.otherHiddenPIDs = otherHiddenPIDs(item);
+        attempt.otherHiddenPIDs =
+            requests_.catalog ? OpenRunRules::otherHiddenPIDs(item, requests_.catalog->snapshot().items,
+                                                              requests_.preferences.get(), env_.flags)
+                              : std::set<pid_t>{};
     }
     OpenRunResult result = co_await tryStrategies(attempt, std::move(order), state);
     // A lease parked for the strategies that follow never outlives the open.
@@ -336,7 +300,7 @@ Task<OpenRunResult> ItemOpener::tryStrategies(Attempt& attempt, std::vector<Open
     const std::string& label = attempt.label;
     for (OpenStrategy strategy : order) {
         if (co_await isCancelled()) {
-            co_return supersededResult(label, state->start);
+            co_return OpenRunRules::superseded(log_, label, state->start);
         }
         const std::string name(rawValue(strategy));
         if (attempt.isRetiredUnlisted) {
@@ -361,7 +325,7 @@ Task<OpenRunResult> ItemOpener::tryStrategies(Attempt& attempt, std::vector<Open
                 log_.info("open {}: {} skipped: {}", label, name, result.reason);
                 break;
             case StrategyResult::Kind::cancelled:
-                co_return supersededResult(label, state->start);
+                co_return OpenRunRules::superseded(log_, label, state->start);
             case StrategyResult::Kind::awaitingClick: {
                 log_.info("open {}: revealed for a click {} ms after the call", label, msSince(state->start));
                 OpenHold hold;
@@ -428,11 +392,11 @@ Task<OpenRunResult> ItemOpener::endOfRun(Attempt& attempt, std::shared_ptr<RunSt
         co_return answer(OpenOutcome::opened(late->strategy, late->evidence.openedAt - state->start));
     }
     if (co_await isCancelled()) {
-        co_return supersededResult(label, state->start);
+        co_return OpenRunRules::superseded(log_, label, state->start);
     }
     log_.info("open {}: nothing opened after {} ms ({}); not drawn when everything showed", label,
               msSince(state->start), joined(state->failures, "; "));
-    co_return co_await openInstead(attempt, state->displayName, state->start);
+    co_return co_await substitutes_->openInstead(attempt, state->displayName, state->start);
 }
 
 }  // namespace ombrix

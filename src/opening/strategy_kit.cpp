@@ -18,6 +18,7 @@
 #include "platform/hid_state.h"
 #include "runtime/rounded_milliseconds.h"
 #include "runtime/runtime.h"
+#include "runtime/task_result.h"
 #include "runtime/unicode.h"
 #include "runtime/uuid.h"
 
@@ -35,20 +36,6 @@ using ClickKind = StrategyResult::Kind;
 // A display's menu bar strip counts this far above and below itself.
 constexpr double kStripSlack = 1;
 constexpr const char* kButtonHeld = "a mouse button is held";
-
-// The answer of a detached click, handed to whoever waits for it.
-struct ClickTask {
-    std::optional<bool> posted;
-    std::optional<Continuation<bool>> waiting;
-};
-
-Task<bool> awaitClick(std::shared_ptr<ClickTask> click) {
-    if (click->posted) {
-        co_return *click->posted;
-    }
-    co_return co_await withContinuation<bool>(
-        [click](Continuation<bool> continuation) { click->waiting.emplace(std::move(continuation)); });
-}
 
 }  // namespace
 
@@ -202,17 +189,12 @@ Task<StrategyResult> OpenerStrategyBase::clickAndAwaitEvidence(OpenAttempt& atte
     const Instant clickedAt = Runtime::current().clock().now();
     const auto button = static_cast<int32_t>(attempt.action == OpenAction::secondary ? HIDMouseButton::right
                                                                                      : HIDMouseButton::left);
-    auto clicking = std::make_shared<ClickTask>();
-    spawn(click()->postClick(button, centre), [clicking](bool posted) {
-        clicking->posted = posted;
-        if (std::optional<Continuation<bool>> waiting = std::exchange(clicking->waiting, std::nullopt)) {
-            waiting->resume(posted);
-        }
-    });
+    TaskResult<bool> clicking = spawnForResult(click()->postClick(button, centre));
     std::optional<MenuSessionMonitor::Evidence> evidence =
         co_await sessions->waitForOpen(item.pid, item.owner.bundleID, path, std::move(baseline),
                                        kClickEvidenceWait, true, std::move(before), {}, false);
-    const bool posted = co_await awaitClick(clicking);
+    // A click destroyed before it answered (its runtime went away) posted nothing.
+    const bool posted = (co_await std::move(clicking).untilFinished()).value_or(false);
 
     if (co_await isCancelled()) {
         co_return StrategyResult::of(ClickKind::cancelled);

@@ -131,13 +131,9 @@ Rect OverflowPanelController::panelFrame(const Placement& placement) {
 
 OverflowPanelController::OverflowPanelController(Services services, std::unique_ptr<OverflowPanel> panel,
                                                  std::weak_ptr<Owner> owner)
-    : services_(std::move(services)),
-      panel_(std::move(panel)),
-      owner_(std::move(owner)),
-      self_(std::make_shared<OverflowPanelController*>(this)) {}
+    : services_(std::move(services)), panel_(std::move(panel)), owner_(std::move(owner)) {}
 
 OverflowPanelController::~OverflowPanelController() {
-    *self_ = nullptr;
     removeMonitors();
     firstFrame_.reset();
 }
@@ -202,13 +198,13 @@ void OverflowPanelController::show(const ScreenInfo& screen, bool byKeyboard, co
     if (!reduced) {
         fadeIn.frame = finalFrame;
     }
-    std::weak_ptr<OverflowPanelController*> weak = self_;
+    std::weak_ptr<OverflowPanelController> weak = weak_from_this();
     window.animate(fadeIn, [weak, generation] {
         auto self = weak.lock();
-        if (!self || !*self) {
+        if (!self) {
             return;
         }
-        OverflowPanelController& controller = **self;
+        OverflowPanelController& controller = *self;
         if (controller.generation_ == generation && controller.phase_ == Phase::open &&
             controller.placement_) {
             controller.reframe();
@@ -229,13 +225,13 @@ void OverflowPanelController::close(CloseReason reason) {
     Window& window = panel_->window();
     window.setIgnoresMouseEvents(true);
     log_.debug("closed: {}", rawValue(reason));
-    std::weak_ptr<OverflowPanelController*> weak = self_;
+    std::weak_ptr<OverflowPanelController> weak = weak_from_this();
     window.animate({kFadeOut, AnimationTiming::easeIn, 0.0, std::nullopt}, [weak, generation] {
         auto self = weak.lock();
-        if (!self || !*self) {
+        if (!self) {
             return;
         }
-        OverflowPanelController& controller = **self;
+        OverflowPanelController& controller = *self;
         if (controller.generation_ == generation && controller.phase_ == Phase::closing) {
             controller.phase_ = Phase::hidden;
             controller.panel_->window().orderOut();
@@ -256,14 +252,14 @@ void OverflowPanelController::menuTrackingBegan() {
 }
 
 void OverflowPanelController::startFirstFrameProbe(double t0, double t1, bool byKeyboard) {
-    std::weak_ptr<OverflowPanelController*> weak = self_;
+    std::weak_ptr<OverflowPanelController> weak = weak_from_this();
     firstFrame_ =
         std::make_unique<FirstFrameSignal>(panel_->window(), [weak, t0, t1, byKeyboard](double target) {
             auto self = weak.lock();
-            if (!self || !*self) {
+            if (!self) {
                 return;
             }
-            OverflowPanelController& controller = **self;
+            OverflowPanelController& controller = *self;
             const double latency = std::max(target, t1) - t0;
             controller.lastShowLatency_ = latency;
             // The signal has let go of its link and of this callback already: it can go.
@@ -277,14 +273,14 @@ void OverflowPanelController::startFirstFrameProbe(double t0, double t1, bool by
 
 void OverflowPanelController::installMonitors() {
     removeMonitors();
-    std::weak_ptr<OverflowPanelController*> weak = self_;
+    std::weak_ptr<OverflowPanelController> weak = weak_from_this();
     // Runs `body` on the live, open controller.
     auto openController = [weak]() -> OverflowPanelController* {
         auto self = weak.lock();
-        if (!self || !*self || !(*self)->isOpen()) {
+        if (!self || !self->isOpen()) {
             return nullptr;
         }
-        return *self;
+        return self.get();
     };
     if (services_.eventMonitors) {
         if (auto global =

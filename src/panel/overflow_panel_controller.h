@@ -12,8 +12,8 @@
 // While open the controller watches clicks anywhere, keys and the scroll wheel in the panel, Space and
 // screen changes, other regular apps coming to the front and the panel losing key status, and turns each
 // into a question to its owner (`Owner`, held weakly: a gone owner answers the defaults) or a close with a
-// `CloseReason`. It knows nothing of cells, search or themes. Its handlers reach it through a weak token
-// and do nothing once it is gone or not open.
+// `CloseReason`. It knows nothing of cells, search or themes. It is always owned by a `std::shared_ptr`;
+// its handlers hold it weakly and do nothing once it is gone or not open.
 //
 // `PageSwipeTracker`, the panel model's state for turning classic wheel notches into page turns, is
 // declared here too.
@@ -81,7 +81,7 @@ struct PageSwipeTracker {
     Outcome handle(const Event& event, bool horizontalPages);
 };
 
-class OverflowPanelController {
+class OverflowPanelController : public std::enable_shared_from_this<OverflowPanelController> {
 public:
     enum class CloseReason {
         outsideClick,
@@ -216,8 +216,6 @@ private:
     HandlerList<void(CloseReason)> closeObservers_;
     HandlerList<void(bool byKeyboard)> showObservers_;
     Logger log_{"com.velmorn.ombrix", "panel"};
-    // Lets monitors, observers and completions find out the controller is gone.
-    std::shared_ptr<OverflowPanelController*> self_;
 };
 
 }  // namespace ombrix

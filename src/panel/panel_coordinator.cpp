@@ -221,7 +221,7 @@ void PanelCoordinator::build() {
         services_.windows,    services_.eventMonitors, services_.workspace, services_.screens,
         services_.appearance, services_.geometry,      services_.ownPID};
     controller_ =
-        std::make_unique<OverflowPanelController>(std::move(controllerServices), std::move(panel),
+        std::make_shared<OverflowPanelController>(std::move(controllerServices), std::move(panel),
                                                   std::weak_ptr<OverflowPanelController::Owner>(owner_));
 
     // The coordinator's own bookkeeping of a show or a close happens the moment the controller reports

@@ -158,7 +158,7 @@ private:
     std::shared_ptr<ProgramContext> program_;
     Services services_;
     std::shared_ptr<ControllerOwner> owner_;
-    std::unique_ptr<OverflowPanelController> controller_;
+    std::shared_ptr<OverflowPanelController> controller_;
     std::vector<Subscription> observations_;
     HandlerList<void(bool open)> visibilityObservers_;
     HandlerList<void()> openObservers_;

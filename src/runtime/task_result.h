@@ -5,7 +5,9 @@
 // after the spawned task finished, never inside it. It gets the value, or none when the spawned task was
 // destroyed before it finished (its holder went away, or the runtime). Cancelling the awaiting task
 // cancels the spawned one and goes on waiting for its answer: the spawned task decides what a
-// cancellation answers. Main thread only.
+// cancellation answers. Work whose end must follow its start whatever happens to the one waiting for it
+// (a press that is down must be released) is awaited with `untilFinished()`, which passes no
+// cancellation on. Main thread only.
 #pragma once
 
 #include <coroutine>
@@ -95,7 +97,8 @@ public:
 
     class [[nodiscard]] Awaiter {
     public:
-        explicit Awaiter(std::shared_ptr<detail::SpawnedResultState<T>> state) : state_(std::move(state)) {}
+        Awaiter(std::shared_ptr<detail::SpawnedResultState<T>> state, bool passesCancellation)
+            : state_(std::move(state)), passesCancellation_(passesCancellation) {}
         Awaiter(const Awaiter&) = delete;
         Awaiter& operator=(const Awaiter&) = delete;
         ~Awaiter() {
@@ -115,7 +118,7 @@ public:
             detail::TaskState* task = detail::taskStateOf(handle);
             state_->waiter = handle;
             state_->waiterTask = task;
-            if (task == nullptr) {
+            if (task == nullptr || !passesCancellation_) {
                 return;
             }
             if (task->cancelled) {
@@ -133,10 +136,13 @@ public:
 
     private:
         std::shared_ptr<detail::SpawnedResultState<T>> state_;
+        bool passesCancellation_;
     };
 
     // The spawned task's value, or none when it was destroyed before it finished.
-    Awaiter operator co_await() && { return Awaiter(state_); }
+    Awaiter operator co_await() && { return Awaiter(state_, true); }
+    // The same, leaving the spawned task alone when the awaiting task is cancelled meanwhile.
+    Awaiter untilFinished() && { return Awaiter(state_, false); }
 
 private:
     std::shared_ptr<detail::SpawnedResultState<T>> state_;

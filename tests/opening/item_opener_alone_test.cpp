@@ -2,19 +2,19 @@
 // the icon while hidden.
 #include <gtest/gtest.h>
 
-#include "item_opener_alone_fixture.h"
+#include "opener_fixture.h"
 
 namespace ombrix {
 namespace {
 
-using testing::HiddenPressTest;
+using testing::HoldsTest;
 using testing::kHeldApp;
 using PlacementKind = AlonePlacement::Kind;
 
-class AloneTest : public HiddenPressTest {
+class AloneTest : public HoldsTest {
 public:
     AlonePlacement place(OpenAttempt& a) {
-        std::optional<OpenerReads::LiveItem> live = await(opener->reads()->liveItem(a.item));
+        std::optional<OpenerReads::LiveItem> live = await(reads()->liveItem(a.item));
         return await(own->pressHidden().placeAlone(a, live));
     }
     // Places the icon once, so that its solo frame is known, and lets hiding take it back.

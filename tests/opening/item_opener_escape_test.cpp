@@ -1,20 +1,20 @@
 // Escape for a misplaced menu: to whom it goes, how it is posted, and what the log line says.
 #include <gtest/gtest.h>
 
-#include "item_opener_press_fixture.h"
+#include "opener_fixture.h"
 
 namespace ombrix {
 namespace {
 
 using testing::AppBuilder;
 using testing::ItemBuilder;
+using testing::ItemOpenerTest;
 using testing::kApp;
-using testing::PressTest;
 
 constexpr pid_t kOtherApp = 502;
 constexpr pid_t kBundleless = 503;
 
-class EscapeTest : public PressTest {
+class EscapeTest : public ItemOpenerTest {
 protected:
     void SetUp() override {
         makePressing(
@@ -59,7 +59,7 @@ TEST_F(EscapeTest, GoesToTheItemsAppAndTheOwnersListedWithABundleInAscendingOrde
         world->setPostEventAllowed(c.postingAllowed);
         log.clear();
         const Instant start = now();
-        awaitDone(opener->presses()->sendEscape(evidence(), kApp, c.label, "it is misplaced (x)"));
+        awaitDone(presses()->sendEscape(evidence(), kApp, c.label, "it is misplaced (x)"));
         EXPECT_EQ(escapes(), c.escapes);
         EXPECT_TRUE(log.logged(c.line));
         // A menu that stays open is waited for at most 500 ms.
@@ -79,14 +79,14 @@ TEST_F(EscapeTest, AMenuThatClosesIsLoggedClosedAndEventsThatCannotBeMadeAreNotP
     e.frame = open.front().bounds;
 
     world->setEventCreationFails(true);
-    awaitDone(opener->presses()->sendEscape(e, kApp, testing::kAppID, "r"));
+    awaitDone(presses()->sendEscape(e, kApp, testing::kAppID, "r"));
     EXPECT_TRUE(escapes().empty());
     EXPECT_TRUE(log.logged("open com.example.a: r; Escape sent to 501, still open"));
     EXPECT_EQ(menus().size(), 1u);
 
     world->setEventCreationFails(false);
     const Instant start = now();
-    awaitDone(opener->presses()->sendEscape(e, kApp, testing::kAppID, "r"));
+    awaitDone(presses()->sendEscape(e, kApp, testing::kAppID, "r"));
     EXPECT_EQ(escapes(), (std::vector<std::pair<pid_t, bool>>{{kApp, true}, {kApp, false}}));
     EXPECT_TRUE(log.logged("open com.example.a: r; Escape sent to 501, closed"));
     EXPECT_TRUE(menus().empty());

@@ -1,7 +1,7 @@
 // The hold of an icon revealed for the person's own click, on the virtual clock.
 #include <gtest/gtest.h>
 
-#include "item_opener_holds_fixture.h"
+#include "opener_fixture.h"
 
 namespace ombrix {
 namespace {
@@ -15,17 +15,22 @@ public:
     void SetUp() override { makeHolds(26); }
     std::shared_ptr<bool> holdForClick(const std::shared_ptr<RevealLease>& held, Duration deadlineIn,
                                        MenuBarItem item, Action action = Action::primary) {
-        generation = opener->beginRequest(item, false);
         hint->dismissals = 0;
         std::set<uint32_t> baseline;
         for (const WindowRecord& window :
              MenuSessionMonitor::onScreenWindows(*world->platform().windowList)) {
             baseline.insert(window.id);
         }
-        return begin(opener->holdForClick(held, baseline, now() + deadlineIn, item, action, "com.example.a",
-                                          generation));
+        return begin(holds->holdForClick(held, baseline, now() + deadlineIn, item, action, "com.example.a",
+                                         request()));
     }
-    int64_t generation = 0;
+    // The request a hold belongs to, current while `current` says so.
+    OpenerHolds::Request request() {
+        OpenerHolds::Request made;
+        made.isCurrent = [this] { return current; };
+        return made;
+    }
+    bool current = true;
 };
 
 TEST_F(ClickHoldTest, WithoutAClickTheLeaseEndsOnceThePointerIsOutOfTheBar) {
@@ -104,19 +109,20 @@ TEST_F(ClickHoldTest, APrimaryClickThatOpensAMenuIsLearnedAndHeldUntilTheMenuClo
     }
 }
 
-TEST_F(ClickHoldTest, ANewerOpenEndsTheWaitWithoutTakingItsHintAway) {
+TEST_F(ClickHoldTest, AStoppedWaitEndsWithoutTakingTheNewerRequestsHintAway) {
     using Hold = OpenHold;
-    const int64_t request = opener->beginRequest(appItem(), false);
     const auto held = lease(seconds(20));
-    opener->startHold(Hold{Hold::Kind::awaitingClick, held, std::nullopt, {}, now() + seconds(10)}, appItem(),
-                      Action::primary, request);
+    holds->start(Hold{Hold::Kind::awaitingClick, held, std::nullopt, {}, now() + seconds(10)}, appItem(),
+                 Action::primary, request(), {});
     advance(seconds(1));
     hint->dismissals = 0;
-    opener->beginRequest(appItem(), false);
+    current = false;
+    holds->stop();
     advance(milliseconds(100));
     EXPECT_FALSE(held->isActive());
+    EXPECT_FALSE(holds->isHolding());
     EXPECT_EQ(endReasons(), Strings{"no click"});
-    EXPECT_EQ(hint->dismissals, 1) << "only the newer open's own dismissal";
+    EXPECT_EQ(hint->dismissals, 0) << "the hint belongs to the newer request";
 }
 
 }  // namespace

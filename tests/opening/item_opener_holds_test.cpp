@@ -1,7 +1,7 @@
 // The menu hold and the system item hold of an opened icon, as timelines on the virtual clock.
 #include <gtest/gtest.h>
 
-#include "item_opener_holds_fixture.h"
+#include "opener_fixture.h"
 
 namespace ombrix {
 namespace {
@@ -32,7 +32,7 @@ TEST_F(HoldsTest, AMenuOpenForTwoMinutesIsRenewedBelow27AndStopsAtTheCapOn27) {
         const auto held = lease();
         const Evidence evidence = openMenu();
         at(seconds(120), [this] { closeMenu(); });
-        auto done = begin(opener->holdWhileOpen(held, evidence, appItem(), "com.example.a"));
+        auto done = begin(holds->holdWhileOpen(held, evidence, appItem(), "com.example.a", {}));
         advance(c.endsAfter - milliseconds(100));
         EXPECT_TRUE(held->isActive()) << "the icon never hides while its menu is open";
         advance(milliseconds(200));
@@ -56,7 +56,7 @@ TEST_F(HoldsTest, AClickedMenuThatClosesByItselfEndsTheHoldAfterThePause) {
     world->movePointer(kAway);
     runUntilIdle();
     ASSERT_TRUE(evidence);
-    auto done = begin(opener->holdWhileOpen(held, *evidence, appItem(), "com.example.a"));
+    auto done = begin(holds->holdWhileOpen(held, *evidence, appItem(), "com.example.a", {}));
     advance(milliseconds(3650));
     EXPECT_TRUE(held->isActive());
     advance(milliseconds(100));
@@ -67,7 +67,7 @@ TEST_F(HoldsTest, AClickedMenuThatClosesByItselfEndsTheHoldAfterThePause) {
 TEST_F(HoldsTest, UnderTheMarginLeftTheCloseWaitGetsNoTime) {
     makeHolds(27);
     const auto held = lease(seconds(5));
-    auto done = begin(opener->holdWhileOpen(held, openMenu(), appItem(), "com.example.a"));
+    auto done = begin(holds->holdWhileOpen(held, openMenu(), appItem(), "com.example.a", {}));
     advance(milliseconds(500));
     EXPECT_TRUE(*done);
     EXPECT_EQ(endReasons(), Strings{"the menu is still open after 0 ms, the lease's cap"});
@@ -112,7 +112,7 @@ TEST_F(HoldsTest, WithoutWindowsTheAppsRaisedWindowTellsWhetherTheMenuIsStillOpe
         Evidence evidence;
         evidence.openedAt = now();
         evidence.openedByBegin = true;
-        auto done = begin(opener->holdWhileOpen(held, evidence, item, "com.example.a"));
+        auto done = begin(holds->holdWhileOpen(held, evidence, item, "com.example.a", {}));
         advance(milliseconds(55100));
         EXPECT_EQ(*done, !c.reasons.empty());
         EXPECT_EQ(holdLines(), c.lines);
@@ -148,10 +148,10 @@ TEST_F(HoldsTest, BelowMacOS27WhatIsNotAMenuIsNotHeld) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         makeHolds(26, 1440);
-        opener->beginRequest(appItem(), c.quiet);
         const auto held = lease(seconds(60), c.quiet);
         const uint64_t messagesBefore = counter->messagesByPID()[kHeldApp];
-        auto done = begin(opener->holdWhileOpen(held, c.evidence, appItem(), "com.example.a"));
+        auto done = begin(holds->holdWhileOpen(held, c.evidence, appItem(), "com.example.a",
+                                               OpenerHolds::Request{.quiet = c.quiet}));
         advance(milliseconds(450));
         EXPECT_TRUE(held->isActive()) << "the lease outlasts the settling pause";
         advance(milliseconds(100));
@@ -202,7 +202,7 @@ TEST_F(HoldsTest, TheEndWaitsForThePointerAndLooksOnceForAMenuThatOpenedAgain) {
         at(seconds(3), [this] { closeMenu(); });
         at(milliseconds(3200), [this, &c] { c.afterClose(*this); });
         at(seconds(9), [this] { world->movePointer(kAway); });
-        auto done = begin(opener->holdWhileOpen(held, openMenu(), appItem(), "com.example.a"));
+        auto done = begin(holds->holdWhileOpen(held, openMenu(), appItem(), "com.example.a", {}));
         advance(c.endsAfter - milliseconds(100));
         EXPECT_FALSE(*done);
         advance(milliseconds(200));
@@ -211,80 +211,6 @@ TEST_F(HoldsTest, TheEndWaitsForThePointerAndLooksOnceForAMenuThatOpenedAgain) {
         EXPECT_EQ(endReasons(), Strings{c.reason});
         timers.clear();
     }
-}
-
-TEST_F(HoldsTest, ANewerOpenEndsTheHoldOnceAtEveryWaitAndLeavesItsStateAlone) {
-    struct Case {
-        const char* name;
-        Duration newerOpenAt;
-    };
-    const Case cases[] = {
-        {"waiting for the close", seconds(1)},
-        {"in the pause after the close", milliseconds(3200)},
-        {"waiting for the pointer", milliseconds(4000)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        makeHolds(26);
-        const MenuBarItem item = appItem();
-        const int64_t first = opener->beginRequest(item, false);
-        const auto held = lease();
-        OpenHold hold{OpenHold::Kind::untilClosed, held, openMenu(), {}, {}};
-        opener->startHold(hold, item, ItemOpener::Action::primary, first);
-        at(seconds(3), [this] {
-            closeMenu();
-            world->movePointer(kInBar);
-        });
-        advance(c.newerOpenAt);
-        const int64_t second = opener->beginRequest(item, false);
-        const auto newer = std::make_shared<RevealLease>(
-            controller, RevealLease::Reveal{.showsEverything = true}, "com.example.a",
-            Logger(std::string(kLogSubsystem), "open"), false, seconds(60));
-        opener->startHold(OpenHold{OpenHold::Kind::briefly, newer, {}, {}, {}}, item,
-                          ItemOpener::Action::primary, second);
-        advance(milliseconds(500));
-        EXPECT_FALSE(held->isActive());
-        EXPECT_TRUE(opener->isBusy()) << "the stale hold leaves the newer open busy";
-        EXPECT_TRUE(opener->holdTask().has_value());
-        advance(seconds(1));
-        EXPECT_EQ(endReasons(),
-                  (Strings{"a newer open or cancel", "pressed; nothing to read of what opened"}));
-        EXPECT_FALSE(opener->isBusy());
-        EXPECT_FALSE(opener->holdTask().has_value());
-        timers.clear();
-    }
-}
-
-TEST_F(HoldsTest, AHoldStartsOnlyForTheCurrentOpenAndClearsTheBusyFlagWhenItEnds) {
-    makeHolds(26);
-    using Hold = OpenHold;
-    const MenuBarItem item = appItem();
-
-    int64_t request = opener->beginRequest(item, false);
-    EXPECT_TRUE(opener->isBusy());
-    opener->startHold(std::nullopt, item, ItemOpener::Action::primary, request);
-    EXPECT_FALSE(opener->isBusy()) << "a run without a hold leaves the opener idle";
-    runUntilIdle();
-
-    request = opener->beginRequest(item, false);
-    const auto stale = lease();
-    opener->beginRequest(item, false);
-    opener->startHold(Hold{Hold::Kind::briefly, stale, {}, {}, {}}, item, ItemOpener::Action::primary,
-                      request);
-    EXPECT_FALSE(stale->isActive());
-    EXPECT_FALSE(opener->holdTask().has_value());
-    EXPECT_EQ(endReasons(), Strings{"a newer open started"});
-
-    const auto brief = lease();
-    opener->startHold(Hold{Hold::Kind::briefly, brief, {}, {}, {}}, item, ItemOpener::Action::primary,
-                      opener->generation());
-    advance(milliseconds(950));
-    EXPECT_TRUE(brief->isActive());
-    EXPECT_TRUE(opener->isBusy());
-    advance(milliseconds(100));
-    EXPECT_EQ(endReasons(), Strings{"pressed; nothing to read of what opened"});
-    EXPECT_FALSE(opener->isBusy());
-    EXPECT_FALSE(opener->holdTask().has_value());
 }
 
 TEST_F(HoldsTest, ASystemItemsMenuIsHeldUntilItClosesOrTheLeaseRunsOut) {
@@ -308,7 +234,7 @@ TEST_F(HoldsTest, ASystemItemsMenuIsHeldUntilItClosesOrTheLeaseRunsOut) {
         if (c.closesAfter) {
             at(*c.closesAfter, [this] { closeMenu(); });
         }
-        auto done = begin(opener->holdUntilClosed(held, openMenu()));
+        auto done = begin(holds->holdUntilClosed(held, openMenu(), {}));
         advance(c.endsAfter - milliseconds(50));
         EXPECT_TRUE(held->isActive());
         advance(milliseconds(100));
@@ -338,7 +264,7 @@ TEST_F(HoldsTest, AWindowSitsAtTheItemOnlyWhenPopoverSizedAndAtItsLiveFrame) {
         Evidence evidence;
         evidence.frame = c.frame;
         bool answer = !c.sits;
-        spawn(opener->menuSitsAtItem(evidence, appItem()), [&answer](bool sits) { answer = sits; });
+        spawn(holds->menuSitsAtItem(evidence, appItem()), [&answer](bool sits) { answer = sits; });
         advance(seconds(2));
         EXPECT_EQ(answer, c.sits);
     }

@@ -1,18 +1,18 @@
 // Menus that open after their press's wait: the look between strategies and the watch after them.
 #include <gtest/gtest.h>
 
-#include "item_opener_press_fixture.h"
+#include "opener_fixture.h"
 
 namespace ombrix {
 namespace {
 
+using testing::ItemOpenerTest;
 using testing::kApp;
-using testing::PressTest;
 using Kind = StrategyResult::Kind;
 
 constexpr const char* kBegin = "com.apple.HIToolbox.beginMenuTrackingNotification";
 
-class LateOpenTest : public PressTest {
+class LateOpenTest : public ItemOpenerTest {
 protected:
     // A press that showed nothing within its wait, then `after` more of the open, measured from the press.
     OpenAttempt unanswered(SimMenuBehaviour behaviour, Duration after) {
@@ -30,7 +30,7 @@ protected:
 TEST_F(LateOpenTest, AMenuThatOpenedSinceIsOpenedByThePressOnce) {
     makePressing(26);
     auto a = unanswered({.delay = milliseconds(700)}, seconds(1));
-    std::optional<StrategyResult> result = await(opener->presses()->lateOpen(a, nullptr));
+    std::optional<StrategyResult> result = await(presses()->lateOpen(a, nullptr));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->kind, Kind::opened);
     EXPECT_EQ(result->by, OpenStrategy::pressHidden);
@@ -40,7 +40,7 @@ TEST_F(LateOpenTest, AMenuThatOpenedSinceIsOpenedByThePressOnce) {
         "open com.example.a: pressHidden opened late, 700 ms after its press: 1 window(s) of pid 501"));
     // The press was looked at; a second look has nothing to look at.
     const Instant before = now();
-    EXPECT_FALSE(await(opener->presses()->lateOpen(a, nullptr)));
+    EXPECT_FALSE(await(presses()->lateOpen(a, nullptr)));
     EXPECT_EQ(now(), before);
 }
 
@@ -49,7 +49,7 @@ TEST_F(LateOpenTest, AnotherAppsMenuBeginAloneCountsAsOpened) {
     auto a = unanswered({.delay = seconds(5)}, milliseconds(800));
     world->postDistributedNotification(kBegin);
     runUntilIdle();
-    std::optional<StrategyResult> result = await(opener->presses()->lateOpen(a, nullptr));
+    std::optional<StrategyResult> result = await(presses()->lateOpen(a, nullptr));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->kind, Kind::opened);
     EXPECT_TRUE(result->evidence->openedByBegin);
@@ -62,7 +62,7 @@ TEST_F(LateOpenTest, ALateMenuBesideTheHiddenIconsIsRejectedAndClosed) {
     makePressing(26);
     const Rect beside(-300, displays().front().bar.maxY(), 120, 54);
     auto a = unanswered({.delay = milliseconds(700), .frame = beside}, seconds(1));
-    EXPECT_FALSE(await(opener->presses()->lateOpen(a, nullptr)));
+    EXPECT_FALSE(await(presses()->lateOpen(a, nullptr)));
     EXPECT_TRUE(a.openedInHiddenZone);
     EXPECT_TRUE(
         log.logged("open com.example.a: pressHidden opened late (700 ms), but it opened off the screen, "
@@ -74,8 +74,8 @@ TEST_F(LateOpenTest, WithoutAnUnansweredPressNothingIsLookedAt) {
     makePressing(26);
     auto a = attempt();
     const Instant before = now();
-    EXPECT_FALSE(await(opener->presses()->lateOpen(a, nullptr)));
-    EXPECT_FALSE(await(opener->presses()->lateOpenWatch(a, milliseconds(400))));
+    EXPECT_FALSE(await(presses()->lateOpen(a, nullptr)));
+    EXPECT_FALSE(await(presses()->lateOpenWatch(a, milliseconds(400))));
     EXPECT_EQ(now(), before);
 }
 
@@ -132,7 +132,7 @@ TEST_F(LateOpenTest, TheWatchAfterTheStrategies) {
             runUntilIdle();
         }
         const Instant start = now();
-        std::optional<OpenerPresses::LateOpen> late = await(opener->presses()->lateOpenWatch(a, c.within));
+        std::optional<OpenerPresses::LateOpen> late = await(presses()->lateOpenWatch(a, c.within));
         EXPECT_EQ(late.has_value(), c.opens);
         EXPECT_FALSE(a.unansweredPress);
         EXPECT_LE(now() - start, c.within + milliseconds(20));

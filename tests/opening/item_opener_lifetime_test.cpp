@@ -3,17 +3,15 @@
 // reveal it held ends with it, so the icon hides again at once.
 #include <gtest/gtest.h>
 
-#include "item_opener_alone_fixture.h"
-#include "opening/opener_strategies.h"
-#include "platform/hid_state.h"
+#include "opener_fixture.h"
 
 namespace ombrix {
 namespace {
 
-using testing::HiddenPressTest;
+using testing::HoldsTest;
 using Outcome = ItemOpener::OpenOutcome;
 
-class OpenerLifetimeTest : public HiddenPressTest {
+class OpenerLifetimeTest : public HoldsTest {
 protected:
     // The hidden app, with an opener whose run tries the real strategies, revealing and clicking first.
     void makeOpening() {
@@ -25,10 +23,7 @@ protected:
         services.catalog = catalog;
         services.preferences = preferences;
         services.permissions = world->platform().permissions;
-        ItemOpener::Environment env = *openerEnvironment;
-        env.running = running;
-        opener =
-            std::make_shared<ItemOpener>(std::move(env), ItemOpener::HoldServices{hint}, std::move(services));
+        reopen(std::move(services));
         drawsAfter(milliseconds(200));
         world->clearQuartzRecords();
     }

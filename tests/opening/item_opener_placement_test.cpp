@@ -2,20 +2,20 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "item_opener_press_fixture.h"
+#include "opener_fixture.h"
 
 namespace ombrix {
 namespace {
 
+using testing::ItemOpenerTest;
 using testing::kApp;
-using testing::PressTest;
 using Kind = StrategyResult::Kind;
 
 std::string text(const Rect& r) {
     return fmt::format("({:.0f}, {:.0f}, {:.0f}\u00d7{:.0f})", r.minX(), r.minY(), r.width(), r.height());
 }
 
-class PlacementTest : public PressTest {
+class PlacementTest : public ItemOpenerTest {
 protected:
     // A table row: how the menu opens, what the check answers and what it did.
     struct Case {
@@ -154,9 +154,9 @@ TEST_F(PlacementTest, SpotlightIsNeverMisplacedAfterTheHiddenZone) {
     evidence.frame = Rect(500, 300, 600, 60);
     auto a = attempt(OpenerPresses::kSystemItemLabel);
     a.item.axIdentifier = "spotlight";
-    EXPECT_EQ(await(opener->presses()->checkPlacement(evidence, a)), std::nullopt);
+    EXPECT_EQ(await(presses()->checkPlacement(evidence, a)), std::nullopt);
     a.item.axIdentifier = "wifi";
-    EXPECT_EQ(await(opener->presses()->checkPlacement(evidence, a)),
+    EXPECT_EQ(await(presses()->checkPlacement(evidence, a)),
               "it is misplaced (awayFromBar(gap: 276.0), at (not named))");
 }
 
@@ -165,7 +165,7 @@ TEST_F(PlacementTest, EvidenceWithoutAFrameIsNeverMisplaced) {
     MenuSessionMonitor::Evidence evidence;
     evidence.openedByBegin = true;
     auto a = attempt();
-    EXPECT_EQ(await(opener->presses()->checkPlacement(evidence, a)), std::nullopt);
+    EXPECT_EQ(await(presses()->checkPlacement(evidence, a)), std::nullopt);
     EXPECT_TRUE(escapes().empty());
 }
 

@@ -1,15 +1,15 @@
 // Pressing a hidden icon on macOS 27 where it is, or shown alone first.
 #include <gtest/gtest.h>
 
-#include "item_opener_alone_fixture.h"
+#include "opener_fixture.h"
 
 namespace ombrix {
 namespace {
 
-using testing::HiddenPressTest;
+using testing::HoldsTest;
 using PressResultKind = StrategyResult::Kind;
 
-class PressHiddenTest : public HiddenPressTest {
+class PressHiddenTest : public HoldsTest {
 protected:
     StrategyResult pressHidden(OpenAttempt& a) { return await(own->pressHidden().run(a)); }
     // How many presses reached an element.

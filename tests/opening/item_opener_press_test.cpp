@@ -1,13 +1,13 @@
 // Accessibility presses and the wait for what they open, on the virtual clock.
 #include <gtest/gtest.h>
 
-#include "item_opener_press_fixture.h"
+#include "opener_fixture.h"
 
 namespace ombrix {
 namespace {
 
+using testing::ItemOpenerTest;
 using testing::kApp;
-using testing::PressTest;
 using Action = ItemOpener::Action;
 using Kind = StrategyResult::Kind;
 
@@ -32,7 +32,7 @@ TEST(ActionNameTest, ChoosesTheActionThatStandsForTheClick) {
     }
 }
 
-class PressAndAwaitTest : public PressTest {};
+class PressAndAwaitTest : public ItemOpenerTest {};
 
 TEST_F(PressAndAwaitTest, AMenuThatOpensWithinTheWaitIsOpenedAndHandsTheLeaseOn) {
     makePressing(26);
@@ -100,8 +100,8 @@ TEST_F(PressAndAwaitTest, ACancelledPressIsCancelledAndLeavesNoUnansweredPress) 
     world->setMenuBehaviour(itemID(), {.delay = milliseconds(700)});
     auto a = attempt();
     const OpenerReads::LiveItem item = live(a);
-    auto running = run(opener->presses()->pressAndAwaitEvidence(
-        item, AXAction::press, OpenStrategy::pressHidden, OpenerPresses::kEvidenceWait, nullptr, a));
+    auto running = run(presses()->pressAndAwaitEvidence(item, AXAction::press, OpenStrategy::pressHidden,
+                                                        OpenerPresses::kEvidenceWait, nullptr, a));
     advance(milliseconds(100));
     running.handle.cancel();
     advance(milliseconds(100));
@@ -115,7 +115,7 @@ TEST_F(PressAndAwaitTest, PressRevealedHandsItsLeaseOnOrReportsWhatIsMissing) {
     auto a = attempt();
     a.openedInHiddenZone = true;
     a.openedAwayFromPeek = true;
-    std::optional<StrategyResult> result = await(opener->presses()->pressRevealed(a, nullptr));
+    std::optional<StrategyResult> result = await(presses()->pressRevealed(a, nullptr));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->kind, Kind::opened);
     EXPECT_EQ(result->by, OpenStrategy::revealThenClick);
@@ -126,7 +126,7 @@ TEST_F(PressAndAwaitTest, PressRevealedHandsItsLeaseOnOrReportsWhatIsMissing) {
     world->keyDown(SimKeyCode::escape);
     a.item.index = 5;
     a.item.axIdentifier.reset();
-    result = await(opener->presses()->pressRevealed(a, nullptr));
+    result = await(presses()->pressRevealed(a, nullptr));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->kind, Kind::failed);
     EXPECT_EQ(result->reason, "the app lists no such status item");
@@ -136,7 +136,7 @@ TEST_F(PressAndAwaitTest, PressRevealedOfAnActionTheItemDoesNotOfferAnswersNone)
     makePressing(26, {}, {"AXPress"});
     auto a = attempt();
     a.action = Action::secondary;
-    EXPECT_FALSE(await(opener->presses()->pressRevealed(a, nullptr)));
+    EXPECT_FALSE(await(presses()->pressRevealed(a, nullptr)));
     EXPECT_TRUE(menus().empty());
 }
 

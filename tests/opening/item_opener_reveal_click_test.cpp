@@ -3,20 +3,20 @@
 // really hides the app until a lease allows it.
 #include <gtest/gtest.h>
 
-#include "item_opener_alone_fixture.h"
+#include "opener_fixture.h"
 #include "platform/hid_state.h"
 
 namespace ombrix {
 namespace {
 
-using testing::HiddenPressTest;
+using testing::HoldsTest;
 using RevealClickKind = StrategyResult::Kind;
 
 bool isMouseDown(const QuartzEvent& event) {
     return event.type == HIDEventType::leftMouseDown || event.type == HIDEventType::rightMouseDown;
 }
 
-class RevealClickTest : public HiddenPressTest {
+class RevealClickTest : public HoldsTest {
 protected:
     void makeRevealClick() {
         makeHidden();
@@ -176,9 +176,9 @@ TEST_F(RevealClickTest, AnEarlierPressThatOpensMeanwhileIsTheOpen) {
     drawsAfter(milliseconds(300));
     menuOpensAfter(milliseconds(900));
     OpenAttempt a = attempt();
-    std::optional<OpenerReads::LiveItem> live = await(opener->reads()->liveItem(a.item));
+    std::optional<OpenerReads::LiveItem> live = await(reads()->liveItem(a.item));
     ASSERT_TRUE(live);
-    const StrategyResult pressed = await(opener->presses()->pressAndAwaitEvidence(
+    const StrategyResult pressed = await(presses()->pressAndAwaitEvidence(
         *live, "AXPress", OpenStrategy::pressHidden, OpenerPresses::kEvidenceWait, nullptr, a));
     ASSERT_EQ(pressed.kind, RevealClickKind::failed);
     ASSERT_TRUE(a.unansweredPress);
@@ -242,10 +242,10 @@ TEST_F(RevealClickTest, ARevealForAClickThatDoesNotShowOrFindsALateOpenShowsNoHi
     drawsAfter(milliseconds(300));
     menuOpensAfter(milliseconds(900));
     a = attempt();
-    std::optional<OpenerReads::LiveItem> live = await(opener->reads()->liveItem(a.item));
+    std::optional<OpenerReads::LiveItem> live = await(reads()->liveItem(a.item));
     ASSERT_TRUE(live);
-    ASSERT_EQ(await(opener->presses()->pressAndAwaitEvidence(*live, "AXPress", OpenStrategy::pressHidden,
-                                                             OpenerPresses::kEvidenceWait, nullptr, a))
+    ASSERT_EQ(await(presses()->pressAndAwaitEvidence(*live, "AXPress", OpenStrategy::pressHidden,
+                                                     OpenerPresses::kEvidenceWait, nullptr, a))
                   .kind,
               RevealClickKind::failed);
     result = revealForClick(a);
@@ -264,9 +264,7 @@ protected:
         ItemOpener::RequestServices requests;
         requests.hiding = controller;
         requests.preferences = preferences;
-        keepOwnStrategies(requests);
-        opener = std::make_unique<ItemOpener>(*openerEnvironment, ItemOpener::HoldServices{hint},
-                                              std::move(requests));
+        reopen(std::move(requests));
         log.clear();
     }
 };

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "item_opener_holds_fixture.h"
+#include "opener_fixture.h"
 #include "opening/opener_texts.h"
 #include "platform/hid_state.h"
 
@@ -45,9 +45,7 @@ public:
         requests.hiding = controller;
         requests.preferences = preferences;
         requests.permissions = world->platform().permissions;
-        keepOwnStrategies(requests);
-        opener = std::make_unique<ItemOpener>(*openerEnvironment, ItemOpener::HoldServices{hint},
-                                              std::move(requests));
+        reopen(std::move(requests));
         gatesPeek = true;
         current = OpenAttempt{};
         current.item = appItem();
@@ -84,7 +82,7 @@ public:
                                                          OpenerStrategyBase::BarTest barTest = nullptr) {
         const Rect aim = frame.value_or(itemView().frame);
         if (!barTest) {
-            barTest = [this](Point p) { return opener->reads()->isOnShownMenuBar(p); };
+            barTest = [this](Point p) { return reads()->isOnShownMenuBar(p); };
         }
         return start(own->revealThenPress().clickAndAwaitEvidence(
             current, std::move(lease), [aim] { return revealPressAimAt(aim); }, std::move(barTest)));
@@ -625,7 +623,7 @@ TEST_F(RevealPressTest, TheStrictBarTestWantsAShownBarWindowOfTheWindowServer) {
         if (c.arrange) {
             c.arrange(*world);
         }
-        auto answer = start(opener->reads()->isOnShownMenuBar(c.point));
+        auto answer = start(reads()->isOnShownMenuBar(c.point));
         finish(answer);
         EXPECT_EQ(**answer, c.shown);
     }

@@ -2,18 +2,21 @@
 // the strategies, what is learned, the leases a run holds, and how a run ends.
 #include <gtest/gtest.h>
 
-#include "item_opener_run_fixture.h"
+#include "opener_fixture.h"
+#include "opening/open_run_rules.h"
 
 namespace ombrix {
 namespace {
 
 using testing::kHeldApp;
-using testing::OpenRunTest;
 using testing::Outcome;
 using testing::OutcomeKind;
 using testing::ResultKind;
 using testing::ScriptedStep;
 using Action = ItemOpener::Action;
+
+// The opener's runs, over strategies scripted step by step (`makeRun`).
+class OpenRunTest : public testing::HoldsTest {};
 
 constexpr OpenStrategy kPress = OpenStrategy::pressHidden;
 constexpr OpenStrategy kClick = OpenStrategy::revealThenClick;
@@ -68,7 +71,6 @@ TEST_F(OpenRunTest, ASecondOpenSupersedesTheFirstWhoseCallerStillGetsAnAnswer) {
         ASSERT_TRUE(first.outcome->has_value());
         EXPECT_EQ(first.outcome->value().kind, c.first);
         EXPECT_FALSE(opener->isBusy());
-        EXPECT_FALSE(opener->holdTask());
         EXPECT_EQ(busyChanges, (std::vector<bool>{true, false})) << "observers hear only the changes";
         EXPECT_EQ(endReasons(), c.reasons);
     }
@@ -101,13 +103,51 @@ TEST_F(OpenRunTest, ACancelEndsARunOrAHoldAtOnce) {
         EXPECT_TRUE(opener->isBusy());
         opener->cancel();
         EXPECT_FALSE(opener->isBusy()) << "at once";
-        EXPECT_FALSE(opener->holdTask());
         advance(seconds(3));
         EXPECT_FALSE(opener->isBusy());
-        EXPECT_FALSE(opener->holdTask());
         EXPECT_TRUE(open.outcome->has_value());
         EXPECT_EQ(busyChanges, (std::vector<bool>{true, false}));
         EXPECT_EQ(endReasons(), c.reasons);
+    }
+}
+
+TEST_F(OpenRunTest, ANewerOpenEndsTheMenuHoldOnceAtEveryWaitAndLeavesItsStateAlone) {
+    struct Case {
+        const char* name;
+        Duration newerOpenAt;
+    };
+    const Case cases[] = {
+        {"waiting for the close", seconds(1)},
+        {"in the pause after the close", milliseconds(3200)},
+        {"waiting for the pointer", milliseconds(4000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeRun();
+        ScriptedStep opens = runStep(ResultKind::opened);
+        opens.handsOnLease = true;
+        opens.opens = [this] { return openMenu(); };
+        scripted->steps[kClick] = opens;
+        request(appItem());
+        at(seconds(3), [this] {
+            closeMenu();
+            world->movePointer(kInBar);
+        });
+        advance(c.newerOpenAt);
+        ScriptedStep pressed = runStep(ResultKind::assumedOpened);
+        pressed.handsOnLease = true;
+        scripted->steps[kClick] = pressed;
+        request(appItem());
+        advance(milliseconds(500));
+        ASSERT_EQ(scripted->leases.size(), 2u);
+        EXPECT_FALSE(scripted->leases.front()->isActive());
+        EXPECT_TRUE(opener->isBusy()) << "the stale hold leaves the newer open busy";
+        advance(seconds(1));
+        EXPECT_EQ(endReasons(),
+                  (Strings{"a newer open or cancel", "pressed; nothing to read of what opened"}));
+        EXPECT_FALSE(opener->isBusy());
+        timers.clear();
+        world->movePointer(kAway);
     }
 }
 
@@ -136,13 +176,12 @@ TEST_F(OpenRunTest, ABriefHoldEndsItsLeaseASecondAfterTheRunThenClearsBusy) {
     advance(milliseconds(210));
     ASSERT_TRUE(open.outcome->has_value());
     EXPECT_EQ(**open.outcome, Outcome::opened(kClick, milliseconds(200)));
-    EXPECT_TRUE(opener->holdTask());
+    EXPECT_TRUE(opener->isBusy()) << "held";
     advance(milliseconds(985));
     EXPECT_TRUE(opener->isBusy());
     EXPECT_TRUE(scripted->leases.front()->isActive());
     advance(milliseconds(20));
     EXPECT_FALSE(opener->isBusy());
-    EXPECT_FALSE(opener->holdTask());
     EXPECT_EQ(endReasons(), Strings{"pressed; nothing to read of what opened"});
     EXPECT_TRUE(
         logged("open com.example.a: pressed once, with nothing to read of what opens; it counts as opened"));
@@ -154,10 +193,7 @@ TEST_F(OpenRunTest, AQuietOpenIsQuietOnlyUntilTheNextOpen) {
     scripted->steps[kClick] = runStep(ResultKind::failed, seconds(1));
     Request quiet = request(listed(), Action::primary, true);
     advance(milliseconds(10));
-    EXPECT_TRUE(opener->isQuiet());
     Request normal = request(listed());
-    advance(milliseconds(1));
-    EXPECT_FALSE(opener->isQuiet());
     advance(seconds(3));
     EXPECT_EQ(quiet.outcome->value().kind, OutcomeKind::cancelled);
     EXPECT_TRUE(logged("open a shown app (primary): order revealThenClick \u2192 revealForClick"));
@@ -432,7 +468,7 @@ TEST_F(OpenRunTest, AnOwnerRunsWhileASignalToItWouldArrive) {
     const Case cases[] = {{kHeldApp, true}, {*windowServer, true}, {0, false}, {-1, false}, {4242, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pid);
-        EXPECT_EQ(opener->isOwnerRunning(c.pid), c.running);
+        EXPECT_EQ(OpenRunRules::isOwnerRunning(c.pid, world->platform().processes.get()), c.running);
     }
 }
 
@@ -461,7 +497,9 @@ TEST_F(OpenRunTest, OtherHiddenProcessesAreTheUndrawnIconsOfOtherHiddenApps) {
         const MenuBarItem shown = catalogItem("com.example.d", 604);
         publish({listed(), hidden, outside, drawn, sameProcess, shown});
         const std::set<pid_t> expected = major >= 27 ? std::set<pid_t>{601, 602} : std::set<pid_t>{601};
-        EXPECT_EQ(opener->otherHiddenPIDs(listed()), expected);
+        EXPECT_EQ(
+            OpenRunRules::otherHiddenPIDs(listed(), catalog->snapshot().items, preferences.get(), *osVersion),
+            expected);
     }
 }
 
@@ -573,8 +611,7 @@ TEST_F(OpenRunTest, AMenuThatOpensLateIsCreditedToItsPress) {
     EXPECT_EQ(outcome.kind, OutcomeKind::opened);
     EXPECT_EQ(outcome.strategy, kPress);
     EXPECT_EQ(strategies->learned("com.example.a"), kPress);
-    EXPECT_FALSE(opener->holdTask()) << "a late open is not held";
-    EXPECT_FALSE(opener->isBusy());
+    EXPECT_FALSE(opener->isBusy()) << "a late open is not held";
 }
 
 TEST_F(OpenRunTest, AnOpenByAnotherStrategysPressNamesThatStrategy) {
@@ -590,7 +627,7 @@ TEST_F(OpenRunTest, AnOpenByAnotherStrategysPressNamesThatStrategy) {
     EXPECT_TRUE(
         logged("open com.example.a: opened by revealThenClick 50 ms after the call (revealForClick took 50 "
                "ms); keeping it revealed until the menu closes"));
-    EXPECT_TRUE(opener->holdTask());
+    EXPECT_TRUE(opener->isBusy()) << "held until the menu closes";
 }
 
 TEST_F(OpenRunTest, ARevealForTheClickIsHeldUntilItsDeadline) {

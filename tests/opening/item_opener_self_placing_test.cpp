@@ -1,17 +1,17 @@
 // Learning on macOS 27 whether an app places what its icon opens at the icon itself.
 #include <gtest/gtest.h>
 
-#include "item_opener_press_fixture.h"
+#include "opener_fixture.h"
 
 namespace ombrix {
 namespace {
 
+using testing::ItemOpenerTest;
 using testing::kApp;
 using testing::kAppID;
-using testing::PressTest;
 using Kind = StrategyResult::Kind;
 
-class SelfPlacingTest : public PressTest {};
+class SelfPlacingTest : public ItemOpenerTest {};
 
 TEST_F(SelfPlacingTest, JudgedHalfASecondAfterTheOpenWhereItsLargestWindowStands) {
     // The store keeps the apps whose menus open away from their icons.
@@ -71,7 +71,7 @@ TEST_F(SelfPlacingTest, JudgedHalfASecondAfterTheOpenWhereItsLargestWindowStands
             result.evidence->didClose = true;
         }
         const std::optional<Rect> itemFrameGiven = c.withItemFrame ? std::optional<Rect>(item) : std::nullopt;
-        awaitDone(opener->presses()->learnSelfPlacing(result, itemFrameGiven, a));
+        awaitDone(presses()->learnSelfPlacing(result, itemFrameGiven, a));
         advance(milliseconds(490));
         EXPECT_EQ(strategies->selfPlacing(), before);
         advance(milliseconds(20));

@@ -2,14 +2,15 @@
 // launch, what is remembered, and a cancel around it.
 #include <gtest/gtest.h>
 
-#include "item_opener_run_fixture.h"
+#include "opener_fixture.h"
+#include "opening/substitute_apps.h"
 
 namespace ombrix {
 namespace {
 
 using testing::AppBuilder;
+using testing::HoldsTest;
 using testing::kHeldApp;
-using testing::OpenRunTest;
 using testing::Outcome;
 using testing::OutcomeKind;
 using testing::WorldBuilder;
@@ -30,7 +31,7 @@ struct SubstituteCopy {
     bool running = false;
 };
 
-class SubstituteTest : public OpenRunTest {
+class SubstituteTest : public HoldsTest {
 public:
     void makeWith(const std::vector<SubstituteCopy>& copies) {
         WorldBuilder builder = WorldBuilder().display(1000, 800).app(
@@ -43,6 +44,14 @@ public:
             builder.app(app);
         }
         makeRun(27, builder);
+        const Platform platform = world->platform();
+        SubstituteApps::Services services(*osVersion);
+        services.workspace = platform.workspace;
+        services.screens = platform.screens;
+        services.strategies = strategies;
+        services.codeSignatures = platform.codeSignatures;
+        services.fileSystem = platform.fileSystem;
+        substitutes = std::make_shared<SubstituteApps>(services, reads());
     }
     // The launcher's icon as an attempt of an open that reached its end.
     OpenAttempt launcherAttempt(Action action = Action::primary) const {
@@ -57,7 +66,7 @@ public:
                                  std::optional<Duration> cancelAfter = std::nullopt) {
         attempt = launcherAttempt(action);
         auto answer = std::make_shared<std::optional<OpenRunResult>>();
-        TaskHandle handle = spawn(opener->openInstead(attempt, "Setapp", now()),
+        TaskHandle handle = spawn(substitutes->openInstead(attempt, "Setapp", now()),
                                   [answer](OpenRunResult result) { *answer = std::move(result); });
         if (cancelAtOnce) {
             handle.cancel();
@@ -79,6 +88,8 @@ public:
     }
 
     OpenAttempt attempt;
+    // The opener's side of the listed apps by itself, over the opener's reads.
+    std::shared_ptr<SubstituteApps> substitutes;
 };
 
 TEST_F(SubstituteTest, OnlyACopyInApplicationsSignedAsListedOpensInTheIconsPlace) {
@@ -156,8 +167,8 @@ TEST_F(SubstituteTest, OnlyACopyInApplicationsSignedAsListedOpensInTheIconsPlace
             EXPECT_TRUE(logged(c.line));
         }
         const bool opened = c.outcome.kind == OutcomeKind::openedApp;
-        EXPECT_EQ(opener->unusableSubstitutes().contains(kSetappID), !opened && c.action == Action::primary);
-        EXPECT_EQ(opener->substituteURLs().contains(kSetappID), opened);
+        EXPECT_EQ(substitutes->unusable().contains(kSetappID), !opened && c.action == Action::primary);
+        EXPECT_EQ(substitutes->locations().contains(kSetappID), opened);
         for (const SimAppOpen& open : world->appOpens()) {
             EXPECT_TRUE(open.activates);
             EXPECT_FALSE(open.addsToRecentItems);
@@ -171,7 +182,8 @@ TEST_F(SubstituteTest, AnOwnerWithNothingListedCannotOpen) {
     attempt.item = catalogItem("com.example.a", kHeldApp);
     attempt.label = "com.example.a";
     auto answer = std::make_shared<std::optional<OpenRunResult>>();
-    spawn(opener->openInstead(attempt, "A", now()), [answer](OpenRunResult result) { *answer = result; });
+    spawn(substitutes->openInstead(attempt, "A", now()),
+          [answer](OpenRunResult result) { *answer = result; });
     advance(seconds(1));
     ASSERT_TRUE(answer->has_value());
     EXPECT_EQ((*answer)->outcome.kind, OutcomeKind::cannotOpen);
@@ -185,8 +197,8 @@ TEST_F(SubstituteTest, ACopyThatDoesNotOpenIsForgottenAndMarkedUnusable) {
     world->refuseAppOpen("/Applications/Setapp.app");
     EXPECT_EQ(openInsteadNow().outcome, Outcome::withText(OutcomeKind::cannotOpen, kCannotOpen));
     EXPECT_TRUE(logged("open com.setapp.DesktopClient.SetappLauncher: the app to open instead did not open"));
-    EXPECT_TRUE(opener->unusableSubstitutes().contains(kSetappID));
-    EXPECT_FALSE(opener->substituteURLs().contains(kSetappID));
+    EXPECT_TRUE(substitutes->unusable().contains(kSetappID));
+    EXPECT_FALSE(substitutes->locations().contains(kSetappID));
 }
 
 TEST_F(SubstituteTest, ARememberedCopyIsReusedWhileItStillPassesItsCheck) {
@@ -205,7 +217,7 @@ TEST_F(SubstituteTest, ARememberedCopyIsReusedWhileItStillPassesItsCheck) {
     world->quit(kSetappID);
     EXPECT_EQ(openInsteadNow().outcome.kind, OutcomeKind::openedApp);
     EXPECT_EQ(openedPaths().back(), "/Applications/A/Setapp.app");
-    EXPECT_EQ(opener->substituteURLs().at(kSetappID), "/Applications/A/Setapp.app");
+    EXPECT_EQ(substitutes->locations().at(kSetappID), "/Applications/A/Setapp.app");
     EXPECT_TRUE(
         logged("open com.setapp.DesktopClient.SetappLauncher: the app opened instead before is no longer "
                "signed as listed; looking again"));
@@ -229,7 +241,7 @@ TEST_F(SubstituteTest, ACancelBeforeOrDuringTheLaunchAnswersCancelled) {
         const OpenRunResult result = openInsteadNow(Action::primary, c.atOnce, c.after);
         EXPECT_EQ(result.outcome, Outcome::of(OutcomeKind::cancelled));
         EXPECT_EQ(openedPaths(), c.opened);
-        EXPECT_FALSE(opener->substituteURLs().contains(kSetappID));
+        EXPECT_FALSE(substitutes->locations().contains(kSetappID));
         EXPECT_TRUE(
             logged("open com.setapp.DesktopClient.SetappLauncher: ended after 500 ms by a newer open or a "
                    "cancel") == (c.after.has_value()));

@@ -2,17 +2,15 @@
 // tooltip line the panel shows for it, and the forgetting of records once the catalog sees it drawn.
 #include <gtest/gtest.h>
 
-#include "hiding/menu_bar_restriction_service.h"
-#include "item_opener_alone_fixture.h"
-#include "item_opener_run_fixture.h"
+#include "opener_fixture.h"
 
 namespace ombrix {
 namespace {
 
 using testing::AppBuilder;
-using testing::HiddenPressTest;
+using testing::HoldsTest;
 using testing::kHeldApp;
-using testing::OpenRunTest;
+using testing::OutcomeKind;
 using testing::WorldBuilder;
 
 constexpr pid_t kUndrawnOther = 502;
@@ -26,7 +24,7 @@ constexpr const char* kUndrawnOpensSetapp =
 
 // Two hidden apps, "com.example.a" (pid 501) and "com.example.b" (pid 502), held back by the restriction
 // service until a lease shows everything.
-class UndrawnWaitTest : public HiddenPressTest {
+class UndrawnWaitTest : public HoldsTest {
 protected:
     void makeTwoHidden() {
         makeMechanism = [](const Platform& platform) {
@@ -136,7 +134,7 @@ TEST_F(UndrawnWaitTest, ProvesAnIconUndrawnOnlyWhenAnotherHiddenIconDrew) {
     }
 }
 
-class UndrawnRecordsTest : public OpenRunTest {
+class UndrawnRecordsTest : public HoldsTest {
 protected:
     void note(const std::string& bundleID) {
         strategies->noteUndrawn(bundleID, kHeldApp, screens(), openerLaunchIdentifier(program),
@@ -181,16 +179,13 @@ TEST_F(UndrawnRecordsTest, TheTooltipNamesTheAppToOpenInsteadUntilItProvedUnusab
     makeRun(27);
     note(kUndrawnLauncher);
     EXPECT_EQ(opener->undrawnTooltip(launcher()), std::optional<std::string>(kUndrawnOpensSetapp));
-    // No copy of Setapp is installed: opening it instead fails, and from now on a click cannot open it.
-    OpenAttempt attempt;
-    attempt.item = launcher();
-    attempt.label = kUndrawnLauncher;
-    auto answer = std::make_shared<std::optional<OpenRunResult>>();
-    spawn(opener->openInstead(attempt, "Setapp", now()),
-          [answer](OpenRunResult result) { *answer = std::move(result); });
-    advance(seconds(2));
-    ASSERT_TRUE(answer->has_value());
-    ASSERT_TRUE(opener->unusableSubstitutes().contains("com.setapp.DesktopClient"));
+    // No copy of Setapp is installed: the open that finds nothing fails to open it instead, and from now
+    // on a click cannot open it.
+    publish({launcher()});
+    EXPECT_EQ(openNow(launcher()).kind, OutcomeKind::cannotOpen);
+    EXPECT_TRUE(
+        logged("open com.setapp.DesktopClient.SetappLauncher: the app to open instead is not installed "
+               "in Applications or not signed as listed"));
     EXPECT_EQ(opener->undrawnTooltip(launcher()), std::optional<std::string>(kUndrawnCannotOpen));
 }
 

@@ -2,17 +2,17 @@
 // the item's wrapper in the menu bar agent, and what the system item ledger proves.
 #include <gtest/gtest.h>
 
-#include "item_opener_alone_fixture.h"
 #include "menubar/drawn_items_reader.h"
+#include "opener_fixture.h"
 
 namespace ombrix {
 namespace {
 
-using testing::HiddenPressTest;
+using testing::HoldsTest;
 using testing::ItemBuilder;
 using UnitAnswerKind = UnitOpenAnswer::Kind;
 
-class UnitOpenTest : public HiddenPressTest {
+class UnitOpenTest : public HoldsTest {
 protected:
     void makeUnits() {
         systemItems = {ItemBuilder().identifier("com.apple.menuextra.sound").menu({"Volume"}),

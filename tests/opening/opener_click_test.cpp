@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "hiding/bar_drag_monitor.h"
-#include "item_opener_fixture.h"
+#include "opener_fixture.h"
 #include "opening/opener_click.h"
 #include "platform/application.h"
 #include "platform/hid_state.h"

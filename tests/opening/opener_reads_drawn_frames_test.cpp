@@ -1,7 +1,7 @@
 // What the menu bar agent draws for an item's app on macOS 27, and the opener's rules about frames.
 #include <gtest/gtest.h>
 
-#include "item_opener_fixture.h"
+#include "opener_fixture.h"
 
 namespace ombrix {
 namespace {
@@ -74,7 +74,7 @@ TEST_F(DrawnFramesTest, WaitsUntilTheAppIsDrawn) {
     makeWorld();
     const std::vector<Rect> frames = {view(kItemApp, 0)->frame, view(kItemApp, 1)->frame};
     std::optional<OpenerReads::FoundFrames> found =
-        await(opener->reads()->waitUntilDrawn(item(kItemApp, 0), seconds(1)));
+        await(reads()->waitUntilDrawn(item(kItemApp, 0), seconds(1)));
     ASSERT_TRUE(found);
     EXPECT_TRUE(found->atOnce);
     EXPECT_EQ(found->waited, Duration{0});
@@ -83,13 +83,13 @@ TEST_F(DrawnFramesTest, WaitsUntilTheAppIsDrawn) {
 
     setDrawn(kItemApp, false);
     drawAt(kItemApp, milliseconds(50));
-    found = await(opener->reads()->waitUntilDrawn(item(kItemApp, 0), seconds(1)));
+    found = await(reads()->waitUntilDrawn(item(kItemApp, 0), seconds(1)));
     ASSERT_TRUE(found);
     EXPECT_FALSE(found->atOnce);
     EXPECT_EQ(found->waited, milliseconds(60));
 
     setDrawn(kItemApp, false);
-    EXPECT_FALSE(await(opener->reads()->waitUntilDrawn(item(kItemApp, 0), milliseconds(500))));
+    EXPECT_FALSE(await(reads()->waitUntilDrawn(item(kItemApp, 0), milliseconds(500))));
 }
 
 TEST_F(DrawnFramesTest, AWatchCountsOnlyHiddenAppsDrawnAfterItsFirstRead) {
@@ -121,7 +121,7 @@ TEST_F(DrawnFramesTest, AWatchCountsOnlyHiddenAppsDrawnAfterItsFirstRead) {
         }
         world->setAccessibilityTrusted(c.trusted);
         const Instant start = now();
-        auto running = run(opener->reads()->watchDrawing(item(kItemApp, 0), {kApp, kOther}));
+        auto running = run(reads()->watchDrawing(item(kItemApp, 0), {kApp, kOther}));
         runUntilIdle();
         advance(seconds(4));
         ASSERT_TRUE(running.finished());
@@ -137,17 +137,17 @@ TEST_F(DrawnFramesTest, AClickAimsAtTheOneCandidateOrTheOneHoldingTheLiveFrame) 
     const Rect first = view(kItemApp, 0)->frame;
     const Rect second = view(kItemApp, 1)->frame;
     world->movePointer(Point{10, 300});
-    EXPECT_EQ(await(opener->reads()->frameToClick({second}, item(kItemApp, 0))), second);
-    EXPECT_EQ(await(opener->reads()->frameToClick({second, first}, item(kItemApp, 0))), first);
+    EXPECT_EQ(await(reads()->frameToClick({second}, item(kItemApp, 0))), second);
+    EXPECT_EQ(await(reads()->frameToClick({second, first}, item(kItemApp, 0))), first);
     world->setReportedFrameUnreadable(view(kItemApp, 0)->id, true);
-    EXPECT_EQ(await(opener->reads()->frameToClick({second, first}, item(kItemApp, 0))), std::nullopt);
+    EXPECT_EQ(await(reads()->frameToClick({second, first}, item(kItemApp, 0))), std::nullopt);
 }
 
 TEST_F(DrawnFramesTest, AStableClickFrameNeedsTwoPollsAndSomethingDrawn) {
     makeWorld();
     world->movePointer(Point{10, 300});
     const Instant start = now();
-    auto running = run(opener->reads()->stableClickFrame(item(kApp, 0)));
+    auto running = run(reads()->stableClickFrame(item(kApp, 0)));
     runUntilIdle();
     advance(seconds(1));
     ASSERT_TRUE(running.finished());
@@ -156,7 +156,7 @@ TEST_F(DrawnFramesTest, AStableClickFrameNeedsTwoPollsAndSomethingDrawn) {
 
     setDrawn(kApp, false);
     const Instant again = now();
-    auto undrawn = run(opener->reads()->stableClickFrame(item(kApp, 0)));
+    auto undrawn = run(reads()->stableClickFrame(item(kApp, 0)));
     runUntilIdle();
     ASSERT_TRUE(undrawn.finished());
     EXPECT_EQ(*undrawn, std::nullopt);
@@ -175,10 +175,10 @@ TEST_F(ReachableBarTest, AnIconInTheCameraHousingsGapIsOutOfReach) {
     const Rect builtIn = screens[0].frame;
     const Rect external = screens[1].frame;
     const Rect inGap(builtIn.midX() - 10, builtIn.minY(), 20, 24);
-    EXPECT_FALSE(opener->reads()->isInReachableBar(inGap));
-    EXPECT_TRUE(opener->reads()->isInReachableBar(inGap.offsetBy(-300, 0)));
-    EXPECT_FALSE(opener->reads()->isInReachableBar(inGap.offsetBy(-300, 40)));
-    EXPECT_TRUE(opener->reads()->isInReachableBar(
+    EXPECT_FALSE(reads()->isInReachableBar(inGap));
+    EXPECT_TRUE(reads()->isInReachableBar(inGap.offsetBy(-300, 0)));
+    EXPECT_FALSE(reads()->isInReachableBar(inGap.offsetBy(-300, 40)));
+    EXPECT_TRUE(reads()->isInReachableBar(
         Rect(external.midX() - 10, external.minY(), inGap.width(), inGap.height())));
 }
 

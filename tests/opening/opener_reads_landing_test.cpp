@@ -2,7 +2,7 @@
 // window and where a click is aimed.
 #include <gtest/gtest.h>
 
-#include "item_opener_fixture.h"
+#include "opener_fixture.h"
 #include "support/log_capture.h"
 
 namespace ombrix {
@@ -31,7 +31,7 @@ protected:
     // The note and how long after the call it came.
     std::pair<std::optional<std::string>, Duration> note(const PeekLanding& landing) {
         const Instant start = now();
-        auto running = run(opener->reads()->landingNote(item(kApp, 0), landing));
+        auto running = run(reads()->landingNote(item(kApp, 0), landing));
         runUntilIdle();
         advance(seconds(2));
         EXPECT_TRUE(running.finished());
@@ -91,7 +91,7 @@ TEST_F(LandingTest, WithoutAWindowIdTheNoteIsEmptyAndNothingIsRead) {
 
 TEST_F(LandingTest, ACancelledCheckGivesNoNote) {
     world->setReportedFrameOffset(view(kApp)->id, Point{300, 0});
-    auto running = run(opener->reads()->landingNote(item(kApp, 0), landing(window(), milliseconds(0))));
+    auto running = run(reads()->landingNote(item(kApp, 0), landing(window(), milliseconds(0))));
     runUntilIdle();
     advance(milliseconds(40));
     running.handle.cancel();
@@ -105,24 +105,23 @@ TEST_F(LandingTest, AWindowThatKeepsMovingIsNeverSteady) {
     double length = 24;
     TimerHandle moving = Runtime::current().mainLoop().scheduleRepeating(
         OpenerReads::kPoll, [&] { world->setItemLength(id, length += 1); });
-    const std::optional<Rect> steady =
-        await(opener->reads()->waitForSteadyWindow(window(), milliseconds(400)));
+    const std::optional<Rect> steady = await(reads()->waitForSteadyWindow(window(), milliseconds(400)));
     EXPECT_FALSE(steady);
     moving.cancel();
-    EXPECT_EQ(await(opener->reads()->waitForSteadyWindow(window(), milliseconds(400))), view(kApp)->frame);
+    EXPECT_EQ(await(reads()->waitForSteadyWindow(window(), milliseconds(400))), view(kApp)->frame);
 }
 
 TEST_F(LandingTest, AClickIsAimedAtTheSteadyWindowElseAtTheItemsSettledFrame) {
     testing::LogCapture log(true);
     const Rect frame = view(kApp)->frame;
-    EXPECT_EQ(await(opener->reads()->clickFrame(window(), item(kApp, 0), "A")), frame);
+    EXPECT_EQ(await(reads()->clickFrame(window(), item(kApp, 0), "A")), frame);
     EXPECT_TRUE(log.entries("open").empty());
 
     world->setReportedFrameOffset(view(kApp)->id, Point{0.25, 0});
-    EXPECT_EQ(await(opener->reads()->clickFrame(std::nullopt, item(kApp, 0), "A")), frame.offsetBy(0.25, 0));
+    EXPECT_EQ(await(reads()->clickFrame(std::nullopt, item(kApp, 0), "A")), frame.offsetBy(0.25, 0));
     EXPECT_TRUE(log.entries("open").empty());
 
-    EXPECT_EQ(await(opener->reads()->clickFrame(kNoSuchWindow, item(kApp, 0), "A")), frame.offsetBy(0.25, 0));
+    EXPECT_EQ(await(reads()->clickFrame(kNoSuchWindow, item(kApp, 0), "A")), frame.offsetBy(0.25, 0));
     ASSERT_EQ(log.entries("open").size(), 1u);
     EXPECT_EQ(log.entries("open")[0].message,
               "open A: the window the peek moved is not steady in the bar; aiming at its app's frame");

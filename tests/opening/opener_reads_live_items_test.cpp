@@ -2,7 +2,7 @@
 // its frame to settle in the bar or agree with what the menu bar agent draws.
 #include <gtest/gtest.h>
 
-#include "item_opener_fixture.h"
+#include "opener_fixture.h"
 
 namespace ombrix {
 namespace {
@@ -90,13 +90,13 @@ TEST_F(LiveItemTest, ReadsTheItemsElementActionsAndFrame) {
                 .item(ItemBuilder().identifier("one"))
                 .item(ItemBuilder().identifier("two").actions({"AXPress", "AXShowMenu"})));
     const std::optional<OpenerReads::LiveItem> live =
-        await(opener->reads()->liveItem(item(kApp, 1, "com.example.a")));
+        await(reads()->liveItem(item(kApp, 1, "com.example.a")));
     ASSERT_TRUE(live);
     EXPECT_EQ(live->index, 1);
     EXPECT_EQ(live->actions, (std::vector<std::string>{"AXPress", "AXShowMenu"}));
     EXPECT_EQ(live->frame, view(kApp, 1)->frame);
 
-    EXPECT_EQ(await(opener->reads()->otherItemFrames(item(kApp, 1, "com.example.a"))),
+    EXPECT_EQ(await(reads()->otherItemFrames(item(kApp, 1, "com.example.a"))),
               std::vector<Rect>{view(kApp, 0)->frame});
 }
 
@@ -107,25 +107,25 @@ TEST_F(LiveItemTest, ASystemItemWhoseIdentifierTwoChildrenCarryHasNoLiveItem) {
                 .item(ItemBuilder().identifier("y")));
     systemOwners = {"com.example.sys"};
     const MenuBarItem x = item(kApp, 0, "com.example.sys");
-    EXPECT_FALSE(await(opener->reads()->liveItem(x)));
+    EXPECT_FALSE(await(reads()->liveItem(x)));
     // Neither is known to be the item, so both count as others.
-    EXPECT_EQ(await(opener->reads()->otherItemFrames(x)),
+    EXPECT_EQ(await(reads()->otherItemFrames(x)),
               (std::vector<Rect>{view(kApp, 0)->frame, view(kApp, 1)->frame, view(kApp, 2)->frame}));
 }
 
 TEST_F(LiveItemTest, AnUnreadableFrameIsAbsentAndSkippedAmongTheOthers) {
     makeApp(AppBuilder("com.example.a", "A").items(2));
     world->setReportedFrameUnreadable(view(kApp, 0)->id, true);
-    const std::optional<OpenerReads::LiveItem> live = await(opener->reads()->liveItem(item(kApp, 0)));
+    const std::optional<OpenerReads::LiveItem> live = await(reads()->liveItem(item(kApp, 0)));
     ASSERT_TRUE(live);
     EXPECT_FALSE(live->frame);
-    EXPECT_TRUE(await(opener->reads()->otherItemFrames(item(kApp, 1))).empty());
+    EXPECT_TRUE(await(reads()->otherItemFrames(item(kApp, 1))).empty());
 }
 
 TEST_F(LiveItemTest, AHungAppCostsTheElementTimeoutPerMessage) {
     makeApp(AppBuilder("com.example.a", "A").items(1).hung());
     const Instant start = now();
-    auto running = run(opener->reads()->liveItem(item(kApp, 0)));
+    auto running = run(reads()->liveItem(item(kApp, 0)));
     runUntilIdle();
     advance(seconds(2));
     ASSERT_TRUE(running.finished());
@@ -165,7 +165,7 @@ TEST_F(SettledFrameTest, SettlesOnTwoPollsNearlyEqual) {
         SCOPED_TRACE(c.drift);
         driftEveryPoll(c.drift);
         const Instant start = now();
-        auto running = run(opener->reads()->waitForSettledFrame(item(kApp, 0), milliseconds(400)));
+        auto running = run(reads()->waitForSettledFrame(item(kApp, 0), milliseconds(400)));
         runUntilIdle();
         advance(seconds(1));
         ASSERT_TRUE(running.finished());
@@ -185,21 +185,20 @@ TEST_F(SettledFrameTest, AFrameBelowTheStripNeverSettles) {
     // Its centre 2 pt below the strip.
     world->setReportedFrameOffset(v.id, Point{0, displays().front().bar.maxY() + 2 - v.frame.midY()});
     const Instant start = now();
-    auto running = run(opener->reads()->waitForSettledFrame(item(kApp, 0), milliseconds(400)));
+    auto running = run(reads()->waitForSettledFrame(item(kApp, 0), milliseconds(400)));
     runUntilIdle();
     advance(seconds(1));
     ASSERT_TRUE(running.finished());
     EXPECT_FALSE(*running);
     EXPECT_LT(**running.finishedAt - start, milliseconds(430));
 
-    const std::optional<OpenerReads::FoundFrames> found =
-        await(opener->reads()->settledFrames(item(kApp, 0)));
+    const std::optional<OpenerReads::FoundFrames> found = await(reads()->settledFrames(item(kApp, 0)));
     EXPECT_FALSE(found);
 }
 
 TEST_F(SettledFrameTest, ACancelledWaitEndsWithoutAnotherRead) {
     driftEveryPoll(1);
-    auto running = run(opener->reads()->waitForSettledFrame(item(kApp, 0), seconds(1)));
+    auto running = run(reads()->waitForSettledFrame(item(kApp, 0), seconds(1)));
     runUntilIdle();
     advance(milliseconds(40));
     const uint64_t reads = messages();
@@ -227,7 +226,7 @@ TEST_F(AgreeingFrameTest, NeedsTwoAgreeingPollsInARow) {
             }));
     }
     const Instant start = now();
-    auto running = run(opener->reads()->waitForAgreeingFrame(item(kApp, 0)));
+    auto running = run(reads()->waitForAgreeingFrame(item(kApp, 0)));
     runUntilIdle();
     advance(seconds(1));
     ASSERT_TRUE(running.finished());
@@ -240,7 +239,7 @@ TEST_F(AgreeingFrameTest, NeedsTwoAgreeingPollsInARow) {
 TEST_F(AgreeingFrameTest, GivesUpAfter400ms) {
     world->setReportedFrameOffset(view(kApp)->id, Point{200, 0});
     const Instant start = now();
-    auto running = run(opener->reads()->waitForAgreeingFrame(item(kApp, 0)));
+    auto running = run(reads()->waitForAgreeingFrame(item(kApp, 0)));
     runUntilIdle();
     advance(seconds(1));
     ASSERT_TRUE(running.finished());

@@ -131,7 +131,7 @@ public:
         };
         auto geometry =
             std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
-        controller = std::make_unique<OverflowPanelController>(
+        controller = std::make_shared<OverflowPanelController>(
             OverflowPanelController::Services{platform.windows, platform.eventMonitors, platform.workspace,
                                               platform.screens, platform.appearance, geometry,
                                               world->ownPID()},
@@ -152,7 +152,7 @@ public:
     std::shared_ptr<SimWorld> world;
     Platform platform;
     std::shared_ptr<FakeOwner> owner = std::make_shared<FakeOwner>();
-    std::unique_ptr<OverflowPanelController> controller;
+    std::shared_ptr<OverflowPanelController> controller;
     Subscription closes;
     std::vector<Reason> closed;
     std::shared_ptr<Window> extra;

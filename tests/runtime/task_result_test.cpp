@@ -73,6 +73,22 @@ TEST_F(TaskResultTest, CancellingTheAwaiterCancelsTheTaskAndWaitsForItsAnswer) {
     EXPECT_EQ(now(), start_ + seconds(1));
 }
 
+TEST_F(TaskResultTest, AnAwaiterUntilTheEndLetsTheTaskFinishWhenItIsCancelled) {
+    std::optional<std::optional<int>> got;
+    TaskResult<int> running = spawnForResult(sleepThenAnswer(seconds(10), 7));
+    TaskHandle awaiter =
+        spawn([](TaskResult<int> result, std::optional<std::optional<int>>& out) -> Task<void> {
+            out = co_await std::move(result).untilFinished();
+        }(running, got));
+    advance(seconds(1));
+    awaiter.cancel();
+    advance(seconds(8));
+    EXPECT_FALSE(running.handle().isCancelled());
+    EXPECT_FALSE(got.has_value());
+    advance(seconds(1));
+    EXPECT_EQ(got, std::optional<int>(7));
+}
+
 TEST_F(TaskResultTest, AnAwaiterDestroyedWhileItWaitsIsNeverResumed) {
     auto owner = std::make_shared<int>(0);
     std::optional<std::optional<int>> got;

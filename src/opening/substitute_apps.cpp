@@ -1,10 +1,12 @@
 // Icons macOS never draws: the tooltip line that tells the person, and opening the app listed instead, an
 // installed copy in the Applications folder, signed as the curated owner table pins it, opened in the
 // icon's place.
+#include "opening/substitute_apps.h"
+
 #include <utility>
 
 #include "menubar/install_location.h"
-#include "opening/item_opener.h"
+#include "opening/open_run_rules.h"
 #include "opening/opener_geometry.h"
 #include "opening/opener_texts.h"
 #include "runtime/continuation.h"
@@ -24,8 +26,11 @@ bool isInstalledBySystemRules(InstallLocation location) {
 
 }  // namespace
 
-std::optional<std::string> ItemOpener::undrawnTooltip(const MenuBarItem& item) const {
-    if (!env_.flags.usesRestrictionService() || item.drawnFrame || !env_.strategies) {
+SubstituteApps::SubstituteApps(Services services, std::shared_ptr<OpenerReads> reads)
+    : services_(std::move(services)), reads_(std::move(reads)), log_(std::string(kLogSubsystem), "open") {}
+
+std::optional<std::string> SubstituteApps::undrawnTooltip(const MenuBarItem& item) const {
+    if (!services_.flags.usesRestrictionService() || item.drawnFrame || !services_.strategies) {
         return std::nullopt;
     }
     const std::string bundleID = item.owner.bundleID.value_or("");
@@ -33,12 +38,13 @@ std::optional<std::string> ItemOpener::undrawnTooltip(const MenuBarItem& item) c
         return std::nullopt;
     }
     const std::string screens =
-        env_.screens ? OpenerGeometry::screensSignature(*env_.screens) : std::string();
-    if (!env_.strategies->isProvenUndrawn(bundleID, item.pid, screens, Runtime::current().clock().date())) {
+        services_.screens ? OpenerGeometry::screensSignature(*services_.screens) : std::string();
+    if (!services_.strategies->isProvenUndrawn(bundleID, item.pid, screens,
+                                               Runtime::current().clock().date())) {
         return std::nullopt;
     }
     const std::optional<CuratedOwners::Entry> entry = CuratedOwners::entry(item.owner.bundleID);
-    if (entry && entry->opensInstead && !unusableSubstitutes_.contains(entry->opensInstead->bundleID)) {
+    if (entry && entry->opensInstead && !unusable_.contains(entry->opensInstead->bundleID)) {
         return localized(kUndrawnInsteadTooltipKey, {entry->opensInstead->displayName});
     }
     return localized(kUndrawnTooltipKey);
@@ -53,7 +59,7 @@ bool isInstalledSignedApp(const std::string& path, const CuratedOwners::SigningP
     }
     // A check that cannot even start (nothing there, a requirement that does not parse) fails like any
     // other.
-    return signatures.checkValidity(path, pin.requirement(), ItemOpener::kSignatureCheckFlags) ==
+    return signatures.checkValidity(path, pin.requirement(), SubstituteApps::kSignatureCheckFlags) ==
            CodeSignatureStatus::success;
 }
 
@@ -83,15 +89,15 @@ Task<bool> openApplication(std::shared_ptr<Workspace> workspace, std::string pat
     co_return opened.application != nullptr && !opened.error;
 }
 
-Task<std::optional<std::string>> ItemOpener::substituteLocation(CuratedOwners::OpensInstead app,
-                                                                std::string label) {
-    if (!requests_.codeSignatures || !requests_.fileSystem || !env_.workspace) {
+Task<std::optional<std::string>> SubstituteApps::findCopy(CuratedOwners::OpensInstead app,
+                                                          std::string label) {
+    if (!services_.codeSignatures || !services_.fileSystem || !services_.workspace) {
         co_return std::nullopt;
     }
-    std::shared_ptr<CodeSignatures> signatures = requests_.codeSignatures;
-    std::shared_ptr<FileSystem> files = requests_.fileSystem;
-    std::shared_ptr<Workspace> workspace = env_.workspace;
-    if (auto remembered = substituteURLs_.find(app.bundleID); remembered != substituteURLs_.end()) {
+    std::shared_ptr<CodeSignatures> signatures = services_.codeSignatures;
+    std::shared_ptr<FileSystem> files = services_.fileSystem;
+    std::shared_ptr<Workspace> workspace = services_.workspace;
+    if (auto remembered = locations_.find(app.bundleID); remembered != locations_.end()) {
         // The copy at a remembered place may have been replaced since it opened: it is checked again.
         const std::string path = remembered->second;
         const bool stillSigned = co_await reads_->queue().run([path, pin = app.signing, signatures, files] {
@@ -100,7 +106,7 @@ Task<std::optional<std::string>> ItemOpener::substituteLocation(CuratedOwners::O
         if (stillSigned) {
             co_return path;
         }
-        substituteURLs_.erase(app.bundleID);
+        locations_.erase(app.bundleID);
         log_.info("open {}: the app opened instead before is no longer signed as listed; looking again",
                   label);
     }
@@ -109,40 +115,41 @@ Task<std::optional<std::string>> ItemOpener::substituteLocation(CuratedOwners::O
     });
 }
 
-Task<OpenRunResult> ItemOpener::openInstead(const Attempt& attempt, std::string displayName, Instant start) {
+Task<OpenRunResult> SubstituteApps::openInstead(const OpenAttempt& attempt, std::string displayName,
+                                                Instant start) {
     const std::string label = attempt.label;
     const OpenRunResult cannotOpen{
         OpenOutcome::withText(OpenOutcome::Kind::cannotOpen, OpenerTexts::undrawnHint(displayName)),
         std::nullopt};
     const std::optional<CuratedOwners::Entry> entry = CuratedOwners::entry(attempt.item.owner.bundleID);
     // A right click asks for the icon's other menu, which no other app stands in for.
-    if (attempt.action == Action::secondary || !entry || !entry->opensInstead) {
+    if (attempt.action == OpenAction::secondary || !entry || !entry->opensInstead) {
         log_.info("open {}: no app to open instead", label);
         co_return cannotOpen;
     }
     const CuratedOwners::OpensInstead app = *entry->opensInstead;
-    const std::optional<std::string> location = co_await substituteLocation(app, label);
+    const std::optional<std::string> location = co_await findCopy(app, label);
     if (co_await isCancelled()) {
-        co_return supersededResult(label, start);
+        co_return OpenRunRules::superseded(log_, label, start);
     }
     if (!location) {
-        unusableSubstitutes_.insert(app.bundleID);
+        unusable_.insert(app.bundleID);
         log_.info("open {}: the app to open instead is not installed in Applications or not signed as listed",
                   label);
         co_return cannotOpen;
     }
-    const bool opened = co_await openApplication(env_.workspace, *location);
+    const bool opened = co_await openApplication(services_.workspace, *location);
     if (co_await isCancelled()) {
-        co_return supersededResult(label, start);
+        co_return OpenRunRules::superseded(log_, label, start);
     }
     if (!opened) {
-        substituteURLs_.erase(app.bundleID);
-        unusableSubstitutes_.insert(app.bundleID);
+        locations_.erase(app.bundleID);
+        unusable_.insert(app.bundleID);
         log_.error("open {}: the app to open instead did not open", label);
         co_return cannotOpen;
     }
-    unusableSubstitutes_.erase(app.bundleID);
-    substituteURLs_[app.bundleID] = *location;
+    unusable_.erase(app.bundleID);
+    locations_[app.bundleID] = *location;
     log_.info("open {}: opened the app listed for it instead, {} ms after the call", label,
               roundedMilliseconds(Runtime::current().clock().now() - start));
     co_return OpenRunResult{

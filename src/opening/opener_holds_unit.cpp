@@ -4,19 +4,19 @@
 #include <utility>
 #include <vector>
 
-#include "opening/item_opener.h"
+#include "opening/opener_holds.h"
 #include "runtime/rounded_milliseconds.h"
 #include "separator/moves/separator_policy.h"
 
 namespace ombrix {
 
-Task<void> ItemOpener::holdUntilClosed(std::shared_ptr<RevealLease> lease,
-                                       MenuSessionMonitor::Evidence evidence) {
+Task<void> OpenerHolds::holdUntilClosed(std::shared_ptr<RevealLease> lease,
+                                        MenuSessionMonitor::Evidence evidence, Request request) {
     Clock& clock = Runtime::current().clock();
     const Instant start = clock.now();
     // A system item cannot be renewed past its lease: the wait ends at the cap.
     const Duration within = std::max(Duration{0}, lease->expiresAt() - start);
-    const bool closed = co_await env_.sessions->waitForClose(std::move(evidence), within);
+    const bool closed = co_await services_.sessions->waitForClose(std::move(evidence), within);
     if (co_await isCancelled()) {
         lease->end(kSupersededReason);
         co_return;
@@ -26,19 +26,19 @@ Task<void> ItemOpener::holdUntilClosed(std::shared_ptr<RevealLease> lease,
         lease->end("the menu is still open after " + elapsed + " ms, the lease's cap");
         co_return;
     }
-    if (!co_await settleBeforeEnd(MenuBarItem{}, lease, false)) {
+    if (!co_await settleBeforeEnd(MenuBarItem{}, lease, false, request)) {
         lease->end(kSupersededReason);
         co_return;
     }
     lease->end("the menu closed after " + elapsed + " ms");
 }
 
-Task<bool> ItemOpener::menuSitsAtItem(MenuSessionMonitor::Evidence evidence, MenuBarItem item) {
+Task<bool> OpenerHolds::menuSitsAtItem(MenuSessionMonitor::Evidence evidence, MenuBarItem item) {
     if (!evidence.frame) {
         co_return false;
     }
     const std::vector<MenuPlacement::Display> displays =
-        env_.currentDisplays ? env_.currentDisplays() : std::vector<MenuPlacement::Display>{};
+        services_.currentDisplays ? services_.currentDisplays() : std::vector<MenuPlacement::Display>{};
     std::vector<Rect> screens;
     for (const MenuPlacement::Display& display : displays) {
         screens.push_back(display.frame);

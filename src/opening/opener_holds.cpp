@@ -1,9 +1,9 @@
-// The holds after an open: who runs them, how they end, and the menu hold itself.
+// The holds after an open: the one hold task, how a hold ends, and the menu hold itself.
 #include <algorithm>
 #include <string>
 #include <utility>
 
-#include "opening/item_opener.h"
+#include "opening/opener_holds.h"
 #include "opening/opener_texts.h"
 #include "runtime/rounded_milliseconds.h"
 
@@ -31,76 +31,66 @@ std::string lowercased(std::string text) {
 
 }  // namespace
 
-void ItemOpener::setBusy(bool busy) {
-    isBusy_.setIfChanged(busy);
-}
+OpenerHolds::OpenerHolds(Services services, std::shared_ptr<OpenerReads> reads,
+                         std::shared_ptr<OpenerClick> click, std::shared_ptr<OpenedItemPictures> pictures)
+    : services_(std::move(services)),
+      reads_(std::move(reads)),
+      click_(std::move(click)),
+      pictures_(std::move(pictures)),
+      log_(std::string(kLogSubsystem), "open") {}
 
-void ItemOpener::dismissHint() {
-    if (holds_.hint) {
-        holds_.hint->dismiss();
+void OpenerHolds::dismissHint() {
+    if (services_.hint) {
+        services_.hint->dismiss();
     }
 }
 
-int64_t ItemOpener::beginRequest(const MenuBarItem& item, bool quiet) {
-    const int64_t current = ++generation_;
-    quietGeneration_ = quiet ? std::optional<int64_t>(current) : std::nullopt;
-    unitGeneration_ = reads_->isSystemItem(item) ? std::optional<int64_t>(current) : std::nullopt;
-    if (holdTask_) {
-        holdTask_->cancel();
-        holdTask_.reset();
+void OpenerHolds::dismissHintOf(const Request& request) {
+    if (!request.isCurrent || request.isCurrent()) {
+        dismissHint();
     }
-    dismissHint();
-    setBusy(true);
-    return current;
 }
 
-void ItemOpener::startHold(std::optional<OpenHold> hold, MenuBarItem item, Action action,
-                           int64_t generation) {
-    if (!hold) {
-        if (generation == generation_) {
-            setBusy(false);
-        }
-        return;
-    }
-    if (generation != generation_) {
-        hold->lease->end("a newer open started");
-        return;
-    }
-    holdTask_ = spawnMember(weak_from_this(), &ItemOpener::keepHold, std::move(*hold), std::move(item),
-                            action, generation);
+void OpenerHolds::start(OpenHold hold, MenuBarItem item, OpenAction action, Request request,
+                        std::function<void()> ended) {
+    task_ = spawnMember(weak_from_this(), &OpenerHolds::keep, std::move(hold), std::move(item), action,
+                        std::move(request), std::move(ended));
 }
 
-Task<void> ItemOpener::keepHold(OpenHold hold, MenuBarItem item, Action action, int64_t generation) {
-    const std::string label = holdLabel(item);
+void OpenerHolds::stop() {
+    if (task_) {
+        task_->cancel();
+        task_.reset();
+    }
+}
+
+Task<void> OpenerHolds::keep(OpenHold hold, MenuBarItem item, OpenAction action, Request request,
+                             std::function<void()> ended) {
+    const std::string name = label(item, request.quiet);
     switch (hold.kind) {
         case OpenHold::Kind::untilClosed:
             co_await holdWhileOpen(hold.lease, hold.evidence.value_or(MenuSessionMonitor::Evidence{}), item,
-                                   label);
+                                   name, request);
             break;
         case OpenHold::Kind::untilUnitClosed:
-            co_await holdUntilClosed(hold.lease, hold.evidence.value_or(MenuSessionMonitor::Evidence{}));
+            co_await holdUntilClosed(hold.lease, hold.evidence.value_or(MenuSessionMonitor::Evidence{}),
+                                     request);
             break;
         case OpenHold::Kind::briefly:
             co_await sleepFor(kBriefHold);
             hold.lease->end("pressed; nothing to read of what opened");
             break;
         case OpenHold::Kind::awaitingClick:
-            co_await holdForClick(hold.lease, hold.baseline, hold.deadline, item, action, label, generation);
+            co_await holdForClick(hold.lease, hold.baseline, hold.deadline, item, action, name, request);
             break;
     }
-    finishHold(generation);
-}
-
-void ItemOpener::finishHold(int64_t generation) {
-    if (generation != generation_) {
-        return;
+    if (ended) {
+        ended();
     }
-    setBusy(false);
-    holdTask_.reset();
 }
 
-std::string ItemOpener::holdLabel(const MenuBarItem& item) const {
-    if (isQuiet()) {
+std::string OpenerHolds::label(const MenuBarItem& item, bool quiet) const {
+    if (quiet) {
         return "a shown app";
     }
     if (reads_->isSystemItem(item)) {
@@ -109,11 +99,12 @@ std::string ItemOpener::holdLabel(const MenuBarItem& item) const {
     return item.owner.bundleID.value_or(item.owner.name);
 }
 
-Task<std::optional<Duration>> ItemOpener::settleBeforeEnd(MenuBarItem item,
-                                                          std::shared_ptr<RevealLease> lease, bool picture) {
+Task<std::optional<Duration>> OpenerHolds::settleBeforeEnd(MenuBarItem item,
+                                                           std::shared_ptr<RevealLease> lease, bool picture,
+                                                           const Request& request) {
     // The picture is taken while the icon still shows, before the pause lets the menu's app settle.
     if (picture) {
-        co_await pictures_->picture(std::move(item), lease->drawnAt(), isQuiet(), isUnitOpen());
+        co_await pictures_->picture(std::move(item), lease->drawnAt(), request.quiet, request.unitOpen);
         if (co_await isCancelled()) {
             co_return std::nullopt;
         }
@@ -130,17 +121,17 @@ Task<std::optional<Duration>> ItemOpener::settleBeforeEnd(MenuBarItem item,
     co_return waited;
 }
 
-Task<std::optional<MenuSessionMonitor::Evidence>> ItemOpener::reopened(MenuBarItem item,
-                                                                       std::set<uint32_t> baseline,
-                                                                       Instant closeSeen) {
-    std::optional<MenuSessionMonitor::Evidence> again = co_await env_.sessions->waitForOpen(
+Task<std::optional<MenuSessionMonitor::Evidence>> OpenerHolds::reopened(MenuBarItem item,
+                                                                        std::set<uint32_t> baseline,
+                                                                        Instant closeSeen) {
+    std::optional<MenuSessionMonitor::Evidence> again = co_await services_.sessions->waitForOpen(
         item.pid, item.owner.bundleID, item.owner.parentPath ? item.owner.parentPath : item.owner.bundlePath,
         std::move(baseline), Duration{0}, false, {}, {}, false);
     if (again) {
         co_return again;
     }
     // A second click whose menu shows no window of its own is seen only as another app's menu tracking.
-    if (std::optional<Instant> began = env_.sessions->foreignMenuBegan(closeSeen)) {
+    if (std::optional<Instant> began = services_.sessions->foreignMenuBegan(closeSeen)) {
         MenuSessionMonitor::Evidence evidence;
         evidence.openedAt = *began;
         evidence.openedByBegin = true;
@@ -149,12 +140,12 @@ Task<std::optional<MenuSessionMonitor::Evidence>> ItemOpener::reopened(MenuBarIt
     co_return std::nullopt;
 }
 
-Task<void> ItemOpener::holdWhileOpen(std::shared_ptr<RevealLease> lease,
-                                     MenuSessionMonitor::Evidence evidence, MenuBarItem item,
-                                     std::string label) {
+Task<void> OpenerHolds::holdWhileOpen(std::shared_ptr<RevealLease> lease,
+                                      MenuSessionMonitor::Evidence evidence, MenuBarItem item,
+                                      std::string label, Request request) {
     Clock& clock = Runtime::current().clock();
     const Instant start = clock.now();
-    const bool below27 = !usesRestrictionService();
+    const bool below27 = !services_.flags.usesRestrictionService();
 
     bool holds = false;
     if (!below27) {
@@ -178,7 +169,7 @@ Task<void> ItemOpener::holdWhileOpen(std::shared_ptr<RevealLease> lease,
     }
 
     if (!holds) {
-        const std::optional<Duration> waited = co_await settleBeforeEnd(item, lease, true);
+        const std::optional<Duration> waited = co_await settleBeforeEnd(item, lease, true, request);
         if (!waited) {
             lease->end(kSupersededReason);
             co_return;
@@ -186,7 +177,7 @@ Task<void> ItemOpener::holdWhileOpen(std::shared_ptr<RevealLease> lease,
         std::string reason;
         if (evidence.didClose) {
             reason = "the click closed the app's window";
-        } else if (evidence.isAppAnswer && !isQuiet()) {
+        } else if (evidence.isAppAnswer && !request.quiet) {
             reason = "the app listed to answer for it opened";
         } else {
             reason = "it opened an ordinary window";
@@ -197,12 +188,12 @@ Task<void> ItemOpener::holdWhileOpen(std::shared_ptr<RevealLease> lease,
 
     const bool strict = item.owner.bundleID &&
                         lowercased(*item.owner.bundleID) == MenuSessionMonitor::kControlCenter &&
-                        env_.flags.hasSpecialMenuOwners();
+                        services_.flags.hasSpecialMenuOwners();
     while (true) {
         // Wait for the close, leaving room before the cap for the settling waits of the end.
         const Instant waitEnd = lease->expiresAt() - kCloseWaitMargin;
         const Duration within = std::max(Duration{0}, waitEnd - clock.now());
-        const bool closed = co_await env_.sessions->waitForClose(evidence, within);
+        const bool closed = co_await services_.sessions->waitForClose(evidence, within);
         if (co_await isCancelled()) {
             lease->end(kSupersededReason);
             co_return;
@@ -212,7 +203,7 @@ Task<void> ItemOpener::holdWhileOpen(std::shared_ptr<RevealLease> lease,
             bool stillOpen = !evidence.windowIDs.empty();
             if (!stillOpen) {
                 // Seen only as menu tracking: the app's menu window tells whether it is still open.
-                stillOpen = co_await env_.sessions->hasRaisedWindow(item.pid, strict);
+                stillOpen = co_await services_.sessions->hasRaisedWindow(item.pid, strict);
             }
             if (stillOpen) {
                 if (co_await isCancelled()) {
@@ -229,8 +220,8 @@ Task<void> ItemOpener::holdWhileOpen(std::shared_ptr<RevealLease> lease,
 
         const std::string elapsed = msText(clock.now() - start);
         const Instant closeSeen = clock.now();
-        std::set<uint32_t> baseline = co_await env_.sessions->onScreenWindowIDs();
-        const std::optional<Duration> waited = co_await settleBeforeEnd(item, lease, closed);
+        std::set<uint32_t> baseline = co_await services_.sessions->onScreenWindowIDs();
+        const std::optional<Duration> waited = co_await settleBeforeEnd(item, lease, closed, request);
         if (!waited) {
             lease->end(kSupersededReason);
             co_return;
@@ -249,7 +240,7 @@ Task<void> ItemOpener::holdWhileOpen(std::shared_ptr<RevealLease> lease,
                     }
                     log_.info("open {}: opened again {} ms after its menu closed: {}", label,
                               roundedMilliseconds(again->openedAt - closeSeen),
-                              OpenerTexts::evidenceNote(*again, isQuiet() || isUnitOpen()));
+                              OpenerTexts::evidenceNote(*again, request.quiet || request.unitOpen));
                     evidence = std::move(*again);
                     continue;
                 }

@@ -3,26 +3,26 @@
 #include <string>
 #include <utility>
 
-#include "opening/item_opener.h"
+#include "opening/opener_holds.h"
 #include "opening/opener_texts.h"
 
 namespace ombrix {
 
-Task<std::optional<MenuSessionMonitor::Evidence>> ItemOpener::clickEvidence(const MenuBarItem& item,
-                                                                            std::set<uint32_t> baseline,
-                                                                            Duration within) {
+Task<std::optional<MenuSessionMonitor::Evidence>> OpenerHolds::clickEvidence(const MenuBarItem& item,
+                                                                             std::set<uint32_t> baseline,
+                                                                             Duration within) {
     const std::optional<std::string> bundlePath =
         item.owner.parentPath ? item.owner.parentPath : item.owner.bundlePath;
-    co_return co_await env_.sessions->waitForOpen(item.pid, item.owner.bundleID, bundlePath,
-                                                  std::move(baseline), within, false, {}, {}, false);
+    co_return co_await services_.sessions->waitForOpen(item.pid, item.owner.bundleID, bundlePath,
+                                                       std::move(baseline), within, false, {}, {}, false);
 }
 
-Task<void> ItemOpener::holdForClick(std::shared_ptr<RevealLease> lease, std::set<uint32_t> baseline,
-                                    Instant deadline, MenuBarItem item, Action action, std::string label,
-                                    int64_t generation) {
+Task<void> OpenerHolds::holdForClick(std::shared_ptr<RevealLease> lease, std::set<uint32_t> baseline,
+                                     Instant deadline, MenuBarItem item, OpenAction action, std::string label,
+                                     Request request) {
     Clock& clock = Runtime::current().clock();
     const auto pointerInBar = [this] {
-        return reads_->geometry().isInMenuBar(env_.windows->mouseLocation());
+        return reads_->geometry().isInMenuBar(services_.windows->mouseLocation());
     };
 
     std::optional<MenuSessionMonitor::Evidence> found =
@@ -41,30 +41,24 @@ Task<void> ItemOpener::holdForClick(std::shared_ptr<RevealLease> lease, std::set
 
     if (found && !(co_await isCancelled())) {
         // The hint belongs to the open that showed it; a newer open's hint stays.
-        if (generation == generation_) {
-            dismissHint();
-        }
+        dismissHintOf(request);
         lease->extend(kRenewal);
         // Only the person's primary click by a known process proves that revealing for a click works.
-        if (action == Action::primary && !found->ownerPIDs.empty() && env_.strategies) {
+        if (action == OpenAction::primary && !found->ownerPIDs.empty() && services_.strategies) {
             const std::optional<std::string> key =
-                env_.systemItemID ? env_.systemItemID(item) : std::optional<std::string>{};
+                services_.systemItemID ? services_.systemItemID(item) : std::optional<std::string>{};
             if (const std::optional<std::string> chosen = key ? key : item.owner.bundleID) {
-                env_.strategies->record(OpenStrategy::revealForClick, true, *chosen);
+                services_.strategies->record(OpenStrategy::revealForClick, true, *chosen);
             }
         }
         log_.info("open {}: opened by the person's click: {}", label,
-                  OpenerTexts::evidenceNote(*found, isQuiet() || isUnitOpen()));
-        co_await holdWhileOpen(lease, *found, item, label);
-        if (generation == generation_) {
-            dismissHint();
-        }
+                  OpenerTexts::evidenceNote(*found, request.quiet || request.unitOpen));
+        co_await holdWhileOpen(lease, *found, item, label, request);
+        dismissHintOf(request);
         co_return;
     }
     log_.info("open {}: not clicked while revealed", label);
-    if (generation == generation_) {
-        dismissHint();
-    }
+    dismissHintOf(request);
     lease->end("no click");
 }
 
