@@ -50,7 +50,7 @@ std::shared_ptr<ThemeSettingsModel> makeThemeSettings(const std::weak_ptr<AppPro
 }
 
 // The tab's model over the object graph; none while the graph does not exist.
-std::shared_ptr<PanelSettingsModel> makeModel(const std::weak_ptr<AppProcess>& weak) {
+std::shared_ptr<PanelSettingsModel> makePanelSettingsModel(const std::weak_ptr<AppProcess>& weak) {
     const std::shared_ptr<AppProcess> process = weak.lock();
     if (!process || !process->environment) {
         return nullptr;
@@ -86,7 +86,7 @@ SettingsTabViews::Maker makePanelTab(std::weak_ptr<AppProcess> weak) {
             return ui::form({});
         }
         auto services = std::make_shared<PanelSettingsView::Services>();
-        services->makeModel = [weak] { return makeModel(weak); };
+        services->makeModel = [weak] { return makePanelSettingsModel(weak); };
         services->hasEnvironment = [weak] {
             const std::shared_ptr<AppProcess> held = weak.lock();
             return held && held->environment;

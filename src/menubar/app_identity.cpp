@@ -15,7 +15,6 @@ namespace ombrix {
 namespace {
 
 constexpr std::string_view kAppExtension = ".app";
-constexpr std::string_view kPathOwnerPrefix = "path:";
 
 std::string lastPathComponent(const std::string& path) {
     std::vector<std::string> pieces = pathPieces(path);
@@ -142,7 +141,7 @@ std::string AppIdentity::ownerID() const {
     if (bundleID) {
         return *bundleID;
     }
-    return std::string(kPathOwnerPrefix) + (bundlePath ? *bundlePath : name);
+    return std::string(AppIdentity::kPathOwnerPrefix) + (bundlePath ? *bundlePath : name);
 }
 
 std::optional<std::string> AppIdentity::outermostAppPath(const std::string& path) {

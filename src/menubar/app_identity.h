@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "menubar/install_location.h"
 #include "runtime/json.h"
@@ -19,6 +20,9 @@ class Bundles;
 class FileSystem;
 
 struct AppIdentity {
+    // The start of an owner id made from a path or a name, for an app without a bundle identifier.
+    static constexpr std::string_view kPathOwnerPrefix = "path:";
+
     std::optional<std::string> bundleID;
     std::string name;
     std::optional<std::string> bundlePath;      // the bundle URL's path: `make` drops a final "/"

@@ -11,7 +11,7 @@ namespace ombrix {
 namespace {
 
 // What the strategies were handed went with the opener: nothing can be tried.
-constexpr const char* kNotAvailable = "not available";
+constexpr const char* kKitNotAvailable = "not available";
 constexpr const char* kPlanOpenIsOver = "the open is over";
 
 }  // namespace
@@ -35,7 +35,7 @@ Task<StrategyResult> OpenerStrategies::run(OpenStrategy strategy, OpenAttempt& a
                 co_return co_await revealForClick_->run(attempt);
         }
     }
-    co_return StrategyResult::of(StrategyResult::Kind::skipped, kNotAvailable);
+    co_return StrategyResult::of(StrategyResult::Kind::skipped, kKitNotAvailable);
 }
 
 std::optional<UnitPlan> OpenerStrategies::plan(const MenuBarItem& item, const std::string&, bool quiet) {

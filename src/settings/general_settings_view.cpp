@@ -23,16 +23,16 @@ namespace {
 // The warning triangle's yellow.
 constexpr render::Color kWarningYellow{1.0, 0.8, 0.0, 1.0};
 
-ui::View wrapping(std::string text) {
+ui::View wrappedText(std::string text) {
     return ui::text(std::move(text)).lineLimit(std::nullopt);
 }
 
 ui::View secondary(std::string text) {
-    return wrapping(std::move(text)).foregroundStyle(ui::ShapeStyle::secondary());
+    return wrappedText(std::move(text)).foregroundStyle(ui::ShapeStyle::secondary());
 }
 
-ui::View callout(std::string text, ui::ShapeStyle style) {
-    return wrapping(std::move(text)).font(ui::TextStyle::callout).foregroundStyle(style);
+ui::View calloutText(std::string text, ui::ShapeStyle style) {
+    return wrappedText(std::move(text)).font(ui::TextStyle::callout).foregroundStyle(style);
 }
 
 ui::View label(const std::string& symbolName, std::string title) {
@@ -93,12 +93,12 @@ ui::View GeneralSettingsView::locationSection() const {
                    {ui::symbol("exclamationmark.triangle.fill")
                         .foregroundStyle(ui::ShapeStyle::color(kWarningYellow)),
                     ui::text(localized("Move Ombrix to Applications")).font(ui::TextStyle::headline)}),
-        wrapping(*locationProblem),
+        wrappedText(*locationProblem),
         ui::hstack(ui::VerticalAlignment::center, kRowSpacing, std::move(button)),
-        callout(services->moveExplanation, ui::ShapeStyle::secondary()),
+        calloutText(services->moveExplanation, ui::ShapeStyle::secondary()),
     };
     if (const std::optional<std::string> error = moveError.get()) {
-        rows.push_back(callout(*error, ui::ShapeStyle::red()));
+        rows.push_back(calloutText(*error, ui::ShapeStyle::red()));
     }
     return ui::section(
         {column(kLocationSpacing, std::move(rows)).padding(ui::Edges::vertical, kLocationPadding)});
@@ -122,7 +122,7 @@ ui::View GeneralSettingsView::loginSection() const {
                           }))
             .disabled(needsMoveFirst);
     std::vector<ui::View> lines{
-        callout(needsMoveFirst ? localized("Move Ombrix to Applications first.") : login->statusText(),
+        calloutText(needsMoveFirst ? localized("Move Ombrix to Applications first.") : login->statusText(),
                 ui::ShapeStyle::secondary())};
     if (status == LoginItemStatus::requiresApproval) {
         lines.push_back(
@@ -130,7 +130,7 @@ ui::View GeneralSettingsView::loginSection() const {
                        [items = services->platform.loginItems] { items->openLoginItemsSettings(); }));
     }
     if (const std::optional<std::string> error = loginError.get()) {
-        lines.push_back(callout(*error, ui::ShapeStyle::red()));
+        lines.push_back(calloutText(*error, ui::ShapeStyle::red()));
     }
     return ui::section({toggle, column(kFooterSpacing, std::move(lines))});
 }

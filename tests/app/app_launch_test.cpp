@@ -42,6 +42,7 @@
 
 namespace ombrix {
 namespace {
+namespace app_launch_test {
 
 using testing::RecordingMechanism;
 using Releases = std::vector<ReleaseReason>;
@@ -680,5 +681,6 @@ TEST_F(AppLaunchTest, TheUpdatersEventsReachTheEnvironment) {
     }
 }
 
+}  // namespace app_launch_test
 }  // namespace
 }  // namespace ombrix

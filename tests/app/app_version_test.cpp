@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace app_version_test {
 
 TEST(LeadingVersionNumberTest, ReadsTheLeadingNumberOfTheFirstPiece) {
     struct Case {
@@ -60,5 +61,6 @@ TEST(AppVersionTest, EntriesThatAreNoTextReadAsZero) {
     EXPECT_EQ(version.build, "451");
 }
 
+}  // namespace app_version_test
 }  // namespace
 }  // namespace ombrix

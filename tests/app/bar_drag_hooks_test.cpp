@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace bar_drag_hooks_test {
 
 class BarDragHooksTest : public testing::RuntimeTest {
 protected:
@@ -21,5 +22,6 @@ TEST_F(BarDragHooksTest, TheHookAsksTheSlot) {
     EXPECT_TRUE(hooks.isOwnRecentPress(Point{11, 6}));
 }
 
+}  // namespace bar_drag_hooks_test
 }  // namespace
 }  // namespace ombrix

@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace chevron_app_icon_image_test {
 
 using testing::AppBuilder;
 using testing::WorldBuilder;
@@ -103,5 +104,6 @@ TEST_F(ChevronAppIconImageTest, ExistingBundleGivesItsIconElseTheGenericAppIcon)
     }
 }
 
+}  // namespace chevron_app_icon_image_test
 }  // namespace
 }  // namespace ombrix

@@ -19,6 +19,7 @@
 
 namespace ombrix {
 namespace {
+namespace divider_neighbours_test {
 
 class DividerNeighboursTest : public testing::RuntimeTest {};
 
@@ -96,5 +97,6 @@ TEST_F(DividerNeighboursTest, TheDividerReadsItsLaterNeighboursOnceAttachedAndWh
     EXPECT_EQ(postponedFor("com.example.notes"), std::nullopt);
 }
 
+}  // namespace divider_neighbours_test
 }  // namespace
 }  // namespace ombrix

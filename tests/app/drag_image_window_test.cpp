@@ -10,6 +10,7 @@
 
 namespace ombrix {
 namespace {
+namespace drag_image_window_test {
 
 class DragImageWindowTest : public testing::WorldTest {
 protected:
@@ -159,5 +160,6 @@ TEST_F(DragImageWindowTest, UnderReduceMotionItShowsAtOnceAndAFlightBackFadesWhe
     EXPECT_EQ(picture->window()->alphaValue(), 0);
 }
 
+}  // namespace drag_image_window_test
 }  // namespace
 }  // namespace ombrix

@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace edit_key_equivalent_test {
 
 using testing::RuntimeTest;
 
@@ -52,5 +53,6 @@ TEST_F(EditKeyEquivalentTest, SendsTheEditActionsAlongTheResponderChain) {
     EXPECT_EQ(world->sentActions(), expectedSent);
 }
 
+}  // namespace edit_key_equivalent_test
 }  // namespace
 }  // namespace ombrix

@@ -12,6 +12,7 @@
 
 namespace ombrix {
 namespace {
+namespace install_location_validator_test {
 
 using namespace InstallLocationValidator;
 
@@ -127,5 +128,6 @@ TEST_F(InstallLocationValidatorTest, RefusesAnOccupiedDestinationAndPassesCopyEr
     EXPECT_TRUE(world->fileExists(downloads()));
 }
 
+}  // namespace install_location_validator_test
 }  // namespace
 }  // namespace ombrix

@@ -13,6 +13,7 @@
 
 namespace ombrix {
 namespace {
+namespace main_thread_stack_sampler_test {
 
 using StackSampler::Registers;
 
@@ -261,5 +262,6 @@ TEST(TraceFrames, TheSummaryAndAppTextsFollowTheEntryForm) {
     EXPECT_EQ(traceAppText(BundleInfo{}), "Ombrix 0 (0)");
 }
 
+}  // namespace main_thread_stack_sampler_test
 }  // namespace
 }  // namespace ombrix

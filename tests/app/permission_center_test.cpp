@@ -10,6 +10,7 @@
 
 namespace ombrix {
 namespace {
+namespace permission_center_test {
 
 // The simulated Mac's permissions, counting the screen-capture reads; a script, when given, answers the
 // next reads instead.
@@ -245,5 +246,6 @@ TEST_F(PermissionCenterTest, DiagnosticsReadEventPostingToo) {
     EXPECT_FALSE(answer->canPostEvents);
 }
 
+}  // namespace permission_center_test
 }  // namespace
 }  // namespace ombrix

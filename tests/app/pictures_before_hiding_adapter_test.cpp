@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace pictures_before_hiding_adapter_test {
 
 using Keys = std::set<std::string>;
 using testing::AppBuilder;
@@ -87,5 +88,6 @@ TEST_F(PicturesBeforeHidingAdapterTest, PicturesNothingOnceTheCoordinatorIsGone)
     adapter->endBeforeHidingWait();  // no wait to end, and nothing to reach
 }
 
+}  // namespace pictures_before_hiding_adapter_test
 }  // namespace
 }  // namespace ombrix

@@ -10,6 +10,7 @@
 
 namespace ombrix {
 namespace {
+namespace privacy_guard_test {
 
 using PrivacyGuardRules::AudioInputDevice;
 using PrivacyGuardRules::AudioProcess;
@@ -259,5 +260,6 @@ TEST_F(PrivacyGuardTest, StaleReadingsAreDropped) {
     EXPECT_TRUE(guard->isMicrophoneActive()) << "a new session takes its first reading whatever its sequence";
 }
 
+}  // namespace privacy_guard_test
 }  // namespace
 }  // namespace ombrix

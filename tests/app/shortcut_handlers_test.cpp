@@ -16,6 +16,7 @@
 
 namespace ombrix {
 namespace {
+namespace shortcut_handlers_test {
 
 using CloseReason = OverflowPanelController::CloseReason;
 
@@ -99,5 +100,6 @@ TEST_F(ShortcutHandlersTest, TheNotificationCenterShortcutRunsTheClockAssistOnce
     EXPECT_TRUE(clock.lastReplayEnded());
 }
 
+}  // namespace shortcut_handlers_test
 }  // namespace
 }  // namespace ombrix

@@ -10,6 +10,7 @@
 
 namespace ombrix {
 namespace {
+namespace termination_signal_sources_test {
 
 using testing::RecordingMechanism;
 using Releases = std::vector<ReleaseReason>;
@@ -86,5 +87,6 @@ TEST_F(TerminationSignalSourcesTest, SighupIsTakenAndAnExitRunsTheHookWithTermin
     EXPECT_EQ(mechanism->releases(), (Releases{ReleaseReason::signal, ReleaseReason::termination}));
 }
 
+}  // namespace termination_signal_sources_test
 }  // namespace
 }  // namespace ombrix

@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace unclean_exit_ledger_test {
 
 using namespace UncleanExitLedger;
 
@@ -80,5 +81,6 @@ TEST_F(UncleanExitLedgerTest, StoredValuesOfTheWrongKindReadAsNothingAndAreOverw
     EXPECT_EQ(stored(), std::vector<Date>{kStart});
 }
 
+}  // namespace unclean_exit_ledger_test
 }  // namespace
 }  // namespace ombrix

@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace watchdog_test {
 
 using Reason = Watchdog::TraceReason;
 
@@ -224,5 +225,6 @@ TEST_F(WatchdogTest, ADisabledWatchdogChecksNothing) {
     EXPECT_TRUE(mechanism->releases().empty());
 }
 
+}  // namespace watchdog_test
 }  // namespace
 }  // namespace ombrix

@@ -13,6 +13,7 @@
 
 namespace ombrix {
 namespace {
+namespace watchdog_trace_file_test {
 
 using WatchdogTrace::Entry;
 
@@ -147,5 +148,6 @@ TEST(WatchdogTraceFile, DisplayNamePrefersTheDisplayNameThenTheName) {
     EXPECT_EQ(bundleDisplayName(info({})), "Ombrix");
 }
 
+}  // namespace watchdog_trace_file_test
 }  // namespace
 }  // namespace ombrix

@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace conflict_detector_test {
 
 using ConflictDetector::Candidate;
 using ConflictDetector::Conflict;
@@ -105,5 +106,6 @@ TEST(ConflictTest, HashesByAllThreeFields) {
                                                  });
 }
 
+}  // namespace conflict_detector_test
 }  // namespace
 }  // namespace ombrix

@@ -14,6 +14,7 @@
 
 namespace ombrix {
 namespace {
+namespace installed_apps_index_test {
 
 using testing::WorldBuilder;
 
@@ -225,5 +226,6 @@ TEST_F(InstalledAppsIndexTest, ARefreshReplacesTheWholeSet) {
     EXPECT_EQ(index->bundleIDs().size(), before.size());
 }
 
+}  // namespace installed_apps_index_test
 }  // namespace
 }  // namespace ombrix

@@ -15,6 +15,7 @@
 
 namespace ombrix {
 namespace {
+namespace known_owners_store_test {
 
 using KnownOwner = KnownOwnersStore::KnownOwner;
 using testing::WorldBuilder;
@@ -414,5 +415,6 @@ TEST(KnownOwnerTest, EveryFieldTakesPartInEqualityAndHashing) {
                 {"lastItems", [](KnownOwner& o) { o.lastItems.reset(); }}});
 }
 
+}  // namespace known_owners_store_test
 }  // namespace
 }  // namespace ombrix

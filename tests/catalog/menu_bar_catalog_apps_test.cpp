@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace menu_bar_catalog_apps_test {
 
 using testing::AppBuilder;
 using testing::catalogItem;
@@ -226,5 +227,6 @@ TEST_F(MenuBarCatalogQueriesTest, AnOwnerNeverSeenDrawnIsOfferedOnePlaceholder) 
     EXPECT_EQ(offered[0].index, 0);
 }
 
+}  // namespace menu_bar_catalog_apps_test
 }  // namespace
 }  // namespace ombrix

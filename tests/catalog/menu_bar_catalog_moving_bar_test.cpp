@@ -16,6 +16,7 @@
 
 namespace ombrix {
 namespace {
+namespace menu_bar_catalog_moving_bar_test {
 
 using testing::AppBuilder;
 using testing::WorldBuilder;
@@ -181,5 +182,6 @@ TEST_F(MenuBarCatalogMovingBarTest, ABarThatStartsMovingAfterAStablePublishKeeps
     }
 }
 
+}  // namespace menu_bar_catalog_moving_bar_test
 }  // namespace
 }  // namespace ombrix

@@ -11,6 +11,7 @@
 
 namespace ombrix {
 namespace {
+namespace menu_bar_catalog_scan_test {
 
 using testing::AppBuilder;
 using testing::catalogItem;
@@ -484,5 +485,6 @@ TEST_F(MenuBarCatalogScanTest, AReadingWithoutAccessibilityAsksForAFreshPermissi
     EXPECT_EQ(permissionReads, 1);
 }
 
+}  // namespace menu_bar_catalog_scan_test
 }  // namespace
 }  // namespace ombrix

@@ -17,6 +17,7 @@
 
 namespace ombrix {
 namespace {
+namespace running_apps_monitor_test {
 
 using testing::AppBuilder;
 using testing::WorldBuilder;
@@ -250,5 +251,6 @@ TEST(RunningAppTest, EveryFieldTakesPartInEqualityAndHashingButNotAllInTheSamePr
     EXPECT_FALSE(relaunched.isSameProcess(app));
 }
 
+}  // namespace running_apps_monitor_test
 }  // namespace
 }  // namespace ombrix

@@ -13,6 +13,7 @@
 
 namespace ombrix {
 namespace {
+namespace system_item_learner_test {
 
 using testing::catalogItem;
 using testing::ItemBuilder;
@@ -391,5 +392,6 @@ TEST(SystemItemWrappersTest, SeenUnitsGoByLeftEdgeEachOnce) {
     }
 }
 
+}  // namespace system_item_learner_test
 }  // namespace
 }  // namespace ombrix

@@ -10,6 +10,7 @@
 
 namespace ombrix {
 namespace {
+namespace system_item_ledger_test {
 
 using Entry = SystemItemLedger::Entry;
 using Reading = SystemItemLedger::Reading;
@@ -206,5 +207,6 @@ TEST_F(SystemItemLedgerStoreTest, UndecodableDocumentsLoadEmptyAndStayStored) {
     EXPECT_EQ(ledgers.ledger().entries.at("system:wifi"), (Entry{4, true, {20468}, std::nullopt}));
 }
 
+}  // namespace system_item_ledger_test
 }  // namespace
 }  // namespace ombrix

@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace system_preference_lookups_test {
 
 using testing::AppBuilder;
 using testing::WorldBuilder;
@@ -93,5 +94,6 @@ TEST_F(SystemPreferenceLookupsTest, AnUnknownUnitGivesNothingAndAnOwnerNotRunnin
               (std::vector<pid_t>{0, *world->pidOf("com.apple.controlcenter")}));
 }
 
+}  // namespace system_preference_lookups_test
 }  // namespace
 }  // namespace ombrix

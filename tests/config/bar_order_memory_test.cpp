@@ -10,6 +10,7 @@
 
 namespace ombrix {
 namespace {
+namespace bar_order_memory_test {
 
 using Strings = std::vector<std::string>;
 using testing::ChangeCount;
@@ -129,5 +130,6 @@ TEST_F(BarOrderMemoryTest, SettingTheOrderNotifiesOnlyADifferentOneAndWritesNoth
     EXPECT_TRUE(takeWrites().empty());
 }
 
+}  // namespace bar_order_memory_test
 }  // namespace
 }  // namespace ombrix

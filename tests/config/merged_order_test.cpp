@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace merged_order_test {
 
 using Entries = std::vector<std::string>;
 
@@ -28,5 +29,6 @@ TEST(MergedOrderTest, MergesARememberedOrderWithANewOne) {
     }
 }
 
+}  // namespace merged_order_test
 }  // namespace
 }  // namespace ombrix

@@ -4,6 +4,7 @@
 
 namespace ombrix {
 namespace {
+namespace notification_settings_test {
 
 TEST(NotificationSettingsTest, ChevronIndicatorTests) {
     struct Case {
@@ -22,5 +23,6 @@ TEST(NotificationSettingsTest, ChevronIndicatorTests) {
     }
 }
 
+}  // namespace notification_settings_test
 }  // namespace
 }  // namespace ombrix

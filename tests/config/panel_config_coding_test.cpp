@@ -12,6 +12,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_config_coding_test {
 
 using PanelConfigCoding::decode;
 using PanelConfigCoding::Decoded;
@@ -327,5 +328,6 @@ TEST(PanelConfigCodingTest, NonFiniteNumbersLoseOnlyTheirOwnFieldOnASaveAndLoad)
     }
 }
 
+}  // namespace panel_config_coding_test
 }  // namespace
 }  // namespace ombrix

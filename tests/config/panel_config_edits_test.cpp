@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_config_edits_test {
 
 using testing::group;
 
@@ -240,5 +241,6 @@ TEST(PanelConfigDiagnosticsTest, FirstGroupsOwnSettingsAndCounts) {
               "filter on, shortcut standard, names 2, icons 1, theme clear");
 }
 
+}  // namespace panel_config_edits_test
 }  // namespace
 }  // namespace ombrix

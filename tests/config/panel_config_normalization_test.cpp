@@ -10,6 +10,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_config_normalization_test {
 
 using testing::group;
 using testing::richDocument;
@@ -178,5 +179,6 @@ TEST(PanelConfigReconciliationTest, DocumentWithoutGroupsGetsAMainGroupForTheHid
     EXPECT_EQ(groupsOf(withGroups({}).reconciled({"b", "a"})), (Groups{{"main", {"a", "b"}}}));
 }
 
+}  // namespace panel_config_normalization_test
 }  // namespace
 }  // namespace ombrix

@@ -11,6 +11,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_document_storage_test {
 
 constexpr const char* kDomain = "com.velmorn.ombrix";
 constexpr const char* kPanelKey = "ox.panel.config";
@@ -37,5 +38,6 @@ TEST(PanelDocumentStorageTest, SavingThroughALinkedDefaultsFileKeepsTheLinkAndTh
     EXPECT_EQ(std::get<PanelConfigCoding::Decoded>(loaded).config, document);
 }
 
+}  // namespace panel_document_storage_test
 }  // namespace
 }  // namespace ombrix

@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_ordering_test {
 
 using Order = std::vector<std::string>;
 using PanelOrdering::Item;
@@ -186,5 +187,6 @@ TEST(PanelOrderingTest, ReplacingCampoEntries) {
     }
 }
 
+}  // namespace panel_ordering_test
 }  // namespace
 }  // namespace ombrix

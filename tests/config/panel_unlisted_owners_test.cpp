@@ -4,6 +4,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_unlisted_owners_test {
 
 using PanelUnlistedOwners::Item;
 using PanelUnlistedOwners::Owner;
@@ -120,5 +121,6 @@ TEST(PanelUnlistedOwnersTest, ItemCoding) {
     EXPECT_EQ(std::hash<Item>{}(Item{"a", 1}), std::hash<Item>{}(Item{"a", 1}));
 }
 
+}  // namespace panel_unlisted_owners_test
 }  // namespace
 }  // namespace ombrix

@@ -10,6 +10,7 @@
 
 namespace ombrix {
 namespace {
+namespace personalise_name_rules_test {
 
 std::string repeated(const std::string& piece, int count) {
     std::string result;
@@ -231,5 +232,6 @@ TEST(PersonaliseNameRulesTest, FittedPrefixCutsBeforeTheFirstCharacterPastTheLim
     EXPECT_EQ(PersonaliseNameRules::fittedPrefix("ab"), std::make_pair(std::string("ab"), 2UL));
 }
 
+}  // namespace personalise_name_rules_test
 }  // namespace
 }  // namespace ombrix

@@ -13,6 +13,7 @@
 
 namespace ombrix {
 namespace {
+namespace preferences_hidden_sets_test {
 
 using Strings = std::vector<std::string>;
 using IDs = Preferences::IDSet;
@@ -336,5 +337,6 @@ TEST_F(PreferencesHiddenSetsTest, SpotlightHiddenAsItsOldOwnerBecomesTheSystemIt
     }
 }
 
+}  // namespace preferences_hidden_sets_test
 }  // namespace
 }  // namespace ombrix

@@ -12,6 +12,7 @@
 
 namespace ombrix {
 namespace {
+namespace preferences_load_test {
 
 using testing::group;
 using Strings = std::vector<std::string>;
@@ -234,5 +235,6 @@ TEST_F(PreferencesLoadTest, AValueOfAnotherKindUnderTheDocumentKeyIsKeptAsideToo
     EXPECT_EQ(store().string(Preferences::kUnreadablePanelConfigKey), R"({"version":1})");
 }
 
+}  // namespace preferences_load_test
 }  // namespace
 }  // namespace ombrix

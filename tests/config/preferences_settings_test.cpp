@@ -12,6 +12,7 @@
 
 namespace ombrix {
 namespace {
+namespace preferences_settings_test {
 
 using Strings = std::vector<std::string>;
 using IDs = Preferences::IDSet;
@@ -127,5 +128,6 @@ TEST_F(PreferencesSettingsTest, AStoredValueOfTheWrongKindIsCorrectedAtTheNextCh
     EXPECT_EQ(store().string(Preferences::kNewAppPolicyKey), "hide");
 }
 
+}  // namespace preferences_settings_test
 }  // namespace
 }  // namespace ombrix

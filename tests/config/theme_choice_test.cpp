@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace theme_choice_test {
 
 TEST(ThemeChoiceTest, AdjustmentNeutrality) {
     struct Case {
@@ -30,5 +31,6 @@ TEST(ThemeChoiceTest, AdjustmentNeutrality) {
     }
 }
 
+}  // namespace theme_choice_test
 }  // namespace
 }  // namespace ombrix

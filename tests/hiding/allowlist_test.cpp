@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace allowlist_test {
 
 const SystemItemUnits::Version kMacOS27_2{27, 2};
 
@@ -183,5 +184,6 @@ TEST(AllowlistTest, HashesFieldByField) {
         });
 }
 
+}  // namespace allowlist_test
 }  // namespace
 }  // namespace ombrix

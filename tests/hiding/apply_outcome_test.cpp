@@ -4,6 +4,7 @@
 
 namespace ombrix {
 namespace {
+namespace apply_outcome_test {
 
 TEST(ApplyOutcomeTest, ComparesCaseAndPayload) {
     EXPECT_EQ(ApplyOutcome::failed(RestrictionError::timedOut(), true),
@@ -13,5 +14,6 @@ TEST(ApplyOutcomeTest, ComparesCaseAndPayload) {
     EXPECT_NE(ApplyOutcome::applied(seconds(1)), ApplyOutcome::applied(seconds(2)));
 }
 
+}  // namespace apply_outcome_test
 }  // namespace
 }  // namespace ombrix

@@ -12,6 +12,7 @@
 
 namespace ombrix {
 namespace {
+namespace assessment_mode_watcher_test {
 
 using testing::WorldBuilder;
 
@@ -116,5 +117,6 @@ TEST_F(AssessmentModeWatcherTest, PollsStopWithTheWatcher) {
     EXPECT_TRUE(changes.empty());
 }
 
+}  // namespace assessment_mode_watcher_test
 }  // namespace
 }  // namespace ombrix

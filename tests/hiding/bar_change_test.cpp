@@ -4,6 +4,7 @@
 
 namespace ombrix {
 namespace {
+namespace bar_change_test {
 
 TEST(BarChangeTest, RawTextsAreTheCaseNames) {
     for (const auto& [change, raw] :
@@ -16,5 +17,6 @@ TEST(BarChangeTest, RawTextsAreTheCaseNames) {
     EXPECT_FALSE(parseBarChange("Session"));
 }
 
+}  // namespace bar_change_test
 }  // namespace
 }  // namespace ombrix

@@ -21,6 +21,7 @@
 
 namespace ombrix {
 namespace {
+namespace bar_drag_monitor_test {
 
 class BarDragMonitorTest : public testing::WorldTest {
 protected:
@@ -326,5 +327,6 @@ TEST_F(BarDragMonitorTest, InstallingAddsTwoMonitorsOnceAndKeepsTheLocalOneWhenT
     EXPECT_EQ(world->eventMonitorCount(), 1u);
 }
 
+}  // namespace bar_drag_monitor_test
 }  // namespace
 }  // namespace ombrix

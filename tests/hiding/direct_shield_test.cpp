@@ -19,6 +19,7 @@
 
 namespace ombrix {
 namespace {
+namespace direct_shield_test {
 
 constexpr uint64_t kMs = 1'000'000;
 
@@ -324,5 +325,6 @@ TEST_F(DirectShieldTest, ANewPlacementCancelsATakeDown) {
     EXPECT_FALSE(shieldVisible());
 }
 
+}  // namespace direct_shield_test
 }  // namespace
 }  // namespace ombrix

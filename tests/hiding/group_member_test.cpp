@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace group_member_test {
 
 TEST(GroupMemberTest, GroupsUnderTheEnclosingAppOrPath) {
     struct Case {
@@ -66,5 +67,6 @@ TEST(GroupMemberTest, HashesFieldByField) {
         });
 }
 
+}  // namespace group_member_test
 }  // namespace
 }  // namespace ombrix

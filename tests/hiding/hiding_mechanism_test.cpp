@@ -4,6 +4,7 @@
 
 namespace ombrix {
 namespace {
+namespace hiding_mechanism_test {
 
 TEST(HidingMechanismTest, EachVersionChoosesItsMechanism) {
     const struct {
@@ -18,5 +19,6 @@ TEST(HidingMechanismTest, EachVersionChoosesItsMechanism) {
     }
 }
 
+}  // namespace hiding_mechanism_test
 }  // namespace
 }  // namespace ombrix

@@ -4,6 +4,7 @@
 
 namespace ombrix {
 namespace {
+namespace hiding_target_test {
 
 AllowlistInputs inputsHidingSlack() {
     AllowlistInputs inputs;
@@ -51,5 +52,6 @@ TEST(HidingTargetTest, EqualityCoversEveryFieldAndHiddenKeysJoinUnits) {
     EXPECT_EQ(a.hiddenKeys(), (std::set<std::string>{"com.tinyspeck.SlackMacGap", "system:sound"}));
 }
 
+}  // namespace hiding_target_test
 }  // namespace
 }  // namespace ombrix

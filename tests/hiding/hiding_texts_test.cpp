@@ -4,6 +4,7 @@
 
 namespace ombrix {
 namespace {
+namespace hiding_texts_test {
 
 TEST(HidingTextsTest, KeyListAndSystemItemSuffix) {
     EXPECT_EQ(keyListText({}), "nothing");
@@ -15,5 +16,6 @@ TEST(HidingTextsTest, KeyListAndSystemItemSuffix) {
     EXPECT_EQ(systemItemSuffix({"system:sound", "system:wifi", "system:focus"}), " and 3 system items");
 }
 
+}  // namespace hiding_texts_test
 }  // namespace
 }  // namespace ombrix

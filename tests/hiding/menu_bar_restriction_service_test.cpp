@@ -15,6 +15,7 @@
 
 namespace ombrix {
 namespace {
+namespace menu_bar_restriction_service_test {
 
 using testing::FakeProcessActivities;
 using testing::FakeRestrictionFramework;
@@ -444,5 +445,6 @@ TEST(OwnIconAnswerTest, Readings) {
     }
 }
 
+}  // namespace menu_bar_restriction_service_test
 }  // namespace
 }  // namespace ombrix

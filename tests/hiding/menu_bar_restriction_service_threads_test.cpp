@@ -16,6 +16,7 @@
 
 namespace ombrix {
 namespace {
+namespace menu_bar_restriction_service_threads_test {
 
 using testing::FakeProcessActivities;
 using testing::FakeRestrictionFramework;
@@ -93,5 +94,6 @@ TEST(RestrictionServiceThreadsTest, ReleasesAndCompletionsFromSeveralThreadsLeav
     EXPECT_GT(framework->made(), 0);
 }
 
+}  // namespace menu_bar_restriction_service_threads_test
 }  // namespace
 }  // namespace ombrix

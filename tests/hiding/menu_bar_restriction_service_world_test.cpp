@@ -17,6 +17,7 @@
 
 namespace ombrix {
 namespace {
+namespace menu_bar_restriction_service_world_test {
 
 using testing::AppBuilder;
 using testing::ItemBuilder;
@@ -161,5 +162,6 @@ TEST_F(RestrictionWorldTest, FrameworkFaultsAsOutcomes) {
     EXPECT_TRUE(log.logged("activation completed after the timeout (error: none)"));
 }
 
+}  // namespace menu_bar_restriction_service_world_test
 }  // namespace
 }  // namespace ombrix

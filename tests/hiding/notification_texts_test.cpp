@@ -4,6 +4,7 @@
 
 namespace ombrix {
 namespace {
+namespace notification_texts_test {
 
 TEST(NotificationTextsTest, DescribesTheHiddenAppsUnlessTheyMustStayUnnamed) {
     const struct {
@@ -22,5 +23,6 @@ TEST(NotificationTextsTest, DescribesTheHiddenAppsUnlessTheyMustStayUnnamed) {
     }
 }
 
+}  // namespace notification_texts_test
 }  // namespace
 }  // namespace ombrix

@@ -14,6 +14,7 @@
 
 namespace ombrix {
 namespace {
+namespace ox_menu_bar_shim_test {
 
 using testing::WorldBuilder;
 namespace Core = MenuBarClientCore;
@@ -217,5 +218,6 @@ TEST(ShimFakeTest, InvalidatingTwiceCallsTheFrameworkOnceAndSwallowsItsException
     EXPECT_TRUE(log.logged("private API raised NSGenericException: gone"));
 }
 
+}  // namespace ox_menu_bar_shim_test
 }  // namespace
 }  // namespace ombrix

@@ -4,6 +4,7 @@
 
 namespace ombrix {
 namespace {
+namespace peek_landing_test {
 
 TEST(PeekLandingTest, MillisecondsUntilRoundHalvesAwayFromZero) {
     PeekLanding landing;
@@ -24,5 +25,6 @@ TEST(PeekLandingTest, MillisecondsUntilRoundHalvesAwayFromZero) {
     }
 }
 
+}  // namespace peek_landing_test
 }  // namespace
 }  // namespace ombrix

@@ -4,6 +4,7 @@
 
 namespace ombrix {
 namespace {
+namespace peek_tier_test {
 
 TEST(PeekTierTest, RawAndLogTextsRoundTrip) {
     const struct {
@@ -24,5 +25,6 @@ TEST(PeekTierTest, RawAndLogTextsRoundTrip) {
     EXPECT_EQ(parsePeekTier(""), std::nullopt);
 }
 
+}  // namespace peek_tier_test
 }  // namespace
 }  // namespace ombrix

@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace release_reason_test {
 
 TEST(ReleaseReasonTest, RawTextsAndStopLatch) {
     const std::vector<std::pair<ReleaseReason, bool>> cases{
@@ -25,5 +26,6 @@ TEST(ReleaseReasonTest, RawTextsAndStopLatch) {
     EXPECT_FALSE(parseReleaseReason("Emergency"));
 }
 
+}  // namespace release_reason_test
 }  // namespace
 }  // namespace ombrix

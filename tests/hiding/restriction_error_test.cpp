@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace restriction_error_test {
 
 // Each test picks its language; English is restored afterwards.
 class RestrictionErrorTest : public ::testing::Test {
@@ -55,5 +56,6 @@ TEST_F(RestrictionErrorTest, UserTextsAreTranslatedAndLogTextsStayEnglish) {
     }
 }
 
+}  // namespace restriction_error_test
 }  // namespace
 }  // namespace ombrix

@@ -12,6 +12,7 @@
 
 namespace ombrix {
 namespace {
+namespace resume_once_test {
 
 Task<int> waitFor(std::shared_ptr<std::shared_ptr<ResumeOnce<int>>> slot) {
     co_return co_await withContinuation<int>(
@@ -43,5 +44,6 @@ TEST_F(ResumeOnceTest, TheFirstResumeWinsAndTheOthersLearnTheyLost) {
     EXPECT_LE(*value, 4);
 }
 
+}  // namespace resume_once_test
 }  // namespace
 }  // namespace ombrix

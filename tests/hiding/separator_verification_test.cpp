@@ -4,6 +4,7 @@
 
 namespace ombrix {
 namespace {
+namespace separator_verification_test {
 
 TEST(SeparatorVerificationTest, Summary) {
     const struct {
@@ -20,5 +21,6 @@ TEST(SeparatorVerificationTest, Summary) {
     }
 }
 
+}  // namespace separator_verification_test
 }  // namespace
 }  // namespace ombrix

@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace session_notification_relay_test {
 
 // A centre that remembers its observers and delivers a post to them directly.
 class RecordingCenter final : public DistributedNotificationCenter {
@@ -68,5 +69,6 @@ TEST_F(SessionNotificationRelayTest, DeliversTriggersLaterOnTheMainLoop) {
     EXPECT_TRUE(center.observedNames().empty()) << "registrations end with the relay";
 }
 
+}  // namespace session_notification_relay_test
 }  // namespace
 }  // namespace ombrix

@@ -11,6 +11,7 @@
 
 namespace ombrix {
 namespace {
+namespace window_owner_lookup_test {
 
 class WindowOwnerLookupTest : public testing::WorldTest {
 protected:
@@ -71,5 +72,6 @@ TEST_F(WindowOwnerLookupTest, SetsCursorInBackgroundOnceWhenBothFunctionsExist) 
     }
 }
 
+}  // namespace window_owner_lookup_test
 }  // namespace
 }  // namespace ombrix

@@ -11,6 +11,7 @@
 
 namespace ombrix {
 namespace {
+namespace answering_apps_test {
 
 using testing::AppBuilder;
 using testing::MonitorWorld;
@@ -193,5 +194,6 @@ TEST_F(AnsweringAppsTest, AVerdictIsDroppedWhenItsProcessEnds) {
     EXPECT_EQ(w.program->record<AnsweringVerdicts>().count(), 0u);
 }
 
+}  // namespace answering_apps_test
 }  // namespace
 }  // namespace ombrix

@@ -11,6 +11,7 @@
 
 namespace ombrix {
 namespace {
+namespace app_identity_cache_test {
 
 using testing::AppBuilder;
 using testing::WorldBuilder;
@@ -82,5 +83,6 @@ TEST_F(AppIdentityCacheTest, AHitOpensNoBundle) {
     EXPECT_GT(bundles->opened, openedOnTheMiss);
 }
 
+}  // namespace app_identity_cache_test
 }  // namespace
 }  // namespace ombrix

@@ -10,6 +10,7 @@
 
 namespace ombrix {
 namespace {
+namespace app_identity_test {
 
 using testing::AppBuilder;
 using testing::WorldBuilder;
@@ -149,5 +150,6 @@ TEST(AppIdentityValueTest, JsonCoding) {
               "X");
 }
 
+}  // namespace app_identity_test
 }  // namespace
 }  // namespace ombrix

@@ -11,6 +11,7 @@
 namespace ombrix {
 
 namespace {
+namespace ax_element_test {
 
 using testing::AppBuilder;
 using testing::ItemBuilder;
@@ -171,5 +172,6 @@ TEST(AXElementCannedTest, MalformedAnswers) {
     EXPECT_TRUE(e.actionNames().empty());
 }
 
+}  // namespace ax_element_test
 }  // namespace
 }  // namespace ombrix

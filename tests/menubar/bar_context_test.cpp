@@ -12,6 +12,7 @@
 
 namespace ombrix {
 namespace {
+namespace bar_context_test {
 
 using testing::AppBuilder;
 using testing::ItemBuilder;
@@ -61,5 +62,6 @@ TEST_F(BarContextTest, OwnItemsAndNotches) {
     EXPECT_FALSE(BarContext::current(own, geometry).chevron);
 }
 
+}  // namespace bar_context_test
 }  // namespace
 }  // namespace ombrix

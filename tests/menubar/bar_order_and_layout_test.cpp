@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace bar_order_and_layout_test {
 
 DrawnItem drawn(pid_t pid, Rect frame, bool isSystem = false) {
     DrawnItem item;
@@ -143,5 +144,6 @@ TEST(MenuBarScannerOwnerKeys, TheLowerPidOfOneBundleKeepsThePlainKey) {
             {600, "pid600"}, {700, "com.example.twin"}, {800, "pid800"}, {900, "com.example.twin@pid900"}}));
 }
 
+}  // namespace bar_order_and_layout_test
 }  // namespace
 }  // namespace ombrix

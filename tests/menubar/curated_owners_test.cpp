@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace curated_owners_test {
 
 using namespace CuratedOwners;
 
@@ -83,5 +84,6 @@ TEST_F(CuratedSigningTest, PinsCheckInstalledCopies) {
               CodeSignatureStatus::requirementFailed);
 }
 
+}  // namespace curated_owners_test
 }  // namespace
 }  // namespace ombrix

@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace drawn_items_reader_test {
 
 using testing::AppBuilder;
 using testing::FakeAccessibility;
@@ -593,5 +594,6 @@ TEST(DrawnItemsReaderTest, JsonForms) {
     EXPECT_FALSE(DrawnSnapshot::fromJson(missing));
 }
 
+}  // namespace drawn_items_reader_test
 }  // namespace
 }  // namespace ombrix

@@ -12,6 +12,7 @@
 
 namespace ombrix {
 namespace {
+namespace install_location_test {
 
 using testing::WorldBuilder;
 
@@ -86,5 +87,6 @@ TEST(InstallLocationValueTest, RawValues) {
     EXPECT_FALSE(parseInstallLocation("").has_value());
 }
 
+}  // namespace install_location_test
 }  // namespace
 }  // namespace ombrix

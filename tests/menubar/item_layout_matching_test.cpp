@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace item_layout_matching_test {
 
 using namespace ItemLayoutMatching;
 
@@ -404,5 +405,6 @@ TEST(ItemLayoutMatchingTest, LayoutReadAndRefresh) {
     EXPECT_EQ(read.layout.items[0].frame, Rect(100, 0, 30, 24));
 }
 
+}  // namespace item_layout_matching_test
 }  // namespace
 }  // namespace ombrix

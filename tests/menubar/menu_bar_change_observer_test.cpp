@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace menu_bar_change_observer_test {
 
 using testing::AppBuilder;
 using testing::ItemBuilder;
@@ -319,5 +320,6 @@ TEST_F(MenuBarChangeObserverTest, TheAgentEndingIsNoticedAndReported) {
     }));
 }
 
+}  // namespace menu_bar_change_observer_test
 }  // namespace
 }  // namespace ombrix

@@ -10,6 +10,7 @@
 
 namespace ombrix {
 namespace {
+namespace menu_bar_item_key_test {
 
 TEST(MenuBarItemKeyTest, TextAndLogForms) {
     const std::string long48(48, 'a');
@@ -94,5 +95,6 @@ TEST(MenuBarItemKeyTest, JsonCoding) {
     }
 }
 
+}  // namespace menu_bar_item_key_test
 }  // namespace
 }  // namespace ombrix

@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace menu_bar_item_test {
 
 TEST(MenuBarItemTest, ValuesDifferButIdentityIsTheKey) {
     MenuBarItem a;
@@ -22,5 +23,6 @@ TEST(MenuBarItemTest, ValuesDifferButIdentityIsTheKey) {
     EXPECT_EQ(keys.size(), 1u);
 }
 
+}  // namespace menu_bar_item_test
 }  // namespace
 }  // namespace ombrix

@@ -12,6 +12,7 @@
 
 namespace ombrix {
 namespace {
+namespace menu_bar_scanner_test {
 
 using testing::AppBuilder;
 using testing::ItemBuilder;
@@ -474,5 +475,6 @@ TEST_F(MenuBarScannerTest, AScanOnItsQueueReadsSideBySide) {
     EXPECT_EQ(now() - before, 2 * kAnswer);
 }
 
+}  // namespace menu_bar_scanner_test
 }  // namespace
 }  // namespace ombrix

@@ -4,6 +4,7 @@
 
 namespace ombrix {
 namespace {
+namespace menu_bar_snapshot_test {
 
 TEST(MenuBarSnapshotTest, EmptySnapshotIsBeforeAnyReading) {
     const MenuBarSnapshot& empty = MenuBarSnapshot::empty();
@@ -19,5 +20,6 @@ TEST(MenuBarSnapshotTest, EmptySnapshotIsBeforeAnyReading) {
     EXPECT_GT(now - empty.takenAt, Duration(0));
 }
 
+}  // namespace menu_bar_snapshot_test
 }  // namespace
 }  // namespace ombrix

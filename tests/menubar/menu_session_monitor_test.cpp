@@ -10,6 +10,7 @@
 
 namespace ombrix {
 namespace {
+namespace menu_session_monitor_test {
 
 using testing::AppBuilder;
 using testing::ItemBuilder;
@@ -226,5 +227,6 @@ TEST(WindowRecordTest, SkipsEntriesWithoutNumberOwnerOrBoundsAndDefaultsTheRest)
     EXPECT_FALSE(MenuSessionMonitor::WindowRecord::make(noBounds));
 }
 
+}  // namespace menu_session_monitor_test
 }  // namespace
 }  // namespace ombrix

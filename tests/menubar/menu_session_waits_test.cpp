@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace menu_session_waits_test {
 
 using testing::AppBuilder;
 using testing::MonitorWorld;
@@ -288,5 +289,6 @@ TEST_F(MenuSessionWaitsTest, AnUnreadableListAnswersEveryQueryEmpty) {
     EXPECT_FALSE(*raised);
 }
 
+}  // namespace menu_session_waits_test
 }  // namespace
 }  // namespace ombrix

@@ -4,6 +4,7 @@
 
 namespace ombrix {
 namespace {
+namespace os_version_flags_test {
 
 TEST(OSVersionFlagsTest, EachVersionChoosesItsMechanismAndDropsThePatch) {
     const struct {
@@ -18,5 +19,6 @@ TEST(OSVersionFlagsTest, EachVersionChoosesItsMechanismAndDropsThePatch) {
     }
 }
 
+}  // namespace os_version_flags_test
 }  // namespace
 }  // namespace ombrix

@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace own_status_items_test {
 
 using testing::WorldBuilder;
 
@@ -59,5 +60,6 @@ TEST_F(OwnStatusItemsTest, EachProgramContextKeepsItsOwnRecords) {
     EXPECT_EQ(ended.record<Counter>().value, 3);
 }
 
+}  // namespace own_status_items_test
 }  // namespace
 }  // namespace ombrix

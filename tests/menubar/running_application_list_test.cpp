@@ -10,6 +10,7 @@
 
 namespace ombrix {
 namespace {
+namespace running_application_list_test {
 
 using testing::AppBuilder;
 using testing::WorldBuilder;
@@ -136,5 +137,6 @@ TEST_F(RunningApplicationListTest, PostedReloadDoesNothingOnceTheListIsGone) {
     runUntilIdle();
 }
 
+}  // namespace running_application_list_test
 }  // namespace
 }  // namespace ombrix

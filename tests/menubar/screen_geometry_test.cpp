@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace screen_geometry_test {
 
 using testing::WorldBuilder;
 
@@ -147,5 +148,6 @@ TEST_F(ScreenGeometryTest, NotchRectangles) {
     EXPECT_EQ(ScreenGeometry::notchRect(touching), Rect(720, 868, 20, 32));
 }
 
+}  // namespace screen_geometry_test
 }  // namespace
 }  // namespace ombrix

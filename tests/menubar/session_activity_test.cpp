@@ -5,6 +5,7 @@
 
 namespace ombrix {
 namespace {
+namespace session_activity_test {
 
 TEST(SessionActivityTest, ReadsTheConsoleAndTheLockFromTheDictionary) {
     struct Case {
@@ -51,5 +52,6 @@ TEST(SessionActivityTest, FollowsTheSimulatedLockAndUserSwitch) {
     EXPECT_TRUE(isSessionActive(session));
 }
 
+}  // namespace session_activity_test
 }  // namespace
 }  // namespace ombrix

@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace settled_snapshot_test {
 
 using testing::AppBuilder;
 using testing::ItemBuilder;
@@ -152,5 +153,6 @@ TEST_F(SettledSnapshotTest, TheDefaultScenarioReadsStableOnMacOS15And26And27) {
     }
 }
 
+}  // namespace settled_snapshot_test
 }  // namespace
 }  // namespace ombrix

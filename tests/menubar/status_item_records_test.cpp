@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace status_item_records_test {
 
 using testing::AppBuilder;
 using testing::FakeAccessibility;
@@ -326,5 +327,6 @@ TEST(StatusItemRecordTest, JsonForm) {
     }
 }
 
+}  // namespace status_item_records_test
 }  // namespace
 }  // namespace ombrix

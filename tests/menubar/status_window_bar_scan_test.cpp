@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace status_window_bar_scan_test {
 
 using testing::AppBuilder;
 using testing::ItemBuilder;
@@ -221,5 +222,6 @@ TEST_F(StatusWindowBarScanTest, APrunedProcessLeavesTheIdentityCacheAndTheScanne
     EXPECT_EQ(s.items.size(), 1u);
 }
 
+}  // namespace status_window_bar_scan_test
 }  // namespace
 }  // namespace ombrix

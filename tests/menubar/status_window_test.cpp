@@ -12,6 +12,7 @@
 
 namespace ombrix {
 namespace {
+namespace status_window_test {
 
 using testing::AppBuilder;
 using testing::ItemBuilder;
@@ -232,5 +233,6 @@ TEST(StatusWindowTest, ANumberMayComeAsARealAndIsCutToItsField) {
     EXPECT_FALSE(StatusWindow::make(WindowInfo::read(entry), kLevel));
 }
 
+}  // namespace status_window_test
 }  // namespace
 }  // namespace ombrix

@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace system_item_units_test {
 
 using namespace SystemItemUnits;
 
@@ -306,5 +307,6 @@ TEST(SystemItemUnitsTest, MoveDecodingRejectsIncompleteOrMistypedObjects) {
     EXPECT_FALSE(Move::fromJSON(Json::array()));
 }
 
+}  // namespace system_item_units_test
 }  // namespace
 }  // namespace ombrix

@@ -10,6 +10,7 @@
 
 namespace ombrix {
 namespace {
+namespace window_criteria_test {
 
 using testing::AppBuilder;
 using testing::MonitorWorld;
@@ -189,5 +190,6 @@ TEST_F(SpecialOwnersTest, BarStripsSpanEveryScreenAtLeast24PointsHigh) {
     EXPECT_EQ(strips[1].minX(), 1440);
 }
 
+}  // namespace window_criteria_test
 }  // namespace
 }  // namespace ombrix

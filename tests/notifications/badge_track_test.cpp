@@ -18,6 +18,7 @@ void PrintTo(const BadgeEvent& event, std::ostream* os) {
 }
 
 namespace {
+namespace badge_track_test {
 
 constexpr std::nullopt_t kNoBadge = std::nullopt;
 
@@ -296,5 +297,6 @@ TEST_F(BadgeTrackTest, ReBaselineOnlyRaises) {
               event(BadgeChange::rose, true));
 }
 
+}  // namespace badge_track_test
 }  // namespace
 }  // namespace ombrix

@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace banner_watcher_test {
 
 using namespace std::chrono_literals;
 using testing::AppBuilder;
@@ -213,5 +214,6 @@ TEST_F(BannerWatcherTest, AnImpostorOutsideTheSystemFoldersIsIgnored) {
     }
 }
 
+}  // namespace banner_watcher_test
 }  // namespace
 }  // namespace ombrix

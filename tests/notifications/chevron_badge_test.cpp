@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace chevron_badge_test {
 
 using CI = ChevronIndicator;
 
@@ -155,5 +156,6 @@ TEST(ChevronBadgeTest, DotsOffAndWhetherToWatch) {
     EXPECT_FALSE(shouldWatch(quiet, {}, false, 1));
 }
 
+}  // namespace chevron_badge_test
 }  // namespace
 }  // namespace ombrix

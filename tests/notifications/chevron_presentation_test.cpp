@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace chevron_presentation_test {
 
 using namespace std::chrono_literals;
 using testing::MonitorTest;
@@ -178,5 +179,6 @@ TEST_F(PresentationTest, ARecomputationWithoutChangeNotifiesNoOne) {
     EXPECT_FALSE(notified);
 }
 
+}  // namespace chevron_presentation_test
 }  // namespace
 }  // namespace ombrix

@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace dock_reader_test {
 
 using testing::AppBuilder;
 using testing::WorldBuilder;
@@ -208,5 +209,6 @@ TEST_F(MirroredDisplayTest, TellsWhetherADisplayIsMirrored) {
     }
 }
 
+}  // namespace dock_reader_test
 }  // namespace
 }  // namespace ombrix

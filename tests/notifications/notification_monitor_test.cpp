@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace notification_monitor_test {
 
 using namespace std::chrono_literals;
 using testing::AppBuilder;
@@ -113,5 +114,6 @@ TEST_F(MonitorWatchingTest, CountedLookupsIgnoreLetterCaseAndDotsSwitchedOff) {
     EXPECT_EQ(monitor->watched(), (std::set<std::string>{"com.example.Mail", "com.example.mail"}));
 }
 
+}  // namespace notification_monitor_test
 }  // namespace
 }  // namespace ombrix

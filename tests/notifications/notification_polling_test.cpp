@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace notification_polling_test {
 
 using namespace std::chrono_literals;
 using testing::AppBuilder;
@@ -382,5 +383,6 @@ TEST_F(PollingTest, TheStatusLineSaysWhatTheMonitorDoes) {
     EXPECT_TRUE(line.ends_with(" µs, 0 failures in a row, 0 banner wake-ups")) << line;
 }
 
+}  // namespace notification_polling_test
 }  // namespace
 }  // namespace ombrix

@@ -5,6 +5,7 @@
 
 namespace ombrix::testing {
 namespace {
+namespace notification_reactor_test {
 
 using Kind = HidingController::State::Kind;
 
@@ -373,5 +374,6 @@ TEST_F(ReactorTest, OverridesDifferingOnlyInCaseAnswerByTheFirstKeyInOrder) {
     EXPECT_TRUE(revealer->hasUnfinishedShowing(kMail));
 }
 
+}  // namespace notification_reactor_test
 }  // namespace
 }  // namespace ombrix::testing

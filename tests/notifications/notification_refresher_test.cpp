@@ -17,6 +17,7 @@
 
 namespace ombrix {
 namespace {
+namespace notification_refresher_test {
 
 using testing::AppBuilder;
 using testing::WorldBuilder;
@@ -546,5 +547,6 @@ TEST_F(NotificationRefresherTest, OnlyRunsThatRevealNumberTheirLabels) {
     EXPECT_EQ(grants, std::vector<std::string>{"picture #1 com.example.mail for 6000"});
 }
 
+}  // namespace notification_refresher_test
 }  // namespace
 }  // namespace ombrix

@@ -4,6 +4,7 @@
 
 namespace ombrix::testing {
 namespace {
+namespace notification_revealer_test {
 
 using Showing = NotificationRevealer::Showing;
 
@@ -358,5 +359,6 @@ TEST(NotificationRevealerPhaseTest, PhasesReadBackFromTheirTexts) {
     EXPECT_EQ(NotificationRevealer::phase(""), std::nullopt);
 }
 
+}  // namespace notification_revealer_test
 }  // namespace
 }  // namespace ombrix::testing

@@ -4,6 +4,7 @@
 
 namespace ombrix {
 namespace {
+namespace notification_settings_summary_test {
 
 AppOverride withBadge(std::optional<bool> showsDot, std::optional<ReactionChoice> reaction) {
     BadgeSetting badge;
@@ -109,5 +110,6 @@ TEST(NotificationSettingsSummaryTest, SummarisesTheSettingsInOneLine) {
     }
 }
 
+}  // namespace notification_settings_summary_test
 }  // namespace
 }  // namespace ombrix

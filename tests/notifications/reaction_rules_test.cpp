@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace reaction_rules_test {
 
 const NotificationLimits kLimits{};
 
@@ -130,5 +131,6 @@ TEST(ReactionContextTest, ReasonToStop) {
     }
 }
 
+}  // namespace reaction_rules_test
 }  // namespace
 }  // namespace ombrix

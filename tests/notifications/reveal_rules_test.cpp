@@ -4,6 +4,7 @@
 
 namespace ombrix {
 namespace {
+namespace reveal_rules_test {
 
 const NotificationLimits kRevealLimits{};
 
@@ -214,5 +215,6 @@ TEST(RevealRulesTest, StalenessComparesPicturesWithTheBadgeChange) {
     }
 }
 
+}  // namespace reveal_rules_test
 }  // namespace
 }  // namespace ombrix

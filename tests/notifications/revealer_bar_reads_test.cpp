@@ -5,6 +5,7 @@
 
 namespace ombrix {
 namespace {
+namespace revealer_bar_reads_test {
 
 using Reads = RevealerBarReads;
 
@@ -241,5 +242,6 @@ TEST_F(RevealerBarReadsWorldTest, ReadsWhatTheAgentDrawsAndWhereTheBarIs) {
     EXPECT_FALSE(ids.empty());
 }
 
+}  // namespace revealer_bar_reads_test
 }  // namespace
 }  // namespace ombrix

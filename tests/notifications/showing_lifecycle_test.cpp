@@ -7,6 +7,7 @@
 
 namespace ombrix::testing {
 namespace {
+namespace showing_lifecycle_test {
 
 // ---- the wait for a quiet bar
 
@@ -619,5 +620,6 @@ TEST_F(ShowingLifecycleTest, OnMacOS27ALateDrawerStaysInTheBarAWhileAfterItsRest
     EXPECT_FALSE(hiding->invalidate());
 }
 
+}  // namespace showing_lifecycle_test
 }  // namespace
 }  // namespace ombrix::testing

@@ -6,6 +6,7 @@
 
 namespace ombrix::testing {
 namespace {
+namespace showing_proxy_test {
 
 class ShowingProxyTest : public ShowingLifecycleTest {
 public:
@@ -172,5 +173,6 @@ TEST_F(ShowingProxyTest, AProxyNeverDrawnEnds15SecondsAfterItsBeginEarlyAndWitho
     }
 }
 
+}  // namespace showing_proxy_test
 }  // namespace
 }  // namespace ombrix::testing

@@ -6,6 +6,7 @@
 
 namespace ombrix::testing {
 namespace {
+namespace showing_reveal_test {
 
 class ShowingRevealTest : public ShowingLifecycleTest {
 public:
@@ -403,5 +404,6 @@ TEST_F(ShowingRevealTest, OnlyAMenuOfTheAppPlacedAtItsIconHoldsTheShowing) {
     }
 }
 
+}  // namespace showing_reveal_test
 }  // namespace
 }  // namespace ombrix::testing

@@ -4,6 +4,7 @@
 
 namespace ombrix {
 namespace {
+namespace watched_owners_test {
 
 using Inputs = WatchedOwners::Inputs;
 using IDs = std::set<std::string>;
@@ -140,5 +141,6 @@ TEST(WatchedOwnersTest, ALowercasedLookupFindsTheFirstOfIdsDifferingInCase) {
     EXPECT_EQ(owners.countedByKey.at("com.mail"), "com.Mail");
 }
 
+}  // namespace watched_owners_test
 }  // namespace
 }  // namespace ombrix

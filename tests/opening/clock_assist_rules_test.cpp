@@ -5,6 +5,7 @@
 
 namespace ombrix {
 namespace {
+namespace clock_assist_rules_test {
 
 namespace Rules = ClockAssistRules;
 
@@ -215,5 +216,6 @@ TEST(ClockAssistRulesTest, ReadsAWindowEntryLeniently) {
     }
 }
 
+}  // namespace clock_assist_rules_test
 }  // namespace
 }  // namespace ombrix

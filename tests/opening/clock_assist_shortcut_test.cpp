@@ -5,6 +5,7 @@
 
 namespace ombrix {
 namespace {
+namespace clock_assist_shortcut_test {
 
 class ClockAssistShortcutTest : public ClockAssistTest {
 public:
@@ -143,5 +144,6 @@ TEST_F(ClockAssistShortcutTest, WithoutAClockItLogsOnceAndPressesNothing) {
     EXPECT_EQ(posts(), 0);
 }
 
+}  // namespace clock_assist_shortcut_test
 }  // namespace
 }  // namespace ombrix

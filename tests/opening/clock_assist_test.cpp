@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace clock_assist_test {
 
 TEST_F(ClockAssistTest, StartsFromMacOS27WhenTheSettingIsNotFalse) {
     struct Case {
@@ -476,5 +477,6 @@ TEST_F(ClockAssistTest, PicturesHoldBackWhileTheAssistWorksOrItsNotificationCent
     EXPECT_FALSE(assist->openedCenter());
 }
 
+}  // namespace clock_assist_test
 }  // namespace
 }  // namespace ombrix

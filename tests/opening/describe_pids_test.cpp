@@ -4,6 +4,7 @@
 
 namespace ombrix {
 namespace {
+namespace describe_pids_test {
 
 TEST(DescribePIDsTest, ListsPIDsInAscendingOrderOrNamesTheApp) {
     EXPECT_EQ(describePIDs({812, 97}, false), "97,812");
@@ -11,5 +12,6 @@ TEST(DescribePIDsTest, ListsPIDsInAscendingOrderOrNamesTheApp) {
     EXPECT_EQ(describePIDs({}, false), "");
 }
 
+}  // namespace describe_pids_test
 }  // namespace
 }  // namespace ombrix

@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace item_opener_alone_test {
 
 using testing::HoldsTest;
 using testing::kHeldApp;
@@ -240,5 +241,6 @@ TEST_F(AloneTest, RetiresAnUndrawnIconOnlyWhenTheCatalogNoLongerListsIt) {
     }
 }
 
+}  // namespace item_opener_alone_test
 }  // namespace
 }  // namespace ombrix

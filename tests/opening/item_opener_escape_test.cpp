@@ -5,6 +5,7 @@
 
 namespace ombrix {
 namespace {
+namespace item_opener_escape_test {
 
 using testing::AppBuilder;
 using testing::ItemBuilder;
@@ -93,5 +94,6 @@ TEST_F(EscapeTest, AMenuThatClosesIsLoggedClosedAndEventsThatCannotBeMadeAreNotP
     EXPECT_LT(now() - start, milliseconds(100));
 }
 
+}  // namespace item_opener_escape_test
 }  // namespace
 }  // namespace ombrix

@@ -5,6 +5,7 @@
 
 namespace ombrix {
 namespace {
+namespace item_opener_holds_click_test {
 
 using testing::HoldsTest;
 using testing::kHeldApp;
@@ -125,5 +126,6 @@ TEST_F(ClickHoldTest, AStoppedWaitEndsWithoutTakingTheNewerRequestsHintAway) {
     EXPECT_EQ(hint->dismissals, 0) << "the hint belongs to the newer request";
 }
 
+}  // namespace item_opener_holds_click_test
 }  // namespace
 }  // namespace ombrix

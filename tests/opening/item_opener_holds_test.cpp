@@ -5,6 +5,7 @@
 
 namespace ombrix {
 namespace {
+namespace item_opener_holds_test {
 
 using testing::HoldsTest;
 using testing::kHeldApp;
@@ -270,5 +271,6 @@ TEST_F(HoldsTest, AWindowSitsAtTheItemOnlyWhenPopoverSizedAndAtItsLiveFrame) {
     }
 }
 
+}  // namespace item_opener_holds_test
 }  // namespace
 }  // namespace ombrix

@@ -5,6 +5,7 @@
 
 namespace ombrix {
 namespace {
+namespace item_opener_late_open_test {
 
 using testing::ItemOpenerTest;
 using testing::kApp;
@@ -143,5 +144,6 @@ TEST_F(LateOpenTest, TheWatchAfterTheStrategies) {
     }
 }
 
+}  // namespace item_opener_late_open_test
 }  // namespace
 }  // namespace ombrix

@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace item_opener_lifetime_test {
 
 using testing::HoldsTest;
 using Outcome = ItemOpener::OpenOutcome;
@@ -75,5 +76,6 @@ TEST_F(OpenerLifetimeTest, AClickBegunBeforeTheOpenerWentIsReleased) {
     EXPECT_EQ(endReasons(), Strings{"the opener went away"});
 }
 
+}  // namespace item_opener_lifetime_test
 }  // namespace
 }  // namespace ombrix

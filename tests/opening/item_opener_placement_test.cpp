@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace item_opener_placement_test {
 
 using testing::ItemOpenerTest;
 using testing::kApp;
@@ -177,5 +178,6 @@ TEST(VerdictTextTest, NamesTheCaseAndTheGapWithADecimal) {
     EXPECT_EQ(OpenerPresses::verdictText(Verdict::awayFromItem()), "awayFromItem");
 }
 
+}  // namespace item_opener_placement_test
 }  // namespace
 }  // namespace ombrix

@@ -5,6 +5,7 @@
 
 namespace ombrix {
 namespace {
+namespace item_opener_press_hidden_test {
 
 using testing::HoldsTest;
 using PressResultKind = StrategyResult::Kind;
@@ -110,5 +111,6 @@ TEST_F(PressHiddenTest, ACancelledShownAlonePressEndsItsLease) {
     EXPECT_EQ(endReasons(), Strings{"cancelled"});
 }
 
+}  // namespace item_opener_press_hidden_test
 }  // namespace
 }  // namespace ombrix

@@ -5,6 +5,7 @@
 
 namespace ombrix {
 namespace {
+namespace item_opener_press_test {
 
 using testing::ItemOpenerTest;
 using testing::kApp;
@@ -140,5 +141,6 @@ TEST_F(PressAndAwaitTest, PressRevealedOfAnActionTheItemDoesNotOfferAnswersNone)
     EXPECT_TRUE(menus().empty());
 }
 
+}  // namespace item_opener_press_test
 }  // namespace
 }  // namespace ombrix

@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace item_opener_reveal_click_test {
 
 using testing::HoldsTest;
 using RevealClickKind = StrategyResult::Kind;
@@ -295,5 +296,6 @@ TEST_F(RevealForClickBelow27Test, ShowsTheHintOnceTheBarIsQuiet) {
     result.lease->end("test");
 }
 
+}  // namespace item_opener_reveal_click_test
 }  // namespace
 }  // namespace ombrix

@@ -15,6 +15,7 @@
 
 namespace ombrix::testing {
 namespace {
+namespace item_opener_reveal_press_test {
 
 using RevealPressKind = StrategyResult::Kind;
 using RevealPeekKind = PeekStep::Kind;
@@ -629,5 +630,6 @@ TEST_F(RevealPressTest, TheStrictBarTestWantsAShownBarWindowOfTheWindowServer) {
     }
 }
 
+}  // namespace item_opener_reveal_press_test
 }  // namespace
 }  // namespace ombrix::testing

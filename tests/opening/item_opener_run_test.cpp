@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace item_opener_run_test {
 
 using testing::kHeldApp;
 using testing::Outcome;
@@ -654,5 +655,6 @@ TEST_F(OpenRunTest, OnceStartedTheOpenerForgetsTheRecordsOfIconsTheCatalogSeesDr
     EXPECT_FALSE(strategies->hasUndrawnRecord("com.example.a"));
 }
 
+}  // namespace item_opener_run_test
 }  // namespace
 }  // namespace ombrix

@@ -5,6 +5,7 @@
 
 namespace ombrix {
 namespace {
+namespace item_opener_self_placing_test {
 
 using testing::ItemOpenerTest;
 using testing::kApp;
@@ -90,5 +91,6 @@ TEST_F(SelfPlacingTest, JudgedHalfASecondAfterTheOpenWhereItsLargestWindowStands
     }
 }
 
+}  // namespace item_opener_self_placing_test
 }  // namespace
 }  // namespace ombrix

@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace item_opener_substitute_test {
 
 using testing::AppBuilder;
 using testing::HoldsTest;
@@ -260,5 +261,6 @@ TEST_F(SubstituteTest, ARunThatFindsNothingForAnIconNeverDrawnOpensTheListedApp)
     EXPECT_EQ(openNow(item, Action::secondary), Outcome::withText(OutcomeKind::cannotOpen, kCannotOpen));
 }
 
+}  // namespace item_opener_substitute_test
 }  // namespace
 }  // namespace ombrix

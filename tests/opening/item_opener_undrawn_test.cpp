@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace item_opener_undrawn_test {
 
 using testing::AppBuilder;
 using testing::HoldsTest;
@@ -228,5 +229,6 @@ TEST_F(UndrawnRecordsTest, StartDoesNothingBelowMacOS27) {
     EXPECT_EQ(strategies->hasUndrawnRecord("com.example.a"), recorded);
 }
 
+}  // namespace item_opener_undrawn_test
 }  // namespace
 }  // namespace ombrix

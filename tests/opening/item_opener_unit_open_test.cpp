@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace item_opener_unit_open_test {
 
 using testing::HoldsTest;
 using testing::ItemBuilder;
@@ -163,5 +164,6 @@ TEST_F(UnitOpenTest, TheLedgerDecidesWhetherTheUnitIsThere) {
     }
 }
 
+}  // namespace item_opener_unit_open_test
 }  // namespace
 }  // namespace ombrix

@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace menu_placement_test {
 
 using MenuPlacement::Display;
 using MenuPlacement::Verdict;
@@ -210,5 +211,6 @@ TEST(MenuPlacementTest, ChainingEndsAmongManyCandidatesThatAllLeadToEachOther) {
     EXPECT_TRUE(MenuPlacement::isChainedToAnchor(frame, std::nullopt, {Rect(160, 0, 30, 22)}, candidates));
 }
 
+}  // namespace menu_placement_test
 }  // namespace
 }  // namespace ombrix

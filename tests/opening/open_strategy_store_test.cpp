@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace open_strategy_store_test {
 
 using testing::RuntimeTest;
 using Record = OpenStrategyStore::UndrawnRecord;
@@ -350,5 +351,6 @@ TEST_F(OpenStrategyStoreTest, BelowMacOS27NothingIsNotedUndrawn) {
     EXPECT_TRUE(store->undrawn().empty());
 }
 
+}  // namespace open_strategy_store_test
 }  // namespace
 }  // namespace ombrix

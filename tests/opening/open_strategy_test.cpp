@@ -4,6 +4,7 @@
 
 namespace ombrix {
 namespace {
+namespace open_strategy_test {
 
 using Order = std::vector<OpenStrategy>;
 constexpr OpenStrategy press = OpenStrategy::pressHidden;
@@ -41,5 +42,6 @@ TEST(OpenStrategyTest, RawValuesAreTheCaseNames) {
     EXPECT_EQ(parseOpenStrategy("PressHidden"), std::nullopt);
 }
 
+}  // namespace open_strategy_test
 }  // namespace
 }  // namespace ombrix

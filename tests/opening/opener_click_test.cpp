@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace opener_click_test {
 
 using testing::AppBuilder;
 using testing::ItemBuilder;
@@ -236,5 +237,6 @@ TEST_F(ClickTest, AClickAskedForAfterItsOwnerWentPostsNothing) {
     EXPECT_TRUE(posts().empty());
 }
 
+}  // namespace opener_click_test
 }  // namespace
 }  // namespace ombrix

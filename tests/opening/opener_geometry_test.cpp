@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace opener_geometry_test {
 
 using testing::WorldBuilder;
 
@@ -134,5 +135,6 @@ TEST(SystemItemIDTest, NamesSystemItemsAndNothingAmbiguous) {
     }
 }
 
+}  // namespace opener_geometry_test
 }  // namespace
 }  // namespace ombrix

@@ -5,6 +5,7 @@
 
 namespace ombrix {
 namespace {
+namespace opener_reads_drawn_frames_test {
 
 using testing::AppBuilder;
 using testing::kApp;
@@ -182,5 +183,6 @@ TEST_F(ReachableBarTest, AnIconInTheCameraHousingsGapIsOutOfReach) {
         Rect(external.midX() - 10, external.minY(), inGap.width(), inGap.height())));
 }
 
+}  // namespace opener_reads_drawn_frames_test
 }  // namespace
 }  // namespace ombrix

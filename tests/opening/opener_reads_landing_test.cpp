@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace opener_reads_landing_test {
 
 using testing::AppBuilder;
 using testing::WorldBuilder;
@@ -127,5 +128,6 @@ TEST_F(LandingTest, AClickIsAimedAtTheSteadyWindowElseAtTheItemsSettledFrame) {
               "open A: the window the peek moved is not steady in the bar; aiming at its app's frame");
 }
 
+}  // namespace opener_reads_landing_test
 }  // namespace
 }  // namespace ombrix

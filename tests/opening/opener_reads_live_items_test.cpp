@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace opener_reads_live_items_test {
 
 using testing::AppBuilder;
 using testing::ItemBuilder;
@@ -248,5 +249,6 @@ TEST_F(AgreeingFrameTest, GivesUpAfter400ms) {
     EXPECT_LT(**running.finishedAt - start, milliseconds(430));
 }
 
+}  // namespace opener_reads_live_items_test
 }  // namespace
 }  // namespace ombrix

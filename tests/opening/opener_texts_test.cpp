@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace opener_texts_test {
 
 using Evidence = MenuSessionMonitor::Evidence;
 
@@ -68,5 +69,6 @@ TEST(SystemItemOrderTest, OnlySpotlightOnMacOS27IsPressedFirst) {
               (std::vector<S>{S::pressHidden, S::revealForClick}));
 }
 
+}  // namespace opener_texts_test
 }  // namespace
 }  // namespace ombrix

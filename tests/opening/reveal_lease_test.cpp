@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace reveal_lease_test {
 
 using Reveal = RevealLease::Reveal;
 
@@ -248,5 +249,6 @@ TEST_F(RevealLeaseTest, TrackedLeasesStillInForceEndWithOneReason) {
     EXPECT_EQ(openLines().size(), 1u);
 }
 
+}  // namespace reveal_lease_test
 }  // namespace
 }  // namespace ombrix

@@ -15,6 +15,7 @@
 
 namespace ombrix {
 namespace {
+namespace add_app_picker_view_test {
 
 class AddAppPickerViewTest : public PanelModelTest {
 public:
@@ -184,5 +185,6 @@ TEST_F(AddAppPickerViewTest, HoverIsForgottenWhenThePanelShowsAgain) {
     EXPECT_FALSE(harness->find<CandidateRow>()->value<CandidateRow>()->isHovered.get());
 }
 
+}  // namespace add_app_picker_view_test
 }  // namespace
 }  // namespace ombrix

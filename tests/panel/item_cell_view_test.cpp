@@ -25,6 +25,7 @@
 
 namespace ombrix {
 namespace {
+namespace item_cell_view_test {
 
 TEST(ItemCellSizesTest, TheSlotTheDotAndTheBadgeFollowTheCellAndThePicture) {
     struct Case {
@@ -595,5 +596,6 @@ TEST_F(ScrollingPanelListTest, EveryRowIsOneRowHighWithItsPictureInTheGlyphColum
     }
 }
 
+}  // namespace item_cell_view_test
 }  // namespace
 }  // namespace ombrix

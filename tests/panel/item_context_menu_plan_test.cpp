@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace item_context_menu_plan_test {
 
 using PlanEntry = ItemContextMenuPlan::Entry;
 using PlanInput = ItemContextMenuPlan::Input;
@@ -201,5 +202,6 @@ TEST(ItemContextMenuPlanTest, TheForceQuitOnlyFollowsTheQuitAsItsAlternate) {
     }
 }
 
+}  // namespace item_context_menu_plan_test
 }  // namespace
 }  // namespace ombrix

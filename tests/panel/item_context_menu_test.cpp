@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace item_context_menu_test {
 
 class ItemContextMenuTest : public PanelModelTest {
 public:
@@ -232,5 +233,6 @@ TEST_F(ItemContextMenuTest, MoveToEndAndStartGoThroughThePanelsReorderModel) {
     EXPECT_EQ(owners(), before);
 }
 
+}  // namespace item_context_menu_test
 }  // namespace
 }  // namespace ombrix

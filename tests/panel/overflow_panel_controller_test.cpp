@@ -18,6 +18,7 @@
 
 namespace ombrix {
 namespace {
+namespace overflow_panel_controller_test {
 
 using Reason = OverflowPanelController::CloseReason;
 using Phase = OverflowPanelController::Phase;
@@ -458,5 +459,6 @@ TEST_F(OverflowPanelControllerTest, TheFirstFrameIsLoggedOnceAndNotAfterAClose) 
     EXPECT_EQ(log.entries("panel").size() - shown.size(), 2u) << "only the two closes";
 }
 
+}  // namespace overflow_panel_controller_test
 }  // namespace
 }  // namespace ombrix

@@ -27,6 +27,7 @@
 
 namespace ombrix {
 namespace {
+namespace overflow_panel_view_test {
 
 class OverflowPanelViewTest : public PanelModelTest {
 public:
@@ -433,5 +434,6 @@ TEST(AddSymbolTest, TheSquareAndThePlusFollowTheSide) {
     }
 }
 
+}  // namespace overflow_panel_view_test
 }  // namespace
 }  // namespace ombrix

@@ -11,6 +11,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_add_model_test {
 
 ui::KeyPress pickerKey(std::string characters, uint64_t modifiers = 0, double at = 0) {
     return ui::KeyPress{0, characters, characters, modifiers, false, at};
@@ -336,5 +337,6 @@ TEST_F(PanelAddModelTest, RowsAreAtLeast28PointsTallByCellSize) {
     }
 }
 
+}  // namespace panel_add_model_test
 }  // namespace
 }  // namespace ombrix

@@ -10,6 +10,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_cell_pictures_test {
 
 using Cell = PanelViewModel::Cell;
 using BarTone = GlyphExtractor::BarTone;
@@ -229,5 +230,6 @@ TEST_F(PanelCellPicturesTest, ASymbolCellIsDrawnFromTheBitmapOfItsScreensScale) 
     }
 }
 
+}  // namespace panel_cell_pictures_test
 }  // namespace
 }  // namespace ombrix

@@ -16,6 +16,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_cell_rerender_test {
 
 // The cell that changes, the second of three.
 constexpr const char* kChanged = "com.example.cell01";
@@ -85,5 +86,6 @@ INSTANTIATE_TEST_SUITE_P(Changes, PanelCellRerenderTest,
                                            RerenderCase{"NameInTheList", PanelStyle::list, false}),
                          [](const ::testing::TestParamInfo<RerenderCase>& info) { return info.param.name; });
 
+}  // namespace panel_cell_rerender_test
 }  // namespace
 }  // namespace ombrix

@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_cell_text_test {
 
 using PanelCellText::Input;
 
@@ -105,5 +106,6 @@ TEST_F(PanelCellTextTest, InputsEqualAndHashAlike) {
     EXPECT_NE(a, b);
 }
 
+}  // namespace panel_cell_text_test
 }  // namespace
 }  // namespace ombrix

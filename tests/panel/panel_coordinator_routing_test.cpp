@@ -15,6 +15,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_coordinator_routing_test {
 
 using Reason = OverflowPanelController::CloseReason;
 
@@ -289,5 +290,6 @@ TEST_F(PanelRoutingTest, AClickBesideTheRenameFieldSavesTheRename) {
     }
 }
 
+}  // namespace panel_coordinator_routing_test
 }  // namespace
 }  // namespace ombrix

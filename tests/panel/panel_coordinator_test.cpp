@@ -17,6 +17,7 @@
 
 namespace ombrix::testing {
 namespace {
+namespace panel_coordinator_test {
 
 using Reason = OverflowPanelController::CloseReason;
 
@@ -287,5 +288,6 @@ TEST_F(PanelCoordinatorTest, OnlyAnotherAppsMenuClosesTheOpenPanel) {
     EXPECT_EQ(coordinator->lastClose()->reason, Reason::otherMenu);
 }
 
+}  // namespace panel_coordinator_test
 }  // namespace
 }  // namespace ombrix::testing

@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_drag_session_test {
 
 using Strings = std::vector<std::string>;
 
@@ -237,5 +238,6 @@ TEST_F(PanelReorderTest, APagedPanelTurnsAfterHalfASecondThenEveryEightTenthsAnd
     EXPECT_EQ(model->cells()[static_cast<std::size_t>(*model->focusedIndex())].ownerID, "com.example.a");
 }
 
+}  // namespace panel_drag_session_test
 }  // namespace
 }  // namespace ombrix

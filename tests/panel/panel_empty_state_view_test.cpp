@@ -15,6 +15,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_empty_state_view_test {
 
 using EmptyKind = PanelViewModel::EmptyState::Kind;
 using Destination = PanelViewModel::SettingsDestination;
@@ -238,5 +239,6 @@ TEST_F(PanelEmptyStateViewTest, ALongTitleShrinksBeforeItIsCutAndALongDetailWrap
     EXPECT_EQ(detail->property("truncated"), "true");
 }
 
+}  // namespace panel_empty_state_view_test
 }  // namespace
 }  // namespace ombrix

@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_grid_plan_test {
 
 using Plan = PanelGridPlan;
 using Move = PanelFocusMove;
@@ -400,5 +401,6 @@ TEST(PanelGridPlanTest, FocusTargets) {
     }
 }
 
+}  // namespace panel_grid_plan_test
 }  // namespace
 }  // namespace ombrix

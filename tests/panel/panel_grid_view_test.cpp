@@ -14,6 +14,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_grid_view_test {
 
 class PanelGridViewTest : public PanelModelTest {
 public:
@@ -237,5 +238,6 @@ TEST_F(PanelGridViewTest, LegacyScrollBarsHideTheGridsIndicators) {
     EXPECT_EQ(scroll.property("horizontalIndicators"), "never");
 }
 
+}  // namespace panel_grid_view_test
 }  // namespace
 }  // namespace ombrix

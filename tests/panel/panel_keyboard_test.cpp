@@ -11,6 +11,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_keyboard_test {
 
 using ui::KeyCode::downArrow;
 using ui::KeyCode::leftArrow;
@@ -306,5 +307,6 @@ TEST_F(PanelKeyboardTest, EachOpeningSetsTheFocusAfresh) {
     EXPECT_EQ(model->showCount(), 3);
 }
 
+}  // namespace panel_keyboard_test
 }  // namespace
 }  // namespace ombrix

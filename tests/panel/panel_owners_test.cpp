@@ -11,6 +11,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_owners_test {
 
 using PanelOwners::AppInfo;
 using testing::AppBuilder;
@@ -147,5 +148,6 @@ TEST(PanelOwnersRectTest, RectSitsInAnyArea) {
     }
 }
 
+}  // namespace panel_owners_test
 }  // namespace
 }  // namespace ombrix

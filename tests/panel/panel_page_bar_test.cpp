@@ -13,6 +13,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_page_bar_test {
 
 class PanelPageBarTest : public PanelModelTest {
 public:
@@ -135,5 +136,6 @@ TEST_F(PanelPageBarTest, TheArrowsPointAlongThePagingAxis) {
     }
 }
 
+}  // namespace panel_page_bar_test
 }  // namespace
 }  // namespace ombrix

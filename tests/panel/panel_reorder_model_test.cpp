@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_reorder_model_test {
 
 using PanelDropTarget::SlotContent;
 using PanelDropTarget::Target;
@@ -301,5 +302,6 @@ TEST_F(PanelReorderTest, ThePreviewMovesOwnersTogetherAndKeepsCollateralCellsLas
     }
 }
 
+}  // namespace panel_reorder_model_test
 }  // namespace
 }  // namespace ombrix

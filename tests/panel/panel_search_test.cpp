@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_search_test {
 
 using PanelSearch::Fields;
 
@@ -145,5 +146,6 @@ TEST(PanelSearchTest, TheAddPickerOffersOnlyRunningAppsThatMayBeHidden) {
     EXPECT_EQ(ids(false), std::vector<std::string>{"com.example.a"});
 }
 
+}  // namespace panel_search_test
 }  // namespace
 }  // namespace ombrix

@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_view_model_actions_test {
 
 using EmptyState = PanelViewModel::EmptyState;
 using Destination = PanelViewModel::SettingsDestination;
@@ -308,5 +309,6 @@ TEST_F(PanelModelTest, AReorderUnderTheAlphabeticalSortMergesIntoTheWholeOrder) 
     EXPECT_EQ(stored, (std::vector<std::string>{"com.example.c", "com.example.a", "com.example.b"}));
 }
 
+}  // namespace panel_view_model_actions_test
 }  // namespace
 }  // namespace ombrix

@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_view_model_test {
 
 using Cell = PanelViewModel::Cell;
 using Version = SystemItemUnits::Version;
@@ -407,5 +408,6 @@ TEST_F(PanelModelTest, WithTheModelGoneASystemItemStillSendsThePersonToSystemSet
               std::vector<std::string>{MenuBarItemsSettingsView::kControlCenterSettingsURL});
 }
 
+}  // namespace panel_view_model_test
 }  // namespace
 }  // namespace ombrix

@@ -18,6 +18,7 @@
 
 namespace ombrix {
 namespace {
+namespace app_editor_handoff_test {
 
 using testing::WorldBuilder;
 using Focus = SettingsHandoff::Focus;
@@ -182,5 +183,6 @@ TEST_F(MissingCaptionTest, TheRecordGoingAwayEndsItsTimerAndMonitor) {
     runUntilIdle();
 }
 
+}  // namespace app_editor_handoff_test
 }  // namespace
 }  // namespace ombrix

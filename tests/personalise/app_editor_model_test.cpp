@@ -17,6 +17,7 @@
 
 namespace ombrix {
 namespace {
+namespace app_editor_model_test {
 
 using testing::WorldBuilder;
 using Kind = IconChoice::Kind;
@@ -409,5 +410,6 @@ TEST_F(AppEditorModelTest, ThePictureRulesLearnWhatExistsHere) {
     }
 }
 
+}  // namespace app_editor_model_test
 }  // namespace
 }  // namespace ombrix

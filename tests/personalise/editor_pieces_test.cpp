@@ -31,6 +31,7 @@
 
 namespace ombrix {
 namespace {
+namespace editor_pieces_test {
 
 using Kind = IconChoice::Kind;
 
@@ -750,5 +751,6 @@ TEST_F(EditorPiecesTest, PicturesInLightAndDark) {
     }
 }
 
+}  // namespace editor_pieces_test
 }  // namespace
 }  // namespace ombrix

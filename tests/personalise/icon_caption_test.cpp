@@ -21,6 +21,7 @@
 
 namespace ombrix {
 namespace {
+namespace icon_caption_test {
 
 using Caption = PanelPictureCaption;
 
@@ -196,5 +197,6 @@ TEST_F(IconCaptionViewTest, NoCaptionTakesNoRoom) {
                      harness.findIdentifier("above")->frame().maxY());
 }
 
+}  // namespace icon_caption_test
 }  // namespace
 }  // namespace ombrix

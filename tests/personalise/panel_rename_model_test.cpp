@@ -17,6 +17,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_rename_model_test {
 
 using Session = PanelRenameModel::Session;
 
@@ -351,5 +352,6 @@ TEST_F(PanelRenameTest, ARenamedRowHidesItsTextsAndRingAndNoRowOrCellShowsAToolt
     EXPECT_EQ(cellHarness.tooltip(), std::nullopt);
 }
 
+}  // namespace panel_rename_model_test
 }  // namespace
 }  // namespace ombrix

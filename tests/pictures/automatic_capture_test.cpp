@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace automatic_capture_test {
 
 using Target = CaptureCoordinator::Target;
 
@@ -358,5 +359,6 @@ TEST_F(AutomaticCaptureTest, ThePictureCacheIsPrunedHourlyOfOwnersTheProgramNoLo
     EXPECT_TRUE(cache->glyph(secondProcess).has_value());
 }
 
+}  // namespace automatic_capture_test
 }  // namespace
 }  // namespace ombrix

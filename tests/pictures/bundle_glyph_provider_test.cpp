@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace bundle_glyph_provider_test {
 
 using testing::AppBuilder;
 using testing::catalogItem;
@@ -234,5 +235,6 @@ TEST(BundleGlyphRulesTest, OnlyADrawnMonochromeTemplateIsPrepared) {
               "not a template, not used");
 }
 
+}  // namespace bundle_glyph_provider_test
 }  // namespace
 }  // namespace ombrix

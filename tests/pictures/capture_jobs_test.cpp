@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace capture_jobs_test {
 
 using ItemLayoutMatching::WindowOwner;
 using testing::AppBuilder;
@@ -123,5 +124,6 @@ TEST_F(CaptureJobsTest, SettleWaitsNeedTwoMatchingReadingsWithinTheirLimit) {
     EXPECT_GE(ended - started, std::chrono::milliseconds(240));
 }
 
+}  // namespace capture_jobs_test
 }  // namespace
 }  // namespace ombrix

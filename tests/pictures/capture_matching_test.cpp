@@ -4,6 +4,7 @@
 
 namespace ombrix {
 namespace {
+namespace capture_matching_test {
 
 using CaptureMatching::LiveFrame;
 using CaptureMatching::LiveFrames;
@@ -136,5 +137,6 @@ TEST(CaptureMatchingTest, ATargetsLiveFrameIsFoundByIdentifierElseByIndex) {
     EXPECT_EQ(CaptureMatching::liveFrame(targetOf("a", 7, 0), nullptr), std::nullopt);
 }
 
+}  // namespace capture_matching_test
 }  // namespace
 }  // namespace ombrix

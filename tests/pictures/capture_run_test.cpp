@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace capture_run_test {
 
 using testing::AppBuilder;
 using testing::ItemBuilder;
@@ -575,5 +576,6 @@ TEST_F(CaptureRunTest, ARunThroughTheSimulatedCaptureStoresTheDrawnIconsPictures
     EXPECT_TRUE(lines[0].starts_with("capture (test): 2 of 2 glyphs (")) << lines[0];
 }
 
+}  // namespace capture_run_test
 }  // namespace
 }  // namespace ombrix

@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace captured_image_provider_test {
 
 using testing::catalogItem;
 using testing::reading;
@@ -206,5 +207,6 @@ TEST_F(CapturedImageProviderTest, ForgetAllFallsBackToFreshAppIconsAndRaisesTheR
         provider->image(pathless, 16).hasSamePixels(world->platform().workspace->genericApplicationIcon()));
 }
 
+}  // namespace captured_image_provider_test
 }  // namespace
 }  // namespace ombrix

@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace glyph_extractor_test {
 
 using GlyphExtractor::BarTone;
 using Px = std::array<uint8_t, 4>;  // premultiplied R, G, B, A
@@ -319,5 +320,6 @@ TEST(GlyphExtractorTest, ATemplateGlyphKeepsOnlyItsShape) {
     }
 }
 
+}  // namespace glyph_extractor_test
 }  // namespace
 }  // namespace ombrix

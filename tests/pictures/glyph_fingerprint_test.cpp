@@ -12,6 +12,7 @@
 
 namespace ombrix {
 namespace {
+namespace glyph_fingerprint_test {
 
 GlyphFingerprint fp(int items, std::optional<int> width, std::optional<int> height) {
     return GlyphFingerprint{items, width, height};
@@ -158,5 +159,6 @@ TEST(CaptureCropRulesTest, ACropIsUnsafeNearWhatMustNotBePicturedOrWithoutTheWho
     }
 }
 
+}  // namespace glyph_fingerprint_test
 }  // namespace
 }  // namespace ombrix

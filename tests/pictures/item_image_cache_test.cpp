@@ -13,6 +13,7 @@
 
 namespace ombrix {
 namespace {
+namespace item_image_cache_test {
 
 using testing::LogCapture;
 
@@ -417,5 +418,6 @@ TEST_F(ItemImageCacheTest, AGlyphTheNextLaunchWouldDropIsNotStored) {
     EXPECT_EQ(indexKeys(), (std::set<std::string>{"com.w/id:main"}));
 }
 
+}  // namespace item_image_cache_test
 }  // namespace
 }  // namespace ombrix

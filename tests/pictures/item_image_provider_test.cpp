@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace item_image_provider_test {
 
 using testing::WorldBuilder;
 
@@ -30,5 +31,6 @@ TEST_F(AppIconImageProviderTest, TheEnclosingAppsIconWinsAndEveryIconIsSizedToTh
     EXPECT_TRUE(generic.hasSamePixels(workspace->genericApplicationIcon()));
 }
 
+}  // namespace item_image_provider_test
 }  // namespace
 }  // namespace ombrix

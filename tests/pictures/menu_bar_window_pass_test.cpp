@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace menu_bar_window_pass_test {
 
 using testing::AppBuilder;
 using testing::ItemBuilder;
@@ -304,5 +305,6 @@ TEST_F(MenuBarWindowPassTest, AFailedPictureOfTheFirstDisplayLeavesTheSecondPict
     EXPECT_TRUE(report.missed.empty());
 }
 
+}  // namespace menu_bar_window_pass_test
 }  // namespace
 }  // namespace ombrix

@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace refresh_icons_test {
 
 using testing::catalogItem;
 using Job = CaptureCoordinator::Job;
@@ -414,5 +415,6 @@ TEST_F(NotificationCaptureTest, IconsAlreadyInARunAreLeftToIt) {
     advance(seconds(3));
 }
 
+}  // namespace refresh_icons_test
 }  // namespace
 }  // namespace ombrix

@@ -15,6 +15,7 @@
 
 namespace ombrix {
 namespace {
+namespace screen_capturer_test {
 
 using testing::AppBuilder;
 using testing::ItemBuilder;
@@ -429,5 +430,6 @@ TEST_F(ScreenCapturerTest, TheGlassHazeIsClearedOnlyFromPicturesUnderGlass) {
     EXPECT_LT(underGlass->bounds.width, asIs->bounds.width - 8);
 }
 
+}  // namespace screen_capturer_test
 }  // namespace
 }  // namespace ombrix

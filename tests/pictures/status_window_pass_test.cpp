@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace status_window_pass_test {
 
 using testing::AppBuilder;
 using testing::ItemBuilder;
@@ -207,5 +208,6 @@ TEST_F(StatusWindowPassTest, AWindowThatMovesDuringTheCaptureIsRefusedPastOnePoi
     }
 }
 
+}  // namespace status_window_pass_test
 }  // namespace
 }  // namespace ombrix

@@ -11,6 +11,7 @@
 
 namespace ombrix::render {
 namespace {
+namespace canvas_test {
 
 Image blank(int width, int height, double scale = 1) {
     ImageResult made = Image::create(width, height, scale);
@@ -540,5 +541,6 @@ TEST(CanvasTextTest, MonospacedDigitsKeepEveryDigitOneWidth) {
     EXPECT_GT(countDifferentPixels(canvas.image(), blank(60, 20)), 10);
 }
 
+}  // namespace canvas_test
 }  // namespace
 }  // namespace ombrix::render

@@ -4,6 +4,7 @@
 
 namespace ombrix::render {
 namespace {
+namespace path_test {
 
 using Kind = Path::Element::Kind;
 
@@ -54,5 +55,6 @@ TEST(PathTest, EllipseFitsItsRect) {
     EXPECT_EQ(Path().controlPointBounds(), Rect{});
 }
 
+}  // namespace path_test
 }  // namespace
 }  // namespace ombrix::render

@@ -5,6 +5,7 @@
 
 namespace ombrix::render {
 namespace {
+namespace text_measurer_test {
 
 TEST(FixedAdvanceTextMeasurerTest, AdvancesAFixedFractionPerGrapheme) {
     const FixedAdvanceTextMeasurer measurer;  // 0.6 advance, 0.8 ascent, 0.2 descent
@@ -64,5 +65,6 @@ TEST(QtTextMeasurerTest, MeasuresRealGlyphs) {
     EXPECT_EQ(measurer.measure("abc", Font{0}), TextMetrics{});
 }
 
+}  // namespace text_measurer_test
 }  // namespace
 }  // namespace ombrix::render

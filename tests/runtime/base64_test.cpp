@@ -4,6 +4,7 @@
 
 namespace ombrix {
 namespace {
+namespace base64_test {
 
 std::vector<std::uint8_t> bytesOf(std::string_view text) {
     return {text.begin(), text.end()};
@@ -33,5 +34,6 @@ TEST(Base64Test, RejectsMalformedText) {
     }
 }
 
+}  // namespace base64_test
 }  // namespace
 }  // namespace ombrix

@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace clock_test {
 
 TEST(VirtualClockTest, AdvancesBothReadingsTogether) {
     VirtualClock clock(Date::fromTimeIntervalSince1970(1'768'467'600));  // 2026-01-15 09:00:00 UTC
@@ -54,5 +55,6 @@ TEST(DurationTest, ConversionsSaturateInsteadOfOverflowing) {
                      -9'223'372'036.854775808 - 978'307'200);
 }
 
+}  // namespace clock_test
 }  // namespace
 }  // namespace ombrix

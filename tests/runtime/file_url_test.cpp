@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace file_url_test {
 
 TEST(FileURLTest, FilePathOfURLDecodesEscapesAndRefusesBrokenOnes) {
     const std::pair<const char*, std::optional<std::string>> cases[] = {
@@ -43,5 +44,6 @@ TEST(FileURLTest, PathsRoundTripThroughTheirURL) {
     EXPECT_EQ(fileURLOfPath("/a b/c"), "file:///a%20b/c");
 }
 
+}  // namespace file_url_test
 }  // namespace
 }  // namespace ombrix

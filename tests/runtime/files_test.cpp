@@ -15,6 +15,7 @@
 
 namespace ombrix {
 namespace {
+namespace files_test {
 
 void writePlain(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -212,5 +213,6 @@ TEST(FilesTest, TemporaryFolderIsPrivateAndGoesWithEverythingInIt) {
     EXPECT_FALSE(std::filesystem::exists(made));
 }
 
+}  // namespace files_test
 }  // namespace
 }  // namespace ombrix

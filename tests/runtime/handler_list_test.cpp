@@ -15,6 +15,7 @@
 
 namespace ombrix {
 namespace {
+namespace handler_list_test {
 
 using testing::RuntimeTest;
 
@@ -167,5 +168,6 @@ TEST(HandlerListThreadsTest, CancelReturnsOnlyAfterACallRunningOnAnotherThreadRe
     }
 }
 
+}  // namespace handler_list_test
 }  // namespace
 }  // namespace ombrix

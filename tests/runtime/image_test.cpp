@@ -13,6 +13,7 @@
 
 namespace ombrix {
 namespace {
+namespace image_test {
 
 Image makeImage(int width, int height, double scale = 1) {
     ImageResult made = Image::create(width, height, scale);
@@ -420,5 +421,6 @@ TEST(PngTest, DataTooShortForTheDeclaredPixelsIsRefusedBeforeTheyAreReserved) {
     EXPECT_TRUE(decoded.ok()) << decoded.error << " from " << zeros.size() << " bytes";
 }
 
+}  // namespace image_test
 }  // namespace
 }  // namespace ombrix

@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace json_test {
 
 TEST(JsonTest, DumpIsCompactSortedAndKeepsUtf8) {
     Json value = {{"zeta", 1}, {"alpha", {{"b", true}, {"a", nullptr}}}, {"name", "Yeniden Adlandır ⌘"}};
@@ -89,5 +90,6 @@ TEST(JsonTest, TheFirstRepeatedKeyIsFoundWithWhereItsObjectLies) {
     }
 }
 
+}  // namespace json_test
 }  // namespace
 }  // namespace ombrix

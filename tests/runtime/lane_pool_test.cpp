@@ -20,6 +20,7 @@
 
 namespace ombrix {
 namespace {
+namespace lane_pool_test {
 
 constexpr size_t kThreads = 7;
 
@@ -107,5 +108,6 @@ TEST(LanePoolTest, ACallThatThrowsEndsTheMapAndThePoolGoesOn) {
     EXPECT_EQ(squares(pool, 3, 8, threads), (std::vector<size_t>{0, 1, 4}));
 }
 
+}  // namespace lane_pool_test
 }  // namespace
 }  // namespace ombrix

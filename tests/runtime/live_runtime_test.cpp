@@ -23,6 +23,7 @@
 
 namespace ombrix {
 namespace {
+namespace live_runtime_test {
 
 // Far longer than any of these tests needs; reaching it means a hang, which fails the test.
 constexpr auto kGiveUpAfter = std::chrono::seconds(10);
@@ -344,5 +345,6 @@ TEST(MainThreadDeathTest, AssertionAbortsOffTheMainThreadOnly) {
 }
 #endif
 
+}  // namespace live_runtime_test
 }  // namespace
 }  // namespace ombrix

@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace locale_format_test {
 
 TEST(LocaleFormatTest, WritesNumbersAndListsAsTheLocaleDoes) {
     struct Case {
@@ -34,5 +35,6 @@ TEST(LocaleFormatTest, WritesNumbersAndListsAsTheLocaleDoes) {
     }
 }
 
+}  // namespace locale_format_test
 }  // namespace
 }  // namespace ombrix

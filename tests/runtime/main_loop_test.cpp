@@ -11,6 +11,7 @@
 
 namespace ombrix {
 namespace {
+namespace main_loop_test {
 
 using testing::RuntimeTest;
 
@@ -298,5 +299,6 @@ TEST_F(MainLoopTest, WakeUpsCountTheTimesTheIdleLoopRunsMainThreadWork) {
     }
 }
 
+}  // namespace main_loop_test
 }  // namespace
 }  // namespace ombrix

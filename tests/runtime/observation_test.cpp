@@ -10,6 +10,7 @@
 
 namespace ombrix {
 namespace {
+namespace observation_test {
 
 using testing::RuntimeTest;
 
@@ -187,5 +188,6 @@ TEST(ObservationLoopTeardownTest, AWriteAfterTheRuntimeIsGoneIsDropped) {
     EXPECT_EQ(changes, 0);
 }
 
+}  // namespace observation_test
 }  // namespace
 }  // namespace ombrix

@@ -10,6 +10,7 @@
 
 namespace ombrix {
 namespace {
+namespace parallel_map_test {
 
 using testing::RuntimeTest;
 
@@ -126,5 +127,6 @@ TEST_F(ParallelMapTest, ATasksMapSpendsItsLanesSideBySideToo) {
     EXPECT_EQ(now() - start, milliseconds(100));
 }
 
+}  // namespace parallel_map_test
 }  // namespace
 }  // namespace ombrix

@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace property_list_test {
 
 // 2026-01-15T09:00:00.123Z
 const Date kDate = Date::fromTimeIntervalSince1970(1'768'467'600) + std::chrono::milliseconds(123);
@@ -210,5 +211,6 @@ TEST(PropertyListTest, LenientReading) {
     }
 }
 
+}  // namespace property_list_test
 }  // namespace
 }  // namespace ombrix

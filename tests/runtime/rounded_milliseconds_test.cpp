@@ -4,6 +4,7 @@
 
 namespace ombrix {
 namespace {
+namespace rounded_milliseconds_test {
 
 TEST(RoundedMillisecondsTest, RoundsHalvesAwayFromZero) {
     struct Case {
@@ -26,5 +27,6 @@ TEST(RoundedMillisecondsTest, TheLongestDurationsDoNotOverflow) {
     EXPECT_EQ(roundedMilliseconds(Duration::min()), -9'223'372'036'855);
 }
 
+}  // namespace rounded_milliseconds_test
 }  // namespace
 }  // namespace ombrix

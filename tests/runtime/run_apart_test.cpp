@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace run_apart_test {
 
 class RunApartTest : public testing::RuntimeTest {};
 
@@ -24,5 +25,6 @@ TEST_F(RunApartTest, WhatTheCallSpendsIsItsOwnTime) {
     EXPECT_EQ(now() - start, milliseconds(5));
 }
 
+}  // namespace run_apart_test
 }  // namespace
 }  // namespace ombrix

@@ -12,6 +12,7 @@
 
 namespace ombrix {
 namespace {
+namespace serial_queue_test {
 
 using testing::RuntimeTest;
 
@@ -173,5 +174,6 @@ TEST_F(SerialQueueTest, AQueueWakesWhenAJobReachesItIdleAndNotTheMainThread) {
     EXPECT_EQ(runtime().mainLoop().wakeUps(), mainBefore + 2);
 }
 
+}  // namespace serial_queue_test
 }  // namespace
 }  // namespace ombrix

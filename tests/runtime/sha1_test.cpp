@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace sha1_test {
 
 TEST(Sha1Test, KnownDigests) {
     struct Case {
@@ -30,5 +31,6 @@ TEST(Sha1Test, BytesAndTextAgree) {
     EXPECT_EQ(sha1(bytes)[0], 0xa9);
 }
 
+}  // namespace sha1_test
 }  // namespace
 }  // namespace ombrix

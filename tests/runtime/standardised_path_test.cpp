@@ -4,6 +4,7 @@
 
 namespace ombrix {
 namespace {
+namespace standardised_path_test {
 
 TEST(StandardisedPathTest, ResolvesDotsAndDropsExtraSlashes) {
     const std::pair<const char*, const char*> cases[] = {
@@ -37,5 +38,6 @@ TEST(StandardisedPathTest, DroppingFinalSlashChangesNothingElse) {
     }
 }
 
+}  // namespace standardised_path_test
 }  // namespace
 }  // namespace ombrix

@@ -14,6 +14,7 @@
 
 namespace ombrix {
 namespace {
+namespace string_catalog_test {
 
 constexpr std::string_view kSmallCatalog = R"({
   "greet": {"en": "Hello", "tr": "Merhaba", "comment": "A greeting."},
@@ -236,5 +237,6 @@ TEST(ShippedCatalogTest, EveryTextHasEnglishAndTurkishWithTheSameMarkers) {
     EXPECT_EQ(StringCatalog::load(file)->text("app.name", "tr"), "Ombrix");
 }
 
+}  // namespace string_catalog_test
 }  // namespace
 }  // namespace ombrix

@@ -12,6 +12,7 @@
 
 namespace ombrix {
 namespace {
+namespace task_result_test {
 
 using testing::RuntimeTest;
 
@@ -209,5 +210,6 @@ TEST_F(SpawnHoldingTest, TheAwaiterOfAHeldTaskWhoseObjectWentGetsNone) {
     EXPECT_EQ(log, (std::vector<std::string>{"step 0"}));
 }
 
+}  // namespace task_result_test
 }  // namespace
 }  // namespace ombrix

@@ -12,6 +12,7 @@
 
 namespace ombrix {
 namespace {
+namespace task_test {
 
 using testing::RuntimeTest;
 using testing::TestRuntime;
@@ -229,5 +230,6 @@ TEST(TaskTeardownTest, RuntimeDestroyedWithSuspendedTasksFreesTheirFrames) {
     continuation->resume();  // after teardown: ignored, and touches nothing that is gone
 }
 
+}  // namespace task_test
 }  // namespace
 }  // namespace ombrix

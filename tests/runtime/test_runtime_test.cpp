@@ -10,6 +10,7 @@
 
 namespace ombrix::testing {
 namespace {
+namespace test_runtime_test {
 
 TEST(TestRuntimeTest, StartsAtTheFixedDateWithAFreshHomeRemovedAfterwards) {
     std::filesystem::path first;
@@ -49,5 +50,6 @@ TEST(TestRuntimeTest, EachRuntimeKeepsItsOwnLocaleAndSharedQueues) {
     EXPECT_TRUE(next.sharedQueue("com.velmorn.ombrix.permissions"));
 }
 
+}  // namespace test_runtime_test
 }  // namespace
 }  // namespace ombrix::testing

@@ -8,6 +8,7 @@
 
 namespace ombrix::unicode {
 namespace {
+namespace unicode_test {
 
 // Texts written with escapes where the difference is invisible.
 constexpr std::string_view kDecomposedE = "e\u0301";  // e + combining acute
@@ -186,5 +187,6 @@ TEST(UnicodeScalarTest, PropertiesAndIllFormedInput) {
     EXPECT_EQ(lowercased("A\xFF"), "a\uFFFD");
 }
 
+}  // namespace unicode_test
 }  // namespace
 }  // namespace ombrix::unicode

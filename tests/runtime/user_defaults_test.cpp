@@ -17,6 +17,7 @@
 
 namespace ombrix {
 namespace {
+namespace user_defaults_test {
 
 constexpr const char* kDomain = "com.velmorn.ombrix";
 
@@ -290,5 +291,6 @@ TEST_F(UserDefaultsTest, ConcurrentWritersLoseNothing) {
     EXPECT_EQ(fresh.integer("ox.t3.9"), 9);
 }
 
+}  // namespace user_defaults_test
 }  // namespace
 }  // namespace ombrix

@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace uuid_test {
 
 TEST(UUIDTest, RandomIsVersion4InUpperCaseText) {
     const std::regex format("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
@@ -62,5 +63,6 @@ TEST(UUIDTest, OrdersByBytesAndHashes) {
     EXPECT_EQ(set.size(), 3u);
 }
 
+}  // namespace uuid_test
 }  // namespace
 }  // namespace ombrix

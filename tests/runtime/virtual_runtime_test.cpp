@@ -11,6 +11,7 @@
 
 namespace ombrix {
 namespace {
+namespace virtual_runtime_test {
 
 TEST(VirtualRuntimeTest, AdvanceFiresEachTimerAtItsOwnInstant) {
     VirtualRuntime runtime;
@@ -97,5 +98,6 @@ TEST(VirtualRuntimeTest, WorkThatNeverSettlesEndsTheWaitInsteadOfHanging) {
     EXPECT_FALSE(runtime.runUntilIdle());
 }
 
+}  // namespace virtual_runtime_test
 }  // namespace
 }  // namespace ombrix

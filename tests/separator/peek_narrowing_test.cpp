@@ -5,6 +5,7 @@
 
 namespace ombrix {
 namespace {
+namespace peek_narrowing_test {
 
 using testing::LogCapture;
 
@@ -108,5 +109,6 @@ TEST_F(PeekNarrowingTest, ANarrowingThatShowsAnotherHiddenIconSwitchesPeekNarrow
     }
 }
 
+}  // namespace peek_narrowing_test
 }  // namespace
 }  // namespace ombrix

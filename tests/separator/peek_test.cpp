@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace peek_test {
 
 using testing::LogCapture;
 
@@ -295,5 +296,6 @@ TEST_F(PeekTest, AnIconAlreadyBesideTheChevronLandsWithoutAMove) {
     EXPECT_TRUE(world->quartzRecords().empty());
 }
 
+}  // namespace peek_test
 }  // namespace
 }  // namespace ombrix

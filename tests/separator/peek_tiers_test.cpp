@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace peek_tiers_test {
 
 using testing::LogCapture;
 
@@ -240,5 +241,6 @@ TEST_F(PeekTiersTest, AReleaseDuringTheLandingPollEndsThePeek) {
     EXPECT_EQ(mechanism->peekCapability()->counts().refused, 1);
 }
 
+}  // namespace peek_tiers_test
 }  // namespace
 }  // namespace ombrix

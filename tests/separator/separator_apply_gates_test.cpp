@@ -4,6 +4,7 @@
 
 namespace ombrix {
 namespace {
+namespace separator_apply_gates_test {
 
 using Kind = ApplyOutcome::Kind;
 
@@ -221,5 +222,6 @@ TEST(SeparatorBackOffTest, MovesWaitLongerAfterEachInterruptionUnderTheAutomatic
         << "never interrupted";
 }
 
+}  // namespace separator_apply_gates_test
 }  // namespace
 }  // namespace ombrix

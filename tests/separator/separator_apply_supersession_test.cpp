@@ -5,6 +5,7 @@
 
 namespace ombrix {
 namespace {
+namespace separator_apply_supersession_test {
 
 using Kind = ApplyOutcome::Kind;
 
@@ -132,5 +133,6 @@ INSTANTIATE_TEST_SUITE_P(SuspensionPoints, SeparatorApplySupersessionTest,
                                     (std::get<1>(param.param) == Action::release ? "Release" : "NewerApply");
                          });
 
+}  // namespace separator_apply_supersession_test
 }  // namespace
 }  // namespace ombrix

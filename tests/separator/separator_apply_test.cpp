@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace separator_apply_test {
 
 using Kind = ApplyOutcome::Kind;
 using testing::LogCapture;
@@ -151,5 +152,6 @@ TEST_F(SeparatorDirectMoveTest, AReleaseDuringTheLandingEndsTheApplySuperseded) 
     EXPECT_EQ(next->kind, Kind::applied);
 }
 
+}  // namespace separator_apply_test
 }  // namespace
 }  // namespace ombrix

@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace separator_bar_test {
 
 class SeparatorBarTest : public testing::SeparatorWorldTest {
 protected:
@@ -203,5 +204,6 @@ TEST_F(SeparatorBarTest, StampsAndCopiesFromSeveralThreadsAtOnceSeeOneOfTheStamp
     EXPECT_EQ(program->ownChange().last(), stamped);
 }
 
+}  // namespace separator_bar_test
 }  // namespace
 }  // namespace ombrix

@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace separator_command_drags_test {
 
 using testing::AppBuilder;
 using testing::ItemBuilder;
@@ -192,5 +193,6 @@ INSTANTIATE_TEST_SUITE_P(
                       PersonCase{"requested", QuietRule::requested, ""}),
     [](const ::testing::TestParamInfo<PersonCase>& param) { return std::string(param.param.name); });
 
+}  // namespace separator_command_drags_test
 }  // namespace
 }  // namespace ombrix

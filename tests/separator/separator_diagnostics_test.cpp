@@ -4,6 +4,7 @@
 
 namespace ombrix {
 namespace {
+namespace separator_diagnostics_test {
 
 class SeparatorDiagnosticsTest : public testing::SeparatorWorldTest {};
 
@@ -78,5 +79,6 @@ TEST(SeparatorDiagnosticsTextTest, ApplyRecordAndPeekCounts) {
               "1 refused (last: a menu is open, after 3 ms)");
 }
 
+}  // namespace separator_diagnostics_test
 }  // namespace
 }  // namespace ombrix

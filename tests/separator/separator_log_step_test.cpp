@@ -5,6 +5,7 @@
 
 namespace ombrix {
 namespace {
+namespace separator_log_step_test {
 
 using testing::LogCapture;
 
@@ -212,5 +213,6 @@ TEST(SeparatorApplyTextTest, TheLineTellsEveryPieceInItsOrder) {
               std::string::npos);
 }
 
+}  // namespace separator_log_step_test
 }  // namespace
 }  // namespace ombrix

@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace separator_mechanism_test {
 
 using testing::AppBuilder;
 using testing::LogCapture;
@@ -343,5 +344,6 @@ TEST_F(SeparatorMechanismTest, FindsTheOwnWindowsInTheBar) {
               true);
 }
 
+}  // namespace separator_mechanism_test
 }  // namespace
 }  // namespace ombrix

@@ -5,6 +5,7 @@
 
 namespace ombrix {
 namespace {
+namespace separator_memory_test {
 
 using Subject = SeparatorMove::Subject;
 
@@ -123,5 +124,6 @@ TEST(SeparatorMemoryTest, TheLastReadIsDoubtedOnceTheBarMayHaveChangedAtOrAfterI
     }
 }
 
+}  // namespace separator_memory_test
 }  // namespace
 }  // namespace ombrix

@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace separator_narrowing_functions_test {
 
 using testing::AppBuilder;
 using testing::WorldBuilder;
@@ -176,5 +177,6 @@ TEST_F(SeparatorNarrowingFunctionsTest, AnOwnerWithoutABundleIdentifierIsAQuesti
     EXPECT_EQ(identity.pid, *world->pidOf("Bare"));
 }
 
+}  // namespace separator_narrowing_functions_test
 }  // namespace
 }  // namespace ombrix

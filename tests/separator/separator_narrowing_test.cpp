@@ -5,6 +5,7 @@
 
 namespace ombrix {
 namespace {
+namespace separator_narrowing_test {
 
 using testing::AppBuilder;
 using testing::ItemBuilder;
@@ -198,5 +199,6 @@ INSTANTIATE_TEST_SUITE_P(FirstReads, SeparatorAfterDirectMovesTest,
                              return std::string(param.param.name);
                          });
 
+}  // namespace separator_narrowing_test
 }  // namespace
 }  // namespace ombrix

@@ -5,6 +5,7 @@
 
 namespace ombrix {
 namespace {
+namespace separator_pins_test {
 
 using Mechanism = SeparatorMechanism;
 using Memory = SeparatorMemory;
@@ -197,5 +198,6 @@ TEST(SeparatorHoldAfterVerifyTest, DecidesWhatTheMechanismHolds) {
     }
 }
 
+}  // namespace separator_pins_test
 }  // namespace
 }  // namespace ombrix

@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace separator_recovery_test {
 
 // The person took the mouse during the drags: the apply is put off and the divider goes back to what
 // the person had before.
@@ -139,5 +140,6 @@ TEST_F(SeparatorRecoveryTest, AReleaseFirstLeavesTheDividerToTheRelease) {
     EXPECT_LT(item("OmbrixSeparator").length, SeparatorBar::kCollapsedBelow);
 }
 
+}  // namespace separator_recovery_test
 }  // namespace
 }  // namespace ombrix

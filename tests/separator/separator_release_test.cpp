@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace separator_release_test {
 
 using testing::LogCapture;
 
@@ -231,5 +232,6 @@ TEST_F(SeparatorReleaseTest, EndsAPendingPressAfterLeavingTheStateLock) {
     EXPECT_EQ(ended, 2) << "a release always asks; the slot knows whether a press is pending";
 }
 
+}  // namespace separator_release_test
 }  // namespace
 }  // namespace ombrix

@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace separator_sample_test {
 
 using testing::AppBuilder;
 using testing::ItemBuilder;
@@ -324,5 +325,6 @@ TEST(SeparatorHiddenBarTest, AHiddenBarAloneIsToleratedOnceTheLastReadIsOldEnoug
     }
 }
 
+}  // namespace separator_sample_test
 }  // namespace
 }  // namespace ombrix

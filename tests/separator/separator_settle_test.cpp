@@ -10,6 +10,7 @@
 
 namespace ombrix {
 namespace {
+namespace separator_settle_test {
 
 using Settling = SettleWait::Settling;
 using SettleRequest = SettleWait::Request;
@@ -203,5 +204,6 @@ TEST(SeparatorSettleTextTest, WritesTheMillisecondsAndWhetherItSettled) {
     EXPECT_EQ(SeparatorMechanism::settleText(Settling{{}, false, 1003}), "not after 1003 ms");
 }
 
+}  // namespace separator_settle_test
 }  // namespace
 }  // namespace ombrix

@@ -13,6 +13,7 @@
 
 namespace ombrix {
 namespace {
+namespace settle_wait_test {
 
 using Settling = SettleWait::Settling;
 using Request = SettleWait::Request;
@@ -162,5 +163,6 @@ TEST_F(SettleWaitTest, ACancelledWaitEndsAtOnceInsteadOfPollingForever) {
     EXPECT_EQ((*slot)->milliseconds, 130);
 }
 
+}  // namespace settle_wait_test
 }  // namespace
 }  // namespace ombrix

@@ -21,6 +21,7 @@
 
 namespace ombrix {
 namespace {
+namespace about_tab_test {
 
 constexpr const char* kSaveReport = "Save Diagnostics Report\u2026";
 constexpr const char* kReportText = "Ombrix \u2014 Diagnostics Report\n";
@@ -204,5 +205,6 @@ TEST_F(AboutTabTest, PicturesInLightAndDarkWithAnErrorAndTheAcknowledgementsOpen
     }
 }
 
+}  // namespace about_tab_test
 }  // namespace
 }  // namespace ombrix

@@ -13,6 +13,7 @@
 
 namespace ombrix {
 namespace {
+namespace app_updater_test {
 
 constexpr const char* kFeed = "https://updates.velmorn.com/ombrix/appcast.xml";
 constexpr const char* kKey = "b3hVcGRhdGVLZXk=";
@@ -198,5 +199,6 @@ TEST_F(AppUpdaterTest, AnInstallPreparesAndAnAbortEndsTheSuspension) {
     EXPECT_FALSE(world->ownProcessEnded());
 }
 
+}  // namespace app_updater_test
 }  // namespace
 }  // namespace ombrix

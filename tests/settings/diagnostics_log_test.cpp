@@ -13,6 +13,7 @@
 
 namespace ombrix {
 namespace {
+namespace diagnostics_log_test {
 
 // 2026-01-15T09:00:00.123Z.
 const Date kNine = Date::fromTimeIntervalSince1970(1768467600) + std::chrono::milliseconds(123);
@@ -121,5 +122,6 @@ TEST_F(DiagnosticsLogReadTest, AStoreThatDoesNotOpenGivesOneLineSayingWhy) {
               std::vector<std::string>{"(the log could not be read: The log store is not available.)"});
 }
 
+}  // namespace diagnostics_log_test
 }  // namespace
 }  // namespace ombrix

@@ -16,6 +16,7 @@
 
 namespace ombrix {
 namespace {
+namespace diagnostics_report_test {
 
 // The application's answers as the report reads them: version values, a permission reading and the
 // watchdog's lines; no object graph.
@@ -192,5 +193,6 @@ TEST_F(DiagnosticsReportTest, UpdatesLines) {
                                         "Update waiting: 2.1"}));
 }
 
+}  // namespace diagnostics_report_test
 }  // namespace
 }  // namespace ombrix

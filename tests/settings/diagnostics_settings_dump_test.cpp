@@ -10,6 +10,7 @@
 
 namespace ombrix {
 namespace {
+namespace diagnostics_settings_dump_test {
 
 Date dumpDate(int64_t secondsSince1970) {
     return Date::fromTimeIntervalSince1970(static_cast<double>(secondsSince1970));
@@ -100,5 +101,6 @@ TEST(DiagnosticsSettingsDumpTest, OnlyOwnKeysInPlainOrderWithTheLongOnesSummaris
     EXPECT_TRUE(diagnosticsSettingsLines({}).empty());
 }
 
+}  // namespace diagnostics_settings_dump_test
 }  // namespace
 }  // namespace ombrix

@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace diagnostics_text_test {
 
 TEST(DiagnosticsTextTest, OwnerPathsKeepOnlyTheAppFolder) {
     const struct {
@@ -86,5 +87,6 @@ TEST(DiagnosticsTextTest, SectionsAreJoinedByABlankLineAndTheTextEndsWithALineFe
               "Title\nGenerated: now\n\n[Empty]\n\n\n[Full]\na\nb\n");
 }
 
+}  // namespace diagnostics_text_test
 }  // namespace
 }  // namespace ombrix

@@ -21,6 +21,7 @@
 
 namespace ombrix {
 namespace {
+namespace general_tab_test {
 
 constexpr const char* kUserApplicationsBundle = "/Users/person/Applications/Ombrix.app";
 constexpr const char* kLocationText = "Ombrix must run from the Applications folder to hide icons.";
@@ -391,5 +392,6 @@ TEST_F(GeneralTabTest, SixTilesInOrderChooseTheChevronsPicture) {
     EXPECT_FALSE(tree.find("Stacked arrows")->traits.contains(ui::AccessibilityTrait::selected));
 }
 
+}  // namespace general_tab_test
 }  // namespace
 }  // namespace ombrix

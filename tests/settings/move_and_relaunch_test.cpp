@@ -14,6 +14,7 @@
 
 namespace ombrix {
 namespace {
+namespace move_and_relaunch_test {
 
 constexpr const char* kDownloadsBundle = "/Users/person/Downloads/Ombrix.app";
 constexpr const char* kCopy = "/Applications/Ombrix.app";
@@ -195,5 +196,6 @@ TEST_F(MoveAndRelaunchTest, TheScriptGivesUpAfter600ProbesWhileTheOldProcessRuns
     EXPECT_TRUE(world->appOpens().empty());
 }
 
+}  // namespace move_and_relaunch_test
 }  // namespace
 }  // namespace ombrix

@@ -15,6 +15,7 @@
 
 namespace ombrix {
 namespace {
+namespace onboarding_model_test {
 
 using testing::CountedList;
 using testing::FakePermissions;
@@ -307,5 +308,6 @@ TEST_F(OnboardingModelTest, ARefusedLoginItemShowsWhyAndTheCheckboxRereads) {
     EXPECT_TRUE(model->launchesAtLogin()) << "waiting for approval counts as on";
 }
 
+}  // namespace onboarding_model_test
 }  // namespace
 }  // namespace ombrix

@@ -25,6 +25,7 @@
 
 namespace ombrix {
 namespace {
+namespace onboarding_view_test {
 
 using Step = OnboardingModel::Step;
 
@@ -288,5 +289,6 @@ TEST_F(OnboardingViewTest, ChooseAppsNamesTheShortcutsInForceAndTheLoginItem) {
     EXPECT_TRUE(model->launchesAtLogin());
 }
 
+}  // namespace onboarding_view_test
 }  // namespace
 }  // namespace ombrix

@@ -15,6 +15,7 @@
 
 namespace ombrix {
 namespace {
+namespace onboarding_window_test {
 
 using Step = OnboardingModel::Step;
 
@@ -122,5 +123,6 @@ TEST_F(OnboardingWindowTest, DoneClosesTheWindowAndRecordsCompletion) {
     EXPECT_FALSE(controller->hasContent());
 }
 
+}  // namespace onboarding_window_test
 }  // namespace
 }  // namespace ombrix

@@ -20,6 +20,7 @@
 
 namespace ombrix {
 namespace {
+namespace safety_tab_test {
 
 class SafetyTabTest : public HidingControllerTest {
 protected:
@@ -241,5 +242,6 @@ TEST_F(SafetyTabTest, ThePrivacySwitchIsAChangeThePersonAskedFor) {
     EXPECT_EQ(after.back(), "preferences changed");
 }
 
+}  // namespace safety_tab_test
 }  // namespace
 }  // namespace ombrix

@@ -18,6 +18,7 @@
 
 namespace ombrix {
 namespace {
+namespace settings_window_test {
 
 using Tab = SettingsWindowController::Tab;
 
@@ -464,5 +465,6 @@ TEST_F(LaunchAtLoginTest, TheMovedCopyRegistersFromAnAllowedPlaceAndKeepsTheRequ
     }
 }
 
+}  // namespace settings_window_test
 }  // namespace
 }  // namespace ombrix

@@ -10,6 +10,7 @@
 
 namespace ombrix {
 namespace {
+namespace hot_key_center_test {
 
 using Registration = HotKeyCenter::Registration;
 
@@ -204,5 +205,6 @@ TEST_F(SimulatedHotKeysTest, AHandlerThatCannotBeInstalledFailsRegistration) {
     EXPECT_EQ(world->hotKeyPressesDelivered(), 0);
 }
 
+}  // namespace hot_key_center_test
 }  // namespace
 }  // namespace ombrix

@@ -13,6 +13,7 @@
 
 namespace ombrix {
 namespace {
+namespace shortcut_controllers_test {
 
 using Status = PanelShortcutController::Status;
 using SetOutcome = PanelShortcutController::SetOutcome;
@@ -411,5 +412,6 @@ TEST_F(ShortcutControllersTest, AStoredCombinationThePanelTookSinceIsRefused) {
     EXPECT_EQ(panelPresses, 1);
 }
 
+}  // namespace shortcut_controllers_test
 }  // namespace
 }  // namespace ombrix

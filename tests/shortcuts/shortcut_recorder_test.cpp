@@ -22,6 +22,7 @@
 
 namespace ombrix {
 namespace {
+namespace shortcut_recorder_test {
 
 constexpr uint64_t kCommandFlag = ModifierFlag::command;
 constexpr uint64_t kControlFlag = ModifierFlag::control;
@@ -370,5 +371,6 @@ TEST_F(ShortcutRecorderTest, TheViewValueUpdatesItsFieldAndPostsAValueChangeOnly
     EXPECT_EQ(heard, std::vector<std::string>{"A needs ⌘ or ⌃, plus one more modifier key."});
 }
 
+}  // namespace shortcut_recorder_test
 }  // namespace
 }  // namespace ombrix

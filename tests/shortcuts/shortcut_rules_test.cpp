@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace shortcut_rules_test {
 
 constexpr uint32_t kCmd = CarbonModifier::command;
 constexpr uint32_t kShift = CarbonModifier::shift;
@@ -172,5 +173,6 @@ TEST_F(ShortcutRulesTest, TheVerdictOnATypedCombination) {
     }
 }
 
+}  // namespace shortcut_rules_test
 }  // namespace
 }  // namespace ombrix

@@ -25,6 +25,7 @@
 
 namespace ombrix {
 namespace {
+namespace shortcuts_tab_test {
 
 constexpr uint32_t kTabControlOptionCommand = 0x1900;
 constexpr uint64_t kTabControlOptionCommandFlags =
@@ -335,5 +336,6 @@ TEST_F(ShortcutsTabTest, PicturesInLightAndDarkShowTheRecordingCapInTheAccent) {
     }
 }
 
+}  // namespace shortcuts_tab_test
 }  // namespace
 }  // namespace ombrix

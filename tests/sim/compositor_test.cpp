@@ -4,6 +4,7 @@
 
 namespace ombrix {
 namespace {
+namespace compositor_test {
 
 // Counts the pixels inside `r` (points, scale 1) that differ from `reference` by more than a little.
 int pixelsDiffering(const Image& image, const Rect& r, Rgba8 reference) {
@@ -257,5 +258,6 @@ TEST_F(CompositorTest, SeveralDisplaysArePlacedInOnePicture) {
     EXPECT_EQ(retina.width(), 800);
     EXPECT_EQ(retina.scale(), 2.0);
 }
+}  // namespace compositor_test
 }  // namespace
 }  // namespace ombrix

@@ -8,6 +8,7 @@
 namespace ombrix {
 
 namespace {
+namespace sim_accessibility_test {
 
 using testing::AppBuilder;
 using testing::ItemBuilder;
@@ -400,5 +401,6 @@ TEST_F(SimAXObserverTest, AccessibilityObserversHearCreatedAndMovedOnTheMainLoop
     EXPECT_TRUE(heard.empty());
 }
 
+}  // namespace sim_accessibility_test
 }  // namespace
 }  // namespace ombrix

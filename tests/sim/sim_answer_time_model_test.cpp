@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_answer_time_model_test {
 
 SimScenario crowd(int apps) {
     SimScenario scenario;
@@ -77,5 +78,6 @@ TEST(SimAnswerTimeModelTest, KeysOnTheBundleIdentifierElseTheNameAndKeepsTheRest
     EXPECT_EQ(scenario.apps[1].accessibility.hung, byBundle.hung);
 }
 
+}  // namespace sim_answer_time_model_test
 }  // namespace
 }  // namespace ombrix

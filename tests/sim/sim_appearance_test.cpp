@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_appearance_test {
 
 class SimAppearanceTest : public testing::WorldTest {};
 
@@ -102,5 +103,6 @@ TEST_F(SimAppearanceTest, ScrollerStyleFollowsTheSetting) {
     EXPECT_EQ(world->platform().appearance->scrollerStyle(), ScrollerStyle::legacy);
 }
 
+}  // namespace sim_appearance_test
 }  // namespace
 }  // namespace ombrix

@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_application_test {
 
 class SimApplicationTest : public testing::WorldTest {};
 
@@ -57,5 +58,6 @@ TEST_F(SimApplicationTest, TheApplicationCallsItsDelegateInOrderAndTheEndRemoves
     EXPECT_EQ(item->button(), nullptr);
 }
 
+}  // namespace sim_application_test
 }  // namespace
 }  // namespace ombrix

@@ -12,6 +12,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_bar_motion_test {
 
 using testing::AppBuilder;
 using testing::WorldBuilder;
@@ -146,5 +147,6 @@ TEST_F(SimBarMotionTest, TheScenarioKeyMovesTheBarFromTheStart) {
     EXPECT_EQ(statusWindowXs(*world), places(*world));
 }
 
+}  // namespace sim_bar_motion_test
 }  // namespace
 }  // namespace ombrix

@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_bar_placement_test {
 
 using testing::AppBuilder;
 using testing::ItemBuilder;
@@ -158,5 +159,6 @@ TEST_F(SimBarPlacementTest, ACommandDraggedItemLandsAfterTheLandingDelay) {
     EXPECT_GT(item("left").frame.minX(), item("right").frame.maxX() - 0.5);
 }
 
+}  // namespace sim_bar_placement_test
 }  // namespace
 }  // namespace ombrix

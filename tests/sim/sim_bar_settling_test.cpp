@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_bar_settling_test {
 
 using testing::AppBuilder;
 using testing::WorldBuilder;
@@ -93,5 +94,6 @@ TEST_F(SimBarSettlingTest, AProcessCanRefuseObserversAndSingleNotifications) {
     EXPECT_EQ(observer->addNotification(app, "AXResized"), AXError::notificationAlreadyRegistered);
 }
 
+}  // namespace sim_bar_settling_test
 }  // namespace
 }  // namespace ombrix

@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_bundles_test {
 
 using testing::AppBuilder;
 using testing::WorldBuilder;
@@ -69,5 +70,6 @@ TEST_F(SimMainBundleTest, BundlesAndVersion) {
               BundleError::notFound);
 }
 
+}  // namespace sim_bundles_test
 }  // namespace
 }  // namespace ombrix

@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_code_signatures_test {
 
 using testing::AppBuilder;
 using testing::WorldBuilder;
@@ -62,5 +63,6 @@ TEST_F(SimCodeSignaturesTest, SignatureChecksAgainstAPin) {
     EXPECT_FALSE(platform.codeSignatures->signature("/Applications/Bare.app").has_value());
 }
 
+}  // namespace sim_code_signatures_test
 }  // namespace
 }  // namespace ombrix

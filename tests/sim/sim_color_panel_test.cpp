@@ -11,6 +11,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_color_panel_test {
 
 class SimColorPanelTest : public testing::WorldTest {};
 
@@ -52,5 +53,6 @@ TEST_F(SimColorPanelTest, ConvertsDisplayP3ToSRGBAndNotAColourWithoutComponents)
     EXPECT_EQ(panel->convertedToSRGB({1, 0, 0, 1, PanelColorSpace::other}), std::nullopt);
 }
 
+}  // namespace sim_color_panel_test
 }  // namespace
 }  // namespace ombrix

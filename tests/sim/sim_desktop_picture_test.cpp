@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_desktop_picture_test {
 
 using testing::WorldBuilder;
 
@@ -66,5 +67,6 @@ TEST_F(SimDesktopPictureTest, CompositorDrawsThePictureFileOverItsFillAndTheWork
     EXPECT_FALSE(world->setDesktopPicture(display + 7, std::nullopt));
 }
 
+}  // namespace sim_desktop_picture_test
 }  // namespace
 }  // namespace ombrix

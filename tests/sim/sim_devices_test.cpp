@@ -4,6 +4,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_devices_test {
 
 namespace P = DeviceProperty;
 
@@ -73,5 +74,6 @@ TEST_F(SimDevicesTest, ListenersHearOfChangesOnTheirExecutorUntilRemoved) {
     EXPECT_EQ(world->deviceListenerCount(SimDeviceService::camera), 1u);
 }
 
+}  // namespace sim_devices_test
 }  // namespace
 }  // namespace ombrix

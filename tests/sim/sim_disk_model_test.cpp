@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_disk_model_test {
 
 using testing::AppBuilder;
 using testing::WorldBuilder;
@@ -145,5 +146,6 @@ TEST_F(SimDiskTest, ScenarioFilesDescribeTheDiskAndLaunchDates) {
     }
 }
 
+}  // namespace sim_disk_model_test
 }  // namespace
 }  // namespace ombrix

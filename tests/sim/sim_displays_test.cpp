@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_displays_test {
 
 using testing::WorldBuilder;
 
@@ -67,5 +68,6 @@ TEST_F(SimDisplaysTest, MirroringAndMovingADisplayChangeTheScreensAndTellTheApp)
     EXPECT_EQ(changes, 3);
 }
 
+}  // namespace sim_displays_test
 }  // namespace
 }  // namespace ombrix

@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_distributed_notifications_test {
 
 using testing::WorldBuilder;
 
@@ -25,5 +26,6 @@ TEST_F(SimDistributedNotificationsTest, DistributedNotificationsAreDeliveredByNa
     EXPECT_EQ(heard.size(), 2u);
 }
 
+}  // namespace sim_distributed_notifications_test
 }  // namespace
 }  // namespace ombrix

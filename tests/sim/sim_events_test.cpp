@@ -18,6 +18,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_events_test {
 
 constexpr double kEventsScreenHeight = testing::kStatusItemWorldHeight;
 
@@ -249,5 +250,6 @@ TEST_F(SimEventsTest, PlacedWindowsStandInFrontByLayer) {
     EXPECT_FALSE(world->removePlacedWindow(menu));
 }
 
+}  // namespace sim_events_test
 }  // namespace
 }  // namespace ombrix

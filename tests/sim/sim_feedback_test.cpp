@@ -10,6 +10,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_feedback_test {
 
 class SimFeedbackTest : public testing::WorldTest {};
 
@@ -37,5 +38,6 @@ TEST_F(SimFeedbackTest, AnnouncementsAndTapsAreRecordedInOrderWithTheirTime) {
     EXPECT_EQ(taps[1].at - taps[0].at, std::chrono::seconds(2));
 }
 
+}  // namespace sim_feedback_test
 }  // namespace
 }  // namespace ombrix

@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_file_manager_test {
 
 class SimFileManagerTest : public testing::RuntimeTest {
 protected:
@@ -50,5 +51,6 @@ TEST_F(SimFileManagerTest, TheTrashTakesItemsAndNumbersANameItAlreadyHolds) {
     EXPECT_EQ(std::get<FileError>(files->trashItem("/Applications/Tool.app")).code, ENOENT);
 }
 
+}  // namespace sim_file_manager_test
 }  // namespace
 }  // namespace ombrix

@@ -10,6 +10,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_file_system_test {
 
 class SimFileSystemTest : public testing::RuntimeTest {};
 
@@ -78,5 +79,6 @@ TEST_F(SimFileSystemTest, TheHomeIsOneFixedPathAndItsFilesLieInTheStorageFolder)
     EXPECT_EQ(fs->fileSystemRepresentation("/Applications/Tool.app"), "/Applications/Tool.app");
 }
 
+}  // namespace sim_file_system_test
 }  // namespace
 }  // namespace ombrix

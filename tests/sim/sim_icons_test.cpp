@@ -10,6 +10,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_icons_test {
 
 using testing::AppBuilder;
 using testing::WorldBuilder;
@@ -87,5 +88,6 @@ TEST_F(SimIconsTest, AnAppsIconIsItsPictureItsSymbolOrItsInitialOnItsTile) {
                      .hasSamePixels(SimIcons::appIcon("com.example.anna", "Bert")));
 }
 
+}  // namespace sim_icons_test
 }  // namespace
 }  // namespace ombrix

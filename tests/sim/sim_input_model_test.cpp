@@ -10,6 +10,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_input_model_test {
 
 using testing::AppBuilder;
 using testing::ItemBuilder;
@@ -276,5 +277,6 @@ TEST_F(SimInputModelTest, ThePointerStaysOnTheScreens) {
     EXPECT_EQ(twoDisplays->screen().pointer, (Point{0, 5}));
 }
 
+}  // namespace sim_input_model_test
 }  // namespace
 }  // namespace ombrix

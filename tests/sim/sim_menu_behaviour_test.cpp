@@ -11,6 +11,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_menu_behaviour_test {
 
 using testing::AppBuilder;
 using testing::ItemBuilder;
@@ -157,5 +158,6 @@ TEST_F(SimMenuBehaviourTest, AHiddenOrFadedBarTakesNoClickOnItsIcons) {
     }
 }
 
+}  // namespace sim_menu_behaviour_test
 }  // namespace
 }  // namespace ombrix

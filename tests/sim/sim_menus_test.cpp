@@ -15,6 +15,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_menus_test {
 
 using testing::AppBuilder;
 using testing::WorldBuilder;
@@ -232,5 +233,6 @@ TEST_F(SimMenusTest, KeyEquivalentsMatchTheirCharacterAndExactlyTheirModifiers) 
     EXPECT_FALSE(menu->performKeyEquivalent(event));
 }
 
+}  // namespace sim_menus_test
 }  // namespace
 }  // namespace ombrix

@@ -10,6 +10,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_notification_center_test {
 
 using testing::WorldBuilder;
 
@@ -185,5 +186,6 @@ TEST_F(SimNotificationCenterTest, ASlowWindowServerTakesItsTimeToList) {
     EXPECT_EQ(now() - asked, milliseconds(5));
 }
 
+}  // namespace sim_notification_center_test
 }  // namespace
 }  // namespace ombrix

@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_notifications_model_test {
 
 using testing::AppBuilder;
 using testing::WorldBuilder;
@@ -29,5 +30,6 @@ TEST_F(SimNotificationsModelTest, ChangeObserversAreCoalescedOnTheMainLoop) {
     EXPECT_EQ(calls, 1);
 }
 
+}  // namespace sim_notifications_model_test
 }  // namespace
 }  // namespace ombrix

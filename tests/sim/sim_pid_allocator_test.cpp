@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_pid_allocator_test {
 
 std::vector<std::optional<pid_t>> take(SimPidAllocator& pids, int count) {
     std::vector<std::optional<pid_t>> taken;
@@ -48,5 +49,6 @@ TEST(SimPidAllocatorTest, FreedNeighboursJoinIntoOneRun) {
     EXPECT_EQ(take(pids, 5), (std::vector<std::optional<pid_t>>{2, 3, 4, 5, std::nullopt}));
 }
 
+}  // namespace sim_pid_allocator_test
 }  // namespace
 }  // namespace ombrix

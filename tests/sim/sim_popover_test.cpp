@@ -12,6 +12,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_popover_test {
 
 using testing::WorldBuilder;
 
@@ -113,5 +114,6 @@ TEST_F(SimPopoverTest, TheDelegateCanKeepItOpenAndCloseSkipsTheDelegate) {
     EXPECT_EQ(log.size(), 1u);
 }
 
+}  // namespace sim_popover_test
 }  // namespace
 }  // namespace ombrix

@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_preferences_domains_test {
 
 using testing::WorldBuilder;
 
@@ -33,5 +34,6 @@ TEST_F(SimPreferencesDomainsTest, OtherDomainsReadByHost) {
         domains->copyValue("Sound", "com.apple.controlcenter", PreferencesHost::currentHost).has_value());
 }
 
+}  // namespace sim_preferences_domains_test
 }  // namespace
 }  // namespace ombrix

@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_processes_test {
 
 using testing::AppBuilder;
 using testing::WorldBuilder;
@@ -46,5 +47,6 @@ TEST_F(SimProcessesTest, TheProcessTableKnowsWhoRuns) {
     EXPECT_EQ(processes->currentPID(), world->ownPID());
 }
 
+}  // namespace sim_processes_test
 }  // namespace
 }  // namespace ombrix

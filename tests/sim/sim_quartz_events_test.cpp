@@ -17,6 +17,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_quartz_events_test {
 
 constexpr int64_t kTag = 0x4F587364;
 
@@ -140,5 +141,6 @@ TEST_F(SimQuartzEventsTest, PointerWarpCursorAndCreationFollowTheirSwitches) {
     EXPECT_EQ(world->cursorHideDepth(), 1);
 }
 
+}  // namespace sim_quartz_events_test
 }  // namespace
 }  // namespace ombrix

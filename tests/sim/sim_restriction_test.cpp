@@ -10,6 +10,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_restriction_test {
 
 using testing::AppBuilder;
 using testing::ItemBuilder;
@@ -281,5 +282,6 @@ TEST_F(SimRestrictionTest, ThePolicyStoreIsSeenByAnExistenceTest) {
     EXPECT_FALSE(files->fileExists("/etc/passwd"));
 }
 
+}  // namespace sim_restriction_test
 }  // namespace
 }  // namespace ombrix

@@ -10,6 +10,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_save_panels_test {
 
 class SimSavePanelsTest : public testing::RuntimeTest {
 protected:
@@ -73,5 +74,6 @@ TEST_F(SimSavePanelsTest, TheLogStoreOpensUnlessSwitchedOff) {
               "closed");
 }
 
+}  // namespace sim_save_panels_test
 }  // namespace
 }  // namespace ombrix

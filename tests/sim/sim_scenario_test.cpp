@@ -11,6 +11,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_scenario_test {
 
 class SimScenarioTest : public testing::RuntimeTest {};
 
@@ -397,5 +398,6 @@ TEST_F(SimScenarioTest, PngPicturesAreLoadedWithTheirScale) {
     }
 }
 
+}  // namespace sim_scenario_test
 }  // namespace
 }  // namespace ombrix

@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_screens_test {
 
 using testing::WorldBuilder;
 
@@ -49,5 +50,6 @@ TEST_F(SimScreensTest, WithoutSeparateSpacesOnlyTheFirstDisplayHasAMenuBar) {
     EXPECT_EQ(std::count_if(bars.begin(), bars.end(), [](const WindowInfo& w) { return w.layer == 24; }), 1);
 }
 
+}  // namespace sim_screens_test
 }  // namespace
 }  // namespace ombrix

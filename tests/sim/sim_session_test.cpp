@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_session_test {
 
 using testing::WorldBuilder;
 
@@ -105,5 +106,6 @@ TEST_F(SimSessionTest, TheScreenSaverEngineShowsAndThenStaysInactive) {
     EXPECT_EQ(world->startScreenSaver(), pid) << "the running engine shows again";
 }
 
+}  // namespace sim_session_test
 }  // namespace
 }  // namespace ombrix

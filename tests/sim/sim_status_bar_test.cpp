@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_status_bar_test {
 
 using testing::AppBuilder;
 using testing::WorldBuilder;
@@ -126,5 +127,6 @@ TEST_F(SimStatusBarTest, ScreenRecordingCanBeGrantedAndRevokedWhileTheProgramRun
     EXPECT_EQ(now() - continuous, std::chrono::hours(7));
 }
 
+}  // namespace sim_status_bar_test
 }  // namespace
 }  // namespace ombrix

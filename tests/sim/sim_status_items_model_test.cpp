@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_status_items_model_test {
 
 using testing::AppBuilder;
 using testing::ItemBuilder;
@@ -224,5 +225,6 @@ TEST_F(SimStatusItemsModelTest, StoredPreferredPositionsOrderTheItemsAndNewOnesG
     EXPECT_GT(*stored->asReal(), 900.0);
 }
 
+}  // namespace sim_status_items_model_test
 }  // namespace
 }  // namespace ombrix

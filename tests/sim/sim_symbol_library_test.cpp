@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_symbol_library_test {
 
 using testing::WorldBuilder;
 
@@ -94,5 +95,6 @@ TEST_F(SimSymbolLibraryTest, NaturalSizeScalesWithPointSizeAndGrowsWithWeight) {
     EXPECT_DOUBLE_EQ(bold.height, small.height);
 }
 
+}  // namespace sim_symbol_library_test
 }  // namespace
 }  // namespace ombrix

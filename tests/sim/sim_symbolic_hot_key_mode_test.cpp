@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_symbolic_hot_key_mode_test {
 
 constexpr uint32_t kCtrlOptCmd = 0x1900;
 constexpr uint64_t kCtrlOptCmdFlags = ModifierFlag::control | ModifierFlag::option | ModifierFlag::command;
@@ -102,5 +103,6 @@ TEST_F(SimSymbolicHotKeyModeTest, TheProgramsExitPopsWhatItLeftPushed) {
     EXPECT_EQ(world->hotKeyPressesTakenByOtherApps().at("another app"), 1);
 }
 
+}  // namespace sim_symbolic_hot_key_mode_test
 }  // namespace
 }  // namespace ombrix

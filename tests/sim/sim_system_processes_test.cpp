@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_system_processes_test {
 
 using testing::ItemBuilder;
 using testing::WorldBuilder;
@@ -76,5 +77,6 @@ TEST_F(SimSystemProcessesTest, MacOSTakesARemovedSystemItemOffTheBarAndSwitchesI
         world->removeSystemItem(*sound, "com.apple.controlcenter", "Sound", true, PropertyListValue(8)));
 }
 
+}  // namespace sim_system_processes_test
 }  // namespace
 }  // namespace ombrix

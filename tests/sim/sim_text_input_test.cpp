@@ -14,6 +14,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_text_input_test {
 
 // A text view reduced to its committed text and its marked text.
 class Client final : public TextInputClient {
@@ -137,5 +138,6 @@ TEST_F(SimPasteboardTest, EveryClearingStartsAGenerationThatOtherAppsShare) {
     EXPECT_FALSE(pasteboard->string());
 }
 
+}  // namespace sim_text_input_test
 }  // namespace
 }  // namespace ombrix

@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_window_list_test {
 
 using testing::AppBuilder;
 using testing::WorldBuilder;
@@ -85,5 +86,6 @@ TEST_F(SimWindowListTest, KeysGoMissingOrMistypedInOneWindowOrInEvery) {
     }
 }
 
+}  // namespace sim_window_list_test
 }  // namespace
 }  // namespace ombrix

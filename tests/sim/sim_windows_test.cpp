@@ -16,6 +16,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_windows_test {
 
 using testing::AppBuilder;
 using testing::ItemBuilder;
@@ -578,5 +579,6 @@ TEST_F(SimWindowsTest, LoginItemCallsFollowTheSwitchesAndAreRecorded) {
     EXPECT_EQ(record.settingsOpenings, 1);
 }
 
+}  // namespace sim_windows_test
 }  // namespace
 }  // namespace ombrix

@@ -13,6 +13,7 @@
 
 namespace ombrix {
 namespace {
+namespace sim_workspace_test {
 
 using testing::AppBuilder;
 using testing::WorldBuilder;
@@ -237,5 +238,6 @@ TEST_F(SimWorkspaceTest, ApplicationPathsListEveryAppOnTheDiskWithTheIdentifier)
     EXPECT_TRUE(left->empty());
 }
 
+}  // namespace sim_workspace_test
 }  // namespace
 }  // namespace ombrix

@@ -4,6 +4,7 @@
 
 namespace ombrix {
 namespace {
+namespace status_bar_layout_test {
 
 using StatusBarLayout::Bar;
 using StatusBarLayout::Entry;
@@ -86,5 +87,6 @@ TEST(StatusBarLayoutTest, WideSpacerIsDrawnClippedAndPushesTheRestPastTheEdge) {
     EXPECT_LT(placements[2].frame.maxX(), -9000);
 }
 
+}  // namespace status_bar_layout_test
 }  // namespace
 }  // namespace ombrix

@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace symbol_painter_test {
 
 TEST(SymbolPainterTest, EverySymbolDrawsInkAndUnknownNamesAPlaceholder) {
     for (std::string_view name : SymbolPainter::symbolNames()) {
@@ -26,5 +27,6 @@ TEST(SymbolPainterTest, EverySymbolDrawsInkAndUnknownNamesAPlaceholder) {
     EXPECT_TRUE(SymbolPainter::symbolMask("wifi", 0, 1).isEmpty());
 }
 
+}  // namespace symbol_painter_test
 }  // namespace
 }  // namespace ombrix

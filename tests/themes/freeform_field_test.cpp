@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace freeform_field_test {
 
 using PanelTheme::BlendSpread;
 
@@ -134,5 +135,6 @@ TEST(FreeformFieldTest, AnImageKeepsTheBitmapsSizeWithStraightAlpha) {
     EXPECT_FALSE(FreeformField::image(bytes, FreeformField::kSide + 1));
 }
 
+}  // namespace freeform_field_test
 }  // namespace
 }  // namespace ombrix

@@ -11,6 +11,7 @@
 
 namespace ombrix {
 namespace {
+namespace glass_backdrop_test {
 
 class GlassBackdropTest : public testing::WorldTest {
 protected:
@@ -50,5 +51,6 @@ TEST_F(GlassBackdropTest, ANewRadiusReRoundsOnlyABackdrop) {
     EXPECT_EQ(plain->material()->kind, WindowMaterial::Kind::visualEffect);
 }
 
+}  // namespace glass_backdrop_test
 }  // namespace
 }  // namespace ombrix

@@ -10,6 +10,7 @@
 
 namespace ombrix {
 namespace {
+namespace legibility_test {
 
 using PanelGlassReadings::Wallpaper;
 using PanelTheme::Content;
@@ -230,5 +231,6 @@ TEST(LegibilityTest, AWarningComesFromChecksTheTintBreaksNotTheWallpaper) {
     EXPECT_EQ(PanelTheme::glassTintColour(Content::darkAqua, 2).alpha, 0.65);
 }
 
+}  // namespace legibility_test
 }  // namespace
 }  // namespace ombrix

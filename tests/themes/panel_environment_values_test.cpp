@@ -10,6 +10,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_environment_values_test {
 
 using PanelTheme::Content;
 
@@ -92,5 +93,6 @@ TEST_F(PanelEnvironmentValuesTest, SecondaryTextIsWhiteInDarkAndBlackInLightAtTh
     }
 }
 
+}  // namespace panel_environment_values_test
 }  // namespace
 }  // namespace ombrix

@@ -17,6 +17,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_theme_model_test {
 
 using PanelTheme::Content;
 using PanelTheme::GlassStyle;
@@ -168,5 +169,6 @@ TEST_F(PanelThemeModelTest, AChangeThatResolvesTheSameTellsNobody) {
     EXPECT_EQ(model->observationGeneration(), before + 1);
 }
 
+}  // namespace panel_theme_model_test
 }  // namespace
 }  // namespace ombrix

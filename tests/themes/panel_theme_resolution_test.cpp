@@ -11,6 +11,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_theme_resolution_test {
 
 using PanelTheme::Content;
 using PanelTheme::GlassStyle;
@@ -280,5 +281,6 @@ TEST(PanelThemeResolutionTest, NoBuiltInPresetWarnsOnMeasuredGlass) {
     EXPECT_EQ(PanelTheme::resolve(input).strengthWarning, PanelTheme::StrengthWarning::none);
 }
 
+}  // namespace panel_theme_resolution_test
 }  // namespace
 }  // namespace ombrix

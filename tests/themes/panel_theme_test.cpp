@@ -13,6 +13,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_theme_test {
 
 ThemeChoice named(const char* preset) {
     ThemeChoice theme;
@@ -346,5 +347,6 @@ TEST(PanelThemeTest, APresetIsTunedByItsOwnOffsetFrostOrClearTint) {
     }
 }
 
+}  // namespace panel_theme_test
 }  // namespace
 }  // namespace ombrix

@@ -19,6 +19,7 @@
 
 namespace ombrix {
 namespace {
+namespace themed_backdrop_test {
 
 using PanelTheme::Content;
 using PanelTheme::GlassStyle;
@@ -326,5 +327,6 @@ TEST_F(ThemedBackdropTest, NotHitTestableEveryPressPassesThroughTheContentToo) {
     }
 }
 
+}  // namespace themed_backdrop_test
 }  // namespace
 }  // namespace ombrix

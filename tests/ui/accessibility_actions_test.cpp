@@ -17,6 +17,7 @@
 
 namespace ombrix::ui {
 namespace {
+namespace accessibility_actions_test {
 
 class AccessibilityActionsTest : public testing::RuntimeTest {};
 
@@ -242,5 +243,6 @@ TEST_F(AccessibilityActionsTest, TheCursorFollowsItsBindingBothWays) {
     EXPECT_FALSE(harness.moveAccessibilityFocus("Plain"));
 }
 
+}  // namespace accessibility_actions_test
 }  // namespace
 }  // namespace ombrix::ui

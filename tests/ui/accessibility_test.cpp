@@ -13,6 +13,7 @@
 
 namespace ombrix::ui {
 namespace {
+namespace accessibility_test {
 
 class AccessibilityTest : public testing::RuntimeTest {};
 
@@ -115,5 +116,6 @@ TEST_F(AccessibilityTest, TheHarnessFindsViewsByLabelAndIdentifier) {
     EXPECT_FALSE(harness.find("Third"));
 }
 
+}  // namespace accessibility_test
 }  // namespace
 }  // namespace ombrix::ui

@@ -14,6 +14,7 @@
 
 namespace ombrix::ui {
 namespace {
+namespace animation_test {
 
 // A box that grows when `wide` is set, a fading label, and a badge shown while `badge` is set.
 struct Card {
@@ -176,5 +177,6 @@ TEST(AnimationValueTest, SettlingDurations) {
     EXPECT_NEAR(toSeconds(Animation::spring(0.25, 0.85).settlingDuration()), 0.3234, 1e-3);
 }
 
+}  // namespace animation_test
 }  // namespace
 }  // namespace ombrix::ui

@@ -26,6 +26,7 @@
 
 namespace ombrix::ui {
 namespace {
+namespace controls_test {
 
 // A binding over a state that counts its writes, so a test can tell "set to the same" from "not set".
 template <class T>
@@ -410,5 +411,6 @@ TEST_F(ControlsTest, ADisclosureGroupShowsItsContentOnlyWhileExpanded) {
     EXPECT_FALSE(harness.findText("Hidden items"));
 }
 
+}  // namespace controls_test
 }  // namespace
 }  // namespace ombrix::ui

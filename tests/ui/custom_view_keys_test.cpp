@@ -20,6 +20,7 @@
 
 namespace ombrix::ui {
 namespace {
+namespace custom_view_keys_test {
 
 constexpr uint16_t kKeyW = 13;
 
@@ -134,5 +135,6 @@ TEST_F(CustomViewKeysTest, AnElementViewGivesItsRoleLabelHelpValueAndPressAndPos
     EXPECT_EQ(harness.accessibility().find("Cap")->value, "two");
 }
 
+}  // namespace custom_view_keys_test
 }  // namespace
 }  // namespace ombrix::ui

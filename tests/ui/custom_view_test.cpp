@@ -19,6 +19,7 @@
 
 namespace ombrix::ui {
 namespace {
+namespace custom_view_test {
 
 // Fills a 10-point square at its origin and logs what the mouse does, in its own coordinates.
 class Probe final : public CustomView {
@@ -200,5 +201,6 @@ TEST_F(CustomViewTest, ARepresentableIsMadeOnceUpdatedOnChangesSizedByItselfAndD
     EXPECT_EQ(calls->dismantles, 1);
 }
 
+}  // namespace custom_view_test
 }  // namespace
 }  // namespace ombrix::ui

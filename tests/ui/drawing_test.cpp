@@ -19,6 +19,7 @@
 
 namespace ombrix::ui {
 namespace {
+namespace drawing_test {
 
 View pinned(View view) {
     return view.frame(FrameLimits{.maxWidth = kInfinity, .maxHeight = kInfinity}, Alignment::topLeading());
@@ -287,5 +288,6 @@ TEST_F(DrawingTest, AParentThatRerendersRepaintsOnlyChildrenWhosePictureChanged)
     EXPECT_EQ(harness.graph().statistics().primitivesDrawn - before, 1u);
 }
 
+}  // namespace drawing_test
 }  // namespace
 }  // namespace ombrix::ui

@@ -15,6 +15,7 @@
 
 namespace ombrix::ui {
 namespace {
+namespace field_editor_test {
 
 class MemoryPasteboard final : public Pasteboard {
 public:
@@ -290,5 +291,6 @@ TEST(FieldEditorTest, DeadKeysComposeThroughTheInputMethod) {
     EXPECT_EQ(editor.committedText(), "\xC2\xB4");
 }
 
+}  // namespace field_editor_test
 }  // namespace
 }  // namespace ombrix::ui

@@ -15,6 +15,7 @@
 
 namespace ombrix::ui {
 namespace {
+namespace file_drop_test {
 
 const std::string kPicture = "file:///Users/ada/Pictures/icon.png";
 const std::string kLink = "https://example.com/icon.png";
@@ -91,5 +92,6 @@ TEST_F(FileDropTest, ADragTakenAwayLeavesNothingTargetedAndDropsNothing) {
     EXPECT_TRUE(drops.empty());
 }
 
+}  // namespace file_drop_test
 }  // namespace
 }  // namespace ombrix::ui

@@ -28,6 +28,7 @@
 
 namespace ombrix::ui {
 namespace {
+namespace hosting_view_test {
 
 using testing::WorldBuilder;
 
@@ -546,5 +547,6 @@ TEST_F(HostingViewTest, AHiddenWindowOrAGoneHostingViewTakesNoActions) {
     EXPECT_FALSE(world->performAccessibilityAction("Go"));
 }
 
+}  // namespace hosting_view_test
 }  // namespace
 }  // namespace ombrix::ui

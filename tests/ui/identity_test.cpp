@@ -18,6 +18,7 @@
 
 namespace ombrix::ui {
 namespace {
+namespace identity_test {
 
 // Shows its name and how often it was tapped; the count is view state.
 struct Row {
@@ -239,5 +240,6 @@ TEST_F(IdentityTest, AnUnkeyedTaskRunsOnceAndStopsWithTheGraph) {
     EXPECT_EQ(*log, (std::vector<std::string>{"start x", "cancelled x"}));
 }
 
+}  // namespace identity_test
 }  // namespace
 }  // namespace ombrix::ui

@@ -20,6 +20,7 @@
 
 namespace ombrix::ui {
 namespace {
+namespace input_test {
 
 class InputTest : public testing::RuntimeTest {
 public:
@@ -310,5 +311,6 @@ TEST_F(InputTest, APressWhoseViewLeavesIsDropped) {
     EXPECT_EQ(actions, 0);
 }
 
+}  // namespace input_test
 }  // namespace
 }  // namespace ombrix::ui

@@ -18,6 +18,7 @@
 
 namespace ombrix::ui {
 namespace {
+namespace keys_test {
 
 constexpr uint16_t kKeyS = 1;
 
@@ -155,5 +156,6 @@ TEST_F(KeysTest, TheFocusedViewShowsARingWhileItsWindowIsKey) {
     EXPECT_EQ(harness.render().pixel(18, 50), unfocused.pixel(18, 50));
 }
 
+}  // namespace keys_test
 }  // namespace
 }  // namespace ombrix::ui

@@ -17,6 +17,7 @@
 
 namespace ombrix::ui {
 namespace {
+namespace layout_test {
 
 // At the graph's top-leading corner, with the whole graph as its proposal.
 View pinnedTopLeading(View view) {
@@ -251,5 +252,6 @@ TEST_F(LayoutTest, FormSectionsStackHeaderRowsAndFooter) {
     EXPECT_TRUE(harness.accessibility().find("General")->traits.contains(AccessibilityTrait::header));
 }
 
+}  // namespace layout_test
 }  // namespace
 }  // namespace ombrix::ui

@@ -10,6 +10,7 @@
 
 namespace ombrix {
 namespace {
+namespace platform_adapters_test {
 
 using testing::WorldBuilder;
 
@@ -101,5 +102,6 @@ TEST_F(PlatformAdaptersTest, TheEnvironmentIsReadAgainBeforeItsObserversAreCalle
     EXPECT_TRUE(environment.values().accessibilityReduceMotion);
 }
 
+}  // namespace platform_adapters_test
 }  // namespace
 }  // namespace ombrix

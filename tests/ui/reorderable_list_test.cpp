@@ -15,6 +15,7 @@
 
 namespace ombrix::ui {
 namespace {
+namespace reorderable_list_test {
 
 // Three rows of 20 points filling a 100 x 60 graph: row i spans y 20i to 20i + 20.
 struct DropCase {
@@ -85,5 +86,6 @@ TEST_F(ReorderableListTest, APressThatHardlyMovesIsNoDrag) {
     EXPECT_EQ(moves, 0);
 }
 
+}  // namespace reorderable_list_test
 }  // namespace
 }  // namespace ombrix::ui

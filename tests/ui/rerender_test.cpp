@@ -15,6 +15,7 @@
 
 namespace ombrix::ui {
 namespace {
+namespace rerender_test {
 
 using Counts = std::map<std::string, int>;
 
@@ -223,5 +224,6 @@ TEST_F(RerenderTest, AViewOutsideAGraphKeepsItsFirstStateValue) {
     EXPECT_EQ(binding, toggle.on.binding());
 }
 
+}  // namespace rerender_test
 }  // namespace
 }  // namespace ombrix::ui

@@ -15,6 +15,7 @@
 
 namespace ombrix::ui {
 namespace {
+namespace scroll_view_test {
 
 // Twenty rows of 20 points in a viewport 100 points high.
 struct Rows {
@@ -149,5 +150,6 @@ TEST_F(ScrollViewTest, ContentMarginsInsetTheContentAndExtendTheRange) {
     EXPECT_EQ(harness.findId("content")->frame().maxY(), scroll.frame().maxY() - 2);
 }
 
+}  // namespace scroll_view_test
 }  // namespace
 }  // namespace ombrix::ui

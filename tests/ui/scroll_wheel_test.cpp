@@ -13,6 +13,7 @@
 
 namespace ombrix::ui {
 namespace {
+namespace scroll_wheel_test {
 
 // `count` rows of 20 points along `axis`.
 View strip(Axis axis, int count) {
@@ -95,5 +96,6 @@ TEST_F(ScrollWheelRuntimeTest, ScrollsBetweenLayoutsAddUp) {
     EXPECT_DOUBLE_EQ(offset(*harness.findKind("ScrollView"), "offsetY"), 25 + ScrollWheelEvent::kLineHeight);
 }
 
+}  // namespace scroll_wheel_test
 }  // namespace
 }  // namespace ombrix::ui

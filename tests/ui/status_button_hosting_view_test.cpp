@@ -14,6 +14,7 @@
 
 namespace ombrix::ui {
 namespace {
+namespace status_button_hosting_view_test {
 
 using testing::WorldBuilder;
 
@@ -95,5 +96,6 @@ TEST_F(StatusButtonHostingViewTest, TheViewsShowOverTheButtonAndLeaveItItsClicks
     EXPECT_EQ(badgeClicks, 1);
 }
 
+}  // namespace status_button_hosting_view_test
 }  // namespace
 }  // namespace ombrix::ui

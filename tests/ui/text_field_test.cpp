@@ -19,6 +19,7 @@
 
 namespace ombrix::ui {
 namespace {
+namespace text_field_test {
 
 // With the harness's fixed-advance measurer a character of the default font is 7.8 points wide.
 constexpr double kAdvance = 7.8;
@@ -166,5 +167,6 @@ TEST_F(TextFieldTest, ALongTextScrollsToKeepTheInsertionPointInView) {
     EXPECT_EQ(nameField.property("selection"), "1,0");
 }
 
+}  // namespace text_field_test
 }  // namespace
 }  // namespace ombrix::ui

@@ -12,6 +12,7 @@
 
 namespace ombrix::ui {
 namespace {
+namespace text_layout_test {
 
 TEST(TextLayoutTest, LinesByTheRules) {
     const render::FixedAdvanceTextMeasurer measurer;
@@ -217,5 +218,6 @@ TEST_F(TextViewTest, TextTakesItsSettingsFromTheEnvironment) {
     EXPECT_EQ(*node.property("truncated"), "false");
 }
 
+}  // namespace text_layout_test
 }  // namespace
 }  // namespace ombrix::ui

@@ -16,6 +16,7 @@
 
 namespace ombrix::ui {
 namespace {
+namespace tooltip_test {
 
 class TooltipTest : public testing::RuntimeTest {
 protected:
@@ -118,5 +119,6 @@ TEST_F(TooltipTest, ACustomViewWithoutATooltipShowsNone) {
     EXPECT_EQ(harness.tooltip(), std::nullopt);
 }
 
+}  // namespace tooltip_test
 }  // namespace
 }  // namespace ombrix::ui

@@ -10,6 +10,7 @@
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
 #include "hiding/system_item_moves.h"
+#include "menubar/app_identity.h"
 #include "menubar/system_owner_bundle_ids.h"
 #include "runtime/runtime.h"
 #include "runtime/unicode.h"
@@ -22,7 +23,6 @@ using unicode::lowercased;
 
 namespace {
 
-constexpr const char* kPathKeyPrefix = "path:";
 // A drag that started this close to a peeked icon's frame started on it.
 constexpr double kStartSlackX = 1;
 constexpr double kStartSlackY = 2;
@@ -34,7 +34,7 @@ bool isUnitKey(std::string_view key) {
 }  // namespace
 
 bool HidingController::isHideableAppOwner(const std::string& ownerKey) const {
-    if (ownerKey.empty() || std::string_view(ownerKey).starts_with(kPathKeyPrefix) || isUnitKey(ownerKey)) {
+    if (ownerKey.empty() || std::string_view(ownerKey).starts_with(AppIdentity::kPathOwnerPrefix) || isUnitKey(ownerKey)) {
         return false;
     }
     const std::string lower = lowercased(ownerKey);

@@ -2,6 +2,7 @@
 // item units where this macOS lets them hide.
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
+#include "menubar/app_identity.h"
 #include "menubar/system_item_units.h"
 #include "menubar/system_owner_bundle_ids.h"
 #include "runtime/unicode.h"
@@ -10,15 +11,9 @@ namespace ombrix {
 
 using unicode::lowercased;
 
-namespace {
-
-constexpr const char* kPathKeyPrefix = "path:";
-
-}  // namespace
-
 bool HidingController::isHideable(const std::string& ownerKey) const {
     if (!std::string_view(ownerKey).starts_with(SystemItemUnits::kUnitIDPrefix)) {
-        if (ownerKey.empty() || std::string_view(ownerKey).starts_with(kPathKeyPrefix)) {
+        if (ownerKey.empty() || std::string_view(ownerKey).starts_with(AppIdentity::kPathOwnerPrefix)) {
             return false;
         }
         const std::string lower = lowercased(ownerKey);

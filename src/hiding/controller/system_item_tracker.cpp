@@ -15,7 +15,7 @@ using unicode::lowercased;
 
 namespace {
 
-constexpr const char* kControlCenterBundleID = "com.apple.controlcenter";
+constexpr const char* kControlCenterOwner = "com.apple.controlcenter";
 constexpr const char* kControlCenterKeyPrefix = "com.apple.controlcenter/";
 
 // A divider frame the bar can be measured against.
@@ -72,8 +72,8 @@ std::vector<std::string> SystemItemTracker::unitOwnerBundleIDs(const std::string
     std::vector<std::string> owners{owner};
     // From macOS 26 on Control Center hosts every status window, so it draws every system item as well
     // as the item's own process.
-    if (!flags.appsOwnStatusWindows() && owner != kControlCenterBundleID) {
-        owners.emplace_back(kControlCenterBundleID);
+    if (!flags.appsOwnStatusWindows() && owner != kControlCenterOwner) {
+        owners.emplace_back(kControlCenterOwner);
     }
     return owners;
 }

@@ -31,7 +31,7 @@ bool isUnreadable(const Row& row) {
     return row.signal == Signal::noDockIcon && row.choice != Choice::off;
 }
 
-ui::View secondary(std::string text) {
+ui::View secondaryLine(std::string text) {
     return ui::text(std::move(text)).foregroundStyle(ui::ShapeStyle::secondary());
 }
 
@@ -74,7 +74,7 @@ ui::View NotificationAppsSection::body() const {
             grouped.push_back(ui::View(NotificationAppRow{model, row}).id(ui::ViewId(row.id)));
         }
         content.push_back(ui::View(ui::DisclosureGroup{
-            secondary(localized("Apps without a Dock icon")), showsUnreadable.binding(),
+            secondaryLine(localized("Apps without a Dock icon")), showsUnreadable.binding(),
             ui::vstack(ui::HorizontalAlignment::leading, kFooterSpacing, std::move(grouped))}));
     }
 
@@ -93,14 +93,14 @@ ui::View NotificationAppsSection::body() const {
     const std::shared_ptr<Workspace> workspace = model->services().workspace;
     ui::View footer = ui::vstack(
         ui::HorizontalAlignment::leading, kFooterSpacing,
-        {secondary(first),
-         secondary(localized("Pausing reactions stops the dot's effect and the showing of app icons in the "
+        {secondaryLine(first),
+         secondaryLine(localized("Pausing reactions stops the dot's effect and the showing of app icons in the "
                              "menu bar on a new notification.")),
-         secondary(localized("While a display is mirrored, as on a projector, everyone watching could see "
+         secondaryLine(localized("While a display is mirrored, as on a projector, everyone watching could see "
                              "which app has a notification: no app's icon is shown in the menu bar, and the "
                              "menu bar icon shows a dot in place of the app's icon. Mirroring a virtual "
                              "display for sharper text counts as mirroring too: turn this off then.")),
-         secondary(localized("An app puts a badge on its Dock icon when it may send notifications with "
+         secondaryLine(localized("An app puts a badge on its Dock icon when it may send notifications with "
                              "badges on.")),
          ui::button(localized("Open Notification Settings…"), [workspace] {
              if (workspace) {
@@ -172,7 +172,7 @@ ui::View NotificationAppRow::body() const {
                         .accessibilityHidden(),
                     ui::vstack(ui::HorizontalAlignment::leading, kTextSpacing,
                                {ui::text(row.name),
-                                secondary(statusLine(row, model->flags())).font(ui::TextStyle::caption)}),
+                                secondaryLine(statusLine(row, model->flags())).font(ui::TextStyle::caption)}),
                     ui::spacer(kMinimumGap), ui::View(std::move(picker)).fixedSize()})
             .accessibilityElement(ui::AccessibilityChildBehavior::combine)};
 
@@ -187,7 +187,7 @@ ui::View NotificationAppRow::body() const {
         lines.push_back(
             ui::hstack(
                 ui::VerticalAlignment::center, kSecondsSpacing,
-                {secondary(localized("For")), ui::spacer(kMinimumGap),
+                {secondaryLine(localized("For")), ui::spacer(kMinimumGap),
                  ui::text(shown).font(ui::Font(ui::TextStyle::body).monospacedDigit()).accessibilityHidden(),
                  ui::View(std::move(stepper))
                      .accessibilityElement(ui::AccessibilityChildBehavior::contain)

@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace bar_check_test {
 
 constexpr double kHiddenX = 300;
 constexpr double kShownX = 700;
@@ -325,5 +326,6 @@ TEST_F(BarCheckTest, APeekedIconDraggedToTheHiddenSideStaysThereAndEndsThePeek) 
     EXPECT_EQ(asked("preferences changed"), 0u);
 }
 
+}  // namespace bar_check_test
 }  // namespace
 }  // namespace ombrix

@@ -11,6 +11,7 @@
 
 namespace ombrix {
 namespace {
+namespace bar_order_recorder_test {
 
 using testing::catalogItem;
 using testing::drawnItem;
@@ -113,5 +114,6 @@ TEST_F(BarOrderRecorderTest, RecordsEachNewStablePublishOnceWithTheUnitsInPlaceO
     EXPECT_EQ(memory->order(), (Strings{"com.example.a", "system:wifi", "system:battery"}));
 }
 
+}  // namespace bar_order_recorder_test
 }  // namespace
 }  // namespace ombrix

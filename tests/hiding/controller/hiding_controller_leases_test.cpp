@@ -5,6 +5,7 @@
 
 namespace ombrix {
 namespace {
+namespace hiding_controller_leases_test {
 
 using Kind = State::Kind;
 using PeekKind = HidingController::PeekResult::Kind;
@@ -215,5 +216,6 @@ TEST_F(LeaseTest, APeekWithoutTheDividersSeamIsRefusedWithAReason) {
               "chevron"));
 }
 
+}  // namespace hiding_controller_leases_test
 }  // namespace
 }  // namespace ombrix

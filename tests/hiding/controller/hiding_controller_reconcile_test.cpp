@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace hiding_controller_reconcile_test {
 
 using Kind = State::Kind;
 
@@ -431,5 +432,6 @@ TEST_F(HidingControllerTest, TheAppliedEventText) {
     }
 }
 
+}  // namespace hiding_controller_reconcile_test
 }  // namespace
 }  // namespace ombrix

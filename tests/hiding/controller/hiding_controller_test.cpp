@@ -18,6 +18,7 @@
 
 namespace ombrix {
 namespace {
+namespace hiding_controller_test {
 
 // ---- The request queue
 
@@ -623,5 +624,6 @@ TEST_F(HidingControllerTest, SetStateNotesOnlyRealChangesAndKeepsTheFirstInactiv
     EXPECT_FALSE(controller->inactiveSince());
 }
 
+}  // namespace hiding_controller_test
 }  // namespace
 }  // namespace ombrix

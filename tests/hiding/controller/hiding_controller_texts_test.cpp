@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace hiding_controller_texts_test {
 
 using PauseReason = HidingController::PauseReason;
 
@@ -115,5 +116,6 @@ TEST(HidingControllerStateTest, ComparesCaseAndPayload) {
     EXPECT_NE(State::active({"com.a"}, since), State::active({"com.a"}, since + seconds(1)));
 }
 
+}  // namespace hiding_controller_texts_test
 }  // namespace
 }  // namespace ombrix

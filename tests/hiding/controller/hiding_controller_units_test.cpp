@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace hiding_controller_units_test {
 
 TEST_F(HidingControllerTest, HideabilityOfOwnerKeys) {
     struct Case {
@@ -62,5 +63,6 @@ TEST_F(HidingControllerTest, AHiddenUnitCountsInTheBarOnlyWhileItMayBeHidden) {
     EXPECT_FALSE(controller->keepsUnitHidden("system:sound", snapshot, date()));
 }
 
+}  // namespace hiding_controller_units_test
 }  // namespace
 }  // namespace ombrix

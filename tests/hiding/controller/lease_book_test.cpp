@@ -12,6 +12,7 @@
 
 namespace ombrix {
 namespace {
+namespace lease_book_test {
 
 using Lease = LeaseBook::Lease;
 
@@ -171,5 +172,6 @@ TEST_F(LeaseBookTest, Reasons) {
     EXPECT_EQ(LeaseBook::endReason(Lease{}), "temporary allow ended");
 }
 
+}  // namespace lease_book_test
 }  // namespace
 }  // namespace ombrix

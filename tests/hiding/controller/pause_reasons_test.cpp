@@ -13,6 +13,7 @@
 
 namespace ombrix {
 namespace {
+namespace pause_reasons_test {
 
 using Reason = PauseReasons::Reason;
 
@@ -157,5 +158,6 @@ TEST_F(PauseReasonsTest, AFlagNotifiesOnlyOnARealChange) {
     EXPECT_EQ(changes, 1);
 }
 
+}  // namespace pause_reasons_test
 }  // namespace
 }  // namespace ombrix

@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace separator_stand_in_test {
 
 class SeparatorStandInTest : public testing::RuntimeTest {
 protected:
@@ -38,5 +39,6 @@ TEST_F(SeparatorStandInTest, ReportsTheMissingDividerAndKeepsOnlyTheStopLatch) {
     EXPECT_EQ(applied(mechanism, target).kind, ApplyOutcome::Kind::failed);
 }
 
+}  // namespace separator_stand_in_test
 }  // namespace
 }  // namespace ombrix

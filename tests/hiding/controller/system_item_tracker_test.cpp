@@ -14,6 +14,7 @@
 
 namespace ombrix {
 namespace {
+namespace system_item_tracker_test {
 
 using testing::reading;
 using testing::WorldBuilder;
@@ -211,5 +212,6 @@ TEST_F(SystemItemTrackerTest, AHiddenUnitCameOrWentAsksOnceAndAMissingOneGetsAGr
     advance(seconds(0.2));
     EXPECT_EQ(scansFor("a hidden system item's grace ended"), 1u);
 }
+}  // namespace system_item_tracker_test
 }  // namespace
 }  // namespace ombrix

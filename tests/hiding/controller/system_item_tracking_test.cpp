@@ -6,6 +6,7 @@
 
 namespace ombrix {
 namespace {
+namespace system_item_tracking_test {
 
 constexpr const char* kCameOrWent = "a hidden system item came or went";
 constexpr const char* kSound = "system:sound";
@@ -211,5 +212,6 @@ TEST_F(SystemItemTest, TheStatusLineCountsTheSystemItemsTheDividerHides) {
     }
 }
 
+}  // namespace system_item_tracking_test
 }  // namespace
 }  // namespace ombrix

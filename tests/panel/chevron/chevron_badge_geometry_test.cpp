@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace chevron_badge_geometry_test {
 
 TEST(ChevronBadgeGeometryTest, CountLabelAndPill) {
     EXPECT_EQ(chevronCountLabel(0), "0");
@@ -47,5 +48,6 @@ TEST(ChevronBadgeGeometryTest, Segments) {
     EXPECT_EQ(segmentIndex({}, 0), std::nullopt);
 }
 
+}  // namespace chevron_badge_geometry_test
 }  // namespace
 }  // namespace ombrix

@@ -4,6 +4,7 @@
 
 namespace ombrix::testing {
 namespace {
+namespace chevron_badge_test {
 
 using Presentation = NotificationMonitor::ChevronPresentation;
 const RGBAColor kBlue{0, 0, 1, 1};
@@ -173,5 +174,6 @@ TEST_F(ChevronBadgeTest, TheDotStaysInsideTheButton) {
     EXPECT_LE(dot.maxY(), bounds.maxY() - 0.5);
 }
 
+}  // namespace chevron_badge_test
 }  // namespace
 }  // namespace ombrix::testing

@@ -6,6 +6,7 @@
 
 namespace ombrix::testing {
 namespace {
+namespace chevron_click_test {
 
 using Reason = OverflowPanelController::CloseReason;
 
@@ -337,5 +338,6 @@ TEST_F(ChevronTest, ACommandPressOnAProxyBelongsToTheStatusItem) {
     }
 }
 
+}  // namespace chevron_click_test
 }  // namespace
 }  // namespace ombrix::testing

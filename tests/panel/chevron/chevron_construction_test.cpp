@@ -4,6 +4,7 @@
 
 namespace ombrix::testing {
 namespace {
+namespace chevron_construction_test {
 
 TEST_F(ChevronTest, PreferredPositionIsStoredOnlyWhenAbsent) {
     struct Case {
@@ -97,5 +98,6 @@ TEST_F(ChevronTest, ThePanelOpeningTellsAStartedMonitor) {
     EXPECT_FALSE(rig->monitor->isPanelVisible());
 }
 
+}  // namespace chevron_construction_test
 }  // namespace
 }  // namespace ombrix::testing

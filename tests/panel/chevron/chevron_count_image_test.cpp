@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace chevron_count_image_test {
 
 // Each digit 4.8 pt wide at 8 pt: "99" is 9.6 wide, "99+" 14.4.
 const render::FixedAdvanceTextMeasurer kMeasurer;
@@ -93,5 +94,6 @@ TEST(ChevronCountImageTest, DrawingWithoutACanvasDrawsNothing) {
                                       "1", kMeasurer));
 }
 
+}  // namespace chevron_count_image_test
 }  // namespace
 }  // namespace ombrix

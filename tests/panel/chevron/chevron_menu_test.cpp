@@ -5,6 +5,7 @@
 
 namespace ombrix::testing {
 namespace {
+namespace chevron_menu_test {
 
 using Pause = ChevronHiding::Pause;
 using PauseKind = ChevronHiding::PauseKind;
@@ -212,5 +213,6 @@ TEST_F(ChevronMenuTest, OnTwentySevenTheMenuOfASessionEndsIt) {
     EXPECT_EQ(rig->chevron->statusItem()->expandedInterfaceSession(), nullptr);
 }
 
+}  // namespace chevron_menu_test
 }  // namespace
 }  // namespace ombrix::testing

@@ -4,6 +4,7 @@
 
 namespace ombrix::testing {
 namespace {
+namespace chevron_proxy_test {
 
 Image pictureOf(double side, Rgba8 colour = {0, 0, 0, 255}) {
     Image image = *Image::create(static_cast<int>(side * 2), static_cast<int>(side * 2), 2).image;
@@ -183,5 +184,6 @@ TEST_F(ChevronLengthTest, WithoutAButtonNothingIsLaidOut) {
     EXPECT_EQ(rig->chevron->proxyScreenFrame("a"), std::nullopt);
 }
 
+}  // namespace chevron_proxy_test
 }  // namespace
 }  // namespace ombrix::testing

@@ -21,6 +21,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_mouse_views_test {
 
 using testing::WorldBuilder;
 
@@ -333,5 +334,6 @@ TEST_F(PanelMouseViewsInAPanelTest, TooltipsTakeTheThemesAppearance) {
     }
 }
 
+}  // namespace panel_mouse_views_test
 }  // namespace
 }  // namespace ombrix

@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_no_match_view_test {
 
 class PanelNoMatchViewTest : public testing::RuntimeTest {};
 
@@ -39,5 +40,6 @@ TEST_F(PanelNoMatchViewTest, TheLinesAreCentredInAllTheRoomOffered) {
     EXPECT_GT(hint->frame().minY(), 80);
 }
 
+}  // namespace panel_no_match_view_test
 }  // namespace
 }  // namespace ombrix

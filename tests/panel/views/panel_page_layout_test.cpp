@@ -13,6 +13,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_page_layout_test {
 
 TEST(PanelPageLayoutTest, TheBlockIsAsLargeAsItsSlotsAndNeverSmallerThanOne) {
     const PanelPageLayout layout(3, 36, 4, 8);
@@ -53,5 +54,6 @@ TEST_F(PanelPageLayoutPlacementTest, SlotsGoRowByRowFromTheTopLeadingCornerWhate
     }
 }
 
+}  // namespace panel_page_layout_test
 }  // namespace
 }  // namespace ombrix

@@ -18,6 +18,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_text_field_test {
 
 using testing::WorldBuilder;
 
@@ -318,5 +319,6 @@ TEST(PanelTextFieldCaretTest, CharactersBecomeUTF16Units) {
     EXPECT_EQ(PanelTextField::utf16Offset("abc", 5), 3U);
 }
 
+}  // namespace panel_text_field_test
 }  // namespace
 }  // namespace ombrix

@@ -13,6 +13,7 @@
 
 namespace ombrix {
 namespace {
+namespace reveal_hint_test {
 
 const Rect kScreen{0, 0, 1440, 900};
 
@@ -134,5 +135,6 @@ TEST_F(RevealHintTest, DismissTakesTheHintDownAndIsHarmlessWithNothingShown) {
     EXPECT_TRUE(hint->isVisible()) << "the first hint's timer went with it";
 }
 
+}  // namespace reveal_hint_test
 }  // namespace
 }  // namespace ombrix

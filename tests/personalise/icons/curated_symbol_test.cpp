@@ -17,6 +17,7 @@
 
 namespace ombrix {
 namespace {
+namespace curated_symbol_test {
 
 using Category = CuratedSymbol::Category;
 
@@ -170,5 +171,6 @@ TEST_F(CuratedSymbolTest, SearchFindsEveryWordInEitherLanguage) {
     EXPECT_TRUE(CuratedSymbol::all().front().matches("CHAT"));
 }
 
+}  // namespace curated_symbol_test
 }  // namespace
 }  // namespace ombrix

@@ -17,6 +17,7 @@
 
 namespace ombrix {
 namespace {
+namespace custom_icon_renderer_test {
 
 using testing::WorldBuilder;
 
@@ -280,5 +281,6 @@ TEST_F(CustomIconRendererTest, ASymbolOfALaterMacOSIsUnavailableOnAnEarlierOne) 
     }
 }
 
+}  // namespace custom_icon_renderer_test
 }  // namespace
 }  // namespace ombrix

@@ -20,6 +20,7 @@
 
 namespace ombrix {
 namespace {
+namespace custom_icon_store_test {
 
 using testing::WorldBuilder;
 using ImportError = CustomIconStore::ImportError;
@@ -475,5 +476,6 @@ TEST_F(PruneTest, ACopyWrittenThisLaunchStaysWhateverItsDate) {
     EXPECT_TRUE(exists(*name));
 }
 
+}  // namespace custom_icon_store_test
 }  // namespace
 }  // namespace ombrix

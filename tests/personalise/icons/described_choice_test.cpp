@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace described_choice_test {
 
 using Kind = IconChoice::Kind;
 
@@ -60,5 +61,6 @@ TEST(DescribedChoiceTest, ARowDescribesThePictureItReallyShows) {
     }
 }
 
+}  // namespace described_choice_test
 }  // namespace
 }  // namespace ombrix

@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_picture_rules_test {
 
 using Kind = IconChoice::Kind;
 using Caption = PanelPictureCaption;
@@ -121,5 +122,6 @@ TEST(PanelPictureRulesTest, FullColourPicturesKeepTheirOwnColours) {
     }
 }
 
+}  // namespace panel_picture_rules_test
 }  // namespace
 }  // namespace ombrix

@@ -13,6 +13,7 @@
 
 namespace ombrix {
 namespace {
+namespace personalise_image_rules_test {
 
 using PersonaliseImageRules::StoredFile;
 
@@ -186,5 +187,6 @@ TEST(PersonaliseImageRulesTest, StaleCopiesAreUnusedOwnCopiesWrittenBeforeTheCle
         << "unreadable";
 }
 
+}  // namespace personalise_image_rules_test
 }  // namespace
 }  // namespace ombrix

@@ -18,6 +18,7 @@
 namespace ombrix::testing {
 
 namespace {
+namespace picture_files {
 
 void appendPngChunk(std::string& out, const char* type, const std::string& data) {
     const auto length = static_cast<uint32_t>(data.size());
@@ -46,6 +47,7 @@ void appendToString(png_structp png, png_bytep data, png_size_t length) {
 
 void flushNothing(png_structp) {}
 
+}  // namespace picture_files
 }  // namespace
 
 Image solidImage(int width, int height, Rgba8 colour) {

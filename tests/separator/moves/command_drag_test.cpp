@@ -5,6 +5,7 @@
 
 namespace ombrix {
 namespace {
+namespace command_drag_test {
 
 using Result = SeparatorDrag::Result;
 using testing::DragWorldTest;
@@ -142,5 +143,6 @@ TEST_F(CommandDragTest, APostedDragMovesTheIconOnFifteenAndTwentySix) {
     }
 }
 
+}  // namespace command_drag_test
 }  // namespace
 }  // namespace ombrix

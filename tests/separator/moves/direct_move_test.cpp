@@ -5,6 +5,7 @@
 
 namespace ombrix {
 namespace {
+namespace direct_move_test {
 
 using Result = SeparatorDrag::Result;
 using testing::DragWorldTest;
@@ -289,5 +290,6 @@ TEST_F(DirectMoveTest, OnFifteenThePersonsMouseDuringTheRecheckKeepsThePointerTh
     EXPECT_FALSE(log.contains("put back"));
 }
 
+}  // namespace direct_move_test
 }  // namespace
 }  // namespace ombrix

@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace drag_slot_test {
 
 using testing::DragWorldTest;
 
@@ -140,5 +141,6 @@ TEST_F(DragSlotTest, AButtonCountsOnlyAfterTheSlackAndAnUntrustworthyAgeCountsAs
     }
 }
 
+}  // namespace drag_slot_test
 }  // namespace
 }  // namespace ombrix

@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace menu_bar_activity_test {
 
 using Verdict = MenuBarActivity::Verdict;
 
@@ -191,5 +192,6 @@ TEST(MenuBarActivityTest, ToleratesAHiddenBarOnlyAsTheOnlyReason) {
     }
 }
 
+}  // namespace menu_bar_activity_test
 }  // namespace
 }  // namespace ombrix

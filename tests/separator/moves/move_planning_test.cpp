@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace move_planning_test {
 
 using namespace test;
 using Subject = SeparatorMove::Subject;
@@ -293,5 +294,6 @@ TEST(SeparatorDirectMove, SettledOverTime) {
     }
 }
 
+}  // namespace move_planning_test
 }  // namespace
 }  // namespace ombrix

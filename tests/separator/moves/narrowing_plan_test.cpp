@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace narrowing_plan_test {
 
 using namespace test;
 using Subject = SeparatorMove::Subject;
@@ -325,5 +326,6 @@ TEST(SeparatorPeek, InPlace) {
     }
 }
 
+}  // namespace narrowing_plan_test
 }  // namespace
 }  // namespace ombrix

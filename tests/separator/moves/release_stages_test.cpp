@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace release_stages_test {
 
 using Result = SeparatorDrag::Result;
 using testing::DragWorldTest;
@@ -135,5 +136,6 @@ TEST_F(ReleaseStagesTest, ACancelledMoveLetsGoOfItsOwnPressAndEndsShort) {
     }
 }
 
+}  // namespace release_stages_test
 }  // namespace
 }  // namespace ombrix

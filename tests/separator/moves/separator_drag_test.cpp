@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace separator_drag_test {
 
 class SeparatorDragTest : public testing::RuntimeTest {
 protected:
@@ -60,5 +61,6 @@ TEST_F(SeparatorDragTest, EveryPressOverwritesTheLast) {
     EXPECT_TRUE(drag->isOwnRecentPress(Point{300, 5}));
 }
 
+}  // namespace separator_drag_test
 }  // namespace
 }  // namespace ombrix

@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace separator_policy_test {
 
 using namespace test;
 using Subject = SeparatorMove::Subject;
@@ -412,5 +413,6 @@ TEST(SeparatorSettle, ShownItemsAfterCollapsing) {
     }
 }
 
+}  // namespace separator_policy_test
 }  // namespace
 }  // namespace ombrix

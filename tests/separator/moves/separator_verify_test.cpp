@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace separator_verify_test {
 
 using namespace test;
 
@@ -127,5 +128,6 @@ TEST(SeparatorSummaryTest, WaitLine) {
     }
 }
 
+}  // namespace separator_verify_test
 }  // namespace
 }  // namespace ombrix

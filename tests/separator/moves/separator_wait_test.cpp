@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace separator_wait_test {
 
 Instant waitAt(double seconds) {
     return Instant{std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds))};
@@ -61,5 +62,6 @@ TEST(SeparatorWaitTest, AnotherEndingEndsTheWaitAndTellsHowLongItLasted) {
     EXPECT_EQ(wait, std::nullopt);
 }
 
+}  // namespace separator_wait_test
 }  // namespace
 }  // namespace ombrix

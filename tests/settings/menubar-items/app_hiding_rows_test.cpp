@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace app_hiding_rows_test {
 
 using AppHidingRows::Input;
 using AppHidingRows::Notice;
@@ -327,5 +328,6 @@ TEST(AppHidingRowsTest, TheDetailLineJoinsADifferingProcessNameAndTheBundleIdent
     }
 }
 
+}  // namespace app_hiding_rows_test
 }  // namespace
 }  // namespace ombrix

@@ -15,6 +15,7 @@
 
 namespace ombrix {
 namespace {
+namespace system_item_tile_test {
 
 using testing::AppBuilder;
 using testing::WorldBuilder;
@@ -204,5 +205,6 @@ TEST(SystemItemTileViewTest, TheTileFillsItsSideInTheTintsGradientAndBordersItWi
     }
 }
 
+}  // namespace system_item_tile_test
 }  // namespace
 }  // namespace ombrix

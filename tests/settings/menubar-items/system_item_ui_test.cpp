@@ -7,6 +7,7 @@
 
 namespace ombrix {
 namespace {
+namespace system_item_ui_test {
 
 using TitleKind = SystemItemUI::SettingsTitleKind;
 
@@ -81,5 +82,6 @@ TEST_F(SystemItemSettingsLinkTest, OpeningSettingsFallsBackToTheMenuBarSettings)
                                   "x-apple.systempreferences:com.apple.ControlCenter-Settings.extension"}));
 }
 
+}  // namespace system_item_ui_test
 }  // namespace
 }  // namespace ombrix

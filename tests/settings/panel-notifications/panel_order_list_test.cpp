@@ -17,6 +17,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_order_list_test {
 
 using Row = PanelSettingsModel::Row;
 
@@ -163,5 +164,6 @@ TEST_F(PanelOrderListTest, PicturesInLightAndDarkShowTheRowsAndTheirCaptions) {
     }
 }
 
+}  // namespace panel_order_list_test
 }  // namespace
 }  // namespace ombrix

@@ -14,6 +14,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_settings_model_test {
 
 using Overflow = PanelGridPlan::Overflow;
 
@@ -386,5 +387,6 @@ TEST_F(PanelSettingsModelTest, AWriteOrABurstOfChangesCostsOneRebuild) {
     EXPECT_EQ(model->observationGeneration(), generation + 1);
 }
 
+}  // namespace panel_settings_model_test
 }  // namespace
 }  // namespace ombrix

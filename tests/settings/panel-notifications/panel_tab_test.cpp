@@ -22,6 +22,7 @@
 
 namespace ombrix {
 namespace {
+namespace panel_tab_test {
 
 using SizeChoice = PanelLayoutSection::SizeChoice;
 using Strings = std::vector<std::string>;
@@ -308,5 +309,6 @@ TEST_F(PanelTabTest, TheTabWaitsForTheGraphThenShowsItsFormAndLinksToShortcuts) 
     EXPECT_EQ(window->selection()->tab(), SettingsTab::shortcuts);
 }
 
+}  // namespace panel_tab_test
 }  // namespace
 }  // namespace ombrix

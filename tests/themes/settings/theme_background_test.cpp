@@ -12,6 +12,7 @@
 
 namespace ombrix {
 namespace {
+namespace theme_background_test {
 
 using testing::WorldBuilder;
 
@@ -132,5 +133,6 @@ TEST_F(WindowScreenReaderTest, ReportsAfterComingIntoAWindowAndOnEachScreenChang
     EXPECT_EQ(reports.size(), 2u);
 }
 
+}  // namespace theme_background_test
 }  // namespace
 }  // namespace ombrix

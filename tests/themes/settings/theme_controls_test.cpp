@@ -16,6 +16,7 @@
 
 namespace ombrix {
 namespace {
+namespace theme_controls_test {
 
 struct RecordedTaps final : HapticFeedbackPerformer {
     void perform(HapticFeedbackPattern pattern, HapticPerformanceTime time) override {
@@ -162,5 +163,6 @@ TEST_F(ThemeControlsTest, TheBlendAddTileIsStrongerWhenFocusedOrHovered) {
     }
 }
 
+}  // namespace theme_controls_test
 }  // namespace
 }  // namespace ombrix

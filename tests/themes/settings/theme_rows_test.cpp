@@ -29,6 +29,7 @@
 
 namespace ombrix {
 namespace {
+namespace theme_rows_test {
 
 using PanelTheme::Preset;
 using testing::WorldBuilder;
@@ -289,5 +290,6 @@ TEST_F(ThemeRowsTest, FrostsRowsWithTheWarning) {
     }
 }
 
+}  // namespace theme_rows_test
 }  // namespace
 }  // namespace ombrix

@@ -22,6 +22,7 @@
 
 namespace ombrix {
 namespace {
+namespace theme_settings_model_test {
 
 using PanelTheme::Preset;
 using PanelTheme::StrengthWarning;
@@ -531,5 +532,6 @@ TEST(ThemePreviewPicturesTest, HiddenAppsFirstAtMostEightFromStoredPicturesOnly)
     EXPECT_TRUE(ThemeSettingsModel::makePreviewPictures(items, hidden, {}, kOwn).empty());
 }
 
+}  // namespace theme_settings_model_test
 }  // namespace
 }  // namespace ombrix

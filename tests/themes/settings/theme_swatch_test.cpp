@@ -24,6 +24,7 @@
 
 namespace ombrix {
 namespace {
+namespace theme_swatch_test {
 
 using PanelTheme::Preset;
 
@@ -223,5 +224,6 @@ TEST_F(ThemeSwatchTest, TabNeverStopsInsideTheBackdropsContent) {
     EXPECT_TRUE(typed.empty());
 }
 
+}  // namespace theme_swatch_test
 }  // namespace
 }  // namespace ombrix

@@ -8,6 +8,7 @@
 
 namespace ombrix {
 namespace {
+namespace theme_text_test {
 
 class ThemeTextTest : public testing::RuntimeTest {};
 
@@ -45,5 +46,6 @@ TEST_F(ThemeTextTest, WarningsAndTheirRoom) {
     EXPECT_EQ(ThemeText::pointLabel(2, 3), "Colour 2 of 3");
 }
 
+}  // namespace theme_text_test
 }  // namespace
 }  // namespace ombrix

@@ -10,6 +10,7 @@
 
 namespace ombrix {
 namespace {
+namespace theme_wallpaper_rules_test {
 
 using namespace ThemeWallpaperRules;
 
@@ -231,5 +232,6 @@ TEST(ThemePreviewRulesTest, DefaultsFlagReadsBoolsAndTheNumberOne) {
     }
 }
 
+}  // namespace theme_wallpaper_rules_test
 }  // namespace
 }  // namespace ombrix

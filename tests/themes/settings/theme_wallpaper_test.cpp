@@ -9,6 +9,7 @@
 
 namespace ombrix {
 namespace {
+namespace theme_wallpaper_test {
 
 using testing::LogCapture;
 using testing::WorldBuilder;
@@ -249,5 +250,6 @@ TEST_F(ThemeWallpaperTest, ObserversReloadOnSpaceAndScreenChanges) {
     EXPECT_TRUE(wallpaper_->picture());
 }
 
+}  // namespace theme_wallpaper_test
 }  // namespace
 }  // namespace ombrix

@@ -14,6 +14,7 @@
 
 namespace ombrix {
 namespace {
+namespace app_hiding_list_model_test {
 
 using Row = AppHidingListModel::Row;
 
@@ -535,5 +536,6 @@ TEST_F(AppHidingListModelTest, ABurstOfChangesCostsOneRebuildAndStaleHandlersNon
     runUntilIdle();
 }
 
+}  // namespace app_hiding_list_model_test
 }  // namespace
 }  // namespace ombrix

@@ -16,6 +16,7 @@
 
 namespace ombrix {
 namespace {
+namespace menu_bar_items_tab_test {
 
 using Caption = SystemItemRows::Caption;
 
@@ -408,5 +409,6 @@ TEST_F(MenuBarItemsTabTest, TheTabWaitsForTheGraphThenIntroducesItselfByVersion)
     }
 }
 
+}  // namespace menu_bar_items_tab_test
 }  // namespace
 }  // namespace ombrix
