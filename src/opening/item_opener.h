@@ -140,11 +140,6 @@ public:
         std::function<std::shared_ptr<StrategyRunner>(const StrategyKit&)> strategies;
     };
 
-    // Every end of a lease still in force when the opener goes away.
-    static constexpr const char* kOpenerGone = "the opener went away";
-    // The late-open watch after the loop waits this long for an icon proven undrawn before it.
-    static constexpr Duration kUndrawnLateWatch = milliseconds(400);
-
     explicit ItemOpener(Environment environment);
     ItemOpener(Environment environment, HoldServices holds);
     ItemOpener(Environment environment, HoldServices holds, RequestServices requests);
@@ -188,6 +183,11 @@ public:
 
 private:
     struct RunState;
+
+    // Every end of a lease still in force when the opener goes away.
+    static constexpr const char* kOpenerGone = "the opener went away";
+    // The late-open watch after the loop waits this long for an icon proven undrawn before it.
+    static constexpr Duration kUndrawnLateWatch = milliseconds(400);
 
     // A new request supersedes the last: raises `generation_` and notes whether it is quiet and whether
     // the item is a system item, stops the running hold, takes the hint down and marks the opener busy.
