@@ -19,6 +19,8 @@
 #include "ui/platform_symbol_source.h"
 #include "ui/view_harness.h"
 
+#include "editor_popover_fixture.h"
+
 namespace ombrix {
 namespace {
 
@@ -36,12 +38,10 @@ protected:
     void SetUp() override {
         world = build(testing::WorldBuilder().version(26, 0));
         platform = world->platform();
-        preferences =
-            std::make_shared<Preferences>(platform.standardDefaults, OSVersionFlags(world->version()));
-        renderer = std::make_shared<CustomIconRenderer>(CustomIconRenderer::Services::from(platform));
-        store =
-            CustomIconStore::make({platform.openPanels, platform.application, platform.fileManager,
-                                   platform.bundles, platform.imageSources, platform.pdfDocuments, renderer});
+        const testing::EditorWorld editing = testing::EditorWorld::make(platform, *world);
+        preferences = editing.preferences;
+        renderer = editing.renderer;
+        store = editing.store;
         symbols = std::make_unique<ui::PlatformSymbolSource>(platform.symbols);
     }
 
