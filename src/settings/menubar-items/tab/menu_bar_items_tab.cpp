@@ -195,7 +195,10 @@ ui::View Tab::body() const {
                                                     ui::text(introText(*held)).fixedSize(false, true)})
                                             .padding(ui::Edges::vertical, 2)}));
         sections.push_back(HidingPausedSection{services});
-        sections.push_back(AppHidingListSection{held, false});
+        const std::shared_ptr<AppEditorPopover> editor = services->program && services->editorOutside
+                                                             ? AppEditorPopover::shared(*services->program)
+                                                             : nullptr;
+        sections.push_back(AppHidingListSection{held, false, editor, services->editorOutside});
         if (held->systemItemsApply()) {
             sections.push_back(SystemItemsSection{held, services->links});
         }
