@@ -27,6 +27,7 @@
 #include "settings/settings_outside.h"
 #include "settings/settings_window_controller.h"
 #include "settings/tab_model_loader.h"
+#include "ui/scroll_position.h"
 #include "ui/state.h"
 #include "ui/view.h"
 
@@ -91,6 +92,8 @@ struct Tab {
 
     std::shared_ptr<const MenuBarItemsTabServices> services;
     ui::State<std::shared_ptr<AppHidingListModel>> model{nullptr};
+    // Where the form stands; the editor's hand-off scrolls it to an app's row.
+    ui::State<ui::ScrollPosition> scrollPosition{};
 
     static std::string introText(const AppHidingListModel& model);
 
