@@ -138,9 +138,11 @@ std::optional<SettingsTab> settingsTab(const std::optional<std::string>& raw) {
     return SettingsTab::fromRawValue(*raw).value_or(SettingsTab::general);
 }
 
-std::shared_ptr<SettingsWindowController> makeSettingsWindow(
-    const Platform& platform, std::shared_ptr<LaunchAtLogin> launchAtLogin,
-    std::shared_ptr<SettingsOutside> outside, std::shared_ptr<const SettingsTabViews> tabViews) {
+std::shared_ptr<SettingsWindowController> makeSettingsWindow(const Platform& platform,
+                                                             std::shared_ptr<LaunchAtLogin> launchAtLogin,
+                                                             std::shared_ptr<SettingsOutside> outside,
+                                                             std::shared_ptr<const SettingsTabViews> tabViews,
+                                                             const ui::SymbolSource* symbols) {
     SettingsWindowController::Services services;
     services.windows = platform.windows;
     services.application = platform.application;
@@ -152,6 +154,7 @@ std::shared_ptr<SettingsWindowController> makeSettingsWindow(
     services.hosting.menus = platform.menus;
     services.hosting.pasteboard = platform.pasteboard;
     services.hosting.inputMethod = platform.inputMethod;
+    services.hosting.symbols = symbols;
     return SettingsWindowController::make(std::move(services));
 }
 

@@ -16,6 +16,7 @@
 #include "settings/launch_at_login.h"
 #include "settings/settings_outside.h"
 #include "settings/settings_window_controller.h"
+#include "ui/symbol_source.h"
 
 namespace ombrix {
 
@@ -52,9 +53,11 @@ private:
 std::optional<SettingsTab> settingsTab(const std::optional<std::string>& raw);
 
 // The program's Settings window over the platform: a tab without a maker in `tabViews` shows an empty
-// grouped form.
-std::shared_ptr<SettingsWindowController> makeSettingsWindow(
-    const Platform& platform, std::shared_ptr<LaunchAtLogin> launchAtLogin,
-    std::shared_ptr<SettingsOutside> outside, std::shared_ptr<const SettingsTabViews> tabViews);
+// grouped form; its symbols drawn with `symbols` (none draws none), which outlives the window.
+std::shared_ptr<SettingsWindowController> makeSettingsWindow(const Platform& platform,
+                                                             std::shared_ptr<LaunchAtLogin> launchAtLogin,
+                                                             std::shared_ptr<SettingsOutside> outside,
+                                                             std::shared_ptr<const SettingsTabViews> tabViews,
+                                                             const ui::SymbolSource* symbols = nullptr);
 
 }  // namespace ombrix

@@ -163,7 +163,6 @@ ui::View AppEditorView::body() const {
                                         finish(*model);
                                     }
                                 },
-                            .accessibilityLabel = localized("names.editor.nameLabel"),
                             .isFocused = isNameFocused.binding()};
     std::vector<ui::View> nameColumn{editorLabel(localized("names.editor.nameLabel")),
                                      ui::View(std::move(nameField))
@@ -213,7 +212,8 @@ ui::View AppEditorView::body() const {
                             model->resetNameAndIcon();
                         }
                     })
-             .disabled(!canReset(*model)),
+             .disabled(!canReset(*model))
+             .fixedSize(),
          ui::spacer(kFooterMinSpace), ui::button(localized("Done"), [weak] {
                                           if (const auto model = weak.lock()) {
                                               finish(*model);
