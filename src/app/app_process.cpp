@@ -16,6 +16,7 @@
 #include "menubar/running_application_list.h"
 #include "separator/separator_mechanism.h"
 #include "shortcuts/hot_key_center.h"
+#include "ui/platform_symbol_source.h"
 
 namespace ombrix {
 
@@ -46,6 +47,7 @@ std::shared_ptr<AppProcess> AppProcess::make(Platform platform, OSVersionFlags f
     process->signals =
         TerminationSignalSources::make(platform.processes, platform.application, std::move(mechanism));
     process->version = AppVersion::of(platform.bundles->mainBundle());
+    process->symbols = std::make_shared<const ui::PlatformSymbolSource>(platform.symbols);
     auto outside = std::make_shared<AppSettingsOutside>(process);
     process->settings.launchAtLogin =
         LaunchAtLogin::make(LaunchAtLogin::Services{platform.loginItems, platform.standardDefaults, outside});
@@ -57,8 +59,9 @@ std::shared_ptr<AppProcess> AppProcess::make(Platform platform, OSVersionFlags f
     tabViews->set(SettingsTab::menuBarItems, makeMenuBarItemsTab(process, outside));
     tabViews->set(SettingsTab::notifications, makeNotificationsTab(process));
     tabViews->set(SettingsTab::shortcuts, makeShortcutsTab(process));
-    process->settings.settingsWindow = makeSettingsWindow(platform, process->settings.launchAtLogin, outside,
-                                                          std::move(tabViews), process->context);
+    process->settings.settingsWindow =
+        makeSettingsWindow(platform, process->settings.launchAtLogin, outside, std::move(tabViews),
+                           process->context, process->symbols.get());
     process->settings.onboarding = makeOnboardingWindow(process, outside);
     process->settings.updater = AppUpdater::make(
         AppUpdater::Services{platform.softwareUpdate, platform.bundles, platform.standardDefaults});

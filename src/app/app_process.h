@@ -16,6 +16,7 @@
 #include "menubar/os_version_flags.h"
 #include "platform/platform.h"
 #include "settings/settings_services.h"
+#include "ui/symbol_source.h"
 
 namespace ombrix {
 
@@ -42,6 +43,8 @@ struct AppProcess {
     std::shared_ptr<RunningApplicationList> runningApplications;
     std::shared_ptr<TerminationSignalSources> signals;
     SettingsServices settings;
+    // What the program's own windows draw symbols with: the platform's library.
+    std::shared_ptr<const ui::SymbolSource> symbols;
     AppVersion version;
     std::atomic<bool> quitRequested{false};
     std::shared_ptr<AppEnvironment> environment;

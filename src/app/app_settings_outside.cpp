@@ -144,7 +144,8 @@ std::shared_ptr<SettingsWindowController> makeSettingsWindow(const Platform& pla
                                                              std::shared_ptr<LaunchAtLogin> launchAtLogin,
                                                              std::shared_ptr<SettingsOutside> outside,
                                                              std::shared_ptr<const SettingsTabViews> tabViews,
-                                                             const std::shared_ptr<ProgramContext>& context) {
+                                                             const std::shared_ptr<ProgramContext>& context,
+                                                             const ui::SymbolSource* symbols) {
     SettingsWindowController::Services services;
     services.windows = platform.windows;
     services.application = platform.application;
@@ -163,6 +164,7 @@ std::shared_ptr<SettingsWindowController> makeSettingsWindow(const Platform& pla
             SharedColorPanel{platform.colorPanel,
                              std::shared_ptr<ColorPanelOwner>(context, &context->record<ColorPanelOwner>())});
     }
+    services.hosting.symbols = symbols;
     return SettingsWindowController::make(std::move(services));
 }
 

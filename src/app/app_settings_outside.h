@@ -17,6 +17,7 @@
 #include "settings/launch_at_login.h"
 #include "settings/settings_outside.h"
 #include "settings/settings_window_controller.h"
+#include "ui/symbol_source.h"
 
 namespace ombrix {
 
@@ -54,11 +55,12 @@ std::optional<SettingsTab> settingsTab(const std::optional<std::string>& raw);
 
 // The program's Settings window over the platform: a tab without a maker in `tabViews` shows an empty
 // grouped form. Its views reach the trackpad's haptics and the program's shared colour panel (its owner
-// kept in `context`).
+// kept in `context`); its symbols are drawn with `symbols` (none draws none), which outlives the window.
 std::shared_ptr<SettingsWindowController> makeSettingsWindow(const Platform& platform,
                                                              std::shared_ptr<LaunchAtLogin> launchAtLogin,
                                                              std::shared_ptr<SettingsOutside> outside,
                                                              std::shared_ptr<const SettingsTabViews> tabViews,
-                                                             const std::shared_ptr<ProgramContext>& context);
+                                                             const std::shared_ptr<ProgramContext>& context,
+                                                             const ui::SymbolSource* symbols = nullptr);
 
 }  // namespace ombrix

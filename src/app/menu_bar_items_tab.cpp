@@ -1,5 +1,6 @@
 #include "app/menu_bar_items_tab.h"
 
+#include "app/app_editor_outside.h"
 #include "app/app_environment.h"
 #include "app/app_process.h"
 #include "app/menu_bar_items_list.h"
@@ -11,7 +12,9 @@ namespace ombrix {
 
 SettingsTabViews::Maker makeMenuBarItemsTab(std::weak_ptr<AppProcess> weak,
                                             std::shared_ptr<SettingsOutside> outside) {
-    return [weak, outside]() -> ui::View {
+    // The editor's reach into the program, one for every showing of the tab.
+    auto editorOutside = std::make_shared<AppEditorOutside>(weak);
+    return [weak, outside, editorOutside]() -> ui::View {
         const std::shared_ptr<AppProcess> process = weak.lock();
         if (!process) {
             return ui::form({});
@@ -38,6 +41,7 @@ SettingsTabViews::Maker makeMenuBarItemsTab(std::weak_ptr<AppProcess> weak,
         };
         services->outside = outside;
         services->program = process->context;
+        services->editorOutside = editorOutside;
         services->settingsWindow = process->settings.settingsWindow;
         services->links = std::make_shared<const MenuBarItemsLinks>(
             MenuBarItemsLinks{platform.workspace, platform.application, platform.keyboardLayouts});

@@ -6,6 +6,7 @@
 // it, whatever its own proportions: the parents work out a frame of the right ratio.
 #pragma once
 
+#include "runtime/geometry.h"
 #include "runtime/image.h"
 #include "ui/view.h"
 
@@ -16,6 +17,10 @@ struct EditorPicture {
     bool isTemplate = false;
 
     bool operator==(const EditorPicture&) const = default;
+
+    // The size a picture of `size` points takes in `box`: scaled to fit, at most `maxScale` times its
+    // own size; `fallback` for a size that is not a positive number.
+    static Size fittedSize(Size size, Size box, double maxScale, Size fallback);
 
     ui::View body() const;
 };

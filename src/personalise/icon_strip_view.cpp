@@ -224,14 +224,8 @@ std::optional<std::string> IconStripView::valueDescription(IconChoice::Kind kind
 }
 
 Size IconStripView::pictureSize(Size size) {
-    const bool usable =
-        std::isfinite(size.width) && std::isfinite(size.height) && size.width > 0 && size.height > 0;
-    if (!usable) {
-        return Size{kPicturePointSize, kPicturePointSize};
-    }
-    const double scale =
-        std::min({kPictureMaxWidth / size.width, kPictureMaxHeight / size.height, kPictureMaxScale});
-    return Size{size.width * scale, size.height * scale};
+    return EditorPicture::fittedSize(size, Size{kPictureMaxWidth, kPictureMaxHeight}, kPictureMaxScale,
+                                     Size{kPicturePointSize, kPicturePointSize});
 }
 
 bool IconStripView::isCurrent(IconTile tile, const AppEditorModel& model) {

@@ -58,6 +58,10 @@ std::shared_ptr<Window> SettingsWindowController::window() {
     return window_->window();
 }
 
+bool SettingsWindowController::isKey() const {
+    return window_ && window_->window() && window_->window()->isKeyWindow();
+}
+
 void SettingsWindowController::makeWindow() {
     std::weak_ptr<SettingsWindowController> weak = weak_from_this();
     window_ = std::make_unique<AgentWindow>(

@@ -67,6 +67,8 @@ public:
     const std::shared_ptr<SettingsSelection>& selection() const { return selection_; }
     // The window, made on first use.
     std::shared_ptr<Window> window();
+    // Whether the window exists and is the key window; never makes it.
+    bool isKey() const;
 
     // ---- the toolbar's delegate
     // A tab's item: its title as label, its symbol; none for an identifier that is no tab.

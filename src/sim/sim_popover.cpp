@@ -9,12 +9,21 @@ namespace {
 
 // The gap between the anchor rectangle and the popover, where AppKit draws the arrow.
 constexpr double kArrowGap = 2;
+// The popover's rounded corners.
+constexpr double kCornerRadius = 10;
 
 }  // namespace
 
 SimPopover::SimPopover(std::shared_ptr<SimModel> model, std::shared_ptr<SimWindow> window)
     : model_(std::move(model)), window_(std::move(window)) {
     window_->setCanBecomeKey(true);
+    // AppKit draws the popover's own background, the popover material with rounded corners, behind
+    // whatever content it shows.
+    WindowMaterial material;
+    material.kind = WindowMaterial::Kind::visualEffect;
+    material.visualEffectMaterial = WindowMaterial::kPopoverMaterial;
+    material.cornerRadius = kCornerRadius;
+    window_->setMaterial(material);
 }
 
 SimPopover::~SimPopover() {

@@ -1,7 +1,10 @@
 #include "ui/custom_view.h"
 
+#include <algorithm>
+
 #include "ui/detail/graph_core.h"
 #include "ui/detail/node.h"
+#include "ui/detail/scroll_element.h"
 #include "ui/platform_environment.h"
 
 namespace ombrix::ui {
@@ -85,6 +88,56 @@ std::optional<Point> CustomView::convertToScreen(Point point) const {
     const double graphY = frame->minY() + (isFlipped() ? point.y : frame->height() - point.y);
     const Rect windowFrame = host->frame();
     return Point{windowFrame.minX() + frame->minX() + point.x, windowFrame.maxY() - graphY};
+}
+
+namespace {
+
+// A rectangle of the graph (y down from the top) in the window's points (y up from the bottom).
+Rect graphToWindow(const Rect& rect, const Window& window) {
+    return flippedRect(rect, window.frame().height());
+}
+
+// The common part of two rectangles; an empty one where they do not meet.
+Rect intersection(const Rect& a, const Rect& b) {
+    const double minX = std::max(a.minX(), b.minX());
+    const double minY = std::max(a.minY(), b.minY());
+    return Rect(minX, minY, std::max(0.0, std::min(a.maxX(), b.maxX()) - minX),
+                std::max(0.0, std::min(a.maxY(), b.maxY()) - minY));
+}
+
+}  // namespace
+
+std::optional<Rect> CustomView::frameInWindow() const {
+    const std::shared_ptr<Window> host = window();
+    const std::optional<Rect> frame = frameInGraph();
+    if (!host || !frame) {
+        return std::nullopt;
+    }
+    return graphToWindow(*frame, *host);
+}
+
+std::optional<Rect> CustomView::visibleRectInWindow() const {
+    const std::shared_ptr<Window> host = window();
+    auto handle = node_.lock();
+    if (!host || !handle || handle->node == nullptr || handle->node->retired) {
+        return std::nullopt;
+    }
+    const Rect content(Point{}, host->frame().size);
+    const detail::Node* scroll = detail::enclosingScroll(*handle->node);
+    if (scroll == nullptr || !scroll->isPlaced()) {
+        return content;
+    }
+    return intersection(content, graphToWindow(scroll->frame, *host));
+}
+
+bool CustomView::scrollFrameToMiddle() {
+    const std::optional<Rect> frame = frameInGraph();
+    auto handle = node_.lock();
+    if (!frame || !window() || !handle) {
+        return false;
+    }
+    const detail::Node* scroll = detail::enclosingScroll(*handle->node);
+    return scroll != nullptr && detail::scrollToMiddle(const_cast<detail::Node&>(*scroll), *frame);
 }
 
 bool CustomView::isFirstResponder() const {

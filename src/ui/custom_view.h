@@ -152,6 +152,16 @@ public:
     std::optional<Rect> frameInGraph() const;
     // A point of the view in screen points (Cocoa, y up); none without a window.
     std::optional<Point> convertToScreen(Point point) const;
+    // The view's frame in its window's points, from the window's bottom-left; none without a window or
+    // before the view is placed.
+    std::optional<Rect> frameInWindow() const;
+    // What shows of the view's surroundings, in the same points: the window's whole content, narrowed to
+    // the viewport of the nearest scroll view around the view when there is one; none without a window.
+    std::optional<Rect> visibleRectInWindow() const;
+    // Scrolls the nearest scroll view around the view so that the view's middle comes to the middle of
+    // the viewport, as far as the content goes at either end (the scroll lands at the next layout);
+    // false, and nothing moves, when the view is in no window or no scroll view.
+    bool scrollFrameToMiddle();
     // Whether the view holds its graph's keyboard focus.
     bool isFirstResponder() const;
     // Takes the keyboard focus of the graph; false when the view is not hosted or does not accept it.

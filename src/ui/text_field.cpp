@@ -13,6 +13,7 @@
 #include "ui/detail/graph_core.h"
 #include "ui/detail/layout_engine.h"
 #include "ui/detail/node.h"
+#include "ui/detail/reconciler.h"
 #include "ui/field_editor.h"
 #include "ui/key_press.h"
 #include "ui/platform_environment.h"
@@ -59,18 +60,20 @@ struct FieldState final : detail::ElementState {
 
 class TextFieldElement final : public detail::Element {
 public:
-    TextFieldElement(TextField field, std::string value)
-        : field_(std::move(field)), value_(std::move(value)) {}
+    TextFieldElement(TextField field, std::string value, std::optional<bool> wantsFocus)
+        : field_(std::move(field)), value_(std::move(value)), wantsFocus_(wantsFocus) {}
 
     std::string name() const override { return "TextField"; }
     bool drawsSameAs(const Element&) const override { return false; }
 
-    void inserted(Node& node, detail::Reconciler&) const override {
+    void inserted(Node& node, detail::Reconciler& reconciler) const override {
         FieldState& state = node.stateAs<FieldState>();
         configure(node, state);
         state.editor.setText(value_);
+        followFocus(node, reconciler);
     }
-    void changed(Node& node, const Element&, detail::Reconciler&) const override {
+    void changed(Node& node, const Element&, detail::Reconciler& reconciler) const override {
+        followFocus(node, reconciler);
         FieldState& state = node.stateAs<FieldState>();
         configure(node, state);
         // A value set from outside replaces what the field shows; the field's own edits come back equal.
@@ -112,6 +115,9 @@ public:
 
     bool isFocusable(const Node& node) const override { return node.environment->isEnabled; }
     void focusChanged(Node& node, bool focused) const override {
+        if (field_.isFocused) {
+            field_.isFocused->set(focused);
+        }
         FieldEditor& editor = node.stateAs<FieldState>().editor;
         if (focused) {
             // Coming in by Tab selects the text; a click then places the insertion point.
@@ -346,8 +352,30 @@ private:
         }
     }
 
+    // The focus follows the binding once the update is done: the field takes it when asked, and gives it
+    // up when let go.
+    void followFocus(Node& node, detail::Reconciler& reconciler) const {
+        if (!wantsFocus_ || *wantsFocus_ == (reconciler.core().focusedNode() == &node)) {
+            return;
+        }
+        std::weak_ptr<detail::NodeHandle> weak = node.handle;
+        reconciler.queue([weak, wanted = *wantsFocus_] {
+            auto handle = weak.lock();
+            Node* target = handle ? handle->node : nullptr;
+            if (target == nullptr || target->retired) {
+                return;
+            }
+            if (wanted) {
+                target->core.setFocus(target);
+            } else if (target->core.focusedNode() == target) {
+                target->core.setFocus(nullptr);
+            }
+        });
+    }
+
     TextField field_;
     std::string value_;
+    std::optional<bool> wantsFocus_;
 };
 
 }  // namespace
@@ -355,7 +383,8 @@ private:
 View TextField::body() const {
     // Read here, so that a new value from outside renders the field again.
     std::string value = text.get();
-    return View(std::make_shared<const TextFieldElement>(*this, std::move(value)));
+    const std::optional<bool> wantsFocus = isFocused ? std::optional<bool>(isFocused->get()) : std::nullopt;
+    return View(std::make_shared<const TextFieldElement>(*this, std::move(value), wantsFocus));
 }
 
 View textField(std::string placeholder, Binding<std::string> text) {

@@ -46,6 +46,9 @@ struct TextField {
     std::function<bool(std::string_view selector)> onCommand{};
     // What assistive apps call the field; empty: its placeholder.
     std::string accessibilityLabel{};
+    // The keyboard focus of the field itself, both ways (a `FocusState<bool>`'s binding); none: not
+    // followed.
+    std::optional<Binding<bool>> isFocused{};
 
     View body() const;
 };

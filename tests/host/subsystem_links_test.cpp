@@ -38,6 +38,7 @@
 #include "panel/chevron/status_item_controller.h"
 #include "panel/panel_add_model.h"
 #include "panel/panel_coordinator.h"
+#include "personalise/app_editor_popover.h"
 #include "personalise/icons/custom_icon_store.h"
 #include "pictures/item_image_cache.h"
 #include "runtime/files.h"
@@ -979,6 +980,43 @@ const std::vector<Link>& links() {
          [](SubsystemLinksTest& test) {
              return expect(test.environment().revealer()->counts().shown == 0, "the revealer showed the app",
                            test);
+         }},
+        // Settings › Menu Bar Items: an app's pencil opens the name and icon editor, which stores the name
+        // typed in the panel document through the preferences.
+        {"MenuBarItemsPencilRenamesTheAppThroughThePreferences",
+         "Panel",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.clickInSettings("Menu Bar Items", 1);
+             test.play(
+                 R"({"do": "click", "label": "Tallytime, name and icon"}, {"do": "advance", "seconds": 0.5},
+                          {"do": "type", "text": "Tally"}, {"do": "key", "key": "return"},
+                          {"do": "advance", "seconds": 0.5})");
+         },
+         [](SubsystemLinksTest& test) {
+             const auto& overrides = test.environment().preferences()->panelConfig().appOverrides;
+             const auto found = overrides.find(kTallytime);
+             return expect(found != overrides.end() && found->second.label == "Tally",
+                           "the typed name is not the app's label", test);
+         }},
+        // The panel's "Change Icon…" hands the app to Settings, whose Menu Bar Items tab opens the editor
+        // at the app's row.
+        {"PanelChangeIconOpensTheEditorAtTheRowInSettings",
+         "Panel",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.play(std::string(kOpenPanel) + R"(, {"do": "click", "label": ")" + kTallytimeCell +
+                       R"(", "button": "right"}, {"do": "choose", "item": "Change Icon…"},
+                          {"do": "advance", "seconds": 2})");
+         },
+         [](SubsystemLinksTest& test) {
+             const std::shared_ptr<AppEditorPopover> popover =
+                 AppEditorPopover::shared(*test.delegate->process()->context);
+             return expect(popover->isOpen(kTallytime) &&
+                               popover->editor()->initialFocus() == SettingsHandoff::Focus::icon,
+                           "the editor is not open on the app's icon", test);
          }},
     };
     return table;

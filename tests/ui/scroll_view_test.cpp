@@ -102,6 +102,11 @@ TEST_F(ScrollViewTest, PositionsScrollByOffsetAndByIdWithTheLeastMovement) {
         {"to a row in sight: no movement", [](ScrollPosition& p) { p.scrollTo(ViewId(8)); }, 120},
         {"to a row above: its top edge to the top", [](ScrollPosition& p) { p.scrollTo(ViewId(2)); }, 40},
         {"to an unknown id: no movement", [](ScrollPosition& p) { p.scrollTo(ViewId(99)); }, 40},
+        {"a row centred", [](ScrollPosition& p) { p.scrollTo(ViewId(10), UnitPoint::center()); }, 160},
+        {"a row centred near the top stops at the top",
+         [](ScrollPosition& p) { p.scrollTo(ViewId(1), UnitPoint::center()); }, 0},
+        {"a row centred near the end stops at the end",
+         [](ScrollPosition& p) { p.scrollTo(ViewId(19), UnitPoint::center()); }, 300},
         {"to the same offset again acts again",
          [](ScrollPosition& p) {
              p.scrollTo(Point{0, 30});

@@ -163,7 +163,8 @@ public:
                 if (position.point()) {
                     placeAt(*position.point());
                 } else if (position.viewId()) {
-                    scrollToId(node, *content, *position.viewId(), paging, bounds, placeAt);
+                    scrollToId(node, *content, *position.viewId(), paging, bounds, placeAt,
+                               position.anchor());
                 }
             }
         }
@@ -263,7 +264,8 @@ private:
 
     template <class PlaceAt>
     void scrollToId(const Node& node, const Node& content, const ViewId& id, bool alignLeading,
-                    const Rect& bounds, PlaceAt& placeAt) const {
+                    const Rect& bounds, PlaceAt& placeAt,
+                    std::optional<UnitPoint> anchor = std::nullopt) const {
         const Node* target = findById(content, id);
         if (target == nullptr || target->frame.isNull()) {
             return;
@@ -272,6 +274,13 @@ private:
         // The target's place in the content's own coordinates, where the offset is measured.
         const double x = target->frame.minX() - bounds.minX() + offset.x;
         const double y = target->frame.minY() - bounds.minY() + offset.y;
+        if (anchor) {
+            // The anchor's point of the target on the same point of the viewport; the clamp keeps it
+            // within the content.
+            placeAt(Point{x + anchor->x * (target->frame.width() - bounds.width()),
+                          y + anchor->y * (target->frame.height() - bounds.height())});
+            return;
+        }
         auto leastMovement = [alignLeading](double current, double start, double length, double viewport) {
             if (alignLeading || start < current) {
                 return start;
@@ -332,6 +341,30 @@ std::optional<ScrollTarget> scrollTarget(const Node& node) {
     const ScrollState* state = node.stateIf<ScrollState>();
     const Point offset = state == nullptr ? Point{} : state->personOffset.value_or(state->offset);
     return ScrollTarget{offset, scroll->axes()};
+}
+
+const Node* enclosingScroll(const Node& node) {
+    for (const Node* current = node.parent; current != nullptr; current = current->parent) {
+        if (dynamic_cast<const ScrollElement*>(current->element.get()) != nullptr) {
+            return current;
+        }
+    }
+    return nullptr;
+}
+
+bool scrollToMiddle(Node& scroll, const Rect& rect) {
+    const std::optional<ScrollTarget> target = scrollTarget(scroll);
+    if (!target || scroll.frame.isNull()) {
+        return false;
+    }
+    Point offset = target->offset;
+    if (contains(target->axes, Axis::vertical)) {
+        offset.y += rect.midY() - scroll.frame.midY();
+    }
+    // Layout clamps the offset, so the scroll never passes either end of the content.
+    scroll.stateAs<ScrollState>().personOffset = offset;
+    scroll.core.requestLayout();
+    return true;
 }
 
 bool scrollByPerson(Node& node, Point offset) {

@@ -14,6 +14,13 @@ class Node;
 // when the node is no scroll view.
 bool scrollByPerson(Node& node, Point offset);
 
+// The nearest scroll view around `node`; none when it stands in none.
+const Node* enclosingScroll(const Node& node);
+
+// Scrolls `scroll` vertically so that the middle of `rect` (graph points) comes to the middle of its
+// viewport, as far as the content allows at either end; false when `scroll` is no scroll view.
+bool scrollToMiddle(Node& scroll, const Rect& rect);
+
 // Where the scroll view at `node` is scrolled to, or will be once a scroll the person made is laid out,
 // and the axes it scrolls along; none when the node is no scroll view.
 struct ScrollTarget {

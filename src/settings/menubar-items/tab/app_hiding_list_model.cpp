@@ -81,6 +81,13 @@ bool AppHidingListModel::isSearching() const {
     return !unicode::trimmingWhitespace(searchText_.get()).empty();
 }
 
+std::optional<std::string> AppHidingListModel::listedName(const std::string& ownerID) const {
+    const std::vector<Row>& shown = rows();
+    const auto found =
+        std::find_if(shown.begin(), shown.end(), [&](const Row& row) { return row.id == ownerID; });
+    return found == shown.end() ? std::nullopt : std::optional<std::string>(found->name);
+}
+
 bool AppHidingListModel::hasApp(const std::string& ownerID) const {
     return std::any_of(inputs_.begin(), inputs_.end(),
                        [&](const AppHidingRows::Input& input) { return input.id == ownerID; });

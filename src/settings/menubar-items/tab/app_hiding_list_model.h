@@ -166,6 +166,7 @@ public:
     // Lets the panel show a system item again that macOS hides; no reconcile.
     void showSystemItemInPanel(const std::string& id);
 
+    std::optional<std::string> listedName(const std::string& ownerID) const override;
     // True when some app of the list has exactly this id, whatever the search shows.
     bool hasApp(const std::string& ownerID) const override;
     // The editor's context for a row: the first of its icons that has a picture, at 28 points.

@@ -7,6 +7,9 @@
 #include "render/color.h"
 #include "runtime/string_catalog.h"
 #include "runtime/unicode.h"
+#include "settings/menubar-items/tab/app_editor_pencil.h"
+#include "settings/menubar-items/tab/app_editor_row_menu.h"
+#include "settings/menubar-items/tab/panel_name_caption.h"
 #include "settings/menubar-items/tab/tab_view_parts.h"
 #include "ui/containers.h"
 #include "ui/form.h"
@@ -71,7 +74,19 @@ std::string AppHidingRowView::tooltip(const AppHidingListModel::Row& row) {
                                 : localized("Turn on to show this app's icons in the menu bar again.");
 }
 
+std::optional<std::string> AppHidingRowView::panelName(const AppHidingListModel::Row& row) {
+    if (row.customName) {
+        return row.customName;
+    }
+    if (row.customIcon) {
+        return row.name;
+    }
+    return std::nullopt;
+}
+
 ui::View AppHidingRowView::body() const {
+    // The editor is offered only in the full list, for an app that may be personalised.
+    const bool offersEditor = !compact && editor && row.canPersonalise;
     std::vector<ui::View> children;
     children.push_back(
         ui::View(
@@ -101,6 +116,9 @@ ui::View AppHidingRowView::body() const {
                    {ui::text(row.name).lineLimit(1).truncationMode(ui::TruncationMode::tail), std::move(dot)})
             .accessibilityElement()
             .accessibilityLabel(localized(row.isRunning ? "%@, running" : "%@, not running", {row.name})));
+    if (const std::optional<std::string> inPanel = panelName(row); offersEditor && inPanel) {
+        lines.push_back(PanelNameCaption{*inPanel, row.captionPicture});
+    }
     if (!compact && !row.detail.empty()) {
         lines.push_back(secondary(row.detail)
                             .font(ui::TextStyle::caption)
@@ -116,7 +134,22 @@ ui::View AppHidingRowView::body() const {
 
     const std::shared_ptr<AppHidingListModel> held = model;
     const std::string id = row.id;
+    const std::string name = row.name;
     const bool shown = row.isShownInMenuBar;
+    const std::weak_ptr<AppHidingListModel> weakModel = model;
+    const std::shared_ptr<AppEditorPopover> popover = editor;
+    const std::shared_ptr<AppEditorPopover::Outside> outside = editorOutside;
+    if (offersEditor) {
+        children.push_back(AppEditorPencil{
+            .popover = popover,
+            .ownerID = id,
+            .realName = name,
+            .toggle = [weakModel, popover, outside, id, name] {
+                const auto list = weakModel.lock();
+                const std::optional<AppEditorContext> context = list ? list->editorContext(id) : std::nullopt;
+                popover->toggle(id, name, context.value_or(AppEditorContext{}), outside);
+            }});
+    }
     children.push_back(ui::toggle(ui::View(), ui::Binding<bool>([shown] { return shown; },
                                                                 [held, id](bool on) {
                                                                     if (held) {
@@ -128,9 +161,17 @@ ui::View AppHidingRowView::body() const {
                            .help(tooltip(row))
                            .accessibilityLabel(localized("%@, show in menu bar", {row.name}))
                            .accessibilityHint(row.notice.value_or("")));
-    return ui::hstack(ui::VerticalAlignment::center, kSpacing, std::move(children))
-        .padding(ui::Edges::vertical, 1)
-        .id(ui::ViewId(row.id));
+    ui::View content = ui::hstack(ui::VerticalAlignment::center, kSpacing, std::move(children))
+                           .padding(ui::Edges::vertical, 1)
+                           .contentShape(ui::Shape::rectangle());
+    const AppEditorRowMenu menu{
+        .isShown = offersEditor,
+        .open = [weakModel, popover, outside, id, name](SettingsHandoff::Focus focus) {
+            const auto list = weakModel.lock();
+            const std::optional<AppEditorContext> context = list ? list->editorContext(id) : std::nullopt;
+            popover->open(id, name, context.value_or(AppEditorContext{}), focus, outside);
+        }};
+    return menu.apply(std::move(content)).id(ui::ViewId(row.id));
 }
 
 // ---- the app section
@@ -172,7 +213,7 @@ ui::View AppHidingListSection::body() const {
                            .padding(ui::Edges::vertical, kEmptyPadding));
     }
     for (const AppHidingListModel::Row& row : shown) {
-        rows.push_back(AppHidingRowView{model, row, compact});
+        rows.push_back(AppHidingRowView{model, row, compact, editor, editorOutside});
     }
     ui::View section = ui::section(std::move(header), std::move(rows), std::nullopt);
     if (!search) {
@@ -184,7 +225,7 @@ ui::View AppHidingListSection::body() const {
 }
 
 ui::View AppHidingList::body() const {
-    ui::View list = ui::form({AppHidingListSection{model, compact}});
+    ui::View list = ui::form({AppHidingListSection{model, compact, nullptr, nullptr}});
     if (compact) {
         return list.contentMargins(ui::EdgeInsets{0, 0, 0, 0});
     }

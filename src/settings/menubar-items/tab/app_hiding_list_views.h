@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "personalise/app_editor_popover.h"
 #include "settings/menubar-items/tab/app_hiding_list_model.h"
 #include "ui/view.h"
 
@@ -36,6 +37,13 @@ struct AppHidingRowView {
     std::shared_ptr<AppHidingListModel> model;
     AppHidingListModel::Row row;
     bool compact = false;
+    // The name and icon editor: none offers no pencil, menu or caption.
+    std::shared_ptr<AppEditorPopover> editor{};
+    std::shared_ptr<AppEditorPopover::Outside> editorOutside{};
+
+    // The panel's name for a personalised app: its custom name, or its own when only the picture is
+    // custom; none when the panel shows the app as it is.
+    static std::optional<std::string> panelName(const AppHidingListModel::Row& row);
 
     // The symbol of a notice: "info.circle", "lock.fill" or "eye.slash" by its kind.
     static const char* noticeSymbol(AppHidingRows::Notice::Kind kind);
@@ -53,6 +61,8 @@ struct AppHidingListSection {
 
     std::shared_ptr<AppHidingListModel> model;
     bool compact = false;
+    std::shared_ptr<AppEditorPopover> editor{};
+    std::shared_ptr<AppEditorPopover::Outside> editorOutside{};
 
     // The line shown instead of rows: no app matches the search, or no app is known yet.
     static std::string emptyText(const AppHidingListModel& model);

@@ -5,6 +5,7 @@
 
 #include "config/preference_choices.h"
 #include "personalise/app_editor_handoff_missing_section.h"
+#include "personalise/app_editor_handoff_runner.h"
 #include "runtime/string_catalog.h"
 #include "settings/hiding_status_row.h"
 #include "settings/menubar-items/tab/app_hiding_list_views.h"
@@ -195,7 +196,10 @@ ui::View Tab::body() const {
                                                     ui::text(introText(*held)).fixedSize(false, true)})
                                             .padding(ui::Edges::vertical, 2)}));
         sections.push_back(HidingPausedSection{services});
-        sections.push_back(AppHidingListSection{held, false});
+        const std::shared_ptr<AppEditorPopover> editor = services->program && services->editorOutside
+                                                             ? AppEditorPopover::shared(*services->program)
+                                                             : nullptr;
+        sections.push_back(AppHidingListSection{held, false, editor, services->editorOutside});
         if (held->systemItemsApply()) {
             sections.push_back(SystemItemsSection{held, services->links});
         }
@@ -222,7 +226,16 @@ ui::View Tab::body() const {
             sections.push_back(
                 ui::section({ui::hstack(ui::VerticalAlignment::center, 12, std::move(closing))}));
         }
-        content = ui::form(std::move(sections));
+        const ui::State<ui::ScrollPosition> position = scrollPosition;
+        content = AppEditorHandoffRunner{
+            .program = services->program,
+            .list = held,
+            .outside = services->editorOutside,
+            .scrollToRow = [position](const std::string& ownerID) {
+                position.modify([&](ui::ScrollPosition& at) {
+                    at.scrollTo(ui::ViewId(ownerID), ui::UnitPoint::center());
+                });
+            }}.apply(ui::form(std::move(sections)).scrollPosition(scrollPosition.binding()));
     } else if (!services || !services->hasEnvironment || !services->hasEnvironment()) {
         content = TabModelLoader::startingPlaceholder();
     } else {

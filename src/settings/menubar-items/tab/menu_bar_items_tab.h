@@ -18,6 +18,7 @@
 
 #include "hiding/controller/hiding_controller.h"
 #include "menubar/program_context.h"
+#include "personalise/app_editor_popover.h"
 #include "pictures/capture_coordinator.h"
 #include "runtime/clock.h"
 #include "runtime/task.h"
@@ -26,6 +27,7 @@
 #include "settings/settings_outside.h"
 #include "settings/settings_window_controller.h"
 #include "settings/tab_model_loader.h"
+#include "ui/scroll_position.h"
 #include "ui/state.h"
 #include "ui/view.h"
 
@@ -46,8 +48,10 @@ struct MenuBarItemsTabServices {
     std::shared_ptr<SettingsOutside> outside;
     std::weak_ptr<SettingsWindowController> settingsWindow;
     std::shared_ptr<const MenuBarItemsLinks> links;
-    // The program's records: the panel's hand-off to the name and icon editor.
+    // The program's records: the panel's hand-off to the name and icon editor, the editor's popover.
     std::shared_ptr<ProgramContext> program;
+    // What the name and icon editor needs of the running program; none offers no editor.
+    std::shared_ptr<AppEditorPopover::Outside> editorOutside;
 };
 
 // Shown while hiding is paused for a reason other than having nothing to hide.
@@ -88,6 +92,8 @@ struct Tab {
 
     std::shared_ptr<const MenuBarItemsTabServices> services;
     ui::State<std::shared_ptr<AppHidingListModel>> model{nullptr};
+    // Where the form stands; the editor's hand-off scrolls it to an app's row.
+    ui::State<ui::ScrollPosition> scrollPosition{};
 
     static std::string introText(const AppHidingListModel& model);
 

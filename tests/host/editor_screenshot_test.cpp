@@ -1,0 +1,113 @@
+// The name and icon editor from the person's side: "Settings…" from the chevron's menu, the Menu Bar
+// Items tab, a scroll down to WeatherDrop's row and a click on its pencil open the editor in its popover, in
+// headless runs on macOS 15, 26 and 27; its pictures light and dark on the default Mac.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "host/headless_run.h"
+#include "host/host_options.h"
+#include "runtime/json.h"
+#include "sim/sim_scenario.h"
+#include "support/temp_dir.h"
+
+#include "settings_report.h"
+
+namespace ombrix {
+namespace {
+namespace editor_screenshot_test {
+
+// The person opens Settings › Menu Bar Items, scrolls down to WeatherDrop's row and clicks its pencil.
+std::string openEditor() {
+    return settings_report::openSettingsTab("Menu Bar Items") + R"(,
+    {"do": "advance", "seconds": 0.5},
+    {"do": "scroll", "at": [720, 500], "dy": -300},
+    {"do": "advance", "seconds": 0.5},
+    {"do": "click", "label": "WeatherDrop, name and icon"},
+    {"do": "advance", "seconds": 0.5})";
+}
+
+// The group labelled `label`: an element with children, not a caption of the same words.
+bool holdsGroup(const Json& tree, const std::string& label) {
+    if (tree.contains("label") && tree["label"] == label && tree.contains("children") &&
+        !tree["children"].empty()) {
+        return true;
+    }
+    if (tree.contains("children")) {
+        for (const Json& child : tree["children"]) {
+            if (holdsGroup(child, label)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+class EditorScreenshotTest : public ::testing::Test {
+protected:
+    Json run(const Json& scenario, const std::string& actions) {
+        HostOptions options;
+        options.mode = HostOptions::Mode::headless;
+        options.scenario = folder.path() / "scenario.json";
+        std::ofstream(options.scenario) << scenario.dump();
+        options.script = folder.path() / "script.json";
+        std::ofstream(*options.script) << R"({"actions": [)" + actions + "]}";
+        const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.failure;
+        return outcome.report;
+    }
+    static Json scenarioAt(const std::filesystem::path& file, const std::string& appearance) {
+        std::ifstream in(file);
+        Json scenario = Json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
+        scenario["appearance"] = appearance;
+        return scenario;
+    }
+    // The program's window on screen that shows the editor: the one holding the radio group "Icon" (the
+    // group of the icon tiles, not their caption).
+    static std::optional<Json> editorWindow(const Json& report) {
+        for (const Json& window : report["windows"]) {
+            if (window["kind"] == "own" && window["onScreen"].get<bool>() &&
+                window.contains("accessibility") && holdsGroup(window["accessibility"], "Icon")) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    }
+
+    testing::TempDir folder;
+};
+
+TEST_F(EditorScreenshotTest, WeatherDropsPencilOpensTheEditorLightAndDark) {
+    const std::filesystem::path kept(OMBRIX_HOST_TEST_OUTPUT_DIR);
+    for (const char* appearance : {"light", "dark"}) {
+        SCOPED_TRACE(appearance);
+        const std::string shot = (kept / (std::string("editor-popover-") + appearance + ".png")).string();
+        const Json report = run(scenarioAt(SimScenario::defaultScenarioPath(), appearance),
+                                openEditor() + R"(, {"do": "screenshot", "file": ")" + shot + R"("})");
+        const std::optional<Json> window = editorWindow(report);
+        ASSERT_TRUE(window) << report["windows"].dump();
+        // The name field is known by its placeholder, the app's own name; nothing else there says it.
+        EXPECT_TRUE(settings_report::element((*window)["accessibility"], "WeatherDrop"))
+            << (*window)["accessibility"].dump();
+        EXPECT_TRUE(std::filesystem::exists(shot));
+    }
+}
+
+TEST_F(EditorScreenshotTest, ThePencilOpensTheEditorOnMacOS15And27) {
+    for (const char* world : {"macos15.json", "macos27.json"}) {
+        SCOPED_TRACE(world);
+        const Json report =
+            run(scenarioAt(SimScenario::defaultScenarioPath().parent_path() / world, "light"), openEditor());
+        const std::optional<Json> window = editorWindow(report);
+        ASSERT_TRUE(window) << report["windows"].dump();
+        EXPECT_TRUE(settings_report::element((*window)["accessibility"], "WeatherDrop"));
+    }
+}
+
+}  // namespace editor_screenshot_test
+}  // namespace
+}  // namespace ombrix
