@@ -12,6 +12,7 @@
 #include "ui/form.h"
 #include "ui/image_view.h"
 #include "ui/primitives.h"
+#include "ui/selectable_text.h"
 #include "ui/shape.h"
 #include "ui/text_field.h"
 #include "ui/toggle.h"
@@ -102,7 +103,8 @@ ui::View AppHidingRowView::body() const {
             .accessibilityElement()
             .accessibilityLabel(localized(row.isRunning ? "%@, running" : "%@, not running", {row.name})));
     if (!compact && !row.detail.empty()) {
-        lines.push_back(secondary(row.detail)
+        lines.push_back(ui::selectableText(row.detail)
+                            .foregroundStyle(ui::ShapeStyle::secondary())
                             .font(ui::TextStyle::caption)
                             .lineLimit(1)
                             .truncationMode(ui::TruncationMode::middle));
