@@ -3,12 +3,15 @@
 // frame at 60 Hz:
 // - a keystroke in the search field: one character more in the search text and the rows built again
 //   (the list answers every typed character, so one that takes a frame or more shows as a stutter);
+// - a character typed into the list's search field, from the key to the list laid out again over the
+//   rows it leaves;
 // - a full rebuild after the catalog changed: the inputs, the app and system rows and a new observation
 //   cycle, as the model runs it after every scan that changes the bar.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/app_delegate.h"
@@ -22,10 +25,13 @@
 #include "menubar/program_context.h"
 #include "render/render_setup.h"
 #include "runtime/files.h"
+#include "runtime/thread_cpu_time.h"
 #include "runtime/virtual_runtime.h"
 #include "settings/menubar-items/tab/app_hiding_list_model.h"
+#include "settings/menubar-items/tab/app_hiding_list_views.h"
 #include "sim/sim_scenario_presets.h"
 #include "sim/sim_world.h"
+#include "ui/view_harness.h"
 
 namespace {
 namespace menu_bar_items_bench {
@@ -41,6 +47,9 @@ constexpr const char* kListQuery = "app";
 // growing before it counts as listing them all.
 constexpr Duration kListLongest = seconds(300);
 constexpr Duration kListSettled = seconds(20);
+// The list as the Settings window shows it, and the search field's label there.
+constexpr Size kTabSize{560, 600};
+constexpr const char* kSearchLabel = "Search apps and system items";
 
 // The program launched on a crowded Mac of `apps` apps with icons, and a list model made over it once
 // its catalog lists them all.
@@ -87,6 +96,18 @@ public:
     std::shared_ptr<AppHidingListModel> model;
 };
 
+// The rows listed and the share of a frame one keystroke took; a frame or more fails the figure.
+void reportKeystrokes(benchmark::State& state, std::size_t rows, double seconds, int64_t keystrokes) {
+    const double perKeystroke = seconds / static_cast<double>(keystrokes);
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["frames_per_keystroke"] = perKeystroke / kListFrame;
+    if (perKeystroke >= kListFrame) {
+        const std::string error =
+            "a keystroke takes " + std::to_string(perKeystroke / kListFrame) + " frames";
+        state.SkipWithError(error.c_str());
+    }
+}
+
 void BM_SearchKeystroke(benchmark::State& state) {
     ListBench bench(static_cast<int>(state.range(0)));
     if (!bench.isComplete()) {
@@ -110,15 +131,7 @@ void BM_SearchKeystroke(benchmark::State& state) {
         state.SkipWithError("the query left out a row");
         return;
     }
-    const double perKeystroke =
-        std::chrono::duration<double>(typing).count() / static_cast<double>(keystrokes);
-    state.counters["rows"] = static_cast<double>(bench.expected);
-    state.counters["frames_per_keystroke"] = perKeystroke / kListFrame;
-    if (perKeystroke >= kListFrame) {
-        const std::string error =
-            "a keystroke takes " + std::to_string(perKeystroke / kListFrame) + " frames";
-        state.SkipWithError(error.c_str());
-    }
+    reportKeystrokes(state, bench.expected, std::chrono::duration<double>(typing).count(), keystrokes);
 }
 BENCHMARK(BM_SearchKeystroke)->Arg(30)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
 
@@ -150,6 +163,46 @@ void BM_RebuildAfterScan(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RebuildAfterScan)->Arg(30)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+
+void BM_TabKeystroke(benchmark::State& state) {
+    ListBench bench(static_cast<int>(state.range(0)));
+    if (!bench.isComplete()) {
+        state.SkipWithError("the list shows no app");
+        return;
+    }
+    ui::ViewHarness::Options options;
+    options.size = kTabSize;
+    ui::ViewHarness tab(AppHidingList{bench.model, false}, options);
+    tab.update();
+    const std::optional<ui::ViewNode> field = tab.find(kSearchLabel);
+    if (!field) {
+        state.SkipWithError("the list has no search field");
+        return;
+    }
+    tab.click(field->frame().center());
+    const std::string query = kListQuery;
+    std::chrono::nanoseconds typing{};
+    int64_t keystrokes = 0;
+    for (auto _ : state) {
+        bench.model->setSearchText("");
+        tab.update();
+        for (const char typed : query) {
+            // The key reaches the field, its binding writes the search, the model builds its rows again
+            // and the list is laid out over them.
+            const std::chrono::nanoseconds start = threadCpuTime();
+            tab.type(std::string(1, typed));
+            tab.update();
+            typing += threadCpuTime() - start;
+            ++keystrokes;
+        }
+    }
+    if (bench.model->searchText() != query || bench.model->rows().size() != bench.expected) {
+        state.SkipWithError("the typed query did not reach the list whole");
+        return;
+    }
+    reportKeystrokes(state, bench.expected, std::chrono::duration<double>(typing).count(), keystrokes);
+}
+BENCHMARK(BM_TabKeystroke)->Arg(30)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace menu_bar_items_bench
 }  // namespace

@@ -265,6 +265,15 @@ std::string truncateText(std::string_view text, double width, TruncationMode mod
     return candidate(low);
 }
 
+TextLayoutOptions textLayoutOptions(const EnvironmentValues& environment) {
+    TextLayoutOptions options;
+    options.font = environment.font.resolved();
+    options.lineLimit = environment.lineLimit;
+    options.truncation = environment.truncationMode;
+    options.minimumScaleFactor = environment.minimumScaleFactor;
+    return options;
+}
+
 TextLayout layoutText(std::string_view text, const TextLayoutOptions& options, ProposedSize proposal,
                       const render::TextMeasurer& measurer) {
     TextLayout full = layoutAtScale(text, options, proposal, measurer, 1);

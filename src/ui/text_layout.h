@@ -58,6 +58,9 @@ struct TextLayout {
     std::string displayedText() const;
 };
 
+// The font, line limit, truncation and shrinking that `environment` gives text.
+TextLayoutOptions textLayoutOptions(const EnvironmentValues& environment);
+
 TextLayout layoutText(std::string_view text, const TextLayoutOptions& options, ProposedSize proposal,
                       const render::TextMeasurer& measurer);
 

@@ -189,7 +189,7 @@ std::optional<ViewNode> ViewNode::findText(std::string_view content) const {
     return first(collect(
         node(),
         [content](const Node& n) {
-            if (n.element->name() != "Text") {
+            if (n.element->name() != "Text" && n.element->name() != "SelectableText") {
                 return false;
             }
             detail::PropertyList list;

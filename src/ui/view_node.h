@@ -71,7 +71,7 @@ public:
     std::vector<ViewNode> findAll() const {
         return findAllType(typeid(T));
     }
-    // A text whose content (before any cutting) is `content`.
+    // A text, selectable or not, whose content (before any cutting) is `content`.
     std::optional<ViewNode> findText(std::string_view content) const;
     // A list row with this id, or a view given it by `.id`.
     std::optional<ViewNode> findId(const ViewId& id) const;

@@ -1,8 +1,9 @@
 // The demo the README points to, played as the person plays it on both worlds: the two chosen apps' icons
 // hide, the person opens WeatherDrop's menu from the panel and closes it, opens Settings from the
-// chevron's menu (below 27 also records a panel shortcut and saves a diagnostics report), and once Ombrix
-// quits every icon is back. A change to the scenarios, the scripts or the program
-// that stops the demo from showing this fails here instead of going unseen.
+// chevron's menu (below 27 also records a panel shortcut, saves a diagnostics report and hides ClipStack
+// from Menu Bar Items), and once Ombrix quits every icon is back. A change to the scenarios, the scripts or
+// the program that stops the demo from showing this fails here instead of going unseen.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -23,12 +24,16 @@
 #include "runtime/image.h"
 #include "runtime/json.h"
 #include "runtime/png.h"
+#include "settings_report.h"
 #include "sim/sim_scenario.h"
 #include "support/temp_dir.h"
 
 namespace ombrix {
 namespace {
 namespace demo_end_to_end_test {
+
+using settings_report::pixelsDiffering;
+using settings_report::statusItem;
 
 const std::vector<std::string> kHiddenApps{"com.example.weatherdrop", "com.example.nudge",
                                            "com.example.tunewell"};
@@ -51,6 +56,12 @@ constexpr double kLongDivider = 1440;
 const std::vector<std::string> kSettingsPictures{"settings-general.png", "settings-shortcuts.png",
                                                  "settings-safety.png", "settings-about.png"};
 
+// "Choose Apps…" pictures the Menu Bar Items tab; below 27 with "clip" searched and ClipStack's switch
+// off, then the bar without ClipStack's icon.
+constexpr const char* kMenuBarItemsPicture = "settings-menu-bar-items.png";
+constexpr const char* kHiddenFromSettingsPicture = "hidden-from-settings.png";
+constexpr const char* kHiddenFromSettings = "com.example.clipstack";
+
 struct World {
     const char* name;
     const char* scenario;
@@ -68,6 +79,8 @@ struct World {
     const char* lastSettingsTab;
     // Whether the demo saves a diagnostics report from the About tab.
     bool savesReport;
+    // Whether the demo hides ClipStack from the Menu Bar Items tab; else the tab shows Dispatch's notice.
+    bool hidesFromSettings;
 };
 
 const World kWorlds[] = {
@@ -78,11 +91,13 @@ const World kWorlds[] = {
      "revealThenClick",
      {"before-hiding.png", "after-hiding.png", kOpenedPicture, kBadgePicture, kRevealPicture,
       "settings-general.png", "settings-shortcuts.png", "settings-safety.png", "settings-about.png",
+      kMenuBarItemsPicture, kHiddenFromSettingsPicture, "settings-panel.png", "settings-notifications.png",
       "after-quit.png"},
      "after-hiding.png",
      kSettingsPictures,
      "About",
      "about",
+     true,
      true},
     {"macOS26",
      "default.json",
@@ -91,11 +106,13 @@ const World kWorlds[] = {
      "revealThenClick",
      {"before-hiding.png", "after-hiding.png", kOpenedPicture, kBadgePicture, kRevealPicture,
       "settings-general.png", "settings-shortcuts.png", "settings-safety.png", "settings-about.png",
+      kMenuBarItemsPicture, kHiddenFromSettingsPicture, "settings-panel.png", "settings-notifications.png",
       "after-quit.png"},
      "after-hiding.png",
      kSettingsPictures,
      "About",
      "about",
+     true,
      true},
     {"macOS27",
      "macos27.json",
@@ -103,11 +120,12 @@ const World kWorlds[] = {
      false,
      "pressHidden",
      {"hidden.png", kOpenedPicture, kBadgePicture, kRevealPicture, "settings-general-27.png",
-      "after-quit.png"},
+      kMenuBarItemsPicture, "after-quit.png"},
      "hidden.png",
      {"settings-general-27.png"},
      "General",
      "general",
+     false,
      false},
 };
 
@@ -121,16 +139,6 @@ Json readJson(const std::filesystem::path& file) {
     return parseJson(read.bytes.value_or("")).value_or(Json());
 }
 
-const Json* statusItem(const Json& report, const std::string& owner, const std::string& autosaveName = "") {
-    for (const Json& item : report["statusItems"]) {
-        if (item.value("ownerBundleIdentifier", Json()) == owner &&
-            (autosaveName.empty() || item["autosaveName"] == autosaveName)) {
-            return &item;
-        }
-    }
-    return nullptr;
-}
-
 Image readPicture(const std::filesystem::path& file) {
     const ReadFileResult read = readFile(file, 64 << 20);
     EXPECT_TRUE(read.ok()) << file;
@@ -139,22 +147,6 @@ Image readPicture(const std::filesystem::path& file) {
         decodePng(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 1);
     EXPECT_TRUE(decoded.ok()) << file << ": " << decoded.error;
     return decoded.image.value_or(Image());
-}
-
-// How many pixels of `area` (points of a picture at `scale` pixels per point) differ between two pictures.
-int pixelsDiffering(const Image& a, const Image& b, const Rect& area, double scale) {
-    int count = 0;
-    for (int y = static_cast<int>(area.minY() * scale); y < static_cast<int>(area.maxY() * scale); ++y) {
-        for (int x = static_cast<int>(area.minX() * scale); x < static_cast<int>(area.maxX() * scale); ++x) {
-            if (x < 0 || y < 0 || x >= a.width() || y >= a.height() || x >= b.width() || y >= b.height()) {
-                continue;
-            }
-            const Rgba8 p = a.pixel(x, y);
-            const Rgba8 q = b.pixel(x, y);
-            count += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 48 ? 1 : 0;
-        }
-    }
-    return count;
 }
 
 Rect frameOf(const Json& item) {
@@ -207,6 +199,73 @@ Json withReports(const Json& actions, const std::vector<Moment>& moments) {
 
 bool takesPicture(const Json& action, const std::string& picture) {
     return action.value("file", Json()) == picture;
+}
+
+// The world as the demo pictures the Menu Bar Items tab: below 27 the search holds "clip" and ClipStack's
+// switch is off; on 27 Dispatch, in the Applications folder of the home, says why macOS hides it.
+void checkMenuBarItemsTab(const World& world, const Json& report, const std::filesystem::path& pictures) {
+    std::optional<Json> tab;
+    for (const Json& window : report["windows"]) {
+        if (window["kind"] == "own" && window["onScreen"].get<bool>() && window["name"] == "Menu Bar Items") {
+            tab = window;
+        }
+    }
+    ASSERT_TRUE(tab) << report["windows"].dump();
+    EXPECT_EQ(report["defaults"]["ox.settings.lastTab"], "menuBarItems");
+    EXPECT_TRUE(std::filesystem::is_regular_file(pictures / kMenuBarItemsPicture));
+    std::vector<Json> elements;
+    const std::function<void(const Json&)> walk = [&](const Json& element) {
+        elements.push_back(element);
+        for (const Json& child : element.value("children", Json::array())) {
+            walk(child);
+        }
+    };
+    walk((*tab)["accessibility"]);
+    auto valueOf = [&elements](const std::string& label) {
+        for (const Json& element : elements) {
+            if (element["label"] == label) {
+                return element["value"].get<std::string>();
+            }
+        }
+        return std::string("(none)");
+    };
+    if (world.hidesFromSettings) {
+        EXPECT_EQ(valueOf("Search apps and system items"), "clip");
+        EXPECT_EQ(valueOf("ClipStack, show in menu bar"), "0");
+        EXPECT_EQ(valueOf("Tallytime, show in menu bar"), "(none)") << "the search leaves it out";
+    } else {
+        EXPECT_NE(std::find_if(elements.begin(), elements.end(),
+                               [](const Json& element) {
+                                   return element["label"].get<std::string>().find(
+                                              "runs from the Applications folder in your home folder") !=
+                                          std::string::npos;
+                               }),
+                  elements.end())
+            << "Dispatch's notice";
+    }
+}
+
+// The world just before the person's quit: below 27 ClipStack, switched off in Settings, is among the
+// hidden owners and its icon left the bar; Settings is closed again; Tallytime shows throughout.
+void checkHiddenFromSettings(const World& world, const Json& report, const std::filesystem::path& pictures) {
+    for (const Json& window : report["windows"]) {
+        EXPECT_FALSE(window["kind"] == "own" && window["onScreen"].get<bool>() &&
+                     window.contains("accessibility") && window["accessibility"]["role"] == "AXWindow")
+            << window["name"];
+    }
+    const Json* shown = statusItem(report, kShownApp);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE((*shown)["onScreen"].get<bool>());
+    if (!world.hidesFromSettings) {
+        return;
+    }
+    const std::vector<std::string> owners =
+        report["defaults"]["ox.hiddenOwners"].get<std::vector<std::string>>();
+    EXPECT_NE(std::find(owners.begin(), owners.end(), kHiddenFromSettings), owners.end());
+    const Json* clip = statusItem(report, kHiddenFromSettings);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_FALSE((*clip)["onScreen"].get<bool>());
+    EXPECT_TRUE(std::filesystem::is_regular_file(pictures / kHiddenFromSettingsPicture));
 }
 
 class DemoEndToEndTest : public ::testing::TestWithParam<World> {
@@ -330,15 +389,24 @@ TEST_P(DemoEndToEndTest, TheChosenIconsHideOneOpensFromThePanelAndAllAreBackAfte
     EXPECT_EQ(after["screenshots"], pictures);
 }
 
-TEST_P(DemoEndToEndTest, SettingsOpensFromTheChevronsMenuAndSavesTheReportWhereThePersonChose) {
+TEST_P(DemoEndToEndTest, SettingsSavesTheReportWhereThePersonChoseAndHidesAnAppThatStaysHidden) {
     const World& world = GetParam();
     const Json actions = readJson(resources() / "scripts" / world.script)["actions"];
     ASSERT_TRUE(actions.is_array());
-    // The demo looked at as its last picture of Settings is taken, while the window still shows.
+    // The demo looked at as its last picture of Settings is taken, while the window still shows, as it
+    // pictures the Menu Bar Items tab, and just before the person's quit.
     const std::string last = world.settingsPictures.back();
-    play(withReports(actions, {{"settings",
-                                [&last](const Json& action) { return takesPicture(action, last); }, true}}),
+    play(withReports(
+             actions,
+             {{"settings", [&last](const Json& action) { return takesPicture(action, last); }, true},
+              {"choosing", [](const Json& action) { return takesPicture(action, kMenuBarItemsPicture); },
+               true},
+              {"closed", [](const Json& action) { return action["do"] == "quit" && !action.contains("app"); },
+               false}}),
          "whole");
+    checkMenuBarItemsTab(world, readJson(folder.path() / "whole" / "choosing.json"), folder.path() / "whole");
+    checkHiddenFromSettings(world, readJson(folder.path() / "whole" / "closed.json"),
+                            folder.path() / "whole");
     const Json report = readJson(folder.path() / "whole" / "settings.json");
 
     std::vector<std::string> shown;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "full_bar_world.h"
 #include "host/headless_run.h"
 #include "host/host_options.h"
 #include "runtime/files.h"
@@ -19,45 +20,12 @@ namespace ombrix {
 namespace {
 namespace full_bar_end_to_end_test {
 
-constexpr const char* kHiddenApp = "com.example.weatherdrop";
+constexpr const char* kHiddenApp = testing::kFullBarHiddenApp;
 constexpr const char* kSeparator = "OmbrixSeparator";
 constexpr const char* kChevron = "OmbrixChevron";
 
-// `apps` running apps of two icons each, WeatherDrop chosen to hide, and Crowd, not running, whose
-// `crowdItems` icons sit at the bar's right end when it starts and push everything else left.
 std::string scenario(const std::string& version, int apps, int crowdItems) {
-    Json list = Json::array();
-    for (int i = 0; i < apps; ++i) {
-        Json items = Json::array();
-        for (const char* identifier : {"a", "b"}) {
-            items.push_back(Json{{"identifier", identifier}, {"symbol", "circle"}});
-        }
-        list.push_back(Json{{"bundleIdentifier", "com.example.app" + std::to_string(i)},
-                            {"name", "App" + std::to_string(i)},
-                            {"kind", "agent"},
-                            {"items", items}});
-    }
-    list.push_back(Json{{"bundleIdentifier", kHiddenApp},
-                        {"name", "WeatherDrop"},
-                        {"kind", "agent"},
-                        {"items", Json::array({Json{{"identifier", "weather"}, {"title", "72°"}}})}});
-    Json crowd = Json::array();
-    for (int i = 0; i < crowdItems; ++i) {
-        crowd.push_back(
-            Json{{"identifier", "c" + std::to_string(i)}, {"symbol", "circle"}, {"position", 5 + i * 0.01}});
-    }
-    list.push_back(Json{{"bundleIdentifier", "com.example.crowd"},
-                        {"name", "Crowd"},
-                        {"kind", "agent"},
-                        {"running", false},
-                        {"items", crowd}});
-    Json world;
-    world["version"] = version;
-    world["displays"] = Json::array({Json{{"width", 2560}, {"height", 1440}, {"scale", 2}}});
-    world["apps"] = list;
-    world["domains"].push_back(Json{
-        {"domain", "com.velmorn.ombrix"}, {"key", "ox.hiddenOwners"}, {"value", Json::array({kHiddenApp})}});
-    return world.dump();
+    return testing::fullBarScenario(version, apps, crowdItems);
 }
 
 Json run(const testing::TempDir& folder, const std::string& world, const std::string& actions) {

@@ -1,8 +1,9 @@
 // What the headless runs' tests read back of the Settings window: the window in a run's report, an
-// element of its accessibility tree by label, frames, and the pictures a run kept.
+// element of its accessibility tree by label, frames, status items, and the pictures a run kept.
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -71,6 +72,34 @@ inline std::optional<Image> readPicture(const std::filesystem::path& path) {
         return std::nullopt;
     }
     return *decoded.image;
+}
+
+// A report's status item of `owner` (a bundle identifier), the one of that autosave name when one is given.
+inline const Json* statusItem(const Json& report, const std::string& owner,
+                              const std::string& autosaveName = "") {
+    for (const Json& item : report["statusItems"]) {
+        if (item.value("ownerBundleIdentifier", Json()) == owner &&
+            (autosaveName.empty() || item["autosaveName"] == autosaveName)) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+// How many pixels of `area` (points of pictures at `scale` pixels a point) differ between two pictures.
+inline int pixelsDiffering(const Image& a, const Image& b, const Rect& area, double scale) {
+    int count = 0;
+    for (int y = static_cast<int>(area.minY() * scale); y < static_cast<int>(area.maxY() * scale); ++y) {
+        for (int x = static_cast<int>(area.minX() * scale); x < static_cast<int>(area.maxX() * scale); ++x) {
+            if (x < 0 || y < 0 || x >= a.width() || y >= a.height() || x >= b.width() || y >= b.height()) {
+                continue;
+            }
+            const Rgba8 p = a.pixel(x, y);
+            const Rgba8 q = b.pixel(x, y);
+            count += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 48 ? 1 : 0;
+        }
+    }
+    return count;
 }
 
 }  // namespace ombrix::settings_report

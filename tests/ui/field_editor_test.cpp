@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "memory_pasteboard.h"
 #include "platform/application.h"
 #include "platform/pasteboard.h"
 #include "sim/sim_input_method.h"
@@ -16,20 +17,6 @@
 namespace ombrix::ui {
 namespace {
 namespace field_editor_test {
-
-class MemoryPasteboard final : public Pasteboard {
-public:
-    int64_t clearContents() override {
-        contents.reset();
-        return ++count;
-    }
-    void setString(std::string text) override { contents = std::move(text); }
-    std::optional<std::string> string() const override { return contents; }
-    int64_t changeCount() const override { return count; }
-
-    std::optional<std::string> contents;
-    int64_t count = 0;
-};
 
 KeyPress key(uint16_t code, std::string characters = {}, uint64_t modifiers = 0) {
     return KeyPress{code, characters, characters, modifiers, false};

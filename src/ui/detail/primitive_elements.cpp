@@ -126,13 +126,7 @@ public:
 
 private:
     TextLayout layout(const Node& node, ProposedSize proposal, LayoutEngine& engine) const {
-        const EnvironmentValues& environment = *node.environment;
-        TextLayoutOptions options;
-        options.font = environment.font.resolved();
-        options.lineLimit = environment.lineLimit;
-        options.truncation = environment.truncationMode;
-        options.minimumScaleFactor = environment.minimumScaleFactor;
-        return layoutText(text_, options, proposal, engine.measurer());
+        return layoutText(text_, textLayoutOptions(*node.environment), proposal, engine.measurer());
     }
 
     std::string text_;

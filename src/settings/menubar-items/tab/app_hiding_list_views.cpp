@@ -15,6 +15,7 @@
 #include "ui/form.h"
 #include "ui/image_view.h"
 #include "ui/primitives.h"
+#include "ui/selectable_text.h"
 #include "ui/shape.h"
 #include "ui/text_field.h"
 #include "ui/toggle.h"
@@ -120,7 +121,8 @@ ui::View AppHidingRowView::body() const {
         lines.push_back(PanelNameCaption{*inPanel, row.captionPicture});
     }
     if (!compact && !row.detail.empty()) {
-        lines.push_back(secondary(row.detail)
+        lines.push_back(ui::selectableText(row.detail)
+                            .foregroundStyle(ui::ShapeStyle::secondary())
                             .font(ui::TextStyle::caption)
                             .lineLimit(1)
                             .truncationMode(ui::TruncationMode::middle));

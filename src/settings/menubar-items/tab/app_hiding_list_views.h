@@ -51,6 +51,9 @@ struct AppHidingRowView {
     static std::string tooltip(const AppHidingListModel::Row& row);
 
     ui::View body() const;
+    // A row equal to the one drawn before is not built again: typing a search rebuilds the model's rows,
+    // and the ones it keeps stay laid out as they were.
+    bool operator==(const AppHidingRowView&) const = default;
 };
 
 struct AppHidingListSection {

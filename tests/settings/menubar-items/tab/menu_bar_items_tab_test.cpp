@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "list_model_fixture.h"
+#include "platform/application.h"
+#include "runtime/geometry.h"
 #include "settings/menubar-items/tab/app_hiding_list_views.h"
 #include "settings/menubar-items/tab/menu_bar_items_tab.h"
 #include "settings/menubar-items/tab/system_items_section.h"
+#include "ui/platform_environment.h"
 #include "ui/view_harness.h"
 
 namespace ombrix {
@@ -115,6 +118,23 @@ TEST_F(MenuBarItemsTabTest, TheCompactListHasNoSearchFieldOrDetail) {
     EXPECT_TRUE(full->findText(detail));
     EXPECT_FALSE(compact->findText(detail));
     EXPECT_TRUE(compact->find("Alpha, running")) << "the running dot stays";
+}
+
+TEST_F(MenuBarItemsTabTest, TheDetailLineIsSelectedByADragAndCopiedWithCommandC) {
+    makeModel(k26, {kA});
+    ui::ViewHarness::Options options;
+    options.size = {560, 600};
+    options.environment.set(ui::pasteboardKey, world->platform().pasteboard);
+    ui::ViewHarness list(AppHidingListSection{model, false}, options);
+    list.update();
+    const std::string detail = row(kA.bundleID)->detail;
+    const std::optional<ui::ViewNode> line = list.findText(detail);
+    ASSERT_TRUE(line);
+    ASSERT_EQ(line->kind(), "SelectableText");
+    list.drag(Point{line->frame().minX() + 1, line->frame().midY()},
+              Point{line->frame().maxX() + 40, line->frame().midY()});
+    EXPECT_TRUE(list.key(8, "c", ModifierFlag::command));
+    EXPECT_EQ(world->pasteboardString(), detail);
 }
 
 TEST_F(MenuBarItemsTabTest, TheSearchFieldWritesTheModelAndFollowsIt) {
