@@ -18,7 +18,6 @@
 namespace ombrix::testing {
 
 namespace {
-namespace picture_files {
 
 void appendPngChunk(std::string& out, const char* type, const std::string& data) {
     const auto length = static_cast<uint32_t>(data.size());
@@ -47,7 +46,6 @@ void appendToString(png_structp png, png_bytep data, png_size_t length) {
 
 void flushNothing(png_structp) {}
 
-}  // namespace picture_files
 }  // namespace
 
 Image solidImage(int width, int height, Rgba8 colour) {
