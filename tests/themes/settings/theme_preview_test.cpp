@@ -19,6 +19,7 @@
 
 namespace ombrix {
 namespace {
+namespace theme_preview_test {
 
 using PanelTheme::Preset;
 using ThemePreviewRules::MenuBarAppearance;
@@ -311,5 +312,6 @@ TEST_F(ThemePreviewTest, TheClockTurnsWithEachMinute) {
     EXPECT_FALSE(shown->findText(before));
 }
 
+}  // namespace theme_preview_test
 }  // namespace
 }  // namespace ombrix
