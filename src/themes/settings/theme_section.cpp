@@ -237,8 +237,7 @@ ui::View ThemeSection::body() const {
         slots.push_back(
             secondaryCaption(localized(OSVersionFlags::hasLiquidGlass(environment.macOSMajorVersion())
                                            ? "theme.system.caption"
-                                           : "theme.system.caption.macOS15"))
-                .font(ui::Font(ui::TextStyle::caption)));
+                                           : "theme.system.caption.macOS15")));
     }
     if (preset == Preset::custom) {
         slots.push_back(customControls());
