@@ -62,8 +62,34 @@ std::shared_ptr<PanelViewModel> makePreviewPanel(const std::weak_ptr<AppProcess>
     return PanelViewModel::make(std::move(services), process->osVersion);
 }
 
-// The Theme section's model with a desktop picture of its own; none while the graph does not exist. The
-// preview's pictures are those already stored for the menu bar's icons.
+// The tab's model over the object graph; none while the graph does not exist.
+std::shared_ptr<PanelSettingsModel> makeModel(const std::weak_ptr<AppProcess>& weak) {
+    const std::shared_ptr<AppProcess> process = weak.lock();
+    if (!process || !process->environment) {
+        return nullptr;
+    }
+    const std::shared_ptr<AppEnvironment>& environment = process->environment;
+    const Platform& platform = process->platform;
+    PanelSettingsModel::Services services;
+    services.preferences = environment->preferences();
+    services.catalog = environment->catalog();
+    services.hiding = environment->hiding();
+    services.barOrder = environment->barOrder();
+    services.systemItems = environment->systemItems();
+    services.program = process->context;
+    services.workspace = platform.workspace;
+    services.fileSystem = platform.fileSystem;
+    services.symbols = platform.symbols;
+    services.application = platform.application;
+    services.setPrivacyClient = PrivacyGuard::hidingClientSetter(environment->privacyGuard());
+    services.scale = largestScale(platform);
+    services.makeThemeSettings = [weak] { return makeThemeSettings(weak); };
+    return PanelSettingsModel::make(std::move(services), process->osVersion);
+}
+
+}  // namespace
+
+// The preview's pictures are those already stored for the menu bar's icons.
 std::shared_ptr<ThemeSettingsModel> makeThemeSettings(const std::weak_ptr<AppProcess>& weak) {
     const std::shared_ptr<AppProcess> process = weak.lock();
     if (!process || !process->environment) {
@@ -99,33 +125,6 @@ std::shared_ptr<ThemeSettingsModel> makeThemeSettings(const std::weak_ptr<AppPro
                                         *environment->catalog(), environment->preferences()->hiddenOwnerIDs(),
                                         environment->images(), platform.processes->currentPID()));
 }
-
-// The tab's model over the object graph; none while the graph does not exist.
-std::shared_ptr<PanelSettingsModel> makeModel(const std::weak_ptr<AppProcess>& weak) {
-    const std::shared_ptr<AppProcess> process = weak.lock();
-    if (!process || !process->environment) {
-        return nullptr;
-    }
-    const std::shared_ptr<AppEnvironment>& environment = process->environment;
-    const Platform& platform = process->platform;
-    PanelSettingsModel::Services services;
-    services.preferences = environment->preferences();
-    services.catalog = environment->catalog();
-    services.hiding = environment->hiding();
-    services.barOrder = environment->barOrder();
-    services.systemItems = environment->systemItems();
-    services.program = process->context;
-    services.workspace = platform.workspace;
-    services.fileSystem = platform.fileSystem;
-    services.symbols = platform.symbols;
-    services.application = platform.application;
-    services.setPrivacyClient = PrivacyGuard::hidingClientSetter(environment->privacyGuard());
-    services.scale = largestScale(platform);
-    services.makeThemeSettings = [weak] { return makeThemeSettings(weak); };
-    return PanelSettingsModel::make(std::move(services), process->osVersion);
-}
-
-}  // namespace
 
 SettingsTabViews::Maker makePanelTab(std::weak_ptr<AppProcess> weak) {
     return [weak]() -> ui::View {
