@@ -57,8 +57,8 @@ std::shared_ptr<AppProcess> AppProcess::make(Platform platform, OSVersionFlags f
     tabViews->set(SettingsTab::menuBarItems, makeMenuBarItemsTab(process, outside));
     tabViews->set(SettingsTab::notifications, makeNotificationsTab(process));
     tabViews->set(SettingsTab::shortcuts, makeShortcutsTab(process));
-    process->settings.settingsWindow =
-        makeSettingsWindow(platform, process->settings.launchAtLogin, outside, std::move(tabViews));
+    process->settings.settingsWindow = makeSettingsWindow(platform, process->settings.launchAtLogin, outside,
+                                                          std::move(tabViews), process->context);
     process->settings.onboarding = makeOnboardingWindow(process, outside);
     process->settings.updater = AppUpdater::make(
         AppUpdater::Services{platform.softwareUpdate, platform.bundles, platform.standardDefaults});

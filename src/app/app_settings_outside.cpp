@@ -11,6 +11,8 @@
 #include "opening/item_opener.h"
 #include "personalise/icons/custom_icon_store.h"
 #include "runtime/task.h"
+#include "themes/settings/freeform_color_link.h"
+#include "ui/platform_environment.h"
 
 namespace ombrix {
 
@@ -138,9 +140,11 @@ std::optional<SettingsTab> settingsTab(const std::optional<std::string>& raw) {
     return SettingsTab::fromRawValue(*raw).value_or(SettingsTab::general);
 }
 
-std::shared_ptr<SettingsWindowController> makeSettingsWindow(
-    const Platform& platform, std::shared_ptr<LaunchAtLogin> launchAtLogin,
-    std::shared_ptr<SettingsOutside> outside, std::shared_ptr<const SettingsTabViews> tabViews) {
+std::shared_ptr<SettingsWindowController> makeSettingsWindow(const Platform& platform,
+                                                             std::shared_ptr<LaunchAtLogin> launchAtLogin,
+                                                             std::shared_ptr<SettingsOutside> outside,
+                                                             std::shared_ptr<const SettingsTabViews> tabViews,
+                                                             const std::shared_ptr<ProgramContext>& context) {
     SettingsWindowController::Services services;
     services.windows = platform.windows;
     services.application = platform.application;
@@ -152,6 +156,13 @@ std::shared_ptr<SettingsWindowController> makeSettingsWindow(
     services.hosting.menus = platform.menus;
     services.hosting.pasteboard = platform.pasteboard;
     services.hosting.inputMethod = platform.inputMethod;
+    services.hosting.environment.set(ui::hapticsKey, platform.haptics);
+    if (context) {
+        services.hosting.environment.set(
+            sharedColorPanelKey,
+            SharedColorPanel{platform.colorPanel,
+                             std::shared_ptr<ColorPanelOwner>(context, &context->record<ColorPanelOwner>())});
+    }
     return SettingsWindowController::make(std::move(services));
 }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "menubar/program_context.h"
 #include "platform/platform.h"
 #include "settings/launch_at_login.h"
 #include "settings/settings_outside.h"
@@ -52,9 +53,12 @@ private:
 std::optional<SettingsTab> settingsTab(const std::optional<std::string>& raw);
 
 // The program's Settings window over the platform: a tab without a maker in `tabViews` shows an empty
-// grouped form.
-std::shared_ptr<SettingsWindowController> makeSettingsWindow(
-    const Platform& platform, std::shared_ptr<LaunchAtLogin> launchAtLogin,
-    std::shared_ptr<SettingsOutside> outside, std::shared_ptr<const SettingsTabViews> tabViews);
+// grouped form. Its views reach the trackpad's haptics and the program's shared colour panel (its owner
+// kept in `context`).
+std::shared_ptr<SettingsWindowController> makeSettingsWindow(const Platform& platform,
+                                                             std::shared_ptr<LaunchAtLogin> launchAtLogin,
+                                                             std::shared_ptr<SettingsOutside> outside,
+                                                             std::shared_ptr<const SettingsTabViews> tabViews,
+                                                             const std::shared_ptr<ProgramContext>& context);
 
 }  // namespace ombrix

@@ -28,6 +28,8 @@
 //   panel coordinator, for the Menu Bar Items tab to take.
 // - `SystemItemUI::InternalBattery` (Menu Bar Items): whether the Mac has a battery, read once; read by
 //   the panel's actions.
+// - `ColorPanelOwner` (the Theme section): the colour control the shared colour panel serves now; written
+//   and read by the colour-panel links of the Blend editor and the colour wells.
 //
 // Threads: `ownStatusItems()` is main-thread state, as its contract says. `ownChange()` and `record<T>()`
 // may be called from any thread; the records guard themselves.

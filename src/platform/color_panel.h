@@ -4,7 +4,9 @@
 // shows `initial` in it and makes `colorChanged` its target: every colour the person then picks goes to
 // that target on the main thread, in the colour space it was picked in, until another `show` names
 // another target. Converting a picked colour to sRGB is the system's and may fail (a colour without
-// components, as a pattern or a catalogue colour, has none to convert). Main thread only.
+// components, as a pattern or a catalogue colour, has none to convert). `removeTarget` leaves the panel
+// on screen with no target: later picks go nowhere. The opacity control shows while `setShowsAlpha(true)`
+// holds, for every target alike. Main thread only.
 #pragma once
 
 #include <functional>
@@ -33,6 +35,8 @@ public:
 
     virtual void show(SRGBComponents initial, std::function<void(PanelColor)> colorChanged) = 0;
     virtual bool isVisible() const = 0;
+    virtual void removeTarget() = 0;
+    virtual void setShowsAlpha(bool shows) = 0;
     // The colour in sRGB (components may leave 0...1 for a colour outside sRGB); none when it does not
     // convert.
     virtual std::optional<SRGBComponents> convertedToSRGB(const PanelColor& color) const = 0;

@@ -38,6 +38,27 @@ bool SimColorPanel::isVisible() const {
     return isVisible_;
 }
 
+void SimColorPanel::removeTarget() {
+    std::lock_guard lock(mutex_);
+    // The panel stays on screen; its colour-changed action no longer reaches anyone.
+    target_ = nullptr;
+}
+
+void SimColorPanel::setShowsAlpha(bool shows) {
+    std::lock_guard lock(mutex_);
+    showsAlpha_ = shows;
+}
+
+bool SimColorPanel::showsAlpha() const {
+    std::lock_guard lock(mutex_);
+    return showsAlpha_;
+}
+
+bool SimColorPanel::hasTarget() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<bool>(target_);
+}
+
 std::optional<SRGBComponents> SimColorPanel::convertedToSRGB(const PanelColor& color) const {
     switch (color.space) {
         case PanelColorSpace::sRGB:

@@ -15,11 +15,15 @@ class SimColorPanel final : public ColorPanel {
 public:
     void show(SRGBComponents initial, std::function<void(PanelColor)> colorChanged) override;
     bool isVisible() const override;
+    void removeTarget() override;
+    void setShowsAlpha(bool shows) override;
     std::optional<SRGBComponents> convertedToSRGB(const PanelColor& color) const override;
 
     // How many times the panel was shown, and the colour it showed last.
     int shownCount() const;
     std::optional<SRGBComponents> shownColor() const;
+    bool showsAlpha() const;
+    bool hasTarget() const;
     // The person picks `color`: it goes to the target on the calling (main) thread. False while the
     // panel is not shown.
     bool pick(const PanelColor& color);
@@ -27,6 +31,7 @@ public:
 private:
     mutable std::mutex mutex_;
     bool isVisible_ = false;
+    bool showsAlpha_ = false;
     int shownCount_ = 0;
     std::optional<SRGBComponents> shownColor_;
     std::function<void(PanelColor)> target_;

@@ -758,6 +758,9 @@ public:
     // How many times the program showed it, and the colour it showed last.
     int colorPanelShownCount() const;
     std::optional<SRGBComponents> colorPanelShownColor() const;
+    // Whether the panel shows its opacity control, and whether it has a target for the person's picks.
+    bool colorPanelShowsAlpha() const;
+    bool colorPanelHasTarget() const;
     // The person picks `color` in the colour panel. False while the panel is not shown.
     bool pickColor(const PanelColor& color);
     // The save panels shown, in order, the open one last.

@@ -73,6 +73,14 @@ std::optional<SRGBComponents> SimWorld::colorPanelShownColor() const {
     return std::static_pointer_cast<SimColorPanel>(platform_.colorPanel)->shownColor();
 }
 
+bool SimWorld::colorPanelShowsAlpha() const {
+    return std::static_pointer_cast<SimColorPanel>(platform_.colorPanel)->showsAlpha();
+}
+
+bool SimWorld::colorPanelHasTarget() const {
+    return std::static_pointer_cast<SimColorPanel>(platform_.colorPanel)->hasTarget();
+}
+
 bool SimWorld::pickColor(const PanelColor& color) {
     return std::static_pointer_cast<SimColorPanel>(platform_.colorPanel)->pick(color);
 }

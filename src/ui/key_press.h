@@ -61,6 +61,7 @@ enum class KeyPressResult { handled, ignored };
 // Keys the view layer itself acts on.
 namespace KeyCode {
 inline constexpr uint16_t returnKey = 36;
+inline constexpr uint16_t space = 49;
 inline constexpr uint16_t tab = 48;
 inline constexpr uint16_t escape = 53;
 // The keys a text field edits and moves with.

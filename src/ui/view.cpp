@@ -213,6 +213,10 @@ View View::onTapGesture(int count, std::function<void()> action) const {
     return View(detail::makeTapGesture(*this, count, std::move(action)));
 }
 
+View View::onTapGesture(CoordinateSpace space, std::function<void(Point)> action) const {
+    return View(detail::makeLocatedTapGesture(*this, std::move(space), std::move(action)));
+}
+
 View View::onHover(std::function<void(bool)> action) const {
     return View(detail::makeHover(*this, std::move(action)));
 }
@@ -261,6 +265,10 @@ View View::keyboardShortcut(KeyboardShortcut shortcut) const {
 
 View View::focusable(bool focusable) const {
     return focusable ? View(detail::makeFocusable(*this, detail::FocusBinding{})) : *this;
+}
+
+View View::focusEffectDisabled(bool disabled) const {
+    return environment(detail::focusEffectKey, !disabled);
 }
 
 View View::focused(Binding<bool> isFocused) const {

@@ -198,6 +198,8 @@ public:
     // Calls `action` when the person clicks the view (releases inside it), or clicks it `count` times.
     View onTapGesture(std::function<void()> action) const;
     View onTapGesture(int count, std::function<void()> action) const;
+    // The same with where the click was released, in `space`.
+    View onTapGesture(CoordinateSpace space, std::function<void(Point)> action) const;
     // Calls `action(true)` when the pointer comes over the view's frame and `action(false)` when it leaves.
     View onHover(std::function<void(bool)> action) const;
     // A tooltip: `text` shows beside the view once the pointer has rested over it (tooltip_presenter.h).
@@ -207,6 +209,7 @@ public:
     // `isTargeted` is true while a drag of files lies over the view (see detail/drop_router.h).
     View onDrop(std::function<bool(const std::vector<std::string>& fileURLs, Point location)> action,
                 std::optional<Binding<bool>> isTargeted = std::nullopt) const;
+    // A press that never became a drag ends as a click of the nearest enclosing view that takes clicks.
     View gesture(DragGesture gesture) const;
     // The view is hit inside `shape` (fitted to its frame) and nowhere else.
     View contentShape(const Shape& shape) const;
@@ -234,6 +237,8 @@ public:
     // A focusable view that has the focus while `focus` holds `value` (a `FocusState` of an enumeration).
     template <class T>
     View focused(Binding<std::optional<T>> focus, T value) const;
+    // Focusable views inside draw no focus ring (they show focus their own way).
+    View focusEffectDisabled(bool disabled = true) const;
     // Key presses bubbling up from the focused view inside this one; `handled` stops them.
     View onKeyPress(std::function<KeyPressResult(const KeyPress&)> handler) const;
 

@@ -32,6 +32,23 @@ TEST_F(SimColorPanelTest, PicksGoToTheLastTargetOnlyWhileThePanelIsShown) {
     EXPECT_EQ(second, std::vector{blue});
 }
 
+TEST_F(SimColorPanelTest, WithoutATargetThePanelStaysOpenAndPicksReachNoOne) {
+    auto world = build();
+    const std::shared_ptr<ColorPanel> panel = world->platform().colorPanel;
+    int picks = 0;
+    panel->setShowsAlpha(true);
+    panel->show({1, 0, 0, 1}, [&](PanelColor) { ++picks; });
+    EXPECT_TRUE(world->colorPanelShowsAlpha());
+    EXPECT_TRUE(world->colorPanelHasTarget());
+    panel->removeTarget();
+    panel->setShowsAlpha(false);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(world->colorPanelHasTarget());
+    EXPECT_FALSE(world->colorPanelShowsAlpha());
+    EXPECT_TRUE(world->pickColor({0, 0, 1, 1, PanelColorSpace::sRGB}));
+    EXPECT_EQ(picks, 0);
+}
+
 TEST_F(SimColorPanelTest, ConvertsDisplayP3ToSRGBAndNotAColourWithoutComponents) {
     auto world = build();
     const std::shared_ptr<ColorPanel> panel = world->platform().colorPanel;

@@ -260,6 +260,37 @@ TEST_F(InputTest, DragLocationsInTheGraphsSpace) {
     EXPECT_EQ(ends[0].location, (Point{80, 50}));
 }
 
+TEST_F(InputTest, ATapSaysWhereItLandedInANamedSpace) {
+    std::vector<Point> taps;
+    // The tapped square stands 10 points into a 60-point area named "area", itself centred in the graph.
+    ViewHarness harness(
+        zstack(Alignment::topLeading(),
+               {square(kRed, 30)
+                    .onTapGesture(CoordinateSpace::named("area"), [&](Point at) { taps.push_back(at); })
+                    .padding(10)})
+            .frame(60, 60, Alignment::topLeading())
+            .coordinateSpace("area"),
+        sizedHarness({100, 100}));
+    harness.click(Point{35, 40});
+    harness.click(Point{75, 75});  // outside the square
+    EXPECT_EQ(taps, (std::vector<Point>{{15, 20}}));
+}
+
+TEST_F(InputTest, APressThatNeverBecameADragIsAClickOfTheViewAround) {
+    int ends = 0;
+    DragGesture drag;
+    drag.minimumDistance = 3;
+    drag.onEnded = [&](const DragValue&) { ++ends; };
+    ViewHarness harness(tapped(square(kRed, 20).gesture(drag), "tile"), sizedHarness({100, 100}));
+    harness.click(Point{50, 50});
+    EXPECT_EQ(taps["tile"], 1);
+    EXPECT_EQ(ends, 0);
+    // A drag is no click.
+    harness.drag(Point{45, 45}, Point{55, 45});
+    EXPECT_EQ(taps["tile"], 1);
+    EXPECT_EQ(ends, 1);
+}
+
 TEST_F(InputTest, HoverEntersOuterViewsFirstAndLeavesInnerViewsFirst) {
     std::vector<std::string> events;
     auto watch = [&](View view, std::string name) {

@@ -148,6 +148,9 @@ public:
     virtual void pressEnded(Node& node, const PointerEvent& event) const;
     // The press will not end here (the view left, or the graph went away).
     virtual void pressCancelled(Node& node) const;
+    // Asked before `pressEnded`: the press made nothing of its own happen (a drag that never began), so
+    // its release counts as a click for the nearest view around this one that handles presses.
+    virtual bool passesClickOn(Node& /*node*/) const { return false; }
     // False for a view that shows nothing (`hidden`): neither it nor anything in it takes the keyboard.
     virtual bool takesInput() const { return true; }
     // Runs the control's action as a click would (a keyboard shortcut); false when it cannot act now.

@@ -127,6 +127,7 @@ struct PressHandlers {
     std::function<void()> action;
 };
 ElementPointer makeTapGesture(View content, int count, std::function<void()> action);
+ElementPointer makeLocatedTapGesture(View content, CoordinateSpace space, std::function<void(Point)> action);
 ElementPointer makeHover(View content, std::function<void(bool)> action);
 ElementPointer makeDragGesture(View content, DragGesture gesture);
 ElementPointer makeContentShape(View content, const Shape& shape);
@@ -142,6 +143,8 @@ struct FocusBinding {
 };
 ElementPointer makeKeyboardShortcut(View content, KeyboardShortcut shortcut);
 ElementPointer makeFocusable(View content, FocusBinding binding);
+// False where a focusable view draws no focus ring of its own (`focusEffectDisabled`).
+inline const EnvironmentKey<bool> focusEffectKey{true};
 ElementPointer makeKeyHandler(View content, std::function<KeyPressResult(const KeyPress&)> handler);
 ElementPointer makeContextMenu(View content, std::function<std::shared_ptr<Menu>()> makeMenu,
                                std::function<void(bool)> onOpenChange);

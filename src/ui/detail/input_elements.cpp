@@ -27,21 +27,37 @@ class TapGestureElement final : public InputModifierElement {
 public:
     TapGestureElement(View content, int count, std::function<void()> action)
         : InputModifierElement(std::move(content)), count_(std::max(1, count)), action_(std::move(action)) {}
+    TapGestureElement(View content, CoordinateSpace space, std::function<void(Point)> action)
+        : InputModifierElement(std::move(content)),
+          count_(1),
+          space_(std::move(space)),
+          locatedAction_(std::move(action)) {}
 
     std::string name() const override { return "TapGesture"; }
     bool handlesPress(const Node&, const PointerEvent& event) const override { return primary(event); }
     // A tap is a release inside the view; a double tap the release of the second click.
     void pressEnded(Node& node, const PointerEvent& event) const override {
-        if (node.frame.contains(event.location) && event.clickCount >= count_ &&
-            (event.clickCount - count_) % count_ == 0 && action_) {
+        if (!node.frame.contains(event.location) || event.clickCount < count_ ||
+            (event.clickCount - count_) % count_ != 0) {
+            return;
+        }
+        if (action_) {
             action_();
+        }
+        if (locatedAction_) {
+            // From the graph's points into the tap's space: the node's frame there against its frame here.
+            const Rect inSpace = frameInSpace(node, space_);
+            locatedAction_(Point{event.location.x - node.frame.minX() + inSpace.minX(),
+                                 event.location.y - node.frame.minY() + inSpace.minY()});
         }
     }
     void describe(const Node&, PropertyList& out) const override { out.add("count", std::to_string(count_)); }
 
 private:
     int count_;
+    CoordinateSpace space_ = CoordinateSpace::local();
     std::function<void()> action_;
+    std::function<void(Point)> locatedAction_;
 };
 
 class HoverElement final : public InputModifierElement {
@@ -102,6 +118,7 @@ public:
         }
     }
     void pressCancelled(Node& node) const override { node.stateAs<DragState>().started = false; }
+    bool passesClickOn(Node& node) const override { return !node.stateAs<DragState>().started; }
     void describe(const Node&, PropertyList& out) const override {
         out.add("minimumDistance", std::to_string(gesture_.minimumDistance));
     }
@@ -251,6 +268,10 @@ private:
 
 ElementPointer makeTapGesture(View content, int count, std::function<void()> action) {
     return std::make_shared<const TapGestureElement>(std::move(content), count, std::move(action));
+}
+
+ElementPointer makeLocatedTapGesture(View content, CoordinateSpace space, std::function<void(Point)> action) {
+    return std::make_shared<const TapGestureElement>(std::move(content), std::move(space), std::move(action));
 }
 
 ElementPointer makeHover(View content, std::function<void(bool)> action) {

@@ -54,6 +54,7 @@ void InputRouter::pointerDown(const PointerEvent& event) {
             return;
         }
         pressed_ = node->handle;
+        pressStart_ = event;
         node->element->pressBegan(*node, event);
         return;
     }
@@ -68,8 +69,25 @@ void InputRouter::pointerDragged(const PointerEvent& event) {
 void InputRouter::pointerUp(const PointerEvent& event) {
     Node* node = pressedNode();
     pressed_.reset();
-    if (node != nullptr) {
-        node->element->pressEnded(*node, event);
+    if (node == nullptr) {
+        return;
+    }
+    std::weak_ptr<NodeHandle> clicked;
+    if (node->element->passesClickOn(*node)) {
+        for (Node* outer = node->parent; outer != nullptr; outer = outer->parent) {
+            if (outer->element->handlesPress(*outer, pressStart_)) {
+                if (outer->environment->isEnabled) {
+                    clicked = outer->handle;
+                }
+                break;
+            }
+        }
+    }
+    node->element->pressEnded(*node, event);
+    auto handle = clicked.lock();
+    if (handle && handle->node != nullptr && !handle->node->retired) {
+        handle->node->element->pressBegan(*handle->node, pressStart_);
+        handle->node->element->pressEnded(*handle->node, event);
     }
 }
 

@@ -3,9 +3,10 @@
 // A press goes to the innermost view that handles presses on the path from the root to the front-most
 // view under the pointer (see Element::hitTest); that view keeps the press: its drags and its release
 // reach it wherever the pointer goes, until the release, or until it leaves the graph. A press whose
-// handler sits in a disabled view is taken by it and does nothing. Moves tell every hover-watching view
-// on that path that the pointer is over it, and those it left that it is not. Hit tests use the latest
-// layout, which is what the person sees.
+// handler sits in a disabled view is taken by it and does nothing. A press its view made nothing of (a
+// drag that never began) ends as a click of the nearest enclosing view that handles presses. Moves tell every
+// hover-watching view on that path that the pointer is over it, and those it left that it is not. Hit tests
+// use the latest layout, which is what the person sees.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +60,7 @@ private:
 
     GraphCore& core_;
     std::weak_ptr<NodeHandle> pressed_;
+    PointerEvent pressStart_;
     std::vector<std::weak_ptr<NodeHandle>> hovered_;
 };
 

@@ -54,7 +54,8 @@ public:
     }
     void draw(const Node& node, DrawContext& context) const override {
         context.drawChildren(node);
-        if (node.core.focusedNode() != &node || !node.core.showsFocusRing()) {
+        if (node.core.focusedNode() != &node || !node.core.showsFocusRing() ||
+            !(*node.environment)[focusEffectKey]) {
             return;
         }
         render::StrokeStyle ring;

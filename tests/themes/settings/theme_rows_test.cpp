@@ -15,15 +15,20 @@
 #include "sim/sim_world.h"
 #include "stored_adjustment.h"
 #include "support/world_builder.h"
+#include "theme_editing_fixture.h"
 #include "themes/panel_theme_environment.h"
+#include "themes/settings/colour_names.h"
+#include "themes/settings/colour_swatch_row.h"
 #include "themes/settings/reset_row.h"
 #include "themes/settings/strength_warning_caption.h"
 #include "themes/settings/theme_settings_model.h"
 #include "themes/settings/theme_slider_rows.h"
 #include "themes/settings/theme_stop_slider.h"
 #include "themes/settings/theme_text.h"
+#include "themes/settings/theme_tile_ring.h"
 #include "ui/containers.h"
 #include "ui/form.h"
+#include "ui/key_press.h"
 #include "ui/platform_symbol_source.h"
 #include "ui/view_harness.h"
 
@@ -79,25 +84,8 @@ const ui::AccessibilityNode* sliderIn(const ui::AccessibilityNode& node) {
     return nullptr;
 }
 
-class ThemeRowsTest : public testing::WorldTest {
+class ThemeRowsTest : public testing::ThemeEditingTest {
 protected:
-    void start(std::optional<ThemeChoice> theme, bool dark = false) {
-        world = build(WorldBuilder().version(26, 0));
-        if (dark) {
-            world->setEffectiveAppearance(AppearanceName::darkAqua);
-        }
-        const Platform platform = world->platform();
-        preferences = std::make_shared<Preferences>(platform.standardDefaults,
-                                                    OSVersionFlags::of(*platform.operatingSystem));
-        preferences->setMainTheme(theme);
-        environment = PanelThemeEnvironment::make(platform.appearance, 26);
-        model = ThemeSettingsModel::make({.preferences = preferences,
-                                          .environment = environment,
-                                          .wallpaper = nullptr,
-                                          .announcements = platform.announcements,
-                                          .preferencesDomains = nullptr,
-                                          .makePreviewPanel = {}});
-    }
     std::unique_ptr<ui::ViewHarness> harness(ui::View row, bool reduceMotion = false) {
         ui::ViewHarness::Options options;
         options.size = Size{420, 120};
@@ -108,11 +96,6 @@ protected:
     std::optional<ThemeAdjustment> stored(Preset preset) const {
         return testing::storedAdjustment(*model, preset);
     }
-
-    std::shared_ptr<SimWorld> world;
-    std::shared_ptr<Preferences> preferences;
-    std::shared_ptr<PanelThemeEnvironment> environment;
-    std::shared_ptr<ThemeSettingsModel> model;
 };
 
 TEST_F(ThemeRowsTest, TheColumnHoldsTheSliderAndItsPercentAndKeepsTheCaptionsRoom) {
@@ -270,12 +253,13 @@ TEST_F(ThemeRowsTest, FrostsRowsWithTheWarning) {
         start(tuned("frost", {.strengthOffset = 0.88, .frost = 0.3}), dark);
         const ui::PlatformSymbolSource symbols(world->platform().symbols);
         ui::ViewHarness::Options options;
-        options.size = Size{560, 220};
+        options.size = Size{560, 280};
         options.symbols = &symbols;
         options.environment.colorScheme = dark ? ui::ColorScheme::dark : ui::ColorScheme::light;
         // Behind the form, the window's own background.
         ui::ViewHarness harness(
-            ui::form({ui::section({StrengthRow{model}, GlassLevelRow{model}, ResetRow{model}})})
+            ui::form({ui::section({StrengthRow{model}, GlassLevelRow{model}, ResetRow{model}}),
+                      ui::section({ui::labeledRow(localized("theme.tint.label"), ColourSwatchRow{model})})})
                 .background(
                     ui::ShapeStyle::color(dark ? render::Color::grey(0.16) : render::Color::grey(0.93))),
             options);
@@ -286,6 +270,132 @@ TEST_F(ThemeRowsTest, FrostsRowsWithTheWarning) {
         EXPECT_TRUE(harness.find(ThemeText::warningLabel(*caption)));
         EXPECT_TRUE(harness.findText("100%"));
         EXPECT_TRUE(harness.findText("70%"));
+        EXPECT_TRUE(harness.find(localized("theme.tint.add.a11y")));
+    }
+}
+
+// ---- Custom's colour wells
+
+const RGBAColor kTeal{0.18, 0.5, 0.47, 1};
+const RGBAColor kOrange{1, 0.58, 0, 1};
+const RGBAColor kPink{1, 0.6, 0.75, 1};
+
+class ColourSwatchRowTest : public testing::ThemeEditingTest {
+protected:
+    std::unique_ptr<ui::ViewHarness> show(std::vector<RGBAColor> colours) {
+        PanelTheme::CustomValues values = PanelTheme::CustomValues::standard();
+        values.colors = std::move(colours);
+        start(values);
+        return std::make_unique<ui::ViewHarness>(ui::View(ColourSwatchRow{model}).frame(300, 40),
+                                                 options(Size{300, 40}));
+    }
+    std::vector<RGBAColor> colours() const { return model->custom().colors; }
+};
+
+TEST_F(ColourSwatchRowTest, WellsAreNamedByPlaceAndRemovableFromTwo) {
+    struct Case {
+        std::vector<RGBAColor> colours;
+        std::vector<std::string> labels;
+        bool removable;
+        bool plus;
+    };
+    const std::string top = localized("theme.tint.well.top.a11y");
+    const std::string bottom = localized("theme.tint.well.bottom.a11y");
+    const Case cases[] = {
+        {{kTeal}, {localized("theme.tint.label")}, false, true},
+        {{kTeal, kOrange}, {top, bottom}, true, true},
+        {{kTeal, kOrange, kPink}, {top, localized("theme.tint.well.middle.a11y"), bottom}, true, false},
+    };
+    const std::string remove = localized("theme.freeform.remove.a11y");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colours.size());
+        auto harness = show(c.colours);
+        const ui::AccessibilityNode tree = harness->accessibility();
+        for (std::size_t i = 0; i < c.labels.size(); ++i) {
+            const ui::AccessibilityNode* well = tree.find(c.labels[i]);
+            ASSERT_TRUE(well);
+            EXPECT_EQ(well->value, ColourNames::spokenName(c.colours[i]));
+            EXPECT_EQ(well->action(remove) != nullptr, c.removable);
+            EXPECT_EQ(harness->find(c.labels[i])->frame().size, (Size{24, 24}));
+        }
+        EXPECT_EQ(harness->find(localized("theme.tint.add.a11y")).has_value(), c.plus);
+        // Delete is taken only where it removes.
+        ASSERT_TRUE(focus(*harness, c.labels[0]));
+        EXPECT_EQ(harness->key(ui::KeyCode::deleteKey, "\x7F"), c.removable);
+        EXPECT_EQ(colours().size(), c.colours.size() - (c.removable ? 1 : 0));
+    }
+}
+
+TEST_F(ColourSwatchRowTest, PlusAppendsThePalettesNextColourAndOpensThePanelOnIt) {
+    auto harness = show({kTeal});
+    const std::string add = localized("theme.tint.add.a11y");
+    ASSERT_TRUE(harness->click(add));
+    EXPECT_EQ(colours(), (std::vector<RGBAColor>{kTeal, PanelTheme::kAddedColourPalette[0]}));
+    EXPECT_TRUE(ringed(*harness, localized("theme.tint.well.bottom.a11y")));
+    const RGBAColor purple = PanelTheme::kAddedColourPalette[0];
+    EXPECT_EQ(world->colorPanelShownColor(), (SRGBComponents{purple.red, purple.green, purple.blue, 1}));
+    EXPECT_EQ(ColourNames::spokenName(purple), localized("theme.colour.name.purple"));
+    EXPECT_EQ(ColourNames::spokenName(PanelTheme::kAddedColourPalette[1]),
+              localized("theme.colour.name.darkBlue"));
+
+    // Held Return on the focused "+" adds up to three, and the tile goes.
+    ASSERT_TRUE(focus(*harness, add));
+    EXPECT_TRUE(harness->key({.keyCode = ui::KeyCode::returnKey, .characters = "\r"}));
+    harness->key({.keyCode = ui::KeyCode::returnKey, .characters = "\r", .isRepeat = true});
+    EXPECT_EQ(colours(), (std::vector<RGBAColor>{kTeal, PanelTheme::kAddedColourPalette[0],
+                                                 PanelTheme::kAddedColourPalette[1]}));
+    EXPECT_FALSE(harness->find(add));
+}
+
+TEST_F(ColourSwatchRowTest, PanelColoursGoToTheWellOpenedLastUntilAWellIsRemoved) {
+    const std::string top = localized("theme.tint.well.top.a11y");
+    const std::string middle = localized("theme.tint.well.middle.a11y");
+    const std::string bottom = localized("theme.tint.well.bottom.a11y");
+    for (const bool removeTheEditedOne : {true, false}) {
+        SCOPED_TRACE(removeTheEditedOne);
+        auto harness = show({kTeal, kOrange, kPink});
+        ASSERT_TRUE(harness->click(top));
+        ASSERT_TRUE(harness->click(middle));
+        ASSERT_TRUE(world->pickColor({0.2, 0.6, 1, 1, PanelColorSpace::sRGB}));
+        EXPECT_EQ(colours(), (std::vector<RGBAColor>{kTeal, {0.2, 0.6, 1, 1}, kPink}));
+        advance(ThemeSettingsModel::kColorWriteDelay);
+        EXPECT_EQ(stored().colors[1], (RGBAColor{0.2, 0.6, 1, 1}));
+
+        // Removing a well, from the context menu, lets go of the panel and of the ring.
+        harness->rightClick(harness->find(removeTheEditedOne ? middle : bottom)->frame().center());
+        ASSERT_TRUE(world->chooseMenuItem(localized("theme.freeform.remove.a11y")));
+        runUntilIdle();
+        harness->update();
+        ASSERT_EQ(stored().colors.size(), 2u);
+        EXPECT_FALSE(ringedAwayFromFocus(*harness, localized("theme.tint.add.a11y"), {top, bottom}));
+        const std::vector<RGBAColor> before = colours();
+        EXPECT_TRUE(world->pickColor({1, 1, 0, 1, PanelColorSpace::sRGB}));
+        advance(ThemeSettingsModel::kColorWriteDelay);
+        EXPECT_EQ(stored().colors, before);
+    }
+}
+
+TEST_F(ColourSwatchRowTest, TheContextMenuOffersChangeThenRemoveOnlyWhileRemovable) {
+    for (const std::size_t count : {std::size_t{1}, std::size_t{2}}) {
+        SCOPED_TRACE(count);
+        auto harness = show(std::vector<RGBAColor>(count, kTeal));
+        const std::string first =
+            count == 1 ? localized("theme.tint.label") : localized("theme.tint.well.top.a11y");
+        harness->rightClick(harness->find(first)->frame().center());
+        std::vector<std::string> titles;
+        for (const SimWindowView& window : world->screen().windows) {
+            if (window.kind == SimWindowKind::menu) {
+                titles = window.menuEntries;
+            }
+        }
+        std::vector<std::string> expected{localized("theme.freeform.change.a11y") + "…"};
+        if (count > 1) {
+            expected.push_back(localized("theme.freeform.remove.a11y"));
+        }
+        EXPECT_EQ(titles, expected);
+        ASSERT_TRUE(world->chooseMenuItem(expected[0]));
+        runUntilIdle();
+        EXPECT_EQ(world->colorPanelShownCount(), 1);
     }
 }
 
