@@ -8,6 +8,8 @@
 #include "menubar/os_version_flags.h"
 #include "runtime/string_catalog.h"
 #include "themes/panel_theme.h"
+#include "themes/settings/colour_swatch_row.h"
+#include "themes/settings/freeform_editor.h"
 #include "themes/settings/reset_row.h"
 #include "themes/settings/theme_preview.h"
 #include "themes/settings/theme_slider_rows.h"
@@ -171,11 +173,12 @@ ui::View ThemeSection::customControls() const {
                            {{PanelTheme::BlendSpread::radial, localized("theme.freeform.spread.radial")},
                             {PanelTheme::BlendSpread::linear, localized("theme.freeform.spread.linear")}})
                            .help(localized("theme.freeform.spread.help")));
-        // The Blend square stands beside the caption once it is built.
-        rows.push_back(ui::hstack(ui::VerticalAlignment::top, kBlendGap,
-                                  {secondaryCaption(localized("theme.freeform.caption"))}));
+        rows.push_back(
+            ui::hstack(ui::VerticalAlignment::top, kBlendGap,
+                       {secondaryCaption(localized("theme.freeform.caption")), FreeformEditor{model}}));
+    } else {
+        rows.push_back(ColourSwatchRow{model});
     }
-    // The colour wells take their place under Colours once they are built.
     return ui::vstack(ui::HorizontalAlignment::leading, std::nullopt, std::move(rows));
 }
 

@@ -21,6 +21,8 @@
 #include "runtime/string_catalog.h"
 #include "scenario_wallpaper.h"
 #include "themes/panel_theme_environment.h"
+#include "themes/settings/colour_swatch_row.h"
+#include "themes/settings/freeform_editor.h"
 #include "themes/settings/reset_row.h"
 #include "themes/settings/theme_preview.h"
 #include "themes/settings/theme_slider_rows.h"
@@ -48,6 +50,8 @@ enum class Slot {
     tint,
     spread,
     blendCaption,
+    blendEditor,
+    wells,
     strength,
     glassLevel,
     clearTint,
@@ -172,12 +176,16 @@ protected:
         add(popUp(harness, localized("theme.tint.style.a11y")), Slot::tint);
         add(popUp(harness, localized("theme.freeform.spread.label")), Slot::spread);
         add(harness.findText(localized("theme.freeform.caption")), Slot::blendCaption);
+        add(harness.find<FreeformEditor>(), Slot::blendEditor);
+        add(harness.find<ColourSwatchRow>(), Slot::wells);
         add(harness.find<StrengthRow>(), Slot::strength);
         add(harness.find<GlassLevelRow>(), Slot::glassLevel);
         add(harness.find<ClearTintRow>(), Slot::clearTint);
         add(harness.find<ResetRow>(), Slot::reset);
         add(harness.find<ThemePreview>(), Slot::preview);
-        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        // The Blend caption and editor share their top: the caption comes first.
+        std::stable_sort(found.begin(), found.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<Slot> result;
         for (const auto& [y, slot] : found) {
             result.push_back(slot);
@@ -286,11 +294,11 @@ TEST_F(ThemeSectionTest, EachPresetShowsItsSlotsAndOneFooterSaysWhy) {
          {.major = 15},
          {strength, glassLevel, reset, preview},
          ThemeSettingsModel::Footer::macOS15},
-        {"Custom, solid colours", custom(1), {}, {glass, tint, strength, preview}, std::nullopt},
+        {"Custom, solid colours", custom(1), {}, {glass, tint, wells, strength, preview}, std::nullopt},
         {"Custom, frosted Blend",
          custom(0.5, true),
          {},
-         {glass, tint, spread, blendCaption, strength, glassLevel, preview},
+         {glass, tint, spread, blendCaption, blendEditor, strength, glassLevel, preview},
          std::nullopt},
     };
     for (const Case& c : cases) {
