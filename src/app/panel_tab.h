@@ -11,7 +11,12 @@
 namespace ombrix {
 
 struct AppProcess;
+class ThemeSettingsModel;
 
 SettingsTabViews::Maker makePanelTab(std::weak_ptr<AppProcess> process);
+
+// The Theme section's model as the Panel tab's model makes it, with its desktop picture, the preview's
+// pictures and its read-only panel model; none while the object graph does not exist.
+std::shared_ptr<ThemeSettingsModel> makeThemeSettings(const std::weak_ptr<AppProcess>& process);
 
 }  // namespace ombrix

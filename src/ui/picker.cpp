@@ -72,9 +72,9 @@ View Picker::body() const {
     const auto isDisabled = [disabled](std::size_t index) {
         return std::find(disabled.begin(), disabled.end(), index) != disabled.end();
     };
-    auto choose = [bound, isDisabled](std::size_t index) {
-        return [bound, index, isDisabled] {
-            if (bound.get() != index && !isDisabled(index)) {
+    auto choose = [bound, isDisabled, again = rechoosesChosen](std::size_t index) {
+        return [bound, index, isDisabled, again] {
+            if ((again || bound.get() != index) && !isDisabled(index)) {
                 bound.set(index);
             }
         };

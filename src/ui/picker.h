@@ -6,7 +6,8 @@
 //                     sets the selection once the menu has closed; a dismissed menu changes nothing
 //   segmented         a row of segments; a click on one chooses it, the chosen one filled with the accent
 //   radioGroup        a column of round buttons with their titles; a click on a row chooses it
-// Choosing the option already chosen writes nothing. A selection that is no option shows none chosen.
+// Choosing the option already chosen writes nothing (unless `rechoosesChosen`). A selection that is no
+// option shows none chosen.
 // A pop-up may put dividers between its options and show options disabled; a disabled option cannot be
 // chosen in any style.
 // Inside a disabled view nothing opens or changes and the picker draws dimmed. To accessibility a pop-up
@@ -43,6 +44,9 @@ struct Picker {
     std::vector<std::size_t> dividersBefore{};
     // Options shown dimmed that cannot be chosen.
     std::vector<std::size_t> disabledOptions{};
+    // Choosing the option shown as chosen writes it again: for a selection that shows a stand-in for a
+    // value the control cannot offer, so that choosing the stand-in still stores it.
+    bool rechoosesChosen = false;
 
     View body() const;
 };

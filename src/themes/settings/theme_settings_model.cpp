@@ -601,6 +601,28 @@ void ThemeSettingsModel::showPreviewPanel() {
     previewPanel_.setIfChanged(std::move(panel));
 }
 
+void ThemeSettingsModel::togglePreviewPanel() {
+    isPreviewPanelShown_.setIfChanged(!isPreviewPanelShown_.peek());
+}
+
+Subscription ThemeSettingsModel::refreshMenuBarBackgroundOnActivation() {
+    if (!services_.application) {
+        return Subscription();
+    }
+    return services_.application->observeDidBecomeActive([weak = weak_from_this()] {
+        if (const std::shared_ptr<ThemeSettingsModel> self = weak.lock()) {
+            self->refreshMenuBarBackground();
+        }
+    });
+}
+
+std::optional<ChevronPicture> ThemeSettingsModel::chevronPicture() const {
+    if (!services_.chevronPicture || !services_.preferences) {
+        return std::nullopt;
+    }
+    return services_.chevronPicture(services_.preferences->menuBarSymbol());
+}
+
 void ThemeSettingsModel::hidePreviewPanel() {
     previewPanel_.setIfChanged(nullptr);
 }

@@ -39,13 +39,16 @@
 #include "config/rgba_color.h"
 #include "config/theme_choice.h"
 #include "menubar/menu_bar_item.h"
+#include "panel/chevron/chevron_count_image.h"
 #include "panel/panel_view_model.h"
 #include "pictures/captured_image_provider.h"
 #include "platform/announcements.h"
+#include "platform/application.h"
 #include "platform/preferences_domains.h"
 #include "runtime/clock.h"
 #include "runtime/image.h"
 #include "runtime/observation.h"
+#include "runtime/subscription.h"
 #include "runtime/task.h"
 #include "themes/panel_theme.h"
 #include "themes/panel_theme_environment.h"
@@ -73,6 +76,8 @@ public:
     using PictureSource = std::function<std::optional<PreviewPicture>(const MenuBarItem&, double pointSize)>;
     // Makes a panel model for the record "main".
     using PreviewPanelMaker = std::function<std::shared_ptr<PanelViewModel>()>;
+    // The chevron's closed picture for a menu bar symbol; none when it cannot be drawn.
+    using ChevronPictureMaker = std::function<std::optional<ChevronPicture>(MenuBarSymbol)>;
 
     // The delays of the late writes and of the announcement.
     static constexpr Duration kColorWriteDelay = seconds(0.3);
@@ -96,6 +101,10 @@ public:
         std::shared_ptr<PreferencesDomains> preferencesDomains;
         // None: the preview shows no panel.
         PreviewPanelMaker makePreviewPanel;
+        // Tells when the program becomes active again; none: never.
+        std::shared_ptr<Application> application;
+        // None: the preview's menu bar has no chevron.
+        ChevronPictureMaker chevronPicture;
     };
 
     // The model with no drafts and no drag, the preview panel shown, `previewPictures` as given, and the
@@ -149,6 +158,9 @@ public:
     bool showsMenuBarBackground() const { return showsMenuBarBackground_.get(); }
     const std::shared_ptr<ThemeWallpaper>& wallpaper() const { return services_.wallpaper; }
     const std::shared_ptr<PanelThemeEnvironment>& environment() const { return services_.environment; }
+    const std::shared_ptr<Preferences>& preferences() const { return services_.preferences; }
+    // The chevron's closed picture for the person's menu bar symbol; registers the symbol's read.
+    std::optional<ChevronPicture> chevronPicture() const;
     PanelTheme::StrengthWarning announcedWarning() const { return announcedWarning_; }
 
     // ---- editing
@@ -177,6 +189,11 @@ public:
 
     // ---- lifecycle
     void showPreviewPanel();
+    // The preview's chevron: the panel hidden to show the picture alone, or shown again.
+    void togglePreviewPanel();
+    // While the subscription lives, each time the program becomes active the menu bar's background
+    // setting is read again (the person may have changed it in System Settings meanwhile).
+    Subscription refreshMenuBarBackgroundOnActivation();
     // The section went away: the preview's panel model goes with it.
     void hidePreviewPanel();
     void refreshMenuBarBackground();

@@ -50,6 +50,13 @@ struct ThemeSwatch {
     int macOSMajorVersion = 0;
 
     ui::View body() const;
+    // Equal looks draw alike: the action is left out, as the section hands each preset's swatch the same
+    // press (choosing that preset), so a swatch whose look did not change keeps its body.
+    bool operator==(const ThemeSwatch& other) const {
+        return preset == other.preset && theme == other.theme && isSelected == other.isSelected &&
+               dotTint == other.dotTint && wallpaper == other.wallpaper && side == other.side &&
+               macOSMajorVersion == other.macOSMajorVersion;
+    }
 };
 
 }  // namespace ombrix
