@@ -11,6 +11,7 @@
 #include "opening/item_opener.h"
 #include "personalise/icons/custom_icon_store.h"
 #include "runtime/task.h"
+#include "ui/platform_environment.h"
 
 namespace ombrix {
 
@@ -148,10 +149,13 @@ std::shared_ptr<SettingsWindowController> makeSettingsWindow(
     services.launchAtLogin = std::move(launchAtLogin);
     services.outside = std::move(outside);
     services.tabViews = tabViews ? std::move(tabViews) : std::make_shared<const SettingsTabViews>();
+    services.appearance = platform.appearance;
     services.hosting.windows = platform.windows;
     services.hosting.menus = platform.menus;
     services.hosting.pasteboard = platform.pasteboard;
     services.hosting.inputMethod = platform.inputMethod;
+    // The Theme section's sliders tap the trackpad as they pass a stop.
+    services.hosting.environment.set(ui::hapticsKey, platform.haptics);
     return SettingsWindowController::make(std::move(services));
 }
 
