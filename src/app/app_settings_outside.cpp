@@ -153,10 +153,12 @@ std::shared_ptr<SettingsWindowController> makeSettingsWindow(const Platform& pla
     services.launchAtLogin = std::move(launchAtLogin);
     services.outside = std::move(outside);
     services.tabViews = tabViews ? std::move(tabViews) : std::make_shared<const SettingsTabViews>();
+    services.appearance = platform.appearance;
     services.hosting.windows = platform.windows;
     services.hosting.menus = platform.menus;
     services.hosting.pasteboard = platform.pasteboard;
     services.hosting.inputMethod = platform.inputMethod;
+    // The Theme section's sliders tap the trackpad as they pass a stop.
     services.hosting.environment.set(ui::hapticsKey, platform.haptics);
     if (context) {
         services.hosting.environment.set(

@@ -309,7 +309,13 @@ Image Canvas::image(PixelRect region) const {
     if (area.isEmpty()) {
         return Image::create(0, 0, impl_->scale).image.value_or(Image());
     }
-    return imageFromSurface(impl_->surface.copy(area), impl_->scale);
+    ImageResult made = Image::create(area.width(), area.height(), impl_->scale);
+    if (!made.ok()) {
+        return Image();
+    }
+    // Straight from the surface: no copy of the area is made on the way.
+    copySurfaceArea(impl_->surface, area, *made.image, QPoint(0, 0));
+    return std::move(*made.image);
 }
 
 Size Canvas::size() const {

@@ -8,6 +8,9 @@ namespace ombrix::render {
 
 namespace {
 
+// How many bytes of straight pixels one band of a surface's conversion holds.
+constexpr std::size_t kBandBytes = 64 * 1024;
+
 // c × a / 255, rounded to the nearest integer.
 inline uint32_t multiplyRounded(uint32_t c, uint32_t a) {
     return (c * a * 2 + 255) / 510;
@@ -59,21 +62,45 @@ Image imageFromSurface(const QImage& surface, double scale) {
     if (surface.isNull()) {
         return Image();
     }
-    const QImage straight = surface.convertToFormat(QImage::Format_RGBA8888);
-    if (straight.isNull()) {
-        return Image();
-    }
-    ImageResult made = Image::create(straight.width(), straight.height(), scale);
+    ImageResult made = Image::create(surface.width(), surface.height(), scale);
     if (!made.ok()) {
         return Image();
     }
     Image image = std::move(*made.image);
-    uint8_t* out = image.mutableBytes().data();
-    const std::size_t rowBytes = image.bytesPerRow();
-    for (int y = 0; y < image.height(); ++y) {
-        std::memcpy(out + static_cast<std::size_t>(y) * rowBytes, straight.constScanLine(y), rowBytes);
-    }
+    copySurfaceArea(surface, surface.rect(), image, QPoint(0, 0));
     return image;
+}
+
+void copySurfaceArea(const QImage& surface, QRect area, Image& target, QPoint at) {
+    // Where each surface pixel lands in the target; pixels that would land outside it are left out.
+    const QPoint shift = at - area.topLeft();
+    area &= surface.rect() & QRect(-shift, QSize(target.width(), target.height()));
+    if (area.isEmpty() || target.isEmpty()) {
+        return;
+    }
+    // A band's converted rows fit in memory the allocator already holds; a buffer of a whole window's
+    // picture would be fresh pages, each faulted in as it is first written.
+    const int bandRows = std::max(
+        1, static_cast<int>(kBandBytes / (static_cast<std::size_t>(area.width()) * Image::kBytesPerPixel)));
+    const std::size_t rowBytes = static_cast<std::size_t>(area.width()) * Image::kBytesPerPixel;
+    const std::size_t targetRowBytes = target.bytesPerRow();
+    uint8_t* out = target.mutableBytes().data();
+    for (int top = area.top(); top <= area.bottom(); top += bandRows) {
+        const int rows = std::min(bandRows, area.bottom() + 1 - top);
+        // A view of the band's pixels in the surface, without copying them.
+        const QImage band(surface.constScanLine(top) + static_cast<std::size_t>(area.left()) * 4,
+                          area.width(), rows, surface.bytesPerLine(), surface.format());
+        const QImage straight = band.convertToFormat(QImage::Format_RGBA8888);
+        if (straight.isNull()) {
+            return;
+        }
+        for (int y = 0; y < rows; ++y) {
+            const std::size_t row = static_cast<std::size_t>(top + y + shift.y());
+            std::memcpy(out + row * targetRowBytes +
+                            static_cast<std::size_t>(area.left() + shift.x()) * Image::kBytesPerPixel,
+                        straight.constScanLine(y), rowBytes);
+        }
+    }
 }
 
 QImage wrapImage(const Image& image) {

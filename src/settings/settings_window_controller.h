@@ -5,8 +5,10 @@
 // Main thread. One per program, kept for the life of the process; its window is made the first time it
 // is shown or a tab is selected, and closing only hides it. The tab selected last is kept in
 // "ox.settings.lastTab", so the window opens on it, also after a relaunch; AppKit keeps the frame under
-// "OmbrixSettingsWindow". While the window is open the permission center polls every 3 s for it; closing
-// ends that. The login-status refresh it starts holds the login item weakly.
+// "OmbrixSettingsWindow". The views draw in the system's appearance (light or dark, its contrast, Reduce
+// Motion and accent colour) and follow its changes while the window exists. While the window is open the
+// permission center polls every 3 s for it; closing ends that. The login-status refresh it starts holds the
+// login item weakly.
 #pragma once
 
 #include <memory>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/appearance.h"
 #include "platform/application.h"
 #include "platform/window.h"
 #include "platform/windows.h"
@@ -25,6 +28,7 @@
 #include "settings/settings_selection.h"
 #include "settings/settings_tab.h"
 #include "settings/settings_tab_views.h"
+#include "ui/appearance_environment.h"
 #include "ui/hosting_view.h"
 
 namespace ombrix {
@@ -49,6 +53,8 @@ public:
         std::shared_ptr<LaunchAtLogin> launchAtLogin;
         std::shared_ptr<SettingsOutside> outside;
         std::shared_ptr<const SettingsTabViews> tabViews;
+        // May be none: the views keep the hosting options' environment.
+        std::shared_ptr<Appearance> appearance;
         ui::HostingView::Options hosting;
     };
 
@@ -92,7 +98,9 @@ private:
     Services services_;
     std::shared_ptr<SettingsSelection> selection_;
     std::unique_ptr<AgentWindow> window_;
+    std::unique_ptr<ui::AppearanceEnvironment> appearance_;
     std::unique_ptr<ui::HostingView> hosting_;
+    Subscription appearanceChanged_;
     Subscription becameKey_;
     Subscription willClose_;
 };

@@ -36,10 +36,10 @@ using settings_report::settingsWindow;
 const std::string kOpenPanelTab = settings_report::openSettingsTab("Panel");
 
 constexpr double kScale = 2;
-// How far, in luminance, a drawn slot stands apart from what lies around it. The Settings window hands
-// its views the light scheme in the dark appearance too, so there the slots stand apart only faintly.
-constexpr double kVisibleLight = 0.06;
-constexpr double kVisibleDark = 0.02;
+// How far, in luminance, a drawn slot stands apart from what lies around it, in either appearance.
+constexpr double kVisible = 0.06;
+// How far a label's text stands apart from the background it is drawn on: readable, in either appearance.
+constexpr double kReadable = 0.5;
 
 double luminance(const Image& image, Point at) {
     const Rgba8 p = image.pixel(static_cast<int>(at.x * kScale), static_cast<int>(at.y * kScale));
@@ -67,6 +67,29 @@ std::optional<Rect> drawnBounds(const Image& image, const Rect& area, double vis
         }
     }
     return bounds;
+}
+
+// Checks that a row's title, at the row's leading edge beside `control`, is drawn light on dark in the dark
+// appearance and dark on light in the light one, far enough apart to read: its strongest ink against the
+// row's background just before it.
+void checkTitleContrast(const Image& picture, const Rect& window, const Rect& control, bool dark) {
+    // The form's rows begin 20 points in from the window's edge, and their titles 10 points further.
+    const Rect frame(window.minX() + 26, control.minY(), 100, control.height());
+    const double background = luminance(picture, Point{window.minX() + 24, control.midY()});
+    double ink = background;
+    for (double y = frame.minY() + 0.25; y < frame.maxY(); y += 0.5) {
+        for (double x = frame.minX() + 0.25; x < frame.maxX(); x += 0.5) {
+            const double here = luminance(picture, Point{x, y});
+            ink = dark ? std::max(ink, here) : std::min(ink, here);
+        }
+    }
+    if (dark) {
+        EXPECT_LT(background, 0.5) << "a dark background";
+        EXPECT_GT(ink - background, kReadable) << "light text";
+    } else {
+        EXPECT_GT(background, 0.5) << "a light background";
+        EXPECT_GT(background - ink, kReadable) << "dark text";
+    }
 }
 
 // Checks the preview under the "Icon size" row of `window` in `picture`: the slots of the plan for
@@ -177,7 +200,9 @@ TEST_F(PanelTabScreenshotTest, APresetChosenInTheSizeMenuShowsInTheTabLightAndDa
         ASSERT_TRUE(iconSize);
         // Three hidden apps with one icon each, and the add cell.
         checkPreview(*picture, rectFrom((*window)["bounds"]), rectFrom((*iconSize)["frame"]), GridShape{3, 4},
-                     4, std::string(appearance) == "dark" ? kVisibleDark : kVisibleLight);
+                     4, kVisible);
+        checkTitleContrast(*picture, rectFrom((*window)["bounds"]), rectFrom((*iconSize)["frame"]),
+                           std::string(appearance) == "dark");
     }
 }
 

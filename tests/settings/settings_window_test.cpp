@@ -15,12 +15,24 @@
 #include "sim/sim_world.h"
 #include "support/world_builder.h"
 #include "ui/form.h"
+#include "ui/platform_environment.h"
 
 namespace ombrix {
 namespace {
 namespace settings_window_test {
 
 using Tab = SettingsWindowController::Tab;
+
+// A tab that notes the environment its body was built in.
+struct EnvironmentProbe {
+    std::shared_ptr<ui::EnvironmentValues> seen;
+
+    ui::View body() const {
+        *seen = ui::environment();
+        return ui::form({});
+    }
+    bool operator==(const EnvironmentProbe&) const = default;
+};
 
 // The application's side as the window sees it, recorded.
 class RecordingOutside final : public SettingsOutside {
@@ -65,6 +77,7 @@ protected:
             ++safetyViewsMade;
             return ui::form({});
         });
+        views->set(Tab::about, [seen = seen] { return ui::View(EnvironmentProbe{seen}); });
         SettingsWindowController::Services services;
         services.windows = platform.windows;
         services.application = platform.application;
@@ -72,7 +85,9 @@ protected:
         services.launchAtLogin = launchAtLogin();
         services.outside = outside;
         services.tabViews = views;
+        services.appearance = platform.appearance;
         services.hosting.windows = platform.windows;
+        services.hosting.environment.set(ui::hapticsKey, platform.haptics);
         return SettingsWindowController::make(std::move(services));
     }
 
@@ -84,6 +99,8 @@ protected:
     Platform platform;
     std::shared_ptr<RecordingOutside> outside = std::make_shared<RecordingOutside>();
     int safetyViewsMade = 0;
+    // What the About tab's view last saw of its environment.
+    std::shared_ptr<ui::EnvironmentValues> seen = std::make_shared<ui::EnvironmentValues>();
 };
 
 TEST_F(SettingsWindowTest, TheWindowOpensOnTheTabLastUsedWhenItNamesOne) {
@@ -293,6 +310,47 @@ TEST_F(SettingsWindowTest, TheContentIs680By520AtLeastAndASavedFrameComesBackEls
 
     auto again = controller();
     EXPECT_EQ(again->window()->frame(), Rect(40, 60, 800, 600));
+}
+
+TEST_F(SettingsWindowTest, TheTabsDrawInTheSystemAppearanceAndFollowItsChangesWhileOpen) {
+    world->setEffectiveAppearance(AppearanceName::darkAqua);
+    runUntilIdle();
+    auto settings = controller();
+    settings->show(Tab::about);
+    runUntilIdle();
+    EXPECT_EQ(seen->colorScheme, ui::ColorScheme::dark);
+    EXPECT_EQ((*seen)[ui::hapticsKey], platform.haptics) << "the sliders' taps reach the trackpad";
+
+    const struct {
+        AppearanceName appearance;
+        AccessibilityDisplayOptions options;
+        ui::ColorScheme scheme;
+        ui::ColorSchemeContrast contrast;
+    } cases[] = {
+        {AppearanceName::aqua, {}, ui::ColorScheme::light, ui::ColorSchemeContrast::standard},
+        {AppearanceName::vibrantDark, {}, ui::ColorScheme::dark, ui::ColorSchemeContrast::standard},
+        {AppearanceName::darkAqua,
+         {.increaseContrast = true, .reduceMotion = true},
+         ui::ColorScheme::dark,
+         ui::ColorSchemeContrast::increased},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.appearance));
+        world->setEffectiveAppearance(c.appearance);
+        world->setAccessibilityDisplayOptions(c.options);
+        runUntilIdle();
+        EXPECT_EQ(seen->colorScheme, c.scheme);
+        EXPECT_EQ(seen->colorSchemeContrast, c.contrast);
+        EXPECT_EQ(seen->accessibilityReduceMotion, c.options.reduceMotion);
+    }
+    // Built afresh at the next opening, in the appearance of then.
+    settings->window()->performClose();
+    runUntilIdle();
+    world->setEffectiveAppearance(AppearanceName::aqua);
+    runUntilIdle();
+    settings->show();
+    runUntilIdle();
+    EXPECT_EQ(seen->colorScheme, ui::ColorScheme::light);
 }
 
 TEST_F(SettingsWindowTest, TheRootViewShowsNothingWhileTheWindowIsClosed) {

@@ -1,11 +1,13 @@
 // Text rules on the fixed-advance measurer: at 10 points a character is 6 points wide and a line 10 high.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "render/fixed_advance_text_measurer.h"
 #include "support/test_runtime.h"
+#include "ui/containers.h"
 #include "ui/primitives.h"
 #include "ui/text_layout.h"
 #include "ui/view_harness.h"
@@ -216,6 +218,41 @@ TEST_F(TextViewTest, TextTakesItsSettingsFromTheEnvironment) {
     EXPECT_EQ(*node.property("fontWeight"), "bold");
     EXPECT_EQ(*node.property("monospacedDigits"), "true");
     EXPECT_EQ(*node.property("truncated"), "false");
+}
+
+// Counts what it is asked, answering as the fixed-advance measurer does.
+class CountingMeasurer final : public render::TextMeasurer {
+public:
+    using TextMeasurer::measure;
+    render::TextMetrics measure(std::string_view text, const render::Font& font) const override {
+        ++asked;
+        return render::FixedAdvanceTextMeasurer().measure(text, font);
+    }
+    mutable int asked = 0;
+};
+
+TEST_F(TextViewTest, AGraphMeasuresATextAtAFontOnceHoweverOftenItIsLaidOutOrBuilt) {
+    const CountingMeasurer measurer;
+    auto content = [](double size) {
+        return vstack({text("Hiding is paused while you move icons").font(Font::system(size)),
+                       text("Resume").font(Font::system(10))})
+            .frame(120, 100);
+    };
+    ViewHarness harness(content(10), {.size = {200, 120}, .measurer = &measurer});
+    harness.render();
+    const int first = measurer.asked;
+    ASSERT_GT(first, 0);
+    // Laid out again, and its views built afresh, with the same texts: nothing is measured again.
+    harness.graph().setSize({200, 140});
+    harness.graph().setRoot(content(10));
+    harness.render();
+    EXPECT_EQ(measurer.asked, first);
+    // Another size of font is measured anew and laid out by its own widths.
+    harness.graph().setRoot(content(12));
+    harness.render();
+    EXPECT_GT(measurer.asked, first);
+    const ViewNode wrapped = *harness.findText("Hiding is paused while you move icons");
+    EXPECT_EQ(*wrapped.property("lines"), "3") << "7.2 points a character, 16 to a line";
 }
 
 }  // namespace text_layout_test

@@ -420,8 +420,14 @@ void GraphCore::paintDamage() {
         context.draw(*root_);
         statistics_.primitivesDrawn += context.primitives();
         canvas_->restore();
-        const Image patch = canvas_->image(PixelRect{x0, y0, x1 - x0, y1 - y0});
+        Image patch = canvas_->image(PixelRect{x0, y0, x1 - x0, y1 - y0});
         if (patch.width() != x1 - x0 || patch.height() != y1 - y0) {
+            continue;
+        }
+        if (patch.width() == width && patch.height() == height) {
+            // The whole picture painted again (a new page of content): it becomes the picture, and the
+            // last one, still held by whoever shows it, is neither copied nor written.
+            picture_ = std::move(patch);
             continue;
         }
         std::uint8_t* out = picture_.mutableBytes().data();

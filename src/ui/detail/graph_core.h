@@ -15,6 +15,7 @@
 #include "runtime/main_loop.h"
 #include "ui/accessibility_node.h"
 #include "ui/animation.h"
+#include "ui/detail/cached_text_measurer.h"
 #include "ui/environment_values.h"
 #include "ui/view.h"
 
@@ -99,7 +100,8 @@ private:
     // Grows damaged rectangles to the whole of every view that must repaint whole (see Element).
     void expandToWholeRepaints(std::vector<Rect>& damaged) const;
 
-    const render::TextMeasurer& measurer_;
+    // Layout measures the same texts again and again, and again at each rebuild of the content.
+    CachedTextMeasurer measurer_;
     const SymbolSource* symbols_;
     Size size_;
     double scale_;
