@@ -14,6 +14,8 @@ inline constexpr double kDisabledOpacity = 0.4;
 inline constexpr double kEdgeWidth = 0.5;
 // The gap between a control and its label beside it.
 inline constexpr double kLabelSpacing = 6;
+// Selected text: the accent at this opacity while its view has the focus.
+inline constexpr double kSelectionOpacity = 0.3;
 
 // The control drawn dimmed when its environment disables it.
 View dimmedWhenDisabled(View control, const EnvironmentValues& environment);

@@ -8,6 +8,7 @@
 
 #include "platform/application.h"
 #include "runtime/unicode.h"
+#include "ui/control_look.h"
 #include "ui/detail/draw_context.h"
 #include "ui/detail/element.h"
 #include "ui/detail/graph_core.h"
@@ -23,9 +24,6 @@ namespace ombrix::ui {
 namespace {
 
 using detail::Node;
-
-// The selection, as text fields show it while they have the focus.
-constexpr double kSelectionOpacity = 0.3;
 
 struct SelectableState final : detail::ElementState {
     TextLayout layout;
@@ -121,7 +119,8 @@ public:
         }
         const EnvironmentValues& environment = *node.environment;
         const render::Color color = environment.foregroundStyle.resolveColor(environment);
-        const render::Color highlight = environment.resolvedAccentColor().withAlpha(kSelectionOpacity);
+        const render::Color highlight =
+            environment.resolvedAccentColor().withAlpha(control_look::kSelectionOpacity);
         const bool showsSelection = node.core.focusedNode() == &node && state->anchor != state->caret;
         const TextLayout& laidOut = state->layout;
         const render::TextMeasurer& measurer = node.core.measurer();

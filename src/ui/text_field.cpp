@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/unicode.h"
+#include "ui/control_look.h"
 #include "ui/detail/draw_context.h"
 #include "ui/detail/element.h"
 #include "ui/detail/graph_core.h"
@@ -43,8 +44,7 @@ constexpr double kMarkedUnderlineWidth = 1;
 constexpr double kFieldFocusRingWidth = 3;
 constexpr double kFieldFocusRingOutset = 2;
 constexpr double kFieldFocusRingOpacity = 0.5;
-// The selection: the accent, light, while the field has the focus; grey otherwise.
-constexpr double kSelectionOpacity = 0.3;
+// The selection, grey while the field does not have the focus.
 constexpr double kInactiveSelectionGrey = 0.85;
 constexpr double kDisabledTextOpacity = 0.4;
 // How far past the insertion point a scrolled field shows, so the point is not on the very edge.
@@ -177,7 +177,7 @@ public:
         const TextRange selection = editor.selectedRange();
         if (!selection.isEmpty()) {
             const render::Color highlight =
-                focused ? environment.resolvedAccentColor().withAlpha(kSelectionOpacity)
+                focused ? environment.resolvedAccentColor().withAlpha(control_look::kSelectionOpacity)
                         : render::Color{kInactiveSelectionGrey, kInactiveSelectionGrey,
                                         kInactiveSelectionGrey, 1};
             const double from = xOf(selection.location);
