@@ -123,7 +123,7 @@ ui::View GeneralSettingsView::loginSection() const {
             .disabled(needsMoveFirst);
     std::vector<ui::View> lines{
         calloutText(needsMoveFirst ? localized("Move Ombrix to Applications first.") : login->statusText(),
-                ui::ShapeStyle::secondary())};
+                    ui::ShapeStyle::secondary())};
     if (status == LoginItemStatus::requiresApproval) {
         lines.push_back(
             ui::button(localized("Open Login Items Settings…"),

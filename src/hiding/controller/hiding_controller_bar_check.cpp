@@ -34,7 +34,8 @@ bool isUnitKey(std::string_view key) {
 }  // namespace
 
 bool HidingController::isHideableAppOwner(const std::string& ownerKey) const {
-    if (ownerKey.empty() || std::string_view(ownerKey).starts_with(AppIdentity::kPathOwnerPrefix) || isUnitKey(ownerKey)) {
+    if (ownerKey.empty() || std::string_view(ownerKey).starts_with(AppIdentity::kPathOwnerPrefix) ||
+        isUnitKey(ownerKey)) {
         return false;
     }
     const std::string lower = lowercased(ownerKey);

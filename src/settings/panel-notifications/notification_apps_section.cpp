@@ -94,14 +94,16 @@ ui::View NotificationAppsSection::body() const {
     ui::View footer = ui::vstack(
         ui::HorizontalAlignment::leading, kFooterSpacing,
         {secondaryLine(first),
-         secondaryLine(localized("Pausing reactions stops the dot's effect and the showing of app icons in the "
-                             "menu bar on a new notification.")),
-         secondaryLine(localized("While a display is mirrored, as on a projector, everyone watching could see "
-                             "which app has a notification: no app's icon is shown in the menu bar, and the "
-                             "menu bar icon shows a dot in place of the app's icon. Mirroring a virtual "
-                             "display for sharper text counts as mirroring too: turn this off then.")),
+         secondaryLine(
+             localized("Pausing reactions stops the dot's effect and the showing of app icons in the "
+                       "menu bar on a new notification.")),
+         secondaryLine(
+             localized("While a display is mirrored, as on a projector, everyone watching could see "
+                       "which app has a notification: no app's icon is shown in the menu bar, and the "
+                       "menu bar icon shows a dot in place of the app's icon. Mirroring a virtual "
+                       "display for sharper text counts as mirroring too: turn this off then.")),
          secondaryLine(localized("An app puts a badge on its Dock icon when it may send notifications with "
-                             "badges on.")),
+                                 "badges on.")),
          ui::button(localized("Open Notification Settings…"), [workspace] {
              if (workspace) {
                  workspace->openURL(kNotificationSettingsURL);
