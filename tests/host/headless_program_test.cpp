@@ -43,18 +43,20 @@ std::string contentsOf(const std::filesystem::path& file) {
     return readFile(file, 64 << 20).bytes.value_or("");
 }
 
-// The README's headless command, run in a folder of its own, its temporary home in another.
+// The README's headless command, run in a folder of its own, its temporary home in another; started when
+// made, so that two runs play side by side, and waited for by `finish`.
 struct ReadmeRun {
     testing::TempDir folder;
     testing::TempDir temporary;
+    ProgramProcess program{{"--headless", "--scenario", (resources() / "scenarios/default.json").string(),
+                            "--script", (resources() / "scripts/demo.json").string(), "--report",
+                            "out/report.json", "--screenshot", "out/screen.png"},
+                           {{"TMPDIR", temporary.path().string()}},
+                           folder.path()};
     std::optional<int> status;
     std::string errors;
 
-    ReadmeRun() {
-        ProgramProcess program({"--headless", "--scenario", (resources() / "scenarios/default.json").string(),
-                                "--script", (resources() / "scripts/demo.json").string(), "--report",
-                                "out/report.json", "--screenshot", "out/screen.png"},
-                               {{"TMPDIR", temporary.path().string()}}, folder.path());
+    void finish() {
         status = program.end();
         errors = program.errors();
     }
@@ -63,6 +65,8 @@ struct ReadmeRun {
 TEST(HeadlessProgramRunTest, TheReadmeCommandGivesTheSameReportEveryTime) {
     ReadmeRun first;
     ReadmeRun second;
+    first.finish();
+    second.finish();
     for (const ReadmeRun* run : {&first, &second}) {
         ASSERT_TRUE(run->status && WIFEXITED(*run->status) && WEXITSTATUS(*run->status) == 0) << run->errors;
     }
