@@ -1,5 +1,6 @@
 # Run by CTest (see ombrix_test_suites.cmake): lists the suites of OMBRIX_SUITES_BINARY and adds one test
-# per suite, named as the suite, or one per test ("Suite.Test") of a suite OMBRIX_SUITES_EACH_CASE names; a
+# per group of neighbouring suites, named by its suites ("SuiteA + SuiteB"; one suite per group where
+# OMBRIX_SUITES_APART is set), or one per test ("Suite.Test") of a suite OMBRIX_SUITES_EACH_CASE names; a
 # name another binary already gave is followed by its binary's.
 # A binary that is not there, or cannot list its tests, is one failing test of its own name.
 if(NOT EXISTS "${OMBRIX_SUITES_BINARY}")
@@ -46,6 +47,22 @@ function(_ombrix_add_filtered_test name filter)
                        LABELS "${OMBRIX_SUITES_TARGET}")
 endfunction()
 
+# Up to this many neighbouring suites share a process, unless the binary keeps its suites apart.
+set(_per_process 6)
+if(OMBRIX_SUITES_APART)
+  set(_per_process 1)
+endif()
+set(_group_names)
+set(_group_filters)
+function(_ombrix_add_group)
+  if(_group_names)
+    list(JOIN _group_names " + " _name)
+    list(JOIN _group_filters ":" _filter)
+    _ombrix_add_filtered_test("${_name}" "${_filter}")
+    set(OMBRIX_SUITES_NAMED ${OMBRIX_SUITES_NAMED} PARENT_SCOPE)
+  endif()
+endfunction()
+
 set(_each_case_found)
 foreach(_suite IN LISTS _suites)
   # A parameterised suite is listed with its instantiation's prefix ("Versions/FullBarTest").
@@ -61,10 +78,18 @@ foreach(_suite IN LISTS _suites)
       _ombrix_add_filtered_test("${_suite}.${_case}" "${_suite}.${_case}")
     endforeach()
   else()
-    _ombrix_add_filtered_test("${_suite}" "${_suite}.*")
+    list(APPEND _group_names "${_suite}")
+    list(APPEND _group_filters "${_suite}.*")
+    list(LENGTH _group_names _grouped)
+    if(_grouped EQUAL _per_process)
+      _ombrix_add_group()
+      set(_group_names)
+      set(_group_filters)
+    endif()
   endif()
   unset("_cases_of_${_suite}")
 endforeach()
+_ombrix_add_group()
 
 foreach(_named IN LISTS OMBRIX_SUITES_EACH_CASE)
   list(FIND _each_case_found "${_named}" _found)
