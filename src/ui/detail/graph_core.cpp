@@ -226,9 +226,17 @@ void GraphCore::layout(Reconciler& reconciler) {
 
 void GraphCore::finishLayout(Node& node, const Transaction& inherited, Reconciler& reconciler) {
     const Transaction& transaction = node.transactionFlush == flushId_ ? node.transaction : inherited;
+    // A node that kept its placement keeps its children's: those placed in the pass before stay placed.
+    const bool kept = node.keptPass == layoutPass_;
     Rect childBounds = Rect::null();
     Rect childFrames = Rect::null();
     for (auto& child : node.children) {
+        if (kept) {
+            child->keptPass = layoutPass_;
+            if (child->placedPass + 1 == layoutPass_) {
+                child->placedPass = layoutPass_;
+            }
+        }
         finishLayout(*child, transaction, reconciler);
         if (child->isPlaced()) {
             childBounds = unite(childBounds, child->paintBounds);
@@ -253,7 +261,9 @@ void GraphCore::finishLayout(Node& node, const Transaction& inherited, Reconcile
         damage(node.lastPaintBounds);
         damage(node.paintBounds);
     }
-    pruneAnimations(node);
+    if (!node.animations.empty()) {
+        pruneAnimations(node);
+    }
     if (transaction.isAnimated() && !node.lastFrame.isNull() && !node.frame.isNull() &&
         node.frame != node.lastFrame) {
         node.animations.push_back(
