@@ -228,6 +228,7 @@ void GraphCore::finishLayout(Node& node, const Transaction& inherited, Reconcile
     const Transaction& transaction = node.transactionFlush == flushId_ ? node.transaction : inherited;
     // A node that kept its placement keeps its children's: those placed in the pass before stay placed.
     const bool kept = node.keptPass == layoutPass_;
+    node.shortcutsInside = node.element->keyboardShortcut() != nullptr;
     Rect childBounds = Rect::null();
     Rect childFrames = Rect::null();
     for (auto& child : node.children) {
@@ -238,6 +239,7 @@ void GraphCore::finishLayout(Node& node, const Transaction& inherited, Reconcile
             }
         }
         finishLayout(*child, transaction, reconciler);
+        node.shortcutsInside = node.shortcutsInside || child->shortcutsInside;
         if (child->isPlaced()) {
             childBounds = unite(childBounds, child->paintBounds);
             childFrames = unite(childFrames, child->frame);

@@ -98,6 +98,8 @@ public:
     bool placeAgain = true;
     // The pass in which the node, or a view around it, kept the placement of the pass before.
     std::uint64_t keptPass = 0;
+    // The node or a view in it has a keyboard shortcut (as of the latest layout).
+    bool shortcutsInside = false;
     bool placed = false;
     bool paintDirty = true;
 
