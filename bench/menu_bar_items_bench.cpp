@@ -37,7 +37,6 @@ namespace {
 namespace menu_bar_items_bench {
 
 using namespace ombrix;
-using Clock = std::chrono::steady_clock;
 
 // One frame at 60 Hz, in seconds.
 constexpr double kListFrame = 1.0 / 60.0;
@@ -115,15 +114,15 @@ void BM_SearchKeystroke(benchmark::State& state) {
         return;
     }
     const std::string query = kListQuery;
-    Clock::duration typing{};
+    std::chrono::nanoseconds typing{};
     int64_t keystrokes = 0;
     for (auto _ : state) {
         bench.model->setSearchText("");
         for (std::size_t typed = 1; typed <= query.size(); ++typed) {
-            const Clock::time_point start = Clock::now();
+            const std::chrono::nanoseconds start = threadCpuTime();
             bench.model->setSearchText(query.substr(0, typed));
             benchmark::DoNotOptimize(bench.model->rows().data());
-            typing += Clock::now() - start;
+            typing += threadCpuTime() - start;
             ++keystrokes;
         }
     }
@@ -141,12 +140,12 @@ void BM_RebuildAfterScan(benchmark::State& state) {
         state.SkipWithError("the list shows no app");
         return;
     }
-    Clock::duration total{};
+    std::chrono::nanoseconds total{};
     for (auto _ : state) {
         // What the model runs when its observation sees the catalog publish a scan.
-        const Clock::time_point start = Clock::now();
+        const std::chrono::nanoseconds start = threadCpuTime();
         bench.model->rebuild();
-        total += Clock::now() - start;
+        total += threadCpuTime() - start;
     }
     bench.runtime.runUntilIdle();
     if (!bench.isComplete()) {

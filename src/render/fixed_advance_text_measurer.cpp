@@ -13,8 +13,7 @@ double sanitised(double fraction) {
 }
 
 bool isBlank(std::string_view character) {
-    const std::vector<char32_t> scalars = unicode::scalars(character);
-    return !scalars.empty() && unicode::isWhitespace(scalars.front());
+    return unicode::isWhitespaceCharacter(character);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "runtime/unicode.h"
 
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <memory>
@@ -87,6 +88,17 @@ icu::BreakIterator* characterIterator() {
 std::vector<std::size_t> characterBoundaries(std::string_view text, std::size_t limit = SIZE_MAX) {
     std::vector<std::size_t> boundaries{0};
     if (text.empty() || limit == 0) {
+        return boundaries;
+    }
+    if (isAscii(text)) {
+        // Plain ASCII is one character per byte, except that CR LF is one: no need to ask ICU.
+        boundaries.reserve(std::min(text.size(), limit) + 1);
+        for (std::size_t end = 1; end <= text.size() && boundaries.size() <= limit; ++end) {
+            if (end < text.size() && text[end - 1] == '\r' && text[end] == '\n') {
+                continue;
+            }
+            boundaries.push_back(end);
+        }
         return boundaries;
     }
     icu::BreakIterator* iterator = characterIterator();

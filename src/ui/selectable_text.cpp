@@ -14,6 +14,7 @@
 #include "ui/detail/graph_core.h"
 #include "ui/detail/layout_engine.h"
 #include "ui/detail/node.h"
+#include "ui/detail/text_layout_memo.h"
 #include "ui/key_press.h"
 #include "ui/platform_environment.h"
 #include "ui/pointer_event.h"
@@ -27,6 +28,7 @@ using detail::Node;
 
 struct SelectableState final : detail::ElementState {
     TextLayout layout;
+    detail::TextLayoutMemo memo;
     // Byte offsets into the shown text (its lines joined by line feeds).
     std::size_t anchor = 0;
     std::size_t caret = 0;
@@ -48,16 +50,16 @@ public:
     void placeChildren(Node& node, const Rect&, ProposedSize proposal,
                        detail::LayoutEngine& engine) const override {
         SelectableState& state = node.stateAs<SelectableState>();
-        TextLayout laidOut = layout(node, proposal, engine.measurer());
+        const TextLayout& laidOut = layout(node, proposal, engine.measurer());
         if (laidOut.lines != state.layout.lines) {
             // Offsets into the old lines mean nothing in the new ones.
             state.anchor = state.caret = 0;
         }
-        state.layout = std::move(laidOut);
+        state.layout = laidOut;
     }
     std::optional<double> baseline(Node& node, Size size, bool first,
                                    detail::LayoutEngine& engine) const override {
-        const TextLayout laidOut = layout(node, ProposedSize(size), engine.measurer());
+        const TextLayout& laidOut = layout(node, ProposedSize(size), engine.measurer());
         if (laidOut.lines.empty()) {
             return std::nullopt;
         }
@@ -164,8 +166,9 @@ public:
     }
 
 private:
-    TextLayout layout(const Node& node, ProposedSize proposal, const render::TextMeasurer& measurer) const {
-        return layoutText(text_, textLayoutOptions(*node.environment), proposal, measurer);
+    const TextLayout& layout(Node& node, ProposedSize proposal, const render::TextMeasurer& measurer) const {
+        return node.stateAs<SelectableState>().memo.layout(text_, textLayoutOptions(*node.environment),
+                                                           proposal, measurer);
     }
 
     static double lineX(const Node& node, const TextLine& line) {

@@ -30,6 +30,8 @@ struct TextLayoutOptions {
     std::optional<int> lineLimit;
     TruncationMode truncation = TruncationMode::tail;
     double minimumScaleFactor = 1;
+
+    bool operator==(const TextLayoutOptions&) const = default;
 };
 
 struct TextLine {

@@ -134,6 +134,7 @@ TEST(UnicodeCharacterTest, CountsWhatAPersonSeesAsOneCharacter) {
         {"\U0001F44D\U0001F3FD", 1},                        // thumbs up with a skin tone
         {"\U0001F468\u200D\U0001F469\u200D\U0001F467", 1},  // a family joined by ZWJ
         {"a\r\nb", 3},                                      // CR LF is one character
+        {"\r\r\n\n\r", 4},                                  // but LF CR is two
         {"\xFF\xFE", 2},                                    // ill-formed bytes count one each
     };
     for (const Case& c : cases) {
@@ -146,6 +147,10 @@ TEST(UnicodeCharacterTest, CountsWhatAPersonSeesAsOneCharacter) {
     EXPECT_EQ(characterPrefix(text, 2), "a" + std::string(kTurkishFlag));
     EXPECT_EQ(characterPrefix(text, 3), "a" + std::string(kTurkishFlag) + std::string(kDecomposedE));
     EXPECT_EQ(characterPrefix(text, 99), text);
+    // Plain ASCII slices the same way, CR LF kept whole.
+    EXPECT_EQ(characters("a\r\n\n\rb"), (std::vector<std::string_view>{"a", "\r\n", "\n", "\r", "b"}));
+    EXPECT_EQ(characterPrefix("ab\r\ncd", 3), "ab\r\n");
+    EXPECT_EQ(characterPrefix("ab\r\ncd", 2), "ab");
 }
 
 TEST(UnicodeNumberTest, NumericCharactersOfEveryScript) {

@@ -64,6 +64,34 @@ TEST_F(KeysTest, ReturnReachesTheDefaultButtonOnlyWhileItIsEnabled) {
     EXPECT_EQ(log.size(), 2u);
 }
 
+TEST_F(KeysTest, AShortcutWorksFromTheTurnItsButtonAppearsUntilTheTurnItGoes) {
+    State<bool> shown{false};
+    struct Sheet {
+        Binding<bool> shown;
+        std::vector<std::string>* log;
+        View body() const {
+            auto* out = log;
+            // Deep in a stack beside views without shortcuts, so that nothing else leads to it.
+            View save = shown.get() ? button("Save", [out] { out->push_back("save"); })
+                                          .keyboardShortcut(KeyboardShortcut{"s", ModifierFlag::command})
+                                    : View();
+            return vstack({text("Name"), hstack({text("Size"), vstack({text("Large"), std::move(save)})})});
+        }
+    };
+    ViewHarness harness(Sheet{shown.binding(), &log}, sizedHarness({200, 100}));
+    const std::vector<bool> turns{false, true, false, true};
+    std::vector<std::string> expected;
+    for (const bool turn : turns) {
+        SCOPED_TRACE(turn);
+        shown.set(turn);
+        EXPECT_EQ(harness.key(kKeyS, "s", ModifierFlag::command), turn);
+        if (turn) {
+            expected.push_back("save");
+        }
+        EXPECT_EQ(log, expected);
+    }
+}
+
 TEST_F(KeysTest, KeyEquivalentsComeBeforeTheFocusedViewsKeyHandlers) {
     ViewHarness harness(
         vstack({field("name", "s"), button("Save", [this] { log.push_back("save"); })

@@ -1,4 +1,5 @@
 // Layout on the fixed-advance measurer: text at 10 points is 6 points a character and 10 high.
+#include <algorithm>
 #include <memory>
 #include <span>
 #include <string>
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/observation.h"
 #include "support/test_runtime.h"
 #include "test_colors.h"
 #include "ui/containers.h"
@@ -71,6 +73,25 @@ private:
 };
 
 class LayoutTest : public testing::RuntimeTest {};
+
+// Rows of a list, each a text 30 points wide (five characters a line) and a box beside it; only the
+// second row reads the model, so a write to it builds that row again and leaves the others as they were.
+struct ListModel {
+    Observable<std::string> note{"b"};
+};
+
+struct NoteRow {
+    ListModel* model;
+    int index;
+    View body() const {
+        const std::string suffix = std::to_string(index);
+        const std::string content = index == 1 ? model->note.get() : "row";
+        return hstack(VerticalAlignment::top, 0.0,
+                      {text(content).frame(30, std::nullopt).id("text" + suffix),
+                       color(kRed).frame(10, 10).id("box" + suffix)});
+    }
+    bool operator==(const NoteRow&) const = default;
+};
 
 TEST_F(LayoutTest, FramesByTheRules) {
     struct Expectation {
@@ -175,6 +196,38 @@ TEST_F(LayoutTest, FramesByTheRules) {
                 << expected.id << " is " << node->frame().minX() << "," << node->frame().minY() << " "
                 << node->frame().width() << "x" << node->frame().height();
         }
+    }
+}
+
+TEST_F(LayoutTest, AViewThatGrowsMovesTheRowsAfterItAndWhatIsInThem) {
+    ListModel model;
+    std::vector<View> rows;
+    for (int index = 0; index < 4; ++index) {
+        rows.push_back(NoteRow{&model, index});
+    }
+    ViewHarness harness(pinnedTopLeading(vstack(HorizontalAlignment::leading, 0.0, std::move(rows))),
+                        atScale({200, 200}));
+    struct Case {
+        std::string note;
+        double noteHeight;
+    };
+    const Case cases[] = {
+        {"bbbbbbbbbb", 20},       // two lines
+        {"bbbbbbbbbbbbbbb", 30},  // three
+        {"b", 10},                // back to one
+        {"", 0},                  // an empty text takes no room
+        {"bbbbbb", 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        model.note = c.note;
+        runUntilIdle();
+        const double after = 10 + std::max(c.noteHeight, 10.0);
+        EXPECT_EQ(harness.findId("text0")->frame(), Rect(0, 0, 30, 10));
+        EXPECT_EQ(harness.findId("text1")->frame(), Rect(0, 10, 30, c.noteHeight));
+        EXPECT_EQ(harness.findId("box1")->frame(), Rect(30, 10, 10, 10));
+        EXPECT_EQ(harness.findId("text2")->frame(), Rect(0, after, 30, 10));
+        EXPECT_EQ(harness.findId("box3")->frame(), Rect(30, after + 10, 10, 10));
     }
 }
 

@@ -1,4 +1,5 @@
 // Text rules on the fixed-advance measurer: at 10 points a character is 6 points wide and a line 10 high.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "render/fixed_advance_text_measurer.h"
+#include "runtime/observation.h"
 #include "support/test_runtime.h"
 #include "ui/containers.h"
 #include "ui/primitives.h"
@@ -253,6 +255,60 @@ TEST_F(TextViewTest, AGraphMeasuresATextAtAFontOnceHoweverOftenItIsLaidOutOrBuil
     EXPECT_GT(measurer.asked, first);
     const ViewNode wrapped = *harness.findText("Hiding is paused while you move icons");
     EXPECT_EQ(*wrapped.property("lines"), "3") << "7.2 points a character, 16 to a line";
+}
+
+// A label whose text, line limit and font size come from the model.
+struct LabelModel {
+    Observable<std::string> content{"Hiding is paused"};
+    Observable<std::optional<int>> limit{std::nullopt};
+    Observable<double> size{10};
+};
+
+struct ModelLabel {
+    LabelModel* model;
+    View body() const {
+        return text(model->content.get())
+            .font(Font::system(model->size.get()))
+            .lineLimit(model->limit.get())
+            .frame(60, 40);
+    }
+    bool operator==(const ModelLabel&) const = default;
+};
+
+TEST_F(TextViewTest, ATextLaysOutAgainWhenItsTextOrSettingsChangeInTheSameRoom) {
+    LabelModel model;
+    ViewHarness harness(ModelLabel{&model}, {.size = {100, 60}});
+    struct Case {
+        const char* name;
+        std::string content;
+        std::optional<int> limit;
+        double size;
+    };
+    const Case cases[] = {
+        {"wrapped on two lines", "Hiding is paused", std::nullopt, 10},
+        {"one line allowed", "Hiding is paused", 1, 10},
+        {"a larger font", "Hiding is paused", 1, 12},
+        {"another text of the same length", "Hiding is ended!", 1, 12},
+        {"back to the first", "Hiding is paused", std::nullopt, 10},
+        {"and to the second", "Hiding is paused", 1, 10},
+    };
+    const render::FixedAdvanceTextMeasurer measurer;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.content = c.content;
+        model.limit = c.limit;
+        model.size = c.size;
+        runUntilIdle();
+        TextLayoutOptions options;
+        options.font = render::Font{c.size};
+        options.lineLimit = c.limit;
+        const TextLayout expected = layoutText(c.content, options, ProposedSize(60, 40), measurer);
+        const std::optional<ViewNode> node = harness.findText(c.content);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(node->text(), expected.displayedText());
+        EXPECT_EQ(*node->property("lines"), std::to_string(expected.lines.size()));
+        EXPECT_EQ(*node->property("fontSize"), std::to_string(static_cast<int>(c.size)));
+    }
 }
 
 }  // namespace text_layout_test

@@ -226,10 +226,20 @@ void GraphCore::layout(Reconciler& reconciler) {
 
 void GraphCore::finishLayout(Node& node, const Transaction& inherited, Reconciler& reconciler) {
     const Transaction& transaction = node.transactionFlush == flushId_ ? node.transaction : inherited;
+    // A node that kept its placement keeps its children's: those placed in the pass before stay placed.
+    const bool kept = node.keptPass == layoutPass_;
+    node.shortcutsInside = node.element->keyboardShortcut() != nullptr;
     Rect childBounds = Rect::null();
     Rect childFrames = Rect::null();
     for (auto& child : node.children) {
+        if (kept) {
+            child->keptPass = layoutPass_;
+            if (child->placedPass + 1 == layoutPass_) {
+                child->placedPass = layoutPass_;
+            }
+        }
         finishLayout(*child, transaction, reconciler);
+        node.shortcutsInside = node.shortcutsInside || child->shortcutsInside;
         if (child->isPlaced()) {
             childBounds = unite(childBounds, child->paintBounds);
             childFrames = unite(childFrames, child->frame);
@@ -253,7 +263,9 @@ void GraphCore::finishLayout(Node& node, const Transaction& inherited, Reconcile
         damage(node.lastPaintBounds);
         damage(node.paintBounds);
     }
-    pruneAnimations(node);
+    if (!node.animations.empty()) {
+        pruneAnimations(node);
+    }
     if (transaction.isAnimated() && !node.lastFrame.isNull() && !node.frame.isNull() &&
         node.frame != node.lastFrame) {
         node.animations.push_back(

@@ -137,7 +137,7 @@ bool InputRouter::keyDown(const KeyPress& press) {
 }
 
 bool InputRouter::performShortcut(Node& node, const KeyPress& press) {
-    if (!node.isPlaced() || !node.element->takesInput()) {
+    if (!node.shortcutsInside || !node.isPlaced() || !node.element->takesInput()) {
         return false;
     }
     if (const KeyboardShortcut* shortcut = node.element->keyboardShortcut();

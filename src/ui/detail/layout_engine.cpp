@@ -35,6 +35,7 @@ Size LayoutEngine::sizeThatFits(Node& node, ProposedSize proposal) {
     if (!node.layoutValid) {
         node.sizeCache.clear();
         node.layoutValid = true;
+        node.placeAgain = true;
     }
     for (const auto& [asked, answer] : node.sizeCache) {
         if (asked == proposal) {
@@ -53,14 +54,28 @@ Size LayoutEngine::sizeThatFits(Node& node, ProposedSize proposal) {
 
 void LayoutEngine::place(Node& node, Point origin, ProposedSize proposal) {
     const Size size = sizeThatFits(node, proposal);
+    // Nothing in the node changed since the last pass placed its children (a change anywhere inside has
+    // it measured afresh), and it is offered the same room: they go where they went then, unless its own
+    // frame moves. A transparent node's frame is its children's, so it is always placed again.
+    const bool unchanged = !node.placeAgain && node.placedPass + 1 == pass_ &&
+                           node.placedProposal == proposal && !node.element->isTransparent();
     auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
     const double minX = snap(finite(origin.x));
     const double minY = snap(finite(origin.y));
     const double maxX = snap(finite(origin.x + size.width));
     const double maxY = snap(finite(origin.y + size.height));
-    node.frame = Rect(minX, minY, std::max(maxX - minX, 0.0), std::max(maxY - minY, 0.0));
+    const Rect frame(minX, minY, std::max(maxX - minX, 0.0), std::max(maxY - minY, 0.0));
+    if (unchanged && frame == node.frame) {
+        // The graph counts what the node placed in the pass before as placed in this one.
+        node.placedPass = pass_;
+        node.keptPass = pass_;
+        return;
+    }
+    node.frame = frame;
     node.placedProposal = proposal;
     node.placedPass = pass_;
+    node.keptPass = 0;
+    node.placeAgain = false;
     node.element->placeChildren(node, node.frame, proposal, *this);
 }
 

@@ -29,7 +29,9 @@ public:
                  std::uint64_t pass);
 
     Size sizeThatFits(Node& node, ProposedSize proposal);
-    // Places the node with its top-leading corner at `origin`, at the size it chooses for `proposal`.
+    // Places the node with its top-leading corner at `origin`, at the size it chooses for `proposal`; a
+    // node placed in the pass before, at the same frame and proposal, with nothing changed inside it,
+    // keeps the places its children had.
     void place(Node& node, Point origin, ProposedSize proposal);
     // Places the node at the size it chooses for `proposal`, aligned in `container`.
     void placeAligned(Node& node, const Rect& container, Alignment alignment, ProposedSize proposal);

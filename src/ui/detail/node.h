@@ -94,6 +94,12 @@ public:
     Rect lastPaintBounds = Rect::null();
     ProposedSize placedProposal;
     std::uint64_t placedPass = 0;
+    // Measured afresh since it last placed its children, which must then be placed again.
+    bool placeAgain = true;
+    // The pass in which the node, or a view around it, kept the placement of the pass before.
+    std::uint64_t keptPass = 0;
+    // The node or a view in it has a keyboard shortcut (as of the latest layout).
+    bool shortcutsInside = false;
     bool placed = false;
     bool paintDirty = true;
 

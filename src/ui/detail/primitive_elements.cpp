@@ -9,6 +9,7 @@
 #include "ui/detail/node.h"
 #include "ui/detail/path_containment.h"
 #include "ui/detail/property_format.h"
+#include "ui/detail/text_layout_memo.h"
 #include "ui/symbol_source.h"
 #include "ui/text_layout.h"
 
@@ -46,7 +47,9 @@ public:
 };
 
 struct TextState final : ElementState {
+    // The layout placed, and the ones measured lately.
     TextLayout layout;
+    TextLayoutMemo memo;
 };
 
 class TextElement final : public Element {
@@ -66,7 +69,7 @@ public:
         node.stateAs<TextState>().layout = layout(node, proposal, engine);
     }
     std::optional<double> baseline(Node& node, Size size, bool first, LayoutEngine& engine) const override {
-        const TextLayout laidOut = layout(node, ProposedSize(size), engine);
+        const TextLayout& laidOut = layout(node, ProposedSize(size), engine);
         if (laidOut.lines.empty()) {
             return std::nullopt;
         }
@@ -125,8 +128,9 @@ public:
     }
 
 private:
-    TextLayout layout(const Node& node, ProposedSize proposal, LayoutEngine& engine) const {
-        return layoutText(text_, textLayoutOptions(*node.environment), proposal, engine.measurer());
+    const TextLayout& layout(Node& node, ProposedSize proposal, LayoutEngine& engine) const {
+        return node.stateAs<TextState>().memo.layout(text_, textLayoutOptions(*node.environment), proposal,
+                                                     engine.measurer());
     }
 
     std::string text_;

@@ -54,6 +54,12 @@ std::string visibilityName(std::optional<ScrollIndicatorVisibility> visibility) 
     return "automatic";
 }
 
+// The scroll view's content moves although nothing in it changed: the view places it again.
+void moveContent(Node& scroll) {
+    scroll.core.invalidateLayout(scroll);
+    scroll.core.requestLayout();
+}
+
 std::optional<double> lessBy(std::optional<double> value, double amount) {
     return value ? std::optional<double>(std::max(0.0, *value - amount)) : std::nullopt;
 }
@@ -152,7 +158,7 @@ public:
             state.tracker = tracking.install([weak] {
                 auto handle = weak.lock();
                 if (handle && handle->node != nullptr && !handle->node->retired) {
-                    handle->node->core.requestLayout();
+                    moveContent(*handle->node);
                 }
             });
         }
@@ -363,7 +369,7 @@ bool scrollToMiddle(Node& scroll, const Rect& rect) {
     }
     // Layout clamps the offset, so the scroll never passes either end of the content.
     scroll.stateAs<ScrollState>().personOffset = offset;
-    scroll.core.requestLayout();
+    moveContent(scroll);
     return true;
 }
 
@@ -372,6 +378,8 @@ bool scrollByPerson(Node& node, Point offset) {
         return false;
     }
     node.stateAs<ScrollState>().personOffset = offset;
+    // The caller asks for the layout; the content moves although nothing in it changed.
+    node.core.invalidateLayout(node);
     return true;
 }
 
