@@ -158,14 +158,13 @@ ui::View IndicatorSection::body() const {
     if (showsColor(settings)) {
         const RGBAColor systemRed = model->resolvedSystemRed(AppearanceName::aqua).value_or(kSystemRed);
         const RGBAColor shown = settings.color.value_or(systemRed);
-        std::vector<ui::View> controls;
-        if (settings.color) {
-            controls.push_back(ui::button(localized("Use Red"), [held] {
-                                   held->setColor(std::nullopt);
-                               }).environment(ui::buttonStyleKey, ui::ButtonStyle::link));
-        }
-        // The well keeps its place, and with it the colour panel, when "Use Red" comes or goes before it.
-        controls.push_back(ui::View(SignColourWell{model, shown}).id("colourWell"));
+        // "Use Red" keeps a place of its own while it is away, so the well keeps its state, and with it the
+        // colour panel, when the button comes or goes before it.
+        std::vector<ui::View> controls{
+            ui::when(settings.color.has_value(),
+                     ui::button(localized("Use Red"), [held] { held->setColor(std::nullopt); })
+                         .environment(ui::buttonStyleKey, ui::ButtonStyle::link)),
+            SignColourWell{model, shown}};
         rows.push_back(settingsRow(localized("Colour"), ui::hstack(ui::VerticalAlignment::center,
                                                                    kControlSpacing, std::move(controls))));
     }
