@@ -47,23 +47,6 @@ SettingsTabViews::Maker makeNotificationsTab(std::weak_ptr<AppProcess> weak) {
                                     bundles = platform.bundles](MenuBarSymbol symbol) {
             return ChevronPictures::symbolImages(symbol, false, *symbols, *bundles);
         };
-        services->showColorPanel = [panel = platform.colorPanel](
-                                       RGBAColor current,
-                                       std::function<void(std::optional<RGBAColor>)> picked) {
-            if (!panel) {
-                return;
-            }
-            panel->show(
-                SRGBComponents{current.red, current.green, current.blue, current.alpha},
-                [weak = std::weak_ptr<ColorPanel>(panel), picked = std::move(picked)](PanelColor color) {
-                    const std::shared_ptr<ColorPanel> held = weak.lock();
-                    const std::optional<SRGBComponents> converted =
-                        held ? held->convertedToSRGB(color) : std::nullopt;
-                    picked(converted ? std::optional(RGBAColor{converted->red, converted->green,
-                                                               converted->blue, converted->alpha})
-                                     : std::nullopt);
-                });
-        };
         services->genericAppIcon = platform.workspace->genericApplicationIcon();
         NotificationsSettingsView view;
         view.services = std::move(services);

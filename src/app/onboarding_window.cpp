@@ -57,10 +57,12 @@ std::shared_ptr<OnboardingWindowController> makeOnboardingWindow(const std::shar
     services.defaults = platform.standardDefaults;
     services.launchAtLogin = process->settings.launchAtLogin;
     services.outside = outside;
+    services.appearance = platform.appearance;
     services.hosting.windows = platform.windows;
     services.hosting.menus = platform.menus;
     services.hosting.pasteboard = platform.pasteboard;
     services.hosting.inputMethod = platform.inputMethod;
+    services.hosting.symbols = process->symbols.get();
     services.pages = std::move(pages);
     services.moveToApplications =
         [move = MoveAndRelaunch::Services{platform, process->settings.launchAtLogin, std::move(outside)}] {

@@ -51,6 +51,17 @@ void OnboardingWindowController::makeWindow() {
             self->windowWillClose();
         }
     });
+    if (services_->appearance) {
+        appearance_ = std::make_unique<ui::AppearanceEnvironment>(services_->appearance);
+        appearanceChanged_ = appearance_->observe([weak] {
+            auto self = weak.lock();
+            if (self && self->hosting_) {
+                self->hosting_->setEnvironment([&self](ui::EnvironmentValues& environment) {
+                    environment = self->appearance_->values(std::move(environment));
+                });
+            }
+        });
+    }
 }
 
 void OnboardingWindowController::show() {
@@ -92,8 +103,12 @@ void OnboardingWindowController::show() {
         };
         model_ = OnboardingModel::make(std::move(modelServices), std::move(callbacks));
         hosting_.reset();
+        ui::HostingView::Options hosting = services_->hosting;
+        if (appearance_) {
+            hosting.environment = appearance_->values(std::move(hosting.environment));
+        }
         hosting_ = std::make_unique<ui::HostingView>(OnboardingView{model_, services_->pages}, shown,
-                                                     services_->hosting);
+                                                     std::move(hosting));
         shown->setContentSize(OnboardingView::kSize);
         shown->center();
         model_->start();

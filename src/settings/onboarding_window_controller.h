@@ -8,6 +8,9 @@
 // window's content goes at the next turn of the main loop, unless a show came first. The model's
 // callbacks and the content clean-up hold the controller weakly.
 //
+// The pages draw in the system's appearance (light or dark, its contrast, Reduce Motion and accent
+// colour) and follow its changes while the window is open.
+//
 // Main thread. One per program, made by the program's entry and kept for the life of the process.
 #pragma once
 
@@ -16,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/appearance.h"
 #include "platform/application.h"
 #include "platform/window.h"
 #include "platform/windows.h"
@@ -27,6 +31,7 @@
 #include "settings/onboarding_model.h"
 #include "settings/onboarding_steps.h"
 #include "settings/settings_outside.h"
+#include "ui/appearance_environment.h"
 #include "ui/hosting_view.h"
 
 namespace ombrix {
@@ -46,6 +51,8 @@ public:
         std::shared_ptr<LaunchAtLogin> launchAtLogin;
         // The permission state, the install location and the window's Edit shortcuts.
         std::shared_ptr<SettingsOutside> outside;
+        // May be none: the pages keep the hosting options' environment.
+        std::shared_ptr<Appearance> appearance;
         ui::HostingView::Options hosting;
         OnboardingPageContext pages;
         std::function<Task<std::optional<std::string>>()> moveToApplications;
@@ -77,8 +84,10 @@ private:
 
     std::optional<Services> services_;
     std::unique_ptr<AgentWindow> window_;
+    std::unique_ptr<ui::AppearanceEnvironment> appearance_;
     std::unique_ptr<ui::HostingView> hosting_;
     std::shared_ptr<OnboardingModel> model_;
+    Subscription appearanceChanged_;
     Subscription becameKey_;
     Subscription willClose_;
     int timesShown_ = 0;

@@ -802,6 +802,45 @@ void faceSmiling(Canvas& c) {
     c.strokePath(smile, kInk, 1.3);
 }
 
+// The Accessibility settings' figure: a person with open arms in a ring.
+void accessibilityFigure(Canvas& c) {
+    ring(c, P{9, 9}, 7.5, 1.3);
+    circle(c, P{9, 5}, 1.4);
+    line(c, P{4.8, 7.4}, P{13.2, 7.4}, 1.4);
+    line(c, P{9, 7.4}, P{9, 10.5}, 1.6);
+    c.strokePath(Path().moveTo(P{6.5, 14}).lineTo(P{9, 10.5}).lineTo(P{11.5, 14}), kInk, 1.4);
+}
+
+// A dashed screen outline with a record badge at its lower right.
+void dashedRectangleRecord(Canvas& c) {
+    const double dash = 2;
+    for (double x = 2; x + dash <= 15; x += 2 * dash) {
+        line(c, P{x, 3}, P{x + dash, 3}, 1.3);
+    }
+    for (double y = 5; y + dash <= 10; y += 2 * dash) {
+        line(c, P{1.5, y}, P{1.5, y + dash}, 1.3);
+        line(c, P{15.5, y}, P{15.5, y + dash}, 1.3);
+    }
+    for (double x = 2; x + dash <= 9; x += 2 * dash) {
+        line(c, P{x, 13}, P{x + dash, 13}, 1.3);
+    }
+    ring(c, P{13.5, 13.5}, 3.6, 1.2);
+    circle(c, P{13.5, 13.5}, 2);
+}
+
+// A hand whose index finger points up and to the left.
+void handPointingUpLeft(Canvas& c) {
+    line(c, P{10, 10}, P{4, 4}, 2.6);
+    circle(c, P{4, 4}, 1.3);
+    c.strokeRoundedRect(Rect{8.5, 8.5, 7.5, 7.5}, 2.5, kInk, 1.4);
+}
+
+// The stacked up and down chevrons of a pop-up button.
+void upDownChevrons(Canvas& c) {
+    c.strokePath(Path().moveTo(P{5.5, 7}).lineTo(P{9, 3.5}).lineTo(P{12.5, 7}), kInk, 1.8);
+    c.strokePath(Path().moveTo(P{5.5, 11}).lineTo(P{9, 14.5}).lineTo(P{12.5, 11}), kInk, 1.8);
+}
+
 // A curated name the simulated Mac has no drawing of its own for: a filled disc with the name's first
 // letter cut out of it, so that it tells itself apart from the outlined placeholder of an unknown name.
 void monogram(Canvas& c, std::string_view name) {
@@ -900,6 +939,10 @@ const Entry kSymbols[] = {
     {"exclamationmark.circle.fill", exclamationCircle},
     {"info.circle", infoCircle},
     {"menubar.rectangle", menubarRectangle},
+    {"accessibility", accessibilityFigure},
+    {"rectangle.dashed.badge.record", dashedRectangleRecord},
+    {"hand.point.up.left", handPointingUpLeft},
+    {"chevron.up.chevron.down", upDownChevrons},
     {"rectangle.on.rectangle", rectangles},
     {"link", link},
     {"gearshape", gear},

@@ -63,6 +63,11 @@ TEST_F(SimSymbolLibraryTest, AbsentNamesAndBadSizesGiveNothing) {
         {15, "photo", true},  // a curated symbol a person may pick
         {15, "trophy", true},
         {15, "face.smiling", true},
+        // The onboarding pages' and the pop-up buttons' symbols.
+        {15, "accessibility", true},
+        {15, "rectangle.dashed.badge.record", true},
+        {15, "hand.point.up.left", true},
+        {15, "chevron.up.chevron.down", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(c.major));

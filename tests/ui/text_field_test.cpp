@@ -102,6 +102,7 @@ TEST_F(TextFieldTest, AClickFocusesTheFieldAndTypingSetsTheBinding) {
     const AccessibilityNode* element = tree.find("Name");
     ASSERT_TRUE(element);
     EXPECT_EQ(element->value, "Bluetooth");
+    EXPECT_EQ(element->effectiveRole(), "AXTextField");
 }
 
 TEST_F(TextFieldTest, ADragSelectsAndADoubleClickSelectsAWord) {

@@ -8,12 +8,14 @@
 #include "settings/panel-notifications/indicator_preview.h"
 #include "settings/panel-notifications/notification_flag.h"
 #include "settings/panel-notifications/settings_row.h"
+#include "themes/settings/freeform_color_link.h"
 #include "ui/button.h"
 #include "ui/color_well.h"
 #include "ui/containers.h"
 #include "ui/form.h"
 #include "ui/picker.h"
 #include "ui/primitives.h"
+#include "ui/state.h"
 #include "ui/stepper.h"
 
 namespace ombrix {
@@ -36,6 +38,37 @@ ui::View pickerRow(const std::string& title, ui::Binding<T> selection,
 render::Color wellColor(const RGBAColor& color) {
     return render::Color{color.red, color.green, color.blue, color.alpha};
 }
+
+// The sign's colour well. It edits through the shared colour panel as every colour control does, so the
+// panel serves one control at a time and stops changing the sign once the well leaves the screen.
+struct SignColourWell {
+    std::shared_ptr<NotificationSettingsModel> model;
+    RGBAColor shown;
+    ui::State<std::shared_ptr<FreeformColorLink>> colorLink{FreeformColorLink::make()};
+
+    ui::View body() const {
+        const std::shared_ptr<FreeformColorLink> link = colorLink.get();
+        const SharedColorPanel panel = ui::environment()[sharedColorPanelKey];
+        const std::weak_ptr<NotificationSettingsModel> weak = model;
+        const RGBAColor current = shown;
+        return ui::View(
+                   ui::ColorWell{ui::Binding<render::Color>([current] { return wellColor(current); },
+                                                            [](const render::Color&) {}),
+                                 [link, panel, weak, current] {
+                                     link->attach(
+                                         panel, current,
+                                         [weak](const RGBAColor& picked) {
+                                             if (const std::shared_ptr<NotificationSettingsModel> target =
+                                                     weak.lock()) {
+                                                 target->setColor(picked);
+                                             }
+                                         },
+                                         false);
+                                 }})
+            .accessibilityLabel(localized("Colour"))
+            .onDisappear([link] { link->detach(); });
+    }
+};
 
 }  // namespace
 
@@ -125,31 +158,13 @@ ui::View IndicatorSection::body() const {
     if (showsColor(settings)) {
         const RGBAColor systemRed = model->resolvedSystemRed(AppearanceName::aqua).value_or(kSystemRed);
         const RGBAColor shown = settings.color.value_or(systemRed);
-        std::vector<ui::View> controls;
-        if (settings.color) {
-            controls.push_back(ui::button(localized("Use Red"), [held] {
-                                   held->setColor(std::nullopt);
-                               }).environment(ui::buttonStyleKey, ui::ButtonStyle::link));
-        }
-        const std::shared_ptr<const NotificationsTabServices> tab = services;
-        const std::weak_ptr<NotificationSettingsModel> weak = model;
-        controls.push_back(
-            ui::View(ui::ColorWell{ui::Binding<render::Color>([shown] { return wellColor(shown); },
-                                                              [](const render::Color&) {}),
-                                   [tab, weak, shown] {
-                                       if (!tab || !tab->showColorPanel) {
-                                           return;
-                                       }
-                                       tab->showColorPanel(shown, [weak](std::optional<RGBAColor> picked) {
-                                           const std::shared_ptr<NotificationSettingsModel> target =
-                                               weak.lock();
-                                           // A colour that does not convert to sRGB is dropped.
-                                           if (target && picked) {
-                                               target->setColor(*picked);
-                                           }
-                                       });
-                                   }})
-                .accessibilityLabel(localized("Colour")));
+        // "Use Red" keeps a place of its own while it is away, so the well keeps its state, and with it the
+        // colour panel, when the button comes or goes before it.
+        std::vector<ui::View> controls{
+            ui::when(settings.color.has_value(),
+                     ui::button(localized("Use Red"), [held] { held->setColor(std::nullopt); })
+                         .environment(ui::buttonStyleKey, ui::ButtonStyle::link)),
+            SignColourWell{model, shown}};
         rows.push_back(settingsRow(localized("Colour"), ui::hstack(ui::VerticalAlignment::center,
                                                                    kControlSpacing, std::move(controls))));
     }

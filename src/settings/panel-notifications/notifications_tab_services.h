@@ -1,7 +1,7 @@
 // What the Notifications tab takes from the program besides its model: the Settings window whose tab
-// "Choose Apps…" switches, the chevron's pictures for its preview, the shared colour panel for the
-// sign's colour, and the measurer of the preview's count pill. Made once by the application per tab
-// view. Main thread.
+// "Choose Apps…" switches, the chevron's pictures for its preview and the measurer of the preview's
+// count pill (the sign's colour well finds the shared colour panel in its environment). Made once by the
+// application per tab view. Main thread.
 #pragma once
 
 #include <functional>
@@ -9,7 +9,6 @@
 #include <optional>
 
 #include "config/preference_choices.h"
-#include "config/rgba_color.h"
 #include "panel/chevron/chevron_count_image.h"
 #include "render/text_measurer.h"
 #include "runtime/image.h"
@@ -24,10 +23,6 @@ struct NotificationsTabServices {
     std::weak_ptr<SettingsWindowController> settingsWindow;
     // The chevron's closed picture for a symbol; none when the symbol has no picture.
     std::function<std::optional<ChevronPicture>(MenuBarSymbol)> chevronPicture;
-    // Shows the shared colour panel at `current`; each colour the person picks comes to `picked` in
-    // sRGB, or as none when it does not convert. Absent: no colour panel, and the well does nothing.
-    std::function<void(RGBAColor current, std::function<void(std::optional<RGBAColor>)> picked)>
-        showColorPanel;
     // The system's generic application icon.
     Image genericAppIcon;
     // Measures the preview's count pill; the drawing's own measurer when none.

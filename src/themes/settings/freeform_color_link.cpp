@@ -4,14 +4,15 @@
 
 namespace ombrix {
 
-void FreeformColorLink::attach(const SharedColorPanel& shared, const RGBAColor& color, OnColor onColor) {
+void FreeformColorLink::attach(const SharedColorPanel& shared, const RGBAColor& color, OnColor onColor,
+                               bool showsAlpha) {
     if (!shared.panel || !shared.owner) {
         return;
     }
     onColor_ = std::move(onColor);
     shared_ = shared;
     shared.owner->link = weak_from_this();
-    shared.panel->setShowsAlpha(true);
+    shared.panel->setShowsAlpha(showsAlpha);
     shared.panel->show(SRGBComponents{color.red, color.green, color.blue, color.alpha},
                        [weak = weak_from_this()](PanelColor picked) {
                            if (const std::shared_ptr<FreeformColorLink> link = weak.lock()) {

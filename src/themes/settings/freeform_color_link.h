@@ -1,12 +1,13 @@
 // FreeformColorLink: the link between the one shared colour panel and the control that edits a colour
-// with it (a Blend point, a colour well).
+// with it (a Blend point, a colour well of the Theme section or of the Notifications tab).
 //
-// Attaching shows the panel with the control's colour and its opacity control, brought forward without
-// taking the keyboard, and makes this link the panel's owner: every colour the person then picks reaches
-// the link's `onColor`, converted to sRGB (a colour that does not convert is dropped). Another link that
-// attaches takes the panel over. Detaching forgets `onColor` and, only while this link still owns the
-// panel, leaves the panel with no target and no opacity control; the panel stays on screen. So a
-// control that lets go after another took the panel leaves the other's connection alone.
+// Attaching shows the panel with the control's colour and (unless the control has no opacity) its
+// opacity control, brought forward without taking the keyboard, and makes this link the panel's owner:
+// every colour the person then picks reaches the link's `onColor`, converted to sRGB (a colour that
+// does not convert is dropped). Another link that attaches takes the panel over. Detaching forgets
+// `onColor` and, only while this link still owns the panel, leaves the panel with no target and no
+// opacity control; the panel stays on screen. So a control that lets go after another took the panel
+// leaves the other's connection alone.
 //
 // The owner is one per program: `ColorPanelOwner` is a record of the program context, reached with the
 // panel itself through `SharedColorPanel` (put into the views' environment by the window hosting them).
@@ -51,8 +52,10 @@ public:
     FreeformColorLink(const FreeformColorLink&) = delete;
     FreeformColorLink& operator=(const FreeformColorLink&) = delete;
 
-    // Shows `color` in the panel of `shared` for this link; nothing without a panel.
-    void attach(const SharedColorPanel& shared, const RGBAColor& color, OnColor onColor);
+    // Shows `color` in the panel of `shared` for this link, with its opacity control unless
+    // `showsAlpha` is false; nothing without a panel.
+    void attach(const SharedColorPanel& shared, const RGBAColor& color, OnColor onColor,
+                bool showsAlpha = true);
     void detach();
     // The panel's action: its colour now.
     void colorChanged(const PanelColor& color);

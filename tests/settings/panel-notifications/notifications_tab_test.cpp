@@ -17,6 +17,8 @@
 #include "settings/panel-notifications/indicator_preview.h"
 #include "settings/panel-notifications/notifications_settings_view.h"
 #include "settings/panel-notifications/notifications_tab_sections.h"
+#include "sim/sim_world.h"
+#include "themes/settings/freeform_color_link.h"
 #include "ui/color_well.h"
 #include "ui/platform_environment.h"
 #include "ui/view_harness.h"
@@ -40,11 +42,7 @@ protected:
             return ChevronPictures::symbolImages(symbol, false, *platform.symbols, *platform.bundles);
         };
         tabServices->genericAppIcon = platform.workspace->genericApplicationIcon();
-        tabServices->showColorPanel = [this](RGBAColor current,
-                                             std::function<void(std::optional<RGBAColor>)> picked) {
-            panelShownAt = current;
-            pick = std::move(picked);
-        };
+        colorPanel = SharedColorPanel{platform.colorPanel, std::make_shared<ColorPanelOwner>()};
     }
 
     std::unique_ptr<ui::ViewHarness> show(ui::View view, ui::ColorScheme scheme = ui::ColorScheme::light) {
@@ -52,6 +50,7 @@ protected:
         options.size = kSize;
         options.environment.colorScheme = scheme;
         options.environment.set(ui::menusKey, std::shared_ptr<Menus>(menus));
+        options.environment.set(sharedColorPanelKey, colorPanel);
         const render::Color background = scheme == ui::ColorScheme::dark ? render::Color{0.16, 0.16, 0.16, 1}
                                                                          : render::Color{0.96, 0.96, 0.96, 1};
         auto made =
@@ -100,8 +99,7 @@ protected:
 
     std::shared_ptr<ChoosingMenus> menus = std::make_shared<ChoosingMenus>();
     std::shared_ptr<NotificationsTabServices> tabServices;
-    std::optional<RGBAColor> panelShownAt;
-    std::function<void(std::optional<RGBAColor>)> pick;
+    SharedColorPanel colorPanel;
 };
 
 TEST_F(NotificationsTabTest, TheRowsFollowTheSignTheCellDotsAndBriefShowing) {
@@ -261,30 +259,75 @@ TEST_F(NotificationsTabTest, APickedColourIsStoredUnlessItIsTheSystemRedOrDoesNo
     const std::optional<ui::AccessibilityNode> well = labelledControl(*section, "Colour");
     ASSERT_TRUE(well);
     section->click(well->frame.center());
-    ASSERT_TRUE(pick) << "the well shows the colour panel";
-    EXPECT_EQ(panelShownAt, (RGBAColor{1, 59.0 / 255, 48.0 / 255, 1}));
+    ASSERT_TRUE(world->colorPanelHasTarget()) << "the well shows the colour panel";
+    EXPECT_EQ(world->colorPanelShownColor(), (SRGBComponents{1, 59.0 / 255, 48.0 / 255, 1}));
+    EXPECT_FALSE(world->colorPanelShowsAlpha()) << "the sign's colour has no opacity";
+    const auto pick = [&](double red, double green, double blue, PanelColorSpace space) {
+        ASSERT_TRUE(world->pickColor({red, green, blue, 1, space}));
+        refresh(*section);
+    };
 
     const RGBAColor blue{0.2, 0.6, 1, 1};
-    pick(blue);
-    refresh(*section);
+    pick(0.2, 0.6, 1, PanelColorSpace::sRGB);
     EXPECT_EQ(stored().color, blue);
     EXPECT_TRUE(section->find("Use Red"));
 
-    pick(std::nullopt);  // a colour that does not convert
-    refresh(*section);
+    pick(0, 0, 0, PanelColorSpace::other);  // a colour that does not convert
     EXPECT_EQ(stored().color, blue) << "the well keeps the stored colour";
     EXPECT_EQ(labelledControl(*section, "Colour")->value, ui::ColorWell::hex({0.2, 0.6, 1, 1}));
 
-    pick(RGBAColor{1, 69.0 / 255, 58.0 / 255, 1});  // the dark appearance's red
-    refresh(*section);
+    pick(1, 69.0 / 255, 58.0 / 255, PanelColorSpace::sRGB);  // the dark appearance's red
     EXPECT_EQ(stored().color, std::nullopt);
     EXPECT_FALSE(section->find("Use Red"));
 
-    pick(blue);
-    refresh(*section);
+    pick(0.2, 0.6, 1, PanelColorSpace::sRGB);
     ASSERT_TRUE(section->click("Use Red"));
     refresh(*section);
     EXPECT_EQ(stored().color, std::nullopt);
+}
+
+TEST_F(NotificationsTabTest, TheWellSharesTheColourPanelWithTheOtherColourControls) {
+    edit([](NotificationSettings& settings) { settings.indicator = ChevronIndicator::dot; });
+    auto section = showSection();
+    const auto openWell = [&] {
+        const std::optional<ui::AccessibilityNode> well = labelledControl(*section, "Colour");
+        ASSERT_TRUE(well);
+        section->click(well->frame.center());
+        refresh(*section);
+    };
+
+    // A control that had the panel before lets go later: the well keeps it.
+    std::vector<RGBAColor> themeColours;
+    const std::shared_ptr<FreeformColorLink> theme = FreeformColorLink::make();
+    theme->attach(colorPanel, RGBAColor{0, 1, 0, 1}, [&](const RGBAColor& c) { themeColours.push_back(c); });
+    openWell();
+    theme->detach();
+    ASSERT_TRUE(world->pickColor({0.2, 0.6, 1, 1, PanelColorSpace::sRGB}));
+    refresh(*section);
+    EXPECT_EQ(stored().color, (RGBAColor{0.2, 0.6, 1, 1}));
+    EXPECT_TRUE(themeColours.empty());
+
+    // Another control takes the panel over: the sign keeps its colour.
+    theme->attach(colorPanel, RGBAColor{0, 1, 0, 1}, [&](const RGBAColor& c) { themeColours.push_back(c); });
+    EXPECT_TRUE(world->colorPanelShowsAlpha());
+    ASSERT_TRUE(world->pickColor({0, 0, 1, 1, PanelColorSpace::sRGB}));
+    refresh(*section);
+    EXPECT_EQ(stored().color, (RGBAColor{0.2, 0.6, 1, 1}));
+    EXPECT_EQ(themeColours.size(), 1u);
+    theme->detach();
+
+    // The well leaves the screen with the panel: later picks change nothing.
+    openWell();
+    edit([](NotificationSettings& settings) {
+        settings.indicator = ChevronIndicator::off;
+        settings.showsCellDots = false;
+    });
+    refresh(*section);
+    ASSERT_FALSE(labelledControl(*section, "Colour"));
+    EXPECT_FALSE(world->colorPanelHasTarget());
+    ASSERT_TRUE(world->pickColor({1, 1, 0, 1, PanelColorSpace::sRGB}));
+    refresh(*section);
+    EXPECT_EQ(stored().color, (RGBAColor{0.2, 0.6, 1, 1}));
 }
 
 TEST_F(NotificationsTabTest, ThePreviewDrawsTheRedDotOnTheChevronsCornerOnALightAndADarkTile) {
