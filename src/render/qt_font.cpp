@@ -12,16 +12,39 @@
 #include "render/render_setup.h"
 #include "runtime/log.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OMBRIX_FONT_LSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define OMBRIX_FONT_LSAN 1
+#endif
+#ifdef OMBRIX_FONT_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace ombrix::render {
 
 namespace {
 
 constexpr const char* kPreferredFamily = "DejaVu Sans";
 
+// The first look-up fills Qt's font database, and fontconfig keeps a few blocks of its configuration
+// for the rest of the process without a pointer LeakSanitizer can see. They are left out of the leak
+// check here, where they are made: matching them against a suppression at exit would start the
+// symbolizer on the whole binary, which costs each test process more than a second.
+QString lookUpFontFamily() {
+#ifdef OMBRIX_FONT_LSAN
+    __lsan::ScopedDisabler fontconfigKeepsItsConfiguration;
+#endif
+    return QFontDatabase::hasFamily(QString::fromLatin1(kPreferredFamily))
+               ? QString::fromLatin1(kPreferredFamily)
+               : QGuiApplication::font().family();
+}
+
 const QString& fontFamily() {
-    static const QString family = QFontDatabase::hasFamily(QString::fromLatin1(kPreferredFamily))
-                                      ? QString::fromLatin1(kPreferredFamily)
-                                      : QGuiApplication::font().family();
+    static const QString family = lookUpFontFamily();
     return family;
 }
 
@@ -129,8 +152,9 @@ std::vector<TextRun> layoutRuns(const QString& text, const QFontMetricsF& metric
 }  // namespace ombrix::render
 
 // Fontconfig leaks a few bytes while it parses its configuration, once per process, the first time a
-// font is looked up. Every program and test that draws text links this file, so the suppression lives
-// here and sanitizer builds pass however they are started. LeakSanitizer looks this function up by
+// font is looked up (`fontFamily` keeps those out of the check; this catches a look-up made elsewhere).
+// Every program and test that draws text links this file, so the suppression lives here and sanitizer
+// builds pass however they are started. LeakSanitizer looks this function up by
 // name; other builds never call it.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";

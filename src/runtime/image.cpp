@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <fmt/format.h>
 
@@ -12,6 +14,16 @@ namespace {
 
 bool isValidScale(double scale) {
     return std::isfinite(scale) && scale > 0;
+}
+
+// Zeroed storage for `bytes` bytes. The allocator hands a large block over as fresh pages that are zero
+// already, and then does not clear them again; each page is faulted in only when it is first written.
+std::shared_ptr<uint8_t[]> allocateZeroed(std::size_t bytes) {
+    void* block = std::calloc(bytes, 1);
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    return std::shared_ptr<uint8_t[]>(static_cast<uint8_t*>(block), [](uint8_t* p) { std::free(p); });
 }
 
 }  // namespace
@@ -63,9 +75,7 @@ ImageResult Image::create(int width, int height, double scale, const ImageLimits
     }
     const std::size_t bytes =
         static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * kBytesPerPixel;
-    auto pixels = allocate(bytes);
-    std::memset(pixels.get(), 0, bytes);
-    return ImageResult{Image(width, height, scale, std::move(pixels)), {}};
+    return ImageResult{Image(width, height, scale, allocateZeroed(bytes)), {}};
 }
 
 ImageResult Image::fromPixels(int width, int height, std::vector<uint8_t> rgba, double scale,
@@ -120,13 +130,18 @@ void Image::fill(Rgba8 value) {
         return;
     }
     detach();
-    uint8_t* p = pixels_.get();
-    const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
-    for (std::size_t i = 0; i < count; ++i, p += kBytesPerPixel) {
+    // The first row pixel by pixel, the others copied from it: a loop over every pixel would be slow in
+    // unoptimised builds, and the C library's copy is fast in any.
+    uint8_t* first = pixels_.get();
+    uint8_t* p = first;
+    for (int x = 0; x < width_; ++x, p += kBytesPerPixel) {
         p[0] = value.r;
         p[1] = value.g;
         p[2] = value.b;
         p[3] = value.a;
+    }
+    for (int y = 1; y < height_; ++y) {
+        std::memcpy(first + static_cast<std::size_t>(y) * bytesPerRow(), first, bytesPerRow());
     }
 }
 

@@ -182,6 +182,10 @@ bool runEncode(png_structp png, png_infop info, EncodeState* state) {
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()), static_cast<png_uint_32>(image.height()),
                  8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    // Each row as its difference from the row above. libpng's default tries all five filters on every
+    // row and keeps the best guess, which takes twice the time for a screen-sized picture and saves
+    // little: the pictures here are flat fills, gradients and text, where this one filter does as well.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_write_info(png, info);
     // libpng takes non-const row pointers but only reads them when writing.
     auto* base = const_cast<uint8_t*>(image.bytes().data());

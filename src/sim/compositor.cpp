@@ -342,6 +342,14 @@ bool isDrawnWindow(const SimWindowView& window) {
            window.bounds.isFinite();
 }
 
+// Whether the display's desktop, which is opaque, covers every pixel of a picture of `pixels` starting at
+// `origin`, each pixel whole: then nothing of what lies beneath shows through.
+bool coversEveryPixel(const SimDisplayView& display, Point origin, Size pixels, double scale) {
+    const Rect& b = display.bounds;
+    return b.minX() <= origin.x && b.minY() <= origin.y && origin.x + pixels.width / scale <= b.maxX() &&
+           origin.y + pixels.height / scale <= b.maxY();
+}
+
 }  // namespace
 
 Rect Compositor::screenBounds(const SimScreenState& screen) {
@@ -420,7 +428,16 @@ Image Compositor::draw(const SimScreenState& screen, Rect area, double scale,
     if (!blank.ok()) {
         return Image();
     }
-    blank.image->fill(Rgba8{0, 0, 0, 255});
+    // Black where no display lies. A fresh picture's pages are only faulted in when written, so the fill
+    // is left out when one display covers the whole picture.
+    const bool covered =
+        std::any_of(screen.displays.begin(), screen.displays.end(), [&](const SimDisplayView& d) {
+            return (!onlyDisplay || d.displayID == *onlyDisplay) &&
+                   coversEveryPixel(d, area.origin, Size{pixelWidth, pixelHeight}, scale);
+        });
+    if (!covered) {
+        blank.image->fill(Rgba8{0, 0, 0, 255});
+    }
     Canvas canvas(*blank.image);
     canvas.translate(-area.minX(), -area.minY());
     for (const SimDisplayView& display : screen.displays) {
