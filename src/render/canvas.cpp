@@ -332,7 +332,7 @@ Image Canvas::image(PixelRect region) const {
         return Image();
     }
     // Straight from the surface: no copy of the area is made on the way.
-    copySurfaceArea(impl_->surface, area, *made.image, QPoint(0, 0));
+    copySurfaceArea(impl_->surface, area, *made.image, QPoint(0, 0), true);
     return std::move(*made.image);
 }
 

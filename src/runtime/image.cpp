@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <fmt/format.h>
 
@@ -63,8 +65,13 @@ ImageResult Image::create(int width, int height, double scale, const ImageLimits
     }
     const std::size_t bytes =
         static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * kBytesPerPixel;
-    auto pixels = allocate(bytes);
-    std::memset(pixels.get(), 0, bytes);
+    // Zeroed by the allocator: a large block comes as pages the system zeroes only when first touched,
+    // so a picture that stays transparent, or is written over whole, is not written twice.
+    std::shared_ptr<uint8_t[]> pixels(static_cast<uint8_t*>(std::calloc(bytes, 1)),
+                                      [](uint8_t* block) { std::free(block); });
+    if (!pixels) {
+        throw std::bad_alloc();
+    }
     return ImageResult{Image(width, height, scale, std::move(pixels)), {}};
 }
 

@@ -300,6 +300,20 @@ TEST(CanvasTest, ABlankCanvasOfASizeDrawsAsOneOverATransparentImage) {
     }
 }
 
+TEST(CanvasTest, PicturesKeepLonePixelsAmongTransparentRows) {
+    // Rows left transparent are skipped on the way out; a row with one pixel drawn at its far end is not.
+    Canvas canvas(9, 7, 1);
+    canvas.fillRect(Rect{8, 2, 1, 1}, Color{1, 0, 0, 1});
+    canvas.fillRect(Rect{3, 6, 1, 1}, Color{0, 1, 0, 0.5});
+    const Image whole = canvas.image();
+    EXPECT_EQ(inkedPixels(whole), (PixelRect{3, 2, 6, 5}));
+    EXPECT_EQ(whole.pixel(8, 2), kOpaqueRed);
+    EXPECT_EQ(whole.pixel(3, 6).a, 128);
+    const Image part = canvas.image(PixelRect{6, 1, 3, 3});
+    EXPECT_EQ(inkedPixels(part), (PixelRect{2, 1, 1, 1}));
+    EXPECT_EQ(part.pixel(2, 1), kOpaqueRed);
+}
+
 TEST(CanvasTest, CopyIntoWritesOnlyTheRegionAndNeverAnImageSharingItsPixels) {
     Canvas canvas(blank(8, 6));
     canvas.fillRect(Rect{0, 0, 8, 6}, Color{1, 0, 0, 1});
