@@ -86,12 +86,14 @@ void BM_SettingsOpen(benchmark::State& state) {
         }
         ++rounds;
     }
-    // The slowest tab's opening, and each tab's.
+    // The slowest tab's opening, and each tab's (also in the failure, which drops the counters).
     double slowest = 0;
     std::string slowestTab;
+    std::string eachTab;
     for (std::size_t i = 0; i < std::size(kMeasuredTabs); ++i) {
         const double frames = opening[i] / static_cast<double>(std::max(rounds, 1L)) / kFrameNanoseconds;
         state.counters[kMeasuredTabs[i].rawValue() + "_frames"] = frames;
+        eachTab += (eachTab.empty() ? "" : ", ") + kMeasuredTabs[i].rawValue() + " " + std::to_string(frames);
         if (frames > slowest) {
             slowest = frames;
             slowestTab = kMeasuredTabs[i].title();
@@ -99,8 +101,8 @@ void BM_SettingsOpen(benchmark::State& state) {
     }
     state.counters["frames_per_open"] = slowest;
     if (slowest >= 1) {
-        const std::string error =
-            "opening " + slowestTab + " takes " + std::to_string(slowest) + " frames to show the tab";
+        const std::string error = "opening " + slowestTab + " takes " + std::to_string(slowest) +
+                                  " frames to show the tab (" + eachTab + ")";
         state.SkipWithError(error.c_str());
     }
     program->process()->platform.application->terminate();

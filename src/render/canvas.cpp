@@ -252,14 +252,32 @@ std::optional<Rect> grown(Rect rect, double outset) {
 }  // namespace
 
 Canvas::Canvas(const Image& target) : impl_(std::make_unique<Impl>()) {
-    // The first canvas on the main thread sets up fonts, so text drawn later on other threads works.
-    if (!isInitialized()) {
-        initialize();
-    }
     impl_->scale = target.scale();
     impl_->surface = makeSurface(target);
     if (impl_->surface.isNull()) {
         impl_->unpainted = target;
+    }
+    beginPainting();
+}
+
+Canvas::Canvas(int width, int height, double scale) : impl_(std::make_unique<Impl>()) {
+    if (!Image::sizeError(width, height, scale)) {
+        impl_->scale = scale;
+        // Transparent from the start: no image is made only to be converted.
+        impl_->surface = width > 0 && height > 0 ? makeBlankSurface(width, height) : QImage();
+        if (impl_->surface.isNull()) {
+            impl_->unpainted = Image::create(width, height, scale).image.value_or(Image());
+        }
+    }
+    beginPainting();
+}
+
+void Canvas::beginPainting() {
+    // The first canvas on the main thread sets up fonts, so text drawn later on other threads works.
+    if (!isInitialized()) {
+        initialize();
+    }
+    if (impl_->surface.isNull()) {
         return;
     }
     auto base = std::make_unique<PaintLevel>();
@@ -314,8 +332,18 @@ Image Canvas::image(PixelRect region) const {
         return Image();
     }
     // Straight from the surface: no copy of the area is made on the way.
-    copySurfaceArea(impl_->surface, area, *made.image, QPoint(0, 0));
+    copySurfaceArea(impl_->surface, area, *made.image, QPoint(0, 0), true);
     return std::move(*made.image);
+}
+
+bool Canvas::copyInto(PixelRect region, Image& target) const {
+    if (!impl_ || impl_->surface.isNull() || target.width() != impl_->surface.width() ||
+        target.height() != impl_->surface.height()) {
+        return false;
+    }
+    const QRect area = QRect(region.x, region.y, region.width, region.height) & impl_->surface.rect();
+    copySurfaceArea(impl_->surface, area, target, area.topLeft());
+    return true;
 }
 
 Size Canvas::size() const {

@@ -137,6 +137,9 @@ class Canvas {
 public:
     // A canvas drawing over a copy of `target`'s pixels, at `target`'s scale.
     explicit Canvas(const Image& target);
+    // A fully transparent canvas of that many pixels at `scale`, as over `Image::create`'s image but
+    // without one to convert; sides or a scale `Image::create` refuses give the canvas over the empty image.
+    Canvas(int width, int height, double scale);
     ~Canvas();
     Canvas(Canvas&& other) noexcept;
     Canvas& operator=(Canvas&& other) noexcept;
@@ -147,6 +150,10 @@ public:
     Image image() const;
     // The pixels of `region` (clipped to the canvas), for a caller that repainted only part of it.
     Image image(PixelRect region) const;
+    // Writes the pixels of `region` (clipped to the canvas) into `target` at the same place, for a caller
+    // that keeps its own picture of the canvas; false, and `target` untouched, unless `target` has the
+    // canvas's pixel size. A `target` sharing its pixels with other images gets its own copy first.
+    bool copyInto(PixelRect region, Image& target) const;
     // The canvas size in points (the target's pixel size divided by its scale).
     Size size() const;
     double scale() const;
@@ -205,6 +212,8 @@ public:
 private:
     struct Impl;
 
+    // Starts painting on the surface, or keeps `unpainted` when there is none.
+    void beginPainting();
     template <class Draw>
     void paint(std::optional<Rect> bounds, Draw&& draw);
     void strokePath(const Path& path, const QBrush& brush, const StrokeStyle& style);

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 namespace ombrix::render {
 
@@ -37,11 +41,26 @@ inline uint8_t toByte(double component) {
 }  // namespace
 
 QImage makeBlankSurface(int width, int height) {
-    QImage surface(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (width <= 0 || height <= 0) {
+        return QImage();
+    }
+    const std::size_t bytesPerLine = static_cast<std::size_t>(width) * 4;
+    if (bytesPerLine > std::numeric_limits<std::size_t>::max() / static_cast<std::size_t>(height)) {
+        return QImage();
+    }
+    // Zeroed by the allocator, which is transparent: a large block comes as pages the system zeroes
+    // only when first touched, so what is never drawn on is never written.
+    void* pixels = std::calloc(bytesPerLine * static_cast<std::size_t>(height), 1);
+    if (pixels == nullptr) {
+        return QImage();
+    }
+    QImage surface(
+        static_cast<uchar*>(pixels), width, height, static_cast<qsizetype>(bytesPerLine),
+        QImage::Format_ARGB32_Premultiplied, [](void* block) { std::free(block); }, pixels);
     if (surface.isNull()) {
+        std::free(pixels);
         return surface;
     }
-    surface.fill(Qt::transparent);
     surface.setDotsPerMeterX(kSurfaceDotsPerMeter);
     surface.setDotsPerMeterY(kSurfaceDotsPerMeter);
     return surface;
@@ -67,11 +86,11 @@ Image imageFromSurface(const QImage& surface, double scale) {
         return Image();
     }
     Image image = std::move(*made.image);
-    copySurfaceArea(surface, surface.rect(), image, QPoint(0, 0));
+    copySurfaceArea(surface, surface.rect(), image, QPoint(0, 0), true);
     return image;
 }
 
-void copySurfaceArea(const QImage& surface, QRect area, Image& target, QPoint at) {
+void copySurfaceArea(const QImage& surface, QRect area, Image& target, QPoint at, bool targetIsClear) {
     // Where each surface pixel lands in the target; pixels that would land outside it are left out.
     const QPoint shift = at - area.topLeft();
     area &= surface.rect() & QRect(-shift, QSize(target.width(), target.height()));
@@ -85,8 +104,22 @@ void copySurfaceArea(const QImage& surface, QRect area, Image& target, QPoint at
     const std::size_t rowBytes = static_cast<std::size_t>(area.width()) * Image::kBytesPerPixel;
     const std::size_t targetRowBytes = target.bytesPerRow();
     uint8_t* out = target.mutableBytes().data();
+    // A transparent pixel is zero premultiplied and straight alike.
+    const auto isClearRow = [&](int y) {
+        const auto* pixels = reinterpret_cast<const uint32_t*>(surface.constScanLine(y)) + area.left();
+        return std::all_of(pixels, pixels + area.width(), [](uint32_t pixel) { return pixel == 0; });
+    };
     for (int top = area.top(); top <= area.bottom(); top += bandRows) {
         const int rows = std::min(bandRows, area.bottom() + 1 - top);
+        std::vector<bool> skipped(static_cast<std::size_t>(rows), false);
+        if (targetIsClear) {
+            for (int y = 0; y < rows; ++y) {
+                skipped[static_cast<std::size_t>(y)] = isClearRow(top + y);
+            }
+            if (std::all_of(skipped.begin(), skipped.end(), [](bool skip) { return skip; })) {
+                continue;
+            }
+        }
         // A view of the band's pixels in the surface, without copying them.
         const QImage band(surface.constScanLine(top) + static_cast<std::size_t>(area.left()) * 4,
                           area.width(), rows, surface.bytesPerLine(), surface.format());
@@ -95,6 +128,9 @@ void copySurfaceArea(const QImage& surface, QRect area, Image& target, QPoint at
             return;
         }
         for (int y = 0; y < rows; ++y) {
+            if (skipped[static_cast<std::size_t>(y)]) {
+                continue;
+            }
             const std::size_t row = static_cast<std::size_t>(top + y + shift.y());
             std::memcpy(out + row * targetRowBytes +
                             static_cast<std::size_t>(area.left() + shift.x()) * Image::kBytesPerPixel,

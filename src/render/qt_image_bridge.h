@@ -28,8 +28,9 @@ Image imageFromSurface(const QImage& surface, double scale);
 
 // Writes the straight-alpha pixels of `area` into `target`, the area's top-left at `at`; what lies
 // outside the surface or would land outside `target` is left out. Converts a band of rows at a time, so
-// no buffer of the whole area is made.
-void copySurfaceArea(const QImage& surface, QRect area, Image& target, QPoint at);
+// no buffer of the whole area is made. A `target` known to be transparent there is not written where
+// the surface is transparent too.
+void copySurfaceArea(const QImage& surface, QRect area, Image& target, QPoint at, bool targetIsClear = false);
 
 // A read-only view of the image's pixels as a non-premultiplied QImage, without copying. Valid while
 // `image` lives unchanged.

@@ -105,6 +105,8 @@ public:
     std::span<const uint8_t> bytes() const;
     // The same, writable (detaches from copies sharing the pixels).
     std::span<uint8_t> mutableBytes();
+    // Whether another image holds these same pixels, so that writing them would first copy them all.
+    bool sharesPixels() const { return pixels_ && pixels_.use_count() > 1; }
 
     // The part of the image inside `rect`, clipped to the image; the empty image (at this scale) when
     // they do not overlap. The scale is kept.

@@ -277,6 +277,63 @@ TEST(CanvasTest, BadInputDrawsNothingAndNeverCrashes) {
     EXPECT_EQ(moved.image().width(), 10);
 }
 
+TEST(CanvasTest, ABlankCanvasOfASizeDrawsAsOneOverATransparentImage) {
+    Canvas sized(40, 30, 2);
+    Canvas over(blank(40, 30, 2));
+    EXPECT_EQ(sized.size(), over.size());
+    EXPECT_EQ(sized.image(), over.image());
+    for (Canvas* canvas : {&sized, &over}) {
+        canvas->fillEllipse(Rect{2, 3, 9, 7}, Color{0.2, 0.4, 0.6, 0.5});
+    }
+    EXPECT_EQ(sized.image(), over.image());
+    // Sizes and scales an image refuses give the canvas over the empty image.
+    struct Refused {
+        int width;
+        int height;
+        double scale;
+    };
+    for (const Refused& size : {Refused{-1, 4, 1}, Refused{4, 4, 0}, Refused{0, 4, 2},
+                                Refused{ImageLimits::kMaxDimension + 1, 1, 1}}) {
+        Canvas refused(size.width, size.height, size.scale);
+        refused.fillRect(Rect{0, 0, 2, 2}, Color{1, 0, 0, 1});
+        EXPECT_TRUE(refused.image().isEmpty()) << size.width << " x " << size.height << " @" << size.scale;
+    }
+}
+
+TEST(CanvasTest, PicturesKeepLonePixelsAmongTransparentRows) {
+    // Rows left transparent are skipped on the way out; a row with one pixel drawn at its far end is not.
+    Canvas canvas(9, 7, 1);
+    canvas.fillRect(Rect{8, 2, 1, 1}, Color{1, 0, 0, 1});
+    canvas.fillRect(Rect{3, 6, 1, 1}, Color{0, 1, 0, 0.5});
+    const Image whole = canvas.image();
+    EXPECT_EQ(inkedPixels(whole), (PixelRect{3, 2, 6, 5}));
+    EXPECT_EQ(whole.pixel(8, 2), kOpaqueRed);
+    EXPECT_EQ(whole.pixel(3, 6).a, 128);
+    const Image part = canvas.image(PixelRect{6, 1, 3, 3});
+    EXPECT_EQ(inkedPixels(part), (PixelRect{2, 1, 1, 1}));
+    EXPECT_EQ(part.pixel(2, 1), kOpaqueRed);
+}
+
+TEST(CanvasTest, CopyIntoWritesOnlyTheRegionAndNeverAnImageSharingItsPixels) {
+    Canvas canvas(blank(8, 6));
+    canvas.fillRect(Rect{0, 0, 8, 6}, Color{1, 0, 0, 1});
+    Image target = filled(8, 6, kOpaqueGreen);
+    const Image shown = target;
+    // A region reaching past the canvas is clipped to it.
+    EXPECT_TRUE(canvas.copyInto(PixelRect{5, 4, 10, 10}, target));
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(target.pixel(x, y), x >= 5 && y >= 4 ? kOpaqueRed : kOpaqueGreen) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(shown, filled(8, 6, kOpaqueGreen));
+    EXPECT_FALSE(target.sharesPixels());
+
+    Image smaller = filled(4, 6, kOpaqueGreen);
+    EXPECT_FALSE(canvas.copyInto(PixelRect{0, 0, 1, 1}, smaller));
+    EXPECT_EQ(smaller, filled(4, 6, kOpaqueGreen));
+}
+
 TEST(CanvasTest, RadialGradientRampsBetweenItsCircles) {
     const std::vector<RadialGradient::Stop> stops{{0, Color{1, 0, 0, 1}}, {1, Color{0, 0, 1, 1}}};
     auto draw = [&stops](double start, double end) {

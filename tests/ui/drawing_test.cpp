@@ -1,6 +1,9 @@
 // Pictures: what views draw, pixel by pixel, and what a re-render repaints.
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -263,6 +266,52 @@ TEST_F(DrawingTest, ARerenderRepaintsOnlyWhatChangedAndMatchesAFullPaint) {
     freshCells.findAll<Cell>()[5].value<Cell>()->selected.set(true);
     runUntilIdle();
     EXPECT_EQ(changed, freshCells.render());
+}
+
+// Redraws alternate between pictures: one still held is never written, and each redraw, whichever
+// picture it reuses, matches a whole paint of the same state.
+TEST_F(DrawingTest, RedrawsReusePicturesLetGoOfAndNeverWriteOneStillHeld) {
+    std::vector<View> cells;
+    for (int i = 0; i < 12; ++i) {
+        cells.push_back(Cell{i});
+    }
+    const View board = pinned(grid({{36, 4}, {36, 4}, {36, 4}, {36, 4}}, 4, cells));
+    ViewHarness harness(board, at({160, 120}));
+    // The board with the given cells selected, painted whole by a graph of its own.
+    const auto freshBoard = [&](const std::vector<int>& selected) {
+        ViewHarness fresh(board, at({160, 120}));
+        for (const int index : selected) {
+            fresh.findAll<Cell>()[static_cast<std::size_t>(index)].value<Cell>()->selected.set(true);
+        }
+        runUntilIdle();
+        return fresh.render();
+    };
+    // Each step selects a cell, then keeps the picture (as a window showing it does) or lets it go.
+    struct Step {
+        int cell;
+        bool kept;
+    };
+    const Step steps[] = {{5, true}, {0, true}, {11, false}, {2, false}, {7, true}, {9, true}, {3, true}};
+    std::vector<int> selected;
+    std::optional<Image> held;
+    std::vector<std::uint8_t> heldBytes;
+    harness.render();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.cell);
+        harness.findAll<Cell>()[static_cast<std::size_t>(step.cell)].value<Cell>()->selected.set(true);
+        selected.push_back(step.cell);
+        runUntilIdle();
+        Image picture = harness.render();
+        if (held) {
+            EXPECT_TRUE(std::equal(heldBytes.begin(), heldBytes.end(), held->bytes().begin()));
+        }
+        EXPECT_EQ(picture, freshBoard(selected));
+        held.reset();
+        if (step.kept) {
+            heldBytes.assign(picture.bytes().begin(), picture.bytes().end());
+            held = std::move(picture);
+        }
+    }
 }
 
 struct Counter {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 
 #include "runtime/main_loop.h"
@@ -400,19 +399,20 @@ void GraphCore::paintDamage() {
     const int width = static_cast<int>(std::lround(size_.width * scale_));
     const int height = static_cast<int>(std::lround(size_.height * scale_));
     if (!canvas_ || fullRepaint_ || picture_.width() != width || picture_.height() != height) {
-        ImageResult blank = Image::create(std::max(width, 0), std::max(height, 0), scale_);
-        canvas_.emplace(blank.image.value_or(Image()));
+        // A new canvas starts transparent: nothing to clear before the first drawing.
+        canvas_.emplace(std::max(width, 0), std::max(height, 0), scale_);
         DrawContext context(*canvas_, symbols_, std::nullopt);
         context.draw(*root_);
         statistics_.primitivesDrawn += context.primitives();
-        picture_ = canvas_->image();
         fullRepaint_ = false;
         damage_.clear();
+        present({PixelRect{0, 0, width, height}});
         return;
     }
     std::vector<Rect> damaged = std::move(damage_);
     damage_.clear();
     expandToWholeRepaints(damaged);
+    std::vector<PixelRect> changed;
     for (const Rect& rect : damaged) {
         // Whole pixels around the damage, inside the picture.
         const int x0 = std::max(0, static_cast<int>(std::floor(rect.minX() * scale_)));
@@ -432,26 +432,68 @@ void GraphCore::paintDamage() {
         context.draw(*root_);
         statistics_.primitivesDrawn += context.primitives();
         canvas_->restore();
-        Image patch = canvas_->image(PixelRect{x0, y0, x1 - x0, y1 - y0});
-        if (patch.width() != x1 - x0 || patch.height() != y1 - y0) {
-            continue;
-        }
-        if (patch.width() == width && patch.height() == height) {
-            // The whole picture painted again (a new page of content): it becomes the picture, and the
-            // last one, still held by whoever shows it, is neither copied nor written.
-            picture_ = std::move(patch);
-            continue;
-        }
-        std::uint8_t* out = picture_.mutableBytes().data();
-        const std::size_t rowBytes = picture_.bytesPerRow();
-        const std::size_t patchRow = patch.bytesPerRow();
-        const std::uint8_t* in = patch.bytes().data();
-        for (int y = 0; y < patch.height(); ++y) {
-            std::memcpy(out + static_cast<std::size_t>(y0 + y) * rowBytes +
-                            static_cast<std::size_t>(x0) * Image::kBytesPerPixel,
-                        in + static_cast<std::size_t>(y) * patchRow, patchRow);
-        }
+        changed.push_back(PixelRect{x0, y0, x1 - x0, y1 - y0});
     }
+    present(changed);
+}
+
+void GraphCore::present(const std::vector<PixelRect>& changed) {
+    if (changed.empty()) {
+        return;
+    }
+    const Size canvasSize = canvas_->size();
+    const int width = static_cast<int>(std::lround(canvasSize.width * canvas_->scale()));
+    const int height = static_cast<int>(std::lround(canvasSize.height * canvas_->scale()));
+    const auto fits = [&](const Image& image) {
+        return !image.isEmpty() && image.width() == width && image.height() == height;
+    };
+    const auto copy = [this](const std::vector<PixelRect>& rects, Image& target) {
+        for (const PixelRect& rect : rects) {
+            canvas_->copyInto(rect, target);
+        }
+    };
+    const auto addStale = [this](const std::vector<PixelRect>& rects) {
+        spareStale_.insert(spareStale_.end(), rects.begin(), rects.end());
+        if (spareStale_.size() > kMaxDamageRects) {
+            // One rectangle around them all: copying a little more costs less than tracking each.
+            int x0 = spareStale_.front().x;
+            int y0 = spareStale_.front().y;
+            int x1 = x0;
+            int y1 = y0;
+            for (const PixelRect& rect : spareStale_) {
+                x0 = std::min(x0, rect.x);
+                y0 = std::min(y0, rect.y);
+                x1 = std::max(x1, rect.x + rect.width);
+                y1 = std::max(y1, rect.y + rect.height);
+            }
+            spareStale_.assign(1, PixelRect{x0, y0, x1 - x0, y1 - y0});
+        }
+    };
+    if (fits(picture_) && !picture_.sharesPixels()) {
+        // No one else holds the picture: it takes the change in place.
+        copy(changed, picture_);
+        addStale(changed);
+        return;
+    }
+    const bool whole = std::any_of(changed.begin(), changed.end(), [&](const PixelRect& rect) {
+        return rect == PixelRect{0, 0, width, height};
+    });
+    Image next;
+    if (fits(spare_) && !spare_.sharesPixels()) {
+        // The last picture, let go of: it lacks what changed since it was shown, and this change.
+        next = std::move(spare_);
+        addStale(changed);
+        copy(spareStale_, next);
+    } else if (fits(picture_) && !whole) {
+        // The shown picture is copied once, then changed.
+        next = picture_;
+        copy(changed, next);
+    } else {
+        next = canvas_->image();
+    }
+    spare_ = fits(picture_) ? std::move(picture_) : Image();
+    spareStale_ = changed;
+    picture_ = std::move(next);
 }
 
 void GraphCore::expandToWholeRepaints(std::vector<Rect>& damaged) const {

@@ -96,6 +96,10 @@ private:
     void finishLayout(Node& node, const Transaction& inherited, Reconciler& reconciler);
     void pruneAnimations(Node& node);
     void paintDamage();
+    // Brings the picture up to date with the canvas's changed pixels. The picture a window or anyone
+    // else still holds is never written: the change goes into the last picture once it is let go of,
+    // so a redraw neither makes nor copies a whole picture.
+    void present(const std::vector<PixelRect>& changed);
     void collectFocusable(Node& node, std::vector<Node*>& out);
     // Grows damaged rectangles to the whole of every view that must repaint whole (see Element).
     void expandToWholeRepaints(std::vector<Rect>& damaged) const;
@@ -121,6 +125,9 @@ private:
 
     std::optional<render::Canvas> canvas_;
     Image picture_;
+    // The picture before `picture_`, and where it differs from the canvas.
+    Image spare_;
+    std::vector<PixelRect> spareStale_;
     bool fullRepaint_ = true;
     std::vector<Rect> damage_;
 
