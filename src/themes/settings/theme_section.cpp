@@ -266,12 +266,13 @@ ui::View ThemeSection::body() const {
     if (const std::optional<ThemeSettingsModel::Footer> reason = model->footer()) {
         footer = ThemeText::footerText(*reason);
     }
-    const std::weak_ptr<ThemeSettingsModel> weak = model;
+    // The clean-up holds the model: when Settings closes, the tab state that owns the model goes with
+    // the section, and a colour still being picked must be written all the same.
+    const std::shared_ptr<ThemeSettingsModel> held = model;
     const ui::State<std::shared_ptr<Subscription>> observation = activation;
     return ui::section(localized("theme.section.header"), std::move(slots), std::move(footer))
-        .onDisappear([weak, observation] {
+        .onDisappear([held, observation] {
             observation.set(nullptr);
-            const std::shared_ptr<ThemeSettingsModel> held = weak.lock();
             if (!held) {
                 return;
             }
