@@ -903,7 +903,9 @@ const std::vector<Link>& links() {
          {},
          [](SubsystemLinksTest& test) {
              test.clickInSettings("Panel", 0.5);
-             test.play(R"({"do": "click", "label": "Tallytime", "button": "right"},
+             // The order list lies below the Layout and Theme sections.
+             test.play(R"({"do": "scroll", "at": [720, 456], "dy": -400},
+                          {"do": "click", "label": "Tallytime", "button": "right"},
                           {"do": "choose", "item": "Remove from Ombrix"}, {"do": "advance", "seconds": 3})");
          },
          [](SubsystemLinksTest& test) { return test.shows(kTallytime); }},
