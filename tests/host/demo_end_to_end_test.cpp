@@ -1,7 +1,8 @@
 // The demo the README points to, played as the person plays it on both worlds: the two chosen apps' icons
 // hide, the person opens WeatherDrop's menu from the panel and closes it, opens Settings from the
 // chevron's menu (below 27 also records a panel shortcut, saves a diagnostics report and hides ClipStack
-// from Menu Bar Items), and once Ombrix quits every icon is back. A change to the scenarios, the scripts or
+// from Menu Bar Items), chooses a theme in Settings › Panel (Ombrix, which the next panel wears, below 27;
+// Liquid Glass on 27), and once Ombrix quits every icon is back. A change to the scenarios, the scripts or
 // the program that stops the demo from showing this fails here instead of going unseen.
 #include <algorithm>
 #include <cstdint>
@@ -81,6 +82,8 @@ struct World {
     bool savesReport;
     // Whether the demo hides ClipStack from the Menu Bar Items tab; else the tab shows Dispatch's notice.
     bool hidesFromSettings;
+    // The preset the demo chooses in the Theme section of Settings › Panel.
+    const char* themePreset;
 };
 
 const World kWorlds[] = {
@@ -92,13 +95,14 @@ const World kWorlds[] = {
      {"before-hiding.png", "after-hiding.png", kOpenedPicture, kBadgePicture, kRevealPicture,
       "settings-general.png", "settings-shortcuts.png", "settings-safety.png", "settings-about.png",
       kMenuBarItemsPicture, kHiddenFromSettingsPicture, "settings-panel.png", "settings-notifications.png",
-      "after-quit.png"},
+      "settings-theme.png", "panel-themed.png", "after-quit.png"},
      "after-hiding.png",
      kSettingsPictures,
      "About",
      "about",
      true,
-     true},
+     true,
+     "ombrix"},
     {"macOS26",
      "default.json",
      "demo.json",
@@ -107,26 +111,28 @@ const World kWorlds[] = {
      {"before-hiding.png", "after-hiding.png", kOpenedPicture, kBadgePicture, kRevealPicture,
       "settings-general.png", "settings-shortcuts.png", "settings-safety.png", "settings-about.png",
       kMenuBarItemsPicture, kHiddenFromSettingsPicture, "settings-panel.png", "settings-notifications.png",
-      "after-quit.png"},
+      "settings-theme.png", "panel-themed.png", "after-quit.png"},
      "after-hiding.png",
      kSettingsPictures,
      "About",
      "about",
      true,
-     true},
+     true,
+     "ombrix"},
     {"macOS27",
      "macos27.json",
      "demo27.json",
      false,
      "pressHidden",
      {"hidden.png", kOpenedPicture, kBadgePicture, kRevealPicture, "settings-general-27.png",
-      kMenuBarItemsPicture, "after-quit.png"},
+      kMenuBarItemsPicture, "settings-theme-27.png", "after-quit.png"},
      "hidden.png",
      {"settings-general-27.png"},
      "General",
      "general",
      false,
-     false},
+     false,
+     "clear"},
 };
 
 std::filesystem::path resources() {
@@ -268,6 +274,19 @@ void checkHiddenFromSettings(const World& world, const Json& report, const std::
     EXPECT_TRUE(std::filesystem::is_regular_file(pictures / kHiddenFromSettingsPicture));
 }
 
+// The world just before the person's quit: the main group wears the preset the demo chose in
+// Settings › Panel (the group's own theme, else the document's).
+void checkThemeChosen(const World& world, const Json& report) {
+    const Json& config = report["defaults"]["ox.panel.config"];
+    Json theme = config.value("theme", Json::object());
+    for (const Json& group : config.value("ombrixs", Json::array())) {
+        if (group["id"] == "main" && group.contains("theme")) {
+            theme = group["theme"];
+        }
+    }
+    EXPECT_EQ(theme.value("preset", ""), world.themePreset) << config.dump();
+}
+
 class DemoEndToEndTest : public ::testing::TestWithParam<World> {
 protected:
     // The world's scenario played with `actions` in a folder of its own, where the report and the
@@ -407,6 +426,7 @@ TEST_P(DemoEndToEndTest, SettingsSavesTheReportWhereThePersonChoseAndHidesAnAppT
     checkMenuBarItemsTab(world, readJson(folder.path() / "whole" / "choosing.json"), folder.path() / "whole");
     checkHiddenFromSettings(world, readJson(folder.path() / "whole" / "closed.json"),
                             folder.path() / "whole");
+    checkThemeChosen(world, readJson(folder.path() / "whole" / "closed.json"));
     const Json report = readJson(folder.path() / "whole" / "settings.json");
 
     std::vector<std::string> shown;

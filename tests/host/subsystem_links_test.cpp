@@ -23,6 +23,8 @@
 #include "app/app_process.h"
 #include "app/ombrix_main.h"
 #include "app/privacy_guard.h"
+#include "config/ombrix.h"
+#include "config/panel_config.h"
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
 #include "host/script/host_script.h"
@@ -41,6 +43,7 @@
 #include "personalise/app_editor_popover.h"
 #include "personalise/icons/custom_icon_store.h"
 #include "pictures/item_image_cache.h"
+#include "platform/window_accessibility.h"
 #include "runtime/files.h"
 #include "runtime/string_catalog.h"
 #include "settings/app_updater.h"
@@ -299,6 +302,41 @@ public:
 
     size_t storedPictures() const { return environment().imageCache()->storedKeys().size(); }
 
+    // The main group's theme as stored: its own, else the document's.
+    std::optional<ThemeChoice> mainTheme() const {
+        const PanelConfig config = environment().preferences()->panelConfig();
+        const std::optional<Ombrix> main = config.ombrix(Ombrix::kMainID);
+        return main && main->theme ? main->theme : config.theme;
+    }
+
+    // Whether the shown Settings window offers an element labelled `label`.
+    bool settingsOffers(const std::string& label) const {
+        const std::function<bool(const WindowAccessibilityElement&)> holds =
+            [&](const WindowAccessibilityElement& element) {
+                return element.label == label ||
+                       std::any_of(element.children.begin(), element.children.end(), holds);
+            };
+        for (const SimWindowView& window : world->screen().windows) {
+            if (window.kind == SimWindowKind::own && window.isOnScreen && window.toolbar &&
+                window.accessibility && holds(*window.accessibility)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The screenshots the program asked for of the desktop picture's window.
+    int desktopCaptures() const {
+        int count = 0;
+        for (const SimScreenshotRecord& record : world->screenshots()) {
+            for (const SimWindowView& window : world->screen().windows) {
+                count +=
+                    window.kind == SimWindowKind::desktop && record.filter.windowID == window.number ? 1 : 0;
+            }
+        }
+        return count;
+    }
+
     // The person's panel theme, stored as Settings stores it.
     void storeTheme(const ThemeChoice& theme) {
         environment().preferences()->editPanelConfig(
@@ -355,6 +393,7 @@ public:
     std::shared_ptr<AppDelegate> delegate;
     // What a row remembers between its drive and its effect.
     std::shared_ptr<const Image> chevronPictureBefore;
+    int capturesBefore = 0;
     Compositor compositor;
     testing::LogCapture log{true};
 };
@@ -764,6 +803,69 @@ const std::vector<Link>& links() {
                  return red > 180 && std::abs(blue - red) < 6 && std::abs(green - red) < 6;
              });
          }},
+        // Settings › Panel's Theme section stores the preset a swatch chooses as the main group's theme
+        // through the theme settings model the Panel tab's model made over the program's preferences.
+        {"PanelTabThemeSwatchStoresTheMainTheme",
+         "Themes",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.clickInSettings("Panel", 0.5);
+             test.play(R"({"do": "click", "label": "Ombrix"}, {"do": "advance", "seconds": 0.5})");
+         },
+         [](SubsystemLinksTest& test) {
+             const std::optional<ThemeChoice> theme = test.mainTheme();
+             return expect(theme && theme->preset == "ombrix", "the main group's theme is not Ombrix", test);
+         }},
+        // The section's desktop picture reaches the platform's screens and screen capture: the preview
+        // shows the wallpaper, pictured from the desktop's window.
+        {"ThemeSectionPicturesTheDesktopBehindThePreview",
+         "Themes",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) { test.clickInSettings("Panel", 1); },
+         [](SubsystemLinksTest& test) {
+             return expect(test.desktopCaptures() > 0 &&
+                               test.settingsOffers("Panel preview over your wallpaper, theme: System"),
+                           "the preview is not over the captured desktop", test);
+         }},
+        // The theme environment's Reduce Transparency reaches the open section, whose footer says why the
+        // panel looks solid.
+        {"ReduceTransparencyShowsTheThemeSectionsFooter",
+         "Themes",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.clickInSettings("Panel", 0.5);
+             AccessibilityDisplayOptions options;
+             options.reduceTransparency = true;
+             test.world->setAccessibilityDisplayOptions(options);
+             test.advance(seconds(0.5));
+         },
+         [](SubsystemLinksTest& test) {
+             return expect(
+                 test.settingsOffers(
+                     "The panel looks solid because “Reduce transparency” is on in System Settings."),
+                 "the section shows no Reduce Transparency footer", test);
+         }},
+        // Closing Settings ends the section, which stops its desktop picture: a Space change pictures
+        // nothing more.
+        {"ClosingSettingsStopsTheThemeSectionsDesktopPicture",
+         "Themes",
+         {26},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.clickInSettings("Panel", 1);
+             test.play(
+                 R"({"do": "key", "key": "w", "modifiers": ["command"]}, {"do": "advance", "seconds": 1})");
+             test.capturesBefore = test.desktopCaptures();
+             test.world->postWorkspaceNotification(WorkspaceNotification::activeSpaceDidChange);
+             test.advance(seconds(1));
+         },
+         [](SubsystemLinksTest& test) {
+             return expect(test.capturesBefore > 0 && test.desktopCaptures() == test.capturesBefore,
+                           "the closed section still pictures the desktop", test);
+         }},
         // A scheduled check finds an update: the chevron's menu offers it, and choosing it has the updater
         // show the update to the person.
         {"UpdaterOffersAFoundUpdateInTheChevronMenu",
@@ -801,7 +903,9 @@ const std::vector<Link>& links() {
          {},
          [](SubsystemLinksTest& test) {
              test.clickInSettings("Panel", 0.5);
-             test.play(R"({"do": "click", "label": "Tallytime", "button": "right"},
+             // The order list lies below the Layout and Theme sections.
+             test.play(R"({"do": "scroll", "at": [720, 456], "dy": -400},
+                          {"do": "click", "label": "Tallytime", "button": "right"},
                           {"do": "choose", "item": "Remove from Ombrix"}, {"do": "advance", "seconds": 3})");
          },
          [](SubsystemLinksTest& test) { return test.shows(kTallytime); }},

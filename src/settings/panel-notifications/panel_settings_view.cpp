@@ -7,6 +7,7 @@
 #include "settings/panel-notifications/panel_layout_section.h"
 #include "settings/panel-notifications/panel_tab_sections.h"
 #include "settings/tab_model_loader.h"
+#include "themes/settings/theme_section.h"
 #include "ui/button.h"
 #include "ui/containers.h"
 #include "ui/form.h"
@@ -38,10 +39,16 @@ ui::View PanelSettingsView::body() const {
                     controller->select(SettingsTab::shortcuts);
                 }
             }).environment(ui::buttonStyleKey, ui::ButtonStyle::link);
-        // The theme section stands second, once the theme settings model exists.
-        content = ui::form(
-            {PanelLayoutSection{held}, PanelIconSection{held->preferences(), services->captureSource},
-             PanelOrderSection{held, window}, PanelTypingSection{held}, ui::section({shortcutLink})});
+        std::vector<ui::View> sections{PanelLayoutSection{held}};
+        // The Theme section stands second; a new one with each view, so its clean-up runs on every close.
+        if (held->themeSettings()) {
+            sections.push_back(ThemeSection{held->themeSettings()});
+        }
+        sections.push_back(PanelIconSection{held->preferences(), services->captureSource});
+        sections.push_back(PanelOrderSection{held, window});
+        sections.push_back(PanelTypingSection{held});
+        sections.push_back(ui::section({shortcutLink}));
+        content = ui::form(std::move(sections));
     } else if (!services || !services->hasEnvironment || !services->hasEnvironment()) {
         content = TabModelLoader::startingPlaceholder();
     } else {

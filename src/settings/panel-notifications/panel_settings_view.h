@@ -1,6 +1,6 @@
-// PanelSettingsView: the Settings window's Panel tab. One grouped form of the Layout section, the theme
-// section's place, the icon, order and typing sections, and a link to the Shortcuts tab, all over the
-// tab's own `PanelSettingsModel`.
+// PanelSettingsView: the Settings window's Panel tab. One grouped form of the Layout section, the Theme
+// section (over the theme settings model the tab's model made), the icon, order and typing sections, and
+// a link to the Shortcuts tab, all over the tab's own `PanelSettingsModel`.
 //
 // The model is made from the object graph: when the tab comes on screen if the graph exists, else by a
 // task of the tab that tries again every 0.25 s on the continuous clock until the model exists or the tab

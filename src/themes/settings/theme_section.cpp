@@ -78,24 +78,26 @@ ui::View ThemeSection::swatchRow() const {
         }
     };
 
+    // For VoiceOver the row is a radio group: each swatch is its preset's item, in the swatch's own place,
+    // so a click at an item lands on that swatch. A stored preset that is not offered selects no item.
     std::vector<ui::View> swatches;
-    std::vector<std::pair<Preset, std::string>> options;
     for (const Preset preset : offered) {
-        swatches.push_back(ThemeSwatch{.preset = preset,
-                                       .theme = model->resolved(preset),
-                                       .isSelected = preset == selected,
-                                       .dotTint = tint,
-                                       .wallpaper = picture,
-                                       .side = layout.tileWidth,
-                                       .action = [choose, preset] { choose(preset); },
-                                       .macOSMajorVersion = major});
-        options.emplace_back(preset, ThemeText::presetName(preset));
+        ui::View item = ui::View(ThemeSwatch{.preset = preset,
+                                             .theme = model->resolved(preset),
+                                             .isSelected = preset == selected,
+                                             .dotTint = tint,
+                                             .wallpaper = picture,
+                                             .side = layout.tileWidth,
+                                             .action = [choose, preset] { choose(preset); },
+                                             .macOSMajorVersion = major})
+                            .accessibilityElement(ui::AccessibilityChildBehavior::combine)
+                            .accessibilityLabel(ThemeText::presetName(preset))
+                            .accessibilityAddTraits(ui::AccessibilityTrait::button);
+        if (preset == selected) {
+            item = std::move(item).accessibilityAddTraits(ui::AccessibilityTrait::selected);
+        }
+        swatches.push_back(std::move(item));
     }
-    // A stored preset that is not offered selects no item.
-    ui::View radio =
-        ui::picker(localized("theme.section.header"),
-                   ui::Binding<Preset>([selected] { return selected; }, choose), std::move(options))
-            .environment(ui::pickerStyleKey, ui::PickerStyle::radioGroup);
     const ui::State<double> width = swatchRowWidth;
     // The row takes the width offered, never its tiles' width, so a narrower section lays them out again.
     return ui::hstack(ui::VerticalAlignment::top, layout.gap, std::move(swatches))
@@ -107,7 +109,8 @@ ui::View ThemeSection::swatchRow() const {
                               }
                           })
         .help(localized("theme.scope.help"))
-        .accessibilityRepresentation(std::move(radio));
+        .accessibilityElement(ui::AccessibilityChildBehavior::contain)
+        .accessibilityLabel(localized("theme.section.header"));
 }
 
 ui::View ThemeSection::customControls() const {
@@ -263,12 +266,13 @@ ui::View ThemeSection::body() const {
     if (const std::optional<ThemeSettingsModel::Footer> reason = model->footer()) {
         footer = ThemeText::footerText(*reason);
     }
-    const std::weak_ptr<ThemeSettingsModel> weak = model;
+    // The clean-up holds the model: when Settings closes, the tab state that owns the model goes with
+    // the section, and a colour still being picked must be written all the same.
+    const std::shared_ptr<ThemeSettingsModel> held = model;
     const ui::State<std::shared_ptr<Subscription>> observation = activation;
     return ui::section(localized("theme.section.header"), std::move(slots), std::move(footer))
-        .onDisappear([weak, observation] {
+        .onDisappear([held, observation] {
             observation.set(nullptr);
-            const std::shared_ptr<ThemeSettingsModel> held = weak.lock();
             if (!held) {
                 return;
             }
