@@ -1,6 +1,7 @@
 // The demo the README points to, played as the person plays it on both worlds: the two chosen apps' icons
-// hide, the person opens WeatherDrop's menu from the panel and closes it, opens Settings from the
-// chevron's menu (below 27 also records a panel shortcut, saves a diagnostics report and hides ClipStack
+// hide, the person renames WeatherDrop in the panel (below 27 also gives it an imported picture through
+// Change Icon… and the editor in Settings), opens its menu from the panel and closes it, opens Settings from
+// the chevron's menu (below 27 also records a panel shortcut, saves a diagnostics report and hides ClipStack
 // from Menu Bar Items), and once Ombrix quits every icon is back. A change to the scenarios, the scripts or
 // the program that stops the demo from showing this fails here instead of going unseen.
 #include <algorithm>
@@ -46,6 +47,9 @@ constexpr const char* kOpenedApp = "com.example.weatherdrop";
 constexpr const char* kOpenedPicture = "opened-from-panel.png";
 // A menu hangs from the bar under its icon: its left edge within this many points of the icon's.
 constexpr double kMenuReach = 40;
+// The person renames the app they open from the panel, in the panel, and pictures the panel then.
+constexpr const char* kRenamedPicture = "renamed-in-panel.png";
+constexpr const char* kRenamedTo = "Forecast";
 // An app the demo leaves alone: its icon shows throughout.
 constexpr const char* kShownApp = "com.example.tallytime";
 // Wider than the display: the divider is long enough to push the icons left of it off the screen.
@@ -81,6 +85,8 @@ struct World {
     bool savesReport;
     // Whether the demo hides ClipStack from the Menu Bar Items tab; else the tab shows Dispatch's notice.
     bool hidesFromSettings;
+    // Whether the demo gives the renamed app a picture through Change Icon…, else it only renames it.
+    bool changesIcon;
 };
 
 const World kWorlds[] = {
@@ -89,14 +95,15 @@ const World kWorlds[] = {
      "demo.json",
      true,
      "revealThenClick",
-     {"before-hiding.png", "after-hiding.png", kOpenedPicture, kBadgePicture, kRevealPicture,
-      "settings-general.png", "settings-shortcuts.png", "settings-safety.png", "settings-about.png",
-      kMenuBarItemsPicture, kHiddenFromSettingsPicture, "settings-panel.png", "settings-notifications.png",
-      "after-quit.png"},
+     {"before-hiding.png", "after-hiding.png", kRenamedPicture, "editor-from-panel.png",
+      "custom-icon-in-panel.png", kOpenedPicture, kBadgePicture, kRevealPicture, "settings-general.png",
+      "settings-shortcuts.png", "settings-safety.png", "settings-about.png", kMenuBarItemsPicture,
+      kHiddenFromSettingsPicture, "settings-panel.png", "settings-notifications.png", "after-quit.png"},
      "after-hiding.png",
      kSettingsPictures,
      "About",
      "about",
+     true,
      true,
      true},
     {"macOS26",
@@ -104,14 +111,15 @@ const World kWorlds[] = {
      "demo.json",
      true,
      "revealThenClick",
-     {"before-hiding.png", "after-hiding.png", kOpenedPicture, kBadgePicture, kRevealPicture,
-      "settings-general.png", "settings-shortcuts.png", "settings-safety.png", "settings-about.png",
-      kMenuBarItemsPicture, kHiddenFromSettingsPicture, "settings-panel.png", "settings-notifications.png",
-      "after-quit.png"},
+     {"before-hiding.png", "after-hiding.png", kRenamedPicture, "editor-from-panel.png",
+      "custom-icon-in-panel.png", kOpenedPicture, kBadgePicture, kRevealPicture, "settings-general.png",
+      "settings-shortcuts.png", "settings-safety.png", "settings-about.png", kMenuBarItemsPicture,
+      kHiddenFromSettingsPicture, "settings-panel.png", "settings-notifications.png", "after-quit.png"},
      "after-hiding.png",
      kSettingsPictures,
      "About",
      "about",
+     true,
      true,
      true},
     {"macOS27",
@@ -119,12 +127,13 @@ const World kWorlds[] = {
      "demo27.json",
      false,
      "pressHidden",
-     {"hidden.png", kOpenedPicture, kBadgePicture, kRevealPicture, "settings-general-27.png",
+     {"hidden.png", kRenamedPicture, kOpenedPicture, kBadgePicture, kRevealPicture, "settings-general-27.png",
       kMenuBarItemsPicture, "after-quit.png"},
      "hidden.png",
      {"settings-general-27.png"},
      "General",
      "general",
+     false,
      false,
      false},
 };
@@ -299,7 +308,8 @@ TEST_P(DemoEndToEndTest, TheChosenIconsHideOneOpensFromThePanelAndAllAreBackAfte
                               {"hiding",
                                [](const Json& action) {
                                    return action["do"] == "quit" ||
-                                          (action["do"] == "click" && action.value("button", "") == "right");
+                                          (action["do"] == "click" && action.value("button", "") == "right" &&
+                                           action.value("item", "") == "com.velmorn.ombrix/OmbrixChevron");
                                },
                                false}}),
         "whole");
@@ -387,6 +397,30 @@ TEST_P(DemoEndToEndTest, TheChosenIconsHideOneOpensFromThePanelAndAllAreBackAfte
         EXPECT_TRUE(std::filesystem::is_regular_file(file) && std::filesystem::file_size(file) > 0) << file;
     }
     EXPECT_EQ(after["screenshots"], pictures);
+
+    // The name given in the panel, and below 27 the picture chosen in the editor that Change Icon… opened,
+    // are the app's in the panel document; the picture is a template copy in the program's folder.
+    const Json entry = after["defaults"]["ox.panel.config"]["appOverrides"][kOpenedApp];
+    EXPECT_EQ(entry.value("label", ""), kRenamedTo) << entry.dump();
+    std::vector<std::string> handoffs;
+    for (const Json& line : after["log"]) {
+        if (line["category"] == "settings" && line["message"].get<std::string>().starts_with("handoff: ")) {
+            handoffs.push_back(line["message"]);
+        }
+    }
+    if (!world.changesIcon) {
+        EXPECT_TRUE(handoffs.empty());
+        EXPECT_TRUE(after["iconCopies"].empty());
+        return;
+    }
+    ASSERT_EQ(after["iconCopies"].size(), 1u);
+    const std::string copy = after["iconCopies"][0];
+    EXPECT_TRUE(copy.ends_with("-t.png")) << copy;
+    EXPECT_EQ(entry.value("icon", Json()), (Json{{"kind", "image"}, {"value", copy}}));
+    ASSERT_EQ(handoffs.size(), 1u);
+    EXPECT_TRUE(handoffs[0].starts_with("handoff: editor opened after ") &&
+                handoffs[0].ends_with("Settings key: yes"))
+        << handoffs[0];
 }
 
 TEST_P(DemoEndToEndTest, SettingsSavesTheReportWhereThePersonChoseAndHidesAnAppThatStaysHidden) {
