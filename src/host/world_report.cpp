@@ -1,9 +1,12 @@
 #include "host/world_report.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "config/preferences.h"
+#include "personalise/icons/custom_icon_store.h"
 #include "runtime/property_list.h"
 #include "runtime/user_defaults.h"
 
@@ -201,6 +204,24 @@ Json savedFilesJson(SimWorld& world) {
     return list;
 }
 
+// The picture copies the program keeps for the panel, by file name in order; none while the folder is
+// missing.
+Json iconCopiesJson(SimWorld& world) {
+    const Platform platform = world.platform();
+    const std::optional<std::string> folder =
+        CustomIconStore::folderURL(*platform.fileManager, *platform.bundles);
+    if (!folder) {
+        return Json::array();
+    }
+    std::vector<std::string> found;
+    for (const DatedFile& file :
+         platform.fileManager->regularFiles(*folder).value_or(std::vector<DatedFile>{})) {
+        found.push_back(file.name);
+    }
+    std::sort(found.begin(), found.end());
+    return Json(found);
+}
+
 Json revealedJson(const SimWorld& world) {
     Json selections = Json::array();
     for (const std::vector<std::string>& selection : world.revealedInFinder()) {
@@ -316,6 +337,8 @@ Json make(SimWorld& world, const std::vector<LogEntry>& log,
                 {"haptics", hapticsJson(world)},
                 {"hotKeyPresses", hotKeyPressesJson(world)},
                 {"savedFiles", savedFilesJson(world)},
+                {"beeps", world.beepCount()},
+                {"iconCopies", iconCopiesJson(world)},
                 {"revealedInFinder", revealedJson(world)}};
 }
 

@@ -121,10 +121,18 @@ void SimPopover::performClose() {
 }
 
 void SimPopover::close() {
-    if (auto anchor = anchor_.lock()) {
+    const std::shared_ptr<SimWindow> anchor = std::dynamic_pointer_cast<SimWindow>(anchor_.lock());
+    if (anchor) {
         anchor->removeChildWindow(window_);
     }
-    window_->orderOut();
+    SimModel::Transaction tx(*model_);
+    const bool hadKeyboard = model_->ownWindows.key == window_->id();
+    model_->ownWindows.hideLocked(window_->id());
+    // A popover that had the keyboard gives it back to the window it hangs from, as AppKit does, so a
+    // shortcut after the popover closed (⌘W, say) reaches that window.
+    if (hadKeyboard && anchor) {
+        model_->ownWindows.makeKeyLocked(anchor->id());
+    }
 }
 
 std::shared_ptr<Window> SimPopover::contentWindow() const {

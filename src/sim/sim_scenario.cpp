@@ -301,8 +301,13 @@ void readDiskSource(FieldReader& r, const std::filesystem::path& base, SimDiskEn
         return;
     }
     const std::filesystem::path given(source);
-    const ReadFileResult read =
-        readFile(given.is_absolute() || base.empty() ? given : base / given, kMaxDiskSourceBytes);
+    std::filesystem::path file = given.is_absolute() || base.empty() ? given : base / given;
+    // A copy of a shipped scenario written elsewhere still finds the files shipped beside the original.
+    if (const std::filesystem::path shipped = SimScenario::defaultScenarioPath().parent_path() / given;
+        !given.is_absolute() && !std::filesystem::exists(file) && std::filesystem::exists(shipped)) {
+        file = shipped;
+    }
+    const ReadFileResult read = readFile(file, kMaxDiskSourceBytes);
     if (!read.ok()) {
         r.fail("source", "a file that can be read (" + read.reason + ")");
         return;

@@ -1,5 +1,6 @@
 // The demo the README points to, played as the person plays it on both worlds: the two chosen apps' icons
-// hide, the person opens WeatherDrop's menu from the panel and closes it, opens Settings from the
+// hide, the person renames WeatherDrop in the panel (below 27 also gives it a symbol through Change Icon…
+// and the editor in Settings), opens its menu from the panel and closes it, opens Settings from the
 // chevron's menu (below 27 also records a panel shortcut, saves a diagnostics report and hides ClipStack
 // from Menu Bar Items), chooses a theme in Settings › Panel (Ombrix, which the next panel wears, below 27;
 // Liquid Glass on 27), and once Ombrix quits every icon is back. A change to the scenarios, the scripts or
@@ -47,6 +48,9 @@ constexpr const char* kOpenedApp = "com.example.weatherdrop";
 constexpr const char* kOpenedPicture = "opened-from-panel.png";
 // A menu hangs from the bar under its icon: its left edge within this many points of the icon's.
 constexpr double kMenuReach = 40;
+// The person renames the app they open from the panel, in the panel, and pictures the panel then.
+constexpr const char* kRenamedPicture = "renamed-in-panel.png";
+constexpr const char* kRenamedTo = "Forecast";
 // An app the demo leaves alone: its icon shows throughout.
 constexpr const char* kShownApp = "com.example.tallytime";
 // Wider than the display: the divider is long enough to push the icons left of it off the screen.
@@ -84,6 +88,8 @@ struct World {
     bool hidesFromSettings;
     // The preset the demo chooses in the Theme section of Settings › Panel.
     const char* themePreset;
+    // Whether the demo gives the renamed app a picture through Change Icon…, else it only renames it.
+    bool changesIcon;
 };
 
 const World kWorlds[] = {
@@ -92,39 +98,43 @@ const World kWorlds[] = {
      "demo.json",
      true,
      "revealThenClick",
-     {"before-hiding.png", "after-hiding.png", kOpenedPicture, kBadgePicture, kRevealPicture,
-      "settings-general.png", "settings-shortcuts.png", "settings-safety.png", "settings-about.png",
-      kMenuBarItemsPicture, kHiddenFromSettingsPicture, "settings-panel.png", "settings-notifications.png",
-      "settings-theme.png", "panel-themed.png", "after-quit.png"},
+     {"before-hiding.png", "after-hiding.png", kRenamedPicture, "editor-from-panel.png",
+      "custom-icon-in-panel.png", kOpenedPicture, kBadgePicture, kRevealPicture, "settings-general.png",
+      "settings-shortcuts.png", "settings-safety.png", "settings-about.png", kMenuBarItemsPicture,
+      kHiddenFromSettingsPicture, "settings-panel.png", "settings-notifications.png", "settings-theme.png",
+      "panel-themed.png", "after-quit.png"},
      "after-hiding.png",
      kSettingsPictures,
      "About",
      "about",
      true,
      true,
-     "ombrix"},
+     "ombrix",
+     true},
     {"macOS26",
      "default.json",
      "demo.json",
      true,
      "revealThenClick",
-     {"before-hiding.png", "after-hiding.png", kOpenedPicture, kBadgePicture, kRevealPicture,
-      "settings-general.png", "settings-shortcuts.png", "settings-safety.png", "settings-about.png",
-      kMenuBarItemsPicture, kHiddenFromSettingsPicture, "settings-panel.png", "settings-notifications.png",
-      "settings-theme.png", "panel-themed.png", "after-quit.png"},
+     {"before-hiding.png", "after-hiding.png", kRenamedPicture, "editor-from-panel.png",
+      "custom-icon-in-panel.png", kOpenedPicture, kBadgePicture, kRevealPicture, "settings-general.png",
+      "settings-shortcuts.png", "settings-safety.png", "settings-about.png", kMenuBarItemsPicture,
+      kHiddenFromSettingsPicture, "settings-panel.png", "settings-notifications.png", "settings-theme.png",
+      "panel-themed.png", "after-quit.png"},
      "after-hiding.png",
      kSettingsPictures,
      "About",
      "about",
      true,
      true,
-     "ombrix"},
+     "ombrix",
+     true},
     {"macOS27",
      "macos27.json",
      "demo27.json",
      false,
      "pressHidden",
-     {"hidden.png", kOpenedPicture, kBadgePicture, kRevealPicture, "settings-general-27.png",
+     {"hidden.png", kRenamedPicture, kOpenedPicture, kBadgePicture, kRevealPicture, "settings-general-27.png",
       kMenuBarItemsPicture, "settings-theme-27.png", "after-quit.png"},
      "hidden.png",
      {"settings-general-27.png"},
@@ -132,7 +142,8 @@ const World kWorlds[] = {
      "general",
      false,
      false,
-     "clear"},
+     "clear",
+     false},
 };
 
 std::filesystem::path resources() {
@@ -318,7 +329,8 @@ TEST_P(DemoEndToEndTest, TheChosenIconsHideOneOpensFromThePanelAndAllAreBackAfte
                               {"hiding",
                                [](const Json& action) {
                                    return action["do"] == "quit" ||
-                                          (action["do"] == "click" && action.value("button", "") == "right");
+                                          (action["do"] == "click" && action.value("button", "") == "right" &&
+                                           action.value("item", "") == "com.velmorn.ombrix/OmbrixChevron");
                                },
                                false}}),
         "whole");
@@ -406,6 +418,30 @@ TEST_P(DemoEndToEndTest, TheChosenIconsHideOneOpensFromThePanelAndAllAreBackAfte
         EXPECT_TRUE(std::filesystem::is_regular_file(file) && std::filesystem::file_size(file) > 0) << file;
     }
     EXPECT_EQ(after["screenshots"], pictures);
+
+    // The name given in the panel, and below 27 the picture chosen in the editor that Change Icon… opened,
+    // are the app's in the panel document.
+    const Json entry = after["defaults"]["ox.panel.config"]["appOverrides"][kOpenedApp];
+    EXPECT_EQ(entry.value("label", ""), kRenamedTo) << entry.dump();
+    std::vector<std::string> handoffs;
+    for (const Json& line : after["log"]) {
+        if (line["category"] == "settings" && line["message"].get<std::string>().starts_with("handoff: ")) {
+            handoffs.push_back(line["message"]);
+        }
+    }
+    if (!world.changesIcon) {
+        EXPECT_TRUE(handoffs.empty());
+        EXPECT_TRUE(after["iconCopies"].empty());
+        return;
+    }
+    // The picture is the symbol: an imported image's copy takes a random name, and the README's run of
+    // this demo must give the same report every time.
+    EXPECT_TRUE(after["iconCopies"].empty());
+    EXPECT_EQ(entry.value("icon", Json()), (Json{{"kind", "symbol"}, {"value", "pin"}}));
+    ASSERT_EQ(handoffs.size(), 1u);
+    EXPECT_TRUE(handoffs[0].starts_with("handoff: editor opened after ") &&
+                handoffs[0].ends_with("Settings key: yes"))
+        << handoffs[0];
 }
 
 TEST_P(DemoEndToEndTest, SettingsSavesTheReportWhereThePersonChoseAndHidesAnAppThatStaysHidden) {

@@ -608,6 +608,41 @@ TEST(PanelScreenshotTest, ABlendOnSolidGlassCoversThePanelOpaquelyLightAndDark) 
     }
 }
 
+// A rename in the grid at 40 characters: the band on top holds the cell's picture, the field with the
+// name and the limit caption after it, all inside the panel's top 32 points, light and dark.
+TEST(PanelScreenshotTest, TheRenameBandAtFortyCharactersShowsTheFieldAndTheLimitLightAndDark) {
+    testing::TempDir folder;
+    const std::string name = "Forecast for the coast and the mountains";
+    for (const std::string appearance : {"light", "dark"}) {
+        SCOPED_TRACE(appearance);
+        const Shots shots = shootAround(
+            folder, scenarioFrom(SimScenario::defaultScenarioPath(), kHidden, appearance),
+            "rename-" + appearance,
+            R"({"do": "click", "label": "72°, WeatherDrop", "button": "right"},
+               {"do": "choose", "item": "Rename…"}, {"do": "type", "text": ")" +
+                name + R"("})",
+            "panel-rename-band-" + appearance + "-opened.png", "panel-rename-band-" + appearance + ".png");
+        ASSERT_TRUE(shots.opened && shots.typed) << "no panel on screen or no picture";
+        const std::optional<Json> field = panelElement(shots.report, "Name in the panel for WeatherDrop");
+        const std::optional<Json> caption = panelElement(shots.report, "Up to 40 characters");
+        ASSERT_TRUE(field && caption) << shots.report["windows"].dump();
+        EXPECT_EQ((*field)["value"], name);
+        const Rect panel = *panelFrame(shots.report["windows"]);
+        const Rect fieldFrame = settings_report::rectFrom((*field)["frame"]);
+        const Rect captionFrame = settings_report::rectFrom((*caption)["frame"]);
+        for (const Rect& inBand : {fieldFrame, captionFrame}) {
+            EXPECT_GE(inBand.minY(), panel.minY());
+            EXPECT_LE(inBand.maxY(), panel.minY() + 32);
+            EXPECT_LE(inBand.maxX(), panel.maxX());
+        }
+        EXPECT_GE(captionFrame.minX(), fieldFrame.maxX()) << "the caption at the band's trailing end";
+        // The picture before the field: something drawn left of it in the band.
+        const Rect picture(panel.minX() + 8, panel.minY() + 8, fieldFrame.minX() - panel.minX() - 8, 16);
+        const double backdrop = luminance(shots.typed->picture, Point{panel.minX() + 3, panel.minY() + 3});
+        EXPECT_FALSE(panelShotIsPlain(shots.typed->picture, picture, backdrop, 0.05)) << "the cell's picture";
+    }
+}
+
 }  // namespace panel_screenshot_test
 }  // namespace
 }  // namespace ombrix

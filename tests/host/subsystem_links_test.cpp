@@ -5,6 +5,7 @@
 //
 // The Mac: Badger, a Dock app with one icon, and Tallytime, an agent with one icon that opens a menu; the
 // person hides both (unless a row says otherwise) and allows Screen Recording.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -39,7 +40,9 @@
 #include "opening/opener_texts.h"
 #include "panel/chevron/status_item_controller.h"
 #include "panel/panel_add_model.h"
+#include "panel/panel_cell.h"
 #include "panel/panel_coordinator.h"
+#include "panel/panel_view_model.h"
 #include "personalise/app_editor_popover.h"
 #include "personalise/icons/custom_icon_store.h"
 #include "pictures/item_image_cache.h"
@@ -1121,6 +1124,29 @@ const std::vector<Link>& links() {
              return expect(popover->isOpen(kTallytime) &&
                                popover->editor()->initialFocus() == SettingsHandoff::Focus::icon,
                            "the editor is not open on the app's icon", test);
+         }},
+        // The panel's "Rename…" runs the inline rename, which stores the typed name in the panel document
+        // through the preferences; the panel's cell then shows it.
+        {"PanelRenameStoresTheLabelThroughThePreferences",
+         "Panel",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.play(std::string(kOpenPanel) + R"(, {"do": "click", "label": ")" + kTallytimeCell +
+                       R"(", "button": "right"}, {"do": "choose", "item": "Rename…"},
+                          {"do": "type", "text": "Tally"}, {"do": "key", "key": "return"},
+                          {"do": "advance", "seconds": 0.5})");
+         },
+         [](SubsystemLinksTest& test) {
+             const auto& overrides = test.environment().preferences()->panelConfig().appOverrides;
+             const auto found = overrides.find(kTallytime);
+             const std::vector<PanelCell>& cells = test.environment().panel()->model()->cells();
+             const bool shown = std::any_of(cells.begin(), cells.end(), [](const PanelCell& cell) {
+                 return cell.ownerID == kTallytime && cell.name == "Tally";
+             });
+             return expect(found != overrides.end() && found->second.label == "Tally" && shown,
+                           "the name typed in the panel is not the app's label in the document and the cell",
+                           test);
          }},
     };
     return table;

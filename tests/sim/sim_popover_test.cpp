@@ -114,6 +114,18 @@ TEST_F(SimPopoverTest, TheDelegateCanKeepItOpenAndCloseSkipsTheDelegate) {
     EXPECT_EQ(log.size(), 1u);
 }
 
+TEST_F(SimPopoverTest, ClosingGivesTheKeyboardBackToItsAnchorsWindowOnlyWhenItHadIt) {
+    showBelowPencil(PopoverBehavior::semitransient);
+    popover->close();
+    EXPECT_TRUE(anchor->isKeyWindow());
+
+    showBelowPencil(PopoverBehavior::semitransient);
+    other->makeKeyAndOrderFront();
+    popover->performClose();
+    EXPECT_TRUE(other->isKeyWindow());
+    EXPECT_FALSE(anchor->isKeyWindow());
+}
+
 }  // namespace sim_popover_test
 }  // namespace
 }  // namespace ombrix

@@ -318,6 +318,18 @@ TEST_F(SimScenarioTest, AFileInTheHomeTakesItsBytesFromTheSourceBesideTheScenari
     EXPECT_EQ(std::get<std::string>(read), "the bytes");
 }
 
+TEST_F(SimScenarioTest, ACopyOfAShippedScenarioFindsTheFilesShippedBesideIt) {
+    const std::filesystem::path folder = runtime().home() / "elsewhere";
+    std::filesystem::create_directories(folder);
+    const std::string entry = R"({"disk": [{"path": "~/Pictures/Badge.png", "kind": "file", "source": ")";
+    auto shipped = SimScenario::parse(entry + R"(pictures/badge.png"}]})", folder);
+    ASSERT_TRUE(std::holds_alternative<SimScenario>(shipped)) << std::get<std::string>(shipped);
+    // Neither beside the scenario nor among the shipped files: refused with its place.
+    auto missing = SimScenario::parse(entry + R"(pictures/none.png"}]})", folder);
+    ASSERT_TRUE(std::holds_alternative<std::string>(missing));
+    EXPECT_NE(std::get<std::string>(missing).find("scenario.disk[0].source"), std::string::npos);
+}
+
 TEST_F(SimScenarioTest, TheLimitsThemselvesAreTaken) {
     const std::string json = R"({"version": "15.0", "frontApp": "com.apple.finder",
         "own": {"pid": 500},

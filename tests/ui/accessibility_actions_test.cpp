@@ -212,6 +212,38 @@ TEST_F(AccessibilityActionsTest, ARepresentationStandsForTheViewButOnlyTheViewSh
     EXPECT_GT(picture.pixel(20, 20).a, 0);
 }
 
+TEST_F(AccessibilityActionsTest, ARepresentationsElementsStandWhereTheViewsShowOneForOne) {
+    int played = 0;
+    int chosen = 0;
+    const auto square = [](int* count) {
+        return Shape::rectangle()
+            .fill(render::Color::black())
+            .frame(40, 40)
+            .onTapGesture([count] { ++*count; })
+            .accessibilityLabel("square");
+    };
+    // Two squares side by side, represented by two buttons in a column: each button takes its square's
+    // place, and the column covers both.
+    const View pair =
+        hstack(VerticalAlignment::center, 0, {square(&played), square(&chosen)})
+            .accessibilityRepresentation(
+                vstack(HorizontalAlignment::center, 0, {button("Play", [] {}), button("Choose", [] {})}));
+    ViewHarness::Options options;
+    options.size = {80, 40};
+    options.scale = 1;
+    ViewHarness harness(pair, options);
+    const AccessibilityNode tree = harness.accessibility();
+    const AccessibilityNode* play = tree.find("Play");
+    const AccessibilityNode* choose = tree.find("Choose");
+    ASSERT_TRUE(play && choose);
+    EXPECT_EQ(play->frame, Rect(0, 0, 40, 40));
+    EXPECT_EQ(choose->frame, Rect(40, 0, 40, 40));
+    // A click at the element's middle, as an assistive app or a script clicks, lands on its square.
+    harness.click(choose->frame.center());
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(played, 0);
+}
+
 TEST_F(AccessibilityActionsTest, TheCursorFollowsItsBindingBothWays) {
     enum class Item { weather, clock };
     FocusState<std::optional<Item>> cursor{std::nullopt};

@@ -1,5 +1,8 @@
 // What assistive apps can do with a view: named actions, increment and decrement, the accessibility
 // cursor's binding, and a view that stands for another in the tree.
+#include <algorithm>
+#include <vector>
+
 #include "ui/detail/accessibility_merge.h"
 #include "ui/detail/draw_context.h"
 #include "ui/detail/elements.h"
@@ -110,8 +113,43 @@ private:
     FocusBinding binding_;
 };
 
+// The elements of a tree that stand alone (not containers), depth first.
+void collectLeaves(std::vector<AccessibilityNode>& nodes, std::vector<AccessibilityNode*>& out) {
+    for (AccessibilityNode& node : nodes) {
+        if (node.isContainer) {
+            collectLeaves(node.children, out);
+        } else {
+            out.push_back(&node);
+        }
+    }
+}
+
+// A container covers its children: its frame becomes the smallest one around theirs.
+void coverChildren(std::vector<AccessibilityNode>& nodes) {
+    for (AccessibilityNode& node : nodes) {
+        if (!node.isContainer || node.children.empty()) {
+            continue;
+        }
+        coverChildren(node.children);
+        double minX = node.children.front().frame.minX();
+        double minY = node.children.front().frame.minY();
+        double maxX = node.children.front().frame.maxX();
+        double maxY = node.children.front().frame.maxY();
+        for (const AccessibilityNode& child : node.children) {
+            minX = std::min(minX, child.frame.minX());
+            minY = std::min(minY, child.frame.minY());
+            maxX = std::max(maxX, child.frame.maxX());
+            maxY = std::max(maxY, child.frame.maxY());
+        }
+        node.frame = Rect(minX, minY, maxX - minX, maxY - minY);
+    }
+}
+
 // The content is what shows and takes the pointer; the representation is laid out in the same place
-// but never drawn or hit, and is all that accessibility sees (its controls' actions included).
+// but never drawn or hit, and is all that accessibility sees (its controls' actions included). Where the
+// content offers as many elements as the representation, each represented element takes the frame of
+// the shown one in the same order, so an assistive app's cursor and its click land where the person
+// sees the control, not where the undrawn representation would have put it.
 class AccessibilityRepresentationElement final : public ModifierElement {
 public:
     AccessibilityRepresentationElement(View content, View representation)
@@ -142,9 +180,28 @@ public:
         return node.isPlaced() && content != nullptr ? content->element->hitTest(*content, point) : nullptr;
     }
     void accessibility(const Node& node, std::vector<AccessibilityNode>& out) const override {
-        if (const Node* representation = node.child(1);
-            representation != nullptr && representation->isPlaced()) {
-            representation->element->accessibility(*representation, out);
+        const Node* representation = node.child(1);
+        if (representation == nullptr || !representation->isPlaced()) {
+            return;
+        }
+        std::vector<AccessibilityNode> represented;
+        representation->element->accessibility(*representation, represented);
+        std::vector<AccessibilityNode> shown;
+        if (const Node* content = node.child(0); content != nullptr && content->isPlaced()) {
+            content->element->accessibility(*content, shown);
+        }
+        std::vector<AccessibilityNode*> standIns;
+        collectLeaves(represented, standIns);
+        std::vector<AccessibilityNode*> originals;
+        collectLeaves(shown, originals);
+        if (!standIns.empty() && standIns.size() == originals.size()) {
+            for (std::size_t i = 0; i < standIns.size(); ++i) {
+                standIns[i]->frame = originals[i]->frame;
+            }
+            coverChildren(represented);
+        }
+        for (AccessibilityNode& element : represented) {
+            out.push_back(std::move(element));
         }
     }
 
