@@ -9,7 +9,6 @@
 #include "platform/application.h"
 #include "platform/window_accessibility.h"
 #include "runtime/files.h"
-#include "runtime/png.h"
 
 namespace ombrix {
 
@@ -103,7 +102,7 @@ std::optional<std::string> ScriptPlayer::writeScreenshot(const std::filesystem::
     if (auto problem = Compositor::screenSizeProblem(screen)) {
         return "cannot draw the screen into " + file.string() + ": " + *problem;
     }
-    const auto png = encodePng(compositor_.drawScreen(screen));
+    const auto png = compositor_.drawScreenPng(screen);
     if (!png) {
         return "cannot encode the screen as PNG";
     }

@@ -46,6 +46,11 @@ struct DecodeState {
 
 struct EncodeState {
     const Image* image = nullptr;
+    // When set, rows are asked for one by one instead of read from `image`.
+    const PngRowSource* rowSource = nullptr;
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> row;
     std::vector<uint8_t> output;
     std::vector<png_bytep> rows;
     std::string error;
@@ -177,9 +182,8 @@ bool runEncode(png_structp png, png_infop info, EncodeState* state) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
-    const Image& image = *state->image;
     png_set_write_fn(png, state, writeToMemory, flushNothing);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()), static_cast<png_uint_32>(image.height()),
+    png_set_IHDR(png, info, static_cast<png_uint_32>(state->width), static_cast<png_uint_32>(state->height),
                  8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     // Each row as its difference from the row above. libpng's default tries all five filters on every
@@ -187,6 +191,16 @@ bool runEncode(png_structp png, png_infop info, EncodeState* state) {
     // little: the pictures here are flat fills, gradients and text, where this one filter does as well.
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_write_info(png, info);
+    if (state->rowSource != nullptr) {
+        state->row.resize(static_cast<std::size_t>(state->width) * Image::kBytesPerPixel);
+        for (int y = 0; y < state->height; ++y) {
+            (*state->rowSource)(y, std::span<uint8_t>(state->row));
+            png_write_row(png, state->row.data());
+        }
+        png_write_end(png, nullptr);
+        return true;
+    }
+    const Image& image = *state->image;
     // libpng takes non-const row pointers but only reads them when writing.
     auto* base = const_cast<uint8_t*>(image.bytes().data());
     state->rows.resize(static_cast<std::size_t>(image.height()));
@@ -302,12 +316,9 @@ ImageResult decodePng(std::span<const uint8_t> bytes, double scale, const ImageL
     return ImageResult{std::move(state.image), {}};
 }
 
-std::optional<std::vector<uint8_t>> encodePng(const Image& image) {
-    if (image.isEmpty()) {
-        return std::nullopt;
-    }
-    EncodeState state;
-    state.image = &image;
+namespace {
+
+std::optional<std::vector<uint8_t>> encode(EncodeState& state) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, onError<EncodeState>, onWarning);
     if (png == nullptr) {
         return std::nullopt;
@@ -323,6 +334,30 @@ std::optional<std::vector<uint8_t>> encodePng(const Image& image) {
         return std::nullopt;
     }
     return std::move(state.output);
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> encodePng(const Image& image) {
+    if (image.isEmpty()) {
+        return std::nullopt;
+    }
+    EncodeState state;
+    state.image = &image;
+    state.width = image.width();
+    state.height = image.height();
+    return encode(state);
+}
+
+std::optional<std::vector<uint8_t>> encodePngRows(int width, int height, const PngRowSource& source) {
+    if (width <= 0 || height <= 0 || !source) {
+        return std::nullopt;
+    }
+    EncodeState state;
+    state.rowSource = &source;
+    state.width = width;
+    state.height = height;
+    return encode(state);
 }
 
 }  // namespace ombrix

@@ -53,4 +53,10 @@ ImageResult decodePng(std::span<const uint8_t> bytes, double scale = 1.0, const 
 // libpng fails.
 std::optional<std::vector<uint8_t>> encodePng(const Image& image);
 
+// Encodes a picture of `width` x `height` pixels as an 8-bit RGBA PNG row by row, from the top, asking
+// `source` to fill each row with its pixels (straight alpha), so that a large picture need never be held
+// whole. None for an empty size or when libpng fails.
+using PngRowSource = std::function<void(int y, std::span<uint8_t> rgba)>;
+std::optional<std::vector<uint8_t>> encodePngRows(int width, int height, const PngRowSource& source);
+
 }  // namespace ombrix

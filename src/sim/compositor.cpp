@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include <fmt/format.h>
 
 #include "render/canvas.h"
+#include "runtime/png.h"
 #include "sim/sim_window_chrome.h"
 #include "sim/symbol_painter.h"
 
@@ -44,6 +46,8 @@ const Color kHighlight = Color{0, 0, 0, 0.14};
 const Color kLightBarHaze = Color{0, 0, 0, 0.14};
 const Color kDarkBarHaze = Color{1, 1, 1, 0.16};
 constexpr int kGlassMajorVersion = 26;
+// The most bytes of a screenshot converted at once on the way to its PNG.
+constexpr std::size_t kPngBandBytes = 64 * 1024;
 constexpr double kHazeInset = 2;
 constexpr double kHazeCornerRadius = 5;
 constexpr double kHazeLineWidth = 1;
@@ -350,6 +354,13 @@ bool coversEveryPixel(const SimDisplayView& display, Point origin, Size pixels, 
            origin.y + pixels.height / scale <= b.maxY();
 }
 
+// An opaque black picture, what shows where no display lies.
+Image blackImage(int width, int height, double scale) {
+    Image image = Image::create(width, height, scale).image.value_or(Image());
+    image.fill(Rgba8{0, 0, 0, 255});
+    return image;
+}
+
 }  // namespace
 
 Rect Compositor::screenBounds(const SimScreenState& screen) {
@@ -380,6 +391,37 @@ Image Compositor::drawDisplay(const SimScreenState& screen, uint32_t displayID, 
 
 Image Compositor::drawScreen(const SimScreenState& screen, std::optional<double> scale) {
     return draw(screen, screenBounds(screen), scale.value_or(largestScale(screen)), std::nullopt);
+}
+
+std::optional<std::vector<uint8_t>> Compositor::drawScreenPng(const SimScreenState& screen,
+                                                              std::optional<double> scale) {
+    const Rect area = screenBounds(screen);
+    const double s = scale.value_or(largestScale(screen));
+    const std::optional<Canvas> canvas = paint(screen, area, s, std::nullopt, false);
+    if (!canvas) {
+        return std::nullopt;
+    }
+    // The sides `paint` gave the canvas.
+    const auto width = static_cast<int>(std::round(area.width() * s));
+    const auto height = static_cast<int>(std::round(area.height() * s));
+    // Rows are converted a band at a time, a band small enough to come from memory the allocator
+    // already holds.
+    const int bandRows = static_cast<int>(
+        std::max<std::size_t>(1, kPngBandBytes / (static_cast<std::size_t>(width) * Image::kBytesPerPixel)));
+    Image band;
+    int bandTop = 0;
+    return encodePngRows(width, height, [&](int y, std::span<uint8_t> rgba) {
+        if (band.isEmpty() || y < bandTop || y >= bandTop + band.height()) {
+            bandTop = y;
+            band = canvas->image(PixelRect{0, y, width, std::min(bandRows, height - y)});
+        }
+        const std::size_t row = static_cast<std::size_t>(y - bandTop);
+        if (band.width() == width && row < static_cast<std::size_t>(band.height())) {
+            std::memcpy(rgba.data(), band.bytes().data() + row * band.bytesPerRow(), rgba.size());
+        } else {
+            std::fill(rgba.begin(), rgba.end(), uint8_t{0});
+        }
+    });
 }
 
 std::optional<std::string> Compositor::screenSizeProblem(const SimScreenState& screen,
@@ -413,32 +455,35 @@ double Compositor::largestScale(const SimScreenState& screen) {
 
 Image Compositor::draw(const SimScreenState& screen, Rect area, double scale,
                        std::optional<uint32_t> onlyDisplay, bool desktopOnly) {
+    const std::optional<Canvas> canvas = paint(screen, area, scale, onlyDisplay, desktopOnly);
+    return canvas ? canvas->image() : Image();
+}
+
+std::optional<Canvas> Compositor::paint(const SimScreenState& screen, Rect area, double scale,
+                                        std::optional<uint32_t> onlyDisplay, bool desktopOnly) {
     if (area.isEmpty() || !area.isFinite() || !std::isfinite(scale) || scale <= 0) {
-        return Image();
+        return std::nullopt;
     }
     // Sides beyond what an int holds are refused here rather than wrapped by the conversion.
     const double pixelWidth = std::round(area.width() * scale);
     const double pixelHeight = std::round(area.height() * scale);
     if (pixelWidth > ImageLimits::kMaxDimension || pixelHeight > ImageLimits::kMaxDimension) {
-        return Image();
+        return std::nullopt;
     }
     const int width = static_cast<int>(pixelWidth);
     const int height = static_cast<int>(pixelHeight);
-    ImageResult blank = Image::create(width, height, scale);
-    if (!blank.ok()) {
-        return Image();
+    if (Image::sizeError(width, height, scale)) {
+        return std::nullopt;
     }
-    // Black where no display lies. A fresh picture's pages are only faulted in when written, so the fill
-    // is left out when one display covers the whole picture.
+    // Black where no display lies. Where one display covers the whole picture the canvas starts from a
+    // blank surface instead: a picture made only to be converted into one would cost a pass over every
+    // pixel, and each of its pages would be faulted in.
     const bool covered =
         std::any_of(screen.displays.begin(), screen.displays.end(), [&](const SimDisplayView& d) {
             return (!onlyDisplay || d.displayID == *onlyDisplay) &&
                    coversEveryPixel(d, area.origin, Size{pixelWidth, pixelHeight}, scale);
         });
-    if (!covered) {
-        blank.image->fill(Rgba8{0, 0, 0, 255});
-    }
-    Canvas canvas(*blank.image);
+    Canvas canvas = covered ? Canvas(width, height, scale) : Canvas(blackImage(width, height, scale));
     canvas.translate(-area.minX(), -area.minY());
     for (const SimDisplayView& display : screen.displays) {
         if (onlyDisplay && display.displayID != *onlyDisplay) {
@@ -453,7 +498,7 @@ Image Compositor::draw(const SimScreenState& screen, Rect area, double scale,
         }
         canvas.restore();
     }
-    return canvas.image();
+    return canvas;
 }
 
 void Compositor::drawDisplayContent(Canvas& canvas, const SimScreenState& screen,

@@ -45,6 +45,11 @@ public:
     // scale when none); what no display covers is black.
     Image drawScreen(const SimScreenState& screen, std::optional<double> scale = std::nullopt);
 
+    // `drawScreen`'s picture encoded as an 8-bit RGBA PNG, converted band by band as it is encoded, so
+    // that no second picture of the whole screen is made; none when the screen cannot be drawn.
+    std::optional<std::vector<uint8_t>> drawScreenPng(const SimScreenState& screen,
+                                                      std::optional<double> scale = std::nullopt);
+
     // The part `area` (window-server coordinates) of one display at `scale` pixels per point, as the
     // display shows it; the empty image for an unknown display or an unusable area or scale.
     Image drawDisplayArea(const SimScreenState& screen, uint32_t displayID, Rect area, double scale);
@@ -70,6 +75,9 @@ private:
     // `desktopOnly`: the desktop picture alone, without the windows and the bar over it.
     Image draw(const SimScreenState& screen, Rect area, double scale, std::optional<uint32_t> onlyDisplay,
                bool desktopOnly = false);
+    // What `draw` pictures, left on the canvas it was painted on; none for an unusable area or scale.
+    std::optional<render::Canvas> paint(const SimScreenState& screen, Rect area, double scale,
+                                        std::optional<uint32_t> onlyDisplay, bool desktopOnly);
     void drawDisplayContent(render::Canvas& canvas, const SimScreenState& screen,
                             const SimDisplayView& display);
     // `underGlass`: drawn in a bar of macOS 26 or later, whose glass leaves a faint haze around the item.

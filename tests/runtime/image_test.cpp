@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numeric>
+#include <span>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -197,6 +199,27 @@ TEST(PngTest, DecodingTakesTheCallersScale) {
 
 TEST(PngTest, EmptyImageIsNotEncoded) {
     EXPECT_FALSE(encodePng(Image()).has_value());
+    const PngRowSource nothing = [](int, std::span<uint8_t>) {};
+    EXPECT_FALSE(encodePngRows(0, 4, nothing).has_value());
+    EXPECT_FALSE(encodePngRows(4, 0, nothing).has_value());
+    EXPECT_FALSE(encodePngRows(4, 4, PngRowSource()).has_value());
+}
+
+// Rows asked for one by one, from the top, give the file the whole image gives.
+TEST(PngTest, RowsFromASourceEncodeAsTheWholeImageDoes) {
+    const Image image = makePattern(17, 15);
+    std::vector<int> asked;
+    const auto bytes = encodePngRows(17, 15, [&](int y, std::span<uint8_t> rgba) {
+        asked.push_back(y);
+        ASSERT_EQ(rgba.size(), image.bytesPerRow());
+        std::memcpy(rgba.data(), image.bytes().data() + static_cast<std::size_t>(y) * image.bytesPerRow(),
+                    rgba.size());
+    });
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(*bytes, encodeOrFail(image));
+    std::vector<int> everyRow(15);
+    std::iota(everyRow.begin(), everyRow.end(), 0);
+    EXPECT_EQ(asked, everyRow);
 }
 
 // Writes test files in other colour types and depths with libpng's own simplified writer.

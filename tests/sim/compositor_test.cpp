@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/png.h"
+
 namespace ombrix {
 namespace {
 namespace compositor_test {
@@ -257,6 +259,25 @@ TEST_F(CompositorTest, SeveralDisplaysArePlacedInOnePicture) {
     const Image retina = compositor.drawDisplay(screen, 2, 2.0);
     EXPECT_EQ(retina.width(), 800);
     EXPECT_EQ(retina.scale(), 2.0);
+}
+
+// The screenshot's file holds what the screen's picture shows, pixel for pixel, with the black where no
+// display lies; a band of rows at a time goes into it, so a picture taller than a band is used.
+TEST_F(CompositorTest, TheScreenAsPngHoldsTheScreensPicture) {
+    SimDisplayView second = screen.displays[0];
+    second.displayID = 2;
+    second.bounds = Rect(800, 100, 400, 300);
+    second.isMain = false;
+    screen.displays.push_back(second);
+    screen.items.push_back(item(Rect(700, 0, 30, 24), "wifi"));
+
+    const auto png = compositor.drawScreenPng(screen, 2.0);
+    ASSERT_TRUE(png.has_value());
+    const ImageResult decoded = decodePng(*png, 2.0);
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    EXPECT_EQ(*decoded.image, compositor.drawScreen(screen, 2.0));
+
+    EXPECT_FALSE(compositor.drawScreenPng(SimScreenState{}).has_value());
 }
 }  // namespace compositor_test
 }  // namespace
