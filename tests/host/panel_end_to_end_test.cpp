@@ -338,8 +338,28 @@ struct IconStep {
 };
 
 // The editor's window: the one on screen that offers "Reset Name and Icon".
+std::optional<Json> editorWindow(const Json& report) {
+    for (const Json& shown : report["windows"]) {
+        if (shown["kind"] == "own" && shown["onScreen"].get<bool>() && shown.contains("accessibility") &&
+            element(shown["accessibility"], "Reset Name and Icon")) {
+            return shown;
+        }
+    }
+    return std::nullopt;
+}
+
 bool editorShown(const Json& report) {
-    return shownElement(report, "Reset Name and Icon").has_value();
+    return editorWindow(report).has_value();
+}
+
+// Whether the window lies wholly on the first display, below its menu bar.
+bool whollyOnScreen(const Json& report, const Json& window) {
+    const Json& display = report["displays"][0];
+    const Rect screen = rectFrom(display["bounds"]);
+    const Rect frame = rectFrom(window["bounds"]);
+    return frame.minX() >= screen.minX() && frame.maxX() <= screen.maxX() &&
+           frame.minY() >= screen.minY() + display["menuBarHeight"].get<double>() &&
+           frame.maxY() <= screen.maxY();
 }
 
 TEST_P(PanelPathTest, ChangeIconOpensTheEditorWhereASymbolThenAnImageBecomeThePanelsPictureUntilTheReset) {
@@ -392,6 +412,10 @@ TEST_P(PanelPathTest, ChangeIconOpensTheEditorWhereASymbolThenAnImageBecomeThePa
         ASSERT_TRUE(report.is_object()) << "the run ended before this step";
         EXPECT_EQ(panelWindow(report).has_value(), step.panelShown);
         EXPECT_EQ(editorShown(report), step.editorShown);
+        if (const std::optional<Json> editor = editorWindow(report)) {
+            // The editor's popover hangs from the row's pencil low in Settings, yet stays on screen.
+            EXPECT_TRUE(whollyOnScreen(report, *editor)) << (*editor)["bounds"].dump();
+        }
         const Json icon = storedIcon(report);
         EXPECT_EQ(icon.is_object() ? icon.value("kind", "") : "", step.kind) << icon.dump();
         if (step.kind == "symbol") {
