@@ -258,6 +258,10 @@ struct RenameStep {
     int beeps = 0;
 };
 
+// The narrowest panel that shows the rename band, and the band's padding on either side.
+constexpr double kNarrowestPanel = 240;
+constexpr double kBandSidePadding = 8;
+
 constexpr const char* kThirtyNine = "Forecast for the coast and the mountain";
 constexpr const char* kForty = "Forecast for the coast and the mountains";
 
@@ -314,7 +318,23 @@ TEST_P(PanelPathTest, RenameFromTheCellMenuSavesOnReturnAndOutsideAndKeepsToFort
             ASSERT_TRUE(field);
             EXPECT_EQ((*field)["value"], *step.field);
         }
-        EXPECT_EQ(shownElement(report, "Up to 40 characters").has_value(), step.limitCaption);
+        const std::optional<Json> caption = shownElement(report, "Up to 40 characters");
+        EXPECT_EQ(caption.has_value(), step.limitCaption);
+        if (caption) {
+            // The band, picture, field and caption within its side padding, fits the panel, which is as
+            // narrow as a panel gets with one app in it.
+            const std::optional<Json> shownPanel = panelWindow(report);
+            const std::optional<Json> shownField = shownElement(report, "Name in the panel for WeatherDrop");
+            ASSERT_TRUE(shownPanel && shownField);
+            const Rect panel = rectFrom((*shownPanel)["bounds"]);
+            const Rect field = rectFrom((*shownField)["frame"]);
+            const Rect limit = rectFrom((*caption)["frame"]);
+            EXPECT_EQ(panel.width(), kNarrowestPanel);
+            EXPECT_GE(field.minX(), panel.minX() + kBandSidePadding) << field.minX();
+            EXPECT_GE(limit.minX(), field.maxX());
+            EXPECT_LE(limit.maxX(), panel.maxX() - kBandSidePadding)
+                << limit.maxX() << " in " << panel.maxX();
+        }
         EXPECT_EQ(report["beeps"].get<int>() - beepsBefore, step.beeps);
         beepsBefore = report["beeps"].get<int>();
     }
