@@ -13,6 +13,8 @@
 #include "ui/containers.h"
 #include "ui/font.h"
 #include "ui/primitives.h"
+#include "ui/proposed_size.h"
+#include "ui/view.h"
 #include "ui/view_representable.h"
 
 namespace ombrix {
@@ -121,8 +123,12 @@ ui::View PanelRenamePicture::body() const {
 
 ui::View renameFieldWithCaption(const std::shared_ptr<PanelRenameModel>& rename,
                                 const PanelRenameModel::Session& session, int macOSMajorVersion) {
-    std::vector<ui::View> items{ui::View(
-        PanelRenameField{.rename = rename, .session = session, .macOSMajorVersion = macOSMajorVersion})};
+    // The field takes the room the picture and the caption leave, so a band as narrow as the narrowest
+    // panel keeps its caption whole and stays inside the panel.
+    std::vector<ui::View> items{
+        ui::View(
+            PanelRenameField{.rename = rename, .session = session, .macOSMajorVersion = macOSMajorVersion})
+            .frame(ui::FrameLimits{.maxWidth = ui::kInfinity})};
     if (PersonaliseNameRules::characterCount(rename->text()) >=
         static_cast<std::size_t>(PanelRenameModel::kLimit)) {
         items.push_back(ui::View(PanelRenameLimitText{PanelRenameModel::limitBandText()}));

@@ -52,6 +52,8 @@ public:
     void runInLanes(size_t count, size_t lanes, const std::function<void(size_t)>& body) override;
     // A plain call: the caller's thread is the one that waits.
     void runApart(const std::function<void()>& body) override { body(); }
+    // The operating system's random source.
+    void fillRandom(std::span<std::uint8_t> bytes) override { fillFromSystemRandom(bytes); }
 
 private:
     LiveClock clock_;

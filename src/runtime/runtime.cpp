@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <thread>
 #include <utility>
+
+#include <openssl/rand.h>
 
 #include "runtime/log.h"
 #include "runtime/main_thread.h"
@@ -43,6 +46,17 @@ std::shared_ptr<SerialQueue> Runtime::sharedQueue(const std::string& name) {
         sharedQueues_[name] = queue;
     }
     return queue;
+}
+
+void Runtime::fillFromSystemRandom(std::span<std::uint8_t> bytes) {
+    if (bytes.empty() || RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) == 1) {
+        return;
+    }
+    // OpenSSL's generator could not be seeded; the kernel's source behind random_device still works.
+    std::random_device device;
+    for (auto& byte : bytes) {
+        byte = static_cast<std::uint8_t>(device());
+    }
 }
 
 Runtime& Runtime::current() {

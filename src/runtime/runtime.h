@@ -23,6 +23,10 @@
 // world in the same process in English. The same goes for the locale of its comparisons (`locale()`,
 // unicode.h) and for the serial queues its services share by name (`sharedQueue`).
 //
+// A runtime is the random source of what the program names at random (`fillRandom`, behind
+// `UUID::random()`): the operating system's live, a generator seeded the same way every time on virtual
+// time, so that a headless run names the copies and leases it makes alike on every run.
+//
 // Time spent inside a blocking call. A call that takes time by its nature (an app slow to answer
 // Accessibility, a drag that lands after a while) never waits on its own: it says how long it takes with
 // `spend(duration)`, and the runtime spends that time on the calling thread, under one policy:
@@ -48,10 +52,12 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 
 #include "runtime/clock.h"
@@ -122,6 +128,11 @@ public:
     // runs in a lane of its own, starting at the caller's time, whose spent time is dropped when it
     // returns (see the policy above).
     virtual void runApart(const std::function<void()>& body) = 0;
+
+    // Thread-safe. Fills `bytes` from this runtime's random source (see above).
+    virtual void fillRandom(std::span<std::uint8_t> bytes) = 0;
+    // Thread-safe. Fills `bytes` from the operating system's random source.
+    static void fillFromSystemRandom(std::span<std::uint8_t> bytes);
 
 protected:
     Runtime();

@@ -1,9 +1,6 @@
 #include "runtime/uuid.h"
 
-#include <random>
-
-#include <openssl/rand.h>
-
+#include "runtime/runtime.h"
 #include "runtime/unicode.h"
 
 namespace ombrix {
@@ -20,12 +17,10 @@ bool isDashPosition(std::size_t i) {
 
 UUID UUID::random() {
     Bytes bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-        // OpenSSL's generator could not be seeded; the kernel's source behind random_device still works.
-        std::random_device device;
-        for (auto& byte : bytes) {
-            byte = static_cast<std::uint8_t>(device());
-        }
+    if (Runtime* runtime = Runtime::currentOrNull()) {
+        runtime->fillRandom(bytes);
+    } else {
+        Runtime::fillFromSystemRandom(bytes);
     }
     bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
     bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant

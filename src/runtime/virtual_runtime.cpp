@@ -84,6 +84,19 @@ void VirtualRuntime::runApart(const std::function<void()>& body) {
     body();
 }
 
+void VirtualRuntime::fillRandom(std::span<std::uint8_t> bytes) {
+    std::lock_guard lock(randomMutex_);
+    // A fresh draw for every eight bytes, taken low byte first, so the sequence is the same on every
+    // machine (the generator's output is fixed by the standard).
+    std::uint64_t draw = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i % sizeof(draw) == 0) {
+            draw = random_();
+        }
+        bytes[i] = static_cast<std::uint8_t>(draw >> (8 * (i % sizeof(draw))));
+    }
+}
+
 bool VirtualRuntime::runUntilIdle() {
     for (int turn = 0; turn < kMaximumTurns; ++turn) {
         if (!mainLoop_.runDue()) {

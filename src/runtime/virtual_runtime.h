@@ -13,6 +13,8 @@
 // - Time spent inside a blocking call (`spend`) moves the clock at once, and parallel maps keep one lane
 //   of time per worker, as runtime.h describes. Work run during `advance` may spend time past the instant
 //   asked for; the clock then stays where that work left it (it never goes back).
+// - Random bytes come from a generator seeded with `kRandomSeed` when the runtime is made, so the UUIDs
+//   of a run follow the same sequence every time.
 //
 // Constructed on the main thread, it installs itself as the current runtime (that thread becomes the
 // main thread) and resigns when destroyed: queue jobs not yet run and timers not yet due are dropped,
@@ -22,6 +24,8 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <random>
 #include <string>
 
 #include "runtime/clock.h"
@@ -35,6 +39,7 @@ class VirtualRuntime : public Runtime {
 public:
     // 2026-01-15 09:00:00 UTC.
     static constexpr Date kStartDate = Date::fromTimeIntervalSince1970(1'768'467'600);
+    static constexpr std::uint64_t kRandomSeed = 0x0B5E55ED;
 
     VirtualRuntime();
     ~VirtualRuntime() override;
@@ -52,6 +57,8 @@ public:
     void runInLanes(size_t count, size_t lanes, const std::function<void(size_t)>& body) override;
     // In a lane of its own whose time is dropped afterwards.
     void runApart(const std::function<void()>& body) override;
+    // The next bytes of the seeded generator.
+    void fillRandom(std::span<std::uint8_t> bytes) override;
 
     // Runs posted work, queue jobs and timers due now until none is left. False when the loop did not
     // settle (work that keeps posting itself): it gives up rather than hang the run.
@@ -68,6 +75,8 @@ private:
     VirtualClock clock_;
     MainLoop mainLoop_;
     TaskRegistry tasks_;
+    std::mutex randomMutex_;
+    std::mt19937_64 random_{kRandomSeed};
 };
 
 }  // namespace ombrix

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/popover.h"
+#include "runtime/geometry.h"
 
 namespace ombrix {
 
@@ -30,9 +31,15 @@ public:
     std::shared_ptr<Window> contentWindow() const override;
 
 private:
+    // Where the content window hangs beside the anchor rectangle of `anchor`, on screen.
+    Rect placedFrame(const SimWindow& anchor) const;
+
     std::shared_ptr<SimModel> model_;
     std::shared_ptr<SimWindow> window_;
     std::weak_ptr<Window> anchor_;
+    // The rectangle shown against, in the anchor window's points, and the edge asked for.
+    Rect anchorRect_;
+    RectEdge preferredEdge_ = RectEdge::minY;
     PopoverBehavior behavior_ = PopoverBehavior::applicationDefined;
     Size contentSize_{};
     std::weak_ptr<PopoverDelegate> delegate_;

@@ -1,10 +1,10 @@
 // The demo the README points to, played as the person plays it on both worlds: the two chosen apps' icons
-// hide, the person renames WeatherDrop in the panel (below 27 also gives it a symbol through Change Icon…
-// and the editor in Settings), opens its menu from the panel and closes it, opens Settings from the
-// chevron's menu (below 27 also records a panel shortcut, saves a diagnostics report and hides ClipStack
-// from Menu Bar Items), chooses a theme in Settings › Panel (Ombrix, which the next panel wears, below 27;
-// Liquid Glass on 27), and once Ombrix quits every icon is back. A change to the scenarios, the scripts or
-// the program that stops the demo from showing this fails here instead of going unseen.
+// hide, the person renames WeatherDrop in the panel (below 27 also gives it an imported picture through
+// Change Icon… and the editor in Settings), opens its menu from the panel and closes it, opens Settings
+// from the chevron's menu (below 27 also records a panel shortcut, saves a diagnostics report and hides
+// ClipStack from Menu Bar Items), chooses a theme in Settings › Panel (Ombrix, which the next panel wears,
+// below 27; Liquid Glass on 27), and once Ombrix quits every icon is back. A change to the scenarios, the
+// scripts or the program that stops the demo from showing this fails here instead of going unseen.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +26,7 @@
 #include "runtime/image.h"
 #include "runtime/json.h"
 #include "runtime/png.h"
+#include "runtime/uuid.h"
 #include "settings_report.h"
 #include "sim/sim_scenario.h"
 #include "support/temp_dir.h"
@@ -420,7 +421,8 @@ TEST_P(DemoEndToEndTest, TheChosenIconsHideOneOpensFromThePanelAndAllAreBackAfte
     EXPECT_EQ(after["screenshots"], pictures);
 
     // The name given in the panel, and below 27 the picture chosen in the editor that Change Icon… opened,
-    // are the app's in the panel document.
+    // are the app's in the panel document; the picture is a template copy in the program's folder, named by
+    // a UUID.
     const Json entry = after["defaults"]["ox.panel.config"]["appOverrides"][kOpenedApp];
     EXPECT_EQ(entry.value("label", ""), kRenamedTo) << entry.dump();
     std::vector<std::string> handoffs;
@@ -434,10 +436,10 @@ TEST_P(DemoEndToEndTest, TheChosenIconsHideOneOpensFromThePanelAndAllAreBackAfte
         EXPECT_TRUE(after["iconCopies"].empty());
         return;
     }
-    // The picture is the symbol: an imported image's copy takes a random name, and the README's run of
-    // this demo must give the same report every time.
-    EXPECT_TRUE(after["iconCopies"].empty());
-    EXPECT_EQ(entry.value("icon", Json()), (Json{{"kind", "symbol"}, {"value", "pin"}}));
+    ASSERT_EQ(after["iconCopies"].size(), 1u);
+    const std::string copy = after["iconCopies"][0];
+    EXPECT_TRUE(copy.ends_with("-t.png") && UUID::fromString(copy.substr(0, copy.size() - 6))) << copy;
+    EXPECT_EQ(entry.value("icon", Json()), (Json{{"kind", "image"}, {"value", copy}}));
     ASSERT_EQ(handoffs.size(), 1u);
     EXPECT_TRUE(handoffs[0].starts_with("handoff: editor opened after ") &&
                 handoffs[0].ends_with("Settings key: yes"))

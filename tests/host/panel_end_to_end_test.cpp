@@ -258,6 +258,10 @@ struct RenameStep {
     int beeps = 0;
 };
 
+// The narrowest panel that shows the rename band, and the band's padding on either side.
+constexpr double kNarrowestPanel = 240;
+constexpr double kBandSidePadding = 8;
+
 constexpr const char* kThirtyNine = "Forecast for the coast and the mountain";
 constexpr const char* kForty = "Forecast for the coast and the mountains";
 
@@ -314,7 +318,23 @@ TEST_P(PanelPathTest, RenameFromTheCellMenuSavesOnReturnAndOutsideAndKeepsToFort
             ASSERT_TRUE(field);
             EXPECT_EQ((*field)["value"], *step.field);
         }
-        EXPECT_EQ(shownElement(report, "Up to 40 characters").has_value(), step.limitCaption);
+        const std::optional<Json> caption = shownElement(report, "Up to 40 characters");
+        EXPECT_EQ(caption.has_value(), step.limitCaption);
+        if (caption) {
+            // The band, picture, field and caption within its side padding, fits the panel, which is as
+            // narrow as a panel gets with one app in it.
+            const std::optional<Json> shownPanel = panelWindow(report);
+            const std::optional<Json> shownField = shownElement(report, "Name in the panel for WeatherDrop");
+            ASSERT_TRUE(shownPanel && shownField);
+            const Rect panel = rectFrom((*shownPanel)["bounds"]);
+            const Rect field = rectFrom((*shownField)["frame"]);
+            const Rect limit = rectFrom((*caption)["frame"]);
+            EXPECT_EQ(panel.width(), kNarrowestPanel);
+            EXPECT_GE(field.minX(), panel.minX() + kBandSidePadding) << field.minX();
+            EXPECT_GE(limit.minX(), field.maxX());
+            EXPECT_LE(limit.maxX(), panel.maxX() - kBandSidePadding)
+                << limit.maxX() << " in " << panel.maxX();
+        }
         EXPECT_EQ(report["beeps"].get<int>() - beepsBefore, step.beeps);
         beepsBefore = report["beeps"].get<int>();
     }
@@ -338,8 +358,28 @@ struct IconStep {
 };
 
 // The editor's window: the one on screen that offers "Reset Name and Icon".
+std::optional<Json> editorWindow(const Json& report) {
+    for (const Json& shown : report["windows"]) {
+        if (shown["kind"] == "own" && shown["onScreen"].get<bool>() && shown.contains("accessibility") &&
+            element(shown["accessibility"], "Reset Name and Icon")) {
+            return shown;
+        }
+    }
+    return std::nullopt;
+}
+
 bool editorShown(const Json& report) {
-    return shownElement(report, "Reset Name and Icon").has_value();
+    return editorWindow(report).has_value();
+}
+
+// Whether the window lies wholly on the first display, below its menu bar.
+bool whollyOnScreen(const Json& report, const Json& window) {
+    const Json& display = report["displays"][0];
+    const Rect screen = rectFrom(display["bounds"]);
+    const Rect frame = rectFrom(window["bounds"]);
+    return frame.minX() >= screen.minX() && frame.maxX() <= screen.maxX() &&
+           frame.minY() >= screen.minY() + display["menuBarHeight"].get<double>() &&
+           frame.maxY() <= screen.maxY();
 }
 
 TEST_P(PanelPathTest, ChangeIconOpensTheEditorWhereASymbolThenAnImageBecomeThePanelsPictureUntilTheReset) {
@@ -392,6 +432,10 @@ TEST_P(PanelPathTest, ChangeIconOpensTheEditorWhereASymbolThenAnImageBecomeThePa
         ASSERT_TRUE(report.is_object()) << "the run ended before this step";
         EXPECT_EQ(panelWindow(report).has_value(), step.panelShown);
         EXPECT_EQ(editorShown(report), step.editorShown);
+        if (const std::optional<Json> editor = editorWindow(report)) {
+            // The editor's popover hangs from the row's pencil low in Settings, yet stays on screen.
+            EXPECT_TRUE(whollyOnScreen(report, *editor)) << (*editor)["bounds"].dump();
+        }
         const Json icon = storedIcon(report);
         EXPECT_EQ(icon.is_object() ? icon.value("kind", "") : "", step.kind) << icon.dump();
         if (step.kind == "symbol") {

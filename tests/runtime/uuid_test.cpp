@@ -1,24 +1,63 @@
 #include "runtime/uuid.h"
 
+#include <algorithm>
 #include <regex>
 #include <set>
 #include <unordered_set>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include "runtime/live_runtime.h"
+#include "runtime/virtual_runtime.h"
 
 namespace ombrix {
 namespace {
 namespace uuid_test {
 
+bool isVersion4Text(const UUID& uuid) {
+    static const std::regex format("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
+    return std::regex_match(uuid.uuidString(), format);
+}
+
+std::vector<UUID> draw(int count) {
+    std::vector<UUID> drawn;
+    for (int i = 0; i < count; ++i) {
+        drawn.push_back(UUID::random());
+    }
+    return drawn;
+}
+
 TEST(UUIDTest, RandomIsVersion4InUpperCaseText) {
-    const std::regex format("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
     std::set<UUID> seen;
-    for (int i = 0; i < 100; ++i) {
-        UUID uuid = UUID::random();
-        EXPECT_TRUE(std::regex_match(uuid.uuidString(), format)) << uuid.uuidString();
+    for (const UUID& uuid : draw(100)) {
+        EXPECT_TRUE(isVersion4Text(uuid)) << uuid.uuidString();
         seen.insert(uuid);
     }
     EXPECT_EQ(seen.size(), 100u);
+}
+
+// A headless run names what it makes alike every time; the running program never repeats itself.
+TEST(UUIDTest, EveryVirtualRuntimeDrawsTheSameSequenceAndTheLiveOneItsOwn) {
+    std::vector<UUID> first;
+    std::vector<UUID> second;
+    std::vector<UUID> live;
+    {
+        VirtualRuntime runtime;
+        first = draw(50);
+    }
+    {
+        VirtualRuntime runtime;
+        second = draw(50);
+    }
+    {
+        LiveRuntime runtime;
+        live = draw(50);
+    }
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(std::set<UUID>(first.begin(), first.end()).size(), first.size()) << "no repeats in a run";
+    EXPECT_TRUE(std::all_of(first.begin(), first.end(), isVersion4Text));
+    EXPECT_NE(live, first);
 }
 
 TEST(UUIDTest, ParsesEitherCaseAndPrintsUpperCase) {

@@ -126,6 +126,55 @@ TEST_F(SimPopoverTest, ClosingGivesTheKeyboardBackToItsAnchorsWindowOnlyWhenItHa
     EXPECT_FALSE(anchor->isKeyWindow());
 }
 
+// Where a popover hangs when its preferred edge would put it partly off the screen (1440 x 900, the menu
+// bar's 24 points on top; Cocoa points from the bottom-left).
+TEST_F(SimPopoverTest, APopoverThatWouldLeaveTheScreenFlipsOrSlidesOntoIt) {
+    const Rect visible = platform.screens->screens().front().visibleFrame;
+    ASSERT_EQ(visible, Rect(0, 0, 1440, kPopoverScreenHeight - 24));
+    const struct {
+        const char* name;
+        Point pencil;  // the 20 x 20 anchor rectangle's bottom-left on the screen
+        Size size;
+        RectEdge edge;
+        Rect expected;
+    } cases[] = {
+        {"room below: under the pencil", {400, 500}, {120, 80}, RectEdge::minY, Rect(350, 418, 120, 80)},
+        {"near the bottom: above it", {400, 40}, {120, 80}, RectEdge::minY, Rect(350, 62, 120, 80)},
+        {"near the menu bar: below it", {400, 850}, {120, 80}, RectEdge::maxY, Rect(350, 768, 120, 80)},
+        {"at the right edge: slid left", {1420, 500}, {120, 80}, RectEdge::minY, Rect(1320, 418, 120, 80)},
+        {"at the left edge: slid right", {0, 500}, {120, 80}, RectEdge::minY, Rect(0, 418, 120, 80)},
+        {"beside it, at the right: left", {1400, 500}, {120, 80}, RectEdge::maxX, Rect(1278, 470, 120, 80)},
+        // Room on neither side: the side with more, slid onto the screen.
+        {"too tall for either side", {400, 400}, {120, 600}, RectEdge::minY, Rect(350, 276, 120, 600)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto whole = platform.windows->makeWindow(visible, WindowStyleMask::borderless);
+        whole->orderFront();
+        auto shown = platform.windows->makePopover();
+        shown->setContentSize(c.size);
+        shown->show(Rect(c.pencil.x, c.pencil.y, 20, 20), whole, c.edge);
+        const Rect frame = shown->contentWindow()->frame();
+        EXPECT_EQ(frame, c.expected);
+        EXPECT_TRUE(frame.minX() >= visible.minX() && frame.maxX() <= visible.maxX() &&
+                    frame.minY() >= visible.minY() && frame.maxY() <= visible.maxY());
+        shown->close();
+        whole->orderOut();
+    }
+}
+
+TEST_F(SimPopoverTest, APopoverThatGrowsPastTheScreenWhileShownIsPlacedAnew) {
+    // The pencil 150 points above the screen's bottom: 80 points fit below it, 200 do not.
+    auto whole = platform.windows->makeWindow(Rect(0, 0, 1440, 800), WindowStyleMask::borderless);
+    whole->orderFront();
+    popover->show(Rect(400, 150, 20, 20), whole, RectEdge::minY);
+    EXPECT_EQ(popover->contentWindow()->frame(), Rect(350, 68, 120, 80));
+    popover->setContentSize(Size{120, 200});
+    EXPECT_EQ(popover->contentWindow()->frame(), Rect(350, 172, 120, 200));
+    popover->setContentSize(Size{120, 100});
+    EXPECT_EQ(popover->contentWindow()->frame(), Rect(350, 48, 120, 100)) << "below again once it fits";
+}
+
 }  // namespace sim_popover_test
 }  // namespace
 }  // namespace ombrix
