@@ -134,7 +134,10 @@ enum class WindowNotification {
     didChangeScreen,
     didResize,
     didMiniaturize,
-    didDeminiaturize
+    didDeminiaturize,
+    // The window came on screen or left it (ordered in or out, miniaturised or back, closed): content
+    // that skipped drawing while it was away draws now.
+    didChangeOcclusionState
 };
 
 // How a titled window's toolbar sits with its title (NSWindowToolbarStyle).

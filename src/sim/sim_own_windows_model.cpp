@@ -90,6 +90,7 @@ void SimOwnWindowsModel::showLocked(uint64_t id) {
         }
     }
     window->space = activeSpace;
+    const bool cameOn = !window->visible;
     window->visible = true;
     window->order = nextOrder_++;
     // Child windows stay in front of their parent.
@@ -99,6 +100,10 @@ void SimOwnWindowsModel::showLocked(uint64_t id) {
         }
     }
     pointerMovedLocked();
+    // AppKit tells the window's observers when it comes on screen, and when it leaves.
+    if (cameOn) {
+        notifyLocked(*window, WindowNotification::didChangeOcclusionState);
+    }
     model_.notifications.changedLocked();
 }
 
@@ -119,6 +124,7 @@ void SimOwnWindowsModel::hideLocked(uint64_t id) {
     if (hovered == id) {
         hovered.reset();
     }
+    notifyLocked(*window, WindowNotification::didChangeOcclusionState);
     model_.notifications.changedLocked();
 }
 

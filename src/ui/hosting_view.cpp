@@ -92,6 +92,11 @@ HostingView::HostingView(View root, std::shared_ptr<Window> window, Options opti
             (*alive)->graph_->setShowsFocusRing((*alive)->window_->isKeyWindow());
         }
     };
+    occlusion_ = window_->observe(WindowNotification::didChangeOcclusionState, [weak] {
+        if (auto alive = weak.lock()) {
+            (*alive)->windowOcclusionChanged();
+        }
+    });
     becameKey_ = window_->observe(WindowNotification::didBecomeKey, keyChanged);
     resignedKey_ = window_->observe(WindowNotification::didResignKey, keyChanged);
     graph_->setShowsFocusRing(window_->isKeyWindow());
@@ -127,8 +132,23 @@ bool HostingView::handleDragging(const DraggingInfo& info) {
 }
 
 void HostingView::showPicture() {
-    window_->setPicture(graph_->image());
+    // Drawing for a window no one sees costs a full picture (fresh pages for a window's first) for nothing.
+    if (window_->isVisible()) {
+        window_->setPicture(graph_->image());
+        pictureStale_ = false;
+    } else {
+        pictureStale_ = true;
+    }
     publishAccessibility();
+}
+
+void HostingView::windowOcclusionChanged() {
+    // An update already due draws the picture at its turn; without one, what changed while the window was
+    // away is drawn now.
+    if (pictureStale_ && window_->isVisible() && !graph_->needsUpdate()) {
+        window_->setPicture(graph_->image());
+        pictureStale_ = false;
+    }
 }
 
 void HostingView::publishAccessibility() {

@@ -2,12 +2,14 @@
 // takes the window's pointer events to them.
 //
 // The graph is as large as the window's frame and draws at the window's backing scale; it follows the
-// window's size when the window is resized. After every update of the graph the window gets the new
-// picture, so what the window server shows is what the views last drew. Pointer events become view input
-// (see pointer_event.h): a window point, from the window's bottom-left, becomes a graph point from its
-// top-left; presses, drags, releases, moves and the pointer leaving the window go to the graph's router.
-// Only the device-independent modifier flags reach the views. Keys bound for
-// the window go to the graph's keyboard handling; focus rings show while the window is key.
+// window's size when the window is resized. After every update of the graph a window on screen gets the
+// new picture, so what the window server shows is what the views last drew. A window off screen is not
+// drawn for (a window made hidden is not drawn at all): what changed while it was away is drawn once, at
+// the update already due when it comes on screen, or else when the window says it came on screen (at the
+// next turn). Pointer events become view input (see pointer_event.h): a window point, from the window's
+// bottom-left, becomes a graph point from its top-left; presses, drags, releases, moves and the pointer
+// leaving the window go to the graph's router. Only the device-independent modifier flags reach the views.
+// Keys bound for the window go to the graph's keyboard handling; focus rings show while the window is key.
 //
 // After every update the window also gets the graph's accessibility tree, and assistive apps' actions on
 // its elements reach the views.
@@ -76,6 +78,7 @@ public:
 
 private:
     void showPicture();
+    void windowOcclusionChanged();
     void publishAccessibility();
 
     std::shared_ptr<Window> window_;
@@ -85,6 +88,9 @@ private:
     Subscription resized_;
     Subscription becameKey_;
     Subscription resignedKey_;
+    Subscription occlusion_;
+    // The window was away when the views last changed: its picture lacks those changes.
+    bool pictureStale_ = false;
     // Lets the window's handler find out that the hosting view is gone.
     std::shared_ptr<HostingView*> alive_;
 };

@@ -13,6 +13,7 @@
 #include "sim/compositor.h"
 #include "sim/sim_world.h"
 #include "support/world_builder.h"
+#include "test_colors.h"
 #include "ui/button.h"
 #include "ui/containers.h"
 #include "ui/custom_view.h"
@@ -545,6 +546,45 @@ TEST_F(HostingViewTest, AHiddenWindowOrAGoneHostingViewTakesNoActions) {
     runUntilIdle();
     EXPECT_EQ(presses, 0);
     EXPECT_FALSE(world->performAccessibilityAction("Go"));
+}
+
+// The colour the window shows in its middle, as the window server has its picture; none without one.
+std::optional<Rgba8> shownColour(SimWorld& world, const Window& window) {
+    for (const SimWindowView& shown : world.screen().windows) {
+        if (shown.number == window.windowNumber() && shown.picture && !shown.picture->isEmpty()) {
+            return shown.picture->pixel(shown.picture->width() / 2, shown.picture->height() / 2);
+        }
+    }
+    return std::nullopt;
+}
+
+TEST_F(HostingViewTest, AWindowOffScreenIsNotDrawnAndShowsItsViewsLatestStateAsItComesOn) {
+    constexpr Rgba8 kShownRed{255, 0, 0, 255};
+    constexpr Rgba8 kShownBlue{0, 0, 255, 255};
+    HostingView host(color(kRed), window);
+    host.setRoot(color(kBlue));
+    runUntilIdle();
+    EXPECT_EQ(host.graph().statistics().primitivesDrawn, 0u);
+
+    window->orderFront();
+    runUntilIdle();
+    EXPECT_EQ(shownColour(*world, *window), kShownBlue);
+
+    window->orderOut();
+    host.setRoot(color(kRed));
+    runUntilIdle();
+    const std::size_t drawnWhileAway = host.graph().statistics().primitivesDrawn;
+    window->orderFront();
+    runUntilIdle();
+    EXPECT_EQ(shownColour(*world, *window), kShownRed);
+    EXPECT_GT(host.graph().statistics().primitivesDrawn, drawnWhileAway);
+
+    // A change already due is drawn at its turn.
+    window->orderOut();
+    host.setRoot(color(kBlue));
+    window->orderFront();
+    runUntilIdle();
+    EXPECT_EQ(shownColour(*world, *window), kShownBlue);
 }
 
 }  // namespace hosting_view_test

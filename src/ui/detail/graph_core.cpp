@@ -56,6 +56,11 @@ public:
     }
 };
 
+bool contains(const PixelRect& outer, const PixelRect& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
 }  // namespace
 
 GraphCore::GraphCore(View root, Size size, double scale, const render::TextMeasurer& measurer,
@@ -453,7 +458,15 @@ void GraphCore::present(const std::vector<PixelRect>& changed) {
         }
     };
     const auto addStale = [this](const std::vector<PixelRect>& rects) {
-        spareStale_.insert(spareStale_.end(), rects.begin(), rects.end());
+        for (const PixelRect& rect : rects) {
+            // A rectangle inside another is copied with it: copying it again only costs.
+            if (std::any_of(spareStale_.begin(), spareStale_.end(),
+                            [&](const PixelRect& stale) { return contains(stale, rect); })) {
+                continue;
+            }
+            std::erase_if(spareStale_, [&](const PixelRect& stale) { return contains(rect, stale); });
+            spareStale_.push_back(rect);
+        }
         if (spareStale_.size() > kMaxDamageRects) {
             // One rectangle around them all: copying a little more costs less than tracking each.
             int x0 = spareStale_.front().x;
