@@ -16,6 +16,8 @@ namespace ombrix::ui {
 namespace {
 
 constexpr double kTrackThickness = 4;
+// Without a step, an assistive app's increment or decrement moves the value by this part of the range.
+constexpr double kUnsteppedAdjustment = 0.1;
 
 // Puts the knob at a fraction of the way along the bounds, its centre travelling inside half its side
 // from either end.
@@ -64,6 +66,13 @@ double Slider::constrained(double v) const {
         result = std::clamp(result, low, high);
     }
     return result;
+}
+
+double Slider::adjusted(AccessibilityAdjustmentDirection direction) const {
+    const double by = options.step && *options.step > 0 ? *options.step
+                                                        : std::abs(maximum - minimum) * kUnsteppedAdjustment;
+    const double from = constrained(value.get());
+    return constrained(direction == AccessibilityAdjustmentDirection::increment ? from + by : from - by);
 }
 
 double Slider::valueAt(double x, double length) const {
@@ -120,10 +129,20 @@ View Slider::body() const {
                                                 .idealWidth = kTrackLength,
                                                 .maxWidth = kInfinity,
                                                 .minHeight = kKnobSide});
-    return control_look::dimmedWhenDisabled(View(detail::makeTracking(content, std::move(handlers)))
-                                                .accessibilityElement()
-                                                .accessibilityValue(formatted(shown)),
-                                            current);
+    View element = View(detail::makeTracking(content, std::move(handlers)))
+                       .accessibilityElement()
+                       .accessibilityAddTraits(AccessibilityTrait::adjustable)
+                       .accessibilityValue(formatted(shown));
+    // A disabled slider is still a slider to VoiceOver, but offers nothing to do.
+    if (current.isEnabled) {
+        element = element.accessibilityAdjustableAction([self](AccessibilityAdjustmentDirection direction) {
+            const double next = self.adjusted(direction);
+            if (next != self.value.get()) {
+                self.value.set(next);
+            }
+        });
+    }
+    return control_look::dimmedWhenDisabled(element, current);
 }
 
 View slider(Binding<double> value, double minimum, double maximum, Slider::Options options) {

@@ -236,6 +236,55 @@ TEST_F(ControlsTest, ASliderWritesOnlyValuesThatChange) {
     EXPECT_EQ(*value.writes, 0);
 }
 
+TEST_F(ControlsTest, VoiceOverSeesASliderAndMovesItByItsStep) {
+    struct Case {
+        const char* name;
+        double start;
+        std::optional<double> step;
+        const char* action;
+        double expected;
+    };
+    const Case cases[] = {
+        {"an increment adds the step", 40, 10, "AXIncrement", 50},
+        {"a decrement takes the step away", 40, 10, "AXDecrement", 30},
+        {"without a step a tenth of the range", 40, std::nullopt, "AXIncrement", 50},
+        {"the upper bound holds", 95, 10, "AXIncrement", 100},
+        {"the lower bound holds", 0, 10, "AXDecrement", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Counted<double> value(c.start);
+        bool edited = false;
+        ViewHarness harness(slider(value.binding(), 0, 100,
+                                   {.step = c.step, .onEditingChanged = [&](bool) { edited = true; }})
+                                .accessibilityLabel("Volume"),
+                            sizedHarness({116, 16}));
+        const AccessibilityNode tree = harness.accessibility();
+        ASSERT_NE(tree.find("Volume"), nullptr);
+        EXPECT_EQ(tree.find("Volume")->effectiveRole(), "AXSlider");
+        EXPECT_TRUE(harness.performAction("Volume", c.action));
+        EXPECT_DOUBLE_EQ(value.value(), c.expected);
+        // At a bound nothing changes, so nothing is written.
+        EXPECT_EQ(*value.writes, c.expected == c.start ? 0 : 1);
+        EXPECT_EQ(harness.accessibility().find("Volume")->value,
+                  std::to_string(static_cast<int>(c.expected)));
+        // An assistive app's step is no drag.
+        EXPECT_FALSE(edited);
+    }
+}
+
+TEST_F(ControlsTest, ADisabledSliderIsASliderThatOffersNoAdjustment) {
+    Counted<double> value(50);
+    ViewHarness harness(slider(value.binding(), 0, 100).accessibilityLabel("Volume").disabled(),
+                        sizedHarness({116, 16}));
+    const AccessibilityNode tree = harness.accessibility();
+    ASSERT_NE(tree.find("Volume"), nullptr);
+    EXPECT_EQ(tree.find("Volume")->effectiveRole(), "AXSlider");
+    EXPECT_TRUE(tree.find("Volume")->actions.empty());
+    EXPECT_FALSE(harness.increment("Volume"));
+    EXPECT_EQ(*value.writes, 0);
+}
+
 // ---- steppers
 
 struct StepperCase {
