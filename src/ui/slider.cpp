@@ -117,7 +117,7 @@ View Slider::body() const {
                            .frame(FrameLimits{.maxWidth = kInfinity})
                            .frame(std::nullopt, kTrackThickness);
     const View knob = Shape::circle()
-                          .fill(control_look::bezelColor(current, false))
+                          .fill(control_look::knobColor(current, false))
                           .overlay(Shape::circle().strokeBorder(ShapeStyle::separator(), edge))
                           .shadow(render::Color::grey(0, 0.3), 1)
                           .frame(kKnobSide, kKnobSide);

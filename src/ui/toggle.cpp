@@ -54,7 +54,7 @@ View switchTrack(bool on, bool pressed, const EnvironmentValues& environment) {
     return Shape::capsule()
         .fill(std::move(fill))
         .overlay(Shape::circle()
-                     .fill(control_look::bezelColor(environment, pressed))
+                     .fill(control_look::knobColor(environment, pressed))
                      .frame(knob, knob)
                      .padding(kKnobInset),
                  on ? Alignment::trailing() : Alignment::leading())

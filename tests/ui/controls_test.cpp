@@ -146,6 +146,40 @@ TEST_F(ControlsTest, ASecondClickTurnsTheToggleOffAgain) {
     EXPECT_FALSE(on.get());
 }
 
+// As on a Mac, a knob stays light in dark mode too: it shows against the dark track and the accent.
+TEST_F(ControlsTest, KnobsStayLightInBothAppearances) {
+    struct Case {
+        const char* name;
+        bool isSwitch;
+        bool on;
+    };
+    const Case cases[] = {
+        {"a switch that is off", true, false},
+        {"a switch that is on", true, true},
+        {"a slider", false, false},
+    };
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (scheme == ColorScheme::dark ? ", dark" : ", light"));
+            EnvironmentValues environment;
+            environment.colorScheme = scheme;
+            environment.set(toggleStyleKey, ToggleStyle::switchStyle);
+            State<bool> on{c.on};
+            State<double> value{0.5};
+            // A switch is 26 by 15 points at the trailing end, its knob's centre 7.5 points in from either
+            // end; a slider's knob sits at the middle of its track at 0.5.
+            const double width = 116;
+            const View control = c.isSwitch ? toggle("Chime", on.binding()) : slider(value.binding(), 0, 1);
+            ViewHarness harness(control.frame(width, 16), sizedHarness({width, 16}, environment));
+            const Point knob =
+                !c.isSwitch ? Point{width / 2, 8} : Point{c.on ? width - 7.5 : width - 26 + 7.5, 8};
+            const Rgba8 pixel = harness.render().pixel(static_cast<int>(knob.x), static_cast<int>(knob.y));
+            EXPECT_GE(std::min({pixel.r, pixel.g, pixel.b}), 190) << int(pixel.r) << " " << int(pixel.a);
+            EXPECT_EQ(pixel.a, 255);
+        }
+    }
+}
+
 TEST_F(ControlsTest, ControlsInAFormsSectionTakeClicksThroughItsEdge) {
     State<bool> on{false};
     ViewHarness harness(form({section("Sound", {toggle("Chime", on.binding())})}), sizedHarness({300, 200}));
