@@ -66,19 +66,22 @@ protected:
         }
         return std::nullopt;
     }
-    // Whether an element's label holds `part`.
-    static bool mentions(const Json& tree, const std::string& part) {
+    // The first element whose label holds `part`.
+    static std::optional<Json> mentioning(const Json& tree, const std::string& part) {
         if (tree.contains("label") && tree["label"].get<std::string>().find(part) != std::string::npos) {
-            return true;
+            return tree;
         }
         if (tree.contains("children")) {
             for (const Json& child : tree["children"]) {
-                if (mentions(child, part)) {
-                    return true;
+                if (std::optional<Json> found = mentioning(child, part)) {
+                    return found;
                 }
             }
         }
-        return false;
+        return std::nullopt;
+    }
+    static bool mentions(const Json& tree, const std::string& part) {
+        return mentioning(tree, part).has_value();
     }
 
     testing::TempDir folder;
@@ -119,8 +122,12 @@ TEST_F(MenuBarItemsScreenshotTest, OnMacOS27AnAppInTheHomeApplicationsFolderSays
     const std::optional<Json> window = settingsWindow(report);
     ASSERT_TRUE(window) << report["windows"].dump();
     EXPECT_TRUE(element((*window)["accessibility"], "Dispatch, show in menu bar"));
-    EXPECT_TRUE(mentions((*window)["accessibility"], "runs from the Applications folder in your home folder"))
-        << "Dispatch's notice";
+    const std::optional<Json> notice =
+        mentioning((*window)["accessibility"], "runs from the Applications folder in your home folder");
+    ASSERT_TRUE(notice) << "Dispatch's notice";
+    // The notice wraps across the row's text column, not in a narrow strip beside a stretched switch.
+    EXPECT_GT((*notice)["frame"]["width"].get<double>(), (*window)["bounds"]["width"].get<double>() / 2)
+        << notice->dump();
     EXPECT_TRUE(std::filesystem::exists(shot));
 }
 

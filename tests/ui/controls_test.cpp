@@ -146,6 +146,21 @@ TEST_F(ControlsTest, ASecondClickTurnsTheToggleOffAgain) {
     EXPECT_FALSE(on.get());
 }
 
+// A switch whose label is hidden takes no more than its own width in a row: the row's spacer, not the
+// switch, takes the room left over, so whatever stands beside the switch stays beside it.
+TEST_F(ControlsTest, ASwitchWithItsLabelHiddenIsAsWideAsItsTrack) {
+    State<bool> on{true};
+    ViewHarness harness(hstack(VerticalAlignment::center, 8,
+                               {text("Weather"), spacer(12), text("Edit"),
+                                toggle(View(), on.binding()).accessibilityLabel("Weather, show in menu bar")})
+                            .environment(toggleStyleKey, ToggleStyle::switchStyle),
+                        sizedHarness({300, 20}));
+    const Rect track = harness.find("Weather, show in menu bar")->frame();
+    EXPECT_EQ(track.width(), 26);
+    EXPECT_EQ(track.maxX(), 300);
+    EXPECT_NEAR(harness.findText("Edit")->frame().maxX(), track.minX() - 8, 0.5);
+}
+
 // As on a Mac, a knob stays light in dark mode too: it shows against the dark track and the accent.
 TEST_F(ControlsTest, KnobsStayLightInBothAppearances) {
     struct Case {
