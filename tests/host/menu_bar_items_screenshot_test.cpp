@@ -1,6 +1,7 @@
 // The Menu Bar Items tab from the person's side: "Choose Apps…" in the chevron's menu opens it in
 // headless runs on macOS 15, 26 and 27, with its app rows and switches; its pictures light and dark on the
-// default Mac and on macOS 27, where an app in ~/Applications says why macOS hides it.
+// default Mac and on macOS 27, where an app in ~/Applications says why macOS hides it; its search field
+// takes the Edit shortcuts.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -129,6 +130,25 @@ TEST_F(MenuBarItemsScreenshotTest, OnMacOS27AnAppInTheHomeApplicationsFolderSays
     EXPECT_GT((*notice)["frame"]["width"].get<double>(), (*window)["bounds"]["width"].get<double>() / 2)
         << notice->dump();
     EXPECT_TRUE(std::filesystem::exists(shot));
+}
+
+// The program has no Edit menu: ⌘A, ⌘C, ⌘X and ⌘V still select, copy, cut and paste in its fields,
+// through the pasteboard.
+TEST_F(MenuBarItemsScreenshotTest, TheSearchFieldTakesTheEditShortcuts) {
+    auto command = [](const char* key) {
+        return std::string(R"(, {"do": "key", "key": ")") + key + R"(", "modifiers": ["command"]})";
+    };
+    const Json report = run(scenarioAt(SimScenario::defaultScenarioPath(), "light"),
+                            std::string(kChooseApps) +
+                                R"(, {"do": "click", "label": "Search apps and system items"},
+                                     {"do": "type", "text": "clip"})" +
+                                command("a") + command("c") + command("v") + command("v") + command("a") +
+                                command("x") + R"(, {"do": "type", "text": "x"})" + command("v"));
+    const std::optional<Json> window = settingsWindow(report);
+    ASSERT_TRUE(window) << report["windows"].dump();
+    const std::optional<Json> field = element((*window)["accessibility"], "Search apps and system items");
+    ASSERT_TRUE(field);
+    EXPECT_EQ((*field)["value"], "xclipclip");
 }
 
 }  // namespace menu_bar_items_screenshot_test
