@@ -172,6 +172,12 @@ bool EmojiNSTextField::insertText(const std::string& text) {
     return true;
 }
 
+bool EmojiNSTextField::performAction(std::string_view action) {
+    const bool handled = editor_.doCommand(action);
+    setNeedsDisplay();
+    return handled;
+}
+
 std::string EmojiNSTextField::accessibilityLabel() const {
     return localized("names.icon.tile.emoji");
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "personalise/app_editor_model.h"
 #include "platform/window.h"
@@ -103,6 +104,7 @@ public:
     void mouseDown(const ui::MouseEvent& event) override;
     bool keyDown(const ui::KeyPress& press) override;
     bool insertText(const std::string& text) override;
+    bool performAction(std::string_view action) override;
     void draw(render::Canvas& canvas, const Rect& bounds) override;
     bool isAccessibilityElement() const override { return true; }
     std::string accessibilityRole() const override { return "AXTextField"; }

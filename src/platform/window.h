@@ -267,6 +267,11 @@ public:
     // pick from the character palette), as an input method's insert does. None: the text is dropped.
     // Delivered on the main loop.
     virtual void setInsertTextHandler(std::function<void(const std::string&)> /*handler*/) {}
+    // Action messages sent along the responder chain with no target ("copy:", "paste:", "selectAll:", ...)
+    // while the window is key: the handler stands for the window's first responder and the views around
+    // it, and answers whether one of them took the action. Called inside the send, on the main thread.
+    // None: nothing in the window takes actions.
+    virtual void setActionHandler(std::function<bool(const std::string&)> /*handler*/) {}
 
     // ---- frames on the display, animations and material
     // A display link for the window's display: `tick` is called on the main loop at every frame the

@@ -1,6 +1,7 @@
 #include "sim/sim_application.h"
 
 #include "sim/sim_model.h"
+#include "sim/sim_own_windows_model.h"
 #include "sim/sim_processes.h"
 #include "sim/sim_record_history.h"
 
@@ -73,14 +74,23 @@ Subscription SimApplication::observeDidBecomeActive(std::function<void()> handle
 }
 
 bool SimApplication::sendAction(const std::string& action, const void* /*sender*/) {
-    SimModel::Transaction tx(*model_);
-    if (model_->processes.ownEnded) {
-        return false;
+    std::shared_ptr<SimOwnWindowsModel::ActionHandler> responders;
+    {
+        SimModel::Transaction tx(*model_);
+        if (model_->processes.ownEnded) {
+            return false;
+        }
+        appendKeepingLatest(model_->processes.sentActions, action, model_->recordsKept);
+        // An action with no target goes to the key window's first responder and up the chain from there;
+        // with no key window, or none of its views taking it, nobody handles it.
+        const SimOwnWindowsModel& windows = model_->ownWindows;
+        const SimOwnWindowsModel::OwnWindow* key = windows.key ? windows.windowLocked(*windows.key) : nullptr;
+        if (key != nullptr && key->visible) {
+            responders = key->action;
+        }
     }
-    // The simulated Mac has no responder chain of its own: the program's front window takes every
-    // action it sends, and the world keeps the record.
-    appendKeepingLatest(model_->processes.sentActions, action, model_->recordsKept);
-    return true;
+    // The responders run outside the world's lock: they edit fields and read the pasteboard.
+    return responders && responders->active && responders->fn && responders->fn(action);
 }
 
 void SimApplication::orderFrontCharacterPalette() {

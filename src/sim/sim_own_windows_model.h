@@ -44,6 +44,7 @@ public:
     using DraggingHandler = SimHandler<std::function<bool(const DraggingInfo&)>>;
     using KeyEquivalentHandler = SimHandler<std::function<bool(const Event&)>>;
     using InsertTextHandler = SimHandler<std::function<void(const std::string&)>>;
+    using ActionHandler = SimHandler<std::function<bool(const std::string&)>>;
     using ToolbarHandler = SimHandler<ToolbarAction>;
 
     // Two presses this close in time and place make a double click.
@@ -100,6 +101,8 @@ public:
         std::shared_ptr<KeyEquivalentHandler> keyEquivalent;
         // Where committed text from outside any key (the character palette) goes.
         std::shared_ptr<InsertTextHandler> insertText;
+        // The responder chain of the window's content, for actions sent with no target while it is key.
+        std::shared_ptr<ActionHandler> action;
         // The Space the window was last shown on; 0 before it was first shown.
         int space = 0;
         // The animation group that owns each value now: a later group takes a value over.

@@ -496,6 +496,18 @@ void SimWindow::setInsertTextHandler(std::function<void(const std::string&)> han
         handler ? std::make_shared<SimOwnWindowsModel::InsertTextHandler>(std::move(handler)) : nullptr;
 }
 
+void SimWindow::setActionHandler(std::function<bool(const std::string&)> handler) {
+    SimModel::Transaction tx(*model_);
+    OwnWindow* w = model_->ownWindows.windowLocked(id_);
+    if (!w) {
+        return;
+    }
+    if (w->action) {
+        w->action->active = false;
+    }
+    w->action = handler ? std::make_shared<SimOwnWindowsModel::ActionHandler>(std::move(handler)) : nullptr;
+}
+
 uint64_t SimWindow::shadowInvalidations() const {
     SimModel::Transaction tx(*model_);
     const OwnWindow* w = model_->ownWindows.windowLocked(id_);

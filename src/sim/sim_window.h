@@ -75,6 +75,7 @@ public:
     void setEventHandler(std::function<void(const Event&)> handler) override;
     void setDraggingHandler(std::function<bool(const DraggingInfo&)> handler) override;
     void setInsertTextHandler(std::function<void(const std::string&)> handler) override;
+    void setActionHandler(std::function<bool(const std::string&)> handler) override;
     Subscription addDisplayLink(std::function<void(double targetTimestamp)> tick) override;
     void animate(const WindowAnimation& animation, std::function<void()> completion) override;
     void invalidateShadow() override;

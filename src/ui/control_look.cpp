@@ -9,6 +9,7 @@ constexpr double kPressedDarkening = 0.12;
 constexpr double kLightBezel = 1.0;
 constexpr double kDarkBezel = 0.42;
 constexpr double kDarkBezelAlpha = 0.9;
+constexpr double kDarkKnob = 0.8;
 constexpr double kLightTrack = 0.85;
 constexpr double kDarkTrack = 0.3;
 
@@ -23,6 +24,11 @@ render::Color bezelColor(const EnvironmentValues& environment, bool pressed) {
     const double base = dark ? kDarkBezel : kLightBezel;
     const double shade = pressed ? base - kPressedDarkening : base;
     return render::Color{shade, shade, shade, dark ? kDarkBezelAlpha : 1.0};
+}
+
+render::Color knobColor(const EnvironmentValues& environment, bool pressed) {
+    const double base = environment.colorScheme == ColorScheme::dark ? kDarkKnob : kLightBezel;
+    return render::Color::grey(pressed ? base - kPressedDarkening : base);
 }
 
 render::Color trackColor(const EnvironmentValues& environment) {

@@ -21,6 +21,9 @@ inline constexpr double kSelectionOpacity = 0.3;
 View dimmedWhenDisabled(View control, const EnvironmentValues& environment);
 // A bezel's fill: white in light mode, a mid grey in dark mode, darker while pressed.
 render::Color bezelColor(const EnvironmentValues& environment, bool pressed);
+// A knob's fill (a switch's, a slider's): white in light mode and a light grey in dark mode, where macOS
+// keeps knobs light against the dark track; darker while pressed.
+render::Color knobColor(const EnvironmentValues& environment, bool pressed);
 // The grey of a track or a box that is off.
 render::Color trackColor(const EnvironmentValues& environment);
 

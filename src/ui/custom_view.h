@@ -43,6 +43,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/window.h"
@@ -112,6 +113,9 @@ public:
     // Committed text from outside any key (the character palette's pick) while the view holds the focus;
     // true when the view took it.
     virtual bool insertText(const std::string& /*text*/) { return false; }
+    // An action message sent along the responder chain ("copy:", "paste:", "selectAll:", ...) while the
+    // view holds the focus; true when the view took it.
+    virtual bool performAction(std::string_view /*action*/) { return false; }
     virtual bool performKeyEquivalent(const KeyPress& /*press*/) { return false; }
     // The device-independent modifier flags held now.
     virtual void flagsChanged(uint64_t /*modifiers*/) {}

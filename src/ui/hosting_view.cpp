@@ -82,6 +82,14 @@ HostingView::HostingView(View root, std::shared_ptr<Window> window, Options opti
             (*alive)->graph_->update();
         }
     });
+    window_->setActionHandler([weak](const std::string& action) {
+        auto alive = weak.lock();
+        if (!alive || !(*alive)->graph_->performAction(action)) {
+            return false;
+        }
+        (*alive)->graph_->update();
+        return true;
+    });
     resized_ = window_->observe(WindowNotification::didResize, [weak] {
         if (auto alive = weak.lock()) {
             (*alive)->graph_->setSize((*alive)->window_->frame().size);
@@ -108,6 +116,7 @@ HostingView::~HostingView() {
     window_->setEventHandler(nullptr);
     window_->setDraggingHandler(nullptr);
     window_->setInsertTextHandler(nullptr);
+    window_->setActionHandler(nullptr);
     window_->setAccessibilityContent(std::nullopt, nullptr);
 }
 

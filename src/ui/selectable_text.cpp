@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "platform/application.h"
@@ -99,19 +100,23 @@ public:
         if (modifiers != ModifierFlag::command) {
             return KeyPressResult::ignored;
         }
-        SelectableState& state = node.stateAs<SelectableState>();
         const std::string key = unicode::lowercased(press.charactersIgnoringModifiers);
-        if (key == "a") {
+        const std::string_view action = key == "a" ? "selectAll:" : key == "c" ? "copy:" : "";
+        return performAction(node, action) ? KeyPressResult::handled : KeyPressResult::ignored;
+    }
+    bool performAction(Node& node, std::string_view action) const override {
+        SelectableState& state = node.stateAs<SelectableState>();
+        if (action == "selectAll:") {
             state.anchor = 0;
             state.caret = state.layout.displayedText().size();
             repaint(node);
-            return KeyPressResult::handled;
+            return true;
         }
-        if (key == "c") {
+        if (action == "copy:") {
             copy(node, state);
-            return KeyPressResult::handled;
+            return true;
         }
-        return KeyPressResult::ignored;
+        return false;
     }
 
     void draw(const Node& node, detail::DrawContext& context) const override {

@@ -16,6 +16,8 @@ namespace ombrix::ui {
 namespace {
 
 constexpr double kTrackThickness = 4;
+// Without a step, an assistive app's increment or decrement moves the value by this part of the range.
+constexpr double kUnsteppedAdjustment = 0.1;
 
 // Puts the knob at a fraction of the way along the bounds, its centre travelling inside half its side
 // from either end.
@@ -66,6 +68,13 @@ double Slider::constrained(double v) const {
     return result;
 }
 
+double Slider::adjusted(AccessibilityAdjustmentDirection direction) const {
+    const double by = options.step && *options.step > 0 ? *options.step
+                                                        : std::abs(maximum - minimum) * kUnsteppedAdjustment;
+    const double from = constrained(value.get());
+    return constrained(direction == AccessibilityAdjustmentDirection::increment ? from + by : from - by);
+}
+
 double Slider::valueAt(double x, double length) const {
     const double travel = std::max(1.0, length - kKnobSide);
     const double fraction = std::clamp((x - kKnobSide / 2) / travel, 0.0, 1.0);
@@ -108,7 +117,7 @@ View Slider::body() const {
                            .frame(FrameLimits{.maxWidth = kInfinity})
                            .frame(std::nullopt, kTrackThickness);
     const View knob = Shape::circle()
-                          .fill(control_look::bezelColor(current, false))
+                          .fill(control_look::knobColor(current, false))
                           .overlay(Shape::circle().strokeBorder(ShapeStyle::separator(), edge))
                           .shadow(render::Color::grey(0, 0.3), 1)
                           .frame(kKnobSide, kKnobSide);
@@ -120,10 +129,20 @@ View Slider::body() const {
                                                 .idealWidth = kTrackLength,
                                                 .maxWidth = kInfinity,
                                                 .minHeight = kKnobSide});
-    return control_look::dimmedWhenDisabled(View(detail::makeTracking(content, std::move(handlers)))
-                                                .accessibilityElement()
-                                                .accessibilityValue(formatted(shown)),
-                                            current);
+    View element = View(detail::makeTracking(content, std::move(handlers)))
+                       .accessibilityElement()
+                       .accessibilityAddTraits(AccessibilityTrait::adjustable)
+                       .accessibilityValue(formatted(shown));
+    // A disabled slider is still a slider to VoiceOver, but offers nothing to do.
+    if (current.isEnabled) {
+        element = element.accessibilityAdjustableAction([self](AccessibilityAdjustmentDirection direction) {
+            const double next = self.adjusted(direction);
+            if (next != self.value.get()) {
+                self.value.set(next);
+            }
+        });
+    }
+    return control_look::dimmedWhenDisabled(element, current);
 }
 
 View slider(Binding<double> value, double minimum, double maximum, Slider::Options options) {

@@ -5,7 +5,9 @@
 // the nearest step from the lower bound. `onEditingChanged(true)` runs as the press begins and
 // `onEditingChanged(false)` once it ends (or is cancelled), after the last value was set; a value equal
 // to the bound one is not written again. Inside a disabled view it does nothing and draws dimmed. To
-// accessibility it is one element valued with the number.
+// accessibility it is one slider element valued with the number, whose increment and decrement move the
+// value by the step (a tenth of the range without one) without reporting an edit; a disabled one offers
+// neither.
 //
 //   ui::slider(model->opacity(), 0, 1, {.step = 0.05, .onEditingChanged = [model](bool editing) {...}})
 #pragma once
@@ -13,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+#include "ui/accessibility_node.h"
 #include "ui/binding.h"
 #include "ui/view.h"
 
@@ -37,6 +40,8 @@ struct Slider {
     double valueAt(double x, double length) const;
     // The value clamped to the bounds and rounded to the step.
     double constrained(double value) const;
+    // The value one increment or decrement away from the current one, within the bounds.
+    double adjusted(AccessibilityAdjustmentDirection direction) const;
 
     View body() const;
 };

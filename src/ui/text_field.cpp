@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -142,6 +143,14 @@ public:
         node.stateAs<FieldState>().editor.insertText(text);
         edited(node);
         return true;
+    }
+    bool performAction(Node& node, std::string_view action) const override {
+        if (!node.environment->isEnabled) {
+            return false;
+        }
+        const bool handled = node.stateAs<FieldState>().editor.doCommand(action);
+        edited(node);
+        return handled;
     }
     bool hasMarkedText(const Node& node) const override {
         const FieldState* state = node.stateIf<FieldState>();

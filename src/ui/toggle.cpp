@@ -54,7 +54,7 @@ View switchTrack(bool on, bool pressed, const EnvironmentValues& environment) {
     return Shape::capsule()
         .fill(std::move(fill))
         .overlay(Shape::circle()
-                     .fill(control_look::bezelColor(environment, pressed))
+                     .fill(control_look::knobColor(environment, pressed))
                      .frame(knob, knob)
                      .padding(kKnobInset),
                  on ? Alignment::trailing() : Alignment::leading())
@@ -67,11 +67,13 @@ View Toggle::body() const {
     const EnvironmentValues& current = environment();
     const bool on = isOn.get();
     const bool pressed = isPressed.get();
-    View content =
-        current[toggleStyleKey] == ToggleStyle::switchStyle
-            ? hstack(VerticalAlignment::center, kLabelSpacing,
-                     {label, spacer(0), switchTrack(on, pressed, current)})
-            : hstack(VerticalAlignment::center, kLabelSpacing, {checkbox(on, pressed, current), label});
+    const bool isSwitch = current[toggleStyleKey] == ToggleStyle::switchStyle;
+    const View control = isSwitch ? switchTrack(on, pressed, current) : checkbox(on, pressed, current);
+    // A toggle whose label is hidden is the control alone, as wide as it is: nothing to push apart.
+    const bool labelHidden = label.element() == View().element();
+    View content = labelHidden ? control
+                   : isSwitch  ? hstack(VerticalAlignment::center, kLabelSpacing, {label, spacer(0), control})
+                               : hstack(VerticalAlignment::center, kLabelSpacing, {control, label});
     const State<bool> pressing = isPressed;
     const Binding<bool> bound = isOn;
     detail::PressHandlers handlers{[pressing](bool inside) { pressing.set(inside); },

@@ -8,6 +8,8 @@
 // The look comes from the `toggleStyleKey` environment value:
 //   automatic, checkbox   a small box before the label, filled with the accent colour and ticked when on
 //   switchStyle           the label, then a capsule track whose knob slides right (accent) when on
+// With the empty view as its label (a label hidden, the accessibility label set instead) the toggle is
+// the box or the track alone, at its own size.
 //
 //   ui::toggle("Show in menu bar", model->showsIcon())
 //       .environment(ui::toggleStyleKey, ui::ToggleStyle::switchStyle)

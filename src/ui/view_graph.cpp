@@ -136,6 +136,10 @@ bool ViewGraph::insertText(const std::string& text) {
     return input_->insertText(text);
 }
 
+bool ViewGraph::performAction(std::string_view action) {
+    return input_->performAction(action);
+}
+
 std::optional<ViewNode> ViewGraph::focusedView() const {
     detail::Node* node = core_->focusedNode();
     return node != nullptr ? std::optional<ViewNode>(ViewNode(node->handle)) : std::nullopt;

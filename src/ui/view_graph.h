@@ -119,6 +119,9 @@ public:
     // Committed text from outside any key (the character palette's pick) for the focused view; true
     // when it took it.
     bool insertText(const std::string& text);
+    // An action message sent along the responder chain ("copy:", "selectAll:", ...) for the focused view
+    // and the views around it; true when one took it.
+    bool performAction(std::string_view action);
     // The view holding the keyboard focus, if any.
     std::optional<ViewNode> focusedView() const;
     void moveFocus(bool forward);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/windows.h"
 #include "support/test_runtime.h"
 #include "support/world_builder.h"
 
@@ -45,12 +46,30 @@ TEST_F(EditKeyEquivalentTest, SendsTheEditActionsAlongTheResponderChain) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(editAction(c.event), c.action);
-        EXPECT_EQ(editKeyEquivalent(c.event, *application, nullptr), c.action.has_value());
+        // With no window of the program key, no responder takes the action: it is sent, not handled.
+        EXPECT_FALSE(editKeyEquivalent(c.event, *application, nullptr));
         if (c.action) {
             expectedSent.push_back(*c.action);
         }
     }
     EXPECT_EQ(world->sentActions(), expectedSent);
+}
+
+TEST_F(EditKeyEquivalentTest, AnEditShortcutIsHandledWhenTheKeyWindowTakesItsAction) {
+    auto world = testing::WorldBuilder().build(runtime().home());
+    Platform platform = world->platform();
+    auto window = platform.windows->makeWindow(Rect(100, 100, 300, 200), WindowStyleMask::titled);
+    std::vector<std::string> taken;
+    window->setActionHandler([&](const std::string& action) {
+        taken.push_back(action);
+        return true;
+    });
+    window->makeKeyAndOrderFront();
+    EXPECT_TRUE(editKeyEquivalent({EditKeyEvent::kKeyDown, "v", ModifierFlag::command}, *platform.application,
+                                  window.get()));
+    EXPECT_FALSE(editKeyEquivalent({EditKeyEvent::kKeyDown, "q", ModifierFlag::command},
+                                   *platform.application, window.get()));
+    EXPECT_EQ(taken, std::vector<std::string>{"paste:"});
 }
 
 }  // namespace edit_key_equivalent_test

@@ -1,6 +1,7 @@
 // The Menu Bar Items tab from the person's side: "Choose Apps…" in the chevron's menu opens it in
 // headless runs on macOS 15, 26 and 27, with its app rows and switches; its pictures light and dark on the
-// default Mac and on macOS 27, where an app in ~/Applications says why macOS hides it.
+// default Mac and on macOS 27, where an app in ~/Applications says why macOS hides it; its search field
+// takes the Edit shortcuts.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -66,19 +67,22 @@ protected:
         }
         return std::nullopt;
     }
-    // Whether an element's label holds `part`.
-    static bool mentions(const Json& tree, const std::string& part) {
+    // The first element whose label holds `part`.
+    static std::optional<Json> mentioning(const Json& tree, const std::string& part) {
         if (tree.contains("label") && tree["label"].get<std::string>().find(part) != std::string::npos) {
-            return true;
+            return tree;
         }
         if (tree.contains("children")) {
             for (const Json& child : tree["children"]) {
-                if (mentions(child, part)) {
-                    return true;
+                if (std::optional<Json> found = mentioning(child, part)) {
+                    return found;
                 }
             }
         }
-        return false;
+        return std::nullopt;
+    }
+    static bool mentions(const Json& tree, const std::string& part) {
+        return mentioning(tree, part).has_value();
     }
 
     testing::TempDir folder;
@@ -119,9 +123,32 @@ TEST_F(MenuBarItemsScreenshotTest, OnMacOS27AnAppInTheHomeApplicationsFolderSays
     const std::optional<Json> window = settingsWindow(report);
     ASSERT_TRUE(window) << report["windows"].dump();
     EXPECT_TRUE(element((*window)["accessibility"], "Dispatch, show in menu bar"));
-    EXPECT_TRUE(mentions((*window)["accessibility"], "runs from the Applications folder in your home folder"))
-        << "Dispatch's notice";
+    const std::optional<Json> notice =
+        mentioning((*window)["accessibility"], "runs from the Applications folder in your home folder");
+    ASSERT_TRUE(notice) << "Dispatch's notice";
+    // The notice wraps across the row's text column, not in a narrow strip beside a stretched switch.
+    EXPECT_GT((*notice)["frame"]["width"].get<double>(), (*window)["bounds"]["width"].get<double>() / 2)
+        << notice->dump();
     EXPECT_TRUE(std::filesystem::exists(shot));
+}
+
+// The program has no Edit menu: ⌘A, ⌘C, ⌘X and ⌘V still select, copy, cut and paste in its fields,
+// through the pasteboard.
+TEST_F(MenuBarItemsScreenshotTest, TheSearchFieldTakesTheEditShortcuts) {
+    auto command = [](const char* key) {
+        return std::string(R"(, {"do": "key", "key": ")") + key + R"(", "modifiers": ["command"]})";
+    };
+    const Json report = run(scenarioAt(SimScenario::defaultScenarioPath(), "light"),
+                            std::string(kChooseApps) +
+                                R"(, {"do": "click", "label": "Search apps and system items"},
+                                     {"do": "type", "text": "clip"})" +
+                                command("a") + command("c") + command("v") + command("v") + command("a") +
+                                command("x") + R"(, {"do": "type", "text": "x"})" + command("v"));
+    const std::optional<Json> window = settingsWindow(report);
+    ASSERT_TRUE(window) << report["windows"].dump();
+    const std::optional<Json> field = element((*window)["accessibility"], "Search apps and system items");
+    ASSERT_TRUE(field);
+    EXPECT_EQ((*field)["value"], "xclipclip");
 }
 
 }  // namespace menu_bar_items_screenshot_test

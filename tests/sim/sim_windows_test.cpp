@@ -579,6 +579,32 @@ TEST_F(SimWindowsTest, LoginItemCallsFollowTheSwitchesAndAreRecorded) {
     EXPECT_EQ(record.settingsOpenings, 1);
 }
 
+TEST_F(SimWindowsTest, AnActionWithNoTargetGoesToTheKeyWindowsResponders) {
+    auto first = platform.windows->makeWindow(cocoa(100, 100, 200, 200), WindowStyleMask::titled);
+    auto second = platform.windows->makeWindow(cocoa(400, 100, 200, 200), WindowStyleMask::titled);
+    std::vector<std::string> heard;
+    first->setActionHandler([&](const std::string& action) {
+        heard.push_back("first " + action);
+        return true;
+    });
+    second->setActionHandler([&](const std::string& action) {
+        heard.push_back("second " + action);
+        return action != "undo:";
+    });
+    Application& application = *platform.application;
+    // No key window: nobody takes it.
+    EXPECT_FALSE(application.sendAction("copy:", nullptr));
+    first->makeKeyAndOrderFront();
+    second->makeKeyAndOrderFront();
+    EXPECT_TRUE(application.sendAction("selectAll:", nullptr));
+    // A responder chain that does not take the action answers false.
+    EXPECT_FALSE(application.sendAction("undo:", nullptr));
+    second->setActionHandler(nullptr);
+    EXPECT_FALSE(application.sendAction("paste:", nullptr));
+    EXPECT_EQ(heard, (std::vector<std::string>{"second selectAll:", "second undo:"}));
+    EXPECT_EQ(world->sentActions(), (std::vector<std::string>{"copy:", "selectAll:", "undo:", "paste:"}));
+}
+
 }  // namespace sim_windows_test
 }  // namespace
 }  // namespace ombrix

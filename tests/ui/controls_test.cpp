@@ -146,6 +146,55 @@ TEST_F(ControlsTest, ASecondClickTurnsTheToggleOffAgain) {
     EXPECT_FALSE(on.get());
 }
 
+// A switch whose label is hidden takes no more than its own width in a row: the row's spacer, not the
+// switch, takes the room left over, so whatever stands beside the switch stays beside it.
+TEST_F(ControlsTest, ASwitchWithItsLabelHiddenIsAsWideAsItsTrack) {
+    State<bool> on{true};
+    ViewHarness harness(hstack(VerticalAlignment::center, 8,
+                               {text("Weather"), spacer(12), text("Edit"),
+                                toggle(View(), on.binding()).accessibilityLabel("Weather, show in menu bar")})
+                            .environment(toggleStyleKey, ToggleStyle::switchStyle),
+                        sizedHarness({300, 20}));
+    const Rect track = harness.find("Weather, show in menu bar")->frame();
+    EXPECT_EQ(track.width(), 26);
+    EXPECT_EQ(track.maxX(), 300);
+    EXPECT_NEAR(harness.findText("Edit")->frame().maxX(), track.minX() - 8, 0.5);
+}
+
+// As on a Mac, a knob stays light in dark mode too: it shows against the dark track and the accent.
+TEST_F(ControlsTest, KnobsStayLightInBothAppearances) {
+    struct Case {
+        const char* name;
+        bool isSwitch;
+        bool on;
+    };
+    const Case cases[] = {
+        {"a switch that is off", true, false},
+        {"a switch that is on", true, true},
+        {"a slider", false, false},
+    };
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (scheme == ColorScheme::dark ? ", dark" : ", light"));
+            EnvironmentValues environment;
+            environment.colorScheme = scheme;
+            environment.set(toggleStyleKey, ToggleStyle::switchStyle);
+            State<bool> on{c.on};
+            State<double> value{0.5};
+            // A switch is 26 by 15 points at the trailing end, its knob's centre 7.5 points in from either
+            // end; a slider's knob sits at the middle of its track at 0.5.
+            const double width = 116;
+            const View control = c.isSwitch ? toggle("Chime", on.binding()) : slider(value.binding(), 0, 1);
+            ViewHarness harness(control.frame(width, 16), sizedHarness({width, 16}, environment));
+            const Point knob =
+                !c.isSwitch ? Point{width / 2, 8} : Point{c.on ? width - 7.5 : width - 26 + 7.5, 8};
+            const Rgba8 pixel = harness.render().pixel(static_cast<int>(knob.x), static_cast<int>(knob.y));
+            EXPECT_GE(std::min({pixel.r, pixel.g, pixel.b}), 190) << int(pixel.r) << " " << int(pixel.a);
+            EXPECT_EQ(pixel.a, 255);
+        }
+    }
+}
+
 TEST_F(ControlsTest, ControlsInAFormsSectionTakeClicksThroughItsEdge) {
     State<bool> on{false};
     ViewHarness harness(form({section("Sound", {toggle("Chime", on.binding())})}), sizedHarness({300, 200}));
@@ -233,6 +282,55 @@ TEST_F(ControlsTest, ASliderWritesOnlyValuesThatChange) {
                         sizedHarness({116, 16}));
     // Every point of this drag rounds to 0.
     harness.drag({8, 8}, {30, 8});
+    EXPECT_EQ(*value.writes, 0);
+}
+
+TEST_F(ControlsTest, VoiceOverSeesASliderAndMovesItByItsStep) {
+    struct Case {
+        const char* name;
+        double start;
+        std::optional<double> step;
+        const char* action;
+        double expected;
+    };
+    const Case cases[] = {
+        {"an increment adds the step", 40, 10, "AXIncrement", 50},
+        {"a decrement takes the step away", 40, 10, "AXDecrement", 30},
+        {"without a step a tenth of the range", 40, std::nullopt, "AXIncrement", 50},
+        {"the upper bound holds", 95, 10, "AXIncrement", 100},
+        {"the lower bound holds", 0, 10, "AXDecrement", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Counted<double> value(c.start);
+        bool edited = false;
+        ViewHarness harness(slider(value.binding(), 0, 100,
+                                   {.step = c.step, .onEditingChanged = [&](bool) { edited = true; }})
+                                .accessibilityLabel("Volume"),
+                            sizedHarness({116, 16}));
+        const AccessibilityNode tree = harness.accessibility();
+        ASSERT_NE(tree.find("Volume"), nullptr);
+        EXPECT_EQ(tree.find("Volume")->effectiveRole(), "AXSlider");
+        EXPECT_TRUE(harness.performAction("Volume", c.action));
+        EXPECT_DOUBLE_EQ(value.value(), c.expected);
+        // At a bound nothing changes, so nothing is written.
+        EXPECT_EQ(*value.writes, c.expected == c.start ? 0 : 1);
+        EXPECT_EQ(harness.accessibility().find("Volume")->value,
+                  std::to_string(static_cast<int>(c.expected)));
+        // An assistive app's step is no drag.
+        EXPECT_FALSE(edited);
+    }
+}
+
+TEST_F(ControlsTest, ADisabledSliderIsASliderThatOffersNoAdjustment) {
+    Counted<double> value(50);
+    ViewHarness harness(slider(value.binding(), 0, 100).accessibilityLabel("Volume").disabled(),
+                        sizedHarness({116, 16}));
+    const AccessibilityNode tree = harness.accessibility();
+    ASSERT_NE(tree.find("Volume"), nullptr);
+    EXPECT_EQ(tree.find("Volume")->effectiveRole(), "AXSlider");
+    EXPECT_TRUE(tree.find("Volume")->actions.empty());
+    EXPECT_FALSE(harness.increment("Volume"));
     EXPECT_EQ(*value.writes, 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string_view>
 #include <vector>
 
 #include "config/personalise_name_rules.h"
@@ -198,6 +199,14 @@ public:
             return false;
         }
         const bool handled = editor_.keyDown(press);
+        setNeedsDisplay();
+        return handled;
+    }
+    bool performAction(std::string_view action) override {
+        if (!enabled_) {
+            return false;
+        }
+        const bool handled = editor_.doCommand(action);
         setNeedsDisplay();
         return handled;
     }

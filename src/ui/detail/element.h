@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -175,6 +176,9 @@ public:
     // Committed text inserted from outside any key (the character palette) while the view holds the
     // focus; true when the view took it.
     virtual bool insertText(Node& /*node*/, const std::string& /*text*/) const { return false; }
+    // An action message sent along the responder chain ("copy:", "paste:", "selectAll:", ...) while the
+    // view holds the focus or contains the view that does; true when the view took it.
+    virtual bool performAction(Node& /*node*/, std::string_view /*action*/) const { return false; }
 
     // A node that wants to know whether the pointer is over it.
     virtual bool handlesHover() const { return false; }

@@ -184,6 +184,15 @@ bool InputRouter::insertText(const std::string& text) {
     return focused != nullptr && focused->element->insertText(*focused, text);
 }
 
+bool InputRouter::performAction(std::string_view action) {
+    for (Node* node = core_.focusedNode(); node != nullptr; node = node->parent) {
+        if (node->element->performAction(*node, action)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void InputRouter::pointerExited() {
     updateHover({});
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/key_press.h"
@@ -51,6 +52,9 @@ public:
     void flagsChanged(uint64_t modifiers);
     // Committed text for the focused view; true when it took it.
     bool insertText(const std::string& text);
+    // An action message for the focused view and the views around it, innermost first; true when one
+    // took it.
+    bool performAction(std::string_view action);
 
 private:
     Node* pressedNode() const;

@@ -200,6 +200,10 @@ public:
         CustomView* view = viewOf(node);
         return view != nullptr && view->insertText(text);
     }
+    bool performAction(Node& node, std::string_view action) const override {
+        CustomView* view = viewOf(node);
+        return view != nullptr && view->performAction(action);
+    }
     std::optional<double> baseline(Node& node, Size size, bool first, LayoutEngine&) const override {
         const CustomView* view = viewOf(node);
         if (view == nullptr) {

@@ -219,6 +219,21 @@ TEST_F(ThemeRowsTest, GlassLevelShowsOneMinusFrostAndHasNoCaptionArea) {
     EXPECT_EQ(element->value, "70%");
 }
 
+TEST_F(ThemeRowsTest, VoiceOverMovesTheGlassLevelSliderAndTheChangeIsStored) {
+    start(tuned("frost", {.frost = 0.3}));
+    auto row = harness(GlassLevelRow{model});
+    const std::string label = localized("theme.glassLevel.a11y");
+    const ui::AccessibilityNode tree = row->accessibility();
+    const ui::AccessibilityNode* element = tree.find(label);
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->effectiveRole(), "AXSlider");
+    ASSERT_TRUE(row->increment(label));
+    row->update();
+    ASSERT_TRUE(stored(Preset::frost));
+    EXPECT_NEAR(stored(Preset::frost)->frost.value_or(-1), 0.2, 1e-9);
+    EXPECT_TRUE(row->findText("80%"));
+}
+
 TEST_F(ThemeRowsTest, ResetRemovesThePresetsTuningAndIsDimmedWithoutIt) {
     struct Case {
         const char* name;

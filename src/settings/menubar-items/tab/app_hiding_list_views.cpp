@@ -131,7 +131,9 @@ ui::View AppHidingRowView::body() const {
         lines.push_back(
             captionLabel(row.noticeKind ? noticeSymbol(row.noticeKind->kind) : "eye.slash", *row.notice));
     }
-    children.push_back(ui::vstack(ui::HorizontalAlignment::leading, kLineSpacing, std::move(lines)));
+    // The text column takes the row's room before the spacer does, so a caption wraps across the row.
+    children.push_back(
+        ui::vstack(ui::HorizontalAlignment::leading, kLineSpacing, std::move(lines)).layoutPriority(1));
     children.push_back(ui::spacer(12));
 
     const std::shared_ptr<AppHidingListModel> held = model;

@@ -151,7 +151,9 @@ ui::View SystemItemRowView::body() const {
                                          })})
                             .font(ui::TextStyle::caption));
     }
-    children.push_back(ui::vstack(ui::HorizontalAlignment::leading, kLineSpacing, std::move(lines)));
+    // The text column takes the row's room before the spacer does, so a caption wraps across the row.
+    children.push_back(
+        ui::vstack(ui::HorizontalAlignment::leading, kLineSpacing, std::move(lines)).layoutPriority(1));
     children.push_back(ui::spacer(12));
     const bool shown = row.isShownInMenuBar;
     children.push_back(ui::toggle(ui::View(), ui::Binding<bool>([shown] { return shown; },
