@@ -315,27 +315,47 @@ protected:
         return outcome;
     }
 
+    void checkTheBarAndThePanel(const HeadlessRun::Outcome& whole);
+    void checkSettings();
+
     testing::TempDir folder;
 };
 
-TEST_P(DemoEndToEndTest, TheChosenIconsHideOneOpensFromThePanelAndAllAreBackAfterTheQuit) {
+// The demo played once per world, looked at as the picture of the menu opened from the panel is taken,
+// just before the chevron's menu where Settings opens (or else the person's quit), as the last picture
+// of Settings is taken while the window still shows, as the Menu Bar Items tab is pictured, and just
+// before the person's quit.
+TEST_P(DemoEndToEndTest, TheChosenIconsHideOneOpensFromThePanelSettingsKeepsWhatThePersonChoseAndAllAreBack) {
     const World& world = GetParam();
     const Json actions = readJson(resources() / "scripts" / world.script)["actions"];
     ASSERT_TRUE(actions.is_array());
-    // The demo played once, looked at as the picture of the menu opened from the panel is taken, and just
-    // before the chevron's menu, where Settings opens, or else the person's quit.
+    const std::string last = world.settingsPictures.back();
     const HeadlessRun::Outcome whole = play(
-        withReports(actions, {{"opening",
-                               [](const Json& action) { return takesPicture(action, kOpenedPicture); }, true},
-                              {"hiding",
-                               [](const Json& action) {
-                                   return action["do"] == "quit" ||
-                                          (action["do"] == "click" && action.value("button", "") == "right" &&
-                                           action.value("item", "") == "com.velmorn.ombrix/OmbrixChevron");
-                               },
-                               false}}),
+        withReports(
+            actions,
+            {{"opening", [](const Json& action) { return takesPicture(action, kOpenedPicture); }, true},
+             {"hiding",
+              [](const Json& action) {
+                  return action["do"] == "quit" ||
+                         (action["do"] == "click" && action.value("button", "") == "right" &&
+                          action.value("item", "") == "com.velmorn.ombrix/OmbrixChevron");
+              },
+              false},
+             {"settings", [&last](const Json& action) { return takesPicture(action, last); }, true},
+             {"choosing", [](const Json& action) { return takesPicture(action, kMenuBarItemsPicture); },
+              true},
+             {"closed", [](const Json& action) { return action["do"] == "quit" && !action.contains("app"); },
+              false}}),
         "whole");
+    checkTheBarAndThePanel(whole);
+    checkSettings();
+}
 
+// The bar and the panel: the chosen icons hide, WeatherDrop's menu opens from the panel, Tunewell's
+// notification shows it for a while, the name and picture the person gave WeatherDrop are the panel's,
+// and after the quit every icon is back.
+void DemoEndToEndTest::checkTheBarAndThePanel(const HeadlessRun::Outcome& whole) {
+    const World& world = GetParam();
     // WeatherDrop's menu is open under its icon, which below 27 shows beside the chevron.
     const Json opened = readJson(folder.path() / "whole" / "opening.json");
     const std::optional<pid_t> pid = testing::reportPIDOf(opened, kOpenedApp);
@@ -446,21 +466,10 @@ TEST_P(DemoEndToEndTest, TheChosenIconsHideOneOpensFromThePanelAndAllAreBackAfte
         << handoffs[0];
 }
 
-TEST_P(DemoEndToEndTest, SettingsSavesTheReportWhereThePersonChoseAndHidesAnAppThatStaysHidden) {
+// Settings: the tabs the person went through, the app hidden from Menu Bar Items, the theme chosen, and
+// below 27 the report saved where the person chose.
+void DemoEndToEndTest::checkSettings() {
     const World& world = GetParam();
-    const Json actions = readJson(resources() / "scripts" / world.script)["actions"];
-    ASSERT_TRUE(actions.is_array());
-    // The demo looked at as its last picture of Settings is taken, while the window still shows, as it
-    // pictures the Menu Bar Items tab, and just before the person's quit.
-    const std::string last = world.settingsPictures.back();
-    play(withReports(
-             actions,
-             {{"settings", [&last](const Json& action) { return takesPicture(action, last); }, true},
-              {"choosing", [](const Json& action) { return takesPicture(action, kMenuBarItemsPicture); },
-               true},
-              {"closed", [](const Json& action) { return action["do"] == "quit" && !action.contains("app"); },
-               false}}),
-         "whole");
     checkMenuBarItemsTab(world, readJson(folder.path() / "whole" / "choosing.json"), folder.path() / "whole");
     checkHiddenFromSettings(world, readJson(folder.path() / "whole" / "closed.json"),
                             folder.path() / "whole");
