@@ -727,4 +727,49 @@ void Canvas::drawImage(const Image& image, Rect destination, const ImageStyle& s
     });
 }
 
+// The standard deviation, in pixels, at which a blur runs on a shrunk picture.
+constexpr double kBlurDetailPixels = 4;
+
+void Canvas::blurBehind(Rect rect, double cornerRadius, double radius) {
+    if (!impl_ || !impl_->active() || !isDrawableRect(rect) || !std::isfinite(radius) || radius <= 0) {
+        return;
+    }
+    const std::optional<QPainterPath> shape = toQPath(Path().addRoundedRect(rect, cornerRadius));
+    if (!shape) {
+        return;
+    }
+    QPainter& painter = impl_->painter();
+    QImage& pixels = impl_->levels.size() == 1 ? impl_->surface : impl_->top().surface;
+    const QTransform transform = painter.worldTransform();
+    QRect area = transform.mapRect(toQRect(rect)).toAlignedRect() & pixels.rect();
+    if (painter.hasClipping()) {
+        area &= transform.mapRect(painter.clipBoundingRect()).toAlignedRect();
+    }
+    if (area.isEmpty()) {
+        return;
+    }
+    // The blur reaches three standard deviations beyond the area, so what lies just outside it blends in.
+    const double sigma = radius * impl_->scale / 2;
+    const int reach = static_cast<int>(std::ceil(3 * sigma)) + 1;
+    const QRect sampled = area.adjusted(-reach, -reach, reach, reach) & pixels.rect();
+    // A wide blur keeps no detail finer than a few pixels of its own, so it runs on a picture shrunk to
+    // where its deviation is about that, and the result is stretched back smoothly: the same look for a
+    // fraction of the work.
+    const int shrink = std::max(1, static_cast<int>(sigma / kBlurDetailPixels));
+    QImage blurred = pixels.copy(sampled);
+    if (shrink > 1) {
+        blurred =
+            blurred.scaled(std::max(1, sampled.width() / shrink), std::max(1, sampled.height() / shrink),
+                           Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    blurInPlace(blurred, sigma * blurred.width() / sampled.width());
+    painter.save();
+    painter.setClipPath(*shape, Qt::IntersectClip);
+    painter.resetTransform();
+    // The blurred pixels replace the sharp ones (weighted by the opacity and the clip's soft edge).
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QRectF(sampled), blurred);
+    painter.restore();
+}
+
 }  // namespace ombrix::render

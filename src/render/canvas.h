@@ -209,6 +209,12 @@ public:
     // An image stretched to fill `destination`.
     void drawImage(const Image& image, Rect destination, const ImageStyle& style = {});
 
+    // Blurs what has been drawn inside the rounded rectangle by a Gaussian of standard deviation
+    // `radius` / 2 (points of the canvas, as a shadow's radius), as a translucent material shows what
+    // lies behind it. Inside a transparency layer it blurs what the layer holds. The clip and the opacity
+    // apply, a shadow does not; a radius of 0 or less does nothing.
+    void blurBehind(Rect rect, double cornerRadius, double radius);
+
 private:
     struct Impl;
 

@@ -34,16 +34,27 @@ std::array<int, kBoxPasses> boxRadii(double sigma) {
     return radii;
 }
 
+// What a box blur reads beyond a line's ends: nothing, or the end pixel repeated.
+enum class Edges { transparent, repeated };
+
 // One box blur of `radius` along rows (`stride` 1) or columns, reading `from` and writing `to`.
 void boxBlur(const std::vector<float>& from, std::vector<float>& to, int width, int height, int radius,
-             bool alongRows) {
+             bool alongRows, Edges edges = Edges::transparent) {
     const int lines = alongRows ? height : width;
     const int length = alongRows ? width : height;
     const int step = alongRows ? 1 : width;
     const float scale = 1.0f / static_cast<float>(2 * radius + 1);
     for (int line = 0; line < lines; ++line) {
         const int base = alongRows ? line * width : line;
-        auto at = [&](int i) { return i < 0 || i >= length ? 0.0f : from[base + i * step]; };
+        auto at = [&](int i) {
+            if (i < 0 || i >= length) {
+                if (edges == Edges::transparent) {
+                    return 0.0f;
+                }
+                i = std::clamp(i, 0, length - 1);
+            }
+            return from[base + i * step];
+        };
         float sum = 0;
         for (int i = -radius; i <= radius; ++i) {
             sum += at(i);
@@ -52,6 +63,15 @@ void boxBlur(const std::vector<float>& from, std::vector<float>& to, int width, 
             to[base + i * step] = sum * scale;
             sum += at(i + radius + 1) - at(i - radius);
         }
+    }
+}
+
+// Three box blurs along rows and columns, together a Gaussian of `sigma`.
+void gaussianBlur(std::vector<float>& plane, std::vector<float>& scratch, int width, int height, double sigma,
+                  Edges edges) {
+    for (int radius : boxRadii(sigma)) {
+        boxBlur(plane, scratch, width, height, radius, true, edges);
+        boxBlur(scratch, plane, width, height, radius, false, edges);
     }
 }
 
@@ -76,10 +96,7 @@ ShadowPicture makeShadowPicture(const QImage& surface, Color color, double sigma
     }
     if (blurs) {
         std::vector<float> scratch(plane.size());
-        for (int radius : boxRadii(sigma)) {
-            boxBlur(plane, scratch, width, height, radius, true);
-            boxBlur(scratch, plane, width, height, radius, false);
-        }
+        gaussianBlur(plane, scratch, width, height, sigma, Edges::transparent);
     }
     QImage picture = makeBlankSurface(width, height);
     if (picture.isNull()) {
@@ -99,6 +116,39 @@ ShadowPicture makeShadowPicture(const QImage& surface, Color color, double sigma
         }
     }
     return ShadowPicture{picture, margin};
+}
+
+void blurInPlace(QImage& pixels, double sigma) {
+    if (pixels.isNull() || !std::isfinite(sigma) || sigma <= 0.1 ||
+        pixels.format() != QImage::Format_ARGB32_Premultiplied) {
+        return;
+    }
+    const int width = pixels.width();
+    const int height = pixels.height();
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::vector<float> plane(count);
+    std::vector<float> scratch(count);
+    // One channel at a time, by its bit offset in a pixel; alpha first, so that rounding can keep each
+    // colour within it, as premultiplied pixels must be.
+    for (int shift : {24, 16, 8, 0}) {
+        for (int y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+            float* out = plane.data() + static_cast<std::size_t>(y) * width;
+            for (int x = 0; x < width; ++x) {
+                out[x] = static_cast<float>((row[x] >> shift) & 0xFFu);
+            }
+        }
+        gaussianBlur(plane, scratch, width, height, sigma, Edges::repeated);
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(pixels.scanLine(y));
+            const float* in = plane.data() + static_cast<std::size_t>(y) * width;
+            for (int x = 0; x < width; ++x) {
+                const long limit = shift == 24 ? 255L : static_cast<long>(qAlpha(row[x]));
+                const auto value = static_cast<QRgb>(std::clamp(std::lround(in[x]), 0L, limit));
+                row[x] = (row[x] & ~(0xFFu << shift)) | (value << shift);
+            }
+        }
+    }
 }
 
 }  // namespace ombrix::render

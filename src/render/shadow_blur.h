@@ -1,8 +1,9 @@
-// Internal to the render layer: the picture of a shadow cast by a drawn surface.
+// Internal to the render layer: the picture of a shadow cast by a drawn surface, and the blurred
+// backdrop a translucent material shows.
 //
-// The shadow is the surface's alpha blurred by a Gaussian (approximated by three box blurs, which is
-// within a few percent of the true curve) and filled with the shadow colour. Nothing outside src/render
-// includes this header.
+// Both blur by a Gaussian (approximated by three box blurs, which is within a few percent of the true
+// curve). The shadow is the surface's alpha blurred and filled with the shadow colour. Nothing outside
+// src/render includes this header.
 #pragma once
 
 #include <QImage>
@@ -18,5 +19,10 @@ struct ShadowPicture {
 
 // The shadow of `surface` (premultiplied ARGB32) for a blur of standard deviation `sigma` pixels.
 ShadowPicture makeShadowPicture(const QImage& surface, Color color, double sigma);
+
+// Blurs every channel of `pixels` (premultiplied ARGB32) in place by a Gaussian of standard deviation
+// `sigma` pixels. Beyond its edges the image counts as its border pixels repeated, so a blurred picture
+// does not darken towards its sides.
+void blurInPlace(QImage& pixels, double sigma);
 
 }  // namespace ombrix::render

@@ -292,14 +292,30 @@ Color colorOf(const WindowMaterial::Tint& tint) {
     return Color{tint.red, tint.green, tint.blue, tint.alpha};
 }
 
+// How far a frosted material smears what lies behind it (a shadow's radius: twice the standard deviation),
+// in points: enough that text behind a popover or panel no longer reads, only its colours.
+constexpr double kMaterialBlurRadius = 30;
+
+// Regular glass and a visual-effect view blending what lies behind the window frost it; clear glass
+// shows it sharp, and a view blending within its window has nothing of the window behind it to blur.
+bool blursBehind(const WindowMaterial& material) {
+    return material.kind == WindowMaterial::Kind::glass
+               ? material.glassStyle == WindowMaterial::GlassStyle::regular
+               : material.blendsBehindWindow;
+}
+
 // The program's own windows show the picture their content drew, covering the frame; one that drew
 // nothing yet shows nothing. A window with a material (glass, or the visual-effect view before macOS 26)
-// shows it behind its content with the material's rounded corners: a pale frosted fill in the light
-// appearance, a dark one in the dark, clear glass letting more of what lies behind through, and the glass
-// tint over either. While a cross-fade runs, what the window showed before fades out over its rectangle.
+// shows it behind its content with the material's rounded corners: what lies behind blurred (unless the
+// glass is clear), under a pale frosted fill in the light appearance or a dark one in the dark, and the
+// glass tint over either. While a cross-fade runs, what the window showed before fades out over its
+// rectangle.
 void drawOwnWindow(Canvas& canvas, const SimWindowView& window) {
     if (window.material) {
         const WindowMaterial& material = *window.material;
+        if (blursBehind(material)) {
+            canvas.blurBehind(window.bounds, material.cornerRadius, kMaterialBlurRadius);
+        }
         canvas.fillRoundedRect(window.bounds, material.cornerRadius, colorOf(material.look(window.isDark)));
         if (material.kind == WindowMaterial::Kind::glass && material.glassTint) {
             canvas.fillRoundedRect(window.bounds, material.cornerRadius, colorOf(*material.glassTint));

@@ -77,6 +77,9 @@ public:
     void setText(std::string text);
 
     TextRange selectedRange() const { return selection_; }
+    // The end of the selection that moves with the keys and the pointer: the insertion point of an empty
+    // selection, the end a Shift-move or a drag last took otherwise.
+    std::size_t movingEnd() const;
     std::optional<TextRange> markedRange() const { return marked_; }
     // Selects the range, its ends moved back to character boundaries; the anchor is its start.
     void setSelectedRange(TextRange range);
@@ -116,7 +119,6 @@ private:
     void notifyIfChanged(const std::string& before);
     // Moves the insertion point (or, `extend`, the selection's moving end) to `offset`.
     void moveTo(std::size_t offset, bool extend);
-    std::size_t movingEnd() const;
     std::size_t previousBoundary(std::size_t offset) const;
     std::size_t nextBoundary(std::size_t offset) const;
     std::size_t previousWordStart(std::size_t offset) const;

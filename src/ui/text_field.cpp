@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/unicode.h"
 #include "ui/control_look.h"
 #include "ui/detail/draw_context.h"
 #include "ui/detail/element.h"
@@ -17,6 +16,7 @@
 #include "ui/detail/node.h"
 #include "ui/detail/reconciler.h"
 #include "ui/field_editor.h"
+#include "ui/field_line.h"
 #include "ui/key_press.h"
 #include "ui/platform_environment.h"
 #include "ui/pointer_event.h"
@@ -39,8 +39,6 @@ constexpr double kSearchLensDiameter = 8;
 constexpr double kSearchHandleLength = 3;
 constexpr double kFieldBezelCornerRadius = 5;
 constexpr double kFieldBezelEdgeWidth = 0.5;
-constexpr double kCaretWidth = 1;
-constexpr double kMarkedUnderlineWidth = 1;
 // The focus ring, as focusable views draw it.
 constexpr double kFieldFocusRingWidth = 3;
 constexpr double kFieldFocusRingOutset = 2;
@@ -48,15 +46,12 @@ constexpr double kFieldFocusRingOpacity = 0.5;
 // The selection, grey while the field does not have the focus.
 constexpr double kInactiveSelectionGrey = 0.85;
 constexpr double kDisabledTextOpacity = 0.4;
-// How far past the insertion point a scrolled field shows, so the point is not on the very edge.
-constexpr double kRevealMargin = 2;
 // A line's height is measured on text with an ascender and a descender.
 constexpr const char* kLineSample = "Xg";
 
 struct FieldState final : detail::ElementState {
     FieldEditor editor;
-    // How far the text is scrolled to the left, in points.
-    double scroll = 0;
+    FieldLine line;
 };
 
 class TextFieldElement final : public detail::Element {
@@ -80,7 +75,7 @@ public:
         // A value set from outside replaces what the field shows; the field's own edits come back equal.
         if (state.editor.committedText() != value_) {
             state.editor.setText(value_);
-            state.scroll = 0;
+            reveal(node);
         }
     }
 
@@ -169,48 +164,27 @@ public:
         const bool showsActivity = focused && node.core.showsFocusRing();
         drawBezel(node, style, showsActivity, canvas);
 
-        const FieldEditor& editor = state->editor;
         const render::Font font = environment.font.resolved();
         const render::TextMeasurer& measurer = node.core.measurer();
         const render::TextMetrics line = measurer.measure(kLineSample, font);
         const Rect area = textArea(node);
-        const double top = area.minY() + (area.height() - line.height()) / 2;
-        const double baselineY = top + line.ascent;
-        auto xOf = [&](std::size_t offset) {
-            return area.minX() - state->scroll +
-                   measurer.measure(editor.text().substr(0, offset), font).width;
-        };
-
-        canvas.save();
-        canvas.clipToRect(area);
-        const TextRange selection = editor.selectedRange();
-        if (!selection.isEmpty()) {
-            const render::Color highlight =
-                focused ? environment.resolvedAccentColor().withAlpha(control_look::kSelectionOpacity)
-                        : render::Color{kInactiveSelectionGrey, kInactiveSelectionGrey,
-                                        kInactiveSelectionGrey, 1};
-            const double from = xOf(selection.location);
-            canvas.fillRect(Rect(from, top, xOf(selection.end()) - from, line.height()), highlight);
-        }
+        const double baselineY = area.minY() + (area.height() - line.height()) / 2 + line.ascent;
         render::Color color = environment.foregroundStyle.resolveColor(environment);
         if (!environment.isEnabled) {
             color = color.withAlpha(color.a * kDisabledTextOpacity);
         }
-        if (editor.text().empty()) {
-            canvas.drawText(field_.placeholder, Point{area.minX(), baselineY}, font,
-                            ShapeStyle::tertiary().resolveColor(environment));
-        } else {
-            canvas.drawText(editor.text(), Point{area.minX() - state->scroll, baselineY}, font, color);
-        }
-        if (const std::optional<TextRange> marked = editor.markedRange()) {
-            const double from = xOf(marked->location);
-            canvas.fillRect(Rect(from, baselineY + 1, xOf(marked->end()) - from, kMarkedUnderlineWidth),
-                            color);
-        }
-        if (showsActivity && selection.isEmpty()) {
-            canvas.fillRect(Rect(xOf(selection.location), top, kCaretWidth, line.height()), color);
-        }
-        canvas.restore();
+        const FieldLine::Look look{
+            .font = font,
+            .text = color,
+            .placeholder = ShapeStyle::tertiary().resolveColor(environment),
+            .selection = focused
+                             ? environment.resolvedAccentColor().withAlpha(control_look::kSelectionOpacity)
+                             : render::Color{kInactiveSelectionGrey, kInactiveSelectionGrey,
+                                             kInactiveSelectionGrey, 1},
+            .isEditing = focused,
+            .showsCaret = showsActivity,
+        };
+        state->line.draw(canvas, state->editor, field_.placeholder, area, baselineY, look, measurer);
         context.countPrimitive();
     }
 
@@ -282,44 +256,20 @@ private:
     // The character boundary nearest to `x` (graph points).
     static std::size_t offsetAt(const Node& node, double x) {
         const FieldState& state = *node.stateIf<FieldState>();
-        const std::string& text = state.editor.text();
-        const render::Font font = node.environment->font.resolved();
-        const render::TextMeasurer& measurer = node.core.measurer();
-        const double target = x - textArea(node).minX() + state.scroll;
-        std::size_t best = 0;
-        double bestDistance = std::abs(target);
-        for (std::string_view character : unicode::characters(text)) {
-            const std::size_t end =
-                static_cast<std::size_t>(character.data() - text.data()) + character.size();
-            const double distance =
-                std::abs(measurer.measure(std::string_view(text).substr(0, end), font).width - target);
-            if (distance < bestDistance) {
-                best = end;
-                bestDistance = distance;
-            }
-        }
-        return best;
+        return state.line.offsetAt(state.editor, x, textArea(node), node.environment->font.resolved(),
+                                   node.core.measurer());
+    }
+
+    // Scrolls the insertion point into view.
+    static void reveal(Node& node) {
+        const FieldState& state = node.stateAs<FieldState>();
+        state.line.reveal(state.editor, textArea(node).width(), node.environment->font.resolved(),
+                          node.core.focusedNode() == &node, node.core.measurer());
     }
 
     // After an edit or a move: scrolls the insertion point into view and repaints.
     static void edited(Node& node) {
-        FieldState& state = node.stateAs<FieldState>();
-        const FieldEditor& editor = state.editor;
-        const render::Font font = node.environment->font.resolved();
-        const render::TextMeasurer& measurer = node.core.measurer();
-        const double visible = textArea(node).width();
-        const double textWidth = measurer.measure(editor.text(), font).width;
-        const TextRange selection = editor.selectedRange();
-        const std::size_t caret = selection.location == 0 && selection.length > 0 ? 0 : selection.end();
-        const double caretX = measurer.measure(std::string_view(editor.text()).substr(0, caret), font).width;
-        if (textWidth <= visible) {
-            state.scroll = 0;
-        } else if (caretX - state.scroll > visible - kRevealMargin) {
-            state.scroll = caretX - visible + kRevealMargin;
-        } else if (caretX - state.scroll < 0) {
-            state.scroll = caretX;
-        }
-        state.scroll = std::clamp(state.scroll, 0.0, std::max(0.0, textWidth - visible + kRevealMargin));
+        reveal(node);
         node.paintDirty = true;
         node.core.requestLayout();
     }

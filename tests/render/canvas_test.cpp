@@ -434,6 +434,45 @@ TEST(CanvasTest, ShadowsAreBlurredAndOffsetInPoints) {
     EXPECT_EQ(hard.pixel(8, 1), Rgba8{});
 }
 
+TEST(CanvasTest, BlurBehindSmearsOnlyWhatLiesInsideItsShape) {
+    // Black and white stripes two points wide, on a 2x canvas.
+    Canvas canvas(filled(120, 80, Rgba8{255, 255, 255, 255}, 2));
+    for (double x = 0; x < 60; x += 4) {
+        canvas.fillRect(Rect{x, 0, 2, 40}, Color{0, 0, 0, 1});
+    }
+    const Image sharp = canvas.image();
+    canvas.blurBehind(Rect{10, 10, 40, 20}, 4, 8);
+    const Image blurred = canvas.image();
+    int darkest = 255;
+    int lightest = 0;
+    for (int x = 30; x < 90; ++x) {
+        darkest = std::min<int>(darkest, blurred.pixel(x, 40).r);
+        lightest = std::max<int>(lightest, blurred.pixel(x, 40).r);
+    }
+    EXPECT_LT(lightest - darkest, 16);  // the stripes no longer show
+    EXPECT_NEAR(darkest, 128, 20);
+    // Outside the rectangle and in its rounded corner nothing changes.
+    for (auto [x, y] : {std::pair{10, 10}, std::pair{110, 70}, std::pair{21, 21}, std::pair{60, 62}}) {
+        EXPECT_EQ(blurred.pixel(x, y), sharp.pixel(x, y)) << x << "," << y;
+    }
+}
+
+TEST(CanvasTest, BlurBehindKeepsAPlainFillToItsEdgesAndIgnoresNoRadius) {
+    for (double radius : {0.0, -3.0, 12.0}) {
+        const Image plain = filled(40, 30, Rgba8{40, 120, 200, 255});
+        Canvas canvas(plain);
+        canvas.blurBehind(Rect{0, 0, 40, 30}, 0, radius);
+        const Image after = canvas.image();
+        for (auto [x, y] : {std::pair{0, 0}, std::pair{39, 29}, std::pair{20, 15}}) {
+            const Rgba8 p = after.pixel(x, y);
+            EXPECT_NEAR(p.r, 40, 1) << radius;
+            EXPECT_NEAR(p.g, 120, 1) << radius;
+            EXPECT_NEAR(p.b, 200, 1) << radius;
+            EXPECT_EQ(p.a, 255) << radius;
+        }
+    }
+}
+
 TEST(CanvasTest, TransparencyLayersFadeOverlapsAsOnePicture) {
     auto overlap = [](bool layered) {
         Canvas canvas(blank(30, 1));

@@ -220,6 +220,58 @@ TEST_F(CompositorTest, AMaterialIsDrawnByItsKindAndStyleWithTheGlassTintOverIt) 
     }
 }
 
+TEST_F(CompositorTest, AFrostedMaterialBlursWhatLiesBehindItClearGlassDoesNot) {
+    // A window of thin black and white stripes with a popover-sized material window over its middle.
+    Image stripes = *Image::create(300, 200).image;
+    stripes.fill(Rgba8{255, 255, 255, 255});
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 300; x += 4) {
+            stripes.setPixel(x, y, Rgba8{0, 0, 0, 255});
+            stripes.setPixel(x + 1, y, Rgba8{0, 0, 0, 255});
+        }
+    }
+    SimWindowView behind;
+    behind.kind = SimWindowKind::own;
+    behind.bounds = Rect(100, 100, 300, 200);
+    behind.picture = std::make_shared<const Image>(stripes);
+    SimWindowView front;
+    front.kind = SimWindowKind::own;
+    front.layer = 1;
+    front.bounds = Rect(150, 130, 200, 140);
+    screen.windows = {front, behind};
+    // The spread of brightness along a row through the material's middle.
+    auto spread = [&](const WindowMaterial& material) {
+        screen.windows.front().material = material;
+        const Image image = compositor.drawDisplay(screen, 1);
+        int darkest = 3 * 255;
+        int lightest = 0;
+        for (int x = 170; x < 330; ++x) {
+            const Rgba8 p = image.pixel(x, 200);
+            darkest = std::min(darkest, p.r + p.g + p.b);
+            lightest = std::max(lightest, p.r + p.g + p.b);
+        }
+        return lightest - darkest;
+    };
+    const WindowMaterial popover{.kind = WindowMaterial::Kind::visualEffect, .cornerRadius = 10};
+    const WindowMaterial regular{.kind = WindowMaterial::Kind::glass, .cornerRadius = 10};
+    WindowMaterial clear = regular;
+    clear.glassStyle = WindowMaterial::GlassStyle::clear;
+    const struct {
+        const char* name;
+        WindowMaterial material;
+        bool readsThrough;
+    } cases[] = {{"popover material", popover, false},
+                 {"regular glass", regular, false},
+                 {"clear glass", clear, true}};
+    for (const auto& c : cases) {
+        if (c.readsThrough) {
+            EXPECT_GT(spread(c.material), 200) << c.name;
+        } else {
+            EXPECT_LT(spread(c.material), 12) << c.name;
+        }
+    }
+}
+
 TEST_F(CompositorTest, ACrossFadeShowsWhatWasThereFadingOutOverItsRectangleOnly) {
     SimWindowView panel;
     panel.kind = SimWindowKind::own;

@@ -168,6 +168,17 @@ TEST_F(TextFieldTest, ALongTextScrollsToKeepTheInsertionPointInView) {
     EXPECT_EQ(nameField.property("selection"), "1,0");
 }
 
+TEST_F(TextFieldTest, ALongTextSetFromOutsideShowsItsEndWhileTheFieldIsEdited) {
+    ViewHarness harness(form(), options());
+    ViewNode nameField = fieldNamed(harness, "Name");
+    harness.click(inText(nameField, 0));
+    name.set(std::string(40, 'x'));
+    harness.update();
+    // The insertion point went to the end with the new text: a click near the right edge lands there.
+    harness.click(Point{nameField.frame().maxX() - 6, nameField.frame().midY()});
+    EXPECT_GE(std::stoi(*nameField.property("selection")), 38);
+}
+
 }  // namespace text_field_test
 }  // namespace
 }  // namespace ombrix::ui

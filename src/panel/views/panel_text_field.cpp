@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/personalise_name_rules.h"
+#include "platform/application.h"
 #include "render/canvas.h"
 #include "runtime/main_loop.h"
 #include "runtime/runtime.h"
@@ -13,7 +14,9 @@
 #include "runtime/unicode.h"
 #include "themes/glass_backdrop.h"
 #include "themes/panel_environment_values.h"
+#include "ui/control_look.h"
 #include "ui/field_editor.h"
+#include "ui/field_line.h"
 #include "ui/platform_environment.h"
 #include "ui/shape.h"
 
@@ -108,10 +111,11 @@ public:
         const std::size_t at = byteOffset(editor_.text(), utf16);
         editor_.setSelectedRange(ui::TextRange{at, 0});
     }
-    void setLook(std::string placeholder, ui::ColorScheme scheme) {
-        if (placeholder != placeholder_ || scheme != scheme_) {
+    void setLook(std::string placeholder, ui::ColorScheme scheme, render::Color accent) {
+        if (placeholder != placeholder_ || scheme != scheme_ || accent != accent_) {
             placeholder_ = std::move(placeholder);
             scheme_ = scheme;
+            accent_ = accent;
             setNeedsDisplay();
         }
     }
@@ -183,6 +187,27 @@ public:
     // ---- the view
     bool isFlipped() const override { return true; }
     bool acceptsFirstMouse(const ui::MouseEvent&) const override { return true; }
+    // A press puts the insertion point where it lands (Shift extends the selection, a double press
+    // selects the word); a drag selects. The press has given the field the focus already.
+    void mouseDown(const ui::MouseEvent& event) override {
+        if (!enabled_) {
+            return;
+        }
+        if (const std::optional<std::size_t> offset = offsetAt(event.location.x)) {
+            if (event.clickCount >= 2) {
+                editor_.selectWordAt(*offset);
+            } else {
+                editor_.pressAt(*offset, (event.modifiers & ModifierFlag::shift) != 0);
+            }
+        }
+        setNeedsDisplay();
+    }
+    void mouseDragged(const ui::MouseEvent& event) override {
+        if (const std::optional<std::size_t> offset = offsetAt(event.location.x); offset && enabled_) {
+            editor_.dragTo(*offset);
+            setNeedsDisplay();
+        }
+    }
     bool acceptsFirstResponder() const override { return enabled_; }
     void becomeFirstResponder() override {
         scheduleKeyboardReport();
@@ -245,22 +270,46 @@ public:
         const double radius = search ? bounds.height() / 2 : kNameBezelRadius;
         canvas.fillRoundedRect(bounds, radius, fill);
         canvas.strokeRoundedRect(bounds.insetBy(kEdgeWidth / 2, kEdgeWidth / 2), radius, edge, kEdgeWidth);
-        const render::Font font{kFontSize, render::FontWeight::regular};
-        const Point origin{search ? kSearchTextInset : kTextInset, kBaseline};
         canvas.save();
         canvas.clipToRect(bounds);
         if (search) {
             drawMagnifier(canvas, bounds, ink.withAlpha(kMagnifierOpacity));
         }
-        if (editor_.text().empty()) {
-            canvas.drawText(placeholder_, origin, font, ink.withAlpha(kPlaceholderOpacity));
-        } else {
-            canvas.drawText(editor_.text(), origin, font, enabled_ ? ink : ink.withAlpha(ink.a / 2));
+        if (const render::TextMeasurer* measurer = textMeasurer()) {
+            const ui::FieldLine::Look look{
+                .font = fieldFont(),
+                .text = enabled_ ? ink : ink.withAlpha(ink.a / 2),
+                .placeholder = ink.withAlpha(kPlaceholderOpacity),
+                .selection = accent_.withAlpha(ui::control_look::kSelectionOpacity),
+                .isEditing = isEditing(),
+                .showsCaret = hasKeyboard(),
+            };
+            line_.draw(canvas, editor_, placeholder_, textArea(bounds), kBaseline, look, *measurer);
         }
         canvas.restore();
     }
 
 private:
+    static render::Font fieldFont() { return render::Font{kFontSize, render::FontWeight::regular}; }
+
+    // Where the text shows: after the magnifying glass in the search field, inset from both edges.
+    Rect textArea(const Rect& bounds) const {
+        const double leading = style_ == PanelTextField::Style::search ? kSearchTextInset : kTextInset;
+        return Rect(bounds.minX() + leading, bounds.minY(),
+                    std::max(0.0, bounds.width() - leading - kTextInset), bounds.height());
+    }
+
+    std::optional<std::size_t> offsetAt(double x) const {
+        const render::TextMeasurer* measurer = textMeasurer();
+        if (measurer == nullptr) {
+            return std::nullopt;
+        }
+        // As the next drawing will show the text, so a press lands on the character under it.
+        const Rect area = textArea(bounds());
+        line_.reveal(editor_, area.width(), fieldFont(), isEditing(), *measurer);
+        return line_.offsetAt(editor_, x, area, fieldFont(), *measurer);
+    }
+
     // The search field's magnifying glass in the room before its text, as the platform's search field
     // draws it: a ring and a handle running down to the right.
     static void drawMagnifier(render::Canvas& canvas, const Rect& bounds, render::Color color) {
@@ -289,10 +338,12 @@ private:
     PanelTextField::Style style_;
     std::weak_ptr<FieldCoordinator> coordinator_;
     ui::FieldEditor editor_;
+    ui::FieldLine line_;
     bool enabled_ = true;
     double alpha_ = 1;
     std::string placeholder_;
     ui::ColorScheme scheme_ = ui::ColorScheme::light;
+    render::Color accent_;
     std::vector<Subscription> keyObservations_;
 };
 
@@ -321,6 +372,13 @@ void FieldCoordinator::fieldTextChanged(PanelFieldNSView& field) {
 
 }  // namespace
 
+void PanelTextField::setLook(ui::CustomView& view, const ui::RepresentableContext& context) const {
+    const ui::EnvironmentValues* environment = context.environment;
+    static_cast<PanelFieldNSView&>(view).setLook(
+        placeholder, environment != nullptr ? environment->colorScheme : ui::ColorScheme::light,
+        environment != nullptr ? environment->resolvedAccentColor() : render::Color{});
+}
+
 std::size_t PanelTextField::utf16Offset(std::string_view text, std::size_t characters) {
     return utf16Length(unicode::characterPrefix(text, characters));
 }
@@ -335,8 +393,7 @@ std::shared_ptr<ui::CustomView> PanelTextField::makeView(const ui::Representable
     auto coordinator = std::static_pointer_cast<FieldCoordinator>(context.coordinator);
     auto field = std::make_shared<PanelFieldNSView>(style, coordinator);
     field->onKeyboardChange = onKeyboardChange;
-    field->setLook(placeholder, context.environment != nullptr ? context.environment->colorScheme
-                                                               : ui::ColorScheme::light);
+    setLook(*field, context);
     if (hint) {
         field->setToolTip(hint);
     }
@@ -371,8 +428,7 @@ void PanelTextField::updateView(ui::CustomView& view, const ui::RepresentableCon
         }
         field.setNeedsDisplay();
     }
-    field.setLook(placeholder,
-                  context.environment != nullptr ? context.environment->colorScheme : ui::ColorScheme::light);
+    setLook(field, context);
     if (field.isEnabled() != isEnabled) {
         field.setEnabled(isEnabled);
         field.scheduleLateKeyboardReport();

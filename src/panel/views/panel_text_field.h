@@ -106,6 +106,10 @@ struct PanelTextField final : ui::ViewRepresentable {
     void updateView(ui::CustomView& view, const ui::RepresentableContext& context) const override;
     std::optional<Size> sizeThatFits(ui::ProposedSize proposal, ui::CustomView& view,
                                      const ui::RepresentableContext& context) const override;
+
+private:
+    // The placeholder and the colours the field draws with, from the environment.
+    void setLook(ui::CustomView& view, const ui::RepresentableContext& context) const;
 };
 
 struct PanelFieldRinged {

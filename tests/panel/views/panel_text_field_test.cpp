@@ -292,6 +292,31 @@ TEST_F(PanelTextFieldTest, TheSearchFieldDrawsItsMagnifyingGlassBeforeItsText) {
     EXPECT_GT(inkBeforeText(PanelTextField::Style::search), 10);
 }
 
+TEST_F(PanelTextFieldTest, ALongNameScrollsToTheCaretAndBackWhenItMovesLeft) {
+    owner->text.set(std::string(40, 'x'));
+    host(PanelTextField::Style::name);
+    owner->control->focusFieldAtEnd();
+    runUntilIdle();
+    const std::optional<Rect> field = owner->control->frameInWindow();
+    ASSERT_TRUE(field);
+    // A press `x` points into the field, in window-server coordinates (y down from the display's top).
+    auto pressAt = [&](double x) {
+        world->click(Point{window->frame().minX() + field->minX() + x,
+                           900 - (window->frame().minY() + field->midY())});
+        runUntilIdle();
+        return owner->control->caretUTF16();
+    };
+    // With the caret at the end the text is scrolled: the field's left edge shows a middle character.
+    const std::size_t atLeft = pressAt(8);
+    EXPECT_GT(atLeft, 10u);
+    EXPECT_LT(atLeft, 40u);
+    // Back to the start (⌘←), the start shows again.
+    constexpr uint16_t kLeftArrow = 123;
+    pressKey(kLeftArrow, ModifierFlag::command);
+    EXPECT_EQ(owner->control->caretUTF16(), 0u);
+    EXPECT_LE(pressAt(8), 1u);
+}
+
 TEST(PanelFieldRingedTest, TheRingFollowsTheFieldAndTheVersion) {
     using Field = PanelFieldRinged::Field;
     struct Case {
