@@ -1148,6 +1148,28 @@ const std::vector<Link>& links() {
                            "the name typed in the panel is not the app's label in the document and the cell",
                            test);
          }},
+        // The Edit shortcuts reach the field with the keyboard: the program sends select all, copy and
+        // paste to the key window, whose focused field takes them through the pasteboard.
+        {"EditShortcutsReachThePanelsNameField",
+         "Panel",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.play(std::string(kOpenPanel) + R"(, {"do": "click", "label": ")" + kTallytimeCell +
+                       R"(", "button": "right"}, {"do": "choose", "item": "Rename…"},
+                          {"do": "type", "text": "Tally"},
+                          {"do": "key", "key": "a", "modifiers": ["command"]},
+                          {"do": "key", "key": "c", "modifiers": ["command"]},
+                          {"do": "key", "key": "v", "modifiers": ["command"]},
+                          {"do": "key", "key": "v", "modifiers": ["command"]},
+                          {"do": "key", "key": "return"}, {"do": "advance", "seconds": 0.5})");
+         },
+         [](SubsystemLinksTest& test) {
+             const auto& overrides = test.environment().preferences()->panelConfig().appOverrides;
+             const auto found = overrides.find(kTallytime);
+             return expect(found != overrides.end() && found->second.label == "TallyTally",
+                           "the Edit shortcuts did not select, copy and paste in the name field", test);
+         }},
     };
     return table;
 }
