@@ -43,22 +43,68 @@ std::string contentsOf(const std::filesystem::path& file) {
     return readFile(file, 64 << 20).bytes.value_or("");
 }
 
-// The README's headless command, run in a folder of its own, its temporary home in another; started when
-// made, so that two runs play side by side, and waited for by `finish`.
+// A short script through the program's sources of variety: three icons dragged across the divider, a
+// custom picture imported under a fresh UUID, an open from the panel, a Dock badge, a diagnostics report
+// saved with its log and paths, and the quit. The whole demo plays on every world in the demo's own test;
+// playing it twice more here would only repeat those steps.
+constexpr const char* kVarietyScript = R"({"actions": [
+    {"do": "advance", "seconds": 2},
+    {"do": "commandDrag", "fromItem": "com.example.weatherdrop/weather",
+     "toItem": "com.velmorn.ombrix/OmbrixSeparator", "side": "left"},
+    {"do": "commandDrag", "fromItem": "com.example.nudge/reminders",
+     "toItem": "com.velmorn.ombrix/OmbrixSeparator", "side": "left"},
+    {"do": "commandDrag", "fromItem": "com.example.tunewell/Item-0",
+     "toItem": "com.velmorn.ombrix/OmbrixSeparator", "side": "left"},
+    {"do": "advance", "seconds": 5},
+    {"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron"},
+    {"do": "advance", "seconds": 1},
+    {"do": "click", "label": "72\u00b0, WeatherDrop", "button": "right"},
+    {"do": "choose", "item": "Change Icon\u2026"},
+    {"do": "advance", "seconds": 2},
+    {"do": "click", "label": "Image"},
+    {"do": "click", "label": "Choose Image\u2026"},
+    {"do": "chooseFile", "path": "~/Pictures/Badge.png"},
+    {"do": "advance", "seconds": 1},
+    {"do": "click", "label": "Done"},
+    {"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron"},
+    {"do": "advance", "seconds": 1},
+    {"do": "click", "label": "72\u00b0, WeatherDrop"},
+    {"do": "advance", "seconds": 2},
+    {"do": "click", "at": [700, 500]},
+    {"do": "dockBadge", "bundleIdentifier": "com.example.tunewell", "badge": "3"},
+    {"do": "advance", "seconds": 6},
+    {"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron", "button": "right"},
+    {"do": "choose", "item": "Settings\u2026"},
+    {"do": "click", "label": "About"},
+    {"do": "click", "label": "Save Diagnostics Report\u2026"},
+    {"do": "saveFile", "folder": "~/Documents"},
+    {"do": "advance", "seconds": 1},
+    {"do": "key", "key": "w", "modifiers": ["command"]},
+    {"do": "quit"},
+    {"do": "advance", "seconds": 1}
+]})";
+
+// The README's headless command with the short script above, run in a folder of its own, its temporary
+// home in another; started when made, so that two runs play side by side, and waited for by `finish`.
 struct ReadmeRun {
     testing::TempDir folder;
     testing::TempDir temporary;
-    ProgramProcess program{{"--headless", "--scenario", (resources() / "scenarios/default.json").string(),
-                            "--script", (resources() / "scripts/demo.json").string(), "--report",
-                            "out/report.json", "--screenshot", "out/screen.png"},
-                           {{"TMPDIR", temporary.path().string()}},
-                           folder.path()};
+    std::optional<ProgramProcess> program;
     std::optional<int> status;
     std::string errors;
 
+    ReadmeRun() {
+        std::ofstream(folder.path() / "script.json") << kVarietyScript;
+        program.emplace(
+            std::vector<std::string>{
+                "--headless", "--scenario", (resources() / "scenarios/default.json").string(), "--script",
+                "script.json", "--report", "out/report.json", "--screenshot", "out/screen.png"},
+            ProgramProcess::EnvironmentChanges{{"TMPDIR", temporary.path().string()}}, folder.path());
+    }
+
     void finish() {
-        status = program.end();
-        errors = program.errors();
+        status = program->end();
+        errors = program->errors();
     }
 };
 
@@ -72,7 +118,13 @@ TEST(HeadlessProgramRunTest, TheReadmeCommandGivesTheSameReportEveryTime) {
     }
     const std::string report = contentsOf(first.folder.path() / "out/report.json");
     ASSERT_FALSE(report.empty());
+    // The script reached what it plays through: a custom picture, a saved report, the program's quit.
+    EXPECT_NE(report.find("-t.png"), std::string::npos);
+    EXPECT_NE(report.find("\"savedFiles\""), std::string::npos);
+    EXPECT_NE(report.find("\"ownProcessEnded\": true"), std::string::npos);
     EXPECT_EQ(contentsOf(second.folder.path() / "out/report.json"), report);
+    EXPECT_EQ(contentsOf(second.folder.path() / "out/screen.png"),
+              contentsOf(first.folder.path() / "out/screen.png"));
     // Where the host kept the simulated Mac's files is nowhere in what the Mac saw.
     EXPECT_EQ(report.find(first.temporary.path().string()), std::string::npos);
     EXPECT_TRUE(namesIn(first.temporary.path()).empty()) << "the temporary home is removed";
