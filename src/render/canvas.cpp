@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <QBrush>
 #include <QColor>
@@ -344,6 +345,26 @@ bool Canvas::copyInto(PixelRect region, Image& target) const {
     const QRect area = QRect(region.x, region.y, region.width, region.height) & impl_->surface.rect();
     copySurfaceArea(impl_->surface, area, target, area.topLeft());
     return true;
+}
+
+void Canvas::copyArea(PixelRect region, Image& target) const {
+    if (!impl_ || target.isEmpty()) {
+        return;
+    }
+    if (impl_->surface.isNull()) {
+        const Image area = impl_->unpainted.cropped(region);
+        for (int y = 0; y < std::min(area.height(), target.height()); ++y) {
+            const std::size_t bytes =
+                static_cast<std::size_t>(std::min(area.width(), target.width())) * Image::kBytesPerPixel;
+            std::memcpy(target.mutableBytes().data() + static_cast<std::size_t>(y) * target.bytesPerRow(),
+                        area.bytes().data() + static_cast<std::size_t>(y) * area.bytesPerRow(), bytes);
+        }
+        return;
+    }
+    const QRect area = QRect(region.x, region.y, region.width, region.height) & impl_->surface.rect();
+    if (!area.isEmpty()) {
+        copySurfaceArea(impl_->surface, area, target, QPoint(0, 0));
+    }
 }
 
 Size Canvas::size() const {

@@ -154,6 +154,10 @@ public:
     // that keeps its own picture of the canvas; false, and `target` untouched, unless `target` has the
     // canvas's pixel size. A `target` sharing its pixels with other images gets its own copy first.
     bool copyInto(PixelRect region, Image& target) const;
+    // Writes the pixels of `region` (clipped to the canvas) into `target` from its top-left corner, for a
+    // caller that reads a large canvas a band at a time into one buffer it keeps; what does not fit in
+    // `target` is left out, and the rest of `target` is untouched.
+    void copyArea(PixelRect region, Image& target) const;
     // The canvas size in points (the target's pixel size divided by its scale).
     Size size() const;
     double scale() const;

@@ -420,23 +420,24 @@ std::optional<std::vector<uint8_t>> Compositor::drawScreenPng(const SimScreenSta
     // The sides `paint` gave the canvas.
     const auto width = static_cast<int>(std::round(area.width() * s));
     const auto height = static_cast<int>(std::round(area.height() * s));
-    // Rows are converted a band at a time, a band small enough to come from memory the allocator
-    // already holds.
-    const int bandRows = static_cast<int>(
-        std::max<std::size_t>(1, kPngBandBytes / (static_cast<std::size_t>(width) * Image::kBytesPerPixel)));
-    Image band;
-    int bandTop = 0;
+    // Rows are converted a band at a time into one band kept for the whole picture, small enough to
+    // come from memory the allocator already holds: a fresh band each time would be cleared and, under
+    // a checking allocator that holds freed blocks back, faulted in anew.
+    const int bandRows =
+        std::min(height, static_cast<int>(std::max<std::size_t>(
+                             1, kPngBandBytes / (static_cast<std::size_t>(width) * Image::kBytesPerPixel))));
+    Image band = Image::create(width, bandRows, s).image.value_or(Image());
+    if (band.isEmpty()) {
+        return std::nullopt;
+    }
+    std::optional<int> bandTop;
     return encodePngRows(width, height, [&](int y, std::span<uint8_t> rgba) {
-        if (band.isEmpty() || y < bandTop || y >= bandTop + band.height()) {
+        if (!bandTop || y < *bandTop || y >= *bandTop + bandRows) {
             bandTop = y;
-            band = canvas->image(PixelRect{0, y, width, std::min(bandRows, height - y)});
+            canvas->copyArea(PixelRect{0, y, width, std::min(bandRows, height - y)}, band);
         }
-        const std::size_t row = static_cast<std::size_t>(y - bandTop);
-        if (band.width() == width && row < static_cast<std::size_t>(band.height())) {
-            std::memcpy(rgba.data(), band.bytes().data() + row * band.bytesPerRow(), rgba.size());
-        } else {
-            std::fill(rgba.begin(), rgba.end(), uint8_t{0});
-        }
+        const std::size_t row = static_cast<std::size_t>(y - *bandTop);
+        std::memcpy(rgba.data(), band.bytes().data() + row * band.bytesPerRow(), rgba.size());
     });
 }
 

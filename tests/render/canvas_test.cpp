@@ -334,6 +334,25 @@ TEST(CanvasTest, CopyIntoWritesOnlyTheRegionAndNeverAnImageSharingItsPixels) {
     EXPECT_EQ(smaller, filled(4, 6, kOpaqueGreen));
 }
 
+TEST(CanvasTest, CopyAreaWritesTheRegionFromTheTargetsCornerAndLeavesTheRestOfTheTarget) {
+    Canvas canvas(blank(8, 6));
+    canvas.fillRect(Rect{4, 3, 4, 3}, Color{1, 0, 0, 1});
+    // One band reused for the canvas's rows, a band at a time; the last band reaches past the canvas.
+    Image band = filled(8, 4, kOpaqueGreen);
+    canvas.copyArea(PixelRect{0, 3, 8, 4}, band);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const Rgba8 expected = y >= 3 ? kOpaqueGreen : x >= 4 ? kOpaqueRed : Rgba8{0, 0, 0, 0};
+            EXPECT_EQ(band.pixel(x, y), expected) << x << "," << y;
+        }
+    }
+    // A region wider than the target keeps to the target.
+    Image narrow = filled(2, 2, kOpaqueGreen);
+    canvas.copyArea(PixelRect{3, 3, 8, 8}, narrow);
+    EXPECT_EQ(narrow.pixel(0, 0), (Rgba8{0, 0, 0, 0}));
+    EXPECT_EQ(narrow.pixel(1, 1), kOpaqueRed);
+}
+
 TEST(CanvasTest, RadialGradientRampsBetweenItsCircles) {
     const std::vector<RadialGradient::Stop> stops{{0, Color{1, 0, 0, 1}}, {1, Color{0, 0, 1, 1}}};
     auto draw = [&stops](double start, double end) {
