@@ -1829,6 +1829,32 @@ const std::vector<Link>& links() {
                                !test.element(test.panelWindow(), "Add App…"),
                            "the panel still shows the add cell", test);
          }},
+        // "Dots on icons" turned off: a badged app's cell shows no dot.
+        {"NotificationsTabDotsOnIconsOffLeavesTheCellsPlain",
+         "NotificationsTab",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.clickInSettings("Notifications", 0.5);
+             test.clickInView("Dots on icons");
+             ASSERT_FALSE(
+                 test.environment().preferences()->panelConfig().notificationSettings().showsCellDots)
+                 << test.log.text();
+             test.play(
+                 R"({"do": "key", "key": "w", "modifiers": ["command"]}, {"do": "advance", "seconds": 1})");
+             test.world->setDockBadge(kBadgerPath, "3");
+             test.advance(seconds(5));
+             test.play(kOpenPanel);
+         },
+         [](SubsystemLinksTest& test) {
+             const std::optional<PanelCell> badger = test.cell(kBadger);
+             return expect(
+                 badger && badger->hasNotification && !badger->showsNotificationDot,
+                 "Badger's cell shows a dot: " + (badger ? std::to_string(badger->hasNotification) +
+                                                               std::to_string(badger->showsNotificationDot)
+                                                         : std::string("no cell")),
+                 test);
+         }},
         // The attention effect "Turn green for 3 s" reaches the chevron: a new badge turns its dot green.
         {"NotificationsTabAttentionTurnsTheChevronGreen",
          "NotificationsTab",
