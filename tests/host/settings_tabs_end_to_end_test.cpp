@@ -1,8 +1,7 @@
 // Settings' tabs from the person's side, in headless runs of the whole program: the Menu Bar Items list
 // follows apps quitting and launching while it is open; with the chevron pushed off a full bar, opening
-// Ombrix again brings Settings, whose list holds every app of the bar; the Notifications tab's number shows
-// on the chevron. (Each control's reach into its subsystem is a row of the host link table.)
-#include <cstdlib>
+// Ombrix again brings Settings, whose list holds every app of the bar. (Each control's reach into its
+// subsystem is a row of the host link table.)
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,8 +15,6 @@
 #include "full_bar_world.h"
 #include "host/headless_run.h"
 #include "host/host_options.h"
-#include "runtime/geometry.h"
-#include "runtime/image.h"
 #include "runtime/json.h"
 #include "settings_report.h"
 #include "sim/sim_scenario.h"
@@ -28,12 +25,8 @@ namespace {
 namespace settings_tabs_end_to_end_test {
 
 using settings_report::element;
-using settings_report::pixelsDiffering;
-using settings_report::rectFrom;
 using settings_report::settingsWindow;
 using settings_report::statusItem;
-
-constexpr const char* kClipStack = "com.example.clipstack";
 
 // The person right-clicks the chevron and chooses "Choose Apps…".
 constexpr const char* kChooseApps = R"(
@@ -157,45 +150,6 @@ TEST_F(SettingsTabsTest, WithTheChevronOffAFullBarReopenBringsSettingsWithEveryA
         EXPECT_TRUE(element((*settings)["accessibility"], name + ", show in menu bar")) << name;
     }
     EXPECT_TRUE(holds(hiddenOwners(report), "com.example.app0"));
-}
-
-// "A number" in the Notifications tab is the indicator `count`; with ClipStack and WeatherDrop hidden
-// and each given a Dock tile, the chevron changes from one badged app to two, which a dot would not show.
-TEST_F(SettingsTabsTest, ANumberInTheNotificationsTabCountsBadgedAppsOnTheChevron) {
-    Json scenario = scenarioAt("default.json", "26.6");
-    for (Json& app : scenario["apps"]) {
-        if (app["bundleIdentifier"] == kClipStack || app["bundleIdentifier"] == "com.example.weatherdrop") {
-            app["kind"] = "regular";
-        }
-    }
-    scenario["domains"].push_back(Json{{"domain", "com.velmorn.ombrix"},
-                                       {"key", "ox.hiddenOwners"},
-                                       {"value", {"com.example.weatherdrop", kClipStack}}});
-    const HeadlessRun::Outcome outcome =
-        run(scenario, settings_report::openSettingsTab("Notifications") + R"(,
-        {"do": "click", "label": "When a hidden app has a notification"},
-        {"do": "choose", "item": "A number"},
-        {"do": "advance", "seconds": 0.5},
-        {"do": "key", "key": "w", "modifiers": ["command"]},
-        {"do": "advance", "seconds": 5},
-        {"do": "dockBadge", "bundleIdentifier": "com.example.clipstack", "badge": "3"},
-        {"do": "advance", "seconds": 3},
-        {"do": "screenshot", "file": "one.png"},
-        {"do": "dockBadge", "bundleIdentifier": "com.example.weatherdrop", "badge": "1"},
-        {"do": "advance", "seconds": 3},
-        {"do": "screenshot", "file": "two.png"})");
-    const Json& report = outcome.report;
-    EXPECT_EQ(report["defaults"]["ox.panel.config"]["notifications"]["indicator"], "count");
-    const Json* chevron = statusItem(report, "com.velmorn.ombrix", "OmbrixChevron");
-    ASSERT_NE(chevron, nullptr);
-    ASSERT_TRUE((*chevron)["onScreen"].get<bool>());
-    const std::optional<Image> one = settings_report::readPicture(folder.path() / "run" / "one.png");
-    const std::optional<Image> two = settings_report::readPicture(folder.path() / "run" / "two.png");
-    ASSERT_TRUE(one && two);
-    EXPECT_GT(pixelsDiffering(*one, *two, rectFrom((*chevron)["frame"]),
-                              report["displays"][0]["scale"].get<double>()),
-              4)
-        << "the number on the chevron counts the second app";
 }
 
 }  // namespace settings_tabs_end_to_end_test

@@ -96,7 +96,8 @@ struct LaunchSetup {
     bool screenRecording = true;
     // Sound drawn by Control Center in the bar.
     bool sound = false;
-    // This many more hidden apps with one icon each ("Extra 1", ...), so a panel fills rows.
+    // This many more hidden Dock apps with one icon each ("Extra 1" in /Applications/Extra 1.app, ...), so
+    // a panel fills rows and more than one app can have a badge.
     int extraHiddenApps = 0;
     // The panel shortcut the person chose before.
     std::optional<StoredShortcut> panelShortcut;
@@ -160,7 +161,7 @@ public:
         }
         for (int n = 1; n <= setup.extraHiddenApps; ++n) {
             const std::string bundleID = "com.example.extra" + std::to_string(n);
-            builder.app(testing::AppBuilder(bundleID, "Extra " + std::to_string(n)).items(1));
+            builder.app(testing::AppBuilder(bundleID, "Extra " + std::to_string(n)).regular().items(1));
             hidden.insert(bundleID);
         }
         world = builder.version(major, setup.minor)
@@ -572,6 +573,25 @@ public:
         return count == 0 ? sum : std::array<double, 3>{sum[0] / count, sum[1] / count, sum[2] / count};
     }
 
+    // The chevron's pixels as the screen shows them, at the display's scale.
+    std::vector<Rgba8> chevronPixels() {
+        std::vector<Rgba8> pixels;
+        const std::optional<SimStatusItemView> button = chevron();
+        if (!button) {
+            return pixels;
+        }
+        const Image picture = compositor.drawScreen(world->screen());
+        const double scale = picture.scale();
+        for (int y = static_cast<int>(button->frame.minY() * scale);
+             y < static_cast<int>(button->frame.maxY() * scale); ++y) {
+            for (int x = static_cast<int>(button->frame.minX() * scale);
+                 x < static_cast<int>(button->frame.maxX() * scale); ++x) {
+                pixels.push_back(picture.pixel(x, y));
+            }
+        }
+        return pixels;
+    }
+
     // Whether the open panel wears the Ombrix tint over dark content: its top band nearer the tint's top
     // colour, its bottom band nearer the bottom one.
     ::testing::AssertionResult panelWearsOmbrix() {
@@ -608,6 +628,7 @@ public:
     std::shared_ptr<const Image> chevronPictureBefore;
     int capturesBefore = 0;
     std::optional<Image> cellPictureBefore;
+    std::vector<Rgba8> chevronPixelsBefore;
     std::vector<std::string> cellOwnersBefore;
     // The chevron showed a sign, or flashed green, at some moment of the drive.
     bool sawSign = false;
@@ -1296,22 +1317,34 @@ const std::vector<Link>& links() {
          {},
          [](SubsystemLinksTest& test) { test.chooseInChevronMenu("Quit Ombrix", 3); },
          [](SubsystemLinksTest& test) { return test.shows(kTallytime); }},
-        // Settings › Notifications chooses the chevron's sign, which the monitor presents for a badge.
+        // Settings › Notifications chooses the chevron's sign, which the monitor presents for a badge: "A
+        // number" counts the badged apps, so the chevron changes from one badged app to two, which a dot
+        // would not show.
         {"NotificationsTabChoosesTheChevronsSign",
          "Notifications",
          {15, 26, 27},
-         {},
+         {.extraHiddenApps = 1},
          [](SubsystemLinksTest& test) {
              test.clickInSettings("Notifications", 0.5);
              test.play(R"({"do": "click", "label": "When a hidden app has a notification"},
-                          {"do": "choose", "item": "A number"}, {"do": "advance", "seconds": 0.5})");
+                          {"do": "choose", "item": "A number"}, {"do": "advance", "seconds": 0.5},
+                          {"do": "key", "key": "w", "modifiers": ["command"]}, {"do": "advance", "seconds": 1})");
              test.world->setDockBadge(kBadgerPath, "3");
+             test.advance(seconds(5));
+             test.chevronPixelsBefore = test.chevronPixels();
+             test.world->setDockBadge("/Applications/Extra 1.app", "1");
              test.advance(seconds(5));
          },
          [](SubsystemLinksTest& test) {
+             const std::vector<Rgba8> after = test.chevronPixels();
+             int differing = 0;
+             for (std::size_t i = 0; i < std::min(after.size(), test.chevronPixelsBefore.size()); ++i) {
+                 differing += after[i] == test.chevronPixelsBefore[i] ? 0 : 1;
+             }
              return expect(
-                 test.delegate->statusItemController()->shownBadge().kind == ChevronBadge::Kind::count,
-                 "the chevron shows no number", test);
+                 test.delegate->statusItemController()->shownBadge().kind == ChevronBadge::Kind::count &&
+                     after.size() == test.chevronPixelsBefore.size() && differing > 4,
+                 "the chevron's number does not count the second app", test);
          }},
         // Settings › Notifications pauses the reactions: the revealer leaves a badged app hidden.
         {"NotificationsTabPausesReactions",
