@@ -195,8 +195,10 @@ void AppEnvironment::build() {
     buildPictures(wiring);
     buildCaptures(wiring);
     buildBarOrderRecorder(wiring);
-    buildPanel(wiring);
+    // The monitor is made before the panel, whose cells mark the apps with notifications; like every
+    // controller it starts only with the others.
     buildNotificationMonitor(wiring);
+    buildPanel(wiring);
     buildRefresher(wiring);
     buildRevealer(wiring);
     buildReactor(wiring);
@@ -606,6 +608,7 @@ void AppEnvironment::buildPanel(const Wiring& wiring) {
     model.images = images_;
     model.capturedImages = images_;
     model.barOrder = barOrder_;
+    model.notifications = notifications_;
     iconRenderer_ = std::make_shared<CustomIconRenderer>(CustomIconRenderer::Services::from(platform));
     iconStore_ = CustomIconStore::make({platform.openPanels, platform.application, platform.fileManager,
                                         platform.bundles, platform.imageSources, platform.pdfDocuments,

@@ -1,11 +1,7 @@
-// Settings' tabs from the person's side, in headless runs of the whole program: "Choose Apps…" in the
-// chevron's menu opens Menu Bar Items, where a search and a switch hide an app (its icon leaves the bar
-// and its cell waits in the panel) and the same switch brings it back, on macOS 15, 26 and 27; the list
-// follows apps quitting and launching while it is open; a system item's switch hides it where macOS lets
-// Ombrix and is locked where it does not; with the chevron pushed off a full bar, opening Ombrix again
-// brings Settings, whose list holds every app of the bar; the Panel tab's grid shapes the next panel and
-// the Notifications tab's number shows on the chevron.
-#include <cstdlib>
+// Settings' tabs from the person's side, in headless runs of the whole program: the Menu Bar Items list
+// follows apps quitting and launching while it is open; with the chevron pushed off a full bar, opening
+// Ombrix again brings Settings, whose list holds every app of the bar. (Each control's reach into its
+// subsystem is a row of the host link table.)
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,8 +15,6 @@
 #include "full_bar_world.h"
 #include "host/headless_run.h"
 #include "host/host_options.h"
-#include "runtime/geometry.h"
-#include "runtime/image.h"
 #include "runtime/json.h"
 #include "settings_report.h"
 #include "sim/sim_scenario.h"
@@ -31,12 +25,8 @@ namespace {
 namespace settings_tabs_end_to_end_test {
 
 using settings_report::element;
-using settings_report::pixelsDiffering;
-using settings_report::rectFrom;
 using settings_report::settingsWindow;
 using settings_report::statusItem;
-
-constexpr const char* kClipStack = "com.example.clipstack";
 
 // The person right-clicks the chevron and chooses "Choose Apps…".
 constexpr const char* kChooseApps = R"(
@@ -44,17 +34,6 @@ constexpr const char* kChooseApps = R"(
     {"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron", "button": "right"},
     {"do": "choose", "item": "Choose Apps…"},
     {"do": "advance", "seconds": 1})";
-
-// Then types part of a name into the search field and flips the switch of the row it leaves.
-std::string searchAndSwitch(const std::string& typed, const std::string& name) {
-    return R"(,
-    {"do": "click", "label": "Search apps and system items"},
-    {"do": "type", "text": ")" +
-           typed + R"("},
-    {"do": "click", "label": ")" +
-           name + R"(, show in menu bar"},
-    {"do": "advance", "seconds": 5})";
-}
 
 Json scenarioFile(const std::string& file) {
     std::ifstream in(SimScenario::defaultScenarioPath().parent_path() / file);
@@ -89,18 +68,6 @@ std::optional<Json> shownWindow(const Json& report, const std::string& name) {
     return std::nullopt;
 }
 
-// The buttons of a window's accessibility tree, depth first.
-void collectButtons(const Json& tree, std::vector<Json>& out) {
-    if (tree.value("role", "") == "AXButton") {
-        out.push_back(tree);
-    }
-    if (tree.contains("children")) {
-        for (const Json& child : tree["children"]) {
-            collectButtons(child, out);
-        }
-    }
-}
-
 class SettingsTabsRun {
 public:
     HeadlessRun::Outcome run(const Json& scenario, const std::string& actions) {
@@ -118,75 +85,6 @@ public:
 
     testing::TempDir folder;
 };
-
-struct World {
-    const char* name;
-    const char* scenario;
-    std::optional<std::string> version;
-    // Below macOS 27 a hidden icon waits behind the divider; on 27 the restriction service withholds it.
-    bool byDivider;
-};
-
-const World kWorlds[] = {{"macOS15_6", "macos15.json", "15.6", true},
-                         {"macOS26_6", "default.json", "26.6", true},
-                         {"macOS27", "macos27.json", std::nullopt, false}};
-
-class SettingsTabsHidingTest : public ::testing::TestWithParam<World>, protected SettingsTabsRun {};
-
-TEST_P(SettingsTabsHidingTest, ClipStacksSwitchOffHidesItsIconAndItsCellWaitsInThePanel) {
-    const World& world = GetParam();
-    const Json report = run(scenarioAt(world.scenario, world.version),
-                            std::string(kChooseApps) + searchAndSwitch("clip", "ClipStack") + R"(,
-        {"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron"},
-        {"do": "advance", "seconds": 1})")
-                            .report;
-    const std::optional<Json> settings = shownWindow(report, "Menu Bar Items");
-    ASSERT_TRUE(settings) << report["windows"].dump();
-    const std::optional<Json> clipSwitch =
-        element((*settings)["accessibility"], "ClipStack, show in menu bar");
-    ASSERT_TRUE(clipSwitch);
-    EXPECT_EQ((*clipSwitch)["value"], "0");
-    EXPECT_FALSE(element((*settings)["accessibility"], "Tallytime, show in menu bar"))
-        << "the search leaves it out";
-    EXPECT_TRUE(holds(hiddenOwners(report), kClipStack));
-
-    const Json* icon = statusItem(report, kClipStack);
-    ASSERT_NE(icon, nullptr);
-    EXPECT_FALSE((*icon)["onScreen"].get<bool>());
-    if (world.byDivider) {
-        const Json* divider = statusItem(report, "com.velmorn.ombrix", "OmbrixSeparator");
-        ASSERT_NE(divider, nullptr);
-        EXPECT_LT((*icon)["frame"]["x"].get<double>(), (*divider)["frame"]["x"].get<double>());
-    } else {
-        const Json& assertions = report["restriction"]["liveAssertions"];
-        ASSERT_EQ(assertions.size(), 1u) << report["restriction"].dump();
-        EXPECT_FALSE(holds(assertions[0]["bundleIdentifiers"].get<std::vector<std::string>>(), kClipStack));
-    }
-
-    const std::optional<Json> panel = shownWindow(report, "Hidden menu bar items");
-    ASSERT_TRUE(panel) << report["windows"].dump();
-    EXPECT_TRUE(element((*panel)["accessibility"], "ClipStack")) << (*panel)["accessibility"].dump();
-}
-
-TEST_P(SettingsTabsHidingTest, TheSameSwitchOnBringsClipStacksIconBack) {
-    const World& world = GetParam();
-    const Json report = run(scenarioAt(world.scenario, world.version),
-                            std::string(kChooseApps) + searchAndSwitch("clip", "ClipStack") + R"(,
-        {"do": "click", "label": "ClipStack, show in menu bar"},
-        {"do": "advance", "seconds": 5})")
-                            .report;
-    EXPECT_FALSE(holds(hiddenOwners(report), kClipStack));
-    const Json* icon = statusItem(report, kClipStack);
-    ASSERT_NE(icon, nullptr);
-    EXPECT_TRUE((*icon)["onScreen"].get<bool>()) << report["log"].dump();
-    const std::optional<Json> settings = shownWindow(report, "Menu Bar Items");
-    ASSERT_TRUE(settings);
-    EXPECT_EQ(element((*settings)["accessibility"], "ClipStack, show in menu bar").value_or(Json())["value"],
-              "1");
-}
-
-INSTANTIATE_TEST_SUITE_P(Worlds, SettingsTabsHidingTest, ::testing::ValuesIn(kWorlds),
-                         [](const ::testing::TestParamInfo<World>& param) { return param.param.name; });
 
 class SettingsTabsTest : public ::testing::Test, protected SettingsTabsRun {};
 
@@ -213,55 +111,6 @@ TEST_F(SettingsTabsTest, TheListFollowsTheBarWhileItIsOpen) {
     EXPECT_TRUE(element(tree, "Latecomer, running"));
     EXPECT_TRUE(element(tree, "Latecomer, show in menu bar"));
 }
-
-// Sound in the bar: on 26.6 its switch hides it behind the divider; on 26.1 its row is locked.
-struct SystemItemCase {
-    const char* name;
-    const char* version;
-    bool hides;
-};
-
-class SettingsTabsSystemItemTest : public ::testing::TestWithParam<SystemItemCase>,
-                                   protected SettingsTabsRun {};
-
-TEST_P(SettingsTabsSystemItemTest, SoundsSwitchHidesItWhereMacOSLetsOmbrix) {
-    const SystemItemCase& c = GetParam();
-    Json scenario = scenarioAt("default.json", c.version);
-    scenario["systemItems"].push_back(Json{{"autosaveName", "Sound"},
-                                           {"identifier", "com.apple.menuextra.sound"},
-                                           {"description", "Sound"},
-                                           {"symbol", "speaker.wave.2"}});
-    const Json report = run(scenario, std::string(kChooseApps) + searchAndSwitch("sound", "Sound")).report;
-    const std::optional<Json> settings = shownWindow(report, "Menu Bar Items");
-    ASSERT_TRUE(settings) << report["windows"].dump();
-    const Json& tree = (*settings)["accessibility"];
-    const std::optional<Json> soundSwitch = element(tree, "Sound, show in menu bar");
-    ASSERT_TRUE(soundSwitch);
-    const Json* sound = statusItem(report, "com.apple.controlcenter", "Sound");
-    ASSERT_NE(sound, nullptr) << report["statusItems"].dump();
-    const std::string locked =
-        "Ombrix cannot hide this on this version of macOS, so it stays in the menu bar.";
-    if (c.hides) {
-        EXPECT_EQ((*soundSwitch)["value"], "0");
-        EXPECT_FALSE((*sound)["onScreen"].get<bool>());
-        const Json* divider = statusItem(report, "com.velmorn.ombrix", "OmbrixSeparator");
-        ASSERT_NE(divider, nullptr);
-        EXPECT_LT((*sound)["frame"]["x"].get<double>(), (*divider)["frame"]["x"].get<double>());
-        EXPECT_FALSE(element(tree, locked));
-    } else {
-        EXPECT_EQ((*soundSwitch)["value"], "1");
-        EXPECT_FALSE(soundSwitch->contains("actions")) << "the switch is disabled";
-        EXPECT_TRUE((*sound)["onScreen"].get<bool>());
-        EXPECT_TRUE(element(tree, locked));
-    }
-}
-
-const SystemItemCase kSystemItemCases[] = {{"macOS26_6", "26.6", true}, {"macOS26_1", "26.1", false}};
-
-INSTANTIATE_TEST_SUITE_P(Versions, SettingsTabsSystemItemTest, ::testing::ValuesIn(kSystemItemCases),
-                         [](const ::testing::TestParamInfo<SystemItemCase>& param) {
-                             return param.param.name;
-                         });
 
 // The chevron pushed off a full bar: opening Ombrix again brings Settings, whose Menu Bar Items list holds
 // every app of the bar, the ones pushed off the screen too, and a switch there still hides.
@@ -301,80 +150,6 @@ TEST_F(SettingsTabsTest, WithTheChevronOffAFullBarReopenBringsSettingsWithEveryA
         EXPECT_TRUE(element((*settings)["accessibility"], name + ", show in menu bar")) << name;
     }
     EXPECT_TRUE(holds(hiddenOwners(report), "com.example.app0"));
-}
-
-// Four hidden apps: "3 × 4" in the Panel tab is the main layout's fixed grid, and the next panel has
-// three columns and the height of four rows.
-TEST_F(SettingsTabsTest, ThreeByFourInThePanelTabShapesTheNextPanel) {
-    Json scenario = scenarioAt("default.json", "26.6");
-    scenario["domains"].push_back(
-        Json{{"domain", "com.velmorn.ombrix"},
-             {"key", "ox.hiddenOwners"},
-             {"value", {"com.example.weatherdrop", kClipStack, "com.example.nudge"}}});
-    const Json report = run(scenario, settings_report::openSettingsTab("Panel") + R"(,
-        {"do": "click", "label": "Size"},
-        {"do": "choose", "item": "3 × 4"},
-        {"do": "advance", "seconds": 0.5},
-        {"do": "key", "key": "w", "modifiers": ["command"]},
-        {"do": "advance", "seconds": 1},
-        {"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron"},
-        {"do": "advance", "seconds": 1})")
-                            .report;
-    const Json& layout = report["defaults"]["ox.panel.config"]["layout"];
-    EXPECT_EQ(layout["fixedGrid"], (Json{{"columns", 3}, {"rows", 4}})) << layout.dump();
-    EXPECT_FALSE(settingsWindow(report));
-    const std::optional<Json> panel = shownWindow(report, "Hidden menu bar items");
-    ASSERT_TRUE(panel) << report["windows"].dump();
-    std::vector<Json> cells;
-    collectButtons((*panel)["accessibility"], cells);
-    ASSERT_GE(cells.size(), 4u) << (*panel)["accessibility"].dump();
-    std::set<double> columns;
-    double cellHeight = 0;
-    for (const Json& cell : cells) {
-        columns.insert(cell["frame"]["x"].get<double>());
-        cellHeight = cell["frame"]["height"].get<double>();
-    }
-    EXPECT_EQ(columns.size(), 3u);
-    EXPECT_GE(rectFrom((*panel)["bounds"]).height(), 4 * cellHeight);
-}
-
-// "A number" in the Notifications tab is the indicator `count`; with ClipStack and WeatherDrop hidden
-// and each given a Dock tile, the chevron changes from one badged app to two, which a dot would not show.
-TEST_F(SettingsTabsTest, ANumberInTheNotificationsTabCountsBadgedAppsOnTheChevron) {
-    Json scenario = scenarioAt("default.json", "26.6");
-    for (Json& app : scenario["apps"]) {
-        if (app["bundleIdentifier"] == kClipStack || app["bundleIdentifier"] == "com.example.weatherdrop") {
-            app["kind"] = "regular";
-        }
-    }
-    scenario["domains"].push_back(Json{{"domain", "com.velmorn.ombrix"},
-                                       {"key", "ox.hiddenOwners"},
-                                       {"value", {"com.example.weatherdrop", kClipStack}}});
-    const HeadlessRun::Outcome outcome =
-        run(scenario, settings_report::openSettingsTab("Notifications") + R"(,
-        {"do": "click", "label": "When a hidden app has a notification"},
-        {"do": "choose", "item": "A number"},
-        {"do": "advance", "seconds": 0.5},
-        {"do": "key", "key": "w", "modifiers": ["command"]},
-        {"do": "advance", "seconds": 5},
-        {"do": "dockBadge", "bundleIdentifier": "com.example.clipstack", "badge": "3"},
-        {"do": "advance", "seconds": 3},
-        {"do": "screenshot", "file": "one.png"},
-        {"do": "dockBadge", "bundleIdentifier": "com.example.weatherdrop", "badge": "1"},
-        {"do": "advance", "seconds": 3},
-        {"do": "screenshot", "file": "two.png"})");
-    const Json& report = outcome.report;
-    EXPECT_EQ(report["defaults"]["ox.panel.config"]["notifications"]["indicator"], "count");
-    const Json* chevron = statusItem(report, "com.velmorn.ombrix", "OmbrixChevron");
-    ASSERT_NE(chevron, nullptr);
-    ASSERT_TRUE((*chevron)["onScreen"].get<bool>());
-    const std::optional<Image> one = settings_report::readPicture(folder.path() / "run" / "one.png");
-    const std::optional<Image> two = settings_report::readPicture(folder.path() / "run" / "two.png");
-    ASSERT_TRUE(one && two);
-    EXPECT_GT(pixelsDiffering(*one, *two, rectFrom((*chevron)["frame"]),
-                              report["displays"][0]["scale"].get<double>()),
-              4)
-        << "the number on the chevron counts the second app";
 }
 
 }  // namespace settings_tabs_end_to_end_test

@@ -13,10 +13,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "app/app_delegate.h"
@@ -24,6 +27,7 @@
 #include "app/app_process.h"
 #include "app/ombrix_main.h"
 #include "app/privacy_guard.h"
+#include "config/layout_choice.h"
 #include "config/ombrix.h"
 #include "config/panel_config.h"
 #include "config/preferences.h"
@@ -48,10 +52,15 @@
 #include "pictures/item_image_cache.h"
 #include "platform/window_accessibility.h"
 #include "runtime/files.h"
+#include "runtime/geometry.h"
+#include "runtime/image.h"
 #include "runtime/string_catalog.h"
 #include "settings/app_updater.h"
 #include "settings/settings_window_controller.h"
+#include "shortcuts/hot_key_center.h"
+#include "shortcuts/key_combo.h"
 #include "sim/compositor.h"
+#include "sim/sim_restriction_switches.h"
 #include "support/log_capture.h"
 #include "support/test_runtime.h"
 #include "support/world_builder.h"
@@ -81,7 +90,22 @@ struct LaunchSetup {
     bool updates = false;
     // Where the program's bundle lies (none: /Applications).
     std::optional<std::string> ownBundlePath;
+    // The minor version of macOS (26.1 keeps system items where they are, 26.6 lets them hide).
+    int minor = 0;
+    bool accessibilityTrusted = true;
+    bool screenRecording = true;
+    // Sound drawn by Control Center in the bar.
+    bool sound = false;
+    // This many more hidden Dock apps with one icon each ("Extra 1" in /Applications/Extra 1.app, ...), so
+    // a panel fills rows and more than one app can have a badge.
+    int extraHiddenApps = 0;
+    // The panel shortcut the person chose before.
+    std::optional<StoredShortcut> panelShortcut;
 };
+
+// The caption of a system item's row where macOS keeps the item in the bar.
+constexpr const char* kSystemItemLocked =
+    "Ombrix cannot hide this on this version of macOS, so it stays in the menu bar.";
 
 constexpr const char* kUsedCopy = "11111111-1111-4111-8111-111111111111.png";
 constexpr const char* kUnusedCopy = "22222222-2222-4222-8222-222222222222.png";
@@ -92,7 +116,9 @@ struct Link {
     // The row's name: which subsystem reaches which, and how.
     const char* name;
     // The rows that run together in one process: hiding and the shell, the panel and opening, the
-    // pictures and the notifications, the panel's themes.
+    // pictures and the notifications, the panel's themes; and the Settings controls that reach them: the
+    // General and Safety tabs and onboarding, the Shortcuts tab, the Menu Bar Items tab, the Panel tab, the
+    // Notifications tab.
     const char* group;
     std::vector<int> versions;
     LaunchSetup setup;
@@ -119,17 +145,35 @@ public:
         if (setup.updates) {
             builder.ownUpdateEntries("https://updates.velmorn.com/ombrix/appcast.xml", "b3hVcGRhdGVLZXk=");
         }
-        world = builder.version(major)
+        if (!setup.accessibilityTrusted) {
+            builder.untrusted();
+        }
+        if (setup.sound) {
+            builder.systemItem(testing::ItemBuilder()
+                                   .autosaveName("Sound")
+                                   .identifier("com.apple.menuextra.sound")
+                                   .description("Sound")
+                                   .symbol("speaker.wave.2"));
+        }
+        Preferences::IDSet hidden = {kBadger};
+        if (setup.tallytimeHidden) {
+            hidden.insert(kTallytime);
+        }
+        for (int n = 1; n <= setup.extraHiddenApps; ++n) {
+            const std::string bundleID = "com.example.extra" + std::to_string(n);
+            builder.app(testing::AppBuilder(bundleID, "Extra " + std::to_string(n)).regular().items(1));
+            hidden.insert(bundleID);
+        }
+        world = builder.version(major, setup.minor)
                     .display(1440, 900)
                     .app(testing::AppBuilder(kBadger, "Badger").regular().items(1))
                     .app(testing::AppBuilder(kTallytime, "Tallytime").item(timer))
                     .build(runtime().home());
-        world->setScreenCaptureAllowed(true);
+        world->setScreenCaptureAllowed(setup.screenRecording);
         Preferences preferences(world->platform().standardDefaults, OSVersionFlags(world->version()));
-        if (setup.tallytimeHidden) {
-            preferences.setHiddenOwnerIDs({kBadger, kTallytime});
-        } else {
-            preferences.setHiddenOwnerIDs({kBadger});
+        preferences.setHiddenOwnerIDs(hidden);
+        if (setup.panelShortcut) {
+            preferences.setPanelShortcut(ShortcutChoice::custom(*setup.panelShortcut));
         }
         if (setup.badgerShowsOnBadge) {
             preferences.editPanelConfig([](PanelConfig& config) {
@@ -312,20 +356,142 @@ public:
         return main && main->theme ? main->theme : config.theme;
     }
 
-    // Whether the shown Settings window offers an element labelled `label`.
-    bool settingsOffers(const std::string& label) const {
-        const std::function<bool(const WindowAccessibilityElement&)> holds =
-            [&](const WindowAccessibilityElement& element) {
-                return element.label == label ||
-                       std::any_of(element.children.begin(), element.children.end(), holds);
-            };
+    // The Settings window on screen.
+    std::optional<SimWindowView> settingsWindow() const {
         for (const SimWindowView& window : world->screen().windows) {
-            if (window.kind == SimWindowKind::own && window.isOnScreen && window.toolbar &&
-                window.accessibility && holds(*window.accessibility)) {
-                return true;
+            if (window.kind == SimWindowKind::own && window.isOnScreen && window.toolbar) {
+                return window;
             }
         }
-        return false;
+        return std::nullopt;
+    }
+
+    // The program's window on screen named `name` (the panel is "Hidden menu bar items").
+    std::optional<SimWindowView> ownWindow(const std::string& name) const {
+        for (const SimWindowView& window : world->screen().windows) {
+            if (window.kind == SimWindowKind::own && window.isOnScreen && window.name == name) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    }
+    std::optional<SimWindowView> panelWindow() const { return ownWindow("Hidden menu bar items"); }
+
+    // The first element of `window` labelled `label` for which `accepts` holds, depth first.
+    static std::optional<WindowAccessibilityElement> element(
+        const std::optional<SimWindowView>& window, const std::string& label,
+        const std::function<bool(const WindowAccessibilityElement&)>& accepts = {}) {
+        const std::function<const WindowAccessibilityElement*(const WindowAccessibilityElement&)> find =
+            [&](const WindowAccessibilityElement& element) -> const WindowAccessibilityElement* {
+            if (element.label == label && (!accepts || accepts(element))) {
+                return &element;
+            }
+            for (const WindowAccessibilityElement& child : element.children) {
+                if (const WindowAccessibilityElement* found = find(child)) {
+                    return found;
+                }
+            }
+            return nullptr;
+        };
+        if (!window || !window->accessibility) {
+            return std::nullopt;
+        }
+        const WindowAccessibilityElement* found = find(*window->accessibility);
+        return found ? std::optional(*found) : std::nullopt;
+    }
+    std::optional<WindowAccessibilityElement> settingsElement(const std::string& label) const {
+        return element(settingsWindow(), label);
+    }
+
+    // Whether the shown Settings window offers an element labelled `label`.
+    bool settingsOffers(const std::string& label) const { return settingsElement(label).has_value(); }
+
+    // The person scrolls the Settings form until the element labelled `label` stands in view, clicks it and
+    // waits `seconds`.
+    void clickInView(const std::string& label, double seconds = 0.5) {
+        const std::optional<SimWindowView> window = settingsWindow();
+        ASSERT_TRUE(window) << "no Settings window\n" << log.text();
+        std::optional<WindowAccessibilityElement> found = settingsElement(label);
+        ASSERT_TRUE(found) << "no " << label << " in Settings";
+        // The toolbar takes the window's top.
+        constexpr double kToolbarHeight = 80;
+        if (found->frame.minY() < window->bounds.minY() + kToolbarHeight ||
+            found->frame.maxY() > window->bounds.maxY()) {
+            play(fmt::format(
+                R"({{"do": "scroll", "at": [{}, {}], "dy": {}}}, {{"do": "advance", "seconds": 0.5}})",
+                window->bounds.midX(), window->bounds.midY(), window->bounds.midY() - found->frame.midY()));
+            found = settingsElement(label);
+            ASSERT_TRUE(found);
+        }
+        play(fmt::format(R"({{"do": "click", "at": [{}, {}]}}, {{"do": "advance", "seconds": {}}})",
+                         found->frame.midX(), found->frame.midY(), seconds));
+    }
+
+    // The person clicks near the trailing end of the Settings element labelled `label`.
+    void clickAtEndOf(const std::string& label) {
+        const std::optional<WindowAccessibilityElement> found = settingsElement(label);
+        ASSERT_TRUE(found) << "no " << label << " in Settings";
+        constexpr double kInset = 30;
+        play(fmt::format(R"({{"do": "click", "at": [{}, {}]}}, {{"do": "advance", "seconds": 0.5}})",
+                         found->frame.maxX() - kInset, found->frame.midY()));
+    }
+
+    // The person quits the program, which is opened again in the same Mac.
+    void relaunch() {
+        play(R"({"do": "quit"}, {"do": "advance", "seconds": 1})");
+        delegate.reset();
+        runUntilIdle();
+        ASSERT_TRUE(world->relaunchOwnProcess());
+        delegate = OmbrixMain::start(world->platform());
+        world->launchOwnApplication();
+        advance(seconds(10));
+    }
+
+    // A status item of the menu bar by its owner's bundle identifier and autosave name.
+    std::optional<SimStatusItemView> item(const std::string& bundleID,
+                                          const std::string& autosaveName) const {
+        for (const SimStatusItemView& view : world->screen().items) {
+            if (view.ownerBundleIdentifier == bundleID && view.autosaveName == autosaveName) {
+                return view;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The buttons of the open panel (its cells), depth first.
+    std::vector<WindowAccessibilityElement> panelButtons() const {
+        std::vector<WindowAccessibilityElement> buttons;
+        const std::function<void(const WindowAccessibilityElement&)> collect =
+            [&](const WindowAccessibilityElement& element) {
+                if (element.role == "AXButton") {
+                    buttons.push_back(element);
+                }
+                for (const WindowAccessibilityElement& child : element.children) {
+                    collect(child);
+                }
+            };
+        const std::optional<SimWindowView> panel = panelWindow();
+        if (panel && panel->accessibility) {
+            collect(*panel->accessibility);
+        }
+        return buttons;
+    }
+
+    // The cells of the panel's model as their owners, in the panel's order.
+    std::vector<std::string> cellOwners() const {
+        std::vector<std::string> owners;
+        for (const PanelCell& cell : environment().panel()->model()->cells()) {
+            owners.push_back(cell.ownerID);
+        }
+        return owners;
+    }
+    std::optional<PanelCell> cell(const std::string& ownerID) const {
+        for (const PanelCell& cell : environment().panel()->model()->cells()) {
+            if (cell.ownerID == ownerID) {
+                return cell;
+            }
+        }
+        return std::nullopt;
     }
 
     // The screenshots the program asked for of the desktop picture's window.
@@ -392,11 +558,81 @@ public:
                << log.text();
     }
 
+    // The mean colour of the screen, one pixel a point, over `area`.
+    std::array<double, 3> meanColour(const Rect& area) {
+        const Image picture = compositor.drawScreen(world->screen(), 1.0);
+        std::array<double, 3> sum{};
+        int count = 0;
+        for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()); ++y) {
+            for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()); ++x) {
+                const Rgba8 pixel = picture.pixel(x, y);
+                sum = {sum[0] + pixel.r, sum[1] + pixel.g, sum[2] + pixel.b};
+                ++count;
+            }
+        }
+        return count == 0 ? sum : std::array<double, 3>{sum[0] / count, sum[1] / count, sum[2] / count};
+    }
+
+    // The chevron's pixels as the screen shows them, at the display's scale.
+    std::vector<Rgba8> chevronPixels() {
+        std::vector<Rgba8> pixels;
+        const std::optional<SimStatusItemView> button = chevron();
+        if (!button) {
+            return pixels;
+        }
+        const Image picture = compositor.drawScreen(world->screen());
+        const double scale = picture.scale();
+        for (int y = static_cast<int>(button->frame.minY() * scale);
+             y < static_cast<int>(button->frame.maxY() * scale); ++y) {
+            for (int x = static_cast<int>(button->frame.minX() * scale);
+                 x < static_cast<int>(button->frame.maxX() * scale); ++x) {
+                pixels.push_back(picture.pixel(x, y));
+            }
+        }
+        return pixels;
+    }
+
+    // Whether the open panel wears the Ombrix tint over dark content: its top band nearer the tint's top
+    // colour, its bottom band nearer the bottom one.
+    ::testing::AssertionResult panelWearsOmbrix() {
+        constexpr std::array<double, 3> kOmbrixTop{122, 5, 112};
+        constexpr std::array<double, 3> kOmbrixBottom{68, 5, 132};
+        const auto distance = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+            return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+        };
+        const std::optional<SimWindowView> panel = panelWindow();
+        if (!panel) {
+            return ::testing::AssertionFailure() << "the panel is not open\n" << log.text();
+        }
+        const Rect& bounds = panel->bounds;
+        const double inset = bounds.width() / 4;
+        const std::array<double, 3> top =
+            meanColour(Rect(bounds.minX() + inset, bounds.minY() + 2, bounds.width() / 2, 6));
+        const std::array<double, 3> bottom =
+            meanColour(Rect(bounds.minX() + inset, bounds.maxY() - 8, bounds.width() / 2, 6));
+        if (!panel->isDark || distance(top, kOmbrixTop) >= distance(top, kOmbrixBottom) ||
+            distance(bottom, kOmbrixBottom) >= distance(bottom, kOmbrixTop)) {
+            return ::testing::AssertionFailure()
+                   << fmt::format(
+                          "the panel does not wear Ombrix: dark {}, top {:.0f} {:.0f} {:.0f}, bottom "
+                          "{:.0f} {:.0f} {:.0f}\n",
+                          panel->isDark, top[0], top[1], top[2], bottom[0], bottom[1], bottom[2])
+                   << log.text();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     std::shared_ptr<SimWorld> world;
     std::shared_ptr<AppDelegate> delegate;
     // What a row remembers between its drive and its effect.
     std::shared_ptr<const Image> chevronPictureBefore;
     int capturesBefore = 0;
+    std::optional<Image> cellPictureBefore;
+    std::vector<Rgba8> chevronPixelsBefore;
+    std::vector<std::string> cellOwnersBefore;
+    // The chevron showed a sign, or flashed green, at some moment of the drive.
+    bool sawSign = false;
+    bool sawFlash = false;
     Compositor compositor;
     testing::LogCapture log{true};
 };
@@ -671,10 +907,19 @@ const std::vector<Link>& links() {
              test.clickInSettings("Safety", 0.5);
              test.play(R"({"do": "click", "label": "Pause hiding while the microphone or camera is in use"},
                           {"do": "advance", "seconds": 1})");
+             ASSERT_TRUE(test.environment().privacyGuard()->hasClient(PrivacyGuard::Client::hiding))
+                 << "hiding is no client of the privacy guard\n"
+                 << test.log.text();
+             const uint32_t camera = test.world->addCamera("FaceTime HD Camera");
+             ASSERT_TRUE(test.world->setCameraRunning(camera, true));
+             test.advance(seconds(5));
          },
          [](SubsystemLinksTest& test) {
-             return expect(test.environment().privacyGuard()->hasClient(PrivacyGuard::Client::hiding),
-                           "hiding is no client of the privacy guard", test);
+             const HidingController::State state = test.environment().hiding()->state();
+             if (state.kind == HidingController::State::Kind::active) {
+                 return expect(false, "hiding is not paused while the camera is on", test);
+             }
+             return test.shows(kTallytime);
          }},
         // The panel shortcut ⌃⌥⌘D, pressed anywhere, has the shell open the panel.
         {"PanelShortcutOpensThePanel",
@@ -807,19 +1052,27 @@ const std::vector<Link>& links() {
              });
          }},
         // Settings › Panel's Theme section stores the preset a swatch chooses as the main group's theme
-        // through the theme settings model the Panel tab's model made over the program's preferences.
-        {"PanelTabThemeSwatchStoresTheMainTheme",
+        // through the theme settings model the Panel tab's model made over the program's preferences; the
+        // next
+        // panel window wears its tint over dark content, and so does the panel of the program opened again.
+        {"PanelTabThemeSwatchDressesTheNextPanel",
          "Themes",
          {15, 26, 27},
          {},
          [](SubsystemLinksTest& test) {
              test.clickInSettings("Panel", 0.5);
              test.play(R"({"do": "click", "label": "Ombrix"}, {"do": "advance", "seconds": 0.5})");
-         },
-         [](SubsystemLinksTest& test) {
              const std::optional<ThemeChoice> theme = test.mainTheme();
-             return expect(theme && theme->preset == "ombrix", "the main group's theme is not Ombrix", test);
-         }},
+             ASSERT_TRUE(theme && theme->preset == "ombrix") << "the main group's theme is not Ombrix";
+             test.play(
+                 R"({"do": "key", "key": "w", "modifiers": ["command"]}, {"do": "advance", "seconds": 1})");
+             test.play(kOpenPanel);
+             EXPECT_TRUE(test.panelWearsOmbrix());
+             test.play(R"({"do": "key", "key": "escape"}, {"do": "advance", "seconds": 1})");
+             test.relaunch();
+             test.play(kOpenPanel);
+         },
+         [](SubsystemLinksTest& test) { return test.panelWearsOmbrix() << " after the relaunch"; }},
         // The section's desktop picture reaches the platform's screens and screen capture: the preview
         // shows the wallpaper, pictured from the desktop's window.
         {"ThemeSectionPicturesTheDesktopBehindThePreview",
@@ -913,17 +1166,25 @@ const std::vector<Link>& links() {
          },
          [](SubsystemLinksTest& test) { return test.shows(kTallytime); }},
         // A switch of the Menu Bar Items tab puts an app back into the menu bar: the hiding controller shows
-        // it.
+        // it, and the switch stays on.
         {"MenuBarItemsSwitchShowsAHiddenApp",
-         "Hiding",
-         {26, 27},
+         "MenuBarItems",
+         {15, 26, 27},
          {},
          [](SubsystemLinksTest& test) {
              test.chooseInChevronMenu("Choose Apps…", 1);
              test.play(
-                 R"({"do": "click", "label": "Tallytime, show in menu bar"}, {"do": "advance", "seconds": 3})");
+                 R"({"do": "click", "label": "Tallytime, show in menu bar"}, {"do": "advance", "seconds": 5})");
          },
-         [](SubsystemLinksTest& test) { return test.shows(kTallytime); }},
+         [](SubsystemLinksTest& test) {
+             const std::optional<WindowAccessibilityElement> toggle =
+                 test.settingsElement("Tallytime, show in menu bar");
+             if (test.environment().preferences()->hiddenOwnerIDs().contains(kTallytime) || !toggle ||
+                 toggle->value != "1") {
+                 return expect(false, "Tallytime is still hidden in the settings", test);
+             }
+             return test.shows(kTallytime);
+         }},
         // The General tab's hiding row pauses the hiding controller.
         {"GeneralTabPausesHiding",
          "Hiding",
@@ -1056,22 +1317,34 @@ const std::vector<Link>& links() {
          {},
          [](SubsystemLinksTest& test) { test.chooseInChevronMenu("Quit Ombrix", 3); },
          [](SubsystemLinksTest& test) { return test.shows(kTallytime); }},
-        // Settings › Notifications chooses the chevron's sign, which the monitor presents for a badge.
+        // Settings › Notifications chooses the chevron's sign, which the monitor presents for a badge: "A
+        // number" counts the badged apps, so the chevron changes from one badged app to two, which a dot
+        // would not show.
         {"NotificationsTabChoosesTheChevronsSign",
          "Notifications",
          {15, 26, 27},
-         {},
+         {.extraHiddenApps = 1},
          [](SubsystemLinksTest& test) {
              test.clickInSettings("Notifications", 0.5);
              test.play(R"({"do": "click", "label": "When a hidden app has a notification"},
-                          {"do": "choose", "item": "A number"}, {"do": "advance", "seconds": 0.5})");
+                          {"do": "choose", "item": "A number"}, {"do": "advance", "seconds": 0.5},
+                          {"do": "key", "key": "w", "modifiers": ["command"]}, {"do": "advance", "seconds": 1})");
              test.world->setDockBadge(kBadgerPath, "3");
+             test.advance(seconds(5));
+             test.chevronPixelsBefore = test.chevronPixels();
+             test.world->setDockBadge("/Applications/Extra 1.app", "1");
              test.advance(seconds(5));
          },
          [](SubsystemLinksTest& test) {
+             const std::vector<Rgba8> after = test.chevronPixels();
+             int differing = 0;
+             for (std::size_t i = 0; i < std::min(after.size(), test.chevronPixelsBefore.size()); ++i) {
+                 differing += after[i] == test.chevronPixelsBefore[i] ? 0 : 1;
+             }
              return expect(
-                 test.delegate->statusItemController()->shownBadge().kind == ChevronBadge::Kind::count,
-                 "the chevron shows no number", test);
+                 test.delegate->statusItemController()->shownBadge().kind == ChevronBadge::Kind::count &&
+                     after.size() == test.chevronPixelsBefore.size() && differing > 4,
+                 "the chevron's number does not count the second app", test);
          }},
         // Settings › Notifications pauses the reactions: the revealer leaves a badged app hidden.
         {"NotificationsTabPausesReactions",
@@ -1170,6 +1443,511 @@ const std::vector<Link>& links() {
              return expect(found != overrides.end() && found->second.label == "TallyTally",
                            "the Edit shortcuts did not select, copy and paste in the name field", test);
          }},
+        // The General tab's open-style picker reaches the opener: with "Show its icon", every open from the
+        // panel shows the app's icon in the menu bar and its menu under it, not only the first.
+        {"GeneralTabOpenStyleShowsTheOpenedIcon",
+         "General",
+         {27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.chooseInChevronMenu("Settings…", 0.5);
+             test.clickInView("When you open a hidden icon");
+             test.play(R"({"do": "choose", "item": "Show its icon and open its menu there"},
+                          {"do": "advance", "seconds": 0.5},
+                          {"do": "key", "key": "w", "modifiers": ["command"]}, {"do": "advance", "seconds": 1})");
+             for (int open = 0; open < 2; ++open) {
+                 test.play(R"({"do": "click", "at": [400, 500]}, {"do": "advance", "seconds": 3},)" +
+                           std::string(kOpenPanel) + R"(, {"do": "click", "label": ")" + kTallytimeCell +
+                           R"("}, {"do": "advance", "seconds": 3})");
+             }
+         },
+         [](SubsystemLinksTest& test) {
+             if (!test.menuShows({"Start", "Stop"})) {
+                 return test.menuShows({"Start", "Stop"});
+             }
+             return test.shows(kTallytime);
+         }},
+        // The General tab's click switch reaches the opener: turned off, an icon that opens only from a
+        // click is shown for the person to click, and the program does not click it.
+        {"GeneralTabClickSwitchLeavesTheClickToThePerson",
+         "General",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             ASSERT_TRUE(test.world->setMenuBehaviour(test.item(kTallytime)->id, {.opensOnlyOnClick = true}));
+             test.chooseInChevronMenu("Settings…", 0.5);
+             test.clickInView("Click icons that only open from a click");
+             ASSERT_FALSE(test.environment().preferences()->clicksHiddenIcons()) << test.log.text();
+             test.play(
+                 R"({"do": "key", "key": "w", "modifiers": ["command"]}, {"do": "advance", "seconds": 1})");
+             test.play(std::string(kOpenPanel) + R"(, {"do": "click", "label": ")" + kTallytimeCell +
+                       R"("}, {"do": "advance", "seconds": 2})");
+         },
+         [](SubsystemLinksTest& test) {
+             if (test.menuShows({"Start", "Stop"})) {
+                 return expect(false, "the program clicked the icon", test);
+             }
+             return test.shows(kTallytime);
+         }},
+        // The General tab's "Resume Hiding" resumes the hiding controller the chevron's menu paused.
+        {"GeneralTabResumesHiding",
+         "General",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.chooseInChevronMenu("Pause Hiding", 3);
+             ASSERT_TRUE(test.shows(kTallytime));
+             test.clickInSettings("Resume Hiding", 5);
+         },
+         [](SubsystemLinksTest& test) { return test.hides(kTallytime); }},
+        // Without Accessibility the General tab's "Grant Access…" has the permission center ask macOS.
+        {"GeneralTabGrantAccessAsksForAccessibility",
+         "General",
+         {15, 26, 27},
+         {.accessibilityTrusted = false},
+         [](SubsystemLinksTest& test) { test.clickInSettings("Grant Access…", 1); },
+         [](SubsystemLinksTest& test) {
+             return expect(test.world->accessibilityPromptCount() == 1,
+                           "macOS was not asked for Accessibility", test);
+         }},
+        // The Safety tab's permission buttons reach the permission center: the first request of each
+        // permission asks macOS, a later one opens System Settings at it.
+        {"SafetyTabPermissionButtonsReachThePermissionCenter",
+         "General",
+         {15, 26, 27},
+         {.accessibilityTrusted = false, .screenRecording = false},
+         [](SubsystemLinksTest& test) {
+             test.clickInSettings("Safety", 0.5);
+             // The first row is Accessibility's; once asked, its button opens System Settings.
+             test.play(R"({"do": "click", "label": "Request Access…"}, {"do": "advance", "seconds": 1},
+                          {"do": "click", "label": "Request Access…"}, {"do": "advance", "seconds": 1},
+                          {"do": "click", "label": "Open System Settings"}, {"do": "advance", "seconds": 1})");
+         },
+         [](SubsystemLinksTest& test) {
+             const std::vector<std::string> urls = test.world->openedURLs();
+             return expect(test.world->accessibilityPromptCount() == 1 &&
+                               test.world->screenCapturePromptCount() == 1 &&
+                               std::find(urls.begin(), urls.end(),
+                                         "x-apple.systempreferences:com.apple.preference.security?Privacy_"
+                                         "Accessibility") != urls.end(),
+                           "the permission center did not ask for both and open System Settings", test);
+         }},
+        // Onboarding's permission buttons reach the permission center: "Open System Settings" asks for
+        // Accessibility, and once it is granted, "Allow" asks for Screen Recording.
+        {"OnboardingPermissionButtonsReachThePermissionCenter",
+         "General",
+         {15, 26, 27},
+         {.accessibilityTrusted = false, .screenRecording = false},
+         [](SubsystemLinksTest& test) {
+             ASSERT_TRUE(test.onboardingShows());
+             test.play(R"({"do": "click", "label": "Continue"}, {"do": "advance", "seconds": 0.5},
+                          {"do": "click", "label": "Open System Settings"}, {"do": "advance", "seconds": 1})");
+             test.world->setAccessibilityTrusted(true);
+             test.advance(seconds(3));
+             test.play(R"({"do": "click", "label": "Continue"}, {"do": "advance", "seconds": 0.5},
+                          {"do": "click", "label": "Allow"}, {"do": "advance", "seconds": 1})");
+         },
+         [](SubsystemLinksTest& test) {
+             return expect(
+                 test.world->accessibilityPromptCount() == 1 && test.world->screenCapturePromptCount() == 1,
+                 "onboarding did not ask for both permissions", test);
+         }},
+        // Onboarding's app list hides the app whose switch the person turns off.
+        {"OnboardingAppListHidesThePickedApp",
+         "General",
+         {15, 26, 27},
+         {.tallytimeHidden = false},
+         [](SubsystemLinksTest& test) {
+             ASSERT_TRUE(test.onboardingShows());
+             test.play(R"({"do": "click", "label": "Continue"}, {"do": "advance", "seconds": 0.5},
+                          {"do": "click", "label": "Continue"}, {"do": "advance", "seconds": 0.5},
+                          {"do": "click", "label": "Continue"}, {"do": "advance", "seconds": 0.5},
+                          {"do": "click", "label": "Tallytime, show in menu bar"}, {"do": "advance", "seconds": 8})");
+         },
+         [](SubsystemLinksTest& test) {
+             if (!test.environment().preferences()->hiddenOwnerIDs().contains(kTallytime)) {
+                 return expect(false, "Tallytime is not among the hidden apps", test);
+             }
+             return test.hides(kTallytime);
+         }},
+        // The Shortcuts tab's Notification Center recorder registers the hot key, which has the clock assist
+        // open Notification Center while icons hide.
+        {"ShortcutsTabRecordsTheNotificationCenterShortcut",
+         "Shortcuts",
+         {27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.openShortcutsTab();
+             test.clickInView("Notification Center shortcut");
+             test.play(R"({"do": "key", "key": "n", "modifiers": ["control", "option", "command"]},
+                          {"do": "advance", "seconds": 0.5},
+                          {"do": "key", "key": "n", "modifiers": ["control", "option", "command"]},
+                          {"do": "advance", "seconds": 3})");
+         },
+         [](SubsystemLinksTest& test) {
+             if (test.environment().clock()->replays() != 1) {
+                 return expect(false, "the clock assist did not replay", test);
+             }
+             return expect(test.notificationCenterShows(), "Notification Center is not open", test);
+         }},
+        // Its Remove gives the hot key up: the combination opens nothing any more.
+        {"ShortcutsTabRemovesTheNotificationCenterShortcut",
+         "Shortcuts",
+         {27},
+         {.notificationCenterShortcut = StoredShortcut{45, 0x1900}},
+         [](SubsystemLinksTest& test) {
+             test.openShortcutsTab();
+             test.clickInView("Remove the Notification Center shortcut");
+             test.play(R"({"do": "key", "key": "n", "modifiers": ["control", "option", "command"]},
+                          {"do": "advance", "seconds": 3})");
+         },
+         [](SubsystemLinksTest& test) {
+             return expect(test.environment().clock()->replays() == 0 && !test.notificationCenterShows() &&
+                               !test.environment().preferences()->notificationCenterShortcut(),
+                           "the removed shortcut still opens Notification Center", test);
+         }},
+        // "Reset to ⌃⌥⌘D" gives the panel's hot key back to ⌃⌥⌘D.
+        {"ShortcutsTabResetsThePanelShortcut",
+         "Shortcuts",
+         {15, 26, 27},
+         {.panelShortcut = StoredShortcut{35, 0x1900}},
+         [](SubsystemLinksTest& test) {
+             test.openShortcutsTab();
+             test.clickInView("Reset to ⌃⌥⌘D");
+             test.play(R"({"do": "key", "key": "d", "modifiers": ["control", "option", "command"]},
+                          {"do": "advance", "seconds": 1})");
+         },
+         [](SubsystemLinksTest& test) {
+             return expect(test.environment().panel()->controller().isOpen(), "⌃⌥⌘D does not open the panel",
+                           test);
+         }},
+        // "Use Anyway" makes a combination another app holds the panel's hot key, shared, in place of ⌃⌥⌘D.
+        {"ShortcutsTabUsesASharedPanelShortcutAnyway",
+         "Shortcuts",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.world->holdHotKeyInAnotherApp(38, 0x1900);
+             test.openShortcutsTab();
+             test.play(R"({"do": "click", "label": "Panel shortcut"}, {"do": "advance", "seconds": 0.5},
+                          {"do": "key", "key": "j", "modifiers": ["control", "option", "command"]},
+                          {"do": "advance", "seconds": 0.5})");
+             test.clickInView("Use Anyway");
+             test.play(R"({"do": "key", "key": "d", "modifiers": ["control", "option", "command"]},
+                          {"do": "advance", "seconds": 1})");
+         },
+         [](SubsystemLinksTest& test) {
+             const auto& registrations = test.delegate->process()->hotKeys->registrations();
+             const auto found = registrations.find(KeyCombo{38, 0x1900});
+             return expect(found != registrations.end() &&
+                               found->second.kind == HotKeyCenter::Registration::Kind::shared &&
+                               !registrations.contains(standardPanelCombo) &&
+                               !test.environment().panel()->controller().isOpen(),
+                           "⌃⌥⌘J is not the panel's shared hot key in place of ⌃⌥⌘D", test);
+         }},
+        // A switch of the Menu Bar Items tab, found by a search, hides a shown app: its icon leaves the bar
+        // (behind the divider below macOS 27, withheld by the restriction service on 27) and its cell waits
+        // in the panel.
+        {"MenuBarItemsSwitchHidesAShownApp",
+         "MenuBarItems",
+         {15, 26, 27},
+         {.tallytimeHidden = false},
+         [](SubsystemLinksTest& test) {
+             test.chooseInChevronMenu("Choose Apps…", 1);
+             test.play(R"({"do": "click", "label": "Search apps and system items"},
+                          {"do": "type", "text": "tally"},
+                          {"do": "click", "label": "Tallytime, show in menu bar"}, {"do": "advance", "seconds": 5})");
+             const std::optional<WindowAccessibilityElement> toggle =
+                 test.settingsElement("Tallytime, show in menu bar");
+             ASSERT_TRUE(toggle);
+             EXPECT_EQ(toggle->value, "0");
+             EXPECT_FALSE(test.settingsOffers("Badger, show in menu bar")) << "the search leaves it out";
+             test.play(kOpenPanel);
+         },
+         [](SubsystemLinksTest& test) {
+             if (!test.environment().preferences()->hiddenOwnerIDs().contains(kTallytime)) {
+                 return expect(false, "Tallytime is not among the hidden apps", test);
+             }
+             if (!test.hides(kTallytime)) {
+                 return test.hides(kTallytime);
+             }
+             if (test.world->version().major < 27) {
+                 const std::optional<SimStatusItemView> divider =
+                     test.item("com.velmorn.ombrix", "OmbrixSeparator");
+                 if (!divider || test.item(kTallytime)->frame.minX() >= divider->frame.minX()) {
+                     return expect(false, "Tallytime's icon is not behind the divider", test);
+                 }
+             } else {
+                 const std::vector<SimAssertionView> assertions = test.world->liveAssertions();
+                 if (assertions.size() != 1 ||
+                     std::find(assertions[0].bundleIdentifiers.begin(), assertions[0].bundleIdentifiers.end(),
+                               kTallytime) != assertions[0].bundleIdentifiers.end()) {
+                     return expect(false, "the restriction still allows Tallytime", test);
+                 }
+             }
+             return expect(test.element(test.panelWindow(), kTallytimeCell).has_value(),
+                           "Tallytime's cell is not in the panel", test);
+         }},
+        // A system item's switch reaches the hiding of system items: on macOS 26.6 Sound hides behind the
+        // divider.
+        {"MenuBarItemsSystemItemSwitchHidesSound",
+         "MenuBarItems",
+         {26},
+         {.minor = 6, .sound = true},
+         [](SubsystemLinksTest& test) {
+             test.chooseInChevronMenu("Choose Apps…", 1);
+             test.clickInView("Sound, show in menu bar", 5);
+         },
+         [](SubsystemLinksTest& test) {
+             const std::optional<WindowAccessibilityElement> toggle =
+                 test.settingsElement("Sound, show in menu bar");
+             const std::optional<SimStatusItemView> sound = test.item("com.apple.controlcenter", "Sound");
+             const std::optional<SimStatusItemView> divider =
+                 test.item("com.velmorn.ombrix", "OmbrixSeparator");
+             return expect(toggle && toggle->value == "0" && sound && !sound->isOnScreen && divider &&
+                               sound->frame.minX() < divider->frame.minX() &&
+                               !test.settingsOffers(kSystemItemLocked),
+                           "Sound is not hidden behind the divider", test);
+         }},
+        // On macOS 26.1, where Ombrix cannot hide system items, Sound's switch is locked and Sound stays.
+        {"MenuBarItemsSystemItemSwitchIsLockedWhereMacOSKeepsIt",
+         "MenuBarItems",
+         {26},
+         {.minor = 1, .sound = true},
+         [](SubsystemLinksTest& test) {
+             test.chooseInChevronMenu("Choose Apps…", 1);
+             test.clickInView("Sound, show in menu bar", 5);
+         },
+         [](SubsystemLinksTest& test) {
+             const std::optional<WindowAccessibilityElement> toggle =
+                 test.settingsElement("Sound, show in menu bar");
+             const std::optional<SimStatusItemView> sound = test.item("com.apple.controlcenter", "Sound");
+             return expect(toggle && toggle->value == "1" && toggle->actions.empty() && sound &&
+                               sound->isOnScreen && test.settingsOffers(kSystemItemLocked),
+                           "Sound's switch is not locked", test);
+         }},
+        // "Refresh Icons" has the capture coordinator take fresh pictures of the hidden apps' icons.
+        {"MenuBarItemsRefreshIconsPicturesTheHiddenIcons",
+         "MenuBarItems",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.chooseInChevronMenu("Choose Apps…", 1);
+             test.clickInView("Refresh Icons", 10);
+         },
+         [](SubsystemLinksTest& test) {
+             return expect(
+                 test.log.contains("capture (refresh icons") &&
+                     (test.settingsOffers("Updated 1 icon.") || test.settingsOffers("Updated 2 icons.")),
+                 "the refresh pictured nothing", test);
+         }},
+        // The Panel tab's Size "3 × 4" is the main layout's fixed grid: the next panel has three columns and
+        // the height of four rows.
+        {"PanelTabSizeShapesTheNextPanel",
+         "PanelTab",
+         {15, 26, 27},
+         {.extraHiddenApps = 2},
+         [](SubsystemLinksTest& test) {
+             test.clickInSettings("Panel", 0.5);
+             test.clickInView("Size");
+             test.play(R"({"do": "choose", "item": "3 × 4"}, {"do": "advance", "seconds": 0.5},
+                          {"do": "key", "key": "w", "modifiers": ["command"]}, {"do": "advance", "seconds": 1})");
+             test.play(kOpenPanel);
+         },
+         [](SubsystemLinksTest& test) {
+             const std::optional<GridShape> grid =
+                 test.environment().preferences()->panelConfig().layout.fixedGrid;
+             if (!grid || grid->columns != 3 || grid->rows != 4 || test.settingsWindow()) {
+                 return expect(false, "3 × 4 is not the stored grid", test);
+             }
+             const std::optional<SimWindowView> panel = test.panelWindow();
+             std::vector<WindowAccessibilityElement> cells = test.panelButtons();
+             std::set<double> columns;
+             double cellHeight = 0;
+             for (const WindowAccessibilityElement& cell : cells) {
+                 columns.insert(cell.frame.minX());
+                 cellHeight = cell.frame.height();
+             }
+             return expect(panel && cells.size() >= 4 && columns.size() == 3 &&
+                               panel->bounds.height() >= 4 * cellHeight,
+                           "the panel is not three columns and four rows", test);
+         }},
+        // "Show as" List lays the next panel out in one column.
+        {"PanelTabListLaysThePanelOutInOneColumn",
+         "PanelTab",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.clickInSettings("Panel", 0.5);
+             test.clickInView("List");
+             test.play(
+                 R"({"do": "key", "key": "w", "modifiers": ["command"]}, {"do": "advance", "seconds": 1})");
+             test.play(kOpenPanel);
+         },
+         [](SubsystemLinksTest& test) {
+             std::set<double> columns;
+             for (const WindowAccessibilityElement& cell : test.panelButtons()) {
+                 columns.insert(cell.frame.minX());
+             }
+             return expect(test.panelWindow() && columns.size() == 1, "the panel is not one column", test);
+         }},
+        // "Icons in the panel" App icons: the cells show the app's icon in place of the menu bar's picture.
+        {"PanelTabIconsInThePanelShowAppIcons",
+         "PanelTab",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.play(kOpenPanel);
+             const std::optional<PanelCell> before = test.cell(kTallytime);
+             ASSERT_TRUE(before) << test.log.text();
+             test.cellPictureBefore = before->image;
+             test.play(R"({"do": "key", "key": "escape"}, {"do": "advance", "seconds": 1})");
+             test.clickInSettings("Panel", 0.5);
+             test.clickInView("Icons in the panel");
+             test.play(R"({"do": "choose", "item": "App icons"}, {"do": "advance", "seconds": 1},
+                          {"do": "key", "key": "w", "modifiers": ["command"]}, {"do": "advance", "seconds": 1})");
+             test.play(kOpenPanel);
+         },
+         [](SubsystemLinksTest& test) {
+             const std::optional<PanelCell> after = test.cell(kTallytime);
+             return expect(after && after->image != *test.cellPictureBefore && !after->isTemplateImage,
+                           "Tallytime's cell kept the menu bar picture", test);
+         }},
+        // "Sort by" Menu bar order sorts the panel's cells as the apps stand in the menu bar, here not the
+        // alphabet's order.
+        {"PanelTabSortByOrdersThePanel",
+         "PanelTab",
+         {27},
+         {.extraHiddenApps = 1},
+         [](SubsystemLinksTest& test) {
+             test.play(kOpenPanel);
+             test.cellOwnersBefore = test.cellOwners();
+             test.play(R"({"do": "key", "key": "escape"}, {"do": "advance", "seconds": 1})");
+             test.clickInSettings("Panel", 0.5);
+             test.clickInView("Sort by");
+             test.play(R"({"do": "choose", "item": "Menu bar order"}, {"do": "advance", "seconds": 1},
+                          {"do": "key", "key": "w", "modifiers": ["command"]}, {"do": "advance", "seconds": 1})");
+             test.play(kOpenPanel);
+         },
+         [](SubsystemLinksTest& test) {
+             // The apps' icons from left to right, as macOS 27 reads them also while hidden.
+             std::vector<std::pair<double, std::string>> bar;
+             for (const SimStatusItemView& view : test.world->screen().items) {
+                 if (view.ownerBundleIdentifier && !view.isOwn && !view.isSystem) {
+                     bar.emplace_back(view.frame.minX(), *view.ownerBundleIdentifier);
+                 }
+             }
+             std::sort(bar.begin(), bar.end());
+             std::vector<std::string> expected;
+             for (const auto& [x, owner] : bar) {
+                 expected.push_back(owner);
+             }
+             return expect(test.cellOwners() == expected && test.cellOwners() != test.cellOwnersBefore,
+                           "the panel is not in the menu bar's order", test);
+         }},
+        // "Show the + button" turned off takes the add cell out of the panel.
+        {"PanelTabTakesTheAddCellOut",
+         "PanelTab",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.clickInSettings("Panel", 0.5);
+             test.clickInView("Show the + button");
+             test.play(
+                 R"({"do": "key", "key": "w", "modifiers": ["command"]}, {"do": "advance", "seconds": 1})");
+             test.play(kOpenPanel);
+         },
+         [](SubsystemLinksTest& test) {
+             return expect(test.panelWindow() && !test.environment().panel()->model()->showsAddCell() &&
+                               !test.element(test.panelWindow(), "Add App…"),
+                           "the panel still shows the add cell", test);
+         }},
+        // "Dots on icons" turned off: a badged app's cell shows no dot.
+        {"NotificationsTabDotsOnIconsOffLeavesTheCellsPlain",
+         "NotificationsTab",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.clickInSettings("Notifications", 0.5);
+             test.clickInView("Dots on icons");
+             ASSERT_FALSE(
+                 test.environment().preferences()->panelConfig().notificationSettings().showsCellDots)
+                 << test.log.text();
+             test.play(
+                 R"({"do": "key", "key": "w", "modifiers": ["command"]}, {"do": "advance", "seconds": 1})");
+             test.world->setDockBadge(kBadgerPath, "3");
+             test.advance(seconds(5));
+             test.play(kOpenPanel);
+         },
+         [](SubsystemLinksTest& test) {
+             const std::optional<PanelCell> badger = test.cell(kBadger);
+             return expect(
+                 badger && badger->hasNotification && !badger->showsNotificationDot,
+                 "Badger's cell shows a dot: " + (badger ? std::to_string(badger->hasNotification) +
+                                                               std::to_string(badger->showsNotificationDot)
+                                                         : std::string("no cell")),
+                 test);
+         }},
+        // The attention effect "Turn green for 3 s" reaches the chevron: a new badge turns its dot green.
+        {"NotificationsTabAttentionTurnsTheChevronGreen",
+         "NotificationsTab",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.clickInSettings("Notifications", 0.5);
+             test.clickInView("On a new notification");
+             test.play(
+                 R"({"do": "choose", "item": "Turn green for 3 s"}, {"do": "advance", "seconds": 0.5})");
+             test.world->setDockBadge(kBadgerPath, "3");
+             for (int step = 0; step < 24 && !test.sawFlash; ++step) {
+                 test.advance(seconds(0.25));
+                 test.sawFlash = test.delegate->statusItemController()->isFlashing();
+             }
+         },
+         [](SubsystemLinksTest& test) {
+             return expect(test.sawFlash, "the chevron did not turn green", test);
+         }},
+        // "Show only briefly" reaches the chevron: the sign of a new badge goes after its seconds, while the
+        // badge stays.
+        {"NotificationsTabShowOnlyBrieflyTakesTheSignAway",
+         "NotificationsTab",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.clickInSettings("Notifications", 0.5);
+             test.clickInView("Show only briefly");
+             test.world->setDockBadge(kBadgerPath, "3");
+             for (int step = 0; step < 24 && !test.sawSign; ++step) {
+                 test.advance(seconds(0.25));
+                 test.sawSign =
+                     test.delegate->statusItemController()->shownBadge().kind != ChevronBadge::Kind::none;
+             }
+             test.advance(seconds(8));
+         },
+         [](SubsystemLinksTest& test) {
+             return expect(test.sawSign && test.delegate->statusItemController()->shownBadge().kind ==
+                                               ChevronBadge::Kind::none,
+                           "the chevron's sign did not come and go", test);
+         }},
+        // An app's reaction chosen in the Notifications tab reaches the reactor and the revealer: a badge
+        // raised afterwards shows the app's icon in the menu bar.
+        {"NotificationsTabAppReactionShowsTheApp",
+         "NotificationsTab",
+         {26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.clickInSettings("Notifications", 0.5);
+             // The row reads as one element, its picker at its trailing end.
+             test.clickAtEndOf("Badger, Ombrix can see its badge, Notifications from Badger");
+             test.play(R"({"do": "choose", "item": "Also its icon in the menu bar for a while"},
+                          {"do": "advance", "seconds": 0.5})");
+             test.world->setDockBadge(kBadgerPath, "1");
+             test.advance(seconds(6));
+         },
+         [](SubsystemLinksTest& test) {
+             return expect(test.environment().revealer()->counts().shown == 1, "the revealer showed nothing",
+                           test);
+         }},
     };
     return table;
 }
@@ -1223,6 +2001,36 @@ INSTANTIATE_TEST_SUITE_P(NotificationsOnMacOS26, SubsystemLinksTest,
                          ::testing::ValuesIn(linksOn("Notifications", 26)), rowName);
 INSTANTIATE_TEST_SUITE_P(NotificationsOnMacOS27, SubsystemLinksTest,
                          ::testing::ValuesIn(linksOn("Notifications", 27)), rowName);
+INSTANTIATE_TEST_SUITE_P(GeneralOnMacOS15, SubsystemLinksTest, ::testing::ValuesIn(linksOn("General", 15)),
+                         rowName);
+INSTANTIATE_TEST_SUITE_P(GeneralOnMacOS26, SubsystemLinksTest, ::testing::ValuesIn(linksOn("General", 26)),
+                         rowName);
+INSTANTIATE_TEST_SUITE_P(GeneralOnMacOS27, SubsystemLinksTest, ::testing::ValuesIn(linksOn("General", 27)),
+                         rowName);
+INSTANTIATE_TEST_SUITE_P(ShortcutsOnMacOS15, SubsystemLinksTest,
+                         ::testing::ValuesIn(linksOn("Shortcuts", 15)), rowName);
+INSTANTIATE_TEST_SUITE_P(ShortcutsOnMacOS26, SubsystemLinksTest,
+                         ::testing::ValuesIn(linksOn("Shortcuts", 26)), rowName);
+INSTANTIATE_TEST_SUITE_P(ShortcutsOnMacOS27, SubsystemLinksTest,
+                         ::testing::ValuesIn(linksOn("Shortcuts", 27)), rowName);
+INSTANTIATE_TEST_SUITE_P(MenuBarItemsOnMacOS15, SubsystemLinksTest,
+                         ::testing::ValuesIn(linksOn("MenuBarItems", 15)), rowName);
+INSTANTIATE_TEST_SUITE_P(MenuBarItemsOnMacOS26, SubsystemLinksTest,
+                         ::testing::ValuesIn(linksOn("MenuBarItems", 26)), rowName);
+INSTANTIATE_TEST_SUITE_P(MenuBarItemsOnMacOS27, SubsystemLinksTest,
+                         ::testing::ValuesIn(linksOn("MenuBarItems", 27)), rowName);
+INSTANTIATE_TEST_SUITE_P(PanelTabOnMacOS15, SubsystemLinksTest, ::testing::ValuesIn(linksOn("PanelTab", 15)),
+                         rowName);
+INSTANTIATE_TEST_SUITE_P(PanelTabOnMacOS26, SubsystemLinksTest, ::testing::ValuesIn(linksOn("PanelTab", 26)),
+                         rowName);
+INSTANTIATE_TEST_SUITE_P(PanelTabOnMacOS27, SubsystemLinksTest, ::testing::ValuesIn(linksOn("PanelTab", 27)),
+                         rowName);
+INSTANTIATE_TEST_SUITE_P(NotificationsTabOnMacOS15, SubsystemLinksTest,
+                         ::testing::ValuesIn(linksOn("NotificationsTab", 15)), rowName);
+INSTANTIATE_TEST_SUITE_P(NotificationsTabOnMacOS26, SubsystemLinksTest,
+                         ::testing::ValuesIn(linksOn("NotificationsTab", 26)), rowName);
+INSTANTIATE_TEST_SUITE_P(NotificationsTabOnMacOS27, SubsystemLinksTest,
+                         ::testing::ValuesIn(linksOn("NotificationsTab", 27)), rowName);
 
 }  // namespace subsystem_links_test
 }  // namespace

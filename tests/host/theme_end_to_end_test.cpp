@@ -1,15 +1,13 @@
 // The Theme section of Settings › Panel from the person's side, in the whole program on macOS 15.6, 26.6
 // and 27: the chevron's menu, Settings…, the Panel tab and a scroll reach the section, whose preview shows
 // the person's wallpaper (a screenshot of the desktop with Screen Recording, the picture's file without it)
-// and a hidden app's icon in its panel; a swatch stores the theme that the next panel wears, after a
-// relaunch too; the sliders and the Custom pop-ups store once, what the Mac cannot draw is not offered,
+// and a hidden app's icon in its panel (the swatch that dresses the next panel is a row of the host link
+// table); the sliders and the Custom pop-ups store once, what the Mac cannot draw is not offered,
 // Reduce Transparency makes both the footer and the panel solid, and closing Settings stores a colour still
 // being picked and stops picturing the desktop until Settings opens again.
 //
 // Each case is one run of the program in its own world; a case reads the world (its windows, their
 // accessibility, its pictures and the program's defaults) as the person and the Mac would see it.
-#include <array>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -58,10 +56,6 @@ constexpr int kLimeSide = 36;
 constexpr const char* kPanelName = "Hidden menu bar items";
 constexpr const char* kReduceTransparencyFooter =
     "The panel looks solid because “Reduce transparency” is on in System Settings.";
-// The Ombrix preset's tint, at the panel's top and bottom edges.
-constexpr std::array<double, 3> kOmbrixTop{122, 5, 112};
-constexpr std::array<double, 3> kOmbrixBottom{68, 5, 132};
-
 struct World {
     const char* name;
     const char* scenario;
@@ -78,15 +72,9 @@ void PrintTo(const World& world, std::ostream* out) {
     *out << world.name;
 }
 
-using Colour = std::array<double, 3>;
-
 bool inside(const Rect& outer, const Rect& inner) {
     return inner.minX() >= outer.minX() && inner.maxX() <= outer.maxX() && inner.minY() >= outer.minY() &&
            inner.maxY() <= outer.maxY();
-}
-
-double distance(const Colour& a, const Colour& b) {
-    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
 }
 
 std::string actionsOpeningSettings() {
@@ -159,15 +147,6 @@ public:
         auto loaded = SimScenario::load(file);
         ASSERT_TRUE(std::holds_alternative<SimScenario>(loaded)) << std::get<std::string>(loaded);
         world_ = SimWorld::make(std::move(std::get<SimScenario>(loaded)), runtime().home());
-        start();
-    }
-
-    // The program quits and is opened again in the same world.
-    void relaunch() {
-        play(R"({"do": "quit"}, {"do": "advance", "seconds": 1})");
-        delegate.reset();
-        runUntilIdle();
-        ASSERT_TRUE(world_->relaunchOwnProcess());
         start();
     }
 
@@ -272,21 +251,6 @@ public:
         return count;
     }
 
-    // The mean colour of the screen, one pixel a point, over `area`.
-    Colour meanColour(const Rect& area) {
-        const Image screen = compositor.drawScreen(world_->screen(), 1.0);
-        Colour sum{};
-        int count = 0;
-        for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()); ++y) {
-            for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()); ++x) {
-                const Rgba8 pixel = screen.pixel(x, y);
-                sum = {sum[0] + pixel.r, sum[1] + pixel.g, sum[2] + pixel.b};
-                ++count;
-            }
-        }
-        return count == 0 ? Colour{} : Colour{sum[0] / count, sum[1] / count, sum[2] / count};
-    }
-
     // How many pixels of `area` (points, drawn at the display's scale) are WeatherDrop's lime.
     int limePixels(const Rect& area) {
         const Image screen = compositor.drawScreen(world_->screen());
@@ -300,27 +264,6 @@ public:
             }
         }
         return count;
-    }
-
-    // Whether the open panel wears the Ombrix tint over dark content: its top band nearer the tint's top
-    // colour, its bottom band nearer the bottom one.
-    ::testing::AssertionResult panelWearsOmbrix() {
-        const std::optional<SimWindowView> panel = panelWindow();
-        if (!panel) {
-            return ::testing::AssertionFailure() << "the panel is not open\n" << log.text();
-        }
-        const Rect& bounds = panel->bounds;
-        const double inset = bounds.width() / 4;
-        const Colour top = meanColour(Rect(bounds.minX() + inset, bounds.minY() + 2, bounds.width() / 2, 6));
-        const Colour bottom =
-            meanColour(Rect(bounds.minX() + inset, bounds.maxY() - 8, bounds.width() / 2, 6));
-        if (!panel->isDark || distance(top, kOmbrixTop) >= distance(top, kOmbrixBottom) ||
-            distance(bottom, kOmbrixBottom) >= distance(bottom, kOmbrixTop)) {
-            return ::testing::AssertionFailure()
-                   << fmt::format("dark {}, top {:.0f} {:.0f} {:.0f}, bottom {:.0f} {:.0f} {:.0f}",
-                                  panel->isDark, top[0], top[1], top[2], bottom[0], bottom[1], bottom[2]);
-        }
-        return ::testing::AssertionSuccess();
     }
 
     // Whether the open panel's own picture covers what lies behind it in its middle.
@@ -404,22 +347,6 @@ INSTANTIATE_TEST_SUITE_P(Worlds, ThemeReachTest,
                          [](const ::testing::TestParamInfo<ReachCase>& info) { return info.param.name; });
 
 class ThemeWorldTest : public ThemeRun, public ::testing::WithParamInterface<World> {};
-
-// The Ombrix swatch stores the main group's theme; the next panel wears its tint over dark content, and
-// so does the panel of the program opened again.
-TEST_P(ThemeWorldTest, TheOmbrixSwatchDressesTheNextPanelAfterARelaunchToo) {
-    ASSERT_NO_FATAL_FAILURE(launch(GetParam()));
-    ASSERT_NO_FATAL_FAILURE(openThemeSection());
-    play(R"({"do": "click", "label": "Ombrix"}, {"do": "advance", "seconds": 0.5})");
-    EXPECT_EQ(storedMainTheme().value("preset", ""), "ombrix") << storedMainTheme().dump();
-    play(R"({"do": "key", "key": "w", "modifiers": ["command"]}, {"do": "advance", "seconds": 1},
-            {"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron"}, {"do": "advance", "seconds": 1})");
-    EXPECT_TRUE(panelWearsOmbrix());
-    play(R"({"do": "key", "key": "escape"}, {"do": "advance", "seconds": 1})");
-    relaunch();
-    play(R"({"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron"}, {"do": "advance", "seconds": 1})");
-    EXPECT_TRUE(panelWearsOmbrix()) << "after the relaunch";
-}
 
 // Reduce Transparency switched on by the Mac: the footer says why and the next panel is opaque; switched
 // off, the footer goes and the next panel lets the desktop through again.
