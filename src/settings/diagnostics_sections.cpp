@@ -338,6 +338,11 @@ std::vector<std::string> updatesSectionLines(const AppUpdater* updater) {
     lines.push_back(fmt::format("Update channel: {}, automatic checks: {}",
                                 updater && updater->receivesBetaUpdates() ? "beta" : "stable",
                                 flag(!updater || updater->checksAutomatically())));
+    if (const std::shared_ptr<Updater> running = updater ? updater->updater() : nullptr) {
+        if (const std::optional<Date> checked = running->lastUpdateCheckDate()) {
+            lines.push_back("Last check: " + diagnosticsDateText(*checked));
+        }
+    }
     if (updater && updater->pendingVersion()) {
         lines.push_back("Update waiting: " + *updater->pendingVersion());
     }

@@ -88,17 +88,19 @@ Task<void> LaunchAtLogin::refreshTask(std::weak_ptr<LaunchAtLogin> weak) {
     }
 }
 
-void LaunchAtLogin::prepareForMove() {
+std::optional<std::string> LaunchAtLogin::prepareForMove() {
     reloadStatus();
     const int64_t status = serviceStatus_.peek();
     if (status != LoginItemStatus::enabled && status != LoginItemStatus::requiresApproval) {
-        return;
+        return std::nullopt;
     }
-    if (std::optional<std::string> error = setEnabled(false)) {
+    std::optional<std::string> error = setEnabled(false);
+    if (error) {
         loginItemLog().error("could not remove the login item before the move: {}", *error);
     }
     // The moved copy registers again even when this copy could not unregister.
     services_.defaults->set(kRegisterAfterMoveKey, true);
+    return error;
 }
 
 void LaunchAtLogin::resumeAfterMove() {

@@ -21,16 +21,33 @@ protected:
         bool holds = false;
         size_t activities = 0;
     };
-    // Builds the world of `buildApplyWorld(15, true)` with every read of the bar noted in `reads`.
-    void buildNotingReads(const HidingTarget& held) {
-        buildApplyWorld(15, true, [this, held](SeparatorMechanism::Environment& env) {
+    // Neighbours whose every read of the bar is noted in `reads`.
+    std::function<void(SeparatorMechanism::Environment&)> notingReads(const HidingTarget& held) {
+        return [this, held](SeparatorMechanism::Environment& env) {
             env.readBarLayout = [read = env.readBarLayout, this, held](BarContext context) {
                 reads.push_back(
                     {mechanism->isExpanded(), mechanism->holds(held), world->openActivities().size()});
                 return read(std::move(context));
             };
-        });
+        };
     }
+    // The apply after macOS hid the divider: by its first read the divider was collapsed, held nothing
+    // and its power activity had ended; then it hid `autosaveName`'s icon again and holds `target`.
+    void expectShownAgainThenHidden(const std::optional<ApplyOutcome>& outcome, const HidingTarget& target,
+                                    const std::string& autosaveName) {
+        ASSERT_TRUE(outcome);
+        ASSERT_FALSE(reads.empty());
+        EXPECT_FALSE(reads.front().expanded);
+        EXPECT_FALSE(reads.front().holds);
+        EXPECT_EQ(reads.front().activities, 0u);
+        EXPECT_NE(outcome->kind, Kind::failed) << lastApply();
+        EXPECT_TRUE(item(SeparatorBar::kAutosaveName).isOnScreen);
+        EXPECT_EQ(item(SeparatorBar::kAutosaveName).length, SeparatorBar::kExpandedLength);
+        EXPECT_FALSE(isOnScreen(autosaveName));
+        EXPECT_TRUE(mechanism->holds(target));
+    }
+    // Builds the world of `buildApplyWorld(15, true)` with every read of the bar noted in `reads`.
+    void buildNotingReads(const HidingTarget& held) { buildApplyWorld(15, true, notingReads(held)); }
     // macOS takes the divider out of the bar.
     void hideDivider() {
         const auto divider = world->findItem(world->ownPID(), SeparatorBar::kAutosaveName);
@@ -145,16 +162,34 @@ TEST_F(SeparatorApplyGatesTest, ADividerMacOSHidIsShownAgainBeforeTheBarIsRead) 
     // first read the divider is collapsed, holds nothing and its power activity has ended.
     reads.clear();
     const auto outcome = applyFor(weather);
-    ASSERT_TRUE(outcome);
-    ASSERT_FALSE(reads.empty());
-    EXPECT_FALSE(reads.front().expanded);
-    EXPECT_FALSE(reads.front().holds);
-    EXPECT_EQ(reads.front().activities, 0u);
-    EXPECT_NE(outcome->kind, Kind::failed) << lastApply();
-    EXPECT_TRUE(item(SeparatorBar::kAutosaveName).isOnScreen);
-    EXPECT_EQ(item(SeparatorBar::kAutosaveName).length, SeparatorBar::kExpandedLength);
-    EXPECT_FALSE(isOnScreen("weather"));
-    EXPECT_TRUE(mechanism->holds(weather));
+    expectShownAgainThenHidden(outcome, weather, "weather");
+}
+
+TEST_F(SeparatorApplyGatesTest,
+       ADividerMacOSHidRightAfterAnApplyThatMovedAnIconIsCollapsedBeforeTheNextRead) {
+    // Three apps, WeatherDrop's icon on the shown side: the first apply moves it.
+    testing::WorldBuilder builder;
+    builder.version(15, 4).display(1440, 900);
+    for (const std::string name : {"weatherdrop", "notes", "tunewell"}) {
+        builder.app(
+            testing::AppBuilder("com.example." + name, name).item(testing::ItemBuilder().autosaveName(name)));
+    }
+    build(builder);
+    world->movePointer(kHome);
+    const HidingTarget weatherDrop = hiding({"com.example.weatherdrop"});
+    rebuildMechanism(notingReads(weatherDrop));
+    mechanism->install();
+    ASSERT_EQ(applyFor(weatherDrop)->kind, Kind::applied) << lastApply();
+    ASSERT_TRUE(mechanism->holds(weatherDrop));
+    ASSERT_EQ(world->openActivities().size(), 1u);
+
+    const auto divider = world->findItem(world->ownPID(), SeparatorBar::kAutosaveName);
+    ASSERT_TRUE(divider);
+    world->setItemVisible(*divider, false);
+    reads.clear();
+    const auto outcome = applyFor(weatherDrop);
+    expectShownAgainThenHidden(outcome, weatherDrop, "weatherdrop");
+    EXPECT_EQ(world->openActivities().size(), 1u);
 }
 
 TEST_F(SeparatorApplyGatesTest, AnApplyOvertakenWhileItSamplesLeavesAHiddenDividerToTheNewerOne) {

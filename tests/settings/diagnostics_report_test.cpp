@@ -186,11 +186,18 @@ TEST_F(DiagnosticsReportTest, UpdatesLines) {
     EXPECT_EQ(updatesSectionLines(updater.get())[0], "Updater: off (not started)");
     updater->start();
     updater->setChecksAutomatically(false);
+    // Running but never checked: no date to show.
+    EXPECT_EQ(
+        updatesSectionLines(updater.get()),
+        (std::vector<std::string>{"Updater: running", "Update channel: stable, automatic checks: false"}));
+    updater->setReceivesBetaUpdates(true);
+    // The scheduled check that finds 2.1 runs on 2026-02-01 at 08:00 UTC.
+    advance(std::chrono::hours(17 * 24 - 1));
     ASSERT_TRUE(world->findUpdateByScheduledCheck("2.1"));
     runUntilIdle();
     EXPECT_EQ(updatesSectionLines(updater.get()),
-              (std::vector<std::string>{"Updater: running", "Update channel: stable, automatic checks: false",
-                                        "Update waiting: 2.1"}));
+              (std::vector<std::string>{"Updater: running", "Update channel: beta, automatic checks: false",
+                                        "Last check: 2026-02-01T08:00:00Z", "Update waiting: 2.1"}));
 }
 
 }  // namespace diagnostics_report_test

@@ -168,6 +168,21 @@ TEST_F(MoveAndRelaunchTest, FailuresStopTheMoveOnlyBeforeTheCopyExists) {
               "then try again.");
 }
 
+TEST_F(MoveAndRelaunchTest, ACopyThatCouldNotStopBeingTheLoginItemStaysWhereItIs) {
+    make();
+    world->setLoginItemStatus(LoginItemStatus::enabled);
+    world->setLoginItemSwitches(SimLoginItemSwitches{std::nullopt, "Operation not permitted", false});
+    EXPECT_EQ(move(), std::nullopt);
+    EXPECT_EQ(world->loginItemRecord().unregisters, 1);
+    EXPECT_TRUE(world->trashedItems().empty()) << "a login item in the Trash would still open at login";
+    EXPECT_TRUE(platform.fileManager->fileExists(kDownloadsBundle));
+    // The moved copy still starts, and registers itself as the login item at its first launch.
+    EXPECT_EQ(platform.standardDefaults->boolValue(LaunchAtLogin::kRegisterAfterMoveKey), true);
+    EXPECT_TRUE(world->ownProcessEnded() || world->takeOwnOpenedAgain());
+    ASSERT_EQ(world->appOpens().size(), 1u);
+    EXPECT_EQ(world->appOpens()[0].path, kCopy);
+}
+
 TEST_F(MoveAndRelaunchTest, ATranslocatedCopyStaysWhereItIs) {
     make(
         "/private/var/folders/zz/sim0000/T/AppTranslocation/4F2A9C1E-7B3D-4E8A-9F01-2C6D5B8A7E43/d/"

@@ -86,7 +86,7 @@ std::shared_ptr<const Image> NotificationSettingsModel::previewAppIcon() const {
 
 std::shared_ptr<const Image> NotificationSettingsModel::appIcon(const std::string& path) const {
     return settingsAppIcon(services_.program->record<NotificationRowIcons>(), path, *services_.workspace,
-                           services_.fileSystem.get());
+                           services_.fileSystem.get(), kIconSide);
 }
 
 NotificationSettingsModel::Row NotificationSettingsModel::makeRow(

@@ -79,7 +79,7 @@ std::vector<std::string> PanelSettingsModel::rowIDs() const {
 
 std::shared_ptr<const Image> PanelSettingsModel::appIcon(const std::string& path) const {
     return settingsAppIcon(services_.program->record<SettingsRowIcons>(), path, *services_.workspace,
-                           services_.fileSystem.get());
+                           services_.fileSystem.get(), kIconSide);
 }
 
 void PanelSettingsModel::rebuild() {

@@ -26,14 +26,19 @@ inline std::map<std::string, MenuBarCatalog::CatalogApp> catalogAppsByID(
 }
 
 // The picture `table` keeps for the app at `path`, made on first use: the file's icon, or the generic
-// application icon for an empty path or one where nothing exists (no file system: every path).
+// application icon for an empty path or one where nothing exists (no file system: every path). It keeps
+// its pixels and is `side` points wide, so the generic icon draws no larger in a row than any other.
 inline std::shared_ptr<const Image> settingsAppIcon(AppIconTable& table, const std::string& path,
-                                                    const Workspace& workspace,
-                                                    const FileSystem* fileSystem) {
+                                                    const Workspace& workspace, const FileSystem* fileSystem,
+                                                    double side) {
     return table.icon(path, [&] {
-        return !path.empty() && fileSystem && fileSystem->fileExists(path)
-                   ? workspace.iconForFile(path)
-                   : workspace.genericApplicationIcon();
+        Image icon = !path.empty() && fileSystem && fileSystem->fileExists(path)
+                         ? workspace.iconForFile(path)
+                         : workspace.genericApplicationIcon();
+        if (icon.width() > 0) {
+            icon.setScale(icon.width() / side);
+        }
+        return icon;
     });
 }
 

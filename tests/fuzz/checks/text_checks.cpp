@@ -89,7 +89,12 @@ Problem checkStringCatalog(Bytes bytes) {
                 for (const char* language : {"en", "tr", "tr_TR", "de"}) {
                     formats.push_back(catalog->text(key, language));
                 }
-                if (catalog->text(key, "de") != catalog->text(key, "en")) {
+                // A language the input gives no text for this key (any name it uses is lengthened).
+                std::string absent = "zz";
+                while (catalog->contains(key, absent)) {
+                    absent += 'z';
+                }
+                if (catalog->text(key, absent) != catalog->text(key, "en")) {
                     return "a language without a text does not fall back to English";
                 }
             }

@@ -71,9 +71,13 @@ TEST_F(NotificationRowsTest, EachHiddenAppHasARowSortedByNameWithWhatTheMonitorS
         EXPECT_EQ(row->choice, Choice::dot);
         EXPECT_EQ(row->revealSeconds, 30);
         EXPECT_TRUE(row->canShowAlone) << "below macOS 27 every icon can show by itself";
-        EXPECT_TRUE(row->icon);
+        ASSERT_TRUE(row->icon);
+        EXPECT_EQ(row->icon->pointWidth(), NotificationSettingsModel::kIconSide);
     }
     EXPECT_EQ(notificationModel->previewAppIcon(), notificationRow(kTunewell)->icon);
+    // The generic icon, for an app without a path, is sized like the others.
+    EXPECT_EQ(notificationModel->appIcon("")->pointWidth(), NotificationSettingsModel::kIconSide);
+    EXPECT_EQ(notificationModel->appIcon("")->pointHeight(), NotificationSettingsModel::kIconSide);
 
     // The badge goes: the row follows through the monitor's states.
     world->setDockBadge("/Applications/Tunewell.app", std::nullopt);

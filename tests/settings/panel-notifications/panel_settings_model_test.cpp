@@ -193,9 +193,16 @@ TEST_F(PanelSettingsModelTest, AppIconsAreReadOncePerPathAndAnEmptyOrMissingPath
     const std::shared_ptr<const Image> first = model->appIcon(path);
     EXPECT_EQ(model->appIcon(path), first) << "one picture per path";
     const Image generic = world->platform().workspace->genericApplicationIcon();
-    EXPECT_EQ(*model->appIcon(""), generic);
-    EXPECT_EQ(*model->appIcon("/Applications/Nowhere.app"), generic);
-    EXPECT_NE(*first, generic);
+    ASSERT_NE(generic.pointWidth(), PanelSettingsModel::kIconSide) << "the generic icon comes larger";
+    EXPECT_FALSE(first->hasSamePixels(generic));
+    // Every picture, the generic one too, is a row's size.
+    for (const std::string& shown : {path, std::string(), std::string("/Applications/Nowhere.app")}) {
+        SCOPED_TRACE(shown);
+        const std::shared_ptr<const Image> icon = model->appIcon(shown);
+        EXPECT_EQ(icon->hasSamePixels(generic), shown != path);
+        EXPECT_EQ(icon->pointWidth(), PanelSettingsModel::kIconSide);
+        EXPECT_EQ(icon->pointHeight(), PanelSettingsModel::kIconSide);
+    }
 }
 
 TEST_F(PanelSettingsModelTest, PreviewSlotsCountRunningItemsDrawnSystemItemsAndTheAddCell) {
