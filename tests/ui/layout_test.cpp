@@ -264,11 +264,11 @@ TEST_F(LayoutTest, AViewThatGrowsMovesTheRowsAfterItAndWhatIsInThem) {
         double noteHeight;
     };
     const Case cases[] = {
-        {"bbbbbbbbbb", 20},       // two lines
-        {"bbbbbbbbbbbbbbb", 30},  // three
-        {"b", 10},                // back to one
-        {"", 0},                  // an empty text takes no room
-        {"bbbbbb", 20},
+        {"bbbb bbbb", 20},       // two lines
+        {"bbbb bbbb bbbb", 30},  // three
+        {"b", 10},               // back to one
+        {"", 0},                 // an empty text takes no room
+        {"bbb bb", 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
