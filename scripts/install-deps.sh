@@ -12,7 +12,7 @@ packages=(
   nlohmann-json3-dev libfmt-dev libicu-dev libssl-dev libpng-dev zlib1g-dev
   libjpeg-dev libtiff-dev libheif-dev libpoppler-cpp-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core fontconfig
+  fonts-inter fonts-dejavu-core fontconfig
   xvfb xauth
 )
 

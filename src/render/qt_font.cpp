@@ -10,6 +10,7 @@
 
 #include "render/qt_image_bridge.h"
 #include "render/render_setup.h"
+#include "render/system_font.h"
 #include "runtime/log.h"
 
 #if defined(__has_feature)
@@ -28,19 +29,31 @@ namespace ombrix::render {
 
 namespace {
 
-constexpr const char* kPreferredFamily = "DejaVu Sans";
-
 // The first look-up fills Qt's font database, and fontconfig keeps a few blocks of its configuration
 // for the rest of the process without a pointer LeakSanitizer can see. They are left out of the leak
 // check here, where they are made: matching them against a suppression at exit would start the
 // symbolizer on the whole binary, which costs each test process more than a second.
 QString lookUpFontFamily() {
+    const QString preferred = toQString(kSystemFontFamily);
+    QString fallback;
+    {
 #ifdef OMBRIX_FONT_LSAN
-    __lsan::ScopedDisabler fontconfigKeepsItsConfiguration;
+        __lsan::ScopedDisabler fontconfigKeepsItsConfiguration;
 #endif
-    return QFontDatabase::hasFamily(QString::fromLatin1(kPreferredFamily))
-               ? QString::fromLatin1(kPreferredFamily)
-               : QGuiApplication::font().family();
+        if (QFontDatabase::hasFamily(preferred)) {
+            return preferred;
+        }
+        fallback = QGuiApplication::font().family();
+    }
+    // Text still draws, but wider or narrower than on a Mac, so labels wrap or cut where they should
+    // not: say so once, loudly, rather than let it pass unnoticed.
+    Logger(std::string(kLogSubsystem), "render")
+        .error(
+            "the font family \"{}\" is not installed (Debian package fonts-inter; "
+            "scripts/install-deps.sh installs it): text falls back to \"{}\", and its widths will not "
+            "match the Mac's",
+            kSystemFontFamily, fallback.toStdString());
+    return fallback;
 }
 
 const QString& fontFamily() {
@@ -87,6 +100,10 @@ bool fontsAvailable() {
                 "text is skipped until then");
     }
     return false;
+}
+
+std::string drawnFontFamily() {
+    return fontsAvailable() ? fontFamily().toStdString() : std::string();
 }
 
 QFont makeQFont(const Font& font) {

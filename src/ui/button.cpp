@@ -27,11 +27,14 @@ render::Color bezelColor(const EnvironmentValues& environment, bool pressed) {
     return render::Color{shade, shade, shade, dark ? 0.9 : 1.0};
 }
 
+// A push button's title stays on one line at its full width, whatever room its row offers, so the
+// button keeps one width whether it is enabled or not and never wraps its title.
 View bezel(View label, ShapeStyle fill) {
     const Shape shape = Shape::roundedRectangle(kBezelCornerRadius);
     render::StrokeStyle edge;
     edge.lineWidth = kBezelEdgeWidth;
-    return label
+    return label.lineLimit(1)
+        .fixedSize(true, false)
         .padding(EdgeInsets{kBezelVerticalPadding, kBezelHorizontalPadding, kBezelVerticalPadding,
                             kBezelHorizontalPadding})
         .frame(FrameLimits{.minHeight = kBezelMinHeight})

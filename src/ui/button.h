@@ -6,7 +6,8 @@
 // element with the button trait, labelled with its label's text.
 //
 // The look comes from the `buttonStyleKey` environment value:
-//   automatic, bordered   a push button: the label on a light rounded bezel with a hairline edge
+//   automatic, bordered   a push button: the label on a light rounded bezel with a hairline edge,
+//                         on one line and as wide as it needs, however little room its row has
 //   borderedProminent     the bezel filled with the accent colour, the label in white (a default button)
 //   plain                 the label alone, dimmed while pressed
 //   borderless            the label in the accent colour, dimmed while pressed

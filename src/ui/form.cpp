@@ -54,12 +54,18 @@ View section(std::string header, std::vector<View> rows, std::optional<std::stri
     if (footer) {
         footerView = text(std::move(*footer));
     }
-    return section(text(std::move(header)), std::move(rows), std::move(footerView));
+    std::optional<View> headerView;
+    if (!header.empty()) {
+        headerView = text(std::move(header));
+    }
+    return section(std::move(headerView), std::move(rows), std::move(footerView));
 }
 
-View section(View header, std::vector<View> rows, std::optional<View> footer) {
+View section(std::optional<View> header, std::vector<View> rows, std::optional<View> footer) {
     std::vector<View> parts;
-    parts.push_back(header.font(TextStyle::headline).accessibilityAddTraits(AccessibilityTrait::header));
+    if (header) {
+        parts.push_back(header->font(TextStyle::headline).accessibilityAddTraits(AccessibilityTrait::header));
+    }
     parts.push_back(rowGroup(std::move(rows)));
     if (footer) {
         parts.push_back(footer->font(TextStyle::footnote).foregroundStyle(ShapeStyle::secondary()));

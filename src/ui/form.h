@@ -20,8 +20,10 @@ namespace ombrix::ui {
 
 View form(std::vector<View> sections);
 View section(std::vector<View> rows);
+// A section without a header (none, or an empty title) shows its rows from its top and has no heading
+// for VoiceOver to stop at.
 View section(std::string header, std::vector<View> rows, std::optional<std::string> footer = std::nullopt);
-View section(View header, std::vector<View> rows, std::optional<View> footer);
+View section(std::optional<View> header, std::vector<View> rows, std::optional<View> footer);
 View labeledRow(std::string label, View content);
 
 View list(std::vector<std::pair<ViewId, View>> rows);

@@ -85,31 +85,10 @@ public:
                 ++next;
             }
             if (lineEnd == lineStart) {
-                // The next word alone is too wide: as many of its characters as fit, at least one.
-                const std::string_view rest = paragraph.substr(lineStart, tokens[next].wordEnd - lineStart);
-                const std::vector<std::string_view> characters = unicode::characters(rest);
-                std::size_t low = 1;
-                std::size_t high = characters.size();
-                auto prefixBytes = [&](std::size_t count) {
-                    std::size_t bytes = 0;
-                    for (std::size_t i = 0; i < count; ++i) {
-                        bytes += characters[i].size();
-                    }
-                    return bytes;
-                };
-                while (low < high) {
-                    const std::size_t mid = (low + high + 1) / 2;
-                    if (width(rest.substr(0, prefixBytes(mid))) <= *maxWidth) {
-                        low = mid;
-                    } else {
-                        high = mid - 1;
-                    }
-                }
-                lineEnd = lineStart + prefixBytes(low);
-                if (lineEnd >= tokens[next].wordEnd) {
-                    lineEnd = tokens[next].end;
-                    ++next;
-                }
+                // The next word alone is too wide: it takes a line of its own, whole, and is cut there
+                // rather than broken between its characters.
+                lineEnd = tokens[next].end;
+                ++next;
             }
             lines.push_back(paragraph.substr(lineStart, lineEnd - lineStart));
             lineStart = lineEnd;
@@ -154,6 +133,18 @@ TextLayout layoutAtScale(std::string_view text, const TextLayoutOptions& options
     }
 
     const LineBreaker breaker(layout.font, measurer);
+    // A line holding a word wider than the room is cut to it; a single character stays whole.
+    auto fitLine = [&](std::string_view line) {
+        const std::string_view trimmed = trimTrailingSpace(line);
+        const double width = breaker.width(trimmed);
+        if (!maxWidth || width <= *maxWidth || unicode::characterCount(trimmed) <= 1) {
+            return TextLine{std::string(trimmed), width};
+        }
+        layout.truncated = true;
+        std::string cut = truncateText(trimmed, *maxWidth, options.truncation, layout.font, measurer);
+        const double cutWidth = breaker.width(cut);
+        return TextLine{std::move(cut), cutWidth};
+    };
     std::vector<std::string_view> lines;
     std::size_t start = 0;
     while (true) {
@@ -177,8 +168,7 @@ TextLayout layoutAtScale(std::string_view text, const TextLayoutOptions& options
         std::string rest(text.substr(lastStart));
         std::replace(rest.begin(), rest.end(), '\n', ' ');
         for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-            const std::string_view line = trimTrailingSpace(lines[i]);
-            layout.lines.push_back(TextLine{std::string(line), breaker.width(line)});
+            layout.lines.push_back(fitLine(lines[i]));
         }
         std::string last = maxWidth ? truncateText(rest, *maxWidth, options.truncation, layout.font, measurer)
                                     : std::string(trimTrailingSpace(rest));
@@ -190,13 +180,7 @@ TextLayout layoutAtScale(std::string_view text, const TextLayoutOptions& options
         layout.lines.push_back(TextLine{last, breaker.width(last)});
     } else {
         for (std::string_view line : lines) {
-            const std::string_view trimmed = trimTrailingSpace(line);
-            const double width = breaker.width(trimmed);
-            if (maxWidth && width > *maxWidth) {
-                // A single character wider than the line: it stays, and the text counts as cut.
-                layout.truncated = layout.truncated || unicode::characterCount(trimmed) > 1;
-            }
-            layout.lines.push_back(TextLine{std::string(trimmed), width});
+            layout.lines.push_back(fitLine(line));
         }
     }
     for (const TextLine& line : layout.lines) {

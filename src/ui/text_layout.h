@@ -1,7 +1,8 @@
 // How text is broken into lines for a proposed size: the text rules of the view layer.
 //
-// - Lines break after white space; a word wider than the line breaks between characters (grapheme
-//   clusters, never inside one). A line feed always breaks. Trailing white space takes no width.
+// - Lines break after white space, never inside a word: a word wider than the line takes a line of its
+//   own and is cut there with an ellipsis, as the truncation mode says. A line feed always breaks.
+//   Trailing white space takes no width.
 // - The lines allowed are the line limit, and no more than fit in a proposed height (at least one).
 // - When the text needs more, the last line allowed takes the rest of the text and is cut to the width
 //   with an ellipsis ("…") at its tail, head or middle, at character boundaries.

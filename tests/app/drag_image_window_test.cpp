@@ -69,8 +69,9 @@ TEST_F(DragImageWindowTest, SizesBadgesAndHowItFloats) {
             picture->content().graph().root().findText(std::to_string(c.count));
         EXPECT_EQ(badge.has_value(), c.count >= 2) << c.count;
         if (badge) {
-            // Centred 3 points inside the backdrop's top-right corner.
-            EXPECT_EQ(badge->frame().center().x, 8 + c.backdrop.width - 3) << c.count;
+            // Centred 3 points inside the backdrop's top-right corner, to the half-point pixel grid the
+            // count's edges snap to.
+            EXPECT_NEAR(badge->frame().center().x, 8 + c.backdrop.width - 3, 0.25) << c.count;
         }
     }
 }

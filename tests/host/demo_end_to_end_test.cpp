@@ -57,16 +57,40 @@ constexpr const char* kShownApp = "com.example.tallytime";
 // Wider than the display: the divider is long enough to push the icons left of it off the screen.
 constexpr double kLongDivider = 1440;
 
-// Below 27 the demo pictures General, Shortcuts once ⌃⌥⌘J is the panel shortcut, Safety, and About once
-// the report is saved.
+// Below 27 the demo pictures General, Shortcuts once ⌃⌥⌘J is the panel shortcut, Safety at its top and
+// scrolled to what it has learned, and About once the report is saved.
 const std::vector<std::string> kSettingsPictures{"settings-general.png", "settings-shortcuts.png",
-                                                 "settings-safety.png", "settings-about.png"};
+                                                 "settings-safety.png", "settings-safety-learned.png",
+                                                 "settings-about.png"};
 
 // "Choose Apps…" pictures the Menu Bar Items tab; below 27 with "clip" searched and ClipStack's switch
 // off, then the bar without ClipStack's icon.
 constexpr const char* kMenuBarItemsPicture = "settings-menu-bar-items.png";
 constexpr const char* kHiddenFromSettingsPicture = "hidden-from-settings.png";
 constexpr const char* kHiddenFromSettings = "com.example.clipstack";
+
+// Every picture the demo takes below 27, in order.
+const std::vector<std::string> kBelow27Pictures{"before-hiding.png",
+                                                "after-hiding.png",
+                                                kRenamedPicture,
+                                                "editor-from-panel.png",
+                                                "custom-icon-in-panel.png",
+                                                kOpenedPicture,
+                                                kBadgePicture,
+                                                kRevealPicture,
+                                                "settings-general.png",
+                                                "settings-shortcuts.png",
+                                                "settings-safety.png",
+                                                "settings-safety-learned.png",
+                                                "settings-about.png",
+                                                kMenuBarItemsPicture,
+                                                kHiddenFromSettingsPicture,
+                                                "settings-panel.png",
+                                                "settings-notifications.png",
+                                                "settings-theme.png",
+                                                "panel-themed.png",
+                                                "panel-list.png",
+                                                "after-quit.png"};
 
 struct World {
     const char* name;
@@ -94,49 +118,17 @@ struct World {
 };
 
 const World kWorlds[] = {
-    {"macOS15",
-     "macos15.json",
-     "demo.json",
-     true,
-     "revealThenClick",
-     {"before-hiding.png", "after-hiding.png", kRenamedPicture, "editor-from-panel.png",
-      "custom-icon-in-panel.png", kOpenedPicture, kBadgePicture, kRevealPicture, "settings-general.png",
-      "settings-shortcuts.png", "settings-safety.png", "settings-about.png", kMenuBarItemsPicture,
-      kHiddenFromSettingsPicture, "settings-panel.png", "settings-notifications.png", "settings-theme.png",
-      "panel-themed.png", "after-quit.png"},
-     "after-hiding.png",
-     kSettingsPictures,
-     "About",
-     "about",
-     true,
-     true,
-     "ombrix",
-     true},
-    {"macOS26",
-     "default.json",
-     "demo.json",
-     true,
-     "revealThenClick",
-     {"before-hiding.png", "after-hiding.png", kRenamedPicture, "editor-from-panel.png",
-      "custom-icon-in-panel.png", kOpenedPicture, kBadgePicture, kRevealPicture, "settings-general.png",
-      "settings-shortcuts.png", "settings-safety.png", "settings-about.png", kMenuBarItemsPicture,
-      kHiddenFromSettingsPicture, "settings-panel.png", "settings-notifications.png", "settings-theme.png",
-      "panel-themed.png", "after-quit.png"},
-     "after-hiding.png",
-     kSettingsPictures,
-     "About",
-     "about",
-     true,
-     true,
-     "ombrix",
-     true},
+    {"macOS15", "macos15.json", "demo.json", true, "revealThenClick", kBelow27Pictures, "after-hiding.png",
+     kSettingsPictures, "About", "about", true, true, "ombrix", true},
+    {"macOS26", "default.json", "demo.json", true, "revealThenClick", kBelow27Pictures, "after-hiding.png",
+     kSettingsPictures, "About", "about", true, true, "ombrix", true},
     {"macOS27",
      "macos27.json",
      "demo27.json",
      false,
      "pressHidden",
      {"hidden.png", kRenamedPicture, kOpenedPicture, kBadgePicture, kRevealPicture, "settings-general-27.png",
-      kMenuBarItemsPicture, "settings-theme-27.png", "after-quit.png"},
+      kMenuBarItemsPicture, "settings-theme-27.png", "panel-list.png", "after-quit.png"},
      "hidden.png",
      {"settings-general-27.png"},
      "General",

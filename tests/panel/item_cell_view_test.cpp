@@ -443,6 +443,26 @@ TEST_F(PanelListViewTest, RowsShowTheNameAndASecondLabelOnlyWhenItSaysSomethingE
     EXPECT_EQ(texts(cell), cell.textInput().itemLabel == cell.appName ? 1U : 2U);
 }
 
+// In a 260 point row the name is shown whole beside the empty room after it; only the second label,
+// which gives way first, is cut.
+TEST_F(PanelListViewTest, TheNameStaysWholeAndTheSecondLabelGivesWay) {
+    makePanel(PanelStyle::list);
+    PanelCell cell = model->cells()[2];
+    cell.name = "Maps and Directions";
+    cell.item.title = "Weather in Lisbon, Porto and Faro this week";
+    ASSERT_NE(cell.textInput().itemLabel, cell.appName);
+    ui::ViewHarness harness(ui::View(PanelListRow{.index = 2, .cell = cell, .model = model}).frame(260, 28),
+                            ui::ViewHarness::Options{.size = {260, 28}});
+    harness.update();
+    const std::vector<ui::ViewNode> texts = harness.root().findAllKind("Text");
+    ASSERT_EQ(texts.size(), 2U);
+    EXPECT_EQ(texts[0].property("text"), "Maps and Directions");
+    EXPECT_EQ(texts[0].property("truncated"), "false");
+    EXPECT_EQ(texts[1].property("truncated"), "true");
+    // The second label reaches to within a character of the spacer, whose least length ends the row.
+    EXPECT_GT(texts[1].frame().maxX(), 260 - 6 - 8 - 6 - 10);
+}
+
 TEST_F(PanelListViewTest, TheScrollingListFollowsTheFocusToARowOrTheAddRow) {
     makePanel(PanelStyle::list);
     preferences->setShowsAddCell(true);

@@ -227,7 +227,10 @@ TEST_F(PanelEmptyStateViewTest, FixClosesThePanelThenOpensSettingsAtTheFix) {
 
 TEST_F(PanelEmptyStateViewTest, ALongTitleShrinksBeforeItIsCutAndALongDetailWrapsToThreeLines) {
     PanelViewModel::EmptyState state = pausedState(std::nullopt);
-    state.reason = std::string(400, 'x');
+    state.reason.clear();
+    for (int word = 0; word < 60; ++word) {
+        state.reason += "paused ";
+    }
     auto harness = harnessFor(state, false, false, false, true, Size{160, 200});
     std::optional<ui::ViewNode> title = harness->findText("Hiding is paused");
     ASSERT_TRUE(title);

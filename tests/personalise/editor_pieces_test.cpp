@@ -733,8 +733,9 @@ TEST_F(EditorPiecesTest, PicturesInLightAndDark) {
         const Rect emojiWell(field.midX() - EditorWell::kSide / 2, field.midY() - EditorWell::kSide / 2,
                              EditorWell::kSide, EditorWell::kSide);
         const render::Color fill = EditorWell::textBackground(scheme);
-        const Rgba8 inside = picture.pixel(static_cast<int>((emojiWell.minX() + 3) * 2),
-                                           static_cast<int>(emojiWell.midY() * 2));
+        // Just inside the top edge, above the character, which may fill the well's width.
+        const Rgba8 inside = picture.pixel(static_cast<int>(emojiWell.midX() * 2),
+                                           static_cast<int>((emojiWell.minY() + 3) * 2));
         EXPECT_NEAR(inside.r, fill.r * 255, 3);
         EXPECT_GT(shareOfEdge(picture, emojiWell, 0.5, EditorWell::kCornerRadius, offBackdrop), 0.95);
 

@@ -634,9 +634,12 @@ TEST(CanvasTextTest, DestinationOutCutsTextOutOfAFill) {
     canvas.drawText("88", Rect{0, 0, 32, 16}, Font{12, FontWeight::bold}, Color{0, 0, 0, 1},
                     HorizontalAlignment::center, VerticalAlignment::center);
     const Image image = canvas.image();
+    // Somewhere across the digits' strokes the pill is cut right through.
     int holes = 0;
-    for (int x = 6; x < 26; ++x) {
-        holes += image.pixel(x, 8).a == 0 ? 1 : 0;
+    for (int y = 3; y < 13; ++y) {
+        for (int x = 6; x < 26; ++x) {
+            holes += image.pixel(x, y).a == 0 ? 1 : 0;
+        }
     }
     EXPECT_GT(holes, 0);
     EXPECT_EQ(image.pixel(16, 1).a, 255);  // above the digits the pill stays

@@ -2,6 +2,7 @@
 
 #include "render/fixed_advance_text_measurer.h"
 #include "render/qt_text_measurer.h"
+#include "render/system_font.h"
 
 namespace ombrix::render {
 namespace {
@@ -47,6 +48,14 @@ TEST(FixedAdvanceTextMeasurerTest, InkBoundsSkipSurroundingWhiteSpace) {
     const FixedAdvanceTextMeasurer odd(-1, std::numeric_limits<double>::quiet_NaN(), 0.2);
     EXPECT_EQ(odd.measure("abc", Font{10}).width, 0);
     EXPECT_EQ(measurer.measure("abc", Font{-4}).width, 0);
+}
+
+// Views are laid out for the Mac's widths; without the font that stands in for the Mac's, texts wrap or
+// cut far from the cause, so this names what is missing.
+TEST(QtTextMeasurerTest, DrawsInTheSystemFont) {
+    EXPECT_EQ(drawnFontFamily(), kSystemFontFamily)
+        << "the font \"" << kSystemFontFamily
+        << "\" is missing: install the Debian package fonts-inter (scripts/install-deps.sh)";
 }
 
 TEST(QtTextMeasurerTest, MeasuresRealGlyphs) {

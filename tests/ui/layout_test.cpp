@@ -10,6 +10,7 @@
 #include "runtime/observation.h"
 #include "support/test_runtime.h"
 #include "test_colors.h"
+#include "ui/button.h"
 #include "ui/containers.h"
 #include "ui/form.h"
 #include "ui/layout.h"
@@ -74,6 +75,31 @@ private:
 
 class LayoutTest : public testing::RuntimeTest {};
 
+struct Expectation {
+    const char* id;
+    Rect frame;
+};
+struct Case {
+    const char* name;
+    Size size;
+    View view;
+    std::vector<Expectation> frames;
+};
+
+void expectFrames(std::span<const Case> cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewHarness harness(c.view, atScale(c.size));
+        for (const Expectation& expected : c.frames) {
+            const std::optional<ViewNode> node = harness.findId(expected.id);
+            ASSERT_TRUE(node) << expected.id;
+            EXPECT_EQ(node->frame(), expected.frame)
+                << expected.id << " is " << node->frame().minX() << "," << node->frame().minY() << " "
+                << node->frame().width() << "x" << node->frame().height();
+        }
+    }
+}
+
 // Rows of a list, each a text 30 points wide (five characters a line) and a box beside it; only the
 // second row reads the model, so a write to it builds that row again and leaves the others as they were.
 struct ListModel {
@@ -94,16 +120,6 @@ struct NoteRow {
 };
 
 TEST_F(LayoutTest, FramesByTheRules) {
-    struct Expectation {
-        const char* id;
-        Rect frame;
-    };
-    struct Case {
-        const char* name;
-        Size size;
-        View view;
-        std::vector<Expectation> frames;
-    };
     const std::vector<View> cells{box("c0"), box("c1"), box("c2"), box("c3"), box("c4")};
     const Case cases[] = {
         {"a fixed child takes its width, a flexible one the rest",
@@ -186,16 +202,52 @@ TEST_F(LayoutTest, FramesByTheRules) {
                                  {box("a").frame(10, 10).offset(5, 3), box("b").frame(10, 10)})),
          {{"a", {5, 3, 10, 10}}, {"b", {0, 10, 10, 10}}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ViewHarness harness(c.view, atScale(c.size));
-        for (const Expectation& expected : c.frames) {
-            const std::optional<ViewNode> node = harness.findId(expected.id);
-            ASSERT_TRUE(node) << expected.id;
-            EXPECT_EQ(node->frame(), expected.frame)
-                << expected.id << " is " << node->frame().minX() << "," << node->frame().minY() << " "
-                << node->frame().width() << "x" << node->frame().height();
-        }
+    expectFrames(cases);
+}
+
+// Spacers wait until every other child of their stack has taken its room, so a text beside one is cut
+// only where the row really ends.
+TEST_F(LayoutTest, SpacersTakeOnlyWhatTheOtherChildrenLeave) {
+    const std::string twenty(20, 'a');
+    const Case cases[] = {
+        {"a long text beside a spacer gets the row less the spacer's minimum",
+         {100, 10},
+         pinnedTopLeading(
+             hstack(VerticalAlignment::top, 0.0, {label("t", twenty).lineLimit(1), spacer(10).id("s")})),
+         {{"t", {0, 0, 90, 10}}, {"s", {90, 0, 10, 0}}}},
+        {"a text, a spacer and a button: the button keeps its width, the text the rest",
+         {100, 22},
+         pinnedTopLeading(hstack(VerticalAlignment::top, 0.0,
+                                 {label("t", twenty).lineLimit(1), spacer(10), button("Go", [] {}).id("b")})),
+         {{"t", {0, 0, 60, 10}}, {"b", {72, 0, 28, 22}}}},
+        {"priorities still decide between texts; the spacer gets what both leave",
+         {200, 10},
+         pinnedTopLeading(hstack(VerticalAlignment::top, 0.0,
+                                 {label("name", std::string(20, 'b')).lineLimit(1).layoutPriority(1),
+                                  label("detail", twenty).lineLimit(1), spacer(10).id("s")})),
+         {{"name", {0, 0, 120, 10}}, {"detail", {120, 0, 66, 10}}, {"s", {186, 0, 14, 0}}}},
+        {"spacers alone share the row",
+         {100, 10},
+         pinnedTopLeading(hstack(VerticalAlignment::top, 0.0, {spacer().id("s1"), spacer(30).id("s2")})),
+         {{"s1", {0, 0, 50, 0}}, {"s2", {50, 0, 50, 0}}}},
+    };
+    expectFrames(cases);
+}
+
+// A push button's title never wraps: beside a summary that wraps, in a row too narrow for both, the
+// button keeps the width of its one-line title, enabled or not.
+TEST_F(LayoutTest, APushButtonKeepsItsOneLineWidthEnabledOrNot) {
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "enabled" : "disabled");
+        const View row = hstack(VerticalAlignment::center, 12.0,
+                                {label("summary", "Ombrix has learned how to open 1 app."), spacer(8),
+                                 button("Forget Learned Ways", [] {}).disabled(!enabled).id("b")});
+        ViewHarness harness(pinnedTopLeading(row), atScale({150, 60}));
+        const std::optional<ViewNode> node = harness.findId("b");
+        ASSERT_TRUE(node);
+        // 19 characters of 6 points and 8 points of bezel on each side; one line inside the 22 point bezel.
+        EXPECT_EQ(node->frame().width(), 19 * 6 + 16);
+        EXPECT_EQ(node->frame().height(), 22);
     }
 }
 
@@ -212,11 +264,11 @@ TEST_F(LayoutTest, AViewThatGrowsMovesTheRowsAfterItAndWhatIsInThem) {
         double noteHeight;
     };
     const Case cases[] = {
-        {"bbbbbbbbbb", 20},       // two lines
-        {"bbbbbbbbbbbbbbb", 30},  // three
-        {"b", 10},                // back to one
-        {"", 0},                  // an empty text takes no room
-        {"bbbbbb", 20},
+        {"bbbb bbbb", 20},       // two lines
+        {"bbbb bbbb bbbb", 30},  // three
+        {"b", 10},               // back to one
+        {"", 0},                 // an empty text takes no room
+        {"bbb bb", 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
@@ -303,6 +355,25 @@ TEST_F(LayoutTest, FormSectionsStackHeaderRowsAndFooter) {
     EXPECT_GT(size.minY(), value.maxY());
     EXPECT_EQ(*harness.findText("Shown in the panel.")->property("fontSize"), "10");
     EXPECT_TRUE(harness.accessibility().find("General")->traits.contains(AccessibilityTrait::header));
+}
+
+bool hasHeading(const AccessibilityNode& node) {
+    return node.traits.contains(AccessibilityTrait::header) ||
+           std::ranges::any_of(node.children,
+                               [](const AccessibilityNode& child) { return hasHeading(child); });
+}
+
+// A section without a header starts with its rows and gives VoiceOver no empty heading to stop at.
+TEST_F(LayoutTest, ASectionWithoutAHeaderHasNoHeading) {
+    for (const bool titled : {false, true}) {
+        SCOPED_TRACE(titled ? "empty title" : "no header");
+        const View settings = form(
+            {titled ? section("", {label("row", "Row")}) : section(std::nullopt, {label("row", "Row")}, {})});
+        ViewHarness harness(settings, atScale({300, 200}));
+        // The form's padding and the row's own, nothing above.
+        EXPECT_EQ(harness.findId("row")->frame().minY(), 26);
+        EXPECT_FALSE(hasHeading(harness.accessibility()));
+    }
 }
 
 }  // namespace layout_test

@@ -51,7 +51,7 @@ ui::View PanelIconSection::body() const {
             : localized(
                   "Menu bar icons need Screen Recording. Until an icon's picture is taken, the panel shows "
                   "its app's icon.");
-    return ui::section(ui::View(), {settingsRow(localized("Icons in the panel"), picker.fixedSize())},
+    return ui::section(std::nullopt, {settingsRow(localized("Icons in the panel"), picker.fixedSize())},
                        ui::vstack(ui::HorizontalAlignment::leading, kFooterSpacing,
                                   {footer(first), footer(localized("names.iconsInPanel.footer"))}));
 }

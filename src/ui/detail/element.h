@@ -98,6 +98,8 @@ public:
     virtual bool isTransparent() const { return false; }
     // The axis of a stack, for spacers and dividers inside it.
     virtual std::optional<Axis> stackAxis() const { return std::nullopt; }
+    // A spacer: a stack lays out its other children first and gives spacers what is left.
+    virtual bool isSpacer() const { return false; }
     // How the view comes and goes in an animated transaction, when it says.
     virtual std::optional<Transition> transition() const { return std::nullopt; }
     // The id `.id(...)` gives this view, if any.

@@ -309,6 +309,7 @@ public:
         : minLength_(minLength.value_or(kDefaultSpacerLength)) {}
 
     std::string name() const override { return "Spacer"; }
+    bool isSpacer() const override { return true; }
     bool drawsSameAs(const Element&) const override { return true; }
     Size sizeThatFits(Node& node, ProposedSize proposal, LayoutEngine& engine) const override {
         const std::optional<Axis> axis = engine.enclosingStackAxis(node);

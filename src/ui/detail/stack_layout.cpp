@@ -33,7 +33,9 @@ bool isBaseline(VerticalAlignment alignment) {
            alignment == VerticalAlignment::lastTextBaseline;
 }
 
-// The proposals along the axis, one per child, from the room available.
+// The proposals along the axis, one per child, from the room available. Spacers stand aside until
+// every other child has taken its share, only their minimum lengths held back, and then divide what is
+// left: text beside a spacer gets the row, not half of it.
 std::vector<std::optional<double>> shareRoom(Axis axis, double spacing, const std::vector<Node*>& children,
                                              ProposedSize proposal, LayoutEngine& engine) {
     const std::size_t count = children.size();
@@ -45,9 +47,14 @@ std::vector<std::optional<double>> shareRoom(Axis axis, double spacing, const st
     const std::optional<double> crossProposal = across(axis, proposal);
     struct Candidate {
         std::size_t index;
+        bool spacer;
         double priority;
         double smallest;
         double flexibility;
+
+        bool sameGroup(const Candidate& other) const {
+            return spacer == other.spacer && (spacer || priority == other.priority);
+        }
     };
     std::vector<Candidate> candidates;
     double reserved = 0;
@@ -55,11 +62,15 @@ std::vector<std::optional<double>> shareRoom(Axis axis, double spacing, const st
         Node& child = *children[i];
         const double smallest = along(axis, engine.sizeThatFits(child, make(axis, 0.0, crossProposal)));
         const double largest = along(axis, engine.sizeThatFits(child, make(axis, kInfinity, crossProposal)));
-        candidates.push_back({i, engine.priority(child), smallest, largest - smallest});
+        candidates.push_back(
+            {i, child.element->isSpacer(), engine.priority(child), smallest, largest - smallest});
         reserved += smallest;
     }
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-        if (a.priority != b.priority) {
+        if (a.spacer != b.spacer) {
+            return b.spacer;
+        }
+        if (!a.spacer && a.priority != b.priority) {
             return a.priority > b.priority;
         }
         return a.flexibility < b.flexibility;
@@ -68,7 +79,7 @@ std::vector<std::optional<double>> shareRoom(Axis axis, double spacing, const st
     std::size_t group = 0;
     while (group < candidates.size()) {
         std::size_t end = group;
-        while (end < candidates.size() && candidates[end].priority == candidates[group].priority) {
+        while (end < candidates.size() && candidates[end].sameGroup(candidates[group])) {
             reserved -= candidates[end].smallest;
             ++end;
         }

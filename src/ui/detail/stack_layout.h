@@ -1,10 +1,12 @@
 // Internal to the view layer: how stacks share room among their children.
 //
-// Along the stack's axis, children are offered room in order of layout priority (highest first) and,
-// within one priority, least flexible first (flexibility: the difference between the largest and the
-// smallest size a child accepts along the axis). Each is offered an equal share of what remains after
-// the spacing and the smallest sizes of the lower priorities are set aside, and what it does not take
-// goes to the next. Across the axis every child is offered the stack's own proposal and aligned.
+// Along the stack's axis, children other than spacers are offered room in order of layout priority
+// (highest first) and, within one priority, least flexible first (flexibility: the difference between
+// the largest and the smallest size a child accepts along the axis). Each is offered an equal share of
+// what remains after the spacing and the smallest sizes of the lower priorities and of the spacers are
+// set aside, and what it does not take goes to the next. The spacers come last, whatever their
+// priority, and share what is left. Across the axis every child is offered the stack's own proposal
+// and aligned.
 #pragma once
 
 #include <optional>

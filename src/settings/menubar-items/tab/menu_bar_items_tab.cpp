@@ -48,7 +48,7 @@ ui::View HidingPausedSection::body() const {
         state.reason.kind == HidingController::PauseReason::Kind::nothingToHide) {
         return ui::View();
     }
-    return ui::section(ui::View(),
+    return ui::section(std::nullopt,
                        {HidingStatusRow{hiding, true, services->outside, services->settingsWindow}},
                        secondary(localized("Changes here take effect when hiding runs again."))
                            .font(ui::TextStyle::footnote));
