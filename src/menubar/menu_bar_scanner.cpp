@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/application.h"
 #include "runtime/parallel_map.h"
 #include "runtime/runtime.h"
 
@@ -59,7 +60,8 @@ std::vector<MenuBarScanner::RunningApp> MenuBarScanner::runningApps(const Runnin
             continue;
         }
         out.push_back(RunningApp{app->processIdentifier(), app->bundleIdentifier(), app->localizedName(),
-                                 app->bundlePath(), app->launchDate(), kKnownAppTimeout});
+                                 app->bundlePath(), app->launchDate(), kKnownAppTimeout,
+                                 app->activationPolicy() == ActivationPolicy::accessory});
     }
     return out;
 }
@@ -158,7 +160,10 @@ std::vector<std::size_t> MenuBarScanner::Memory::dealOrder(const std::vector<Run
         if (expected[a] != expected[b]) {
             return expected[a] > expected[b];
         }
-        return icons(a) > icons(b);
+        if (icons(a) != icons(b)) {
+            return icons(a) > icons(b);
+        }
+        return toRead[a].isAccessory && !toRead[b].isAccessory;
     });
     return order;
 }

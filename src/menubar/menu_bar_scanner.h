@@ -91,6 +91,9 @@ public:
         std::optional<Date> launchDate;
         // The Accessibility messaging timeout for every element of this app's read, in seconds.
         float timeout = kKnownAppTimeout;
+        // The app runs without a Dock icon or menus of its own (an accessory app): a status item is most
+        // often what it is there for.
+        bool isAccessory = false;
 
         bool operator==(const RunningApp&) const = default;
     };
@@ -150,7 +153,8 @@ public:
         // is done. A read's expected time is its last one; an app never read is expected to take as long
         // as it may (the whole budget when it is drawn, else one timed-out message), so it goes early.
         // Of equal expectations, the app with more icons drawn goes first: its read needs more messages
-        // (two, and three per item), which is all that tells the apps apart before the first scan.
+        // (two, and three per item); then an accessory app, which most likely has items to read, where
+        // the bar draws only some icons. That is all that tells the apps apart before the first scan.
         // Remaining ties keep the apps' order. Indexes into `toRead`.
         std::vector<std::size_t> dealOrder(const std::vector<RunningApp>& toRead,
                                            const std::set<pid_t>& drawnPIDs,
@@ -170,7 +174,7 @@ public:
     const std::shared_ptr<RunningApplicationList>& running() const { return running_; }
 
     // The apps of the running-application list, in its order, without terminated ones and pids below 1,
-    // each with `kKnownAppTimeout`. Any thread; takes only the list's own lock.
+    // each with `kKnownAppTimeout` and its activation policy. Any thread; takes only the list's own lock.
     static std::vector<RunningApp> runningApps(const RunningApplicationList& list);
 
     // Reads the status items of `apps`. `drawnPIDs` are the processes known to have an icon drawn now,

@@ -215,6 +215,14 @@ TEST(MenuBarScannerRulesTest, DealsTheLongestExpectedReadFirst) {
         memory.lastReadTimes = c.lastReadTimes;
         EXPECT_EQ(memory.dealOrder(toRead, c.drawn, c.drawnIcons), c.order) << c.name;
     }
+
+    // An accessory app, most likely there for its status items, goes before a regular app of the same
+    // expectation, but not before an app with more icons drawn.
+    std::vector<RunningApp> accessory = toRead;
+    accessory[2].isAccessory = true;
+    EXPECT_EQ(Memory{}.dealOrder(accessory, {}, {}), (std::vector<std::size_t>{0, 3, 2, 1}));
+    EXPECT_EQ(Memory{}.dealOrder(accessory, {2, 3}, {{2, 2}, {3, 1}}),
+              (std::vector<std::size_t>{1, 2, 0, 3}));
 }
 
 TEST(MenuBarScannerRulesTest, ForgetKeepsOnlyLiveProcesses) {
