@@ -50,6 +50,9 @@ constexpr int kWindowListReadsPerRead = 3;
 constexpr Duration kMinute = seconds(60);
 constexpr Duration kStep = ombrix::milliseconds(1);
 constexpr int kIterations = 5;
+// A full read, the first at launch among them, may take this much longer than its floor: what is left
+// to the dealing of reads whose times nothing tells before they are made.
+constexpr double kReadGoalRatio = 1.2;
 
 double inMilliseconds(Duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -207,6 +210,12 @@ void BM_CatalogFullReadAndShortcut(benchmark::State& state) {
         }
         state.counters["worst_ratio"] = worstRatio;
         state.counters["items"] = static_cast<double>(world.catalog().snapshot().items.size());
+        if (worstRatio > kReadGoalRatio) {
+            state.SkipWithError(
+                fmt::format("a read took {:.2f} times its floor, more than {}", worstRatio, kReadGoalRatio)
+                    .c_str());
+            return;
+        }
     }
 }
 BENCHMARK(BM_CatalogFullReadAndShortcut)->Apply(crowdedMacs);

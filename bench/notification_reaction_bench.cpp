@@ -1,10 +1,12 @@
 // How soon a person sees a hidden app after its Dock badge rose: the whole program on a Mac of 4, 10 and
 // 20 apps hiding one badge app that shows itself in the menu bar on a notification, measured in virtual
 // time from the badge change to the app's icon judged shown (macOS 27) or its proxy drawn beside the
-// chevron (macOS 26). The floor is what the design lets it wait: the Dock poll's 2 s pace with the panel
-// closed (the badge may change just after a read), the showing's 1 s quiet wait after its request and, on
-// 27, the simulated Mac's redraw of the icon once the lease lifts the restriction, the judgement's 1 s
-// settle and its two more readings. It fails above that floor.
+// chevron (macOS 26). The floor is the steps the reaction cannot skip: the wait for the Dock poll's next
+// read, from the change to the last read before it plus the poll's 2 s pace with the panel closed (the
+// phase the run hit, seen from the monitor's count of Dock reads, not from the reaction), the showing's
+// 1 s quiet wait after its request and, on 27, the simulated Mac's redraw of the icon once the lease lifts
+// the restriction, the judgement's 1 s settle and its two more readings. It fails above 1.2 times that
+// floor.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -18,6 +20,7 @@
 #include "config/preferences.h"
 #include "menubar/os_version_flags.h"
 #include "menubar/program_context.h"
+#include "notifications/notification_monitor.h"
 #include "notifications/notification_revealer.h"
 #include "render/render_setup.h"
 #include "runtime/files.h"
@@ -31,8 +34,12 @@ namespace notification_reaction_bench {
 using ombrix::seconds;
 
 constexpr const char* kBadgeApp = "com.example.badger";
-// The program's launch and its first readings of the Dock settle before the badge changes.
+// The program's launch and its first readings of the Dock settle before the badge changes; over the
+// last stretch of it, longer than the poll's pace, the clock moves in fine steps to see when the Dock
+// was last read.
 constexpr ombrix::Duration kSettle = seconds(12);
+constexpr ombrix::Duration kPhaseWatch = ombrix::milliseconds(2500);
+constexpr ombrix::Duration kFineStep = ombrix::milliseconds(1);
 // Past this the reaction counts as failed.
 constexpr ombrix::Duration kGiveUp = seconds(30);
 constexpr ombrix::Duration kStep = ombrix::milliseconds(10);
@@ -46,12 +53,14 @@ constexpr double kQuietWaitMs = 1000;
 constexpr double kSettleMs = 1000;
 constexpr double kReadingMs = 30;
 constexpr double kReadings = 3;
+// The reaction may take this much longer than its floor.
+constexpr double kGoalRatio = 1.2;
 
-// From the badge change: the poll's pace, the quiet wait and, on 27, the agent's redraw of the icon
-// (`redrawMs`) and the judgement.
-double mandatedMs(int major, double redrawMs) {
+// From the badge change: the wait for the poll's next read (`pollWaitMs`), the quiet wait and, on 27, the
+// agent's redraw of the icon (`redrawMs`) and the judgement.
+double mandatedMs(int major, double pollWaitMs, double redrawMs) {
     const double judgement = major >= 27 ? redrawMs + kSettleMs + (kReadings - 1) * kReadingMs : 0;
-    return kPollPaceMs + kQuietWaitMs + judgement;
+    return pollWaitMs + kQuietWaitMs + judgement;
 }
 
 ombrix::SimScenario badgeMac(int major, int apps) {
@@ -87,6 +96,7 @@ void BM_NotificationReaction(benchmark::State& state) {
     ombrix::render::initialize();
     double reactionMs = 0;
     double pollWaitMs = 0;
+    double pollPhaseMs = 0;
     double redrawMs = 0;
     for (auto _ : state) {
         ombrix::TemporaryFolder home("ombrix-bench");
@@ -110,11 +120,29 @@ void BM_NotificationReaction(benchmark::State& state) {
         std::shared_ptr<ombrix::AppDelegate> program =
             ombrix::OmbrixMain::start(platform, mechanism, nullptr, context);
         world->launchOwnApplication();
-        runtime.advance(kSettle);
+        runtime.advance(kSettle - kPhaseWatch);
+        const std::shared_ptr<ombrix::AppEnvironment>& environment = program->process()->environment;
         const std::shared_ptr<ombrix::NotificationRevealer> revealer =
-            program->process()->environment ? program->process()->environment->revealer() : nullptr;
-        if (!revealer) {
-            state.SkipWithError("the program has no revealer");
+            environment ? environment->revealer() : nullptr;
+        const std::shared_ptr<ombrix::NotificationMonitor> monitor =
+            environment ? environment->notifications() : nullptr;
+        if (!revealer || !monitor) {
+            state.SkipWithError("the program has no revealer or no notification monitor");
+            return;
+        }
+        // When the monitor last began a read of the Dock before the change.
+        auto dockReads = [&monitor] { return monitor->dockWalks() + monitor->dockRereads(); };
+        std::optional<ombrix::Instant> lastRead;
+        const ombrix::Instant changeAt = runtime.now() + kPhaseWatch;
+        for (int64_t reads = dockReads(); runtime.now() < changeAt;) {
+            runtime.advance(kFineStep);
+            if (dockReads() != reads) {
+                reads = dockReads();
+                lastRead = runtime.now();
+            }
+        }
+        if (!lastRead) {
+            state.SkipWithError("the monitor did not read the Dock at its pace before the change");
             return;
         }
 
@@ -133,17 +161,19 @@ void BM_NotificationReaction(benchmark::State& state) {
         }
         reactionMs = ombrix::toMilliseconds(runtime.now() - changed);
         pollWaitMs = ombrix::toMilliseconds(*requested - changed);
+        pollPhaseMs = kPollPaceMs - ombrix::toMilliseconds(changed - *lastRead);
         redrawMs = ombrix::toMilliseconds(world->restrictionSwitches().redrawDelay);
         program.reset();
     }
     state.counters["apps"] = apps;
     state.counters["reaction_ms"] = reactionMs;
-    const double mandated = mandatedMs(major, redrawMs);
+    const double mandated = mandatedMs(major, pollPhaseMs, redrawMs);
     state.counters["poll_wait_ms"] = pollWaitMs;
+    state.counters["poll_phase_ms"] = pollPhaseMs;
     state.counters["mandated_ms"] = mandated;
     state.counters["ratio_to_mandated"] = reactionMs / mandated;
-    if (reactionMs > mandated) {
-        state.SkipWithError("the badge app was shown later than the design lets it wait");
+    if (reactionMs > kGoalRatio * mandated) {
+        state.SkipWithError("the badge app was shown later than its required steps allow");
     }
 }
 

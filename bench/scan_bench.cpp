@@ -25,13 +25,18 @@ namespace scan_bench {
 using ombrix::Duration;
 using ombrix::MenuBarScanner;
 
+// A scan, the first at launch among them, may take this much longer than its floor: what is left to the
+// dealing of reads whose times nothing tells before they are made.
+constexpr double kGoalRatio = 1.2;
+
 double inMilliseconds(Duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
 // A crowded Mac of `state.range(0)` apps, `state.range(1)` of them with items drawn in the bar. Each
 // iteration scans with a fresh scanner memory, as at launch, then once more with what that scan learnt, as
-// every later change of the bar asks for.
+// every later change of the bar asks for. Both are told what a reading of the bar tells: which apps have
+// icons drawn, and how many.
 void BM_ScanAppsCrowdedMac(benchmark::State& state) {
     const int appCount = static_cast<int>(state.range(0));
     const int withItems = static_cast<int>(state.range(1));
@@ -50,8 +55,10 @@ void BM_ScanAppsCrowdedMac(benchmark::State& state) {
     // The apps with items are drawn, as the status windows would say.
     std::vector<std::pair<pid_t, std::optional<std::string>>> running;
     std::set<pid_t> drawn;
+    MenuBarScanner::DrawnIcons drawnIcons;
     for (const ombrix::SimStatusItemView& item : world->screen().items) {
         drawn.insert(item.ownerPID);
+        ++drawnIcons[item.ownerPID];
     }
     for (const MenuBarScanner::RunningApp& app : apps) {
         running.emplace_back(app.pid, app.bundleID);
@@ -73,10 +80,10 @@ void BM_ScanAppsCrowdedMac(benchmark::State& state) {
     for (auto _ : state) {
         scanner.memory() = {};
         ombrix::Instant before = runtime.now();
-        MenuBarScanner::ScanResult launch = scanner.scanApps(apps, drawn);
+        MenuBarScanner::ScanResult launch = scanner.scanApps(apps, drawn, drawnIcons);
         launchTime = runtime.now() - before;
         before = runtime.now();
-        MenuBarScanner::ScanResult repeat = scanner.scanApps(apps, drawn);
+        MenuBarScanner::ScanResult repeat = scanner.scanApps(apps, drawn, drawnIcons);
         repeatTime = runtime.now() - before;
         if (launch.records.size() != launchFloor.appsWithItems ||
             repeat.records.size() != repeatFloor.appsWithItems) {
@@ -98,6 +105,11 @@ void BM_ScanAppsCrowdedMac(benchmark::State& state) {
     state.counters["repeat_ms"] = inMilliseconds(repeatTime);
     state.counters["repeat_floor_ms"] = inMilliseconds(repeatFloor.floor);
     state.counters["repeat_ratio"] = repeatRatio;
+    if (launchRatio > kGoalRatio || repeatRatio > kGoalRatio) {
+        state.SkipWithError(fmt::format("the scans took {:.2f} and {:.2f} times their floors, more than {}",
+                                        launchRatio, repeatRatio, kGoalRatio)
+                                .c_str());
+    }
 }
 BENCHMARK(BM_ScanAppsCrowdedMac)
     ->Args({ombrix::SimScenarioPresets::kCrowdedMacApps,

@@ -1,6 +1,6 @@
 // What a person feels while searching the editor's symbols: the picker drawn again after each typed
-// character, whether the query leaves every symbol, some of them or none.
-#include <chrono>
+// character, whether the query leaves every symbol, some of them or none. The figure is the main thread's
+// CPU time, which the machine's other work does not move, as wall time would.
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +15,7 @@
 #include "personalise/icons/custom_icon_renderer.h"
 #include "personalise/symbol_picker_view.h"
 #include "runtime/files.h"
+#include "runtime/thread_cpu_time.h"
 #include "runtime/virtual_runtime.h"
 #include "sim/sim_scenario_presets.h"
 #include "sim/sim_world.h"
@@ -69,8 +70,7 @@ void BM_SymbolPickerKeystroke(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    using Clock = std::chrono::steady_clock;
-    Clock::duration typing{};
+    double typingNanoseconds = 0;
     int64_t keystrokes = 0;
     for (auto _ : state) {
         model->setSymbolQuery("");
@@ -78,17 +78,17 @@ void BM_SymbolPickerKeystroke(benchmark::State& state) {
         graph.image();
         // One character at a time, as the person types: each redraws the picker.
         for (std::size_t typed = 1; typed <= query.size(); ++typed) {
-            const Clock::time_point start = Clock::now();
+            const double start = threadCpuNanoseconds();
             model->setSymbolQuery(query.substr(0, typed));
             runtime.runUntilIdle();
             benchmark::DoNotOptimize(graph.image());
-            typing += Clock::now() - start;
+            typingNanoseconds += threadCpuNanoseconds() - start;
             ++keystrokes;
         }
     }
     state.counters["rows"] = static_cast<double>(typedQuery.rows);
-    const double perKeystroke =
-        std::chrono::duration<double>(typing).count() / static_cast<double>(keystrokes);
+    const double perKeystroke = typingNanoseconds / 1e9 / static_cast<double>(keystrokes);
+    state.counters["keystroke_ms"] = perKeystroke * 1e3;
     state.counters["frames_per_keystroke"] = perKeystroke / kSymbolPickerFrame;
     if (perKeystroke >= kSymbolPickerFrame) {
         const std::string error =

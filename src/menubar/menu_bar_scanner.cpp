@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/application.h"
 #include "runtime/parallel_map.h"
 #include "runtime/runtime.h"
 
@@ -59,7 +60,8 @@ std::vector<MenuBarScanner::RunningApp> MenuBarScanner::runningApps(const Runnin
             continue;
         }
         out.push_back(RunningApp{app->processIdentifier(), app->bundleIdentifier(), app->localizedName(),
-                                 app->bundlePath(), app->launchDate(), kKnownAppTimeout});
+                                 app->bundlePath(), app->launchDate(), kKnownAppTimeout,
+                                 app->activationPolicy() == ActivationPolicy::accessory});
     }
     return out;
 }
@@ -133,7 +135,8 @@ void MenuBarScanner::Memory::forget(const std::set<pid_t>& livePIDs) {
 }
 
 std::vector<std::size_t> MenuBarScanner::Memory::dealOrder(const std::vector<RunningApp>& toRead,
-                                                           const std::set<pid_t>& drawnPIDs) const {
+                                                           const std::set<pid_t>& drawnPIDs,
+                                                           const DrawnIcons& drawnIcons) const {
     std::vector<Duration> expected;
     expected.reserve(toRead.size());
     for (const RunningApp& app : toRead) {
@@ -149,15 +152,28 @@ std::vector<std::size_t> MenuBarScanner::Memory::dealOrder(const std::vector<Run
     for (std::size_t i = 0; i < order.size(); ++i) {
         order[i] = i;
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return expected[a] > expected[b]; });
+    auto icons = [&](std::size_t i) {
+        auto found = drawnIcons.find(toRead[i].pid);
+        return found == drawnIcons.end() ? 0 : found->second;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (expected[a] != expected[b]) {
+            return expected[a] > expected[b];
+        }
+        if (icons(a) != icons(b)) {
+            return icons(a) > icons(b);
+        }
+        return toRead[a].isAccessory && !toRead[b].isAccessory;
+    });
     return order;
 }
 
 MenuBarScanner::ScanResult MenuBarScanner::scanApps(const std::vector<RunningApp>& apps,
-                                                    const std::set<pid_t>& drawnPIDs) {
+                                                    const std::set<pid_t>& drawnPIDs,
+                                                    const DrawnIcons& drawnIcons) {
     std::vector<RunningApp> toRead = memory_.select(apps, drawnPIDs);
-    std::vector<TimedOutcome> timed = readAppsConcurrently(toRead, memory_.dealOrder(toRead, drawnPIDs));
+    std::vector<TimedOutcome> timed =
+        readAppsConcurrently(toRead, memory_.dealOrder(toRead, drawnPIDs, drawnIcons));
     std::vector<AppOutcome> outcomes;
     outcomes.reserve(timed.size());
     for (std::size_t i = 0; i < timed.size(); ++i) {

@@ -91,9 +91,15 @@ public:
         std::optional<Date> launchDate;
         // The Accessibility messaging timeout for every element of this app's read, in seconds.
         float timeout = kKnownAppTimeout;
+        // The app runs without a Dock icon or menus of its own (an accessory app): a status item is most
+        // often what it is there for.
+        bool isAccessory = false;
 
         bool operator==(const RunningApp&) const = default;
     };
+
+    // How many icons each process has drawn in the bar, as far as the caller's reading of the bar tells.
+    using DrawnIcons = std::map<pid_t, int>;
 
     // The outcome of one app's read: its records (possibly none), or no answer.
     struct AppOutcome {
@@ -146,9 +152,13 @@ public:
         // read first, so that no slow read starts last and keeps the scan waiting after every other lane
         // is done. A read's expected time is its last one; an app never read is expected to take as long
         // as it may (the whole budget when it is drawn, else one timed-out message), so it goes early.
-        // Ties keep the apps' order. Indexes into `toRead`.
+        // Of equal expectations, the app with more icons drawn goes first: its read needs more messages
+        // (two, and three per item); then an accessory app, which most likely has items to read, where
+        // the bar draws only some icons. That is all that tells the apps apart before the first scan.
+        // Remaining ties keep the apps' order. Indexes into `toRead`.
         std::vector<std::size_t> dealOrder(const std::vector<RunningApp>& toRead,
-                                           const std::set<pid_t>& drawnPIDs) const;
+                                           const std::set<pid_t>& drawnPIDs,
+                                           const DrawnIcons& drawnIcons = {}) const;
 
         bool operator==(const Memory&) const = default;
     };
@@ -164,14 +174,16 @@ public:
     const std::shared_ptr<RunningApplicationList>& running() const { return running_; }
 
     // The apps of the running-application list, in its order, without terminated ones and pids below 1,
-    // each with `kKnownAppTimeout`. Any thread; takes only the list's own lock.
+    // each with `kKnownAppTimeout` and its activation policy. Any thread; takes only the list's own lock.
     static std::vector<RunningApp> runningApps(const RunningApplicationList& list);
 
-    // Reads the status items of `apps`. `drawnPIDs` are the processes known to have an icon drawn now.
+    // Reads the status items of `apps`. `drawnPIDs` are the processes known to have an icon drawn now,
+    // and `drawnIcons` how many each has drawn, when the caller can tell (it orders the reads only).
     // The result maps each pid with items to its records; apps that did not answer are listed as
     // unresponsive (one line is logged naming them). An app skipped for back-off appears in neither.
     // Queue only.
-    virtual ScanResult scanApps(const std::vector<RunningApp>& apps, const std::set<pid_t>& drawnPIDs);
+    virtual ScanResult scanApps(const std::vector<RunningApp>& apps, const std::set<pid_t>& drawnPIDs,
+                                const DrawnIcons& drawnIcons = {});
     // Drops the per-process state of every process not in `livePIDs`. Queue only.
     virtual void forget(const std::set<pid_t>& livePIDs);
 

@@ -217,7 +217,13 @@ MenuBarSnapshot MenuBarScanner::snapshot(int readAttempts) {
         return app.bundleID != std::optional<std::string>(DrawnItemsReader::kAgentBundleID);
     });
     std::set<pid_t> drawnPIDs = settled.read ? settled.read->pids() : std::set<pid_t>{};
-    ScanResult scan = scanApps(toScan, drawnPIDs);
+    DrawnIcons drawnIcons;
+    if (settled.read) {
+        for (const DrawnItem& item : settled.read->items) {
+            ++drawnIcons[item.pid];
+        }
+    }
+    ScanResult scan = scanApps(toScan, drawnPIDs, drawnIcons);
 
     std::vector<DrawnItem> drawn = settled.read ? settled.read->items : std::vector<DrawnItem>{};
     snapshot.isStable = false;

@@ -26,9 +26,11 @@ BarScan MenuBarScanner::barScan(const std::vector<StatusWindow>& windows, const 
     const pid_t ownPID = sources_->ownPID;
     ItemLayoutMatching::WindowOwner owner = ItemLayoutMatching::WindowOwner::itemApp();
     std::set<pid_t> drawnPIDs;
+    DrawnIcons drawnIcons;
     if (sources_->flags.appsOwnStatusWindows()) {
         for (const StatusWindow& window : windows) {
             drawnPIDs.insert(window.ownerPID);
+            ++drawnIcons[window.ownerPID];
         }
     } else {
         // Every status window is Control Center's, so no window says which app is drawn; an app launched
@@ -48,7 +50,7 @@ BarScan MenuBarScanner::barScan(const std::vector<StatusWindow>& windows, const 
     std::vector<RunningApp> toRead;
     std::copy_if(apps.begin(), apps.end(), std::back_inserter(toRead),
                  [ownPID](const RunningApp& app) { return app.pid != ownPID; });
-    ScanResult scan = scanApps(toRead, drawnPIDs);
+    ScanResult scan = scanApps(toRead, drawnPIDs, drawnIcons);
     std::set<pid_t> unresponsive(scan.unresponsive.begin(), scan.unresponsive.end());
 
     std::vector<ItemLayoutMatching::Record> records;

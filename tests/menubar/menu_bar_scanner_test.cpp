@@ -174,6 +174,57 @@ TEST(MenuBarScannerRulesTest, ARelaunchedAppKeepsItsLongTimeoutButNotItsRecords)
     EXPECT_TRUE(memory.backOff.empty() && memory.timeoutStreak.empty());
 }
 
+TEST(MenuBarScannerRulesTest, DealsTheLongestExpectedReadFirst) {
+    // Apps 1 to 4 as `select` gives them: 1 and 4 known to have items, 2 and 3 never seen with any.
+    const std::vector<RunningApp> toRead{{1, "com.example.a", "A", {}, {}, kLong},
+                                         {2, "com.example.b", "B", {}, {}, kShort},
+                                         {3, "com.example.c", "C", {}, {}, kShort},
+                                         {4, "com.example.d", "D", {}, {}, kLong}};
+    struct Case {
+        const char* name;
+        std::map<pid_t, Duration> lastReadTimes;
+        std::set<pid_t> drawn;
+        MenuBarScanner::DrawnIcons drawnIcons;
+        std::vector<std::size_t> order;
+    };
+    const Case cases[] = {
+        // Never read and not drawn: each may take one message's timeout, the longer for known apps.
+        {"undrawn apps by their timeouts", {}, {}, {}, {0, 3, 1, 2}},
+        // Before any read only the icons tell drawn apps apart: more icons, more messages to read them.
+        {"a drawn app with more icons goes first", {}, {1, 4}, {{1, 1}, {4, 3}}, {3, 0, 1, 2}},
+        {"drawn apps without counts keep their order", {}, {1, 4}, {}, {0, 3, 1, 2}},
+        {"a drawn app never read goes before one read fast",
+         {{1, milliseconds(5)}, {2, milliseconds(1)}, {3, milliseconds(1)}},
+         {1, 4},
+         {{1, 3}, {4, 1}},
+         {3, 0, 1, 2}},
+        // Once read, the last read's time rules and the icons no longer count.
+        {"last read times outrank icons",
+         {{1, milliseconds(20)}, {2, milliseconds(1)}, {3, milliseconds(90)}, {4, milliseconds(40)}},
+         {1, 4},
+         {{1, 3}, {4, 1}},
+         {2, 3, 0, 1}},
+        {"icons break a tie of last reads",
+         {{1, milliseconds(40)}, {2, milliseconds(1)}, {3, milliseconds(1)}, {4, milliseconds(40)}},
+         {1, 4},
+         {{1, 1}, {4, 2}},
+         {3, 0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        Memory memory;
+        memory.lastReadTimes = c.lastReadTimes;
+        EXPECT_EQ(memory.dealOrder(toRead, c.drawn, c.drawnIcons), c.order) << c.name;
+    }
+
+    // An accessory app, most likely there for its status items, goes before a regular app of the same
+    // expectation, but not before an app with more icons drawn.
+    std::vector<RunningApp> accessory = toRead;
+    accessory[2].isAccessory = true;
+    EXPECT_EQ(Memory{}.dealOrder(accessory, {}, {}), (std::vector<std::size_t>{0, 3, 2, 1}));
+    EXPECT_EQ(Memory{}.dealOrder(accessory, {2, 3}, {{2, 2}, {3, 1}}),
+              (std::vector<std::size_t>{1, 2, 0, 3}));
+}
+
 TEST(MenuBarScannerRulesTest, ForgetKeepsOnlyLiveProcesses) {
     Memory memory;
     memory.pidsWithItems = {10, 20};
@@ -458,6 +509,32 @@ TEST_F(MenuBarScannerTest, DealsTheSlowestExpectedReadFirst) {
             EXPECT_EQ(result.records.size(), 17u) << c.name;
         }
     }
+}
+
+// A first scan of seventeen drawn apps, the last listed drawing three icons whose read is the slowest:
+// dealt in list order it would start only once two rounds of the others are done.
+TEST_F(MenuBarScannerTest, AFirstScanDealsTheAppWithMostIconsFirst) {
+    WorldBuilder builder = answeringApps(16, 0);
+    builder.app(AppBuilder("com.example.busy", "Busy")
+                    .attributeLatency(std::string(AXAttribute::extrasMenuBar), milliseconds(200))
+                    .items(3));
+    build(builder);
+    std::vector<std::string> names = appNames(16, 0);
+    names.push_back("Busy");
+    const std::vector<RunningApp> apps = only(names);
+    ASSERT_EQ(apps.back().pid, pid("Busy"));
+    std::set<pid_t> drawn;
+    MenuBarScanner::DrawnIcons icons;
+    for (const RunningApp& app : apps) {
+        drawn.insert(app.pid);
+        icons[app.pid] = app.pid == pid("Busy") ? 3 : 1;
+    }
+    Instant before = now();
+    MenuBarScanner::ScanResult result = scanner->scanApps(apps, drawn, icons);
+    // Busy holds one lane for its 200 ms; the sixteen share the other seven in three rounds.
+    EXPECT_EQ(now() - before, milliseconds(200));
+    EXPECT_EQ(result.records.size(), 17u);
+    EXPECT_EQ(result.records.at(pid("Busy")).size(), 3u);
 }
 
 TEST_F(MenuBarScannerTest, AScanOnItsQueueReadsSideBySide) {
