@@ -457,6 +457,20 @@ TEST_F(HeadlessProgramTest, OptionHeldAtLaunchStartsSafe) {
     EXPECT_TRUE(hidingLogFollows(report, "started in safe mode", "state: inactive (safeMode)"));
 }
 
+TEST_F(HeadlessProgramTest, OptionHeldBeforeARelaunchStartsThatLaunchSafeOnly) {
+    const Json report = run(R"({"actions": [{"do": "quit"}, {"do": "holdAtLaunch", "modifiers": ["option"]},
+                                             {"do": "relaunch"}]})");
+    std::vector<std::string> launches;
+    for (const Json& line : report["log"]) {
+        const std::string message = line["message"].get<std::string>();
+        if (message.starts_with("launched as an agent app: ")) {
+            launches.push_back(message);
+        }
+    }
+    EXPECT_EQ(launches, (std::vector<std::string>{"launched as an agent app: normal start",
+                                                  "launched as an agent app: safe start"}));
+}
+
 TEST_F(HeadlessProgramTest, OnMacOS27WithoutAccessibilityHidingWaitsForThePermission) {
     const std::filesystem::path scenario = folder.path() / "untrusted27.json";
     std::ofstream(scenario) << R"({"version": "27.0", "permissions": {"accessibility": false},

@@ -106,7 +106,28 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_TRUE(script.actions[i] == expected[i]) << "action " << i;
     }
-    EXPECT_EQ(script.launchModifiers(), SimModifier::option);
+    // Held after other actions, it waits for the next launch: not the one at the start.
+    EXPECT_EQ(script.launchModifiers(), 0u);
+}
+
+TEST(HostScriptTest, OnlyTheHoldsThatOpenTheScriptHoldAtTheFirstLaunch) {
+    const struct {
+        const char* json;
+        uint64_t atStart;
+        std::size_t leading;
+    } cases[] = {
+        {R"({"actions": [{"do": "holdAtLaunch", "modifiers": ["option"]},
+                         {"do": "holdAtLaunch", "modifiers": ["shift"]}, {"do": "advance", "seconds": 1}]})",
+         SimModifier::option | SimModifier::shift, 2},
+        {R"({"actions": [{"do": "quit"}, {"do": "holdAtLaunch", "modifiers": ["option"]}, {"do": "relaunch"}]})",
+         0, 0},
+        {R"({"actions": []})", 0, 0},
+    };
+    for (const auto& c : cases) {
+        const HostScript script = scriptParsedOk(c.json, "/scripts");
+        EXPECT_EQ(script.launchModifiers(), c.atStart) << c.json;
+        EXPECT_EQ(script.leadingHolds(), c.leading) << c.json;
+    }
 }
 
 TEST(HostScriptTest, MalformedScriptsNameTheActionAtFault) {

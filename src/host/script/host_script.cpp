@@ -527,12 +527,17 @@ std::variant<HostScript, HostScript::Error> HostScript::load(const std::filesyst
 
 uint64_t HostScript::launchModifiers() const {
     uint64_t flags = 0;
-    for (const Action& action : actions) {
-        if (const auto* hold = std::get_if<HoldAtLaunch>(&action)) {
-            flags |= hold->modifiers;
-        }
+    for (std::size_t i = 0; i < leadingHolds(); ++i) {
+        flags |= std::get<HoldAtLaunch>(actions[i]).modifiers;
     }
     return flags;
+}
+
+std::size_t HostScript::leadingHolds() const {
+    const auto first = std::find_if(actions.begin(), actions.end(), [](const Action& action) {
+        return !std::holds_alternative<HoldAtLaunch>(action);
+    });
+    return static_cast<std::size_t>(first - actions.begin());
 }
 
 }  // namespace ombrix

@@ -186,8 +186,12 @@ struct HostScript {
     static std::variant<HostScript, Error> load(const std::filesystem::path& file,
                                                 const std::filesystem::path& outputFolder = {});
 
-    // The modifiers held while the program launches: every `HoldAtLaunch` together.
+    // The modifiers held while the program launches at the start of the run: the `HoldAtLaunch` actions
+    // that open the script, before any other action. A later one holds for the next launch after it.
     uint64_t launchModifiers() const;
+
+    // How many actions open the script as `HoldAtLaunch` ones, which the launch at the start takes.
+    std::size_t leadingHolds() const;
 };
 
 }  // namespace ombrix
