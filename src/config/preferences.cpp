@@ -101,7 +101,7 @@ Preferences::Preferences(std::shared_ptr<UserDefaults> defaults, OSVersionFlags 
     privacyGuardEnabled_.set(store.boolValue(kPrivacyGuardKey).value_or(false));
     clicksHiddenIcons_.set(store.boolValue(kClicksHiddenIconsKey).value_or(true));
     hiddenOpenStyle_.set(storedChoice(store, kOpenStyleKey, HiddenOpenStyle::underChevron));
-    menuBarSymbol_.set(storedChoice(store, kMenuBarSymbolKey, MenuBarSymbol::stacked));
+    menuBarSymbol_.set(storedChoice(store, kMenuBarSymbolKey, kDefaultMenuBarSymbol));
     panelIconSource_.set(storedChoice(store, kIconSourceKey, PanelIconSource::menuBarIcon));
     // Through the setter: a valid shortcut is written back in its normal form; an invalid stored value
     // gives none, which equals the starting value, so it stays in the store untouched.
