@@ -8,6 +8,7 @@
 
 #include "config/panel_config_coding.h"
 #include "runtime/json.h"
+#include "runtime/log.h"
 
 namespace ombrix {
 
@@ -128,10 +129,18 @@ void Preferences::loadPanelConfig() {
     }
     if (std::holds_alternative<PanelConfigCoding::Unreadable>(loaded)) {
         // The first copy is the closest to what the person last saved: a later failure must not replace it.
-        if (!defaults_->object(kUnreadablePanelConfigKey)) {
+        const bool keptEarlier = defaults_->object(kUnreadablePanelConfigKey).has_value();
+        if (!keptEarlier) {
             defaults_->set(kUnreadablePanelConfigKey, *stored);
         }
         wasPanelConfigUnreadable_ = true;
+        // Otherwise nothing would say why the person's panel choices did not apply.
+        Logger(std::string(kLogSubsystem), "preferences")
+            .error(
+                "the panel document under {} could not be read; {} under {}, and the default panel "
+                "applies until the next change replaces it",
+                kPanelConfigKey, keptEarlier ? "an earlier unreadable copy stays" : "its bytes are kept",
+                kUnreadablePanelConfigKey);
     }
     panelConfig_.set(PanelConfig::defaultDocument().reconciled(hidden));
 }

@@ -721,6 +721,11 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
                 }
             }
         }
+        o.optionalString("defaultsFile", s.own.defaultsFile);
+        // One file cannot hold both: the values would be written into bytes that are meant to be damaged.
+        if (s.own.defaultsFile && o.find("defaults")) {
+            o.fail("defaultsFile", "no \"defaults\" beside it: the file's bytes are its whole content");
+        }
         o.refuseUnknownKeys();
     }
 

@@ -205,6 +205,9 @@ struct SimOwnProcessSpec {
     std::optional<std::string> updateKey;
     // What the program's own defaults domain holds before it first runs (a Mac that ran it before).
     PropertyListDictionary defaults;
+    // The bytes its defaults file holds instead, as they lie on the disk before it first runs (a file a
+    // crash or another program damaged); none: the file `defaults` makes.
+    std::optional<std::string> defaultsFile;
 
     bool operator==(const SimOwnProcessSpec&) const = default;
 };
