@@ -136,6 +136,8 @@ Outcome run(const HostOptions& options, TerminationSignals* signals) {
         // with its delegate, and the launch runs the delegate's launch sequence. The person holds
         // `held` while it launches (safe mode is Option at launch) and lets go once it settled.
         auto launch = [&](uint64_t held, bool settle) {
+            // The process's texts are in the localization macOS chose for it as it started.
+            runtime.setLanguage(world->ownLocalization());
             world->setModifierFlags(held);
             program = OmbrixMain::start(world->platform());
             world->launchOwnApplication();

@@ -392,6 +392,10 @@ std::optional<std::string> ScriptPlayer::perform(const HostScript::Action& actio
                 }
                 return std::nullopt;
             },
+            [&](const HostScript::SystemSettings& a) -> std::optional<std::string> {
+                world_.applySystemSettings(a.settings);
+                return std::nullopt;
+            },
             [&](const HostScript::Type& a) -> std::optional<std::string> {
                 if (!world_.typeText(a.text)) {
                     return "the program has no key window to type into";

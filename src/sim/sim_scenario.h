@@ -22,6 +22,7 @@
 #include "runtime/geometry.h"
 #include "runtime/image.h"
 #include "runtime/property_list.h"
+#include "sim/sim_system_settings.h"
 
 namespace ombrix {
 
@@ -254,6 +255,9 @@ struct SimScenario {
     std::optional<std::string> frontApp;
     // The appearance the person chose in System Settings: light (aqua) or dark (dark aqua).
     AppearanceName appearance = AppearanceName::aqua;
+    // Everything the person set in System Settings that the scenario gives (the appearance too); what is
+    // left out is as a Mac ships: English, light, the blue accent, every accessibility option off.
+    SimSystemSettings systemSettings;
     SimOwnProcessSpec own;
     std::vector<SimAppSpec> apps;
     // Extra items of the system (Wi-Fi, battery, Spotlight, ...). Control Center and the clock always exist.

@@ -57,7 +57,8 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         {"do": "pickColor", "rgba": [1, 0, 0, 0.5], "space": "displayP3"},
         {"do": "quit"},
         {"do": "relaunch"},
-        {"do": "reopen"}
+        {"do": "reopen"},
+        {"do": "systemSettings", "languages": ["tr-TR"], "accentColor": "pink", "fullKeyboardAccess": true}
     ]})",
                                              "/scripts");
 
@@ -101,6 +102,9 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         HostScript::Quit{},
         HostScript::Relaunch{},
         HostScript::Reopen{},
+        HostScript::SystemSettings{{.languages = std::vector<std::string>{"tr-TR"},
+                                    .accentColor = "pink",
+                                    .fullKeyboardAccess = true}},
     };
     ASSERT_EQ(script.actions.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -148,6 +152,11 @@ TEST(HostScriptTest, MalformedScriptsNameTheActionAtFault) {
         {R"({"actions": [{"do": "advance", "seconds": -1}]})", 0, "\"seconds\""},
         {R"({"actions": [{"do": "advance", "seconds": 1e12}]})", 0, "\"seconds\""},
         {R"({"actions": [{"do": "launch"}]})", 0, "needs \"app\""},
+        {R"({"actions": [{"do": "systemSettings"}]})", 0, "needs a setting to change"},
+        {R"({"actions": [{"do": "systemSettings", "reduceMotion": 1}]})", 0,
+         "\"reduceMotion\" must be true or false"},
+        {R"({"actions": [{"do": "systemSettings", "voiceOver": true}]})", 0,
+         "unknown key \"voiceOver\" for \"systemSettings\""},
         {R"({"actions": [{"do": "move", "to": [1]}]})", 0,
          "\"to\" must be [x, y] or {\"x\": x, \"y\": y} of finite numbers"},
         {R"({"actions": [{"do": "click", "at": {"x": 1, "y": null}}]})", 0, "\"at\" must be"},

@@ -172,6 +172,9 @@ const ActionKeys kActionKeys[] = {
     {"saveFile", {"folder"}},
     {"reopen", {}},
     {"pickColor", {"rgba", "space"}},
+    {"systemSettings",
+     {"languages", "appearance", "accentColor", "increaseContrast", "reduceTransparency", "reduceMotion",
+      "fullKeyboardAccess"}},
 };
 
 // None when every key of the action is one it takes; an action that is not known is told elsewhere.
@@ -423,6 +426,16 @@ Parsed<HostScript::Action> actionFrom(const Json& object, const std::filesystem:
             return Fault{"\"folder\" must be an absolute path or one in the home folder (\"~/\")"};
         }
         return HostScript::Action{HostScript::SaveFile{stringField(object, "folder")}};
+    }
+    if (k == "systemSettings") {
+        HostScript::SystemSettings change;
+        if (auto fault = SimSystemSettings::read(object, change.settings)) {
+            return Fault{"\"" + fault->key + "\" must be " + fault->expected};
+        }
+        if (change.settings.empty()) {
+            return Fault{"needs a setting to change"};
+        }
+        return HostScript::Action{std::move(change)};
     }
     if (k == "pickColor") {
         const auto rgba = object.find("rgba");

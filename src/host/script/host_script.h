@@ -19,6 +19,7 @@
 #include "runtime/clock.h"
 #include "runtime/geometry.h"
 #include "runtime/property_list.h"
+#include "sim/sim_system_settings.h"
 
 namespace ombrix {
 
@@ -164,9 +165,16 @@ struct HostScript {
         bool operator==(const PickColor&) const = default;
     };
 
+    // The person changes settings in System Settings (languages, appearance, accent colour, display
+    // options): each one given, the others as they were.
+    struct SystemSettings {
+        SimSystemSettings settings;
+        bool operator==(const SystemSettings&) const = default;
+    };
+
     using Action = std::variant<Advance, Launch, Quit, Activate, Move, Click, CommandDrag, Key, HoldAtLaunch,
                                 SetDefault, Signal, Screenshot, Choose, Type, Scroll, Relaunch, DockBadge,
-                                ChooseFile, UpdateFound, SaveFile, Reopen, PickColor, Report>;
+                                ChooseFile, UpdateFound, SaveFile, Reopen, PickColor, Report, SystemSettings>;
 
     struct Error {
         std::optional<std::size_t> actionIndex;  // from 0; none for a fault of the whole file
