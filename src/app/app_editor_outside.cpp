@@ -4,6 +4,7 @@
 #include "app/app_process.h"
 #include "app/edit_key_equivalent.h"
 #include "settings/settings_window_controller.h"
+#include "ui/appearance_environment.h"
 
 namespace ombrix {
 
@@ -47,6 +48,11 @@ ui::HostingView::Options AppEditorOutside::hosting() {
         options.pasteboard = process->platform.pasteboard;
         options.inputMethod = process->platform.inputMethod;
         options.symbols = process->symbols.get();
+        // The editor draws in the person's accent colour, contrast and appearance, as every control on
+        // the Mac does; it is built afresh at each opening, so it reads them then.
+        if (process->platform.appearance) {
+            ui::AppearanceEnvironment::fill(options.environment, *process->platform.appearance);
+        }
     }
     return options;
 }

@@ -1,5 +1,6 @@
 #include "app/onboarding_window.h"
 
+#include "app/app_environment.h"
 #include "app/app_process.h"
 #include "app/menu_bar_items_list.h"
 #include "app/watchdog_trace_file.h"
@@ -50,6 +51,12 @@ std::shared_ptr<OnboardingWindowController> makeOnboardingWindow(const std::shar
                 held->record<ShortcutControllers>().panel();
             return panel ? panel->effective() : standardPanelCombo;
         },
+        .chevronSymbol =
+            [weak = std::weak_ptr<AppProcess>(process)] {
+                const std::shared_ptr<AppProcess> held = weak.lock();
+                return held && held->environment ? held->environment->preferences()->menuBarSymbol()
+                                                 : kDefaultMenuBarSymbol;
+            },
     });
     OnboardingWindowController::Services services;
     services.windows = platform.windows;

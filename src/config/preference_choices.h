@@ -20,6 +20,8 @@ enum class PanelIconSource { menuBarIcon, appIcon };
 
 // The picture of the chevron status item.
 enum class MenuBarSymbol { chevron, arrow, stacked, arrowColor, stackedColor, stackedTwoTone };
+// The chevron's picture until the person chooses another.
+inline constexpr MenuBarSymbol kDefaultMenuBarSymbol = MenuBarSymbol::stacked;
 
 template <>
 struct StoredEnum<NewAppPolicy> {

@@ -8,6 +8,7 @@
 
 #include "config/panel_config_coding.h"
 #include "runtime/json.h"
+#include "runtime/log.h"
 
 namespace ombrix {
 
@@ -101,7 +102,7 @@ Preferences::Preferences(std::shared_ptr<UserDefaults> defaults, OSVersionFlags 
     privacyGuardEnabled_.set(store.boolValue(kPrivacyGuardKey).value_or(false));
     clicksHiddenIcons_.set(store.boolValue(kClicksHiddenIconsKey).value_or(true));
     hiddenOpenStyle_.set(storedChoice(store, kOpenStyleKey, HiddenOpenStyle::underChevron));
-    menuBarSymbol_.set(storedChoice(store, kMenuBarSymbolKey, MenuBarSymbol::stacked));
+    menuBarSymbol_.set(storedChoice(store, kMenuBarSymbolKey, kDefaultMenuBarSymbol));
     panelIconSource_.set(storedChoice(store, kIconSourceKey, PanelIconSource::menuBarIcon));
     // Through the setter: a valid shortcut is written back in its normal form; an invalid stored value
     // gives none, which equals the starting value, so it stays in the store untouched.
@@ -128,10 +129,18 @@ void Preferences::loadPanelConfig() {
     }
     if (std::holds_alternative<PanelConfigCoding::Unreadable>(loaded)) {
         // The first copy is the closest to what the person last saved: a later failure must not replace it.
-        if (!defaults_->object(kUnreadablePanelConfigKey)) {
+        const bool keptEarlier = defaults_->object(kUnreadablePanelConfigKey).has_value();
+        if (!keptEarlier) {
             defaults_->set(kUnreadablePanelConfigKey, *stored);
         }
         wasPanelConfigUnreadable_ = true;
+        // Otherwise nothing would say why the person's panel choices did not apply.
+        Logger(std::string(kLogSubsystem), "preferences")
+            .error(
+                "the panel document under {} could not be read; {} under {}, and the default panel "
+                "applies until the next change replaces it",
+                kPanelConfigKey, keptEarlier ? "an earlier unreadable copy stays" : "its bytes are kept",
+                kUnreadablePanelConfigKey);
     }
     panelConfig_.set(PanelConfig::defaultDocument().reconciled(hidden));
 }

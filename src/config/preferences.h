@@ -225,7 +225,7 @@ private:
     Observable<bool> clicksHiddenIcons_{true};
     Observable<HiddenOpenStyle> hiddenOpenStyle_{HiddenOpenStyle::underChevron};
     Observable<PanelIconSource> panelIconSource_{PanelIconSource::menuBarIcon};
-    Observable<MenuBarSymbol> menuBarSymbol_{MenuBarSymbol::stacked};
+    Observable<MenuBarSymbol> menuBarSymbol_{kDefaultMenuBarSymbol};
     Observable<std::optional<StoredShortcut>> notificationCenterShortcut_;
 };
 

@@ -131,18 +131,28 @@ Outcome run(const HostOptions& options, TerminationSignals* signals) {
         std::shared_ptr<SimWorld> world =
             SimWorld::make(std::move(std::get<SimScenario>(scenario)), home.path());
 
-        // The person holds these keys while the program launches (safe mode is Option at launch).
-        const uint64_t launchModifiers = script.launchModifiers();
-        world->setModifierFlags(launchModifiers);
+        std::shared_ptr<AppDelegate> program;
         // The system starts as macOS starts an agent app: the entry makes the application an accessory
-        // with its delegate, and the launch runs the delegate's launch sequence.
-        std::shared_ptr<AppDelegate> program = OmbrixMain::start(world->platform());
-        world->launchOwnApplication();
-        runtime.advance(kLaunchSettle);
-        if (launchModifiers != 0) {
-            world->setModifierFlags(0);
-            runtime.runUntilIdle();
-        }
+        // with its delegate, and the launch runs the delegate's launch sequence. The person holds
+        // `held` while it launches (safe mode is Option at launch) and lets go once it settled.
+        auto launch = [&](uint64_t held, bool settle) {
+            // The process's texts are in the localization macOS chose for it as it started.
+            runtime.setLanguage(world->ownLocalization());
+            world->setModifierFlags(held);
+            program = OmbrixMain::start(world->platform());
+            world->launchOwnApplication();
+            if (settle) {
+                runtime.advance(kLaunchSettle);
+            }
+            if (held != 0) {
+                world->setModifierFlags(0);
+                if (settle) {
+                    runtime.runUntilIdle();
+                }
+            }
+        };
+        launch(script.launchModifiers(), true);
+        ScriptPlayer player(*world, runtime, compositor);
 
         // An ended process takes its objects with it: nothing of the program runs, scans or writes its
         // defaults after it quit or a signal ended it (a program opened again would read them).
@@ -153,14 +163,10 @@ Outcome run(const HostOptions& options, TerminationSignals* signals) {
             // Its own app opened again once it ended (the copy a move to Applications made, opened by
             // the move's relaunch script) runs in a new process: the program starts there as at launch.
             if (world->takeOwnOpenedAgain()) {
-                Executor::mainLoop().post([&] {
-                    program = OmbrixMain::start(world->platform());
-                    world->launchOwnApplication();
-                });
+                Executor::mainLoop().post([&] { launch(player.takeLaunchModifiers(), false); });
             }
         });
 
-        ScriptPlayer player(*world, runtime, compositor);
         player.stopRequested = [&signalled] { return signalled() != 0; };
         player.report = [&] { return WorldReport::make(*world, log.entries(), player.screenshots()); };
         // The person opens the program again: the old one's objects go first, as its process is gone,
@@ -171,9 +177,7 @@ Outcome run(const HostOptions& options, TerminationSignals* signals) {
             if (!world->relaunchOwnProcess()) {
                 return std::string("the program cannot be relaunched: no process id is free");
             }
-            program = OmbrixMain::start(world->platform());
-            world->launchOwnApplication();
-            runtime.advance(kLaunchSettle);
+            launch(player.takeLaunchModifiers(), true);
             return std::nullopt;
         };
         if (auto error = player.play(script)) {

@@ -1,6 +1,7 @@
 #include "host/script_player.h"
 
 #include <algorithm>
+#include <utility>
 #include <variant>
 
 #include <fmt/format.h>
@@ -63,7 +64,21 @@ std::optional<Point> ownElementCentre(const SimScreenState& screen, pid_t ownPID
             frame = frameOfElement(*window.accessibility, label, true);
         }
         if (frame) {
-            return frame->center();
+            // A person cannot click what a window does not show: an element scrolled out of its list lies
+            // outside the window, and a click at its centre would land on whatever is there instead.
+            // Scrolling it into view is the script's own step, as the person's would be.
+            const Rect shown =
+                window.accessibility->role == "AXWindow" ? window.accessibility->frame : window.bounds;
+            const Point centre = frame->center();
+            if (!shown.contains(centre)) {
+                failure = fmt::format(
+                    "the element \"{}\" lies outside its window at ({:g}, {:g}), scrolled out of view: "
+                    "scroll it "
+                    "into view first",
+                    label, centre.x, centre.y);
+                return std::nullopt;
+            }
+            return centre;
         }
     }
     failure = "no element \"" + label + "\" in the program's shown windows";
@@ -83,9 +98,15 @@ ScriptPlayer::ScriptPlayer(SimWorld& world, VirtualRuntime& runtime, Compositor&
     : world_(world), runtime_(runtime), compositor_(compositor) {}
 
 std::optional<HostScript::Error> ScriptPlayer::play(const HostScript& script) {
-    for (std::size_t i = 0; i < script.actions.size(); ++i) {
+    // The holds that open the script were held while the program launched at the start.
+    for (std::size_t i = script.leadingHolds(); i < script.actions.size(); ++i) {
         if (stopRequested && stopRequested()) {
             return std::nullopt;
+        }
+        if (const auto* hold = std::get_if<HostScript::HoldAtLaunch>(&script.actions[i])) {
+            heldForNextLaunch_ |= hold->modifiers;
+            pendingHold_ = pendingHold_.value_or(i);
+            continue;
         }
         if (auto failure = perform(script.actions[i])) {
             return HostScript::Error{i, *failure};
@@ -94,7 +115,17 @@ std::optional<HostScript::Error> ScriptPlayer::play(const HostScript& script) {
             return HostScript::Error{i, "the main loop did not settle"};
         }
     }
+    // Keys held for a launch that never came would pass unseen: the run would show a normal start.
+    if (pendingHold_) {
+        return HostScript::Error{*pendingHold_,
+                                 "the program did not launch again after it, so nothing was held"};
+    }
     return std::nullopt;
+}
+
+uint64_t ScriptPlayer::takeLaunchModifiers() {
+    pendingHold_.reset();
+    return std::exchange(heldForNextLaunch_, 0);
 }
 
 std::optional<std::string> ScriptPlayer::writeScreenshot(const std::filesystem::path& file) {
@@ -266,6 +297,7 @@ std::optional<std::string> ScriptPlayer::perform(const HostScript::Action& actio
                 world_.keyDown(a.keyCode, a.modifiers);
                 return std::nullopt;
             },
+            // Held by `play` for the next launch.
             [&](const HostScript::HoldAtLaunch&) -> std::optional<std::string> { return std::nullopt; },
             [&](const HostScript::SetDefault& a) -> std::optional<std::string> {
                 world_.setDomainValue(a.domain, a.key, a.value, a.currentHost);
@@ -358,6 +390,10 @@ std::optional<std::string> ScriptPlayer::perform(const HostScript::Action& actio
                 } else if (!world_.dismissMenu()) {
                     return "no menu of the program is open";
                 }
+                return std::nullopt;
+            },
+            [&](const HostScript::SystemSettings& a) -> std::optional<std::string> {
+                world_.applySystemSettings(a.settings);
                 return std::nullopt;
             },
             [&](const HostScript::Type& a) -> std::optional<std::string> {

@@ -3,8 +3,10 @@
 // Each action acts as the person (or the system around the program) would, then the main loop settles
 // before the next one, so whatever the action posted (observers, notifications) has run: only an
 // `advance` moves the clock. Pointer actions take window-server points or a status item's centre as the
-// world shows it at that moment. `holdAtLaunch` does nothing here: the run holds those modifiers while
-// the program launches, before the script plays.
+// world shows it at that moment. The `holdAtLaunch` actions that open the script do nothing here: the run
+// holds those modifiers while the program launches, before the script plays. A later one holds its
+// modifiers for the next launch of the program (a `relaunch`, or the moved copy opened again), which takes
+// them with `takeLaunchModifiers`; a hold that no launch took by the end of the script fails there.
 //
 // The player stops at the first action that cannot be carried out (an app that is not there, an item
 // that does not exist, a drag that starts or ends off screen, a screenshot that cannot be written) and
@@ -57,6 +59,10 @@ public:
     // Whether the run was told to end before the script is done. Unset: never.
     std::function<bool()> stopRequested;
 
+    // The modifiers the person holds for the program's next launch; the launch takes them, so they hold
+    // for that one launch only.
+    uint64_t takeLaunchModifiers();
+
 private:
     // None on success, else why the action failed.
     std::optional<std::string> perform(const HostScript::Action& action);
@@ -66,6 +72,9 @@ private:
     VirtualRuntime& runtime_;
     Compositor& compositor_;
     std::vector<std::filesystem::path> screenshots_;
+    // Held for the next launch, and the first action that held them while none took them yet.
+    uint64_t heldForNextLaunch_ = 0;
+    std::optional<std::size_t> pendingHold_;
 };
 
 }  // namespace ombrix

@@ -173,7 +173,7 @@ Outcome run(const HostOptions& options, int& argc, char** argv) {
         ScreenWindow window(*world, compositor);
         std::shared_ptr<AppDelegate> program;
         Subscription observer = world->observeChanges(
-            [&window, &application, &world, &signalRouted, &routedSignal, &program, &pumpContext] {
+            [&window, &application, &world, &signalRouted, &routedSignal, &program, &pumpContext, &runtime] {
                 window.refresh();
                 // A signal routed to the program ends the run once the program's process has ended.
                 if (signalRouted && world->ownProcessEnded()) {
@@ -184,7 +184,8 @@ Outcome run(const HostOptions& options, int& argc, char** argv) {
                 if (world->takeOwnOpenedAgain()) {
                     QMetaObject::invokeMethod(
                         &pumpContext,
-                        [&program, &world] {
+                        [&program, &world, &runtime] {
+                            runtime.setLanguage(world->ownLocalization());
                             program = OmbrixMain::start(world->platform(), OmbrixMain::MainThreadWatch::live);
                             world->launchOwnApplication();
                         },
@@ -192,7 +193,9 @@ Outcome run(const HostOptions& options, int& argc, char** argv) {
                 }
             });
         // The system starts as macOS starts an agent app: the entry makes the application an accessory
-        // with its delegate, and the launch runs the delegate's launch sequence once the loop runs.
+        // with its delegate, and the launch runs the delegate's launch sequence once the loop runs. Its
+        // texts are in the localization macOS chose for the process from the person's languages.
+        runtime.setLanguage(world->ownLocalization());
         program = OmbrixMain::start(world->platform(), OmbrixMain::MainThreadWatch::live);
         QMetaObject::invokeMethod(
             &pumpContext, [&world] { world->launchOwnApplication(); }, Qt::QueuedConnection);

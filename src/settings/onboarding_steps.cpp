@@ -4,6 +4,7 @@
 
 #include "runtime/string_catalog.h"
 #include "settings/hiding_texts.h"
+#include "settings/menu_bar_symbol_picker.h"
 #include "settings/onboarding_page.h"
 #include "shortcuts/key_names.h"
 #include "ui/button.h"
@@ -72,14 +73,20 @@ std::string WelcomeStepView::note() const {
         {shortcut});
 }
 
+MenuBarSymbol WelcomeStepView::chevronSymbol() const {
+    // The person may have chosen another picture before the walkthrough showed again.
+    return services->chevronSymbol ? services->chevronSymbol() : kDefaultMenuBarSymbol;
+}
+
 ui::View WelcomeStepView::body() const {
     ui::View icon =
         ui::image(services->appIcon).resizable().frame(kAppIconSide, kAppIconSide).accessibilityHidden();
     return OnboardingPage{
         localized("Welcome to Ombrix"),
         icon,
-        {centred(localized("Choose menu bar apps to hide. Their icons move to a small panel under the ⌄ "
-                           "chevron, like the hidden-icons tray in Windows.")),
+        {centred(localized("Choose menu bar apps to hide. Their icons move to a small panel under Ombrix’s "
+                           "“%@” icon in the menu bar, like the hidden-icons tray in Windows.",
+                           {menuBarSymbolDisplayName(chevronSymbol())})),
          ui::View(OnboardingNote{"info.circle", ui::text(note())}).padding(ui::Edges::top, kNoteMargin)},
     };
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "config/preference_choices.h"
 #include "menubar/os_version_flags.h"
 #include "platform/keyboard_layouts.h"
 #include "platform/login_items.h"
@@ -33,6 +34,8 @@ struct OnboardingPageServices {
     std::string moveExplanation;
     // The panel shortcut in force; read while the last page draws.
     std::function<KeyCombo()> panelShortcut;
+    // The chevron's picture the person chose; read while the welcome page draws. Unset: the default one.
+    std::function<MenuBarSymbol()> chevronSymbol;
 };
 
 using OnboardingPageContext = std::shared_ptr<const OnboardingPageServices>;
@@ -45,6 +48,8 @@ struct WelcomeStepView {
 
     // The note for this Mac: it depends on how hiding works and, on macOS 15, on the screens.
     std::string note() const;
+    // The picture the chevron shows, which the page names: the person looks for that one in the bar.
+    MenuBarSymbol chevronSymbol() const;
     ui::View body() const;
 };
 

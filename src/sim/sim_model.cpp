@@ -77,6 +77,7 @@ void SimModel::start() {
     windows.screenCaptureAllowed = scenario.screenCaptureAllowed;
     input.postEventAllowed = scenario.postEventAllowed;
     hotKeys.keyboardLayout = scenario.keyboardLayout;
+    preferredLanguages = scenario.systemSettings.languages.value_or(std::vector<std::string>{"en-US"});
     hotKeys.symbolicStatus = scenario.symbolicHotKeysStatus;
     hotKeys.symbolicHotKeys = scenario.symbolicHotKeys;
 

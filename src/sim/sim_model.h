@@ -112,6 +112,8 @@ public:
     const OSVersion version;
     // How many of its latest entries each record of what the program asked keeps (guarded by `mutex`).
     std::size_t recordsKept = kSimRecordsKept;
+    // The person's preferred languages, most preferred first (guarded by `mutex`).
+    std::vector<std::string> preferredLanguages;
 
     // ======== The parts (guarded by `mutex`) ========
     SimProcessesModel processes;

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "runtime/files.h"
+#include "runtime/log.h"
 #include "runtime/runtime.h"
 #include "sim/sim_model.h"
 
@@ -16,12 +18,26 @@ constexpr const char* kOwnDefaultDomain = "com.velmorn.ombrix";
 void SimNotificationsModel::startLocked() {
     const SimScenario& scenario = model_.scenario;
     std::string ownDomain = scenario.own.bundleIdentifier.value_or(kOwnDefaultDomain);
+    if (scenario.own.defaultsFile) {
+        placeOwnDefaultsFileLocked(ownDomain, *scenario.own.defaultsFile);
+    }
     ownDefaults = domainLocked(ownDomain, false);
     for (const auto& [key, value] : scenario.own.defaults) {
         ownDefaults->set(key, value);
     }
     for (const SimDomainValue& v : scenario.domains) {
         domainLocked(v.domain, v.currentHost)->set(v.key, v.value);
+    }
+}
+
+void SimNotificationsModel::placeOwnDefaultsFileLocked(const std::string& domain, const std::string& bytes) {
+    // macOS reads a domain's file as it finds it on the disk, damaged or not.
+    const std::filesystem::path folder = preferencesFolderLocked(false);
+    const FileStatus made = makeFolders(folder);
+    const FileStatus written = made ? writeFileAtomically(folder / (domain + ".json"), bytes) : made;
+    if (!written) {
+        Logger(std::string(kLogSubsystem), "sim")
+            .error("the scenario's defaults file could not be placed: {}", written.failure);
     }
 }
 
@@ -64,6 +80,14 @@ void SimNotificationsModel::postSignalLocked(int signal) {
 
 // ---------------------------------------------------------------- Domains and time
 
+std::filesystem::path SimNotificationsModel::preferencesFolderLocked(bool currentHost) const {
+    std::filesystem::path folder = model_.storage / "Library" / "Preferences";
+    if (currentHost) {
+        folder /= "ByHost";
+    }
+    return folder;
+}
+
 std::shared_ptr<UserDefaults> SimNotificationsModel::domainLocked(const std::string& domain,
                                                                   bool currentHost) {
     auto& map = currentHost ? hostDomains : domains;
@@ -71,10 +95,7 @@ std::shared_ptr<UserDefaults> SimNotificationsModel::domainLocked(const std::str
     if (it != map.end()) {
         return it->second;
     }
-    std::filesystem::path folder = model_.storage / "Library" / "Preferences";
-    if (currentHost) {
-        folder /= "ByHost";
-    }
+    const std::filesystem::path folder = preferencesFolderLocked(currentHost);
     auto defaults = std::make_shared<UserDefaults>(domain, folder);
     map.emplace(domain, defaults);
     return defaults;

@@ -48,6 +48,10 @@ public:
 
     // The domain's defaults, made on first use; `currentHost` is the by-host form.
     std::shared_ptr<UserDefaults> domainLocked(const std::string& domain, bool currentHost);
+    // The home's preferences folder, or its per-host one.
+    std::filesystem::path preferencesFolderLocked(bool currentHost) const;
+    // Puts `bytes` on the disk as the domain's file before anything reads it.
+    void placeOwnDefaultsFileLocked(const std::string& domain, const std::string& bytes);
 
     // Spends the time a simulated call takes, through the runtime. Never under the model's lock: the
     // world must stay usable while a slow app keeps its caller waiting.

@@ -1,6 +1,5 @@
 #include "sim/sim_operating_system.h"
 
-#include "runtime/string_catalog.h"
 #include "sim/sim_model.h"
 
 namespace ombrix {
@@ -10,11 +9,8 @@ OSVersion SimOperatingSystem::operatingSystemVersion() const {
 }
 
 std::vector<std::string> SimOperatingSystem::preferredLanguages() const {
-    // The person's Mac is set to the language the program shows, with English after it.
-    if (StringCatalog::currentLanguage() == "tr") {
-        return {"tr-TR", "en-US"};
-    }
-    return {"en-US"};
+    SimModel::Transaction tx(*model_);
+    return model_->preferredLanguages;
 }
 
 }  // namespace ombrix

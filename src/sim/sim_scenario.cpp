@@ -651,13 +651,15 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
     }
     r.boolean("separateSpaces", s.screensHaveSeparateSpaces);
     r.optionalString("frontApp", s.frontApp);
-    std::string appearance;
-    r.string("appearance", appearance);
-    if (appearance == "dark") {
-        s.appearance = AppearanceName::darkAqua;
-    } else if (!appearance.empty() && appearance != "light") {
-        r.fail("appearance", "\"light\" or \"dark\"");
+    // What the person set in System Settings, read as a script's change of them is.
+    for (const char* key : {"languages", "appearance", "accentColor", "increaseContrast",
+                            "reduceTransparency", "reduceMotion", "fullKeyboardAccess"}) {
+        r.find(key);
     }
+    if (std::optional<SimSystemSettings::Fault> fault = SimSystemSettings::read(root, s.systemSettings)) {
+        r.fail(fault->key, fault->expected);
+    }
+    s.appearance = s.systemSettings.appearance.value_or(AppearanceName::aqua);
     r.seconds("barMovesFor", s.barMovesFor);
     r.string("keyboardLayout", s.keyboardLayout);
     if (!SimKeyboardLayouts::isLayout(s.keyboardLayout)) {
@@ -720,6 +722,11 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
                     s.own.defaults[key] = std::move(*plist);
                 }
             }
+        }
+        o.optionalString("defaultsFile", s.own.defaultsFile);
+        // One file cannot hold both: the values would be written into bytes that are meant to be damaged.
+        if (s.own.defaultsFile && o.find("defaults")) {
+            o.fail("defaultsFile", "no \"defaults\" beside it: the file's bytes are its whole content");
         }
         o.refuseUnknownKeys();
     }

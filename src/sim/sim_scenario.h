@@ -22,6 +22,7 @@
 #include "runtime/geometry.h"
 #include "runtime/image.h"
 #include "runtime/property_list.h"
+#include "sim/sim_system_settings.h"
 
 namespace ombrix {
 
@@ -205,6 +206,9 @@ struct SimOwnProcessSpec {
     std::optional<std::string> updateKey;
     // What the program's own defaults domain holds before it first runs (a Mac that ran it before).
     PropertyListDictionary defaults;
+    // The bytes its defaults file holds instead, as they lie on the disk before it first runs (a file a
+    // crash or another program damaged); none: the file `defaults` makes.
+    std::optional<std::string> defaultsFile;
 
     bool operator==(const SimOwnProcessSpec&) const = default;
 };
@@ -251,6 +255,9 @@ struct SimScenario {
     std::optional<std::string> frontApp;
     // The appearance the person chose in System Settings: light (aqua) or dark (dark aqua).
     AppearanceName appearance = AppearanceName::aqua;
+    // Everything the person set in System Settings that the scenario gives (the appearance too); what is
+    // left out is as a Mac ships: English, light, the blue accent, every accessibility option off.
+    SimSystemSettings systemSettings;
     SimOwnProcessSpec own;
     std::vector<SimAppSpec> apps;
     // Extra items of the system (Wi-Fi, battery, Spotlight, ...). Control Center and the clock always exist.

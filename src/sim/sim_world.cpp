@@ -65,9 +65,17 @@ std::shared_ptr<SimWorld> SimWorld::make(SimScenario scenario, std::filesystem::
 SimWorld::SimWorld(SimScenario scenario, std::filesystem::path storage)
     : model_(std::make_shared<SimModel>(std::move(scenario), std::move(storage))) {
     model_->start();
-    // The person's choice in System Settings holds from the start: the app's appearance and the bar's.
+    // The person's choices in System Settings hold from the start: the app's appearance and the bar's,
+    // the accent colour and the accessibility options.
+    SimSystemSettings settings = model_->scenario.systemSettings;
+    settings.languages.reset();  // the model starts with them
+    // A world builder gives the appearance alone; the light one is where the Mac starts.
+    settings.appearance.reset();
     if (model_->scenario.appearance != AppearanceName::aqua) {
-        setEffectiveAppearance(model_->scenario.appearance);
+        settings.appearance = model_->scenario.appearance;
+    }
+    if (!settings.empty()) {
+        applySystemSettings(settings);
     }
 }
 
@@ -476,6 +484,35 @@ void SimWorld::setEffectiveAppearance(AppearanceName appearance) {
         model_->items.barAppearanceHandlers.notify();
         model_->notifications.changedLocked();
     }
+}
+
+void SimWorld::applySystemSettings(const SimSystemSettings& settings) {
+    if (settings.languages) {
+        SimModel::Transaction tx(*model_);
+        model_->preferredLanguages = *settings.languages;
+        model_->notifications.changedLocked();
+    }
+    if (settings.appearance) {
+        setEffectiveAppearance(*settings.appearance);
+    }
+    if (settings.accentColor) {
+        if (std::optional<SimAccentColors> colors = SimSystemSettings::accentColors(*settings.accentColor)) {
+            setAccentColors(*colors);
+        }
+    }
+    auto appearance = std::static_pointer_cast<SimAppearance>(platform().appearance);
+    setAccessibilityDisplayOptions(settings.appliedTo(appearance->displayOptions()));
+}
+
+std::vector<std::string> SimWorld::preferredLanguages() const {
+    SimModel::Transaction tx(*model_);
+    return model_->preferredLanguages;
+}
+
+std::string SimWorld::ownLocalization() const {
+    // The program's bundle holds English, its development language, and Turkish.
+    static const std::vector<std::string> kOwnLocalizations{"en", "tr"};
+    return SimSystemSettings::chosenLocalization(preferredLanguages(), kOwnLocalizations);
 }
 
 void SimWorld::setAccessibilityDisplayOptions(const AccessibilityDisplayOptions& options) {

@@ -56,6 +56,7 @@
 #include "sim/sim_restriction_switches.h"
 #include "sim/sim_scenario.h"
 #include "sim/sim_software_update_model.h"
+#include "sim/sim_system_settings.h"
 
 namespace ombrix {
 
@@ -407,6 +408,16 @@ public:
                         std::optional<PropertyListValue> value, bool currentHost = false);
     std::optional<PropertyListValue> domainValue(const std::string& domain, const std::string& key,
                                                  bool currentHost = false) const;
+
+    // -- What the person sets in System Settings --
+    // Each given field replaces the world's, with the notice macOS posts for it: the appearance, the
+    // display options and the accent colour reach their observers; the preferred languages are read
+    // afresh, and the program's texts follow them at its next launch (`ownLocalization`), as an app's do.
+    void applySystemSettings(const SimSystemSettings& settings);
+    std::vector<std::string> preferredLanguages() const;
+    // The localization macOS chooses for the program's bundle (English, its development language, and
+    // Turkish) from the preferred languages: the language its texts are in when it launches now.
+    std::string ownLocalization() const;
 
     // -- Appearance and display settings, as the person changes them in System Settings --
     void setEffectiveAppearance(AppearanceName appearance);

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "ui/keyboard_navigation.h"
+
 namespace ombrix::ui {
 
 AppearanceEnvironment::AppearanceEnvironment(std::shared_ptr<Appearance> appearance)
@@ -20,6 +22,7 @@ void AppearanceEnvironment::fill(EnvironmentValues& values, const Appearance& ap
     values.colorSchemeContrast =
         options.increaseContrast ? ColorSchemeContrast::increased : ColorSchemeContrast::standard;
     values.accessibilityReduceMotion = options.reduceMotion;
+    values.set(fullKeyboardAccessKey, options.fullKeyboardAccess);
     AccentAppearance under;
     if (dark) {
         under =
@@ -36,6 +39,7 @@ EnvironmentValues AppearanceEnvironment::values(EnvironmentValues base) const {
     base.colorSchemeContrast = values_.colorSchemeContrast;
     base.accessibilityReduceMotion = values_.accessibilityReduceMotion;
     base.accentColor = values_.accentColor;
+    base.set(fullKeyboardAccessKey, values_[fullKeyboardAccessKey]);
     return base;
 }
 

@@ -1,5 +1,6 @@
 // The environment values the platform's appearance service decides: the colour scheme, the contrast,
-// Reduce Motion and the accent colour, kept up to date as the person changes them.
+// Reduce Motion, the accent colour and Full Keyboard Access (`fullKeyboardAccessKey`), kept up to date as
+// the person changes them.
 //
 // - The colour scheme is dark under darkAqua and vibrantDark, light otherwise; the contrast is
 //   increased with the Increase Contrast setting; the accent colour is the service's under the matching

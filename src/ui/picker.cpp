@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/application.h"
 #include "platform/menu.h"
 #include "ui/containers.h"
 #include "ui/control_look.h"
 #include "ui/detail/elements.h"
 #include "ui/detail/pop_up_element.h"
+#include "ui/key_press.h"
+#include "ui/keyboard_navigation.h"
 #include "ui/primitives.h"
 #include "ui/shape.h"
 
@@ -60,6 +63,24 @@ View radioCircle(bool chosen, const EnvironmentValues& environment) {
         .fill(control_look::bezelColor(environment, false))
         .overlay(Shape::circle().strokeBorder(ShapeStyle::separator(), hairline()))
         .frame(kRadioSide, kRadioSide);
+}
+
+// With Full Keyboard Access macOS puts every control in the Tab loop, and the arrow keys move a segmented
+// or radio picker's choice to its neighbour.
+template <class Choose>
+View arrowNavigable(View content, std::size_t chosen, std::size_t count, Choose choose) {
+    return content.focusable().onKeyPress([chosen, count, choose](const KeyPress& press) {
+        const std::optional<SpecialKey> key = press.specialKey();
+        const bool back = key == SpecialKey::leftArrow || key == SpecialKey::upArrow;
+        const bool forward = key == SpecialKey::rightArrow || key == SpecialKey::downArrow;
+        if ((!back && !forward) || count == 0 ||
+            (press.modifiers & ModifierFlag::deviceIndependentMask) != 0) {
+            return KeyPressResult::ignored;
+        }
+        const std::size_t next = back ? (chosen == 0 ? 0 : chosen - 1) : std::min(chosen + 1, count - 1);
+        choose(next)();
+        return KeyPressResult::handled;
+    });
 }
 
 }  // namespace
@@ -139,15 +160,23 @@ View Picker::body() const {
             };
             View label = hstack(VerticalAlignment::center, kChevronSpacing,
                                 {text(shown), spacer(0), symbol("chevron.up.chevron.down")});
-            content =
-                View(detail::makePopUp(bezeled(std::move(label), control_look::bezelColor(current, false)),
-                                       std::move(makeMenu)))
-                    .accessibilityElement()
-                    .accessibilityLabel(title)
-                    .accessibilityValue(shown)
-                    .accessibilityAddTraits(AccessibilityTrait::button);
+            View bezel = bezeled(std::move(label), control_look::bezelColor(current, false));
+            if (current[fullKeyboardAccessKey]) {
+                // Inside the pop-up, so that Space on it reaches the pop-up, which opens its menu.
+                bezel = bezel.focusable();
+            }
+            content = View(detail::makePopUp(std::move(bezel), std::move(makeMenu)))
+                          .accessibilityElement()
+                          .accessibilityLabel(title)
+                          .accessibilityValue(shown)
+                          .accessibilityAddTraits(AccessibilityTrait::button);
             break;
         }
+    }
+    const bool popsUp =
+        current[pickerStyleKey] == PickerStyle::automatic || current[pickerStyleKey] == PickerStyle::menu;
+    if (current[fullKeyboardAccessKey] && !popsUp) {
+        content = arrowNavigable(std::move(content), chosen, options.size(), choose);
     }
     return control_look::dimmedWhenDisabled(std::move(content), current);
 }

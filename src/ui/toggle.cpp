@@ -3,6 +3,8 @@
 #include "ui/containers.h"
 #include "ui/control_look.h"
 #include "ui/detail/elements.h"
+#include "ui/key_press.h"
+#include "ui/keyboard_navigation.h"
 #include "ui/primitives.h"
 #include "ui/shape.h"
 
@@ -78,12 +80,21 @@ View Toggle::body() const {
     const Binding<bool> bound = isOn;
     detail::PressHandlers handlers{[pressing](bool inside) { pressing.set(inside); },
                                    [bound] { bound.set(!bound.get()); }};
-    return control_look::dimmedWhenDisabled(
-        View(detail::makePressable(std::move(content), std::move(handlers)))
-            .accessibilityElement(AccessibilityChildBehavior::combine)
-            .accessibilityAddTraits(AccessibilityTrait::isToggle)
-            .accessibilityValue(on ? "1" : "0"),
-        current);
+    View toggleView = View(detail::makePressable(std::move(content), std::move(handlers)))
+                          .accessibilityElement(AccessibilityChildBehavior::combine)
+                          .accessibilityAddTraits(AccessibilityTrait::isToggle)
+                          .accessibilityValue(on ? "1" : "0");
+    if (current[fullKeyboardAccessKey]) {
+        // With Full Keyboard Access macOS puts every control in the Tab loop; Space switches a toggle.
+        toggleView = toggleView.focusable().onKeyPress([bound](const KeyPress& press) {
+            if (press.keyCode != KeyCode::space || press.deviceIndependentModifiers() != 0) {
+                return KeyPressResult::ignored;
+            }
+            bound.set(!bound.get());
+            return KeyPressResult::handled;
+        });
+    }
+    return control_look::dimmedWhenDisabled(std::move(toggleView), current);
 }
 
 View toggle(std::string title, Binding<bool> isOn) {

@@ -457,6 +457,48 @@ TEST_F(HeadlessProgramTest, OptionHeldAtLaunchStartsSafe) {
     EXPECT_TRUE(hidingLogFollows(report, "started in safe mode", "state: inactive (safeMode)"));
 }
 
+TEST_F(HeadlessProgramTest, OptionHeldBeforeARelaunchStartsThatLaunchSafeOnly) {
+    const Json report = run(R"({"actions": [{"do": "quit"}, {"do": "holdAtLaunch", "modifiers": ["option"]},
+                                             {"do": "relaunch"}]})");
+    std::vector<std::string> launches;
+    for (const Json& line : report["log"]) {
+        const std::string message = line["message"].get<std::string>();
+        if (message.starts_with("launched as an agent app: ")) {
+            launches.push_back(message);
+        }
+    }
+    EXPECT_EQ(launches, (std::vector<std::string>{"launched as an agent app: normal start",
+                                                  "launched as an agent app: safe start"}));
+}
+
+TEST_F(HeadlessProgramTest, ADamagedDefaultsFileOrPanelDocumentIsKeptAsideAndSaidInTheLog) {
+    const struct {
+        const char* defaultsFile;
+        const char* logged;
+        const char* keptUnder;  // the key of the report's defaults that holds what was kept; none: a file
+    } cases[] = {
+        {R"({\"ox.newAppPolicy\": )",
+         "defaults domain com.velmorn.ombrix could not be read (it is not JSON); the file is kept as "
+         "com.velmorn.ombrix.json.corrupt-1 and the domain starts empty",
+         nullptr},
+        {R"({\"ox.panel.config\": \"not a document\"})",
+         "the panel document under ox.panel.config could not be read; its bytes are kept under "
+         "ox.panel.config.unreadable, and the default panel applies",
+         "ox.panel.config.unreadable"},
+    };
+    for (const auto& c : cases) {
+        const std::filesystem::path scenario = folder.path() / "scenario.json";
+        std::ofstream(scenario) << R"({"own": {"defaultsFile": ")" << c.defaultsFile << R"("}})";
+        const Json report = run(R"({"actions": [{"do": "advance", "seconds": 1}]})", scenario);
+        EXPECT_TRUE(logHas(report, c.logged)) << c.logged;
+        // The program runs on its defaults from there and saves them afresh.
+        EXPECT_EQ(report["defaults"]["ox.session.cleanExit"], false) << c.logged;
+        if (c.keptUnder) {
+            EXPECT_TRUE(report["defaults"].contains(c.keptUnder)) << c.logged;
+        }
+    }
+}
+
 TEST_F(HeadlessProgramTest, OnMacOS27WithoutAccessibilityHidingWaitsForThePermission) {
     const std::filesystem::path scenario = folder.path() / "untrusted27.json";
     std::ofstream(scenario) << R"({"version": "27.0", "permissions": {"accessibility": false},

@@ -57,7 +57,8 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         {"do": "pickColor", "rgba": [1, 0, 0, 0.5], "space": "displayP3"},
         {"do": "quit"},
         {"do": "relaunch"},
-        {"do": "reopen"}
+        {"do": "reopen"},
+        {"do": "systemSettings", "languages": ["tr-TR"], "accentColor": "pink", "fullKeyboardAccess": true}
     ]})",
                                              "/scripts");
 
@@ -101,12 +102,36 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         HostScript::Quit{},
         HostScript::Relaunch{},
         HostScript::Reopen{},
+        HostScript::SystemSettings{{.languages = std::vector<std::string>{"tr-TR"},
+                                    .accentColor = "pink",
+                                    .fullKeyboardAccess = true}},
     };
     ASSERT_EQ(script.actions.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_TRUE(script.actions[i] == expected[i]) << "action " << i;
     }
-    EXPECT_EQ(script.launchModifiers(), SimModifier::option);
+    // Held after other actions, it waits for the next launch: not the one at the start.
+    EXPECT_EQ(script.launchModifiers(), 0u);
+}
+
+TEST(HostScriptTest, OnlyTheHoldsThatOpenTheScriptHoldAtTheFirstLaunch) {
+    const struct {
+        const char* json;
+        uint64_t atStart;
+        std::size_t leading;
+    } cases[] = {
+        {R"({"actions": [{"do": "holdAtLaunch", "modifiers": ["option"]},
+                         {"do": "holdAtLaunch", "modifiers": ["shift"]}, {"do": "advance", "seconds": 1}]})",
+         SimModifier::option | SimModifier::shift, 2},
+        {R"({"actions": [{"do": "quit"}, {"do": "holdAtLaunch", "modifiers": ["option"]}, {"do": "relaunch"}]})",
+         0, 0},
+        {R"({"actions": []})", 0, 0},
+    };
+    for (const auto& c : cases) {
+        const HostScript script = scriptParsedOk(c.json, "/scripts");
+        EXPECT_EQ(script.launchModifiers(), c.atStart) << c.json;
+        EXPECT_EQ(script.leadingHolds(), c.leading) << c.json;
+    }
 }
 
 TEST(HostScriptTest, MalformedScriptsNameTheActionAtFault) {
@@ -127,6 +152,11 @@ TEST(HostScriptTest, MalformedScriptsNameTheActionAtFault) {
         {R"({"actions": [{"do": "advance", "seconds": -1}]})", 0, "\"seconds\""},
         {R"({"actions": [{"do": "advance", "seconds": 1e12}]})", 0, "\"seconds\""},
         {R"({"actions": [{"do": "launch"}]})", 0, "needs \"app\""},
+        {R"({"actions": [{"do": "systemSettings"}]})", 0, "needs a setting to change"},
+        {R"({"actions": [{"do": "systemSettings", "reduceMotion": 1}]})", 0,
+         "\"reduceMotion\" must be true or false"},
+        {R"({"actions": [{"do": "systemSettings", "voiceOver": true}]})", 0,
+         "unknown key \"voiceOver\" for \"systemSettings\""},
         {R"({"actions": [{"do": "move", "to": [1]}]})", 0,
          "\"to\" must be [x, y] or {\"x\": x, \"y\": y} of finite numbers"},
         {R"({"actions": [{"do": "click", "at": {"x": 1, "y": null}}]})", 0, "\"at\" must be"},

@@ -1,5 +1,6 @@
 #include "host/script_player.h"
 
+#include <csignal>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/menus.h"
+#include "platform/window.h"
+#include "platform/windows.h"
 #include "support/test_runtime.h"
 #include "support/world_builder.h"
 
@@ -119,6 +122,63 @@ TEST_F(ScriptPlayerTest, ADragBesideAnItemLandsTheIconOnItsLeftAndOneOntoItsCent
     HostScript::Target beside{std::nullopt, middle, true};
     ASSERT_FALSE(player.play(HostScript{{HostScript::CommandDrag{{std::nullopt, right}, beside}}}));
     EXPECT_EQ(order(), (std::string{before[0], before[2], before[1]}));
+}
+
+TEST_F(ScriptPlayerTest, AClickByLabelRefusesAnElementScrolledOutOfItsWindow) {
+    auto world = testing::WorldBuilder().display(1440, 900).build(runtime().home());
+    Compositor compositor;
+    ScriptPlayer player(*world, runtime(), compositor);
+    // Window-server (20, 100) to (320, 300) on the 900-point-high screen.
+    auto window = world->platform().windows->makeWindow(Rect(20, 600, 300, 200), WindowStyleMask::borderless);
+    int clicks = 0;
+    window->setEventHandler(
+        [&](const Event& event) { clicks += event.type == EventType::leftMouseDown ? 1 : 0; });
+    WindowAccessibilityElement content{"AXGroup", "", "", "", Rect(0, 0, 300, 200), {}, {}};
+    content.children = {
+        {"AXButton", "Shown", "", "", Rect(10, 10, 80, 20), {"AXPress"}, {}},
+        // Laid out past the end of a list the window shows only the top of.
+        {"AXButton", "Below", "", "", Rect(10, 420, 80, 20), {"AXPress"}, {}},
+    };
+    window->setAccessibilityContent(content, nullptr);
+    window->orderFront();
+    runtime().runUntilIdle();
+
+    auto clickOn = [](const char* label) {
+        return HostScript::Click{HostScript::Target{std::nullopt, std::nullopt, false, label}};
+    };
+    EXPECT_FALSE(player.play(HostScript{{clickOn("Shown")}}));
+    EXPECT_EQ(clicks, 1);
+    const auto refused = player.play(HostScript{{HostScript::Advance{seconds(1)}, clickOn("Below")}});
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->text(),
+              "action 1: the element \"Below\" lies outside its window at (70, 530), scrolled out of view: "
+              "scroll it into view first");
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ScriptPlayerTest, AHoldAfterTheStartWaitsForTheNextLaunchAndFailsWhenNoneComes) {
+    auto world = testing::WorldBuilder().build(runtime().home());
+    Compositor compositor;
+    ScriptPlayer player(*world, runtime(), compositor);
+    uint64_t heldAtRelaunch = 0;
+    player.relaunch = [&]() -> std::optional<std::string> {
+        heldAtRelaunch = player.takeLaunchModifiers();
+        return std::nullopt;
+    };
+    world->sendSignal(world->ownPID(), SIGKILL);
+    runtime().runUntilIdle();
+    // The leading hold belongs to the launch at the start, which the run made before playing.
+    EXPECT_FALSE(
+        player.play(HostScript{{HostScript::HoldAtLaunch{SimModifier::shift}, HostScript::Advance{seconds(1)},
+                                HostScript::HoldAtLaunch{SimModifier::option}, HostScript::Relaunch{}}}));
+    EXPECT_EQ(heldAtRelaunch, SimModifier::option);
+    EXPECT_EQ(player.takeLaunchModifiers(), 0u);  // one launch only
+
+    const auto unused = player.play(
+        HostScript{{HostScript::Advance{seconds(1)}, HostScript::HoldAtLaunch{SimModifier::option},
+                    HostScript::Advance{seconds(1)}}});
+    ASSERT_TRUE(unused.has_value());
+    EXPECT_EQ(unused->text(), "action 1: the program did not launch again after it, so nothing was held");
 }
 
 }  // namespace script_player_test

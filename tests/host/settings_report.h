@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "runtime/files.h"
 #include "runtime/geometry.h"
 #include "runtime/image.h"
 #include "runtime/json.h"
 #include "runtime/png.h"
+#include "sim/sim_scenario.h"
 
 namespace ombrix::settings_report {
 
@@ -29,6 +31,17 @@ inline std::string openSettingsTab(const std::string& tab) {
     {"do": "click", "label": ")" +
            tab + R"("},
     {"do": "advance", "seconds": 0.5})";
+}
+
+// The folder of the shipped scenarios, scripts and string catalog.
+inline std::filesystem::path resourcesFolder() {
+    return SimScenario::defaultScenarioPath().parent_path().parent_path();
+}
+
+// A JSON file a run wrote; null when it is missing or no JSON.
+inline Json readJsonFile(const std::filesystem::path& file) {
+    const ReadFileResult read = readFile(file, 64 << 20);
+    return parseJson(read.bytes.value_or("")).value_or(Json());
 }
 
 // The program's titled window on screen, when there is one.

@@ -233,6 +233,8 @@ TEST(ShippedCatalogTest, EveryTextHasEnglishAndTurkishWithTheSameMarkers) {
         ASSERT_TRUE(entry.contains("tr") && entry["tr"].is_string()) << key << " has no Turkish text";
         EXPECT_EQ(markersOf(entry["en"].get<std::string>()), markersOf(entry["tr"].get<std::string>()))
             << key;
+        // One apostrophe throughout the Turkish texts, the typographic one ("Ombrix’in", "Windows’taki").
+        EXPECT_EQ(entry["tr"].get<std::string>().find('\''), std::string::npos) << key;
     }
     EXPECT_EQ(StringCatalog::load(file)->text("app.name", "tr"), "Ombrix");
 }

@@ -2,6 +2,7 @@
 // buttons and the Return key, and the texts that depend on the macOS, the screens and the keyboard.
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +74,7 @@ protected:
             .appName = "Ombrix",
             .moveExplanation = "Ombrix opens again from Applications, and this copy moves to the Trash.",
             .panelShortcut = [this] { return panelShortcut; },
+            .chevronSymbol = chevronSymbol,
         });
     }
 
@@ -93,6 +95,7 @@ protected:
     std::shared_ptr<testing::FakePermissions> permissions = std::make_shared<testing::FakePermissions>();
     std::shared_ptr<LaunchAtLogin> launchAtLogin;
     KeyCombo panelShortcut = standardPanelCombo;
+    std::function<MenuBarSymbol()> chevronSymbol;
     int finishes = 0;
     int moves = 0;
 };
@@ -219,6 +222,30 @@ TEST_F(OnboardingViewTest, TheWelcomeNoteFollowsTheMacOSTheScreensAndTheKeyboard
         const std::string note = WelcomeStepView{pages()}.note();
         EXPECT_EQ(note.rfind(c.opening, 0), 0u) << c.what << ": " << note;
         EXPECT_NE(note.find(std::string("Press ") + c.shortcut + " any time"), std::string::npos) << c.what;
+    }
+}
+
+TEST_F(OnboardingViewTest, TheWelcomePageNamesThePictureTheChevronShows) {
+    makeWorld(testing::WorldBuilder().version(26, 1));
+    const struct {
+        std::optional<MenuBarSymbol> chosen;  // none: the person never chose one
+        const char* name;
+    } cases[] = {
+        {std::nullopt, "Stacked arrows"},
+        {MenuBarSymbol::chevron, "Chevron"},
+        {MenuBarSymbol::arrowColor, "Arrow, in colour"},
+    };
+    for (const auto& c : cases) {
+        chevronSymbol = nullptr;
+        if (c.chosen) {
+            chevronSymbol = [symbol = *c.chosen] { return symbol; };
+        }
+        auto view = harness(makeModel(Step::welcome));
+        EXPECT_TRUE(
+            view->findText(std::string("Choose menu bar apps to hide. Their icons move to a small panel "
+                                       "under Ombrix’s “") +
+                           c.name + "” icon in the menu bar, like the hidden-icons tray in Windows."))
+            << c.name;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "runtime/files.h"
 #include "runtime/image.h"
 #include "runtime/png.h"
+#include "runtime/user_defaults.h"
 #include "sim/sim_scenario.h"
 #include "sim/sim_world.h"
 #include "support/test_runtime.h"
@@ -201,6 +202,10 @@ TEST_F(SimScenarioTest, MalformedScenariosGiveAReason) {
         // Pids: within what macOS gives apps, and one per process running at the start.
         {R"({"own": {"defaults": [1]}})", "scenario.own.defaults: expected an object of values"},
         {R"({"own": {"defaults": {"k": null}}})", "scenario.own.defaults: expected an object of values"},
+        {R"({"own": {"defaultsFile": 7}})", "scenario.own.defaultsFile: expected a string or null"},
+        {R"({"own": {"defaultsFile": "{", "defaults": {"k": 1}}})",
+         "scenario.own.defaultsFile: expected no \"defaults\" beside it: the file's bytes are its whole "
+         "content"},
         {R"({"own": {"pid": 4294967297}})", "scenario.own.pid: expected a pid from 500 to 99998"},
         {R"({"own": {"pid": -5}})", "scenario.own.pid: expected a pid from 500 to 99998"},
         {R"({"own": {"pid": 0}})", "scenario.own.pid: expected a pid from 500 to 99998"},
@@ -316,6 +321,17 @@ TEST_F(SimScenarioTest, AFileInTheHomeTakesItsBytesFromTheSourceBesideTheScenari
         platform.fileManager->readFile(platform.fileSystem->homeDirectory() + "/Pictures/Badge.png", 100);
     ASSERT_TRUE(std::holds_alternative<std::string>(read));
     EXPECT_EQ(std::get<std::string>(read), "the bytes");
+}
+
+TEST_F(SimScenarioTest, ADamagedDefaultsFileIsKeptAsideAndTheProgramStartsFromNothing) {
+    auto parsed = SimScenario::parse(R"({"own": {"defaultsFile": "{\"ox.newAppPolicy\": \"hide\""}})");
+    ASSERT_TRUE(std::holds_alternative<SimScenario>(parsed)) << std::get<std::string>(parsed);
+    auto world = SimWorld::make(std::get<SimScenario>(parsed), runtime().home() / "world");
+    EXPECT_TRUE(world->platform().standardDefaults->keys().empty());
+    const std::filesystem::path preferences = runtime().home() / "world" / "Library" / "Preferences";
+    const ReadFileResult aside = readFile(preferences / "com.velmorn.ombrix.json.corrupt-1", 100);
+    ASSERT_TRUE(aside.ok()) << aside.reason;
+    EXPECT_EQ(*aside.bytes, "{\"ox.newAppPolicy\": \"hide\"");
 }
 
 TEST_F(SimScenarioTest, ACopyOfAShippedScenarioFindsTheFilesShippedBesideIt) {

@@ -9,12 +9,17 @@
 #include <gtest/gtest.h>
 
 #include "platform/menus.h"
+#include "platform/window.h"
+#include "platform/windows.h"
+#include "sim/sim_world.h"
 #include "sized_harness.h"
 #include "support/test_runtime.h"
+#include "support/world_builder.h"
 #include "ui/color_well.h"
 #include "ui/containers.h"
 #include "ui/disclosure_group.h"
 #include "ui/form.h"
+#include "ui/keyboard_navigation.h"
 #include "ui/picker.h"
 #include "ui/platform_environment.h"
 #include "ui/primitives.h"
@@ -459,6 +464,58 @@ TEST_F(ControlsTest, APopUpPickerOpensAMenuOfItsOptionsAndChoosesWhenTheMenuClos
     harness.click("Size");
     menus->choose(std::nullopt);
     EXPECT_EQ(*chosen.writes, 1);
+}
+
+TEST_F(ControlsTest, WithFullKeyboardAccessTabReachesTogglesAndPickersAndTheKeysChangeThem) {
+    auto world = testing::WorldBuilder().display(1440, 900).build(runtime().home());
+    // Its content's top-left is at (100, 500) in screen points, y up.
+    std::shared_ptr<Window> window =
+        world->platform().windows->makeWindow(Rect(100, 300, 300, 200), WindowStyleMask::borderless);
+    const std::vector<std::pair<Size3, std::string>> sizes{
+        {Size3::small, "Small"}, {Size3::medium, "Medium"}, {Size3::large, "Large"}};
+    for (const bool access : {false, true}) {
+        SCOPED_TRACE(access ? "Full Keyboard Access" : "without it");
+        Counted<bool> on(false);
+        Counted<Size3> segment(Size3::small);
+        Counted<Size3> popped(Size3::small);
+        auto menus = std::make_shared<RecordingMenus>();
+        EnvironmentValues environment;
+        environment.set(menusKey, std::shared_ptr<Menus>(menus));
+        environment.set(hostWindowKey, std::weak_ptr<Window>(window));
+        environment.set(fullKeyboardAccessKey, access);
+        ViewHarness harness(
+            vstack(HorizontalAlignment::leading, 8,
+                   {toggle("Wi-Fi", on.binding()),
+                    picker("Segment", segment.binding(), sizes)
+                        .environment(pickerStyleKey, PickerStyle::segmented),
+                    picker("Size", popped.binding(), sizes).padding(EdgeInsets{0, 10, 0, 0})}),
+            sizedHarness({300, 200}, environment));
+        harness.tab();
+        if (!access) {
+            // Only what takes typing is in the loop then.
+            EXPECT_FALSE(harness.focused());
+            EXPECT_FALSE(harness.key(KeyCode::space, " "));
+            EXPECT_FALSE(on.value());
+            continue;
+        }
+        EXPECT_TRUE(harness.key(KeyCode::space, " "));
+        EXPECT_TRUE(on.value());
+        harness.tab();
+        EXPECT_TRUE(harness.key(KeyCode::rightArrow, "\xEF\x9C\x83"));
+        EXPECT_EQ(segment.value(), Size3::medium);
+        harness.key(KeyCode::leftArrow, "\xEF\x9C\x82");
+        harness.key(KeyCode::leftArrow, "\xEF\x9C\x82");  // stays on the first
+        EXPECT_EQ(segment.value(), Size3::small);
+        harness.tab();
+        EXPECT_TRUE(harness.key(KeyCode::space, " "));
+        ASSERT_TRUE(menus->open);
+        const Rect frame = harness.find("Size")->frame();
+        EXPECT_EQ(menus->at, (Point{100 + frame.minX(), 500 - frame.minY()}));
+        menus->choose("Large");
+        runUntilIdle();
+        EXPECT_EQ(popped.value(), Size3::large);
+        EXPECT_TRUE(on.value());  // the other keys went to the focused control only
+    }
 }
 
 TEST_F(ControlsTest, ADisabledPopUpPickerOpensNoMenu) {

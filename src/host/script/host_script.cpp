@@ -172,6 +172,9 @@ const ActionKeys kActionKeys[] = {
     {"saveFile", {"folder"}},
     {"reopen", {}},
     {"pickColor", {"rgba", "space"}},
+    {"systemSettings",
+     {"languages", "appearance", "accentColor", "increaseContrast", "reduceTransparency", "reduceMotion",
+      "fullKeyboardAccess"}},
 };
 
 // None when every key of the action is one it takes; an action that is not known is told elsewhere.
@@ -424,6 +427,16 @@ Parsed<HostScript::Action> actionFrom(const Json& object, const std::filesystem:
         }
         return HostScript::Action{HostScript::SaveFile{stringField(object, "folder")}};
     }
+    if (k == "systemSettings") {
+        HostScript::SystemSettings change;
+        if (auto fault = SimSystemSettings::read(object, change.settings)) {
+            return Fault{"\"" + fault->key + "\" must be " + fault->expected};
+        }
+        if (change.settings.empty()) {
+            return Fault{"needs a setting to change"};
+        }
+        return HostScript::Action{std::move(change)};
+    }
     if (k == "pickColor") {
         const auto rgba = object.find("rgba");
         const auto finite = [](const Json& n) { return n.is_number() && std::isfinite(n.get<double>()); };
@@ -527,12 +540,17 @@ std::variant<HostScript, HostScript::Error> HostScript::load(const std::filesyst
 
 uint64_t HostScript::launchModifiers() const {
     uint64_t flags = 0;
-    for (const Action& action : actions) {
-        if (const auto* hold = std::get_if<HoldAtLaunch>(&action)) {
-            flags |= hold->modifiers;
-        }
+    for (std::size_t i = 0; i < leadingHolds(); ++i) {
+        flags |= std::get<HoldAtLaunch>(actions[i]).modifiers;
     }
     return flags;
+}
+
+std::size_t HostScript::leadingHolds() const {
+    const auto first = std::find_if(actions.begin(), actions.end(), [](const Action& action) {
+        return !std::holds_alternative<HoldAtLaunch>(action);
+    });
+    return static_cast<std::size_t>(first - actions.begin());
 }
 
 }  // namespace ombrix

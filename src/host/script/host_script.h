@@ -19,6 +19,7 @@
 #include "runtime/clock.h"
 #include "runtime/geometry.h"
 #include "runtime/property_list.h"
+#include "sim/sim_system_settings.h"
 
 namespace ombrix {
 
@@ -164,9 +165,16 @@ struct HostScript {
         bool operator==(const PickColor&) const = default;
     };
 
+    // The person changes settings in System Settings (languages, appearance, accent colour, display
+    // options): each one given, the others as they were.
+    struct SystemSettings {
+        SimSystemSettings settings;
+        bool operator==(const SystemSettings&) const = default;
+    };
+
     using Action = std::variant<Advance, Launch, Quit, Activate, Move, Click, CommandDrag, Key, HoldAtLaunch,
                                 SetDefault, Signal, Screenshot, Choose, Type, Scroll, Relaunch, DockBadge,
-                                ChooseFile, UpdateFound, SaveFile, Reopen, PickColor, Report>;
+                                ChooseFile, UpdateFound, SaveFile, Reopen, PickColor, Report, SystemSettings>;
 
     struct Error {
         std::optional<std::size_t> actionIndex;  // from 0; none for a fault of the whole file
@@ -186,8 +194,12 @@ struct HostScript {
     static std::variant<HostScript, Error> load(const std::filesystem::path& file,
                                                 const std::filesystem::path& outputFolder = {});
 
-    // The modifiers held while the program launches: every `HoldAtLaunch` together.
+    // The modifiers held while the program launches at the start of the run: the `HoldAtLaunch` actions
+    // that open the script, before any other action. A later one holds for the next launch after it.
     uint64_t launchModifiers() const;
+
+    // How many actions open the script as `HoldAtLaunch` ones, which the launch at the start takes.
+    std::size_t leadingHolds() const;
 };
 
 }  // namespace ombrix

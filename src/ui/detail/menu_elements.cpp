@@ -1,11 +1,14 @@
-// Context menus and pop-up buttons: a right-click or Control-click, or a press on a pop-up, opens the
-// view's menu through the platform's menus.
+// Context menus and pop-up buttons: a right-click or Control-click, or a press on a pop-up (or Space on
+// it with Full Keyboard Access), opens the view's menu through the platform's menus.
 #include "platform/application.h"
 #include "platform/menus.h"
+#include "platform/window.h"
 #include "ui/detail/elements.h"
 #include "ui/detail/modifier_element.h"
 #include "ui/detail/node.h"
 #include "ui/detail/pop_up_element.h"
+#include "ui/key_press.h"
+#include "ui/keyboard_navigation.h"
 #include "ui/platform_environment.h"
 
 namespace ombrix::ui::detail {
@@ -92,13 +95,37 @@ public:
         // Graph points grow down, screen points up: the view's top-left on the screen.
         const Point corner{event.screenLocation.x - (event.location.x - node.frame.minX()),
                            event.screenLocation.y + (event.location.y - node.frame.minY())};
+        open(node, menu, corner);
+    }
+    // With Full Keyboard Access, Space on the focused pop-up opens its menu as a click does (macOS).
+    KeyPressResult keyPressed(Node& node, const KeyPress& press) const override {
+        if (press.keyCode != KeyCode::space || (press.modifiers & ModifierFlag::deviceIndependentMask) != 0 ||
+            !(*node.environment)[fullKeyboardAccessKey] || !node.environment->isEnabled) {
+            return ModifierElement::keyPressed(node, press);
+        }
+        const std::shared_ptr<Window> window = (*node.environment)[hostWindowKey].lock();
+        std::shared_ptr<bool> showing = node.stateAs<MenuState>().isShowing;
+        const std::shared_ptr<Menus>& menus = (*node.environment)[menusKey];
+        std::shared_ptr<Menu> menu = !window || *showing || !menus || !makeMenu_ ? nullptr : makeMenu_();
+        if (!menu) {
+            return KeyPressResult::handled;
+        }
+        // The window's content frame is in screen points, its top at its maximum y.
+        const Rect content = window->frame();
+        open(node, menu, Point{content.minX() + node.frame.minX(), content.maxY() - node.frame.minY()});
+        return KeyPressResult::handled;
+    }
+
+private:
+    void open(Node& node, const std::shared_ptr<Menu>& menu, Point corner) const {
+        std::shared_ptr<bool> showing = node.stateAs<MenuState>().isShowing;
+        const std::shared_ptr<Menus>& menus = (*node.environment)[menusKey];
         *showing = true;
         if (!menus->popUp(menu, corner, [showing](auto) { *showing = false; })) {
             *showing = false;
         }
     }
 
-private:
     std::function<std::shared_ptr<Menu>()> makeMenu_;
 };
 

@@ -1,0 +1,135 @@
+// The person's display settings in the running program, played once on the default Mac: increased
+// contrast, reduced transparency and an orange accent, light and then dark, pictured in the panel, the
+// editor and Settings; then Full Keyboard Access, with which Tab reaches a Settings switch and Space
+// changes it.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/headless_run.h"
+#include "runtime/files.h"
+#include "runtime/json.h"
+#include "settings_report.h"
+#include "sim/sim_scenario.h"
+#include "support/temp_dir.h"
+
+namespace ombrix {
+namespace {
+namespace display_settings_end_to_end_test {
+
+using settings_report::readPicture;
+using settings_report::rectFrom;
+
+// The orange accent in its increased-contrast forms, light and dark, and the system blue in every form.
+constexpr Rgba8 kOrangeLight{0xC9, 0x34, 0x00, 0xFF};
+constexpr Rgba8 kOrangeDark{0xFF, 0xB3, 0x40, 0xFF};
+constexpr Rgba8 kBlues[] = {
+    {0x00, 0x7A, 0xFF, 0xFF}, {0x0A, 0x84, 0xFF, 0xFF}, {0x00, 0x40, 0xDD, 0xFF}, {0x40, 0x9C, 0xFF, 0xFF}};
+// Drawn pixels of a colour, antialiased edges aside.
+constexpr int kNear = 24;
+constexpr int kAccentPixels = 20;
+
+bool near(Rgba8 a, Rgba8 b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) <= kNear;
+}
+
+// How many pixels of `area` (points) of a screen picture at `scale` pixels a point are near `colour`.
+int pixelsNear(const Image& picture, double scale, const Rect& area, Rgba8 colour) {
+    int count = 0;
+    for (int y = std::max(0, static_cast<int>(area.minY() * scale));
+         y < std::min(picture.height(), static_cast<int>(area.maxY() * scale)); ++y) {
+        for (int x = std::max(0, static_cast<int>(area.minX() * scale));
+             x < std::min(picture.width(), static_cast<int>(area.maxX() * scale)); ++x) {
+            count += near(picture.pixel(x, y), colour) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// The frame of the program's front-most shown window.
+std::optional<Rect> frontOwnWindow(const Json& report) {
+    for (const Json& window : report["windows"]) {
+        if (window["ownerPID"] == report["ownPID"] && window["onScreen"].get<bool>() &&
+            window.contains("accessibility")) {
+            return rectFrom(window["bounds"]);
+        }
+    }
+    return std::nullopt;
+}
+
+// Every switch and checkbox of the Settings window with its value, in tree order.
+void toggles(const Json& element, std::vector<std::string>& out) {
+    if (element["role"] == "AXCheckBox") {
+        out.push_back(element["label"].get<std::string>() + "=" + element["value"].get<std::string>());
+    }
+    for (const Json& child : element.value("children", Json::array())) {
+        toggles(child, out);
+    }
+}
+
+std::vector<std::string> settingsToggles(const Json& report) {
+    std::vector<std::string> out;
+    if (std::optional<Json> window = settings_report::settingsWindow(report)) {
+        toggles((*window)["accessibility"], out);
+    }
+    return out;
+}
+
+TEST(DisplaySettingsEndToEndTest, ContrastTransparencyAccentAndKeyboardAccessShowInThePrograms) {
+    testing::TempDir folder;
+    HostOptions options;
+    options.mode = HostOptions::Mode::headless;
+    options.scenario = SimScenario::defaultScenarioPath();
+    options.script = settings_report::resourcesFolder() / "scripts" / "display-settings.json";
+    options.report = folder.path() / "report.json";
+    const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.failure;
+
+    for (const char* look : {"light", "dark"}) {
+        const Rgba8 accent = std::string(look) == "light" ? kOrangeLight : kOrangeDark;
+        for (const char* what : {"editor", "settings"}) {
+            const std::string name = std::string("display-") + what + "-" + look;
+            SCOPED_TRACE(name);
+            const std::optional<Image> picture = readPicture(folder.path() / (name + ".png"));
+            ASSERT_TRUE(picture);
+            const Json report = settings_report::readJsonFile(folder.path() / (name + ".json"));
+            const std::optional<Rect> window = frontOwnWindow(report);
+            ASSERT_TRUE(window);
+            const double scale = picture->width() / report["displays"][0]["bounds"]["width"].get<double>();
+            // The person's accent in its increased-contrast form, and the system blue nowhere.
+            EXPECT_GT(pixelsNear(*picture, scale, *window, accent), kAccentPixels);
+            for (const Rgba8 blue : kBlues) {
+                EXPECT_LT(pixelsNear(*picture, scale, *window, blue), kAccentPixels);
+            }
+        }
+    }
+    // The panel follows the appearance with the settings in force.
+    const std::optional<Image> light = readPicture(folder.path() / "display-panel-light.png");
+    const std::optional<Image> dark = readPicture(folder.path() / "display-panel-dark.png");
+    const Json panelReport = settings_report::readJsonFile(folder.path() / "display-panel-light.json");
+    const std::optional<Rect> panel = frontOwnWindow(panelReport);
+    ASSERT_TRUE(light && dark && panel);
+    const double scale = light->width() / panelReport["displays"][0]["bounds"]["width"].get<double>();
+    EXPECT_GT(settings_report::pixelsDiffering(*light, *dark, *panel, scale),
+              static_cast<int>(panel->width() * panel->height() * scale * scale / 4));
+
+    // With Full Keyboard Access, Tab reaches the tab's first switch and Space changes it, and nothing else.
+    const std::vector<std::string> before =
+        settingsToggles(settings_report::readJsonFile(folder.path() / "display-keyboard-before.json"));
+    const std::vector<std::string> after =
+        settingsToggles(settings_report::readJsonFile(folder.path() / "display-keyboard.json"));
+    ASSERT_EQ(before.size(), after.size());
+    ASSERT_FALSE(before.empty());
+    int changed = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        changed += before[i] != after[i] ? 1 : 0;
+    }
+    EXPECT_EQ(changed, 1) << after.front() << " ...";
+}
+
+}  // namespace display_settings_end_to_end_test
+}  // namespace
+}  // namespace ombrix
