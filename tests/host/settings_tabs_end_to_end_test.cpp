@@ -214,51 +214,70 @@ TEST_F(SettingsTabsTest, TheListFollowsTheBarWhileItIsOpen) {
     EXPECT_TRUE(element(tree, "Latecomer, show in menu bar"));
 }
 
-// Sound in the bar: on 26.6 its switch hides it behind the divider; on 26.1 its row is locked.
+// A system item in the bar: where macOS lets Ombrix move it (x.6) its switch hides it behind the divider;
+// on older minors its row is locked. Sound is added to the shipped scenario; Spotlight ships in it, drawn
+// by its own agent without an identifier, and is listed once Ombrix sees it.
 struct SystemItemCase {
     const char* name;
+    const char* scenario;
     const char* version;
+    const char* item;      // the row's name
+    const char* owner;     // the report's owner of its status item
+    const char* autosave;  // its autosave name
+    bool addSound;
     bool hides;
 };
 
 class SettingsTabsSystemItemTest : public ::testing::TestWithParam<SystemItemCase>,
                                    protected SettingsTabsRun {};
 
-TEST_P(SettingsTabsSystemItemTest, SoundsSwitchHidesItWhereMacOSLetsOmbrix) {
+TEST_P(SettingsTabsSystemItemTest, ItsSwitchHidesItWhereMacOSLetsOmbrix) {
     const SystemItemCase& c = GetParam();
-    Json scenario = scenarioAt("default.json", c.version);
-    scenario["systemItems"].push_back(Json{{"autosaveName", "Sound"},
-                                           {"identifier", "com.apple.menuextra.sound"},
-                                           {"description", "Sound"},
-                                           {"symbol", "speaker.wave.2"}});
-    const Json report = run(scenario, std::string(kChooseApps) + searchAndSwitch("sound", "Sound")).report;
+    Json scenario = scenarioAt(c.scenario, c.version);
+    if (c.addSound) {
+        scenario["systemItems"].push_back(Json{{"autosaveName", "Sound"},
+                                               {"identifier", "com.apple.menuextra.sound"},
+                                               {"description", "Sound"},
+                                               {"symbol", "speaker.wave.2"}});
+    }
+    const Json report = run(scenario, std::string(kChooseApps) + searchAndSwitch(c.item, c.item)).report;
     const std::optional<Json> settings = shownWindow(report, "Menu Bar Items");
     ASSERT_TRUE(settings) << report["windows"].dump();
     const Json& tree = (*settings)["accessibility"];
-    const std::optional<Json> soundSwitch = element(tree, "Sound, show in menu bar");
-    ASSERT_TRUE(soundSwitch);
-    const Json* sound = statusItem(report, "com.apple.controlcenter", "Sound");
-    ASSERT_NE(sound, nullptr) << report["statusItems"].dump();
+    const std::optional<Json> itemSwitch = element(tree, std::string(c.item) + ", show in menu bar");
+    ASSERT_TRUE(itemSwitch) << tree.dump();
+    const Json* item = statusItem(report, c.owner, c.autosave);
+    ASSERT_NE(item, nullptr) << report["statusItems"].dump();
     const std::string locked =
         "Ombrix cannot hide this on this version of macOS, so it stays in the menu bar.";
     if (c.hides) {
-        EXPECT_EQ((*soundSwitch)["value"], "0");
-        EXPECT_FALSE((*sound)["onScreen"].get<bool>());
+        EXPECT_EQ((*itemSwitch)["value"], "0");
+        EXPECT_FALSE((*item)["onScreen"].get<bool>());
         const Json* divider = statusItem(report, "com.velmorn.ombrix", "OmbrixSeparator");
         ASSERT_NE(divider, nullptr);
-        EXPECT_LT((*sound)["frame"]["x"].get<double>(), (*divider)["frame"]["x"].get<double>());
+        EXPECT_LT((*item)["frame"]["x"].get<double>(), (*divider)["frame"]["x"].get<double>());
         EXPECT_FALSE(element(tree, locked));
     } else {
-        EXPECT_EQ((*soundSwitch)["value"], "1");
-        EXPECT_FALSE(soundSwitch->contains("actions")) << "the switch is disabled";
-        EXPECT_TRUE((*sound)["onScreen"].get<bool>());
+        EXPECT_EQ((*itemSwitch)["value"], "1");
+        EXPECT_FALSE(itemSwitch->contains("actions")) << "the switch is disabled";
+        EXPECT_TRUE((*item)["onScreen"].get<bool>());
         EXPECT_TRUE(element(tree, locked));
     }
 }
 
-const SystemItemCase kSystemItemCases[] = {{"macOS26_6", "26.6", true}, {"macOS26_1", "26.1", false}};
+const SystemItemCase kSystemItemCases[] = {
+    {"Sound_macOS26_6", "default.json", "26.6", "Sound", "com.apple.controlcenter", "Sound", true, true},
+    {"Sound_macOS26_1", "default.json", "26.1", "Sound", "com.apple.controlcenter", "Sound", true, false},
+    {"Spotlight_macOS26_6", "default.json", "26.6", "Spotlight", "com.apple.Spotlight", "Item-0", false,
+     true},
+    {"Spotlight_macOS26_1", "default.json", "26.1", "Spotlight", "com.apple.Spotlight", "Item-0", false,
+     false},
+    {"Spotlight_macOS15_6", "macos15.json", "15.6", "Spotlight", "com.apple.Spotlight", "Item-0", false,
+     true},
+    {"Spotlight_macOS15_5", "macos15.json", "15.5", "Spotlight", "com.apple.Spotlight", "Item-0", false,
+     false}};
 
-INSTANTIATE_TEST_SUITE_P(Versions, SettingsTabsSystemItemTest, ::testing::ValuesIn(kSystemItemCases),
+INSTANTIATE_TEST_SUITE_P(Items, SettingsTabsSystemItemTest, ::testing::ValuesIn(kSystemItemCases),
                          [](const ::testing::TestParamInfo<SystemItemCase>& param) {
                              return param.param.name;
                          });
