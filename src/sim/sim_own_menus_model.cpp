@@ -120,6 +120,12 @@ void SimOwnMenusModel::closeLocked(std::shared_ptr<MenuItem> chosen) {
     }
     OpenMenu closed = std::move(*open);
     open.reset();
+    // The status item whose menu this was loses the highlight it had while the menu was open.
+    for (auto& [id, item] : model_.items.all) {
+        if (item.isOwn && item.attachedMenu && item.attachedMenu == closed.menu) {
+            item.highlighted = false;
+        }
+    }
     model_.notifications.postDistributedLocked(kEndMenuTracking);
     auto list = tracking;
     model_.deliverLocked([list] { list->notify(MenuTrackingNotification::didEndTracking); });

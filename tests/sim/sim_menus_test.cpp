@@ -8,6 +8,7 @@
 
 #include "platform/menus.h"
 #include "platform/platform.h"
+#include "platform/status_bar.h"
 #include "sim/sim_own_menus_model.h"
 #include "sim/sim_world.h"
 #include "sim/status_bar_layout.h"
@@ -173,6 +174,27 @@ TEST_F(SimMenusTest, ThePersonChoosesByClickingARowOrDismissesByClickingElsewher
     runUntilIdle();
     EXPECT_EQ(log.back(), "menu returned nothing");
     EXPECT_FALSE(platform.menus->isMenuOpen());
+}
+
+TEST_F(SimMenusTest, AStatusItemStaysHighlightedWhileItsAttachedMenuIsOpen) {
+    std::shared_ptr<StatusItem> item = platform.statusBar->statusItem(StatusItem::kVariableLength);
+    item->button()->setTitle("O");
+    item->setMenu(menu);
+    const auto highlighted = [&] {
+        for (const SimStatusItemView& view : world->screen().items) {
+            if (view.isOwn) {
+                return view.isHighlighted;
+            }
+        }
+        return false;
+    };
+    item->button()->performClick();
+    ASSERT_TRUE(platform.menus->isMenuOpen());
+    EXPECT_TRUE(item->button()->isHighlighted());
+    EXPECT_TRUE(highlighted());
+    world->keyDown(SimKeyCode::escape);
+    EXPECT_FALSE(item->button()->isHighlighted());
+    EXPECT_FALSE(highlighted());
 }
 
 TEST_F(SimMenusTest, OptionShowsAlternatesAndSubmenuItemsCanBeChosenByTitle) {
