@@ -77,6 +77,10 @@ constexpr double kSubmenuArrowHeight = 9;
 constexpr double kSubmenuArrowLine = 1.5;
 const Color kMenuText = Color{0, 0, 0, 0.85};
 const Color kMenuSecondaryText = Color{0, 0, 0, 0.45};
+// A lit menu row: the system accent colour, inset from the menu's sides with rounded ends.
+const Color kMenuSelection = Color::fromRgb8(0x00, 0x7A, 0xFF);
+constexpr double kMenuSelectionInset = 5;
+constexpr double kMenuSelectionRadius = 4;
 
 void drawWallpaper(Canvas& canvas, const Rect& bounds) {
     render::LinearGradient gradient;
@@ -249,11 +253,20 @@ void drawMenuRows(Canvas& canvas, const SimWindowView& window) {
             y += kMenuRowHeight;
             continue;
         }
-        const Color text = row.isEnabled ? kMenuText : kMenuSecondaryText;
+        Color text = row.isEnabled ? kMenuText : kMenuSecondaryText;
+        Color keys = kMenuSecondaryText;
+        if (row.isSelected) {
+            // The lit row: a rounded accent-coloured bar with white text.
+            canvas.fillRoundedRect(
+                Rect{r.minX() + kMenuSelectionInset, y, r.width() - 2 * kMenuSelectionInset, kMenuRowHeight},
+                kMenuSelectionRadius, kMenuSelection);
+            text = Color::white();
+            keys = Color::white();
+        }
         canvas.drawText(row.text, line, Font{kMenuFontSize, FontWeight::regular}, text);
         if (!row.keyEquivalent.empty()) {
-            canvas.drawText(row.keyEquivalent, line, Font{kMenuFontSize, FontWeight::regular},
-                            kMenuSecondaryText, HorizontalAlignment::trailing);
+            canvas.drawText(row.keyEquivalent, line, Font{kMenuFontSize, FontWeight::regular}, keys,
+                            HorizontalAlignment::trailing);
         } else if (row.hasSubmenu) {
             drawSubmenuArrow(canvas, line, text);
         }

@@ -16,13 +16,6 @@
 
 namespace ombrix {
 
-namespace {
-
-constexpr const char* kBeginMenuTracking = "com.apple.HIToolbox.beginMenuTrackingNotification";
-constexpr const char* kEndMenuTracking = "com.apple.HIToolbox.endMenuTrackingNotification";
-
-}  // namespace
-
 EventType mouseDownType(SimMouseButton button) {
     switch (button) {
         case SimMouseButton::left:
@@ -506,7 +499,9 @@ void SimInputModel::closeMenuLocked(bool /*cancelled*/) {
 
 void SimInputModel::keyDownLocked(uint16_t keyCode, uint64_t modifiers) {
     model_.events.noteLocked(static_cast<uint32_t>(EventType::keyDown));
-    if (model_.ownMenus.keyDownLocked(keyCode)) {
+    const uint64_t flags = modifiers | modifierFlags;
+    const SimKeyLayout::KeyCharacters typed = SimKeyLayout::characters(keyCode, flags);
+    if (model_.ownMenus.keyDownLocked(keyCode, flags, typed.charactersIgnoringModifiers)) {
         return;
     }
     // Escape closes an open menu.
@@ -515,8 +510,6 @@ void SimInputModel::keyDownLocked(uint16_t keyCode, uint64_t modifiers) {
         return;
     }
     // Otherwise the key goes to the program's key window, if it has one.
-    const uint64_t flags = modifiers | modifierFlags;
-    const SimKeyLayout::KeyCharacters typed = SimKeyLayout::characters(keyCode, flags);
     if (!model_.ownWindows.keyDownLocked(keyCode, flags, typed.characters,
                                          typed.charactersIgnoringModifiers)) {
         // Without a key window of the program's the key is the front app's.

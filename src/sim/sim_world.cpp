@@ -354,7 +354,8 @@ void SimWorld::keyDown(uint16_t keyCode, uint64_t modifiers) {
 bool SimWorld::typeText(const std::string& text) {
     {
         SimModel::Transaction tx(*model_);
-        if (!model_->ownWindows.key) {
+        // While one of the program's menus is open the keys go to it, for type-select.
+        if (!model_->ownWindows.key && !model_->ownMenus.open) {
             return false;
         }
     }

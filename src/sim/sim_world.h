@@ -77,6 +77,9 @@ namespace SimKeyCode {
 inline constexpr uint16_t escape = 53;
 inline constexpr uint16_t returnKey = 36;
 inline constexpr uint16_t command = 55;
+inline constexpr uint16_t keypadEnter = 76;
+inline constexpr uint16_t downArrow = 125;
+inline constexpr uint16_t upArrow = 126;
 }  // namespace SimKeyCode
 
 // A mouse button: the left, the right, or one of the others (a middle button or a side button).
@@ -184,6 +187,7 @@ struct SimMenuRowView {
     bool isSectionHeader = false;
     bool isEnabled = true;
     bool hasSubmenu = false;
+    bool isSelected = false;  // the row the arrows or type-select lit up
 };
 
 struct SimWindowView {
@@ -350,14 +354,16 @@ public:
     void commandDrag(Point from, Point to);
     // Modifiers held by the person (the flags `NSEvent.modifierFlags` reads).
     void setModifierFlags(uint64_t flags);
-    // Escape closes an open menu; any other key goes to the program's key window, typing what the US
-    // layout types with these modifiers and those held.
+    // An open menu of the program's takes the key (Escape, the arrows, Return, type-select, key
+    // equivalents); Escape closes an app's open menu; any other key goes to the program's key window,
+    // typing what the US layout types with these modifiers and those held.
     void keyDown(uint16_t keyCode, uint64_t modifiers = 0);
     // Types `text` into the program's key window one character at a time: a character of the layout as
     // its key (with Shift when it needs it), an accented one a dead key composes ("é", "ü", "ñ") as the
     // dead key with Option and then the letter's key, through the input method as a person types it,
     // and anything else (an emoji, a character of another script) as a key typing the committed
-    // character, as the character palette inserts it. False when the program has no key window.
+    // character, as the character palette inserts it. While one of the program's menus is open the keys
+    // go to it. False when the program has neither a key window nor an open menu.
     bool typeText(const std::string& text);
     // A scroll of the wheel or trackpad at the pointer, bound for the window under it whether or not the
     // program is active: deltas in points when precise, else in lines; positive moves the content down

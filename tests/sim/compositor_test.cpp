@@ -175,6 +175,33 @@ TEST_F(CompositorTest, AProgramsMenuDrawsKeyEquivalentsSubmenuArrowsAndHeadersAs
     EXPECT_GT(differing, 10);
 }
 
+TEST_F(CompositorTest, AMenusLitRowIsAnAccentBarWithWhiteText) {
+    SimWindowView menu;
+    menu.kind = SimWindowKind::menu;
+    menu.layer = 101;
+    menu.bounds = Rect(100, 40, 240, 5 + 2 * 22 + 5);
+    menu.menuEntries = {"Settings…", "Quit Ombrix"};
+    menu.menuRows = {{.text = "Settings…", .keyEquivalent = "\u2318,"},
+                     {.text = "Quit Ombrix", .keyEquivalent = "\u2318Q", .isSelected = true}};
+    screen.windows.push_back(menu);
+    const Image image = compositor.drawDisplay(screen, 1);
+    // Beside the lit row's text, right of the title and left of the key equivalent.
+    const Rgba8 lit = image.pixel(250, 45 + 22 + 11);
+    EXPECT_GT(lit.b, 200);
+    EXPECT_LT(lit.r, 60);
+    const Rgba8 plain = image.pixel(250, 45 + 11);
+    EXPECT_GT(plain.r, 200);
+    // The lit row's title is drawn in white on the accent, not dark on it.
+    int whiteInk = 0;
+    for (int x = 114; x < 200; ++x) {
+        for (int y = 45 + 22; y < 45 + 44; ++y) {
+            const Rgba8 p = image.pixel(x, y);
+            whiteInk += p.r > 200 && p.g > 200 && p.b > 200 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(whiteInk, 10);
+}
+
 TEST_F(CompositorTest, AnOwnWindowsMaterialShowsBehindItsContentLightOrDark) {
     const Image before = compositor.drawDisplay(screen, 1);
     SimWindowView panel;
