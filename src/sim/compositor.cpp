@@ -75,12 +75,57 @@ constexpr double kMenuHeaderFontSize = 11;
 constexpr double kSubmenuArrowWidth = 8;
 constexpr double kSubmenuArrowHeight = 9;
 constexpr double kSubmenuArrowLine = 1.5;
-const Color kMenuText = Color{0, 0, 0, 0.85};
-const Color kMenuSecondaryText = Color{0, 0, 0, 0.45};
+
 // A lit menu row: the system accent colour, inset from the menu's sides with rounded ends.
 const Color kMenuSelection = Color::fromRgb8(0x00, 0x7A, 0xFF);
+const Color kMenuSelectionDark = Color::fromRgb8(0x0A, 0x84, 0xFF);
 constexpr double kMenuSelectionInset = 5;
 constexpr double kMenuSelectionRadius = 4;
+
+// How a menu is drawn in the system's appearance: a pale body with dark text, or under the dark
+// appearance a dark body with light text and a faint light rim; Increase Contrast makes the body opaque,
+// the text solid and the border and separators strong.
+struct MenuLook {
+    Color body;
+    Color border;
+    double borderWidth = 0.5;
+    Color text;
+    Color secondaryText;
+    Color separator;
+    Color selection;  // the lit row: the system accent colour as this appearance resolves it
+};
+
+MenuLook menuLook(const SimScreenState& screen) {
+    if (screen.menusAreDark) {
+        if (screen.increasedContrast) {
+            return MenuLook{Color::fromRgb8(0x12, 0x12, 0x12),
+                            Color::white(),
+                            1,
+                            Color::white(),
+                            Color{1, 1, 1, 0.7},
+                            Color{1, 1, 1, 0.6},
+                            kMenuSelectionDark};
+        }
+        return MenuLook{Color::fromRgb8(0x2B, 0x2B, 0x2D, 0.98),
+                        Color{1, 1, 1, 0.22},
+                        0.5,
+                        Color{1, 1, 1, 0.88},
+                        Color{1, 1, 1, 0.45},
+                        Color{1, 1, 1, 0.14},
+                        kMenuSelectionDark};
+    }
+    if (screen.increasedContrast) {
+        return MenuLook{Color::white(),      Color::black(), 1, Color::black(), Color{0, 0, 0, 0.7},
+                        Color{0, 0, 0, 0.6}, kMenuSelection};
+    }
+    return MenuLook{Color::fromRgb8(0xF2, 0xF2, 0xF2, 0.98),
+                    Color{0, 0, 0, 0.18},
+                    0.5,
+                    Color{0, 0, 0, 0.85},
+                    Color{0, 0, 0, 0.45},
+                    Color{0, 0, 0, 0.12},
+                    kMenuSelection};
+}
 
 void drawWallpaper(Canvas& canvas, const Rect& bounds) {
     render::LinearGradient gradient;
@@ -238,28 +283,28 @@ void drawSubmenuArrow(Canvas& canvas, const Rect& row, Color color) {
 
 // The program's menu rows as AppKit draws them: a section header in small grey bold type, a disabled
 // item greyed, a key equivalent right-aligned in grey, a submenu's arrow at the right.
-void drawMenuRows(Canvas& canvas, const SimWindowView& window) {
+void drawMenuRows(Canvas& canvas, const SimWindowView& window, const MenuLook& look) {
     const Rect r = window.bounds;
     double y = r.minY() + kMenuTopInset;
     for (const SimMenuRowView& row : window.menuRows) {
         if (row.isSeparator) {
-            canvas.fillRect(Rect{r.minX() + 10, y + 5, r.width() - 20, 1}, Color{0, 0, 0, 0.12});
+            canvas.fillRect(Rect{r.minX() + 10, y + 5, r.width() - 20, 1}, look.separator);
             y += kMenuSeparatorHeight;
             continue;
         }
         const Rect line{r.minX() + kMenuTextInset, y, r.width() - 2 * kMenuTextInset, kMenuRowHeight};
         if (row.isSectionHeader) {
-            canvas.drawText(row.text, line, Font{kMenuHeaderFontSize, FontWeight::bold}, kMenuSecondaryText);
+            canvas.drawText(row.text, line, Font{kMenuHeaderFontSize, FontWeight::bold}, look.secondaryText);
             y += kMenuRowHeight;
             continue;
         }
-        Color text = row.isEnabled ? kMenuText : kMenuSecondaryText;
-        Color keys = kMenuSecondaryText;
+        Color text = row.isEnabled ? look.text : look.secondaryText;
+        Color keys = look.secondaryText;
         if (row.isSelected) {
             // The lit row: a rounded accent-coloured bar with white text.
             canvas.fillRoundedRect(
                 Rect{r.minX() + kMenuSelectionInset, y, r.width() - 2 * kMenuSelectionInset, kMenuRowHeight},
-                kMenuSelectionRadius, kMenuSelection);
+                kMenuSelectionRadius, look.selection);
             text = Color::white();
             keys = Color::white();
         }
@@ -274,28 +319,30 @@ void drawMenuRows(Canvas& canvas, const SimWindowView& window) {
     }
 }
 
-void drawMenuWindow(Canvas& canvas, const SimWindowView& window) {
+void drawMenuWindow(Canvas& canvas, const SimWindowView& window, const MenuLook& look) {
     const Rect r = window.bounds;
     drawShadow(canvas, r, kMenuCornerRadius, 10);
-    canvas.fillRoundedRect(r, kMenuCornerRadius, Color::fromRgb8(0xF2, 0xF2, 0xF2, 0.98));
-    canvas.strokeRoundedRect(r, kMenuCornerRadius, Color{0, 0, 0, 0.18}, 0.5);
+    canvas.fillRoundedRect(r, kMenuCornerRadius, look.body);
+    // The border lies just inside the menu's edge, so a solid one covers whole pixels.
+    canvas.strokeRoundedRect(r.insetBy(look.borderWidth / 2, look.borderWidth / 2), kMenuCornerRadius,
+                             look.border, look.borderWidth);
     canvas.save();
     canvas.clipToRoundedRect(r, kMenuCornerRadius);
     if (!window.menuRows.empty()) {
-        drawMenuRows(canvas, window);
+        drawMenuRows(canvas, window, look);
         canvas.restore();
         return;
     }
     double y = r.minY() + kMenuTopInset;
     for (const std::string& entry : window.menuEntries) {
         if (entry.empty() || entry == "-" || entry == "---") {
-            canvas.fillRect(Rect{r.minX() + 10, y + 5, r.width() - 20, 1}, Color{0, 0, 0, 0.12});
+            canvas.fillRect(Rect{r.minX() + 10, y + 5, r.width() - 20, 1}, look.separator);
             y += 11;
             continue;
         }
         canvas.drawText(entry,
                         Rect{r.minX() + kMenuTextInset, y, r.width() - 2 * kMenuTextInset, kMenuRowHeight},
-                        Font{kMenuFontSize, FontWeight::regular}, Color{0, 0, 0, 0.85});
+                        Font{kMenuFontSize, FontWeight::regular}, look.text);
         y += kMenuRowHeight;
     }
     canvas.restore();
@@ -347,13 +394,13 @@ void drawOwnWindow(Canvas& canvas, const SimWindowView& window) {
     }
 }
 
-void drawWindow(Canvas& canvas, const SimWindowView& window) {
+void drawWindow(Canvas& canvas, const SimScreenState& screen, const SimWindowView& window) {
     canvas.save();
     canvas.setOpacity(std::clamp(window.alpha, 0.0, 1.0));
     if (window.kind == SimWindowKind::own) {
         drawOwnWindow(canvas, window);
     } else if (window.kind == SimWindowKind::menu) {
-        drawMenuWindow(canvas, window);
+        drawMenuWindow(canvas, window, menuLook(screen));
     } else {
         drawAppWindow(canvas, window);
     }
@@ -538,7 +585,7 @@ void Compositor::drawDisplayContent(Canvas& canvas, const SimScreenState& screen
     for (auto it = screen.windows.rbegin(); it != screen.windows.rend(); ++it) {
         if (it->layer < kMenuBarLayer && isDrawnWindow(*it) && it->bounds.intersects(display.bounds)) {
             drawOwnWindowChrome(canvas, *it, display.scale);
-            drawWindow(canvas, *it);
+            drawWindow(canvas, screen, *it);
         }
     }
 
@@ -561,7 +608,7 @@ void Compositor::drawDisplayContent(Canvas& canvas, const SimScreenState& screen
     for (auto it = screen.windows.rbegin(); it != screen.windows.rend(); ++it) {
         if (it->layer >= kMenuBarLayer && isDrawnWindow(*it) && it->bounds.intersects(display.bounds)) {
             drawOwnWindowChrome(canvas, *it, display.scale);
-            drawWindow(canvas, *it);
+            drawWindow(canvas, screen, *it);
         }
     }
 }

@@ -44,7 +44,6 @@ public:
     static constexpr double kCenterWidth = 356;
     static constexpr double kCenterMargin = 6;
     static constexpr int kCursorLevel = 2147483630;
-
     // One key of the window list's entries left out or mistyped: in every entry, or in one window's.
     struct KeyFault {
         std::string key;
@@ -79,6 +78,8 @@ public:
     // every status item passes through in-between places over this time, then holds; zero: at once.
     Duration resizeSettleDelay{0};
     std::optional<Instant> lastOwnResizeAt;
+    // The person's display settings in Accessibility, which the window server draws menus by.
+    bool increasedContrast = false;
     // The menu bar is hidden: no bar windows, every status window off screen.
     bool menuBarHidden = false;
     // The menu bar is hidden but its window stays listed, faded to alpha 0.01.

@@ -481,6 +481,11 @@ void SimWorld::setEffectiveAppearance(AppearanceName appearance) {
 
 void SimWorld::setAccessibilityDisplayOptions(const AccessibilityDisplayOptions& options) {
     std::static_pointer_cast<SimAppearance>(platform().appearance)->setDisplayOptions(options);
+    SimModel::Transaction tx(*model_);
+    if (model_->windows.increasedContrast != options.increaseContrast) {
+        model_->windows.increasedContrast = options.increaseContrast;
+        model_->notifications.changedLocked();
+    }
 }
 
 void SimWorld::setAccentColors(const std::array<std::optional<Rgba8>, 4>& colors) {
@@ -789,6 +794,9 @@ SimScreenState SimModel::screenLocked() const {
     SimScreenState s;
     s.version = m.version;
     s.barIsDark = isDark(m.items.barAppearance);
+    // Menus, the program's and every app's, are drawn in the system's appearance.
+    s.menusAreDark = isDark(m.items.barAppearance);
+    s.increasedContrast = m.windows.increasedContrast;
     const SimProcessesModel::Process* front = m.processes.frontLocked();
     for (size_t i = 0; i < m.displays.list.size(); ++i) {
         const SimDisplaysModel::Display& d = m.displays.list[i];

@@ -239,6 +239,8 @@ struct SimProcessView {
 struct SimScreenState {
     OSVersion version;
     bool barIsDark = false;                // the menu bar is drawn dark (its appearance is a dark one)
+    bool menusAreDark = false;             // menus are drawn in the dark appearance
+    bool increasedContrast = false;        // Accessibility's Increase Contrast is on
     std::vector<SimDisplayView> displays;  // the first one is the main display
     std::optional<pid_t> frontApp;         // the app that owns the menu bar
     std::vector<SimMenuTitleView> menus;   // the front app's menus on every display with a bar
