@@ -171,6 +171,12 @@ Json windowsJson(const SimScreenState& screen) {
         if (w.accessibility) {
             window["accessibility"] = accessibilityJson(*w.accessibility);
         }
+        if (w.alert) {
+            window["alert"] = Json{{"headline", w.alert->headline},
+                                   {"message", w.alert->messageLines},
+                                   {"buttons", w.alert->buttons},
+                                   {"progress", w.alert->showsProgress}};
+        }
         windows.push_back(std::move(window));
     }
     return windows;
@@ -339,7 +345,8 @@ Json make(SimWorld& world, const std::vector<LogEntry>& log,
                 {"savedFiles", savedFilesJson(world)},
                 {"beeps", world.beepCount()},
                 {"iconCopies", iconCopiesJson(world)},
-                {"revealedInFinder", revealedJson(world)}};
+                {"revealedInFinder", revealedJson(world)},
+                {"openedURLs", world.openedURLs()}};
 }
 
 std::string text(const Json& report) {

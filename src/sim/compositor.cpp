@@ -9,6 +9,8 @@
 
 #include "render/canvas.h"
 #include "runtime/png.h"
+#include "runtime/unicode.h"
+#include "sim/sim_alert_layout.h"
 #include "sim/sim_window_chrome.h"
 #include "sim/symbol_painter.h"
 
@@ -81,6 +83,10 @@ const Color kMenuSelection = Color::fromRgb8(0x00, 0x7A, 0xFF);
 const Color kMenuSelectionDark = Color::fromRgb8(0x0A, 0x84, 0xFF);
 constexpr double kMenuSelectionInset = 5;
 constexpr double kMenuSelectionRadius = 4;
+// An alert's other buttons: a soft grey in the light appearance, a lighter grey in the dark.
+const Color kAlertButton = Color{0, 0, 0, 0.08};
+const Color kDarkAlertButton = Color{1, 1, 1, 0.16};
+constexpr double kAlertButtonRadius = 6;
 
 // How a menu is drawn in the system's appearance: a pale body with dark text, or under the dark
 // appearance a dark body with light text and a faint light rim; Increase Contrast makes the body opaque,
@@ -248,6 +254,64 @@ void drawNotch(Canvas& canvas, const Rect& notch) {
     canvas.restore();
 }
 
+// A system alert: a rounded panel in the system's appearance with the app's icon, the bold headline and
+// the message centred, an indeterminate progress bar while it waits, and its buttons stacked at the
+// bottom, the default one in the accent colour.
+void drawAlertWindow(Canvas& canvas, const SimScreenState& screen, const SimWindowView& window,
+                     const SimAlertView& alert) {
+    namespace Layout = SimAlertLayout;
+    const MenuLook look = menuLook(screen);
+    const Rect r = window.bounds;
+    drawShadow(canvas, r, Layout::kCornerRadius, 18);
+    canvas.fillRoundedRect(r, Layout::kCornerRadius, look.body);
+    canvas.strokeRoundedRect(r.insetBy(look.borderWidth / 2, look.borderWidth / 2), Layout::kCornerRadius,
+                             look.border, look.borderWidth);
+    // The app's icon: a tile with the first letter of its name.
+    const Rect icon = Layout::iconFrame(r);
+    render::LinearGradient tile;
+    tile.start = Point{icon.minX(), icon.minY()};
+    tile.end = Point{icon.minX(), icon.maxY()};
+    tile.stops = {{0.0, Color::fromRgb8(0x5A, 0x8D, 0xF0)}, {1.0, Color::fromRgb8(0x2C, 0x5B, 0xD0)}};
+    Path tilePath;
+    tilePath.addRoundedRect(icon, icon.width() * 0.22);
+    canvas.fillPath(tilePath, tile);
+    const std::vector<std::string_view> letters = unicode::characters(alert.appName);
+    if (!letters.empty()) {
+        canvas.drawText(unicode::uppercased(letters.front()), icon,
+                        Font{icon.height() * 0.55, FontWeight::bold}, Color::white(),
+                        HorizontalAlignment::center, VerticalAlignment::center);
+    }
+    const std::vector<std::string> headline = Layout::wrap(alert.headline, Layout::kHeadlineCharacters);
+    const std::vector<Rect> headlineLines = Layout::headlineLines(alert, r);
+    for (size_t i = 0; i < headline.size() && i < headlineLines.size(); ++i) {
+        canvas.drawText(headline[i], headlineLines[i], Font{Layout::kHeadlineFontSize, FontWeight::bold},
+                        look.text, HorizontalAlignment::center);
+    }
+    const std::vector<Rect> messageLines = Layout::messageLines(alert, r);
+    for (size_t i = 0; i < alert.messageLines.size() && i < messageLines.size(); ++i) {
+        canvas.drawText(alert.messageLines[i], messageLines[i],
+                        Font{Layout::kMessageFontSize, FontWeight::regular}, look.text,
+                        HorizontalAlignment::center);
+    }
+    if (alert.showsProgress) {
+        const Rect track = Layout::progressFrame(alert, r);
+        canvas.fillRoundedRect(track, track.height() / 2, look.separator);
+        canvas.fillRoundedRect(
+            Rect(track.minX() + track.width() * 0.3, track.minY(), track.width() * 0.4, track.height()),
+            track.height() / 2, look.selection);
+    }
+    const std::vector<Rect> buttons = Layout::buttonFrames(alert, r);
+    for (size_t i = 0; i < alert.buttons.size() && i < buttons.size(); ++i) {
+        const bool isDefault = i == 0;
+        canvas.fillRoundedRect(
+            buttons[i], kAlertButtonRadius,
+            isDefault ? look.selection : (screen.menusAreDark ? kDarkAlertButton : kAlertButton));
+        canvas.drawText(alert.buttons[i], buttons[i], Font{kMenuFontSize, FontWeight::regular},
+                        isDefault ? Color::white() : look.text, HorizontalAlignment::center,
+                        VerticalAlignment::center);
+    }
+}
+
 void drawAppWindow(Canvas& canvas, const SimWindowView& window) {
     const Rect r = window.bounds;
     drawShadow(canvas, r, kWindowCornerRadius, 14);
@@ -401,6 +465,8 @@ void drawWindow(Canvas& canvas, const SimScreenState& screen, const SimWindowVie
         drawOwnWindow(canvas, window);
     } else if (window.kind == SimWindowKind::menu) {
         drawMenuWindow(canvas, window, menuLook(screen));
+    } else if (window.alert) {
+        drawAlertWindow(canvas, screen, window, *window.alert);
     } else {
         drawAppWindow(canvas, window);
     }

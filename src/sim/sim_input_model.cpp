@@ -124,6 +124,12 @@ void SimInputModel::mouseDownLocked(SimMouseButton button) {
     if (model_.ownMenus.mouseDownLocked(p)) {
         return;
     }
+    // The system's alerts float over the apps' windows and take the presses on them.
+    if (!model_.ownWindows.windowAtLocked(p, SimWindowsModel::kModalPanelLevel + 1) &&
+        model_.windows.alertMouseDownLocked(p)) {
+        model_.events.pressToProgram = false;
+        return;
+    }
     SimWindowsModel& windows = model_.windows;
     const SimDisplaysModel::Display* clockDisplay =
         button == SimMouseButton::left ? windows.clockDisplayAtLocked(p) : nullptr;

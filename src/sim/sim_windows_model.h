@@ -6,6 +6,7 @@
 // guarded by the model's lock.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,20 @@ public:
     static constexpr double kCenterWidth = 356;
     static constexpr double kCenterMargin = 6;
     static constexpr int kCursorLevel = 2147483630;
+    // The system's alerts float over app windows at the modal panel level.
+    static constexpr int kModalPanelLevel = 8;
+
+    // An alert the system shows in a window of its own, and what happens when the person answers it
+    // (called under the lock, the alert already gone).
+    struct Alert {
+        SimWindowNumber number = 0;
+        pid_t owner = 0;
+        std::string ownerName;
+        SimAlertView view;
+        Rect frame;
+        std::function<void(SimModel&, const std::string&)> answered;
+    };
+
     // One key of the window list's entries left out or mistyped: in every entry, or in one window's.
     struct KeyFault {
         std::string key;
@@ -57,6 +72,17 @@ public:
 
     SimWindowNumber newWindowNumberLocked() { return nextWindowNumber_++; }
     std::vector<SimWindowView> windowsLocked() const;  // front to back
+
+    // Shows `alert` in front of the others on the main display; its number.
+    SimWindowNumber showAlertLocked(Alert alert);
+    // Takes the alert down without an answer (its owner closed it).
+    void closeAlertLocked(SimWindowNumber number);
+    // The person clicks `button` in the front-most alert that has it; false when none has.
+    bool answerAlertLocked(const std::string& button);
+    // A press at `point`: the front-most alert there takes it (a button in it answers); false when no
+    // alert lies there.
+    bool alertMouseDownLocked(Point point);
+    void answerLocked(size_t index, const std::string& button);
 
     // ======== State (guarded by the model's lock) ========
     bool screenCaptureAllowed = true;
@@ -78,6 +104,8 @@ public:
     // every status item passes through in-between places over this time, then holds; zero: at once.
     Duration resizeSettleDelay{0};
     std::optional<Instant> lastOwnResizeAt;
+    // The system's alerts on screen, back to front.
+    std::vector<Alert> alerts;
     // The person's display settings in Accessibility, which the window server draws menus by.
     bool increasedContrast = false;
     // The menu bar is hidden: no bar windows, every status window off screen.

@@ -703,6 +703,16 @@ void SimWorld::setRecordsKept(std::size_t kept) {
     model_->recordsKept = kept;
 }
 
+void SimWorld::setUpdateCheckError(std::optional<std::string> description) {
+    SimModel::Transaction tx(*model_);
+    model_->softwareUpdate.checkError = std::move(description);
+}
+
+bool SimWorld::answerAlert(const std::string& button) {
+    SimModel::Transaction tx(*model_);
+    return model_->windows.answerAlertLocked(button);
+}
+
 int SimWorld::screenCapturePromptCount() const {
     SimModel::Transaction tx(*model_);
     return model_->windows.screenCapturePromptCount;

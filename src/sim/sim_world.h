@@ -190,6 +190,18 @@ struct SimMenuRowView {
     bool isSelected = false;  // the row the arrows or type-select lit up
 };
 
+// An alert the system draws in a window of its own (a privacy prompt, the update framework's windows):
+// the app's icon, a bold headline, a message and buttons stacked under it, the default one first.
+struct SimAlertView {
+    std::string appName;  // the app it speaks for, whose icon it shows
+    std::string headline;
+    std::vector<std::string> messageLines;  // the message, wrapped to the alert's width
+    std::vector<std::string> buttons;       // top to bottom; the first is the default
+    bool showsProgress = false;             // an indeterminate progress bar under the message
+
+    bool operator==(const SimAlertView&) const = default;
+};
+
 struct SimWindowView {
     SimWindowNumber number = 0;
     pid_t ownerPID = 0;
@@ -222,6 +234,8 @@ struct SimWindowView {
     std::optional<Toolbar> toolbar;
     std::optional<std::string> toolbarSelection;
     bool isKey = false;
+    // For the system's alerts: what they show.
+    std::optional<SimAlertView> alert;
 };
 
 struct SimProcessView {
@@ -495,6 +509,9 @@ public:
     int accessibilityPromptCount() const;
     // How often the Screen Recording prompt was shown (only the first request while denied shows it).
     int screenCapturePromptCount() const;
+    // The person clicks the button titled `button` in the front-most alert that has one (a prompt, an
+    // update window); false when no alert shows such a button.
+    bool answerAlert(const std::string& button);
 
     // -- Audio and camera devices (listeners hear of every change on their own queues) --
     // A new audio device with input streams, output streams or both; not running. Answers its id.
@@ -634,6 +651,9 @@ public:
     // error and the driver ends its session. False when no updater has started.
     bool installUpdate(const std::string& version, bool quits);
     SimSoftwareUpdateRecord softwareUpdateRecord() const;
+    // The feed cannot be read from now on: a check the person starts ends in the framework's error window
+    // with this description (none: checks find what the feed offers).
+    void setUpdateCheckError(std::optional<std::string> description);
 
     // -- Child processes the program starts --
     // Every launch fails with this description from now on; none lets them start.

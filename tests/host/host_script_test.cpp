@@ -55,6 +55,7 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         {"do": "updateFound", "version": "2.1"},
         {"do": "pickColor", "rgba": [0.2, 0.6, 1, 1]},
         {"do": "pickColor", "rgba": [1, 0, 0, 0.5], "space": "displayP3"},
+        {"do": "answer", "button": "Open System Settings"},
         {"do": "quit"},
         {"do": "relaunch"},
         {"do": "reopen"}
@@ -98,6 +99,7 @@ TEST(HostScriptTest, EveryActionReadsIntoItsRecord) {
         HostScript::UpdateFound{"2.1"},
         HostScript::PickColor{{0.2, 0.6, 1, 1, PanelColorSpace::sRGB}},
         HostScript::PickColor{{1, 0, 0, 0.5, PanelColorSpace::displayP3}},
+        HostScript::Answer{"Open System Settings"},
         HostScript::Quit{},
         HostScript::Relaunch{},
         HostScript::Reopen{},
@@ -163,6 +165,7 @@ TEST(HostScriptTest, MalformedScriptsNameTheActionAtFault) {
          "\"folder\" must be an absolute path"},
         {R"({"actions": [{"do": "saveFile", "folder": 3}]})", 0, "\"folder\" must be"},
         {R"({"actions": [{"do": "pickColor", "rgba": [1, 0, 0]}]})", 0, "needs \"rgba\": four numbers"},
+        {R"({"actions": [{"do": "answer", "button": ""}]})", 0, "needs \"button\""},
         {R"({"actions": [{"do": "pickColor", "rgba": [1, 0, 0, 1], "space": "cmyk"}]})", 0,
          "\"space\" must be"},
         {R"({"actions": [{"do": "dockBadge", "app": "a", "badge": "1"}]})", 0,

@@ -396,6 +396,38 @@ TEST_F(SettingsTabsTest, ANumberInTheNotificationsTabCountsBadgedAppsOnTheChevro
         << "the number on the chevron counts the second app";
 }
 
+// "Check for Updates…" in the chevron's menu brings up the update framework's window, which tells what
+// the check found, and "Send Feedback…" opens the feedback page, which the report lists.
+TEST_F(SettingsTabsTest, TheUpdateAndFeedbackItemsShowTheirAnswer) {
+    const Json report = run(scenarioFile("default.json"), R"(
+        {"do": "advance", "seconds": 1},
+        {"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron", "button": "right"},
+        {"do": "choose", "item": "Check for Updates…"},
+        {"do": "advance", "seconds": 3},
+        {"do": "report", "file": "checked.json"},
+        {"do": "answer", "button": "OK"},
+        {"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron", "button": "right"},
+        {"do": "choose", "item": "Send Feedback…"},
+        {"do": "advance", "seconds": 1})")
+                            .report;
+    std::ifstream in(folder.path() / "run" / "checked.json");
+    const Json checked = Json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
+    std::vector<Json> alerts;
+    for (const Json& window : checked["windows"]) {
+        if (window.contains("alert")) {
+            alerts.push_back(window["alert"]);
+        }
+    }
+    ASSERT_EQ(alerts.size(), 1u) << checked["windows"].dump();
+    EXPECT_EQ(alerts[0]["headline"], "You\u2019re up to date!");
+    EXPECT_EQ(alerts[0]["buttons"], Json::array({"OK"}));
+    for (const Json& window : report["windows"]) {
+        EXPECT_FALSE(window.contains("alert")) << "OK took the window down";
+    }
+    ASSERT_EQ(report["openedURLs"].size(), 1u);
+    EXPECT_EQ(report["openedURLs"][0].get<std::string>().rfind("https://", 0), 0u) << report["openedURLs"];
+}
+
 }  // namespace settings_tabs_end_to_end_test
 }  // namespace
 }  // namespace ombrix
