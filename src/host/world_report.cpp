@@ -182,6 +182,14 @@ Json windowsJson(const SimScreenState& screen) {
     return windows;
 }
 
+Json promptsJson(const SimWorld& world) {
+    Json list = Json::array();
+    for (const SimPromptRecord& prompt : world.prompts()) {
+        list.push_back(Json{{"kind", prompt.kind}, {"answer", optionalJson(prompt.answer)}});
+    }
+    return list;
+}
+
 // A path inside the simulated home as "~/...": the home is a fresh folder each run, and a report
 // names places as the simulated Mac knows them.
 std::string homeRelative(const std::string& path, const std::filesystem::path& home) {
@@ -346,7 +354,8 @@ Json make(SimWorld& world, const std::vector<LogEntry>& log,
                 {"beeps", world.beepCount()},
                 {"iconCopies", iconCopiesJson(world)},
                 {"revealedInFinder", revealedJson(world)},
-                {"openedURLs", world.openedURLs()}};
+                {"openedURLs", world.openedURLs()},
+                {"prompts", promptsJson(world)}};
 }
 
 std::string text(const Json& report) {

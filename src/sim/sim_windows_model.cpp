@@ -177,6 +177,27 @@ SimWindowNumber SimWindowsModel::showAlertLocked(Alert alert) {
     return number;
 }
 
+void SimWindowsModel::showPromptLocked(const std::string& kind) {
+    const SimProcessesModel::Process* own = model_.processes.processLocked(model_.processes.ownPID);
+    const std::string name = own ? own->name : std::string("This app");
+    Alert alert;
+    alert.owner = model_.processes.windowServerPIDLocked();
+    alert.ownerName = SimProcessesModel::kWindowServerName;
+    // macOS asks in an alert of its own, naming the app and pointing to Privacy & Security.
+    alert.view.appName = name;
+    alert.view.headline =
+        kind == kScreenRecordingPrompt
+            ? "\u201C" + name + "\u201D would like to record this computer\u2019s screen and audio."
+            : "\u201C" + name + "\u201D would like to control this computer using accessibility features.";
+    alert.view.messageLines = SimAlertLayout::wrap(
+        "Grant access to this application in Privacy & Security settings, located in System Settings.",
+        SimAlertLayout::kMessageCharacters);
+    alert.view.buttons = {"Open System Settings", "Deny"};
+    alert.prompt = prompts.size();
+    prompts.push_back(SimPromptRecord{kind, std::nullopt});
+    showAlertLocked(std::move(alert));
+}
+
 void SimWindowsModel::closeAlertLocked(SimWindowNumber number) {
     if (std::erase_if(alerts, [&](const Alert& a) { return a.number == number; }) > 0) {
         model_.notifications.changedLocked();
@@ -197,6 +218,9 @@ bool SimWindowsModel::answerAlertLocked(const std::string& button) {
 void SimWindowsModel::answerLocked(size_t index, const std::string& button) {
     Alert answered = std::move(alerts[index]);
     alerts.erase(alerts.begin() + static_cast<std::ptrdiff_t>(index));
+    if (answered.prompt && *answered.prompt < prompts.size()) {
+        prompts[*answered.prompt].answer = button;
+    }
     model_.notifications.changedLocked();
     if (answered.answered) {
         answered.answered(model_, button);

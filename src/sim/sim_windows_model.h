@@ -47,6 +47,9 @@ public:
     static constexpr int kCursorLevel = 2147483630;
     // The system's alerts float over app windows at the modal panel level.
     static constexpr int kModalPanelLevel = 8;
+    // What the system's privacy prompts ask for.
+    static constexpr const char* kAccessibilityPrompt = "accessibility";
+    static constexpr const char* kScreenRecordingPrompt = "screenRecording";
 
     // An alert the system shows in a window of its own, and what happens when the person answers it
     // (called under the lock, the alert already gone).
@@ -56,6 +59,8 @@ public:
         std::string ownerName;
         SimAlertView view;
         Rect frame;
+        // The prompt record it answers, an index into `prompts`; none for other alerts.
+        std::optional<size_t> prompt;
         std::function<void(SimModel&, const std::string&)> answered;
     };
 
@@ -75,6 +80,9 @@ public:
 
     // Shows `alert` in front of the others on the main display; its number.
     SimWindowNumber showAlertLocked(Alert alert);
+    // The system asks the person to grant the program `kind` of access ("accessibility",
+    // "screenRecording") in an alert of its own, and records the prompt.
+    void showPromptLocked(const std::string& kind);
     // Takes the alert down without an answer (its owner closed it).
     void closeAlertLocked(SimWindowNumber number);
     // The person clicks `button` in the front-most alert that has it; false when none has.
@@ -106,6 +114,8 @@ public:
     std::optional<Instant> lastOwnResizeAt;
     // The system's alerts on screen, back to front.
     std::vector<Alert> alerts;
+    // Every privacy prompt the system showed for the program, oldest first.
+    std::vector<SimPromptRecord> prompts;
     // The person's display settings in Accessibility, which the window server draws menus by.
     bool increasedContrast = false;
     // The menu bar is hidden: no bar windows, every status window off screen.

@@ -708,6 +708,11 @@ void SimWorld::setUpdateCheckError(std::optional<std::string> description) {
     model_->softwareUpdate.checkError = std::move(description);
 }
 
+std::vector<SimPromptRecord> SimWorld::prompts() const {
+    SimModel::Transaction tx(*model_);
+    return model_->windows.prompts;
+}
+
 bool SimWorld::answerAlert(const std::string& button) {
     SimModel::Transaction tx(*model_);
     return model_->windows.answerAlertLocked(button);

@@ -202,6 +202,15 @@ struct SimAlertView {
     bool operator==(const SimAlertView&) const = default;
 };
 
+// A prompt the system showed for the program: what it asked for ("accessibility", "screenRecording") and
+// the button the person answered with (none while it is still up).
+struct SimPromptRecord {
+    std::string kind;
+    std::optional<std::string> answer;
+
+    bool operator==(const SimPromptRecord&) const = default;
+};
+
 struct SimWindowView {
     SimWindowNumber number = 0;
     pid_t ownerPID = 0;
@@ -509,6 +518,8 @@ public:
     int accessibilityPromptCount() const;
     // How often the Screen Recording prompt was shown (only the first request while denied shows it).
     int screenCapturePromptCount() const;
+    // Every prompt the system showed for the program, oldest first, with the person's answer.
+    std::vector<SimPromptRecord> prompts() const;
     // The person clicks the button titled `button` in the front-most alert that has one (a prompt, an
     // update window); false when no alert shows such a button.
     bool answerAlert(const std::string& button);

@@ -428,6 +428,34 @@ TEST_F(SettingsTabsTest, TheUpdateAndFeedbackItemsShowTheirAnswer) {
     EXPECT_EQ(report["openedURLs"][0].get<std::string>().rfind("https://", 0), 0u) << report["openedURLs"];
 }
 
+// On a Mac that has not allowed Ombrix Accessibility access, the walkthrough's "Open System Settings" brings
+// up the system's prompt, which the report records with the person's answer.
+TEST_F(SettingsTabsTest, TheWalkthroughsAccessibilityButtonBringsUpTheSystemsPrompt) {
+    Json scenario = scenarioFile("first-run.json");
+    scenario["permissions"]["accessibility"] = false;
+    const Json report = run(scenario, R"(
+        {"do": "advance", "seconds": 1},
+        {"do": "click", "label": "Continue"},
+        {"do": "advance", "seconds": 1.5},
+        {"do": "click", "label": "Open System Settings"},
+        {"do": "advance", "seconds": 1},
+        {"do": "report", "file": "prompted.json"},
+        {"do": "answer", "button": "Deny"})")
+                            .report;
+    std::ifstream in(folder.path() / "run" / "prompted.json");
+    const Json prompted = Json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
+    bool shown = false;
+    for (const Json& window : prompted["windows"]) {
+        shown = shown ||
+                (window.contains("alert") &&
+                 window["alert"]["headline"] ==
+                     "\u201COmbrix\u201D would like to control this computer using accessibility features.");
+    }
+    EXPECT_TRUE(shown) << prompted["windows"].dump();
+    EXPECT_EQ(prompted["prompts"], Json::parse(R"([{"kind": "accessibility", "answer": null}])"));
+    EXPECT_EQ(report["prompts"], Json::parse(R"([{"kind": "accessibility", "answer": "Deny"}])"));
+}
+
 }  // namespace settings_tabs_end_to_end_test
 }  // namespace
 }  // namespace ombrix

@@ -151,6 +151,53 @@ TEST_F(SimAlertsTest, CancelWhileCheckingShowsNothingMoreAndANewCheckReplacesThe
     EXPECT_EQ(alert()->alert->headline, "You\u2019re up to date!");
 }
 
+// The first request that may prompt shows the system's alert naming the program; a later request shows
+// none. The prompt is recorded with the person's answer.
+TEST_F(SimAlertsTest, APrivacyPromptShowsTheSystemsAlertOnceAndRecordsTheAnswer) {
+    struct Case {
+        const char* kind;
+        const char* headline;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"accessibility",
+         "\u201COmbrix\u201D would like to control this computer using accessibility features.",
+         "Open System Settings"},
+        {"screenRecording", "\u201COmbrix\u201D would like to record this computer\u2019s screen and audio.",
+         "Deny"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        world = build(WorldBuilder().untrusted());
+        world->setScreenCaptureAllowed(false);
+        const Platform platform = world->platform();
+        const Image before = Compositor().drawScreen(world->screen(), 1);
+        const auto request = [&] {
+            if (std::string(c.kind) == "accessibility") {
+                EXPECT_FALSE(platform.accessibility->isProcessTrustedWithOptions(true));
+            } else {
+                EXPECT_FALSE(platform.permissions->requestScreenCaptureAccess());
+            }
+        };
+        request();
+        std::optional<SimWindowView> prompt = alert();
+        ASSERT_TRUE(prompt);
+        EXPECT_EQ(prompt->alert->headline, c.headline);
+        EXPECT_EQ(prompt->alert->buttons, (std::vector<std::string>{"Open System Settings", "Deny"}));
+        EXPECT_NE(prompt->ownerPID, world->ownPID()) << "the system shows it, not the program";
+        EXPECT_GT(pixelsDrawn(Compositor().drawScreen(world->screen(), 1), before, prompt->bounds), 200);
+        EXPECT_EQ(world->prompts(), (std::vector<SimPromptRecord>{{c.kind, std::nullopt}}));
+
+        const std::vector<Rect> buttons = SimAlertLayout::buttonFrames(*prompt->alert, prompt->bounds);
+        world->click(buttons[std::string(c.answer) == "Deny" ? 1 : 0].center());
+        EXPECT_FALSE(alert());
+        EXPECT_EQ(world->prompts(), (std::vector<SimPromptRecord>{{c.kind, c.answer}}));
+        request();
+        EXPECT_FALSE(alert()) << "only the first request prompts";
+        EXPECT_EQ(world->prompts().size(), 1u);
+    }
+}
+
 }  // namespace sim_alerts_test
 }  // namespace
 }  // namespace ombrix
