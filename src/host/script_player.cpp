@@ -336,6 +336,12 @@ std::optional<std::string> ScriptPlayer::perform(const HostScript::Action& actio
                 }
                 return std::nullopt;
             },
+            [&](const HostScript::Answer& a) -> std::optional<std::string> {
+                if (!world_.answerAlert(a.button)) {
+                    return "no alert shows a button \"" + a.button + "\"";
+                }
+                return std::nullopt;
+            },
             [&](const HostScript::Screenshot& a) -> std::optional<std::string> {
                 return writeScreenshot(a.file);
             },

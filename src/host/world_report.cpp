@@ -171,9 +171,23 @@ Json windowsJson(const SimScreenState& screen) {
         if (w.accessibility) {
             window["accessibility"] = accessibilityJson(*w.accessibility);
         }
+        if (w.alert) {
+            window["alert"] = Json{{"headline", w.alert->headline},
+                                   {"message", w.alert->messageLines},
+                                   {"buttons", w.alert->buttons},
+                                   {"progress", w.alert->showsProgress}};
+        }
         windows.push_back(std::move(window));
     }
     return windows;
+}
+
+Json promptsJson(const SimWorld& world) {
+    Json list = Json::array();
+    for (const SimPromptRecord& prompt : world.prompts()) {
+        list.push_back(Json{{"kind", prompt.kind}, {"answer", optionalJson(prompt.answer)}});
+    }
+    return list;
 }
 
 // A path inside the simulated home as "~/...": the home is a fresh folder each run, and a report
@@ -339,7 +353,9 @@ Json make(SimWorld& world, const std::vector<LogEntry>& log,
                 {"savedFiles", savedFilesJson(world)},
                 {"beeps", world.beepCount()},
                 {"iconCopies", iconCopiesJson(world)},
-                {"revealedInFinder", revealedJson(world)}};
+                {"revealedInFinder", revealedJson(world)},
+                {"openedURLs", world.openedURLs()},
+                {"prompts", promptsJson(world)}};
 }
 
 std::string text(const Json& report) {

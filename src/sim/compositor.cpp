@@ -9,6 +9,8 @@
 
 #include "render/canvas.h"
 #include "runtime/png.h"
+#include "runtime/unicode.h"
+#include "sim/sim_alert_layout.h"
 #include "sim/sim_window_chrome.h"
 #include "sim/symbol_painter.h"
 
@@ -75,8 +77,61 @@ constexpr double kMenuHeaderFontSize = 11;
 constexpr double kSubmenuArrowWidth = 8;
 constexpr double kSubmenuArrowHeight = 9;
 constexpr double kSubmenuArrowLine = 1.5;
-const Color kMenuText = Color{0, 0, 0, 0.85};
-const Color kMenuSecondaryText = Color{0, 0, 0, 0.45};
+
+// A lit menu row: the system accent colour, inset from the menu's sides with rounded ends.
+const Color kMenuSelection = Color::fromRgb8(0x00, 0x7A, 0xFF);
+const Color kMenuSelectionDark = Color::fromRgb8(0x0A, 0x84, 0xFF);
+constexpr double kMenuSelectionInset = 5;
+constexpr double kMenuSelectionRadius = 4;
+// An alert's other buttons: a soft grey in the light appearance, a lighter grey in the dark.
+const Color kAlertButton = Color{0, 0, 0, 0.08};
+const Color kDarkAlertButton = Color{1, 1, 1, 0.16};
+constexpr double kAlertButtonRadius = 6;
+
+// How a menu is drawn in the system's appearance: a pale body with dark text, or under the dark
+// appearance a dark body with light text and a faint light rim; Increase Contrast makes the body opaque,
+// the text solid and the border and separators strong.
+struct MenuLook {
+    Color body;
+    Color border;
+    double borderWidth = 0.5;
+    Color text;
+    Color secondaryText;
+    Color separator;
+    Color selection;  // the lit row: the system accent colour as this appearance resolves it
+};
+
+MenuLook menuLook(const SimScreenState& screen) {
+    if (screen.menusAreDark) {
+        if (screen.increasedContrast) {
+            return MenuLook{Color::fromRgb8(0x12, 0x12, 0x12),
+                            Color::white(),
+                            1,
+                            Color::white(),
+                            Color{1, 1, 1, 0.7},
+                            Color{1, 1, 1, 0.6},
+                            kMenuSelectionDark};
+        }
+        return MenuLook{Color::fromRgb8(0x2B, 0x2B, 0x2D, 0.98),
+                        Color{1, 1, 1, 0.22},
+                        0.5,
+                        Color{1, 1, 1, 0.88},
+                        Color{1, 1, 1, 0.45},
+                        Color{1, 1, 1, 0.14},
+                        kMenuSelectionDark};
+    }
+    if (screen.increasedContrast) {
+        return MenuLook{Color::white(),      Color::black(), 1, Color::black(), Color{0, 0, 0, 0.7},
+                        Color{0, 0, 0, 0.6}, kMenuSelection};
+    }
+    return MenuLook{Color::fromRgb8(0xF2, 0xF2, 0xF2, 0.98),
+                    Color{0, 0, 0, 0.18},
+                    0.5,
+                    Color{0, 0, 0, 0.85},
+                    Color{0, 0, 0, 0.45},
+                    Color{0, 0, 0, 0.12},
+                    kMenuSelection};
+}
 
 void drawWallpaper(Canvas& canvas, const Rect& bounds) {
     render::LinearGradient gradient;
@@ -199,6 +254,64 @@ void drawNotch(Canvas& canvas, const Rect& notch) {
     canvas.restore();
 }
 
+// A system alert: a rounded panel in the system's appearance with the app's icon, the bold headline and
+// the message centred, an indeterminate progress bar while it waits, and its buttons stacked at the
+// bottom, the default one in the accent colour.
+void drawAlertWindow(Canvas& canvas, const SimScreenState& screen, const SimWindowView& window,
+                     const SimAlertView& alert) {
+    namespace Layout = SimAlertLayout;
+    const MenuLook look = menuLook(screen);
+    const Rect r = window.bounds;
+    drawShadow(canvas, r, Layout::kCornerRadius, 18);
+    canvas.fillRoundedRect(r, Layout::kCornerRadius, look.body);
+    canvas.strokeRoundedRect(r.insetBy(look.borderWidth / 2, look.borderWidth / 2), Layout::kCornerRadius,
+                             look.border, look.borderWidth);
+    // The app's icon: a tile with the first letter of its name.
+    const Rect icon = Layout::iconFrame(r);
+    render::LinearGradient tile;
+    tile.start = Point{icon.minX(), icon.minY()};
+    tile.end = Point{icon.minX(), icon.maxY()};
+    tile.stops = {{0.0, Color::fromRgb8(0x5A, 0x8D, 0xF0)}, {1.0, Color::fromRgb8(0x2C, 0x5B, 0xD0)}};
+    Path tilePath;
+    tilePath.addRoundedRect(icon, icon.width() * 0.22);
+    canvas.fillPath(tilePath, tile);
+    const std::vector<std::string_view> letters = unicode::characters(alert.appName);
+    if (!letters.empty()) {
+        canvas.drawText(unicode::uppercased(letters.front()), icon,
+                        Font{icon.height() * 0.55, FontWeight::bold}, Color::white(),
+                        HorizontalAlignment::center, VerticalAlignment::center);
+    }
+    const std::vector<std::string> headline = Layout::wrap(alert.headline, Layout::kHeadlineCharacters);
+    const std::vector<Rect> headlineLines = Layout::headlineLines(alert, r);
+    for (size_t i = 0; i < headline.size() && i < headlineLines.size(); ++i) {
+        canvas.drawText(headline[i], headlineLines[i], Font{Layout::kHeadlineFontSize, FontWeight::bold},
+                        look.text, HorizontalAlignment::center);
+    }
+    const std::vector<Rect> messageLines = Layout::messageLines(alert, r);
+    for (size_t i = 0; i < alert.messageLines.size() && i < messageLines.size(); ++i) {
+        canvas.drawText(alert.messageLines[i], messageLines[i],
+                        Font{Layout::kMessageFontSize, FontWeight::regular}, look.text,
+                        HorizontalAlignment::center);
+    }
+    if (alert.showsProgress) {
+        const Rect track = Layout::progressFrame(alert, r);
+        canvas.fillRoundedRect(track, track.height() / 2, look.separator);
+        canvas.fillRoundedRect(
+            Rect(track.minX() + track.width() * 0.3, track.minY(), track.width() * 0.4, track.height()),
+            track.height() / 2, look.selection);
+    }
+    const std::vector<Rect> buttons = Layout::buttonFrames(alert, r);
+    for (size_t i = 0; i < alert.buttons.size() && i < buttons.size(); ++i) {
+        const bool isDefault = i == 0;
+        canvas.fillRoundedRect(
+            buttons[i], kAlertButtonRadius,
+            isDefault ? look.selection : (screen.menusAreDark ? kDarkAlertButton : kAlertButton));
+        canvas.drawText(alert.buttons[i], buttons[i], Font{kMenuFontSize, FontWeight::regular},
+                        isDefault ? Color::white() : look.text, HorizontalAlignment::center,
+                        VerticalAlignment::center);
+    }
+}
+
 void drawAppWindow(Canvas& canvas, const SimWindowView& window) {
     const Rect r = window.bounds;
     drawShadow(canvas, r, kWindowCornerRadius, 14);
@@ -234,26 +347,35 @@ void drawSubmenuArrow(Canvas& canvas, const Rect& row, Color color) {
 
 // The program's menu rows as AppKit draws them: a section header in small grey bold type, a disabled
 // item greyed, a key equivalent right-aligned in grey, a submenu's arrow at the right.
-void drawMenuRows(Canvas& canvas, const SimWindowView& window) {
+void drawMenuRows(Canvas& canvas, const SimWindowView& window, const MenuLook& look) {
     const Rect r = window.bounds;
     double y = r.minY() + kMenuTopInset;
     for (const SimMenuRowView& row : window.menuRows) {
         if (row.isSeparator) {
-            canvas.fillRect(Rect{r.minX() + 10, y + 5, r.width() - 20, 1}, Color{0, 0, 0, 0.12});
+            canvas.fillRect(Rect{r.minX() + 10, y + 5, r.width() - 20, 1}, look.separator);
             y += kMenuSeparatorHeight;
             continue;
         }
         const Rect line{r.minX() + kMenuTextInset, y, r.width() - 2 * kMenuTextInset, kMenuRowHeight};
         if (row.isSectionHeader) {
-            canvas.drawText(row.text, line, Font{kMenuHeaderFontSize, FontWeight::bold}, kMenuSecondaryText);
+            canvas.drawText(row.text, line, Font{kMenuHeaderFontSize, FontWeight::bold}, look.secondaryText);
             y += kMenuRowHeight;
             continue;
         }
-        const Color text = row.isEnabled ? kMenuText : kMenuSecondaryText;
+        Color text = row.isEnabled ? look.text : look.secondaryText;
+        Color keys = look.secondaryText;
+        if (row.isSelected) {
+            // The lit row: a rounded accent-coloured bar with white text.
+            canvas.fillRoundedRect(
+                Rect{r.minX() + kMenuSelectionInset, y, r.width() - 2 * kMenuSelectionInset, kMenuRowHeight},
+                kMenuSelectionRadius, look.selection);
+            text = Color::white();
+            keys = Color::white();
+        }
         canvas.drawText(row.text, line, Font{kMenuFontSize, FontWeight::regular}, text);
         if (!row.keyEquivalent.empty()) {
-            canvas.drawText(row.keyEquivalent, line, Font{kMenuFontSize, FontWeight::regular},
-                            kMenuSecondaryText, HorizontalAlignment::trailing);
+            canvas.drawText(row.keyEquivalent, line, Font{kMenuFontSize, FontWeight::regular}, keys,
+                            HorizontalAlignment::trailing);
         } else if (row.hasSubmenu) {
             drawSubmenuArrow(canvas, line, text);
         }
@@ -261,28 +383,30 @@ void drawMenuRows(Canvas& canvas, const SimWindowView& window) {
     }
 }
 
-void drawMenuWindow(Canvas& canvas, const SimWindowView& window) {
+void drawMenuWindow(Canvas& canvas, const SimWindowView& window, const MenuLook& look) {
     const Rect r = window.bounds;
     drawShadow(canvas, r, kMenuCornerRadius, 10);
-    canvas.fillRoundedRect(r, kMenuCornerRadius, Color::fromRgb8(0xF2, 0xF2, 0xF2, 0.98));
-    canvas.strokeRoundedRect(r, kMenuCornerRadius, Color{0, 0, 0, 0.18}, 0.5);
+    canvas.fillRoundedRect(r, kMenuCornerRadius, look.body);
+    // The border lies just inside the menu's edge, so a solid one covers whole pixels.
+    canvas.strokeRoundedRect(r.insetBy(look.borderWidth / 2, look.borderWidth / 2), kMenuCornerRadius,
+                             look.border, look.borderWidth);
     canvas.save();
     canvas.clipToRoundedRect(r, kMenuCornerRadius);
     if (!window.menuRows.empty()) {
-        drawMenuRows(canvas, window);
+        drawMenuRows(canvas, window, look);
         canvas.restore();
         return;
     }
     double y = r.minY() + kMenuTopInset;
     for (const std::string& entry : window.menuEntries) {
         if (entry.empty() || entry == "-" || entry == "---") {
-            canvas.fillRect(Rect{r.minX() + 10, y + 5, r.width() - 20, 1}, Color{0, 0, 0, 0.12});
+            canvas.fillRect(Rect{r.minX() + 10, y + 5, r.width() - 20, 1}, look.separator);
             y += 11;
             continue;
         }
         canvas.drawText(entry,
                         Rect{r.minX() + kMenuTextInset, y, r.width() - 2 * kMenuTextInset, kMenuRowHeight},
-                        Font{kMenuFontSize, FontWeight::regular}, Color{0, 0, 0, 0.85});
+                        Font{kMenuFontSize, FontWeight::regular}, look.text);
         y += kMenuRowHeight;
     }
     canvas.restore();
@@ -334,13 +458,15 @@ void drawOwnWindow(Canvas& canvas, const SimWindowView& window) {
     }
 }
 
-void drawWindow(Canvas& canvas, const SimWindowView& window) {
+void drawWindow(Canvas& canvas, const SimScreenState& screen, const SimWindowView& window) {
     canvas.save();
     canvas.setOpacity(std::clamp(window.alpha, 0.0, 1.0));
     if (window.kind == SimWindowKind::own) {
         drawOwnWindow(canvas, window);
     } else if (window.kind == SimWindowKind::menu) {
-        drawMenuWindow(canvas, window);
+        drawMenuWindow(canvas, window, menuLook(screen));
+    } else if (window.alert) {
+        drawAlertWindow(canvas, screen, window, *window.alert);
     } else {
         drawAppWindow(canvas, window);
     }
@@ -526,7 +652,7 @@ void Compositor::drawDisplayContent(Canvas& canvas, const SimScreenState& screen
     for (auto it = screen.windows.rbegin(); it != screen.windows.rend(); ++it) {
         if (it->layer < kMenuBarLayer && isDrawnWindow(*it) && it->bounds.intersects(display.bounds)) {
             drawOwnWindowChrome(canvas, *it, display.scale);
-            drawWindow(canvas, *it);
+            drawWindow(canvas, screen, *it);
         }
     }
 
@@ -549,7 +675,7 @@ void Compositor::drawDisplayContent(Canvas& canvas, const SimScreenState& screen
     for (auto it = screen.windows.rbegin(); it != screen.windows.rend(); ++it) {
         if (it->layer >= kMenuBarLayer && isDrawnWindow(*it) && it->bounds.intersects(display.bounds)) {
             drawOwnWindowChrome(canvas, *it, display.scale);
-            drawWindow(canvas, *it);
+            drawWindow(canvas, screen, *it);
         }
     }
 }

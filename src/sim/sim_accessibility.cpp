@@ -135,6 +135,7 @@ bool SimAccessibility::isProcessTrustedWithOptions(bool prompt) {
     // The system asks the person only the first time a prompt is requested.
     if (prompt && !model_->ax.trusted && model_->ax.promptCount == 0) {
         ++model_->ax.promptCount;
+        model_->windows.showPromptLocked(SimWindowsModel::kAccessibilityPrompt);
     }
     return model_->ax.trusted;
 }

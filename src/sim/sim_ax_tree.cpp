@@ -491,8 +491,9 @@ AXCopyResult SimAXTree::attributeLocked(const Node& node, const std::string& att
                 if (display == &model_.displays.barDisplayLocked()) {
                     full = overflowButtonFrame.has_value() || !overflowed.empty();
                     for (const auto& [id, item] : model_.items.all) {
-                        full =
-                            full || (item.visible && item.isLaidOut && !item.isOnScreen && !item.fixedRank);
+                        // Icons the restriction withholds leave the bar; only those without room overflow.
+                        full = full || (item.visible && item.isLaidOut && !item.isOnScreen &&
+                                        !item.fixedRank && !model_.restriction.withholdsLocked(item));
                     }
                 }
                 if (full) {

@@ -16,13 +16,6 @@
 
 namespace ombrix {
 
-namespace {
-
-constexpr const char* kBeginMenuTracking = "com.apple.HIToolbox.beginMenuTrackingNotification";
-constexpr const char* kEndMenuTracking = "com.apple.HIToolbox.endMenuTrackingNotification";
-
-}  // namespace
-
 EventType mouseDownType(SimMouseButton button) {
     switch (button) {
         case SimMouseButton::left:
@@ -129,6 +122,12 @@ void SimInputModel::mouseDownLocked(SimMouseButton button) {
     model_.events.pressToProgram = true;
     // The program's open menu takes every press while it is open.
     if (model_.ownMenus.mouseDownLocked(p)) {
+        return;
+    }
+    // The system's alerts float over the apps' windows and take the presses on them.
+    if (!model_.ownWindows.windowAtLocked(p, SimWindowsModel::kModalPanelLevel + 1) &&
+        model_.windows.alertMouseDownLocked(p)) {
+        model_.events.pressToProgram = false;
         return;
     }
     SimWindowsModel& windows = model_.windows;
@@ -506,7 +505,9 @@ void SimInputModel::closeMenuLocked(bool /*cancelled*/) {
 
 void SimInputModel::keyDownLocked(uint16_t keyCode, uint64_t modifiers) {
     model_.events.noteLocked(static_cast<uint32_t>(EventType::keyDown));
-    if (model_.ownMenus.keyDownLocked(keyCode)) {
+    const uint64_t flags = modifiers | modifierFlags;
+    const SimKeyLayout::KeyCharacters typed = SimKeyLayout::characters(keyCode, flags);
+    if (model_.ownMenus.keyDownLocked(keyCode, flags, typed.charactersIgnoringModifiers)) {
         return;
     }
     // Escape closes an open menu.
@@ -515,8 +516,6 @@ void SimInputModel::keyDownLocked(uint16_t keyCode, uint64_t modifiers) {
         return;
     }
     // Otherwise the key goes to the program's key window, if it has one.
-    const uint64_t flags = modifiers | modifierFlags;
-    const SimKeyLayout::KeyCharacters typed = SimKeyLayout::characters(keyCode, flags);
     if (!model_.ownWindows.keyDownLocked(keyCode, flags, typed.characters,
                                          typed.charactersIgnoringModifiers)) {
         // Without a key window of the program's the key is the front app's.

@@ -31,6 +31,9 @@ struct SimButtonOverlay;
 
 class SimInputModel {
 public:
+    // The distributed notifications every menu that opens or closes posts, the program's own included.
+    static constexpr const char* kBeginMenuTracking = "com.apple.HIToolbox.beginMenuTrackingNotification";
+    static constexpr const char* kEndMenuTracking = "com.apple.HIToolbox.endMenuTrackingNotification";
     // A press moved less than this is a click, not a drag.
     static constexpr double kDragThreshold = 4;
     // Menus: the height of one entry, the padding around them, the least width.

@@ -69,7 +69,10 @@ void activate(const std::shared_ptr<SimModel>& model, SimItemID id, std::optiona
         }
         SimModel::Transaction tx(*model);
         if (SimStatusItemsModel::Item* item = model->items.itemLocked(id)) {
-            model->ownMenus.openLocked(menu, Point{item->frame.minX(), item->frame.maxY()}, nullptr);
+            // macOS highlights the status item whose menu is open until the menu closes.
+            if (model->ownMenus.openLocked(menu, Point{item->frame.minX(), item->frame.maxY()}, nullptr)) {
+                item->highlighted = true;
+            }
         }
         return;
     }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <utility>
 
+#include "runtime/unicode.h"
 #include "sim/sim_key_layout.h"
 #include "sim/sim_model.h"
 #include "sim/status_bar_layout.h"
@@ -12,11 +13,12 @@ namespace ombrix {
 
 namespace {
 
-constexpr const char* kBeginMenuTracking = "com.apple.HIToolbox.beginMenuTrackingNotification";
-constexpr const char* kEndMenuTracking = "com.apple.HIToolbox.endMenuTrackingNotification";
 constexpr const char* kTick = "\u2713 ";
 constexpr const char* kDash = "\u2013 ";
 constexpr const char* kSubtitleJoiner = " \u2014 ";
+// Characters below this are control characters (Return, Tab, Delete...), which select no row.
+constexpr unsigned char kFirstPrintable = 0x20;
+constexpr char kDelete = 0x7F;
 
 double rowHeight(const MenuItem& item) {
     return item.isSeparator ? SimOwnMenusModel::kSeparatorHeight : SimOwnMenusModel::kRowHeight;
@@ -107,7 +109,7 @@ bool SimOwnMenusModel::openLocked(std::shared_ptr<Menu> menu, Point topLeft, Men
     opened.menu = std::move(menu);
     opened.completion = std::move(completion);
     open = std::move(opened);
-    model_.notifications.postDistributedLocked(kBeginMenuTracking);
+    model_.notifications.postDistributedLocked(SimInputModel::kBeginMenuTracking);
     auto list = tracking;
     model_.deliverLocked([list] { list->notify(MenuTrackingNotification::didBeginTracking); });
     model_.notifications.changedLocked();
@@ -120,7 +122,13 @@ void SimOwnMenusModel::closeLocked(std::shared_ptr<MenuItem> chosen) {
     }
     OpenMenu closed = std::move(*open);
     open.reset();
-    model_.notifications.postDistributedLocked(kEndMenuTracking);
+    // The status item whose menu this was loses the highlight it had while the menu was open.
+    for (auto& [id, item] : model_.items.all) {
+        if (item.isOwn && item.attachedMenu && item.attachedMenu == closed.menu) {
+            item.highlighted = false;
+        }
+    }
+    model_.notifications.postDistributedLocked(SimInputModel::kEndMenuTracking);
     auto list = tracking;
     model_.deliverLocked([list] { list->notify(MenuTrackingNotification::didEndTracking); });
     model_.notifications.changedLocked();
@@ -197,14 +205,103 @@ bool SimOwnMenusModel::mouseDownLocked(Point point) {
     return true;
 }
 
-bool SimOwnMenusModel::keyDownLocked(uint16_t keyCode) {
+bool SimOwnMenusModel::keyDownLocked(uint16_t keyCode, uint64_t flags,
+                                     const std::string& charactersIgnoringModifiers) {
     if (!open) {
         return false;
     }
     if (keyCode == SimKeyCode::escape) {
         closeLocked(nullptr);
+        return true;
+    }
+    if (keyCode == SimKeyCode::returnKey || keyCode == SimKeyCode::keypadEnter) {
+        // Return chooses the lit row; with none lit it dismisses the menu. A submenu's row opens nothing.
+        if (!open->selected) {
+            closeLocked(nullptr);
+        } else if (!open->shown[*open->selected]->submenu) {
+            closeLocked(open->shown[*open->selected]);
+        }
+        return true;
+    }
+    if (keyCode == SimKeyCode::downArrow || keyCode == SimKeyCode::upArrow) {
+        moveSelectionLocked(keyCode == SimKeyCode::downArrow);
+        return true;
+    }
+    if ((flags & ModifierFlag::command) != 0) {
+        // An open menu takes its items' key equivalents, as if the item were chosen.
+        Event event;
+        event.type = EventType::keyDown;
+        event.keyCode = keyCode;
+        event.modifierFlags = flags;
+        event.charactersIgnoringModifiers = charactersIgnoringModifiers;
+        if (std::shared_ptr<MenuItem> item = keyEquivalentItem(open->shown, event)) {
+            closeLocked(std::move(item));
+        }
+        return true;
+    }
+    if (!charactersIgnoringModifiers.empty() &&
+        static_cast<unsigned char>(charactersIgnoringModifiers[0]) >= kFirstPrintable &&
+        charactersIgnoringModifiers[0] != kDelete) {
+        typeSelectLocked(charactersIgnoringModifiers);
     }
     return true;
+}
+
+bool SimOwnMenusModel::isSelectable(const MenuItem& item) {
+    return item.isEnabled && !item.isSeparator && !item.isSectionHeader;
+}
+
+std::shared_ptr<MenuItem> SimOwnMenusModel::keyEquivalentItem(
+    const std::vector<std::shared_ptr<MenuItem>>& shown, const Event& event) {
+    for (const auto& item : shown) {
+        if (!isSelectable(*item)) {
+            continue;
+        }
+        if (item->matchesKeyEquivalent(event)) {
+            return item;
+        }
+        if (item->submenu) {
+            if (auto found = keyEquivalentItem(item->submenu->shownItems(event.modifierFlags), event)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void SimOwnMenusModel::moveSelectionLocked(bool down) {
+    const std::vector<std::shared_ptr<MenuItem>>& shown = open->shown;
+    if (shown.empty()) {
+        return;
+    }
+    // From nothing lit, Down lights the first row and Up the last; the lit row stops at either end.
+    const auto count = static_cast<std::ptrdiff_t>(shown.size());
+    std::ptrdiff_t at = open->selected ? static_cast<std::ptrdiff_t>(*open->selected) : (down ? -1 : count);
+    for (std::ptrdiff_t next = at + (down ? 1 : -1); next >= 0 && next < count; next += down ? 1 : -1) {
+        if (isSelectable(*shown[static_cast<size_t>(next)])) {
+            open->selected = static_cast<size_t>(next);
+            model_.notifications.changedLocked();
+            return;
+        }
+    }
+}
+
+void SimOwnMenusModel::typeSelectLocked(const std::string& characters) {
+    const Instant now = model_.notifications.clock().now();
+    if (!open->typedAt || now - *open->typedAt > kTypeSelectPause) {
+        open->typed.clear();
+    }
+    open->typed += characters;
+    open->typedAt = now;
+    const std::string typed = unicode::caseFolded(open->typed);
+    for (size_t i = 0; i < open->shown.size(); ++i) {
+        const MenuItem& item = *open->shown[i];
+        if (isSelectable(item) && unicode::caseFolded(item.title).starts_with(typed)) {
+            open->selected = i;
+            model_.notifications.changedLocked();
+            return;
+        }
+    }
 }
 
 void SimOwnMenusModel::appendWindowsLocked(std::vector<SimWindowView>& out) const {
@@ -219,9 +316,10 @@ void SimOwnMenusModel::appendWindowsLocked(std::vector<SimWindowView>& out) cons
     view.layer = SimWindowsModel::kPopUpMenuLevel;
     view.bounds = open->frame;
     view.kind = SimWindowKind::menu;
-    for (const auto& item : open->shown) {
-        view.menuEntries.push_back(entryText(*item));
-        view.menuRows.push_back(row(*item));
+    for (size_t i = 0; i < open->shown.size(); ++i) {
+        view.menuEntries.push_back(entryText(*open->shown[i]));
+        view.menuRows.push_back(row(*open->shown[i]));
+        view.menuRows.back().isSelected = open->selected == i;
     }
     out.push_back(std::move(view));
 }

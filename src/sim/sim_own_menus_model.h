@@ -9,12 +9,18 @@
 // order on the main loop. Everything here is guarded by the model's lock.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/event.h"
+#include "platform/menu.h"
 #include "platform/menus.h"
+#include "runtime/clock.h"
 #include "runtime/geometry.h"
 #include "runtime/handler_list.h"
 #include "sim/sim_world.h"
@@ -32,6 +38,8 @@ public:
     // Between a row's title and its key equivalent or submenu arrow, and the arrow's width.
     static constexpr double kKeyEquivalentGap = 24;
     static constexpr double kSubmenuArrowWidth = 8;
+    // Keys typed further apart than this start a new type-select.
+    static constexpr Duration kTypeSelectPause = std::chrono::seconds(1);
 
     struct OpenMenu {
         std::shared_ptr<Menu> menu;
@@ -39,6 +47,11 @@ public:
         SimWindowNumber window = 0;
         Rect frame;  // window-server coordinates
         Menus::Completion completion;
+        // The row lit up by the arrows or type-select, an index into `shown`; none until a key moves it.
+        std::optional<size_t> selected;
+        // What the person typed to select a row by its title, and when the last key came.
+        std::string typed;
+        std::optional<Instant> typedAt;
     };
 
     explicit SimOwnMenusModel(SimModel& model) : model_(model) {}
@@ -57,7 +70,10 @@ public:
 
     // The person's input while a menu is open; each answers whether the menu took it.
     bool mouseDownLocked(Point point);
-    bool keyDownLocked(uint16_t keyCode);
+    // A key while a menu is open: Escape dismisses it; the arrows move the lit row and Return chooses it
+    // (or dismisses the menu when none is lit); a key with Command chooses the item whose key equivalent
+    // it types; other characters select the first row whose title begins with what was typed.
+    bool keyDownLocked(uint16_t keyCode, uint64_t flags, const std::string& charactersIgnoringModifiers);
 
     void appendWindowsLocked(std::vector<SimWindowView>& out) const;
 
@@ -74,6 +90,12 @@ public:
         std::make_shared<HandlerList<void(MenuTrackingNotification)>>();
 
 private:
+    static bool isSelectable(const MenuItem& item);
+    // The selectable item among `shown` (or in their submenus) whose key equivalent `event` types.
+    static std::shared_ptr<MenuItem> keyEquivalentItem(const std::vector<std::shared_ptr<MenuItem>>& shown,
+                                                       const Event& event);
+    void moveSelectionLocked(bool down);
+    void typeSelectLocked(const std::string& characters);
     bool chooseAmongLocked(const std::string& title, const std::vector<std::shared_ptr<MenuItem>>& shown);
 
     SimModel& model_;

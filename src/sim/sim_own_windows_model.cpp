@@ -192,6 +192,35 @@ void SimOwnWindowsModel::resizeByPersonLocked(uint64_t id, Size size) {
     storeAutosavedFrameLocked(id);
 }
 
+void SimOwnWindowsModel::zoomLocked(uint64_t id) {
+    OwnWindow* window = windowLocked(id);
+    if (!window || (window->styleMask & WindowStyleMask::resizable) == 0) {
+        return;
+    }
+    if (window->unzoomedFrame) {
+        // Zoomed again, the window goes back to the frame it had before.
+        const Rect before = *window->unzoomedFrame;
+        window->unzoomedFrame.reset();
+        setFrameLocked(id, before);
+        storeAutosavedFrameLocked(id);
+        return;
+    }
+    // macOS zooms a window to fill its display below the menu bar, its title bar included.
+    const std::optional<uint32_t> displayID = displayOfLocked(*window);
+    for (const SimDisplaysModel::Display& d : model_.displays.list) {
+        if (displayID && d.id != *displayID) {
+            continue;
+        }
+        const double top = d.bounds.minY() + model_.displays.menuBarHeightLocked(d) +
+                           SimWindowChrome::height(window->styleMask, window->toolbar.has_value());
+        const Rect filled(d.bounds.minX(), top, d.bounds.width(), d.bounds.maxY() - top);
+        window->unzoomedFrame = window->frame;
+        setFrameLocked(id, filled);
+        storeAutosavedFrameLocked(id);
+        return;
+    }
+}
+
 void SimOwnWindowsModel::storeAutosavedFrameLocked(uint64_t id) {
     const OwnWindow* window = windowLocked(id);
     if (!window || !window->autosaveName) {
@@ -235,6 +264,10 @@ void SimOwnWindowsModel::chromePressLocked(uint64_t id, Point at) {
     }
     if (chrome.miniaturizeButton.contains(at)) {
         miniaturizeLocked(id);
+        return;
+    }
+    if (chrome.zoomButton.contains(at)) {
+        zoomLocked(id);
         return;
     }
     for (const SimWindowChrome::PlacedItem& placed : chrome.toolbarItems) {

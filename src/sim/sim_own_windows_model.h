@@ -94,6 +94,8 @@ public:
         // Titled windows: the smallest content the person can resize to, the Dock, the toolbar.
         Size minContentSize;
         bool miniaturized = false;
+        // The frame before the zoom button filled the screen with the window; none while not zoomed.
+        std::optional<Rect> unzoomedFrame;
         std::optional<Toolbar> toolbar;
         std::optional<std::string> toolbarSelection;
         ToolbarStyle toolbarStyle = ToolbarStyle::automatic;
@@ -130,6 +132,8 @@ public:
     void performCloseLocked(uint64_t id);
     void miniaturizeLocked(uint64_t id);
     void deminiaturizeLocked(uint64_t id);
+    // The zoom button: the window fills its display below the menu bar, or goes back to where it was.
+    void zoomLocked(uint64_t id);
     // Stores the frame under the window's autosave name, when it has one.
     void storeAutosavedFrameLocked(uint64_t id);
     // The person drags the window's corner: the content takes `size`, held to its minimum.

@@ -14,6 +14,7 @@ bool SimPermissions::requestScreenCaptureAccess() {
     // The system asks the person only the first time access is requested while it is denied.
     if (!model_->windows.screenCaptureAllowed && model_->windows.screenCapturePromptCount == 0) {
         ++model_->windows.screenCapturePromptCount;
+        model_->windows.showPromptLocked(SimWindowsModel::kScreenRecordingPrompt);
     }
     return model_->windows.screenCaptureAllowed;
 }

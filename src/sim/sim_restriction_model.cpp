@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string_view>
 #include <utility>
 
+#include "runtime/main_loop.h"
+#include "runtime/runtime.h"
 #include "runtime/unicode.h"
 #include "sim/sim_model.h"
 
@@ -128,6 +131,7 @@ void SimRestrictionModel::noteGoverningLocked() {
             for (const auto& [bundleID, delay] : switches.drawDelays) {
                 if (!lastAllowed->contains(bundleID)) {
                     allowedSince[bundleID] = now;
+                    relayoutOnceDrawnLocked(bundleID);
                 }
             }
         }
@@ -141,6 +145,7 @@ void SimRestrictionModel::noteGoverningLocked() {
         for (const std::string& bundleID : governing->bundleIDs) {
             if (!lastAllowed->contains(bundleID) && !allowedSince.contains(bundleID)) {
                 allowedSince[bundleID] = now;
+                relayoutOnceDrawnLocked(bundleID);
             }
         }
     }
@@ -149,8 +154,27 @@ void SimRestrictionModel::noteGoverningLocked() {
 
 void SimRestrictionModel::redrawLocked() {
     noteGoverningLocked();
+    model_.items.relayoutLocked();
     model_.ax.agentLayoutChangedLocked();
     model_.notifications.changedLocked();
+}
+
+void SimRestrictionModel::relayoutOnceDrawnLocked(const std::string& bundleID) {
+    auto own = switches.drawDelays.find(bundleID);
+    if (own != switches.drawDelays.end() && !own->second) {
+        return;
+    }
+    const Duration delay = own != switches.drawDelays.end() ? *own->second : switches.allowedDrawDelay;
+    // The agent makes room for an icon it was allowed to draw once it draws it.
+    std::weak_ptr<SimModel> weak = model_.weak_from_this();
+    model_.postLocked([weak, delay] {
+        Runtime::current().mainLoop().schedule(delay, [weak] {
+            if (auto model = weak.lock()) {
+                SimModel::Transaction tx(*model);
+                model->items.relayoutLocked();
+            }
+        });
+    });
 }
 
 void SimRestrictionModel::pruneLocked() {

@@ -73,6 +73,9 @@ private:
     // allowed (`restricted`: by a restriction that governs the bar; else by the end of restrictions).
     bool drawsLaterLocked(const std::string& bundleID, bool restricted) const;
     void noteGoverningLocked();
+    // Lays the bar out again once the agent draws an app it has just allowed (never for one it never
+    // draws).
+    void relayoutOnceDrawnLocked(const std::string& bundleID);
 
     SimModel& model_;
 };

@@ -39,6 +39,13 @@ struct SimSoftwareUpdateModel {
     std::weak_ptr<UpdateUserDriverDelegate> driverDelegate;
     bool started = false;
     SimSoftwareUpdateRecord record;
+    // A check the person starts cannot read the feed and ends with this description; none: it reads it.
+    std::optional<std::string> checkError;
+    // The driver's window on screen, and the check it shows (a later check replaces it).
+    std::optional<uint32_t> window;
+    uint64_t check = 0;
+    // The version of the application the newest updater updates, as its windows name it.
+    std::string applicationVersion;
 };
 
 }  // namespace ombrix

@@ -376,12 +376,34 @@ void SimStatusItemsModel::relayoutLocked() {
     StatusBarLayout::Bar bar = model_.displays.layoutBarLocked(d);
 
     std::vector<const Item*> order = barOrderLocked();
+    // On 27 the menu bar agent draws only the icons the restriction lets it: the others leave the bar and
+    // take no room, so the icons it draws close up from the right.
+    std::vector<bool> withheld(order.size(), false);
     std::vector<StatusBarLayout::Entry> entries;
-    for (const Item* item : order) {
-        entries.push_back(
-            StatusBarLayout::Entry{windowWidthLocked(*item), item->fixedRank.has_value(), item->pinned});
+    for (size_t i = 0; i < order.size(); ++i) {
+        withheld[i] =
+            model_.version.major >= kAgentDrawsIconsMajor && model_.restriction.withholdsLocked(*order[i]);
+        if (!withheld[i]) {
+            entries.push_back(StatusBarLayout::Entry{windowWidthLocked(*order[i]),
+                                                     order[i]->fixedRank.has_value(), order[i]->pinned});
+        }
     }
-    std::vector<StatusBarLayout::Placement> placements = StatusBarLayout::layout(bar, entries);
+    std::vector<StatusBarLayout::Placement> drawn = StatusBarLayout::layout(bar, entries);
+    std::vector<StatusBarLayout::Placement> placements;
+    placements.reserve(order.size());
+    double slotMaxX = bar.display.maxX() - StatusBarLayout::kRightInset;
+    for (size_t i = 0, next = 0; i < order.size(); ++i) {
+        if (withheld[i]) {
+            // A withheld icon keeps a frame where it would be drawn, against its drawn neighbour on the
+            // right, though nothing is drawn there.
+            const double width = windowWidthLocked(*order[i]);
+            placements.push_back(StatusBarLayout::Placement{
+                Rect(slotMaxX - width, bar.display.minY(), width, bar.height), false});
+            continue;
+        }
+        placements.push_back(drawn[next++]);
+        slotMaxX = placements.back().frame.minX();
+    }
     for (auto& [id, item] : all) {
         if (item.visible && item.keptOutOfBar) {
             // macOS keeps the item out of the bar: its window is there with an empty frame, never drawn.

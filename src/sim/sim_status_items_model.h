@@ -55,6 +55,8 @@ public:
     // The tallest a picture is drawn in the bar.
     static constexpr double kMaxPictureHeight = 22;
     static constexpr const char* kPreferredPositionPrefix = "NSStatusItem Preferred Position ";
+    // From this major on the menu bar agent draws every icon, and only those a restriction allows.
+    static constexpr int kAgentDrawsIconsMajor = 27;
 
     struct Item {
         SimItemID id = 0;

@@ -71,6 +71,9 @@ std::vector<WindowAccessibilityElement> accessibilityElements(const Layout& layo
         elements.push_back(
             {"AXButton", kMiniaturizeButtonLabel, "", "", layout.miniaturizeButton, {"AXPress"}, {}});
     }
+    if (!layout.zoomButton.isEmpty()) {
+        elements.push_back({"AXButton", kZoomButtonLabel, "", "", layout.zoomButton, {"AXPress"}, {}});
+    }
     if (!layout.toolbarItems.empty()) {
         WindowAccessibilityElement toolbar{"AXToolbar", "", "", "", {}, {}, {}};
         toolbar.frame = Rect(layout.whole.minX(), layout.titleBar.maxY(), layout.whole.width(),

@@ -50,5 +50,6 @@ std::vector<WindowAccessibilityElement> accessibilityElements(const Layout& layo
 // Labels of the title bar's buttons as assistive apps read them.
 inline constexpr const char* kCloseButtonLabel = "close button";
 inline constexpr const char* kMiniaturizeButtonLabel = "minimize button";
+inline constexpr const char* kZoomButtonLabel = "zoom button";
 
 }  // namespace ombrix::SimWindowChrome

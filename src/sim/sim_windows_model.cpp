@@ -6,6 +6,7 @@
 
 #include "runtime/main_loop.h"
 #include "runtime/runtime.h"
+#include "sim/sim_alert_layout.h"
 #include "sim/sim_model.h"
 
 namespace ombrix {
@@ -110,6 +111,18 @@ std::vector<SimWindowView> SimWindowsModel::windowsLocked() const {
         }
         windows.push_back(std::move(w));
     }
+    for (auto it = alerts.rbegin(); it != alerts.rend(); ++it) {
+        SimWindowView w;
+        w.number = it->number;
+        w.ownerPID = it->owner;
+        w.ownerName = it->ownerName;
+        w.layer = kModalPanelLevel;
+        w.bounds = it->frame;
+        w.name = it->view.headline;
+        w.kind = SimWindowKind::app;
+        w.alert = it->view;
+        windows.push_back(std::move(w));
+    }
     // The desktop picture belongs to the Dock before 26; from 26 on the window manager and the wallpaper
     // agent each keep a window at the desktop level over every display, and from 27 on the agent keeps
     // one more off screen.
@@ -152,6 +165,84 @@ std::vector<SimWindowView> SimWindowsModel::windowsLocked() const {
     std::stable_sort(windows.begin(), windows.end(),
                      [](const SimWindowView& a, const SimWindowView& b) { return a.layer > b.layer; });
     return windows;
+}
+
+SimWindowNumber SimWindowsModel::showAlertLocked(Alert alert) {
+    alert.number = newWindowNumberLocked();
+    const Rect display = model_.displays.list.empty() ? Rect() : model_.displays.list.front().bounds;
+    alert.frame = SimAlertLayout::frame(alert.view, display);
+    const SimWindowNumber number = alert.number;
+    alerts.push_back(std::move(alert));
+    model_.notifications.changedLocked();
+    return number;
+}
+
+void SimWindowsModel::showPromptLocked(const std::string& kind) {
+    const SimProcessesModel::Process* own = model_.processes.processLocked(model_.processes.ownPID);
+    const std::string name = own ? own->name : std::string("This app");
+    Alert alert;
+    alert.owner = model_.processes.windowServerPIDLocked();
+    alert.ownerName = SimProcessesModel::kWindowServerName;
+    // macOS asks in an alert of its own, naming the app and pointing to Privacy & Security.
+    alert.view.appName = name;
+    alert.view.headline =
+        kind == kScreenRecordingPrompt
+            ? "\u201C" + name + "\u201D would like to record this computer\u2019s screen and audio."
+            : "\u201C" + name + "\u201D would like to control this computer using accessibility features.";
+    alert.view.messageLines = SimAlertLayout::wrap(
+        "Grant access to this application in Privacy & Security settings, located in System Settings.",
+        SimAlertLayout::kMessageCharacters);
+    alert.view.buttons = {"Open System Settings", "Deny"};
+    alert.prompt = prompts.size();
+    prompts.push_back(SimPromptRecord{kind, std::nullopt});
+    showAlertLocked(std::move(alert));
+}
+
+void SimWindowsModel::closeAlertLocked(SimWindowNumber number) {
+    if (std::erase_if(alerts, [&](const Alert& a) { return a.number == number; }) > 0) {
+        model_.notifications.changedLocked();
+    }
+}
+
+bool SimWindowsModel::answerAlertLocked(const std::string& button) {
+    for (size_t i = alerts.size(); i-- > 0;) {
+        const auto& buttons = alerts[i].view.buttons;
+        if (std::find(buttons.begin(), buttons.end(), button) != buttons.end()) {
+            answerLocked(i, button);
+            return true;
+        }
+    }
+    return false;
+}
+
+void SimWindowsModel::answerLocked(size_t index, const std::string& button) {
+    Alert answered = std::move(alerts[index]);
+    alerts.erase(alerts.begin() + static_cast<std::ptrdiff_t>(index));
+    if (answered.prompt && *answered.prompt < prompts.size()) {
+        prompts[*answered.prompt].answer = button;
+    }
+    model_.notifications.changedLocked();
+    if (answered.answered) {
+        answered.answered(model_, button);
+    }
+}
+
+bool SimWindowsModel::alertMouseDownLocked(Point point) {
+    for (size_t i = alerts.size(); i-- > 0;) {
+        if (!alerts[i].frame.contains(point)) {
+            continue;
+        }
+        // A click on a button answers the alert; anywhere else in it, nothing happens.
+        const std::vector<Rect> frames = SimAlertLayout::buttonFrames(alerts[i].view, alerts[i].frame);
+        for (size_t b = 0; b < frames.size(); ++b) {
+            if (frames[b].contains(point)) {
+                answerLocked(i, alerts[i].view.buttons[b]);
+                break;
+            }
+        }
+        return true;
+    }
+    return false;
 }
 
 double SimWindowsModel::unsettledOffsetLocked(const SimStatusItemsModel::Item& item) const {

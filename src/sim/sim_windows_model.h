@@ -6,6 +6,7 @@
 // guarded by the model's lock.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,24 @@ public:
     static constexpr double kCenterWidth = 356;
     static constexpr double kCenterMargin = 6;
     static constexpr int kCursorLevel = 2147483630;
+    // The system's alerts float over app windows at the modal panel level.
+    static constexpr int kModalPanelLevel = 8;
+    // What the system's privacy prompts ask for.
+    static constexpr const char* kAccessibilityPrompt = "accessibility";
+    static constexpr const char* kScreenRecordingPrompt = "screenRecording";
+
+    // An alert the system shows in a window of its own, and what happens when the person answers it
+    // (called under the lock, the alert already gone).
+    struct Alert {
+        SimWindowNumber number = 0;
+        pid_t owner = 0;
+        std::string ownerName;
+        SimAlertView view;
+        Rect frame;
+        // The prompt record it answers, an index into `prompts`; none for other alerts.
+        std::optional<size_t> prompt;
+        std::function<void(SimModel&, const std::string&)> answered;
+    };
 
     // One key of the window list's entries left out or mistyped: in every entry, or in one window's.
     struct KeyFault {
@@ -58,6 +77,20 @@ public:
 
     SimWindowNumber newWindowNumberLocked() { return nextWindowNumber_++; }
     std::vector<SimWindowView> windowsLocked() const;  // front to back
+
+    // Shows `alert` in front of the others on the main display; its number.
+    SimWindowNumber showAlertLocked(Alert alert);
+    // The system asks the person to grant the program `kind` of access ("accessibility",
+    // "screenRecording") in an alert of its own, and records the prompt.
+    void showPromptLocked(const std::string& kind);
+    // Takes the alert down without an answer (its owner closed it).
+    void closeAlertLocked(SimWindowNumber number);
+    // The person clicks `button` in the front-most alert that has it; false when none has.
+    bool answerAlertLocked(const std::string& button);
+    // A press at `point`: the front-most alert there takes it (a button in it answers); false when no
+    // alert lies there.
+    bool alertMouseDownLocked(Point point);
+    void answerLocked(size_t index, const std::string& button);
 
     // ======== State (guarded by the model's lock) ========
     bool screenCaptureAllowed = true;
@@ -79,6 +112,12 @@ public:
     // every status item passes through in-between places over this time, then holds; zero: at once.
     Duration resizeSettleDelay{0};
     std::optional<Instant> lastOwnResizeAt;
+    // The system's alerts on screen, back to front.
+    std::vector<Alert> alerts;
+    // Every privacy prompt the system showed for the program, oldest first.
+    std::vector<SimPromptRecord> prompts;
+    // The person's display settings in Accessibility, which the window server draws menus by.
+    bool increasedContrast = false;
     // The menu bar is hidden: no bar windows, every status window off screen.
     bool menuBarHidden = false;
     // The menu bar is hidden but its window stays listed, faded to alpha 0.01.

@@ -362,7 +362,8 @@ void SimWorld::keyDown(uint16_t keyCode, uint64_t modifiers) {
 bool SimWorld::typeText(const std::string& text) {
     {
         SimModel::Transaction tx(*model_);
-        if (!model_->ownWindows.key) {
+        // While one of the program's menus is open the keys go to it, for type-select.
+        if (!model_->ownWindows.key && !model_->ownMenus.open) {
             return false;
         }
     }
@@ -517,6 +518,11 @@ std::string SimWorld::ownLocalization() const {
 
 void SimWorld::setAccessibilityDisplayOptions(const AccessibilityDisplayOptions& options) {
     std::static_pointer_cast<SimAppearance>(platform().appearance)->setDisplayOptions(options);
+    SimModel::Transaction tx(*model_);
+    if (model_->windows.increasedContrast != options.increaseContrast) {
+        model_->windows.increasedContrast = options.increaseContrast;
+        model_->notifications.changedLocked();
+    }
 }
 
 void SimWorld::setAccentColors(const std::array<std::optional<Rgba8>, 4>& colors) {
@@ -734,6 +740,21 @@ void SimWorld::setRecordsKept(std::size_t kept) {
     model_->recordsKept = kept;
 }
 
+void SimWorld::setUpdateCheckError(std::optional<std::string> description) {
+    SimModel::Transaction tx(*model_);
+    model_->softwareUpdate.checkError = std::move(description);
+}
+
+std::vector<SimPromptRecord> SimWorld::prompts() const {
+    SimModel::Transaction tx(*model_);
+    return model_->windows.prompts;
+}
+
+bool SimWorld::answerAlert(const std::string& button) {
+    SimModel::Transaction tx(*model_);
+    return model_->windows.answerAlertLocked(button);
+}
+
 int SimWorld::screenCapturePromptCount() const {
     SimModel::Transaction tx(*model_);
     return model_->windows.screenCapturePromptCount;
@@ -825,6 +846,9 @@ SimScreenState SimModel::screenLocked() const {
     SimScreenState s;
     s.version = m.version;
     s.barIsDark = isDark(m.items.barAppearance);
+    // Menus, the program's and every app's, are drawn in the system's appearance.
+    s.menusAreDark = isDark(m.items.barAppearance);
+    s.increasedContrast = m.windows.increasedContrast;
     const SimProcessesModel::Process* front = m.processes.frontLocked();
     for (size_t i = 0; i < m.displays.list.size(); ++i) {
         const SimDisplaysModel::Display& d = m.displays.list[i];

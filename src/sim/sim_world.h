@@ -78,6 +78,9 @@ namespace SimKeyCode {
 inline constexpr uint16_t escape = 53;
 inline constexpr uint16_t returnKey = 36;
 inline constexpr uint16_t command = 55;
+inline constexpr uint16_t keypadEnter = 76;
+inline constexpr uint16_t downArrow = 125;
+inline constexpr uint16_t upArrow = 126;
 }  // namespace SimKeyCode
 
 // A mouse button: the left, the right, or one of the others (a middle button or a side button).
@@ -185,6 +188,28 @@ struct SimMenuRowView {
     bool isSectionHeader = false;
     bool isEnabled = true;
     bool hasSubmenu = false;
+    bool isSelected = false;  // the row the arrows or type-select lit up
+};
+
+// An alert the system draws in a window of its own (a privacy prompt, the update framework's windows):
+// the app's icon, a bold headline, a message and buttons stacked under it, the default one first.
+struct SimAlertView {
+    std::string appName;  // the app it speaks for, whose icon it shows
+    std::string headline;
+    std::vector<std::string> messageLines;  // the message, wrapped to the alert's width
+    std::vector<std::string> buttons;       // top to bottom; the first is the default
+    bool showsProgress = false;             // an indeterminate progress bar under the message
+
+    bool operator==(const SimAlertView&) const = default;
+};
+
+// A prompt the system showed for the program: what it asked for ("accessibility", "screenRecording") and
+// the button the person answered with (none while it is still up).
+struct SimPromptRecord {
+    std::string kind;
+    std::optional<std::string> answer;
+
+    bool operator==(const SimPromptRecord&) const = default;
 };
 
 struct SimWindowView {
@@ -219,6 +244,8 @@ struct SimWindowView {
     std::optional<Toolbar> toolbar;
     std::optional<std::string> toolbarSelection;
     bool isKey = false;
+    // For the system's alerts: what they show.
+    std::optional<SimAlertView> alert;
 };
 
 struct SimProcessView {
@@ -236,6 +263,8 @@ struct SimProcessView {
 struct SimScreenState {
     OSVersion version;
     bool barIsDark = false;                // the menu bar is drawn dark (its appearance is a dark one)
+    bool menusAreDark = false;             // menus are drawn in the dark appearance
+    bool increasedContrast = false;        // Accessibility's Increase Contrast is on
     std::vector<SimDisplayView> displays;  // the first one is the main display
     std::optional<pid_t> frontApp;         // the app that owns the menu bar
     std::vector<SimMenuTitleView> menus;   // the front app's menus on every display with a bar
@@ -351,14 +380,16 @@ public:
     void commandDrag(Point from, Point to);
     // Modifiers held by the person (the flags `NSEvent.modifierFlags` reads).
     void setModifierFlags(uint64_t flags);
-    // Escape closes an open menu; any other key goes to the program's key window, typing what the US
-    // layout types with these modifiers and those held.
+    // An open menu of the program's takes the key (Escape, the arrows, Return, type-select, key
+    // equivalents); Escape closes an app's open menu; any other key goes to the program's key window,
+    // typing what the US layout types with these modifiers and those held.
     void keyDown(uint16_t keyCode, uint64_t modifiers = 0);
     // Types `text` into the program's key window one character at a time: a character of the layout as
     // its key (with Shift when it needs it), an accented one a dead key composes ("é", "ü", "ñ") as the
     // dead key with Option and then the letter's key, through the input method as a person types it,
     // and anything else (an emoji, a character of another script) as a key typing the committed
-    // character, as the character palette inserts it. False when the program has no key window.
+    // character, as the character palette inserts it. While one of the program's menus is open the keys
+    // go to it. False when the program has neither a key window nor an open menu.
     bool typeText(const std::string& text);
     // A scroll of the wheel or trackpad at the pointer, bound for the window under it whether or not the
     // program is active: deltas in points when precise, else in lines; positive moves the content down
@@ -498,6 +529,11 @@ public:
     int accessibilityPromptCount() const;
     // How often the Screen Recording prompt was shown (only the first request while denied shows it).
     int screenCapturePromptCount() const;
+    // Every prompt the system showed for the program, oldest first, with the person's answer.
+    std::vector<SimPromptRecord> prompts() const;
+    // The person clicks the button titled `button` in the front-most alert that has one (a prompt, an
+    // update window); false when no alert shows such a button.
+    bool answerAlert(const std::string& button);
 
     // -- Audio and camera devices (listeners hear of every change on their own queues) --
     // A new audio device with input streams, output streams or both; not running. Answers its id.
@@ -637,6 +673,9 @@ public:
     // error and the driver ends its session. False when no updater has started.
     bool installUpdate(const std::string& version, bool quits);
     SimSoftwareUpdateRecord softwareUpdateRecord() const;
+    // The feed cannot be read from now on: a check the person starts ends in the framework's error window
+    // with this description (none: checks find what the feed offers).
+    void setUpdateCheckError(std::optional<std::string> description);
 
     // -- Child processes the program starts --
     // Every launch fails with this description from now on; none lets them start.

@@ -17,6 +17,8 @@ constexpr const char* kPolicyStore = "Library/Containers/com.apple.assessmentage
 void SimWorld::setRestrictionSwitches(SimRestrictionSwitches switches) {
     SimModel::Transaction tx(*model_);
     model_->restriction.switches = std::move(switches);
+    // An app the agent never draws leaves the bar at once, and one it draws again comes back.
+    model_->items.relayoutLocked();
 }
 
 SimRestrictionSwitches SimWorld::restrictionSwitches() const {

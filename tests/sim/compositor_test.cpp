@@ -175,6 +175,80 @@ TEST_F(CompositorTest, AProgramsMenuDrawsKeyEquivalentsSubmenuArrowsAndHeadersAs
     EXPECT_GT(differing, 10);
 }
 
+// Menus are drawn in the system's appearance: light or dark, and with Increase Contrast an opaque body
+// and a solid border.
+TEST_F(CompositorTest, AMenuIsDrawnInTheSystemsAppearanceAndContrast) {
+    struct Case {
+        const char* name;
+        bool dark;
+        bool contrast;
+        int bodyAtLeast;  // each channel of the body's colour
+        int bodyAtMost;
+        int borderAtLeast;  // each channel of the border's colour (solid only with contrast)
+        int borderAtMost;
+    };
+    const Case cases[] = {
+        {"light", false, false, 225, 255, 0, 255},
+        {"dark", true, false, 25, 70, 0, 255},
+        {"light with contrast", false, true, 254, 255, 0, 40},
+        {"dark with contrast", true, true, 0, 30, 215, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen.windows.clear();
+        screen.menusAreDark = c.dark;
+        screen.increasedContrast = c.contrast;
+        SimWindowView menu;
+        menu.kind = SimWindowKind::menu;
+        menu.layer = 101;
+        menu.bounds = Rect(100, 40, 240, 5 + 2 * 22 + 5);
+        menu.menuEntries = {"Settings…", "Quit Ombrix"};
+        menu.menuRows = {{.text = "Settings…"}, {.text = "Quit Ombrix"}};
+        screen.windows.push_back(menu);
+        const Image image = compositor.drawDisplay(screen, 1);
+        const Rgba8 body = image.pixel(300, 56);
+        for (int channel : {body.r, body.g, body.b}) {
+            EXPECT_GE(channel, c.bodyAtLeast);
+            EXPECT_LE(channel, c.bodyAtMost);
+        }
+        // The left edge, half way down: the border line.
+        const Rgba8 border = image.pixel(100, 67);
+        for (int channel : {border.r, border.g, border.b}) {
+            EXPECT_GE(channel, c.borderAtLeast);
+            EXPECT_LE(channel, c.borderAtMost);
+        }
+        // The text is drawn in the contrary of the body: some ink far from the body's colour.
+        EXPECT_GT(pixelsDiffering(image, Rect(114, 45, 80, 22), body), 10);
+    }
+}
+
+TEST_F(CompositorTest, AMenusLitRowIsAnAccentBarWithWhiteText) {
+    SimWindowView menu;
+    menu.kind = SimWindowKind::menu;
+    menu.layer = 101;
+    menu.bounds = Rect(100, 40, 240, 5 + 2 * 22 + 5);
+    menu.menuEntries = {"Settings…", "Quit Ombrix"};
+    menu.menuRows = {{.text = "Settings…", .keyEquivalent = "\u2318,"},
+                     {.text = "Quit Ombrix", .keyEquivalent = "\u2318Q", .isSelected = true}};
+    screen.windows.push_back(menu);
+    const Image image = compositor.drawDisplay(screen, 1);
+    // Beside the lit row's text, right of the title and left of the key equivalent.
+    const Rgba8 lit = image.pixel(250, 45 + 22 + 11);
+    EXPECT_GT(lit.b, 200);
+    EXPECT_LT(lit.r, 60);
+    const Rgba8 plain = image.pixel(250, 45 + 11);
+    EXPECT_GT(plain.r, 200);
+    // The lit row's title is drawn in white on the accent, not dark on it.
+    int whiteInk = 0;
+    for (int x = 114; x < 200; ++x) {
+        for (int y = 45 + 22; y < 45 + 44; ++y) {
+            const Rgba8 p = image.pixel(x, y);
+            whiteInk += p.r > 200 && p.g > 200 && p.b > 200 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(whiteInk, 10);
+}
+
 TEST_F(CompositorTest, AnOwnWindowsMaterialShowsBehindItsContentLightOrDark) {
     const Image before = compositor.drawDisplay(screen, 1);
     SimWindowView panel;

@@ -8,6 +8,7 @@
 
 #include "platform/menus.h"
 #include "platform/platform.h"
+#include "platform/status_bar.h"
 #include "sim/sim_own_menus_model.h"
 #include "sim/sim_world.h"
 #include "sim/status_bar_layout.h"
@@ -173,6 +174,102 @@ TEST_F(SimMenusTest, ThePersonChoosesByClickingARowOrDismissesByClickingElsewher
     runUntilIdle();
     EXPECT_EQ(log.back(), "menu returned nothing");
     EXPECT_FALSE(platform.menus->isMenuOpen());
+}
+
+TEST_F(SimMenusTest, AStatusItemStaysHighlightedWhileItsAttachedMenuIsOpen) {
+    std::shared_ptr<StatusItem> item = platform.statusBar->statusItem(StatusItem::kVariableLength);
+    item->button()->setTitle("O");
+    item->setMenu(menu);
+    const auto highlighted = [&] {
+        for (const SimStatusItemView& view : world->screen().items) {
+            if (view.isOwn) {
+                return view.isHighlighted;
+            }
+        }
+        return false;
+    };
+    item->button()->performClick();
+    ASSERT_TRUE(platform.menus->isMenuOpen());
+    EXPECT_TRUE(item->button()->isHighlighted());
+    EXPECT_TRUE(highlighted());
+    world->keyDown(SimKeyCode::escape);
+    EXPECT_FALSE(item->button()->isHighlighted());
+    EXPECT_FALSE(highlighted());
+}
+
+// The person works an open menu with the keyboard: the arrows light a row (skipping the separator and
+// the header, stopping at the ends), Return chooses it or, with none lit, dismisses the menu, typing
+// selects by title, and a key equivalent chooses its item.
+TEST_F(SimMenusTest, AnOpenMenuAnswersTheArrowsReturnTypeSelectAndKeyEquivalents) {
+    constexpr uint16_t kQ = 12;
+    constexpr uint16_t kX = 7;
+    struct Key {
+        uint16_t code = 0;
+        uint64_t modifiers = 0;
+        const char* text = nullptr;  // typed instead of a key
+    };
+    const Key down{SimKeyCode::downArrow};
+    const Key up{SimKeyCode::upArrow};
+    const Key enter{SimKeyCode::returnKey};
+    struct Case {
+        const char* name;
+        std::vector<Key> keys;
+        const char* returned;  // none: the menu is still open
+    };
+    const Case cases[] = {
+        {"down lights the first row", {down, enter}, "Pause Hiding"},
+        {"down skips the separator and the header", {down, down, enter}, "Name"},
+        {"up from nothing lights the last row, a submenu's", {up, enter}, nullptr},
+        {"up stops at the first row", {down, up, up, enter}, "Pause Hiding"},
+        {"down stops at the last row", {down, down, down, down, down, down, up, enter}, "Quit"},
+        {"return with nothing lit dismisses", {enter}, "nothing"},
+        {"typing selects by title", {Key{0, 0, "qu"}, enter}, "Quit"},
+        {"typing picks the first title it begins", {Key{0, 0, "n"}, enter}, "Name"},
+        {"command-q chooses Quit", {Key{kQ, ModifierFlag::command}}, "Quit"},
+        {"command-x is no key equivalent here", {Key{kX, ModifierFlag::command}}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        ASSERT_TRUE(platform.menus->popUp(menu, Point{300, 600}, completing("menu")));
+        for (const Key& key : c.keys) {
+            if (key.text) {
+                world->typeText(key.text);
+            } else {
+                world->keyDown(key.code, key.modifiers);
+            }
+        }
+        runUntilIdle();
+        if (!c.returned) {
+            EXPECT_TRUE(platform.menus->isMenuOpen());
+            platform.menus->cancelTracking();
+            runUntilIdle();
+            continue;
+        }
+        EXPECT_FALSE(platform.menus->isMenuOpen());
+        EXPECT_EQ(log.back(), std::string("menu returned ") + c.returned);
+    }
+    // The action of a key equivalent runs once, as when its row is clicked.
+    EXPECT_EQ(std::count(log.begin(), log.end(), "quit"), 0);
+    ASSERT_TRUE(platform.menus->popUp(menu, Point{300, 600}, completing("menu")));
+    world->keyDown(kQ, ModifierFlag::command);
+    runUntilIdle();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "quit"), 1);
+}
+
+TEST_F(SimMenusTest, TheLitRowIsTheOneDrawnSelected) {
+    ASSERT_TRUE(platform.menus->popUp(menu, Point{300, 600}, completing("menu")));
+    const auto lit = [&] {
+        std::vector<bool> rows;
+        for (const SimMenuRowView& row : menuWindow()->menuRows) {
+            rows.push_back(row.isSelected);
+        }
+        return rows;
+    };
+    EXPECT_EQ(lit(), (std::vector<bool>{false, false, false, false, false, false}));
+    world->keyDown(SimKeyCode::downArrow);
+    world->keyDown(SimKeyCode::downArrow);
+    EXPECT_EQ(lit(), (std::vector<bool>{false, false, false, true, false, false}));
 }
 
 TEST_F(SimMenusTest, OptionShowsAlternatesAndSubmenuItemsCanBeChosenByTitle) {

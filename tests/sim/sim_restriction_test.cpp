@@ -175,6 +175,63 @@ TEST_F(SimRestrictionTest, AClickOpensOnlyADrawnIconsMenu) {
     EXPECT_EQ(openMenus(), 1u);
 }
 
+// Weather lies right of Notes; held back, it leaves the bar and Notes closes up into its room, where a
+// click opens Notes' menu and the agent lists no overflow button; ended, the restriction gives the room
+// back.
+TEST_F(SimRestrictionTest, AWithheldIconLeavesTheBarAndTheDrawnOnesCloseUp) {
+    build();
+    const auto itemOf = [&](const std::string& name) {
+        for (const SimStatusItemView& item : world->screen().items) {
+            if (item.ownerName == name) {
+                return item;
+            }
+        }
+        return SimStatusItemView{};
+    };
+    const auto agentWrappers = [&] {
+        std::shared_ptr<Accessibility> ax = world->platform().accessibility;
+        AXCopyResult windows = ax->copyAttributeValue(
+            ax->createApplication(*world->pidOf("com.apple.MenuBarAgent")), AXAttribute::windows);
+        AXCopyResult wrappers =
+            ax->copyAttributeValue(*windows.value->asArray()->at(0).asElement(), AXAttribute::children);
+        std::vector<AXObject> roles;
+        const AXArray list = wrappers.value->asArray().value_or(AXArray{});
+        for (const AXObject& wrapper : list) {
+            roles.push_back(*ax->copyAttributeValue(*wrapper.asElement(), AXAttribute::role).value);
+        }
+        return roles;
+    };
+    const Rect weather = itemOf("Weather").frame;
+    const Rect notes = itemOf("Notes").frame;
+    ASSERT_LT(notes.maxX(), weather.maxX());
+
+    std::vector<std::optional<FrameworkError>> completions;
+    auto allowNotes = assertion();
+    ASSERT_EQ(activate(allowNotes, {"com.example.notes"}, &completions), std::nullopt);
+    advance(world->restrictionSwitches().completionDelay + seconds(1));
+    EXPECT_FALSE(itemOf("Weather").isOnScreen);
+    EXPECT_TRUE(itemOf("Notes").isOnScreen);
+    EXPECT_EQ(itemOf("Notes").frame.maxX(), weather.maxX());
+    // Notes, Control Center and the clock: no overflow button, nothing is left out for want of room.
+    EXPECT_EQ(agentWrappers().size(), 3u);
+    for (const AXObject& role : agentWrappers()) {
+        EXPECT_NE(role, AXObject(AXRole::button));
+    }
+    world->click(itemOf("Notes").frame.center());
+    runUntilIdle();
+    size_t notesMenus = 0;
+    for (const SimWindowView& window : world->screen().windows) {
+        notesMenus += window.kind == SimWindowKind::menu && window.ownerPID == *world->pidOf("Notes") ? 1 : 0;
+    }
+    EXPECT_EQ(notesMenus, 1u);
+
+    allowNotes->invalidate();
+    advance(seconds(5));
+    EXPECT_TRUE(itemOf("Weather").isOnScreen);
+    EXPECT_EQ(itemOf("Weather").frame, weather);
+    EXPECT_EQ(itemOf("Notes").frame, notes);
+}
+
 TEST_F(SimRestrictionTest, CompletionSwitches) {
     struct Case {
         const char* name;

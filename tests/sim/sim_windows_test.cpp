@@ -436,8 +436,8 @@ TEST_F(SimWindowsTest, ToolbarItemsSitCentredAboveTheContentAndAClickSelectsAndA
     ASSERT_TRUE(view->accessibility);
     EXPECT_EQ(view->accessibility->role, "AXWindow");
     EXPECT_EQ(view->accessibility->label, "General");
-    ASSERT_EQ(view->accessibility->children.size(), 4u);
-    const WindowAccessibilityElement& toolbar = view->accessibility->children[2];
+    ASSERT_EQ(view->accessibility->children.size(), 5u);
+    const WindowAccessibilityElement& toolbar = view->accessibility->children[3];
     EXPECT_EQ(toolbar.role, "AXToolbar");
     ASSERT_EQ(toolbar.children.size(), 2u);
     EXPECT_EQ(toolbar.children[1].label, "Safety");
@@ -483,6 +483,39 @@ TEST_F(SimWindowsTest, TheCloseAndMinimiseButtonsWorkByClickAndAMiniaturizedWind
     plain->performClose();
     EXPECT_TRUE(plain->isVisible());
     EXPECT_EQ(world->beepCount(), beeps + 1);
+}
+
+// The three title-bar buttons a resizable window draws are each in its tree; pressing the zoom button
+// fills the screen below the menu bar with the window, and pressing it again puts the window back.
+TEST_F(SimWindowsTest, TheZoomButtonIsInTheTreeAndZoomsTheWindowAndBack) {
+    auto window = titledWindow(platform, 200, 200, 400, 300, kSettingsStyle);
+    window->makeKeyAndOrderFront();
+    runUntilIdle();
+    const SimWindowChrome::Layout chrome =
+        SimWindowChrome::layout(Rect(200, 200, 400, 300), kSettingsStyle, {});
+    const SimWindowView* view = listed(window->windowNumber());
+    ASSERT_TRUE(view && view->accessibility);
+    std::vector<std::pair<std::string, Rect>> buttons;
+    for (const WindowAccessibilityElement& child : view->accessibility->children) {
+        if (child.role == "AXButton") {
+            buttons.emplace_back(child.label, child.frame);
+        }
+    }
+    EXPECT_EQ(buttons,
+              (std::vector<std::pair<std::string, Rect>>{{"close button", chrome.closeButton},
+                                                         {"minimize button", chrome.miniaturizeButton},
+                                                         {"zoom button", chrome.zoomButton}}));
+
+    EXPECT_TRUE(world->performAccessibilityAction("zoom button"));
+    runUntilIdle();
+    const double barHeight = world->screen().displays[0].menuBarHeight;
+    EXPECT_EQ(listed(window->windowNumber())->bounds,
+              Rect(0, barHeight + SimWindowChrome::kTitleBarHeight, 1440,
+                   kWindowsScreenHeight - barHeight - SimWindowChrome::kTitleBarHeight));
+    world->click(SimWindowChrome::layout(listed(window->windowNumber())->bounds, kSettingsStyle, {})
+                     .zoomButton.center());
+    runUntilIdle();
+    EXPECT_EQ(listed(window->windowNumber())->bounds, Rect(200, 200, 400, 300));
 }
 
 TEST_F(SimWindowsTest, ThePersonCannotResizeBelowTheMinimumAndTheFrameIsAutosaved) {

@@ -169,6 +169,7 @@ const ActionKeys kActionKeys[] = {
     {"dockBadge", {"bundleIdentifier", "badge"}},
     {"chooseFile", {"path"}},
     {"updateFound", {"version"}},
+    {"answer", {"button"}},
     {"saveFile", {"folder"}},
     {"reopen", {}},
     {"pickColor", {"rgba", "space"}},
@@ -464,6 +465,11 @@ Parsed<HostScript::Action> actionFrom(const Json& object, const std::filesystem:
                         }
                         return HostScript::Action{HostScript::UpdateFound{std::move(version)}};
                     });
+    }
+    if (k == "answer") {
+        return with(requiredString(object, "button"), [&](std::string button) -> Parsed<HostScript::Action> {
+            return HostScript::Action{HostScript::Answer{std::move(button)}};
+        });
     }
     return Fault{"unknown action \"" + k + "\""};
 }

@@ -97,6 +97,12 @@ struct HostScript {
         std::string version;
         bool operator==(const UpdateFound&) const = default;
     };
+    // The person clicks the button of this title in the system's front-most alert that has one (a privacy
+    // prompt, the update framework's window).
+    struct Answer {
+        std::string button;
+        bool operator==(const Answer&) const = default;
+    };
     struct Signal {
         int signal = 0;
         std::optional<std::string> app;  // none: the program itself
@@ -172,9 +178,10 @@ struct HostScript {
         bool operator==(const SystemSettings&) const = default;
     };
 
-    using Action = std::variant<Advance, Launch, Quit, Activate, Move, Click, CommandDrag, Key, HoldAtLaunch,
-                                SetDefault, Signal, Screenshot, Choose, Type, Scroll, Relaunch, DockBadge,
-                                ChooseFile, UpdateFound, SaveFile, Reopen, PickColor, Report, SystemSettings>;
+    using Action =
+        std::variant<Advance, Launch, Quit, Activate, Move, Click, CommandDrag, Key, HoldAtLaunch, SetDefault,
+                     Signal, Screenshot, Choose, Type, Scroll, Relaunch, DockBadge, ChooseFile, UpdateFound,
+                     SaveFile, Reopen, PickColor, Report, SystemSettings, Answer>;
 
     struct Error {
         std::optional<std::size_t> actionIndex;  // from 0; none for a fault of the whole file
