@@ -30,9 +30,6 @@ IconTile tileOf(const std::optional<IconChoice>& icon) {
     return IconTile::automatic;
 }
 
-namespace {
-
-// The kind a Symbol, Emoji or Image tile stores; none for the tiles that store at once.
 std::optional<IconChoice::Kind> valueKind(IconTile tile) {
     switch (tile) {
         case IconTile::symbol:
@@ -48,8 +45,6 @@ std::optional<IconChoice::Kind> valueKind(IconTile tile) {
     }
     return std::nullopt;
 }
-
-}  // namespace
 
 int64_t AppEditorModel::IconGenerations::count(const std::string& ownerID) const {
     OMBRIX_ASSERT_MAIN_THREAD();

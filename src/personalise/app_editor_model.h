@@ -47,6 +47,9 @@ inline constexpr IconTile kAllIconTiles[] = {IconTile::automatic, IconTile::menu
 // The tile that stands for a stored picture choice; Automatic for none.
 IconTile tileOf(const std::optional<IconChoice>& icon);
 
+// The kind a Symbol, Emoji or Image tile stores; none for the tiles that store at once.
+std::optional<IconChoice::Kind> valueKind(IconTile tile);
+
 // The emoji field as the editor reaches it (defined with the field).
 class EmojiFieldControl;
 
