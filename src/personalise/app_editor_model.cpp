@@ -290,12 +290,11 @@ std::optional<EditorPicture> AppEditorModel::rendered(const PanelPicture& pictur
 
 PanelPictureRules::Input AppEditorModel::pictureInput(const std::optional<IconChoice>& icon) const {
     const AppEditorContext& context = opening_.context;
-    PanelPictureRules::Input input;
+    PanelPictureRules::Input input{.osVersion = services_.osVersion};
     input.icon = icon;
     input.iconSource = services_.preferences->panelIconSource();
     input.hasCapturedGlyph = context.hasCapturedGlyph;
     input.screenRecordingGranted = context.screenRecordingGranted;
-    input.macOSMajorVersion = services_.macOSMajorVersion;
     if (icon && icon->kind == IconChoice::Kind::symbol) {
         input.symbolExists = services_.renderer && services_.renderer->symbolExists(icon->value.value_or(""));
     }

@@ -26,6 +26,7 @@
 #include "config/app_override.h"
 #include "config/icon_choice.h"
 #include "config/preferences.h"
+#include "menubar/os_version_flags.h"
 #include "menubar/program_context.h"
 #include "panel/app_editor_handoff.h"
 #include "personalise/app_editor_context.h"
@@ -80,7 +81,7 @@ public:
         // The beep; may be none.
         std::shared_ptr<Application> application;
         std::shared_ptr<ProgramContext> program;
-        int64_t macOSMajorVersion = 0;
+        OSVersionFlags osVersion;
     };
 
     // The app the editor is for and how it was opened.
