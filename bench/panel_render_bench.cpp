@@ -245,7 +245,7 @@ struct RenderedPanel {
 
     std::unique_ptr<ui::ViewGraph> graph() const {
         return std::make_unique<ui::ViewGraph>(
-            OverflowPanelView{.model = panel.model},
+            OverflowPanelView{.model = panel.model, .osVersion = OSVersionFlags(OSVersion{26, 0, 0})},
             ui::ViewGraph::Options{.size = panel.model->preferredSize(), .scale = kScale});
     }
 };

@@ -65,10 +65,10 @@ ombrix::ThemeChoice customTheme(int points) {
 void BM_ResolveSwatchesAndPreview(benchmark::State& state) {
     const int points = static_cast<int>(state.range(0));
     const ombrix::ThemeChoice custom = customTheme(points);
-    ombrix::PanelTheme::Input input;
-    input.macOSMajorVersion = kMacOSMajor;
+    const ombrix::OSVersionFlags version(ombrix::OSVersion{kMacOSMajor, 0, 0});
+    ombrix::PanelTheme::Input input(version);
     input.macAppearance = ombrix::PanelTheme::Appearance::dark;
-    const std::vector<Preset> swatches = ombrix::PanelTheme::presetsOffered(kMacOSMajor);
+    const std::vector<Preset> swatches = ombrix::PanelTheme::presetsOffered(version);
     std::chrono::nanoseconds spent{};
     int64_t steps = 0;
     for (auto _ : state) {

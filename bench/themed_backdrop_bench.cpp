@@ -38,9 +38,8 @@ PanelTheme::Resolved blendTheme(double firstX) {
                        {RGBAColor{0.2, 0.7, 0.3, 1}, 0.9, 0.3},
                        {RGBAColor{0.2, 0.3, 0.9, 1}, 0.5, 0.9}};
     values.strength = 0.7;
-    PanelTheme::Input input;
+    PanelTheme::Input input(OSVersionFlags(OSVersion{kMacOSMajor, 0, 0}));
     input.theme = values.themeChoice();
-    input.macOSMajorVersion = kMacOSMajor;
     return PanelTheme::resolve(input);
 }
 
@@ -54,7 +53,8 @@ void BM_ApplyMovedBlendPoint(benchmark::State& state) {
     const Platform platform = world->platform();
     std::shared_ptr<Window> window =
         platform.windows->makeWindow(Rect(100, 100, width, height), WindowStyleMask::borderless);
-    ThemedBackdrop backdrop(window, platform.appearance, kMacOSMajor, false, false, 16);
+    ThemedBackdrop backdrop(window, platform.appearance, OSVersionFlags(world->version()),
+                            {.blendsWithinWindow = false, .masksSolidFill = false, .cornerRadius = 16});
     ui::HostingView host(backdrop.behind(ui::color(ui::ShapeStyle(render::Color::clear()))), window);
     window->orderFront();
     backdrop.apply(blendTheme(0.1), false);

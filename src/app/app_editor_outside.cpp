@@ -16,7 +16,7 @@ std::optional<AppEditorModel::Services> AppEditorOutside::editorServices() {
     const AppEnvironment& environment = *process->environment;
     return AppEditorModel::Services{environment.preferences(),  environment.iconStore(),
                                     environment.iconRenderer(), process->platform.application,
-                                    process->context,           process->osVersion.major()};
+                                    process->context,           process->osVersion};
 }
 
 std::shared_ptr<Windows> AppEditorOutside::windows() {

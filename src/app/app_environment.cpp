@@ -405,8 +405,8 @@ void AppEnvironment::buildOpening(const Wiring& wiring) {
     }
     // The one reveal hint, built before the opener, which shows and takes it down through a
     // `RevealHintAdapter` holding it weakly.
-    revealHint_ = RevealHint::make({platform.windows, platform.screens, platform.appearance,
-                                    platform.announcements, static_cast<int>(flags.major())});
+    revealHint_ = RevealHint::make(
+        {platform.windows, platform.screens, platform.appearance, platform.announcements, flags});
     // 14. opener: ItemOpener with catalog, hiding, preferences, strategies, sessions, running and
     //     systemItems; its caption is the one reveal hint, held weakly.
     ItemOpener::Environment opening(flags);
@@ -645,24 +645,21 @@ void AppEnvironment::buildPanel(const Wiring& wiring) {
         std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
     model.eventMonitors = platform.eventMonitors;
     model.windows = platform.windows;
-    themeEnvironment_ = PanelThemeEnvironment::make(platform.appearance, static_cast<int>(flags.major()));
+    themeEnvironment_ = PanelThemeEnvironment::make(platform.appearance, flags);
     themeModel_ = PanelThemeModel::make(preferences_, themeEnvironment_);
     // A dragged cell's picture floats on its own plate, resolved once as the drag starts.
-    DragImageWindow::Services pictures;
+    DragImageWindow::Services pictures{.osVersion = flags};
     pictures.windows = platform.windows;
     pictures.appearance = platform.appearance;
-    pictures.macOSMajorVersion = static_cast<int>(flags.major());
     pictures.hosting.windows = platform.windows;
     model.makeDragPicture = makeDragImageWindows(
-        std::move(pictures),
-        [theme = std::weak_ptr<PanelThemeModel>(themeModel_), major = static_cast<int>(flags.major())] {
+        std::move(pictures), [theme = std::weak_ptr<PanelThemeModel>(themeModel_), flags] {
             if (auto held = theme.lock()) {
                 return PanelThemeModel::resolve(PanelTheme::Surface::dragPlate, held->preferences(),
                                                 held->environment());
             }
-            PanelTheme::Input input;
+            PanelTheme::Input input(flags);
             input.surface = PanelTheme::Surface::dragPlate;
-            input.macOSMajorVersion = major;
             return PanelTheme::resolve(input);
         });
     panelModel_ = PanelViewModel::make(std::move(model), flags);
@@ -755,14 +752,13 @@ void AppEnvironment::buildRefresher(const Wiring& wiring) {
     services.isDisplayMirrored = [displays = platform.displays] {
         return DockReader::isDisplayMirrored(*displays);
     };
-    services.drawsCapturedPicture = [iconRenderer = iconRenderer_, major = flags.major()](
+    services.drawsCapturedPicture = [iconRenderer = iconRenderer_, flags](
                                         const std::optional<IconChoice>& icon, PanelIconSource source) {
-        PanelPictureRules::Input input;
+        PanelPictureRules::Input input{.osVersion = flags};
         input.icon = icon;
         input.iconSource = source;
         input.hasCapturedGlyph = true;
         input.screenRecordingGranted = true;
-        input.macOSMajorVersion = major;
         const std::string value = icon ? icon->value.value_or("") : "";
         if (icon && icon->kind == IconChoice::Kind::symbol) {
             input.symbolExists = iconRenderer && iconRenderer->symbolExists(value);

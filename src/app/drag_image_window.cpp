@@ -63,8 +63,10 @@ DragImageWindow::DragImageWindow(Services services, Picture picture, int64_t cou
     }
     // The plate lies inside the window's margins, so it draws its material itself rather than the
     // window's whole frame carrying it.
-    backdrop_ = std::make_unique<ThemedBackdrop>(nullptr, services_.appearance, services_.macOSMajorVersion,
-                                                 false, true, kCornerRadius);
+    backdrop_ = std::make_unique<ThemedBackdrop>(
+        nullptr, services_.appearance, services_.osVersion,
+        ThemedBackdrop::Placement{
+            .blendsWithinWindow = false, .masksSolidFill = true, .cornerRadius = kCornerRadius});
     backdrop_->apply(theme, false);
     // The picture's backing and a template's colour follow the appearance the picture is shown in.
     ui::HostingView::Options hosting = services_.hosting;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "menubar/os_version_flags.h"
 #include "panel/panel_drag_session.h"
 #include "pictures/glyph_extractor.h"
 #include "platform/appearance.h"
@@ -45,7 +46,7 @@ public:
         std::shared_ptr<Windows> windows;
         // May be none: never reduced motion.
         std::shared_ptr<Appearance> appearance;
-        int macOSMajorVersion = 15;
+        OSVersionFlags osVersion;
         ui::HostingView::Options hosting;
     };
 

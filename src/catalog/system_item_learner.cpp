@@ -165,7 +165,7 @@ Task<void> SystemItemLearner::performRead(std::weak_ptr<SystemItemLearner> weak)
     std::shared_ptr<PreferencesDomains> domains;
     std::shared_ptr<SerialQueue> queue;
     pid_t agentPID = 0;
-    int64_t major = 0;
+    std::optional<OSVersionFlags> flags;
     bool wasFree = false;
     Duration sinceRelease{0};
     {
@@ -185,10 +185,10 @@ Task<void> SystemItemLearner::performRead(std::weak_ptr<SystemItemLearner> weak)
         domains = self->services_.preferencesDomains;
         queue = self->queue_;
         agentPID = *agent;
-        major = self->flags_.major();
+        flags = self->flags_;
     }
-    auto job = [&accessibility, &domains, agentPID, major] {
-        return readSystemItems(accessibility, *domains, agentPID, major);
+    auto job = [&accessibility, &domains, agentPID, &flags] {
+        return readSystemItems(accessibility, *domains, agentPID, *flags);
     };
     std::optional<Result> result = co_await queue->run(std::move(job));
     if (!result || co_await isCancelled()) {
@@ -211,7 +211,7 @@ void SystemItemLearner::fold(const Result& result, bool wasFree, Duration sinceR
         campoMinX = campo->drawnFrame ? campo->drawnFrame->minX() : std::numeric_limits<double>::max();
     }
     SystemItemLedger::Reading reading;
-    reading.seen = SystemItemWrappers::seenUnitIDs(wrappers, campoMinX, flags_.version());
+    reading.seen = SystemItemWrappers::seenUnitIDs(wrappers, campoMinX, flags_);
     // A read that overlapped a change of hiding, came too soon after the release, missed part of the
     // agent, or shows nothing only an unrestricted bar draws may lack items that exist.
     reading.isFree = wasFree && isInactive() && !isEngaged() && result.read.isComplete &&
@@ -229,7 +229,7 @@ void SystemItemLearner::fold(const Result& result, bool wasFree, Duration sinceR
 
 std::optional<SystemItemLearner::Result> SystemItemLearner::readSystemItems(
     const std::shared_ptr<Accessibility>& accessibility, PreferencesDomains& domains, pid_t agentPID,
-    int64_t major) {
+    const OSVersionFlags& flags) {
     std::optional<IdentifiedRead> read =
         DrawnItemsReader::identifiedRead(accessibility, agentPID, DrawnItemsReader::kTimeout);
     if (!read) {
@@ -239,7 +239,7 @@ std::optional<SystemItemLearner::Result> SystemItemLearner::readSystemItems(
     result.read = std::move(*read);
     for (const SystemItemUnits::Unit& unit : SystemItemUnits::all()) {
         const std::optional<SystemItemUnits::VisibilityDefault> visibility =
-            SystemItemUnits::visibilityDefault(unit, major);
+            SystemItemUnits::visibilityDefault(unit, flags);
         if (!visibility) {
             continue;
         }

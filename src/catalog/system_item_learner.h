@@ -128,7 +128,8 @@ private:
     // Off the main thread: the agent's wrappers and every unit's visibility value; none when the agent
     // cannot be read.
     static std::optional<Result> readSystemItems(const std::shared_ptr<Accessibility>& accessibility,
-                                                 PreferencesDomains& domains, pid_t agentPID, int64_t major);
+                                                 PreferencesDomains& domains, pid_t agentPID,
+                                                 const OSVersionFlags& flags);
 
     std::shared_ptr<MenuBarCatalog> catalog_;
     Hiding hiding_;

@@ -16,9 +16,9 @@ constexpr const char* kCampoBundleID = "com.apple.campo";
 constexpr const char* kSpotlightUnitID = "system:spotlight";
 
 // Whether `running` offers a unit that belongs to the campo app.
-bool offersCampoUnit(SystemItemUnits::Version running) {
+bool offersCampoUnit(const OSVersionFlags& running) {
     for (const SystemItemUnits::Unit& unit : SystemItemUnits::all()) {
-        if (unit.gate(running.major, running.minor) == SystemItemUnits::Gate::notOffered || !unit.kind27 ||
+        if (unit.gate(running) == SystemItemUnits::Gate::notOffered || !unit.kind27 ||
             unit.kind27->kind != SystemItemUnits::Kind27::Case::app) {
             continue;
         }
@@ -32,11 +32,11 @@ bool offersCampoUnit(SystemItemUnits::Version running) {
 }  // namespace
 
 std::vector<std::string> seenUnitIDs(const std::vector<Wrapper>& wrappers, std::optional<double> campoMinX,
-                                     SystemItemUnits::Version version) {
+                                     const OSVersionFlags& version) {
     std::vector<std::pair<std::string, double>> placed;
     for (const Wrapper& wrapper : wrappers) {
         if (auto id = SystemItemUnits::unitID(std::string(DrawnItemsReader::kAgentBundleID),
-                                              wrapper.identifier, version.major)) {
+                                              wrapper.identifier, version)) {
             placed.emplace_back(std::move(*id), wrapper.minX);
         }
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "menubar/os_version_flags.h"
 #include "menubar/system_item_units.h"
 
 namespace ombrix::SystemItemWrappers {
@@ -27,6 +28,6 @@ struct Wrapper {
 // `campoMinX` when it is given and `version` offers Spotlight as the campo app's item; sorted by left
 // edge, ties kept in that order, each unit at its leftmost place only.
 std::vector<std::string> seenUnitIDs(const std::vector<Wrapper>& wrappers, std::optional<double> campoMinX,
-                                     SystemItemUnits::Version version);
+                                     const OSVersionFlags& version);
 
 }  // namespace ombrix::SystemItemWrappers

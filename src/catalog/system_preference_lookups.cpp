@@ -12,9 +12,6 @@ namespace ombrix {
 namespace {
 
 constexpr const char* kControlCenterBundleID = "com.apple.controlcenter";
-// From this major on, Control Center hosts the status windows of other owners' system items too.
-constexpr int64_t kControlCenterHostsFromMajor = 26;
-constexpr int64_t kOwner27FromMajor = 27;
 
 // A real as a number object prints it: the shortest digits that read back to the same value.
 std::string realDescription(double value) {
@@ -95,14 +92,17 @@ pid_t lowestRunningPID(const Workspace& workspace, const std::string& bundleID) 
     return lowest;
 }
 
-std::vector<pid_t> systemItemOwnerPIDs(const Workspace& workspace, const std::string& unitID, int64_t major) {
+std::vector<pid_t> systemItemOwnerPIDs(const Workspace& workspace, const std::string& unitID,
+                                       const OSVersionFlags& flags) {
     std::optional<SystemItemUnits::Unit> unit = SystemItemUnits::unit(unitID);
     if (!unit) {
         return {};
     }
-    std::string owner = major >= kOwner27FromMajor && unit->owner27 ? *unit->owner27 : unit->ownerBelow27;
+    std::string owner =
+        flags.drawsSystemItemsInMenuBarAgent() && unit->owner27 ? *unit->owner27 : unit->ownerBelow27;
     std::vector<std::string> owners{owner};
-    if (major >= kControlCenterHostsFromMajor && owner != kControlCenterBundleID) {
+    // Where Control Center hosts the status windows, it hosts those of other owners' system items too.
+    if (!flags.appsOwnStatusWindows() && owner != kControlCenterBundleID) {
         owners.emplace_back(kControlCenterBundleID);
     }
     std::vector<pid_t> pids;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "menubar/os_version_flags.h"
 #include "menubar/system_item_units.h"
 #include "platform/preferences_domains.h"
 #include "platform/workspace.h"
@@ -36,9 +37,10 @@ std::string preferenceValueDescription(const PropertyListValue& value);
 // none runs.
 pid_t lowestRunningPID(const Workspace& workspace, const std::string& bundleID);
 
-// One pid per owner process of the unit on the given major (its macOS 27 owner from 27 on when it has
+// One pid per owner process of the unit on the running release (its macOS 27 owner from 27 on when it has
 // one, else its owner below 27; from 26 on Control Center follows an owner that is not Control Center),
 // 0 for an owner that does not run. Empty for an identifier that names no unit.
-std::vector<pid_t> systemItemOwnerPIDs(const Workspace& workspace, const std::string& unitID, int64_t major);
+std::vector<pid_t> systemItemOwnerPIDs(const Workspace& workspace, const std::string& unitID,
+                                       const OSVersionFlags& flags);
 
 }  // namespace ombrix

@@ -61,7 +61,6 @@ namespace ombrix {
 class Preferences {
 public:
     using IDSet = std::set<std::string>;
-    using Version = SystemItemUnits::Version;
 
     static constexpr const char* kHiddenOwnersKey = "ox.hiddenOwners";
     static constexpr const char* kHiddenSystemItemsKey = "ox.systemItems.hidden";
@@ -102,7 +101,7 @@ public:
     // System items left out of the panel one by one; only "system:" identifiers.
     const IDSet& systemItemsPanelExcluded() const { return systemItemsPanelExcluded_.get(); }
     // The macOS version the system item gates are read for.
-    Version version() const { return flags_.version(); }
+    const OSVersionFlags& osVersionFlags() const { return flags_; }
     bool isAssigningFromConfig() const { return isAssigningFromConfig_; }
     const PanelConfig& panelConfig() const { return panelConfig_.get(); }
     // The stored document came from a newer version: it is never overwritten in this process.

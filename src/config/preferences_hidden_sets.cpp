@@ -47,11 +47,10 @@ bool Preferences::isDocumentEntry(const std::string& id) const {
         return true;
     }
     const std::optional<SystemItemUnits::Unit> unit = SystemItemUnits::unit(id);
-    const Version version = flags_.version();
     if (flags_.usesSeparatorMechanism()) {
-        return !unit || unit->gate(version.major, version.minor) != SystemItemUnits::Gate::notOffered;
+        return !unit || unit->gate(flags_) != SystemItemUnits::Gate::notOffered;
     }
-    return unit && unit->gate(version.major, version.minor) == SystemItemUnits::Gate::hideable;
+    return unit && unit->gate(flags_) == SystemItemUnits::Gate::hideable;
 }
 
 Preferences::IDSet Preferences::documentEntries() const {
@@ -149,8 +148,7 @@ void Preferences::migrateSpotlightOwner() {
         return;
     }
     const std::optional<SystemItemUnits::Unit> spotlight = SystemItemUnits::unit(kSpotlightUnitID);
-    const Version version = flags_.version();
-    if (!spotlight || spotlight->gate(version.major, version.minor) != SystemItemUnits::Gate::hideable) {
+    if (!spotlight || spotlight->gate(flags_) != SystemItemUnits::Gate::hideable) {
         return;
     }
     editPanelConfig([&](PanelConfig& config) {

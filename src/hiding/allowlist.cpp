@@ -168,15 +168,14 @@ std::optional<Allowlist> Allowlist::fromJSON(const Json& json) {
 }
 
 SystemItemOmissions systemItemOmissions(const std::set<std::string>& unitIDs, bool usesSeparator,
-                                        SystemItemUnits::Version version) {
+                                        const OSVersionFlags& version) {
     SystemItemOmissions omissions;
     if (usesSeparator) {
         return omissions;
     }
     for (const std::string& id : unitIDs) {
         const std::optional<SystemItemUnits::Unit> unit = SystemItemUnits::unit(id);
-        if (!unit || unit->gate(version.major, version.minor) != SystemItemUnits::Gate::hideable ||
-            !unit->kind27) {
+        if (!unit || unit->gate(version) != SystemItemUnits::Gate::hideable || !unit->kind27) {
             continue;
         }
         const SystemItemUnits::Kind27& kind = *unit->kind27;

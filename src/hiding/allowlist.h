@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "menubar/os_version_flags.h"
 #include "menubar/system_item_units.h"
 #include "runtime/json.h"
 
@@ -81,7 +82,7 @@ struct SystemItemOmissions {
 // Always empty while the divider hides icons; otherwise the codes and bundle identifiers of the hideable
 // units among `unitIDs` on `version`.
 SystemItemOmissions systemItemOmissions(const std::set<std::string>& unitIDs, bool usesSeparator,
-                                        SystemItemUnits::Version version);
+                                        const OSVersionFlags& version);
 
 // The units among `unitIDs` whose omission really takes effect under `inputs`.
 std::set<std::string> omittedUnitIDs(const std::set<std::string>& unitIDs, const AllowlistInputs& inputs);

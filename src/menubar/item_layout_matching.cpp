@@ -185,15 +185,16 @@ BarLayoutRead barLayoutRead(const std::vector<Entry>& entries, const std::vector
             item.pendingUnit = matchIt->second.unitID;
         } else if (std::optional<SystemItemUnits::Unit> unit =
                        SystemItemUnits::unit(matchIt->second.unitID)) {
-            const SystemItemUnits::Version& version = *units.version;
+            const OSVersionFlags& version = *units.version;
             auto remembered = units.rememberedUnitWindows.find(unit->id);
             bool claimedElsewhere = remembered != units.rememberedUnitWindows.end() &&
                                     remembered->second != windowID &&
                                     (units.currentWindowIDs.contains(remembered->second) ||
                                      entryWindowIDs.contains(remembered->second));
-            if (unit->immovableOn.contains(version.major)) {
+            const std::optional<MacOSRelease> release = version.tabulatedRelease();
+            if (release && unit->immovableOn.contains(*release)) {
                 item.isFixed = true;
-            } else if (unit->gate(version.major, version.minor) != SystemItemUnits::Gate::hideable) {
+            } else if (unit->gate(version) != SystemItemUnits::Gate::hideable) {
                 // A plain item.
             } else if (entry.share < kUnitClaimContainment ||
                        units.rememberedFixedWindows.contains(windowID) || claimedElsewhere) {

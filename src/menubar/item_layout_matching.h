@@ -115,7 +115,7 @@ struct Entry {
 
 // What the layout read needs to recognise macOS system items.
 struct UnitInput {
-    std::optional<SystemItemUnits::Version> version;
+    std::optional<OSVersionFlags> version;
     std::map<std::string, SystemItemUnits::Match> matches;  // by item key text
     std::map<std::string, uint32_t> rememberedUnitWindows;  // the previous read's, by unit id
     std::set<uint32_t> rememberedFixedWindows;              // the previous read's

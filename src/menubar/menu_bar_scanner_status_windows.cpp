@@ -107,7 +107,7 @@ BarScan MenuBarScanner::barScan(const std::vector<StatusWindow>& windows, const 
                                             window.frame, false, std::nullopt, std::nullopt});
     }
 
-    const SystemItemUnits::Version version = sources_->flags.version();
+    const OSVersionFlags& version = sources_->flags;
     std::set<std::string> staleItemKeys;
     std::vector<SystemItemUnits::Record> unitRecords;
     for (const MenuBarItem& item : allItems) {
@@ -130,7 +130,7 @@ BarScan MenuBarScanner::barScan(const std::vector<StatusWindow>& windows, const 
         }
         std::optional<SystemItemUnits::Unit> unit = SystemItemUnits::unit(unitMatch.unitID);
         std::optional<SystemItemUnits::VisibilityDefault> visibility =
-            unit ? SystemItemUnits::legacyVisibilityDefault(*unit, version.major) : std::nullopt;
+            unit ? SystemItemUnits::legacyVisibilityDefault(*unit, version) : std::nullopt;
         // Switched off in System Settings: macOS still lists it, but the divider must not count it.
         if (visibility && sources_->systemPreferenceValue(*visibility) == kSwitchedOffValue) {
             // Clang before 16 refuses to capture a structured binding, so the lambda captures a plain name.

@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include "menubar/os_version_flags.h"
 #include "runtime/unicode.h"
 #include "runtime/value_hash.h"
 
@@ -20,7 +19,7 @@ Unit row(std::string name, std::string ownerBelow27, std::optional<std::string> 
          std::optional<std::string> identifier, std::string nameKey, std::string symbol,
          std::optional<std::string> moduleName, Gate gate15, Gate gate26, Gate gate27,
          int64_t measuredMinor27, std::optional<Kind27> kind27, std::optional<std::string> byHostKey27,
-         std::set<int64_t> immovableOn, bool neverCaptured) {
+         std::set<MacOSRelease> immovableOn, bool neverCaptured) {
     return Unit{kUnitIDPrefix + name,
                 std::move(ownerBelow27),
                 std::move(owner27),
@@ -64,7 +63,7 @@ std::vector<Unit> buildTable() {
             none, G::hideable, G::hideable, G::hideable, 0, Kind27::app("com.apple.campo"), "Spotlight", {},
             false),
         row("siri", kSystemUIServer, none, none, "system.name.siri", "waveform", none, G::locked, G::locked,
-            G::notOffered, 0, none, none, {15}, false),
+            G::notOffered, 0, none, none, {MacOSRelease::macOS15}, false),
         row("wifi", kControlCenter, kMenuBarAgent, "com.apple.menuextra.wifi", "system.name.wifi", "wifi",
             none, G::notOffered, G::notOffered, G::hideable, 0, Kind27::systemID(6), none, {}, false),
         row("battery", kControlCenter, kMenuBarAgent, "com.apple.menuextra.battery", "system.name.battery",
@@ -80,35 +79,36 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
     return unicode::equalsIgnoringCase(a, b);
 }
 
-// The raw gate column of a unit for a major, before the minor-version rules; none for other majors.
-std::optional<Gate> gateField(const Unit& unit, int64_t major) {
-    switch (major) {
-        case 15:
+// The raw gate column of a unit for a release, before the minor-version rules.
+Gate gateField(const Unit& unit, MacOSRelease release) {
+    switch (release) {
+        case MacOSRelease::macOS15:
             return unit.gate15;
-        case 26:
+        case MacOSRelease::macOS26:
             return unit.gate26;
-        case 27:
+        case MacOSRelease::macOS27:
             return unit.gate27;
-        default:
-            return std::nullopt;
     }
+    return Gate::notOffered;
 }
 
 }  // namespace
 
-Gate Unit::gate(int64_t major, int64_t minor) const {
-    const std::optional<Gate> field = gateField(*this, major);
-    if (!field) {
+Gate Unit::gate(const OSVersionFlags& flags) const {
+    const std::optional<MacOSRelease> release = flags.tabulatedRelease();
+    if (!release) {
         return Gate::notOffered;
     }
-    if (major == kRestrictionServiceMajor) {
-        return (*field == Gate::hideable && minor < measuredMinor27) ? Gate::notVerified : *field;
+    const Gate field = gateField(*this, *release);
+    const int64_t minor = flags.version().minor;
+    if (*release == MacOSRelease::macOS27) {
+        return (field == Gate::hideable && minor < measuredMinor27) ? Gate::notVerified : field;
     }
-    if (*field != Gate::hideable) {
-        return *field;
+    if (field != Gate::hideable) {
+        return field;
     }
     const auto& minimums = minimumMinors();
-    const auto minimum = minimums.find(major);
+    const auto minimum = minimums.find(*release);
     return (minimum != minimums.end() && minor >= minimum->second) ? Gate::hideable : Gate::locked;
 }
 
@@ -163,8 +163,9 @@ const std::vector<Unit>& all() {
     return table;
 }
 
-const std::map<int64_t, int64_t>& minimumMinors() {
-    static const std::map<int64_t, int64_t> minimums{{15, 6}, {26, 6}};
+const std::map<MacOSRelease, int64_t>& minimumMinors() {
+    static const std::map<MacOSRelease, int64_t> minimums{{MacOSRelease::macOS15, 6},
+                                                          {MacOSRelease::macOS26, 6}};
     return minimums;
 }
 
@@ -204,14 +205,14 @@ std::map<std::string, Match> matches(const std::vector<Record>& records) {
 }
 
 std::optional<std::string> unitID(const std::optional<std::string>& owner,
-                                  const std::optional<std::string>& identifier, int64_t major) {
+                                  const std::optional<std::string>& identifier, const OSVersionFlags& flags) {
     if (!owner) {
         return std::nullopt;
     }
     const std::string lowerOwner = unicode::lowercased(*owner);
     for (const Unit& candidate : all()) {
-        const std::optional<Gate> field = gateField(candidate, major);
-        if (!field || *field == Gate::notOffered) {
+        const std::optional<MacOSRelease> release = flags.tabulatedRelease();
+        if (!release || gateField(candidate, *release) == Gate::notOffered) {
             continue;
         }
         if (candidate.kind27 && candidate.kind27->kind == Kind27::Case::app) {
@@ -228,35 +229,36 @@ std::optional<std::string> unitID(const std::optional<std::string>& owner,
     return std::nullopt;
 }
 
-std::optional<VisibilityDefault> visibilityDefault(const Unit& unit, int64_t major) {
-    if (major == kRestrictionServiceMajor) {
+std::optional<VisibilityDefault> visibilityDefault(const Unit& unit, const OSVersionFlags& flags) {
+    const std::optional<MacOSRelease> release = flags.tabulatedRelease();
+    if (!release) {
+        return std::nullopt;
+    }
+    if (*release == MacOSRelease::macOS27) {
         if (unit.byHostKey27) {
             return VisibilityDefault{kControlCenter, true, *unit.byHostKey27};
         }
         return std::nullopt;
     }
-    if (major != kSystemItemKeys15Major && major != kSystemItemKeys26Major) {
-        return std::nullopt;
-    }
+    const bool on15 = *release == MacOSRelease::macOS15;
     if (unit.moduleName) {
-        if (major == kSystemItemKeys15Major) {
+        if (on15) {
             return VisibilityDefault{kControlCenter, true, *unit.moduleName};
         }
         return VisibilityDefault{kControlCenter, false, "NSStatusItem VisibleCC " + *unit.moduleName};
     }
     if (unit.ownerBelow27 == kSpotlight) {
         return VisibilityDefault{kSpotlight, false,
-                                 major == kSystemItemKeys15Major ? "NSStatusItem Visible Item-0"
-                                                                 : "NSStatusItem VisibleCC Item-0"};
+                                 on15 ? "NSStatusItem Visible Item-0" : "NSStatusItem VisibleCC Item-0"};
     }
-    if (major == kSystemItemKeys26Major && unit.ownerBelow27 == kSystemUIServer) {
+    if (!on15 && unit.ownerBelow27 == kSystemUIServer) {
         return VisibilityDefault{"com.apple.Siri", false, "StatusMenuVisible"};
     }
     return std::nullopt;
 }
 
-std::optional<VisibilityDefault> legacyVisibilityDefault(const Unit& unit, int64_t major) {
-    if (major != kSystemItemKeys15Major) {
+std::optional<VisibilityDefault> legacyVisibilityDefault(const Unit& unit, const OSVersionFlags& flags) {
+    if (flags.tabulatedRelease() != MacOSRelease::macOS15) {
         return std::nullopt;
     }
     if (unit.moduleName) {
@@ -325,8 +327,8 @@ std::size_t std::hash<ombrix::SystemItemUnits::Unit>::operator()(
     using ombrix::ValueHash::of;
     // A std::set visits its elements in order, so equal sets hash alike.
     std::size_t immovableOn = unit.immovableOn.size();
-    for (int64_t major : unit.immovableOn) {
-        combine(immovableOn, of(major));
+    for (ombrix::MacOSRelease release : unit.immovableOn) {
+        combine(immovableOn, of(release));
     }
     return ombrix::ValueHash::all(unit.id, unit.ownerBelow27, unit.owner27, unit.identifier, unit.nameKey,
                                   unit.symbol, unit.moduleName, unit.gate15, unit.gate26, unit.gate27,

@@ -8,7 +8,7 @@
 //
 // Everything here is a constant or a pure function and may be used from any thread. The table is built
 // once on first use (a function-local static, so two first readers see one table). The running version
-// is not kept here: callers pass the version of their OS-version flags (os_version_flags.h).
+// is not kept here: callers pass their OS-version flags (os_version_flags.h).
 #pragma once
 
 #include <sys/types.h>
@@ -21,15 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/os_version.h"
+#include "menubar/os_version_flags.h"
 #include "runtime/clock.h"
 #include "runtime/json.h"
 
 namespace ombrix::SystemItemUnits {
-
-// A macOS version: the platform's own type. Only the major and minor numbers play a part; the running
-// version is kept without its patch number (os_version_flags.h).
-using Version = OSVersion;
 
 // What the system may do with a unit on one macOS version.
 enum class Gate {
@@ -71,11 +67,11 @@ struct Unit {
     int64_t measuredMinor27 = 0;             // lowest macOS 27 minor on which a hideable gate27 holds
     std::optional<Kind27> kind27;            // none: not on macOS 27
     std::optional<std::string> byHostKey27;  // visibility key in the by-host Control Center domain
-    std::set<int64_t> immovableOn;           // majors on which the item is immovable (carried, unread)
+    std::set<MacOSRelease> immovableOn;      // releases on which the item is immovable (carried, unread)
     bool neverCaptured = false;              // no picture is ever taken of it
 
     // The single availability value the rest of the system tests; only `hideable` lets the person hide.
-    Gate gate(int64_t major, int64_t minor) const;
+    Gate gate(const OSVersionFlags& flags) const;
 
     bool operator==(const Unit&) const = default;
 };
@@ -138,9 +134,9 @@ inline constexpr const char* kUnitIDPrefix = "system:";
 // The table, eleven rows; every scan goes in this order.
 const std::vector<Unit>& all();
 
-// Per major, the lowest minor on which a hideable gate15 or gate26 holds; below it such a gate reads
+// Per release, the lowest minor on which a hideable gate15 or gate26 holds; below it such a gate reads
 // `locked`.
-const std::map<int64_t, int64_t>& minimumMinors();
+const std::map<MacOSRelease, int64_t>& minimumMinors();
 
 // The first row whose id equals `id` exactly (case-sensitive).
 std::optional<Unit> unit(const std::string& id);
@@ -148,15 +144,15 @@ std::optional<Unit> unit(const std::string& id);
 // Recognises system items in a read by their macOS 15 and 26 owner: item key to match.
 std::map<std::string, Match> matches(const std::vector<Record>& records);
 
-// Names a unit by owner and identifier on the given major.
+// Names a unit by owner and identifier on the running release.
 std::optional<std::string> unitID(const std::optional<std::string>& owner,
-                                  const std::optional<std::string>& identifier, int64_t major);
+                                  const std::optional<std::string>& identifier, const OSVersionFlags& flags);
 
-// The user-defaults value that tells whether macOS shows the unit on the given major.
-std::optional<VisibilityDefault> visibilityDefault(const Unit& unit, int64_t major);
+// The user-defaults value that tells whether macOS shows the unit on the running release.
+std::optional<VisibilityDefault> visibilityDefault(const Unit& unit, const OSVersionFlags& flags);
 
 // The older form of that value, macOS 15 only.
-std::optional<VisibilityDefault> legacyVisibilityDefault(const Unit& unit, int64_t major);
+std::optional<VisibilityDefault> legacyVisibilityDefault(const Unit& unit, const OSVersionFlags& flags);
 
 // True for the items of which no picture is ever taken.
 bool isNeverCaptured(const std::optional<std::string>& owner, const std::optional<std::string>& identifier);

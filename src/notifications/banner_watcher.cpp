@@ -185,10 +185,7 @@ Task<void> BannerWatcher::wakeUp(std::weak_ptr<BannerWatcher> weak) {
         co_return;  // `stop()` clears the slot
     }
     ++self->wakeUps_;
-    if (self->onBanner_) {
-        const std::function<void()> onBanner = self->onBanner_;
-        onBanner();
-    }
+    self->bannerObservers_.notify();
     self.reset();
     const bool quiet = co_await sleepFor(kQuietAfterWakeUp);
     if (!quiet) {

@@ -16,6 +16,7 @@
 
 #include "platform/accessibility.h"
 #include "runtime/clock.h"
+#include "runtime/handler_list.h"
 #include "runtime/serial_queue.h"
 #include "runtime/task.h"
 
@@ -46,8 +47,11 @@ public:
     // Cancels the rebind task and a pending wake-up and removes the tap. Harmless when stopped.
     void stop();
 
-    // Called once per counted wake-up.
-    void setOnBanner(std::function<void()> onBanner) { onBanner_ = std::move(onBanner); }
+    // `observer` is called once per counted wake-up, on the main thread as the wake-up is counted, until
+    // the subscription ends.
+    [[nodiscard]] Subscription addBannerObserver(std::function<void()> observer) {
+        return bannerObservers_.add(std::move(observer), Executor::immediate());
+    }
     // Wake-ups delivered since launch; never reset.
     int64_t wakeUps() const { return wakeUps_; }
     bool isStarted() const { return isStarted_; }
@@ -69,7 +73,7 @@ private:
     void dropTap();
 
     Services services_;
-    std::function<void()> onBanner_;
+    HandlerList<void()> bannerObservers_;
     int64_t wakeUps_ = 0;
     std::shared_ptr<Tap> tap_;
     TaskHandle pending_;

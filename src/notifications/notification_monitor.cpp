@@ -99,11 +99,11 @@ void NotificationMonitor::start() {
                                                 self->handleScreenParameters();
                                             }
                                         }));
-    banners_->setOnBanner([weak] {
+    tokens_.push_back(banners_->addBannerObserver([weak] {
         if (auto self = weak.lock()) {
             self->handleBanner();
         }
-    });
+    }));
     ++observationGeneration_;
     refreshWatched();
     armObservation(observationGeneration_);

@@ -28,7 +28,7 @@ constexpr double kBarWindowSlack = 1;
 
 std::optional<std::string> systemItemID(const MenuBarItem& item, const OSVersionFlags& flags) {
     if (!flags.usesSeparatorMechanism()) {
-        return SystemItemUnits::unitID(item.owner.bundleID, item.axIdentifier, flags.major());
+        return SystemItemUnits::unitID(item.owner.bundleID, item.axIdentifier, flags);
     }
     const std::string key = "item";
     const std::map<std::string, SystemItemUnits::Match> matches =

@@ -53,7 +53,7 @@ std::optional<UnitPlan> SystemItemPlans::plan(const MenuBarItem& item, bool quie
     if (entry != ledger.entries.end() && entry->second.isStale) {
         std::optional<std::string> value;
         const std::optional<SystemItemUnits::VisibilityDefault> setting =
-            SystemItemUnits::visibilityDefault(*unit, services_.flags.major());
+            SystemItemUnits::visibilityDefault(*unit, services_.flags);
         if (setting && services_.preferencesDomains) {
             value = systemPreferenceValue(*services_.preferencesDomains, *setting);
         }

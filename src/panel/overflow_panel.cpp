@@ -19,9 +19,10 @@ AppearanceName appearanceNamed(PanelTheme::Content content) {
 OverflowPanel::OverflowPanel(Services services, ui::View content) : services_(std::move(services)) {
     // The real frame comes from the controller before the panel first shows.
     window_ = services_.windows->makeWindow(kStartFrame, kStyle);
-    backdrop_ = std::make_unique<ThemedBackdrop>(window_, services_.appearance, services_.macOSMajorVersion,
-                                                 /*blendsWithinWindow=*/false, /*masksSolidFill=*/false,
-                                                 kCornerRadius);
+    backdrop_ = std::make_unique<ThemedBackdrop>(
+        window_, services_.appearance, services_.osVersion,
+        ThemedBackdrop::Placement{
+            .blendsWithinWindow = false, .masksSolidFill = false, .cornerRadius = kCornerRadius});
     window_->setLevel(WindowLevel::status);
     window_->setCollectionBehavior(kCollectionBehavior);
     window_->setHidesOnDeactivate(false);

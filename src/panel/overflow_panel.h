@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "menubar/os_version_flags.h"
 #include "platform/appearance.h"
 #include "platform/event.h"
 #include "platform/symbol_library.h"
@@ -37,7 +38,7 @@ public:
         std::shared_ptr<Windows> windows;
         // May be none: the outline takes the light appearance and nothing reduces motion.
         std::shared_ptr<Appearance> appearance;
-        int macOSMajorVersion = 15;
+        OSVersionFlags osVersion;
         // May be empty: the panel then handles no Edit shortcut of its own.
         EditKeyEquivalent editKeyEquivalent;
         ui::HostingView::Options hosting;

@@ -66,10 +66,9 @@ ui::View OverflowPanelView::cellsArea(const std::shared_ptr<PanelViewModel>& hel
     if (held->cellCount() == 0 && held->search().isFiltering()) {
         cells = PanelNoMatchView{.query = held->search().query()};
     } else if (plan.style == PanelStyle::list) {
-        cells = PanelScrollTracking{
-            .model = held,
-            .content = PanelListView{.model = held, .macOSMajorVersion = macOSMajorVersion},
-            .followFocus = listFocusScroll};
+        cells = PanelScrollTracking{.model = held,
+                                    .content = PanelListView{.model = held, .osVersion = osVersion},
+                                    .followFocus = listFocusScroll};
     } else {
         cells =
             PanelGridView{.model = held, .makeCell = [held](const ObservedPanelCell& cell, int64_t index) {
@@ -134,13 +133,13 @@ ui::View OverflowPanelView::body() const {
     if (held->search().filtersWhileTyping() && !hasEmptyState) {
         const double height = held->mode() == PanelMode::addPicker || renameBand ? 0.0 : plan.searchBand;
         ui::View band =
-            isPreview ? ui::color(ui::ShapeStyle::clear())
-                      : ui::View(PanelSearchField{
-                            .panel = model, .isCovered = renameBand, .macOSMajorVersion = macOSMajorVersion});
+            isPreview
+                ? ui::color(ui::ShapeStyle::clear())
+                : ui::View(PanelSearchField{.panel = model, .isCovered = renameBand, .osVersion = osVersion});
         stack.push_back(band.frame(size.width, height).clipped());
     }
     if (renameBand) {
-        stack.push_back(held->rename()->band(macOSMajorVersion).frame(size.width, plan.searchBand));
+        stack.push_back(held->rename()->band(osVersion).frame(size.width, plan.searchBand));
     }
     stack.push_back(content(held));
 

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 
+#include "menubar/os_version_flags.h"
 #include "themes/panel_theme_resolved.h"
 #include "ui/view.h"
 
@@ -39,7 +40,7 @@ struct OverflowPanelView {
     // The theme settings' preview: the filter band is an empty area of the same size, and the empty state
     // offers no action.
     bool isPreview = false;
-    int macOSMajorVersion = 26;
+    OSVersionFlags osVersion;
 
     // What VoiceOver reads for the panel.
     static std::string accessibilityLabel(const PanelViewModel& model);

@@ -127,9 +127,8 @@ std::vector<AddCandidate> PanelAddModel::systemCandidates() const {
         present, services_.preferences->hiddenSystemItemIDs(), *services_.hiding);
     std::map<std::string, SystemItemRows::Caption> captions;
     if (!below27) {
-        const OSVersion version = flags_.version();
-        for (const SystemItemRows::Row& row : SystemItemRows::rows(
-                 {}, ledgerKeys, version.major, version.minor, {}, std::nullopt, {}, {}, "")) {
+        for (const SystemItemRows::Row& row :
+             SystemItemRows::rows({}, ledgerKeys, flags_, {}, std::nullopt, {}, {}, "")) {
             if (row.caption) {
                 captions.emplace(row.id, *row.caption);
             }

@@ -164,7 +164,7 @@ private:
 
 PanelCoordinator::Services PanelCoordinator::Services::of(const Platform& platform,
                                                           const OSVersionFlags& flags) {
-    Services services;
+    Services services{.osVersion = flags};
     services.windows = platform.windows;
     services.eventMonitors = platform.eventMonitors;
     services.workspace = platform.workspace;
@@ -173,7 +173,6 @@ PanelCoordinator::Services PanelCoordinator::Services::of(const Platform& platfo
     services.application = platform.application;
     services.geometry =
         std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
-    services.macOSMajorVersion = static_cast<int>(flags.major());
     services.hosting.windows = platform.windows;
     services.hosting.menus = platform.menus;
     services.hosting.pasteboard = platform.pasteboard;
@@ -199,10 +198,9 @@ void PanelCoordinator::build() {
     std::weak_ptr<PanelCoordinator> weak = weak_from_this();
     owner_ = std::make_shared<ControllerOwner>(weak);
 
-    OverflowPanel::Services panelServices;
+    OverflowPanel::Services panelServices{.osVersion = services_.osVersion};
     panelServices.windows = services_.windows;
     panelServices.appearance = services_.appearance;
-    panelServices.macOSMajorVersion = services_.macOSMajorVersion;
     panelServices.hosting = services_.hosting;
     panelServices.symbols = services_.symbols;
     if (services_.outside) {
@@ -214,9 +212,8 @@ void PanelCoordinator::build() {
     }
     auto panel = std::make_unique<OverflowPanel>(
         std::move(panelServices),
-        ui::View(OverflowPanelView{.model = services_.model,
-                                   .theme = services_.theme,
-                                   .macOSMajorVersion = services_.macOSMajorVersion}));
+        ui::View(OverflowPanelView{
+            .model = services_.model, .theme = services_.theme, .osVersion = services_.osVersion}));
     OverflowPanelController::Services controllerServices{
         services_.windows,    services_.eventMonitors, services_.workspace, services_.screens,
         services_.appearance, services_.geometry,      services_.ownPID};
@@ -299,9 +296,7 @@ void PanelCoordinator::build() {
             }
         }));
     } else {
-        PanelTheme::Input input;
-        input.macOSMajorVersion = services_.macOSMajorVersion;
-        controller_->panel().applyTheme(PanelTheme::resolve(input));
+        controller_->panel().applyTheme(PanelTheme::resolve(PanelTheme::Input(services_.osVersion)));
     }
     if (const auto& sessions = services_.sessions) {
         observations_.push_back(sessions->addMenuTrackingBeganObserver([weak](bool isOwn) {

@@ -78,7 +78,7 @@ public:
         // May be none: nothing beeps.
         std::shared_ptr<Application> application;
         std::shared_ptr<const ScreenGeometry> geometry;
-        int macOSMajorVersion = 15;
+        OSVersionFlags osVersion;
         pid_t ownPID = 0;
         // May be none: the panel shows no cells and asks for its empty size.
         std::shared_ptr<PanelViewModel> model;

@@ -122,9 +122,8 @@ ui::View PanelListRow::body() const {
     row = Cells::accessibleAndReacting(row, shown, index, model, state);
     if (isRenamed) {
         // Outside the row's element, so that VoiceOver and the pointer reach the field itself.
-        row = row.overlay(rename->rowField(macOSMajorVersion)
-                              .padding(ui::EdgeInsets{.leading = column + kSpacing + kSidePadding,
-                                                      .trailing = kRenameTrailingInset}),
+        row = row.overlay(rename->rowField(osVersion).padding(ui::EdgeInsets{
+                              .leading = column + kSpacing + kSidePadding, .trailing = kRenameTrailingInset}),
                           ui::Alignment::leading());
     }
     return row;
@@ -209,11 +208,10 @@ ui::View PanelListView::body() const {
     std::vector<std::pair<ui::ViewId, ui::View>> rows;
     rows.reserve(cells.size() + 1);
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        rows.emplace_back(rowID(cells[i].peek().id),
-                          ui::View(PanelListRow{.index = static_cast<int64_t>(i),
-                                                .cell = cells[i],
-                                                .model = model,
-                                                .macOSMajorVersion = macOSMajorVersion}));
+        rows.emplace_back(
+            rowID(cells[i].peek().id),
+            ui::View(PanelListRow{
+                .index = static_cast<int64_t>(i), .cell = cells[i], .model = model, .osVersion = osVersion}));
     }
     if (model->showsAddCell()) {
         rows.emplace_back(

@@ -21,6 +21,7 @@
 #include <optional>
 
 #include "menubar/menu_bar_item_key.h"
+#include "menubar/os_version_flags.h"
 #include "panel/observed_panel_cell.h"
 #include "panel/views/cell_mouse_area.h"
 #include "runtime/geometry.h"
@@ -49,7 +50,7 @@ struct PanelListRow {
     ObservedPanelCell cell;
     std::shared_ptr<PanelViewModel> model;
     // The look of the rename field's focus ring.
-    int macOSMajorVersion = 26;
+    OSVersionFlags osVersion;
     ui::State<bool> isHovered{false};
     ui::State<bool> isPressed{false};
     ui::State<std::shared_ptr<CellMouseAnchor>> anchor{std::make_shared<CellMouseAnchor>()};
@@ -85,7 +86,7 @@ struct PanelListView {
     static constexpr double kContentMargin = 2;
 
     std::shared_ptr<PanelViewModel> model;
-    int macOSMajorVersion = 26;
+    OSVersionFlags osVersion;
 
     // A row's identity: its cell's key.
     static ui::ViewId rowID(const MenuBarItemKey& key);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "menubar/menu_bar_item_key.h"
+#include "menubar/os_version_flags.h"
 #include "panel/panel_cell.h"
 #include "runtime/geometry.h"
 #include "ui/view.h"
@@ -42,10 +43,10 @@ public:
     // The cell whose name is being edited; none while no rename runs.
     virtual std::optional<MenuBarItemKey> renamedCellID() const { return std::nullopt; }
     // The name field with its limit caption, as a list row lays them over itself; empty while no rename
-    // runs. The field's focus ring takes the look of `macOSMajorVersion`.
-    virtual ui::View rowField(int /*macOSMajorVersion*/) const { return ui::View(); }
+    // runs. The field's focus ring takes the look of `osVersion`.
+    virtual ui::View rowField(const OSVersionFlags& /*osVersion*/) const { return ui::View(); }
     // The band that takes the filter band's place while a rename runs in a grid; empty otherwise.
-    virtual ui::View band(int /*macOSMajorVersion*/) const { return ui::View(); }
+    virtual ui::View band(const OSVersionFlags& /*osVersion*/) const { return ui::View(); }
 };
 
 }  // namespace ombrix

@@ -95,10 +95,8 @@ ui::View PanelSearchField::body() const {
     field.onCommand = [](std::string_view) { return false; };
     field.onLimit = [] {};
 
-    PanelFieldRinged ringed;
-    ringed.field = PanelFieldRinged::Field::search;
-    ringed.isShown = shown;
-    ringed.macOSMajorVersion = macOSMajorVersion;
+    PanelFieldRinged ringed{
+        .field = PanelFieldRinged::Field::search, .isShown = shown, .osVersion = osVersion};
     ringed.content = [field, label](std::function<void(bool)> report) {
         PanelTextField reporting = field;
         reporting.onKeyboardChange = std::move(report);

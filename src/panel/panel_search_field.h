@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "menubar/os_version_flags.h"
 #include "ui/view.h"
 
 namespace ombrix {
@@ -23,7 +24,7 @@ struct PanelSearchField {
     std::weak_ptr<PanelViewModel> panel;
     // The rename band takes the band's place.
     bool isCovered = false;
-    int macOSMajorVersion = 26;
+    OSVersionFlags osVersion;
 
     ui::View body() const;
 };

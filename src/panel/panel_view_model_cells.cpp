@@ -208,9 +208,8 @@ std::vector<PanelViewModel::Cell> PanelViewModel::makeCells(const Gathered& gath
     const std::optional<HidingTarget>& held = services_.hiding->heldTarget();
     const std::set<std::string> noneOmitted;
     const std::vector<SystemItemRows::PanelCell27> systemCells = SystemItemRows::panelCells27(
-        services_.systemItems->ledger().orderedKeys(), flags_.major(), flags_.version().minor,
-        held ? held->omittedUnitIDs : noneOmitted, preferences.systemItemsPanelShowsHidden(),
-        preferences.systemItemsPanelExcluded());
+        services_.systemItems->ledger().orderedKeys(), flags_, held ? held->omittedUnitIDs : noneOmitted,
+        preferences.systemItemsPanelShowsHidden(), preferences.systemItemsPanelExcluded());
     for (const SystemItemRows::PanelCell27& systemCell : systemCells) {
         const std::string& key = systemCell.id;
         const std::optional<SystemItemUnits::Unit> unit = SystemItemUnits::unit(key);
@@ -315,7 +314,7 @@ PanelCellText::Input PanelCell::textInput() const {
 
 PanelPictureRules::Input PanelViewModel::pictureInput(const MenuBarItem& item,
                                                       const std::optional<IconChoice>& icon) const {
-    PanelPictureRules::Input input;
+    PanelPictureRules::Input input{.osVersion = flags_};
     input.icon = icon;
     input.iconSource = services_.preferences->panelIconSource();
     // Without a provider of captured pictures: no glyph, no permission answer, no bundle picture.
@@ -324,7 +323,6 @@ PanelPictureRules::Input PanelViewModel::pictureInput(const MenuBarItem& item,
         input.screenRecordingGranted = capturedImages_->isScreenRecordingAllowed();
         input.hasBundlePicture = !input.hasCapturedGlyph && capturedImages_->hasPicture(item);
     }
-    input.macOSMajorVersion = flags_.major();
     if (icon && icon->kind == IconChoice::Kind::symbol) {
         input.symbolExists = services_.renderer && services_.renderer->symbolExists(icon->value.value_or(""));
     }

@@ -30,9 +30,6 @@ IconTile tileOf(const std::optional<IconChoice>& icon) {
     return IconTile::automatic;
 }
 
-namespace {
-
-// The kind a Symbol, Emoji or Image tile stores; none for the tiles that store at once.
 std::optional<IconChoice::Kind> valueKind(IconTile tile) {
     switch (tile) {
         case IconTile::symbol:
@@ -48,8 +45,6 @@ std::optional<IconChoice::Kind> valueKind(IconTile tile) {
     }
     return std::nullopt;
 }
-
-}  // namespace
 
 int64_t AppEditorModel::IconGenerations::count(const std::string& ownerID) const {
     OMBRIX_ASSERT_MAIN_THREAD();
@@ -295,12 +290,11 @@ std::optional<EditorPicture> AppEditorModel::rendered(const PanelPicture& pictur
 
 PanelPictureRules::Input AppEditorModel::pictureInput(const std::optional<IconChoice>& icon) const {
     const AppEditorContext& context = opening_.context;
-    PanelPictureRules::Input input;
+    PanelPictureRules::Input input{.osVersion = services_.osVersion};
     input.icon = icon;
     input.iconSource = services_.preferences->panelIconSource();
     input.hasCapturedGlyph = context.hasCapturedGlyph;
     input.screenRecordingGranted = context.screenRecordingGranted;
-    input.macOSMajorVersion = services_.macOSMajorVersion;
     if (icon && icon->kind == IconChoice::Kind::symbol) {
         input.symbolExists = services_.renderer && services_.renderer->symbolExists(icon->value.value_or(""));
     }

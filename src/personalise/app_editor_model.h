@@ -26,6 +26,7 @@
 #include "config/app_override.h"
 #include "config/icon_choice.h"
 #include "config/preferences.h"
+#include "menubar/os_version_flags.h"
 #include "menubar/program_context.h"
 #include "panel/app_editor_handoff.h"
 #include "personalise/app_editor_context.h"
@@ -46,6 +47,9 @@ inline constexpr IconTile kAllIconTiles[] = {IconTile::automatic, IconTile::menu
 
 // The tile that stands for a stored picture choice; Automatic for none.
 IconTile tileOf(const std::optional<IconChoice>& icon);
+
+// The kind a Symbol, Emoji or Image tile stores; none for the tiles that store at once.
+std::optional<IconChoice::Kind> valueKind(IconTile tile);
 
 // The emoji field as the editor reaches it (defined with the field).
 class EmojiFieldControl;
@@ -77,7 +81,7 @@ public:
         // The beep; may be none.
         std::shared_ptr<Application> application;
         std::shared_ptr<ProgramContext> program;
-        int64_t macOSMajorVersion = 0;
+        OSVersionFlags osVersion;
     };
 
     // The app the editor is for and how it was opened.

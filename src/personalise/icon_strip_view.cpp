@@ -25,22 +25,6 @@ ui::Shape tileShape() {
     return ui::Shape::roundedRectangle(IconStripView::kCornerRadius, ui::RoundedCornerStyle::continuous);
 }
 
-std::optional<IconChoice::Kind> kindOf(IconTile tile) {
-    switch (tile) {
-        case IconTile::symbol:
-            return IconChoice::Kind::symbol;
-        case IconTile::emoji:
-            return IconChoice::Kind::emoji;
-        case IconTile::image:
-            return IconChoice::Kind::image;
-        case IconTile::automatic:
-        case IconTile::menuBar:
-        case IconTile::app:
-            break;
-    }
-    return std::nullopt;
-}
-
 struct IconTileButton {
     std::shared_ptr<AppEditorModel> model;
     IconTile tile = IconTile::automatic;
@@ -178,7 +162,7 @@ std::string IconStripView::tileValue(IconTile tile, const AppEditorModel& model)
                                      ? PanelPictureCaption::samePanelMenuBar
                                      : PanelPictureCaption::samePanelApp);
     }
-    const std::optional<IconChoice::Kind> kind = kindOf(tile);
+    const std::optional<IconChoice::Kind> kind = valueKind(tile);
     const std::optional<AppOverride> stored = model.storedOverride();
     if (!kind || !stored || !stored->icon || stored->icon->kind != *kind || !stored->icon->value) {
         return {};

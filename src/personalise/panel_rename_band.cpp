@@ -99,10 +99,7 @@ ui::View PanelRenameField::body() const {
         }
     };
 
-    PanelFieldRinged ringed;
-    ringed.field = PanelFieldRinged::Field::name;
-    ringed.isShown = true;
-    ringed.macOSMajorVersion = macOSMajorVersion;
+    PanelFieldRinged ringed{.field = PanelFieldRinged::Field::name, .isShown = true, .osVersion = osVersion};
     ringed.content = [field](std::function<void(bool)> report) {
         PanelTextField reporting = field;
         reporting.onKeyboardChange = std::move(report);
@@ -122,12 +119,11 @@ ui::View PanelRenamePicture::body() const {
 }
 
 ui::View renameFieldWithCaption(const std::shared_ptr<PanelRenameModel>& rename,
-                                const PanelRenameModel::Session& session, int macOSMajorVersion) {
+                                const PanelRenameModel::Session& session, const OSVersionFlags& osVersion) {
     // The field takes the room the picture and the caption leave, so a band as narrow as the narrowest
     // panel keeps its caption whole and stays inside the panel.
     std::vector<ui::View> items{
-        ui::View(
-            PanelRenameField{.rename = rename, .session = session, .macOSMajorVersion = macOSMajorVersion})
+        ui::View(PanelRenameField{.rename = rename, .session = session, .osVersion = osVersion})
             .frame(ui::FrameLimits{.maxWidth = ui::kInfinity})};
     if (PersonaliseNameRules::characterCount(rename->text()) >=
         static_cast<std::size_t>(PanelRenameModel::kLimit)) {
@@ -150,7 +146,7 @@ ui::View PanelRenameBand::body() const {
             items.push_back(ui::View(PanelRenamePicture{.cell = *found, .side = kPictureSide}));
         }
     }
-    items.push_back(renameFieldWithCaption(rename, session, macOSMajorVersion));
+    items.push_back(renameFieldWithCaption(rename, session, osVersion));
     return ui::hstack(ui::VerticalAlignment::center, kSpacing, std::move(items))
         .padding(ui::Edges::horizontal, kSidePadding)
         .frame(std::nullopt, kHeight);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "menubar/os_version_flags.h"
 #include "panel/panel_cell.h"
 #include "personalise/panel_rename_model.h"
 #include "ui/view.h"
@@ -30,7 +31,7 @@ struct PanelRenameLimitText {
 struct PanelRenameField {
     std::shared_ptr<PanelRenameModel> rename;
     PanelRenameModel::Session session;
-    int macOSMajorVersion = 26;
+    OSVersionFlags osVersion;
 
     ui::View body() const;
 };
@@ -51,7 +52,7 @@ struct PanelRenameBand {
 
     std::shared_ptr<PanelViewModel> model;
     std::shared_ptr<PanelRenameModel> rename;
-    int macOSMajorVersion = 26;
+    OSVersionFlags osVersion;
 
     ui::View body() const;
 };
@@ -59,6 +60,6 @@ struct PanelRenameBand {
 // The field and, from 40 characters on, the limit caption, side by side: what the band and a renamed
 // list row show.
 ui::View renameFieldWithCaption(const std::shared_ptr<PanelRenameModel>& rename,
-                                const PanelRenameModel::Session& session, int macOSMajorVersion);
+                                const PanelRenameModel::Session& session, const OSVersionFlags& osVersion);
 
 }  // namespace ombrix

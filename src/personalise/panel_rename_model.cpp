@@ -239,18 +239,17 @@ std::optional<MenuBarItemKey> PanelRenameModel::renamedCellID() const {
     return session ? std::optional<MenuBarItemKey>(session->cellID) : std::nullopt;
 }
 
-ui::View PanelRenameModel::rowField(int macOSMajorVersion) const {
+ui::View PanelRenameModel::rowField(const OSVersionFlags& osVersion) const {
     const std::shared_ptr<PanelRenameModel> self = self_.lock();
     const std::optional<Session>& session = session_.get();
     if (!self || !session) {
         return ui::View();
     }
-    return renameFieldWithCaption(self, *session, macOSMajorVersion);
+    return renameFieldWithCaption(self, *session, osVersion);
 }
 
-ui::View PanelRenameModel::band(int macOSMajorVersion) const {
-    return ui::View(PanelRenameBand{
-        .model = panel_.lock(), .rename = self_.lock(), .macOSMajorVersion = macOSMajorVersion});
+ui::View PanelRenameModel::band(const OSVersionFlags& osVersion) const {
+    return ui::View(PanelRenameBand{.model = panel_.lock(), .rename = self_.lock(), .osVersion = osVersion});
 }
 
 }  // namespace ombrix

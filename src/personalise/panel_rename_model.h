@@ -16,6 +16,7 @@
 
 #include "config/preferences.h"
 #include "menubar/menu_bar_item.h"
+#include "menubar/os_version_flags.h"
 #include "panel/panel_renaming.h"
 #include "platform/announcements.h"
 #include "platform/appearance.h"
@@ -107,8 +108,8 @@ public:
 
     // ---- the views (panel_rename_band.h)
     std::optional<MenuBarItemKey> renamedCellID() const override;
-    ui::View rowField(int macOSMajorVersion) const override;
-    ui::View band(int macOSMajorVersion) const override;
+    ui::View rowField(const OSVersionFlags& osVersion) const override;
+    ui::View band(const OSVersionFlags& osVersion) const override;
 
 private:
     static Task<void> focusLater(std::weak_ptr<PanelRenameModel> weak);

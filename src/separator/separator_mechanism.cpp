@@ -60,9 +60,8 @@ SeparatorMechanism::Environment SeparatorMechanism::environment(const Platform& 
         [domains = platform.preferencesDomains](const SystemItemUnits::VisibilityDefault& value) {
             return systemPreferenceValue(*domains, value);
         };
-    env.systemItemOwnerPIDs = [workspace = platform.workspace,
-                               major = flags.major()](const std::string& unitID) {
-        return systemItemOwnerPIDs(*workspace, unitID, major);
+    env.systemItemOwnerPIDs = [workspace = platform.workspace, flags](const std::string& unitID) {
+        return systemItemOwnerPIDs(*workspace, unitID, flags);
     };
     env.hidState = platform.hidState;
     env.windows = platform.windows;
@@ -348,7 +347,7 @@ void SeparatorMechanism::recordUnitMove(const std::string& key, const SeparatorL
     if (!unit) {
         return;
     }
-    const auto visibility = SystemItemUnits::visibilityDefault(*unit, env_.flags.major());
+    const auto visibility = SystemItemUnits::visibilityDefault(*unit, env_.flags);
     if (!visibility || !env_.systemPreferenceValue || !env_.systemItemOwnerPIDs) {
         return;
     }

@@ -358,7 +358,7 @@ public:
     static std::string peekCountsText(const PeekCounts& counts);
     // The diagnostics lines over what the divider remembers, from "Last full read" on: the last read,
     // the last apply, narrowing, the peeks, the wait, and while moves back off, when they may go again.
-    static std::vector<std::string> memoryLines(const SeparatorMemory& memory, int64_t major,
+    static std::vector<std::string> memoryLines(const SeparatorMemory& memory, const OSVersionFlags& flags,
                                                 const PeekCounts& peeks,
                                                 const std::optional<std::string>& peekNarrowingOff,
                                                 Instant now);
@@ -487,7 +487,8 @@ private:
     Task<Landing> waitForSideLanding(ApplyRun& run, const SeparatorMove& move);
     // Diagnostics texts.
     static std::string heldText(const std::optional<HidingTarget>& held);
-    static std::string peekNarrowingText(int64_t major, const std::optional<std::string>& narrowingOff,
+    static std::string peekNarrowingText(const OSVersionFlags& flags,
+                                         const std::optional<std::string>& narrowingOff,
                                          const std::optional<std::string>& peekNarrowingOff);
     // Counts the interruption and puts the apply off; puts the divider back the way the person had it
     // (collapsed with nothing hidden before, expanded again over what was hidden when the bar allows);

@@ -11,9 +11,6 @@ namespace ombrix {
 
 namespace {
 
-// From this macOS on the peeks never narrow the divider.
-constexpr int64_t kNoPeekNarrowingMajor = 26;
-
 std::string secondsText(Duration duration) {
     return fmt::format("{:.1f}", toSeconds(duration));
 }
@@ -70,10 +67,10 @@ std::string SeparatorMechanism::peekCountsText(const PeekCounts& counts) {
     return text;
 }
 
-std::string SeparatorMechanism::peekNarrowingText(int64_t major,
+std::string SeparatorMechanism::peekNarrowingText(const OSVersionFlags& flags,
                                                   const std::optional<std::string>& narrowingOff,
                                                   const std::optional<std::string>& peekNarrowingOff) {
-    if (major >= kNoPeekNarrowingMajor) {
+    if (!flags.narrowsDividerForPeek()) {
         return "not on this system";
     }
     if (narrowingOff) {
@@ -95,7 +92,7 @@ std::vector<std::string> SeparatorMechanism::diagnosticLines() const {
     }
     const std::string placement = !bar ? "not created" : bar->isPlaced() ? "placed" : "placing";
     std::vector<std::string> lines;
-    lines.push_back(fmt::format("Hiding system: separator (macOS {})", env_.flags.major()));
+    lines.push_back(fmt::format("Hiding system: separator (macOS {})", env_.flags.version().major));
     std::lock_guard lock(mutex_);
     const State& s = state_;
     const SeparatorMemory& memory = s.memory;
@@ -105,14 +102,14 @@ std::vector<std::string> SeparatorMechanism::diagnosticLines() const {
                                 memory.unreachable().size()));
     lines.push_back("Bar: " + (s.lastLayout ? summary(*s.lastLayout) : std::string("not read yet")));
     std::vector<std::string> remembered =
-        memoryLines(memory, env_.flags.major(), peek_.counts(), peek_.narrowingOff(), now);
+        memoryLines(memory, env_.flags, peek_.counts(), peek_.narrowingOff(), now);
     lines.insert(lines.end(), std::make_move_iterator(remembered.begin()),
                  std::make_move_iterator(remembered.end()));
     return lines;
 }
 
-std::vector<std::string> SeparatorMechanism::memoryLines(const SeparatorMemory& memory, int64_t major,
-                                                         const PeekCounts& peeks,
+std::vector<std::string> SeparatorMechanism::memoryLines(const SeparatorMemory& memory,
+                                                         const OSVersionFlags& flags, const PeekCounts& peeks,
                                                          const std::optional<std::string>& peekNarrowingOff,
                                                          Instant now) {
     std::vector<std::string> lines;
@@ -127,7 +124,7 @@ std::vector<std::string> SeparatorMechanism::memoryLines(const SeparatorMemory& 
     lines.push_back("Hiding without showing: " +
                     (memory.narrowingOff() ? "off, " + *memory.narrowingOff() : std::string("on")));
     lines.push_back("Peeks: " + peekCountsText(peeks) + "; narrowing " +
-                    peekNarrowingText(major, memory.narrowingOff(), peekNarrowingOff));
+                    peekNarrowingText(flags, memory.narrowingOff(), peekNarrowingOff));
     lines.push_back("Waiting: " + (memory.wait() ? memory.wait()->summary(now) : std::string("no")));
     if (memory.interruptedAt()) {
         const Duration automatic = *memory.backOffEnds(QuietRule::automatic) - now;

@@ -22,8 +22,6 @@ constexpr const char* kNoDirectMove = "no direct move could be made";
 constexpr const char* kButtonBeforePress = "a mouse button went down before a move pressed";
 constexpr const char* kCutShort = "a move was cut short";
 constexpr const char* kClickedDuringMove = "a mouse button went down or up during a move";
-// From this macOS on the run hides the pointer itself and an app's own windows may move its icons.
-constexpr int64_t kOwnPointerMajor = 26;
 
 using separator_detail::now;
 
@@ -155,7 +153,6 @@ Task<SeparatorMechanism::DirectRun> SeparatorMechanism::runDirectMove(ApplyRun& 
     if (!home) {
         co_return ended(std::move(result), Kind::done, kPointerUnreadable);
     }
-    const int64_t major = env_.flags.major();
     for (const SeparatorMove& move : run.moves) {
         if (move.subject.isChevron()) {
             continue;
@@ -213,7 +210,7 @@ Task<SeparatorMechanism::DirectRun> SeparatorMechanism::runDirectMove(ApplyRun& 
             // Below macOS 26 only an icon whose window its own app owns moves directly; from 26 on,
             // Control Center's windows move theirs, and an app's own only where it allows it.
             const bool sameProcess = *app == *owner;
-            const bool allowed = major < kOwnPointerMajor
+            const bool allowed = env_.flags.appsOwnStatusWindows()
                                      ? sameProcess
                                      : (!sameProcess || (movesWithinOwner && !run.target.systemItemsLatched));
             if (!allowed) {
@@ -229,7 +226,7 @@ Task<SeparatorMechanism::DirectRun> SeparatorMechanism::runDirectMove(ApplyRun& 
             }
             const std::optional<Point> press =
                 SeparatorPolicy::directMoveDrop(key, current.layout, aim->end.x);
-            const bool hidden = major >= kOwnPointerMajor && hidePointer();
+            const bool hidden = env_.flags.hidesPointerForDirectMove() && hidePointer();
             recordUnitMove(key, current.layout, run.target.hiddenUnitIDs);
             SeparatorDrag::Direct direct{*window,    *connection, *app,  *owner,
                                          aim->start, aim->end,    press, env_.flags.movesUnderShield()};

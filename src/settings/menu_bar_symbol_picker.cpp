@@ -81,7 +81,7 @@ ui::View MenuBarSymbolPicker::body() const {
                 .overlay(isSelected
                              ? tileShape().strokeBorder(ui::ShapeStyle::accent(),
                                                         render::StrokeStyle{.lineWidth = kSelectedRingWidth})
-                             : tileShape().strokeBorder(ui::ShapeStyle::secondary().opacity(0.3),
+                             : tileShape().strokeBorder(ui::ShapeStyle::secondary().opacity(kRingOpacity),
                                                         render::StrokeStyle{.lineWidth = 1}));
         const std::string name = menuBarSymbolDisplayName(symbol);
         ui::View tile = ui::button(label, [selection = selection, symbol] { selection.set(symbol); })

@@ -4,9 +4,9 @@
 
 namespace ombrix::GlassBackdrop {
 
-WindowMaterial material(int macOSMajorVersion, double cornerRadius) {
+WindowMaterial material(const OSVersionFlags& osVersion, double cornerRadius) {
     WindowMaterial result;
-    if (OSVersionFlags::hasLiquidGlass(macOSMajorVersion)) {
+    if (osVersion.hasLiquidGlass()) {
         result.kind = WindowMaterial::Kind::glass;
         result.glassStyle = WindowMaterial::GlassStyle::regular;
     } else {
@@ -19,8 +19,8 @@ WindowMaterial material(int macOSMajorVersion, double cornerRadius) {
     return result;
 }
 
-void make(Window& window, int macOSMajorVersion, double cornerRadius) {
-    window.setMaterial(material(macOSMajorVersion, cornerRadius));
+void make(Window& window, const OSVersionFlags& osVersion, double cornerRadius) {
+    window.setMaterial(material(osVersion, cornerRadius));
 }
 
 void setCornerRadius(Window& window, double cornerRadius) {

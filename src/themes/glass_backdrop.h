@@ -10,15 +10,12 @@
 
 namespace ombrix::GlassBackdrop {
 
-// The first macOS with the system glass.
-inline constexpr int kGlassMajorVersion = static_cast<int>(kLiquidGlassMajor);
-
-// The backdrop's material for a macOS major version: regular glass with `cornerRadius`, or the popover
+// The backdrop's material for the running macOS: regular glass with `cornerRadius`, or the popover
 // material blending what lies behind the window, masked to `cornerRadius`.
-WindowMaterial material(int macOSMajorVersion, double cornerRadius);
+WindowMaterial material(const OSVersionFlags& osVersion, double cornerRadius);
 
 // Gives `window` the backdrop.
-void make(Window& window, int macOSMajorVersion, double cornerRadius);
+void make(Window& window, const OSVersionFlags& osVersion, double cornerRadius);
 
 // Re-rounds a backdrop `make` gave the window; a window without a material is left alone.
 void setCornerRadius(Window& window, double cornerRadius);

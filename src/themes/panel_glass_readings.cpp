@@ -25,35 +25,36 @@ const std::map<Wallpaper, RGBAColor>* fullEntry(const Table& table, const State&
     return &found->second;
 }
 
-const std::map<Wallpaper, RGBAColor>* measuredEntry(GlassStyle glass, Content content, int macOSMajorVersion,
-                                                    bool reduceTransparency, bool increaseContrast,
-                                                    const Table& table) {
+const std::map<Wallpaper, RGBAColor>* measuredEntry(GlassStyle glass, Content content,
+                                                    const OSVersionFlags& osVersion, bool reduceTransparency,
+                                                    bool increaseContrast, const Table& table) {
     const bool translucent = glass == GlassStyle::regular || glass == GlassStyle::material15;
     if (!translucent || reduceTransparency || increaseContrast) {
         return nullptr;
     }
-    return fullEntry(table, State{macOSMajorVersion, content, glass});
+    const std::optional<MacOSRelease> release = osVersion.tabulatedRelease();
+    return release ? fullEntry(table, State{*release, content, glass}) : nullptr;
 }
 
 Table makeMeasured() {
     Table table;
-    table.readings[{26, Content::aqua, GlassStyle::regular}] = {
+    table.readings[{MacOSRelease::macOS26, Content::aqua, GlassStyle::regular}] = {
         {Wallpaper::light, rgb8(246, 245, 241)},
         {Wallpaper::busy, rgb8(200, 234, 215)},
         {Wallpaper::dark, rgb8(204, 199, 193)},
     };
-    table.readings[{26, Content::darkAqua, GlassStyle::regular}] = {
+    table.readings[{MacOSRelease::macOS26, Content::darkAqua, GlassStyle::regular}] = {
         {Wallpaper::light, rgb8(89, 88, 85)},
         {Wallpaper::busy, rgb8(38, 74, 59)},
         {Wallpaper::dark, rgb8(42, 38, 33)},
     };
-    table.readings[{27, Content::darkAqua, GlassStyle::regular}] = {
+    table.readings[{MacOSRelease::macOS27, Content::darkAqua, GlassStyle::regular}] = {
         {Wallpaper::light, rgb8(87, 86, 84)},
         {Wallpaper::busy, rgb8(79, 80, 67)},
         {Wallpaper::dark, rgb8(90, 81, 69)},
         {Wallpaper::white, rgb8(146, 146, 146)},
     };
-    table.readings[{27, Content::aqua, GlassStyle::regular}] = {
+    table.readings[{MacOSRelease::macOS27, Content::aqua, GlassStyle::regular}] = {
         {Wallpaper::light, rgb8(252, 251, 247)},
         {Wallpaper::busy, rgb8(229, 230, 213)},
         {Wallpaper::dark, rgb8(155, 145, 132)},
@@ -83,21 +84,20 @@ const Table& measured() {
     return table;
 }
 
-std::optional<std::vector<RGBAColor>> readings(GlassStyle glass, Content content, int macOSMajorVersion,
-                                               bool reduceTransparency, bool increaseContrast,
-                                               const Table& table) {
-    if (measuredEntry(glass, content, macOSMajorVersion, reduceTransparency, increaseContrast, table) ==
-        nullptr) {
+std::optional<std::vector<RGBAColor>> readings(GlassStyle glass, Content content,
+                                               const OSVersionFlags& osVersion, bool reduceTransparency,
+                                               bool increaseContrast, const Table& table) {
+    if (measuredEntry(glass, content, osVersion, reduceTransparency, increaseContrast, table) == nullptr) {
         return std::nullopt;
     }
-    return table.colours(State{macOSMajorVersion, content, glass});
+    return table.colours(State{*osVersion.tabulatedRelease(), content, glass});
 }
 
 std::optional<std::vector<std::pair<Wallpaper, RGBAColor>>> wallpaperReadings(
-    GlassStyle glass, Content content, int macOSMajorVersion, bool reduceTransparency, bool increaseContrast,
-    const Table& table) {
+    GlassStyle glass, Content content, const OSVersionFlags& osVersion, bool reduceTransparency,
+    bool increaseContrast, const Table& table) {
     const std::map<Wallpaper, RGBAColor>* entry =
-        measuredEntry(glass, content, macOSMajorVersion, reduceTransparency, increaseContrast, table);
+        measuredEntry(glass, content, osVersion, reduceTransparency, increaseContrast, table);
     if (entry == nullptr) {
         return std::nullopt;
     }

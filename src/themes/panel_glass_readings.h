@@ -15,13 +15,14 @@
 #include <vector>
 
 #include "config/rgba_color.h"
+#include "menubar/os_version_flags.h"
 #include "themes/panel_theme.h"
 
 namespace ombrix::PanelGlassReadings {
 
 // The key of one entry.
 struct State {
-    int macOSMajorVersion = 0;
+    MacOSRelease release;
     PanelTheme::Content content = PanelTheme::Content::aqua;
     PanelTheme::GlassStyle glass = PanelTheme::GlassStyle::regular;
 
@@ -47,12 +48,12 @@ const Table& measured();
 // The measured colours of `glass` under `content`: none unless the glass is regular or the material
 // before Liquid Glass and neither accessibility option is on, or when the table has no full entry.
 std::optional<std::vector<RGBAColor>> readings(PanelTheme::GlassStyle glass, PanelTheme::Content content,
-                                               int macOSMajorVersion, bool reduceTransparency,
+                                               const OSVersionFlags& osVersion, bool reduceTransparency,
                                                bool increaseContrast, const Table& table);
 
 // The same readings, each with its wallpaper.
 std::optional<std::vector<std::pair<Wallpaper, RGBAColor>>> wallpaperReadings(
-    PanelTheme::GlassStyle glass, PanelTheme::Content content, int macOSMajorVersion, bool reduceTransparency,
-    bool increaseContrast, const Table& table);
+    PanelTheme::GlassStyle glass, PanelTheme::Content content, const OSVersionFlags& osVersion,
+    bool reduceTransparency, bool increaseContrast, const Table& table);
 
 }  // namespace ombrix::PanelGlassReadings

@@ -152,24 +152,24 @@ CustomValues CustomValues::settingColour(std::size_t index, const RGBAColor& col
     return result;
 }
 
-std::vector<Preset> presetsOffered(int macOSMajorVersion) {
+std::vector<Preset> presetsOffered(const OSVersionFlags& osVersion) {
     std::vector<Preset> result;
     for (Preset candidate : allCases<Preset>()) {
-        if (candidate != Preset::clear || OSVersionFlags::hasLiquidGlass(macOSMajorVersion)) {
+        if (candidate != Preset::clear || osVersion.hasLiquidGlass()) {
             result.push_back(candidate);
         }
     }
     return result;
 }
 
-bool isLiquidGlassEffective(int macOSMajorVersion, bool reduceTransparency, bool increaseContrast) {
-    const std::vector<Preset> offered = presetsOffered(macOSMajorVersion);
-    return std::ranges::find(offered, Preset::clear) != offered.end() &&
-           OSVersionFlags::hasLiquidGlass(macOSMajorVersion) && !reduceTransparency && !increaseContrast;
+bool isLiquidGlassEffective(const OSVersionFlags& osVersion, bool reduceTransparency, bool increaseContrast) {
+    const std::vector<Preset> offered = presetsOffered(osVersion);
+    return std::ranges::find(offered, Preset::clear) != offered.end() && osVersion.hasLiquidGlass() &&
+           !reduceTransparency && !increaseContrast;
 }
 
-std::vector<Glass> customGlassChoices(int macOSMajorVersion) {
-    if (OSVersionFlags::hasLiquidGlass(macOSMajorVersion)) {
+std::vector<Glass> customGlassChoices(const OSVersionFlags& osVersion) {
+    if (osVersion.hasLiquidGlass()) {
         return {Glass::clear, Glass::frosted, Glass::solid};
     }
     return {Glass::frosted, Glass::solid};

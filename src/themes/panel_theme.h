@@ -19,6 +19,7 @@
 #include "config/rgba_color.h"
 #include "config/stored_enum.h"
 #include "config/theme_choice.h"
+#include "menubar/os_version_flags.h"
 
 namespace ombrix::PanelTheme {
 
@@ -146,11 +147,11 @@ struct PresetAdjustment {
 Preset preset(const std::optional<ThemeChoice>& theme);
 
 // The presets the Theme section offers, in declaration order: clear only where Liquid Glass exists.
-std::vector<Preset> presetsOffered(int macOSMajorVersion);
+std::vector<Preset> presetsOffered(const OSVersionFlags& osVersion);
 // Clear Liquid Glass can show: the Mac has it and neither accessibility option replaces it.
-bool isLiquidGlassEffective(int macOSMajorVersion, bool reduceTransparency, bool increaseContrast);
+bool isLiquidGlassEffective(const OSVersionFlags& osVersion, bool reduceTransparency, bool increaseContrast);
 // The glass a Custom theme may ask for: clear (where Liquid Glass exists), frosted, solid.
-std::vector<Glass> customGlassChoices(int macOSMajorVersion);
+std::vector<Glass> customGlassChoices(const OSVersionFlags& osVersion);
 // `count` swatches across `width` points: tiles of 64...104 pt, square, at least 16 pt apart.
 SwatchRowLayout swatchRowLayout(int count, double width);
 // The preset carries tuning the Theme section's Reset would remove; `system` never does.

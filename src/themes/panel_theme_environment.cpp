@@ -13,9 +13,9 @@ RGBAColor fromRgba8(const Rgba8& c) {
 }  // namespace
 
 std::shared_ptr<PanelThemeEnvironment> PanelThemeEnvironment::make(std::shared_ptr<Appearance> appearance,
-                                                                   int macOSMajorVersion) {
+                                                                   OSVersionFlags osVersion) {
     std::shared_ptr<PanelThemeEnvironment> environment(
-        new PanelThemeEnvironment(std::move(appearance), macOSMajorVersion));
+        new PanelThemeEnvironment(std::move(appearance), osVersion));
     if (!environment->appearance_) {
         return environment;
     }
@@ -41,8 +41,8 @@ std::shared_ptr<PanelThemeEnvironment> PanelThemeEnvironment::make(std::shared_p
     return environment;
 }
 
-PanelThemeEnvironment::PanelThemeEnvironment(std::shared_ptr<Appearance> appearance, int macOSMajorVersion)
-    : appearance_(std::move(appearance)), macOSMajorVersion_(macOSMajorVersion) {
+PanelThemeEnvironment::PanelThemeEnvironment(std::shared_ptr<Appearance> appearance, OSVersionFlags osVersion)
+    : appearance_(std::move(appearance)), osVersion_(osVersion) {
     if (!appearance_) {
         return;
     }

@@ -1,6 +1,6 @@
 // PanelThemeEnvironment: the Mac's state a theme resolution depends on (the app's light or dark
 // appearance, Reduce Transparency, Increase Contrast, the accent colour under both appearances) and the
-// macOS major version.
+// running macOS.
 //
 // Main thread. One per program, built by the application environment and kept for its life; it watches
 // the app's appearance, the accessibility display options and the system colours and stores what changed,
@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "menubar/os_version_flags.h"
 #include "platform/appearance.h"
 #include "runtime/observation.h"
 #include "runtime/subscription.h"
@@ -21,7 +22,7 @@ class PanelThemeEnvironment : public std::enable_shared_from_this<PanelThemeEnvi
 public:
     // Reads the system now and starts watching it.
     static std::shared_ptr<PanelThemeEnvironment> make(std::shared_ptr<Appearance> appearance,
-                                                       int macOSMajorVersion);
+                                                       OSVersionFlags osVersion);
     PanelThemeEnvironment(const PanelThemeEnvironment&) = delete;
     PanelThemeEnvironment& operator=(const PanelThemeEnvironment&) = delete;
 
@@ -29,18 +30,18 @@ public:
     bool reduceTransparency() const { return reduceTransparency_.get(); }
     bool increaseContrast() const { return increaseContrast_.get(); }
     const PanelTheme::AppearanceColor& accent() const { return accent_.get(); }
-    int macOSMajorVersion() const { return macOSMajorVersion_; }
+    const OSVersionFlags& osVersion() const { return osVersion_; }
 
     // Re-reads the four observed fields, in the order appearance, transparency, contrast, accent.
     void refresh();
 
 private:
-    PanelThemeEnvironment(std::shared_ptr<Appearance> appearance, int macOSMajorVersion);
+    PanelThemeEnvironment(std::shared_ptr<Appearance> appearance, OSVersionFlags osVersion);
     PanelTheme::Appearance readMacAppearance() const;
     PanelTheme::AppearanceColor readAccent(bool increaseContrast) const;
 
     std::shared_ptr<Appearance> appearance_;
-    const int macOSMajorVersion_;
+    const OSVersionFlags osVersion_;
     Observable<PanelTheme::Appearance> macAppearance_{PanelTheme::Appearance::light};
     Observable<bool> reduceTransparency_{false};
     Observable<bool> increaseContrast_{false};

@@ -239,12 +239,12 @@ std::vector<RGBAColor> blendSampleColours(const std::vector<FreeformPoint>& poin
 }
 
 std::set<PanelGlassReadings::Wallpaper> failingWallpapers(GlassStyle glass, Content content,
-                                                          int macOSMajorVersion, bool reduceTransparency,
-                                                          bool increaseContrast,
+                                                          const OSVersionFlags& osVersion,
+                                                          bool reduceTransparency, bool increaseContrast,
                                                           const PanelGlassReadings::Table& table) {
     std::set<PanelGlassReadings::Wallpaper> failing;
-    const auto readings = PanelGlassReadings::wallpaperReadings(glass, content, macOSMajorVersion,
-                                                                reduceTransparency, increaseContrast, table);
+    const auto readings = PanelGlassReadings::wallpaperReadings(glass, content, osVersion, reduceTransparency,
+                                                                increaseContrast, table);
     if (!readings) {
         return failing;
     }
@@ -258,11 +258,11 @@ std::set<PanelGlassReadings::Wallpaper> failingWallpapers(GlassStyle glass, Cont
 
 std::optional<std::vector<RGBAColor>> usableReadings(GlassStyle glass, Content content,
                                                      const std::set<PanelGlassReadings::Wallpaper>& excluded,
-                                                     int macOSMajorVersion, bool reduceTransparency,
+                                                     const OSVersionFlags& osVersion, bool reduceTransparency,
                                                      bool increaseContrast,
                                                      const PanelGlassReadings::Table& table) {
-    const auto readings = PanelGlassReadings::wallpaperReadings(glass, content, macOSMajorVersion,
-                                                                reduceTransparency, increaseContrast, table);
+    const auto readings = PanelGlassReadings::wallpaperReadings(glass, content, osVersion, reduceTransparency,
+                                                                increaseContrast, table);
     if (!readings) {
         return std::nullopt;
     }
@@ -276,7 +276,7 @@ std::optional<std::vector<RGBAColor>> usableReadings(GlassStyle glass, Content c
 }
 
 Content automaticContent(const std::vector<RGBAColor>& tints, double strength, double frost, bool midpoints,
-                         Appearance appearance, GlassStyle glass, int macOSMajorVersion,
+                         Appearance appearance, GlassStyle glass, const OSVersionFlags& osVersion,
                          bool reduceTransparency, bool increaseContrast,
                          const PanelGlassReadings::Table& table) {
     const Content a = matchingContent(appearance);
@@ -286,11 +286,11 @@ Content automaticContent(const std::vector<RGBAColor>& tints, double strength, d
     const Content other = opposite(a);
     // Wallpapers under which the matching content fails by itself say nothing about the tint.
     const std::set<PanelGlassReadings::Wallpaper> failing =
-        failingWallpapers(glass, a, macOSMajorVersion, reduceTransparency, increaseContrast, table);
+        failingWallpapers(glass, a, osVersion, reduceTransparency, increaseContrast, table);
     const auto readingsA =
-        usableReadings(glass, a, failing, macOSMajorVersion, reduceTransparency, increaseContrast, table);
+        usableReadings(glass, a, failing, osVersion, reduceTransparency, increaseContrast, table);
     const auto readingsB =
-        usableReadings(glass, other, failing, macOSMajorVersion, reduceTransparency, increaseContrast, table);
+        usableReadings(glass, other, failing, osVersion, reduceTransparency, increaseContrast, table);
     if ((readingsA && readingsA->empty()) || (readingsB && readingsB->empty())) {
         return a;
     }
@@ -305,35 +305,35 @@ Content automaticContent(const std::vector<RGBAColor>& tints, double strength, d
 }
 
 bool warns(Appearance appearance, const Look& look, GlassStyle glass, double glassTint, double frost,
-           int macOSMajorVersion, bool reduceTransparency, bool increaseContrast,
+           const OSVersionFlags& osVersion, bool reduceTransparency, bool increaseContrast,
            const PanelGlassReadings::Table& table) {
     const Content kx = matchingContent(appearance);
     if (glassTint > 0) {
-        const auto readings = PanelGlassReadings::readings(glass, kx, macOSMajorVersion, reduceTransparency,
-                                                           increaseContrast, table);
+        const auto readings =
+            PanelGlassReadings::readings(glass, kx, osVersion, reduceTransparency, increaseContrast, table);
         return tintHurts(checkPairs({glassTintColour(kx, glassTint)}, kx, readings, true, 1, 0));
     }
     const double strength = appearance == Appearance::dark ? look.darkStrength : look.lightStrength;
     const bool hasBlend = look.freeform.has_value();
     const std::vector<RGBAColor> tints =
         hasBlend ? blendSampleColours(*look.freeform, look.freeformSpread) : look.colors;
-    const Content content =
-        look.content ? *look.content
-                     : automaticContent(tints, strength, frost, !hasBlend, appearance, glass,
-                                        macOSMajorVersion, reduceTransparency, increaseContrast, table);
-    const auto readings = PanelGlassReadings::readings(glass, content, macOSMajorVersion, reduceTransparency,
-                                                       increaseContrast, table);
+    const Content content = look.content
+                                ? *look.content
+                                : automaticContent(tints, strength, frost, !hasBlend, appearance, glass,
+                                                   osVersion, reduceTransparency, increaseContrast, table);
+    const auto readings =
+        PanelGlassReadings::readings(glass, content, osVersion, reduceTransparency, increaseContrast, table);
     const std::vector<CheckPair> pairs = checkPairs(tints, content, readings, !hasBlend, strength, frost);
     return content == kx ? tintHurts(pairs) : anyTintedFails(pairs);
 }
 
-StrengthWarning strengthWarning(const Look& look, GlassStyle glass, int macOSMajorVersion,
+StrengthWarning strengthWarning(const Look& look, GlassStyle glass, const OSVersionFlags& osVersion,
                                 bool reduceTransparency, bool increaseContrast,
                                 const PanelGlassReadings::Table& table) {
     const double frost = glass == GlassStyle::solid ? 0 : look.frost;
     const double glassTint = glass == GlassStyle::clear ? look.glassTintAmount : 0;
     const auto warnsUnder = [&](Appearance appearance) {
-        return warns(appearance, look, glass, glassTint, frost, macOSMajorVersion, reduceTransparency,
+        return warns(appearance, look, glass, glassTint, frost, osVersion, reduceTransparency,
                      increaseContrast, table);
     };
     const bool light = warnsUnder(Appearance::light);

@@ -75,20 +75,20 @@ std::vector<RGBAColor> blendSampleColours(const std::vector<FreeformPoint>& poin
 
 // The wallpapers whose bare glass already fails a check of `content`; none when unmeasured.
 std::set<PanelGlassReadings::Wallpaper> failingWallpapers(GlassStyle glass, Content content,
-                                                          int macOSMajorVersion, bool reduceTransparency,
-                                                          bool increaseContrast,
+                                                          const OSVersionFlags& osVersion,
+                                                          bool reduceTransparency, bool increaseContrast,
                                                           const PanelGlassReadings::Table& table);
 // The measured colours of `content` without those of the `excluded` wallpapers; none when unmeasured.
 std::optional<std::vector<RGBAColor>> usableReadings(GlassStyle glass, Content content,
                                                      const std::set<PanelGlassReadings::Wallpaper>& excluded,
-                                                     int macOSMajorVersion, bool reduceTransparency,
+                                                     const OSVersionFlags& osVersion, bool reduceTransparency,
                                                      bool increaseContrast,
                                                      const PanelGlassReadings::Table& table);
 
 // The content for a look that leaves it open: the one matching the Mac's appearance unless the other
 // reads clearly (by a margin of 1.1) better over the tint.
 Content automaticContent(const std::vector<RGBAColor>& tints, double strength, double frost, bool midpoints,
-                         Appearance appearance, GlassStyle glass, int macOSMajorVersion,
+                         Appearance appearance, GlassStyle glass, const OSVersionFlags& osVersion,
                          bool reduceTransparency, bool increaseContrast,
                          const PanelGlassReadings::Table& table);
 
@@ -96,11 +96,11 @@ Content automaticContent(const std::vector<RGBAColor>& tints, double strength, d
 // fails, or fails clearly worse (below 0.95 of the glass's ratio); or, when the look's content is not the
 // Mac's, any check fails.
 bool warns(Appearance appearance, const Look& look, GlassStyle glass, double glassTint, double frost,
-           int macOSMajorVersion, bool reduceTransparency, bool increaseContrast,
+           const OSVersionFlags& osVersion, bool reduceTransparency, bool increaseContrast,
            const PanelGlassReadings::Table& table);
 
 // For which Mac appearances `look` on `glass` warns.
-StrengthWarning strengthWarning(const Look& look, GlassStyle glass, int macOSMajorVersion,
+StrengthWarning strengthWarning(const Look& look, GlassStyle glass, const OSVersionFlags& osVersion,
                                 bool reduceTransparency, bool increaseContrast,
                                 const PanelGlassReadings::Table& table);
 

@@ -19,7 +19,7 @@ PanelTheme::Resolved PanelThemeModel::resolve(PanelTheme::Surface surface, const
     if (std::optional<Ombrix> main = document.ombrix(kMainGroup); main && main->theme) {
         theme = main->theme;
     }
-    PanelTheme::Input input;
+    PanelTheme::Input input(environment.osVersion());
     input.theme = theme;
     input.surface = surface;
     input.macAppearance = environment.macAppearance();
@@ -27,7 +27,6 @@ PanelTheme::Resolved PanelThemeModel::resolve(PanelTheme::Surface surface, const
     input.increaseContrast = environment.increaseContrast();
     input.accent = environment.accent();
     input.dotColor = document.notificationSettings().color;
-    input.macOSMajorVersion = environment.macOSMajorVersion();
     return PanelTheme::resolve(input);
 }
 

@@ -129,7 +129,7 @@ Look adjusted(const Look& look, Preset preset, const std::optional<ThemeChoice>&
 }
 
 Resolved resolve(const Input& input) {
-    const int major = input.macOSMajorVersion;
+    const OSVersionFlags& osVersion = input.osVersion;
     const bool rt = input.reduceTransparency;
     const bool ic = input.increaseContrast;
     const PanelGlassReadings::Table& table = input.measuredGlass;
@@ -142,7 +142,7 @@ Resolved resolve(const Input& input) {
 
     // Glass, strength, frost. Clear glass needs Liquid Glass and gives way to Increase Contrast.
     Glass effective = l.glass;
-    if (effective == Glass::clear && (!OSVersionFlags::hasLiquidGlass(major) || ic)) {
+    if (effective == Glass::clear && (!osVersion.hasLiquidGlass() || ic)) {
         effective = Glass::frosted;
     }
     const bool opaque = rt || effective == Glass::solid;
@@ -151,7 +151,7 @@ Resolved resolve(const Input& input) {
         if (effective == Glass::clear) {
             glass = GlassStyle::clear;
         } else {
-            glass = OSVersionFlags::hasLiquidGlass(major) ? GlassStyle::regular : GlassStyle::material15;
+            glass = osVersion.hasLiquidGlass() ? GlassStyle::regular : GlassStyle::material15;
         }
     }
     const bool dark = input.macAppearance == Appearance::dark;
@@ -168,7 +168,8 @@ Resolved resolve(const Input& input) {
     if (l.content) {
         k = *l.content;
     } else if (glassTintAmount <= 0) {
-        k = automaticContent(tints, s, frost, !hasBlend, input.macAppearance, glass, major, rt, ic, table);
+        k = automaticContent(tints, s, frost, !hasBlend, input.macAppearance, glass, osVersion, rt, ic,
+                             table);
     }
 
     Resolved r;
@@ -180,11 +181,11 @@ Resolved resolve(const Input& input) {
     r.strength = s;
     r.strengthWarning = preset == Preset::system || input.holdsWarning
                             ? StrengthWarning::none
-                            : strengthWarning(l, glass, major, rt, ic, table);
+                            : strengthWarning(l, glass, osVersion, rt, ic, table);
 
     // The backgrounds text sits on: the tint over each measured glass colour (or the base colour).
     const std::optional<std::vector<RGBAColor>> readings =
-        PanelGlassReadings::readings(glass, k, major, rt, ic, table);
+        PanelGlassReadings::readings(glass, k, osVersion, rt, ic, table);
     const RGBAColor base = baseColour(k);
     const bool tintsGlass = glassTintAmount > 0;
     const std::vector<RGBAColor> checkedTints =

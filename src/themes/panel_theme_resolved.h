@@ -21,6 +21,10 @@
 namespace ombrix::PanelTheme {
 
 struct Input {
+    // The running macOS decides the glass; every resolution names it.
+    explicit Input(OSVersionFlags version) : osVersion(version) {}
+
+    OSVersionFlags osVersion;
     std::optional<ThemeChoice> theme;
     Surface surface = Surface::panel;
     Appearance macAppearance = Appearance::light;
@@ -28,7 +32,6 @@ struct Input {
     bool increaseContrast = false;
     AppearanceColor accent = kDefaultAccent;
     std::optional<RGBAColor> dotColor;
-    int macOSMajorVersion = 15;
     // Looks that replace the built-in look of their preset; the panel passes none.
     std::map<Preset, Look> tunedLooks;
     // The measured glass colours legibility is judged over.

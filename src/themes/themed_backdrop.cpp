@@ -23,15 +23,14 @@ WindowMaterial::Tint tintOf(const RGBAColor& colour) {
 }  // namespace
 
 ThemedBackdrop::ThemedBackdrop(std::shared_ptr<Window> window, std::shared_ptr<Appearance> appearance,
-                               int macOSMajorVersion, bool blendsWithinWindow, bool masksSolidFill,
-                               double cornerRadius)
+                               OSVersionFlags osVersion, Placement placement)
     : window_(std::move(window)),
       appearance_(std::move(appearance)),
-      macOSMajorVersion_(macOSMajorVersion),
-      blendsWithinWindow_(blendsWithinWindow),
-      masksSolidFill_(masksSolidFill),
-      cornerRadius_(cornerRadius) {
-    WindowMaterial material = GlassBackdrop::material(macOSMajorVersion_, cornerRadius_);
+      osVersion_(osVersion),
+      blendsWithinWindow_(placement.blendsWithinWindow),
+      masksSolidFill_(placement.masksSolidFill),
+      cornerRadius_(placement.cornerRadius) {
+    WindowMaterial material = GlassBackdrop::material(osVersion_, cornerRadius_);
     if (material.kind == WindowMaterial::Kind::visualEffect) {
         material.blendsBehindWindow = !blendsWithinWindow_;
     }
@@ -40,11 +39,10 @@ ThemedBackdrop::ThemedBackdrop(std::shared_ptr<Window> window, std::shared_ptr<A
     } else {
         drawnMaterial_ = material;
     }
-    view_ = std::make_shared<BackdropFillView>(cornerRadius_,
-                                               OSVersionFlags::hasLiquidGlass(macOSMajorVersion_)
-                                                   ? ui::RoundedCornerStyle::continuous
-                                                   : ui::RoundedCornerStyle::circular,
-                                               masksSolidFill_);
+    view_ = std::make_shared<BackdropFillView>(
+        cornerRadius_,
+        osVersion_.hasLiquidGlass() ? ui::RoundedCornerStyle::continuous : ui::RoundedCornerStyle::circular,
+        masksSolidFill_);
 }
 
 ui::View ThemedBackdrop::behind(ui::View content) const {
@@ -151,8 +149,7 @@ void ThemedBackdrop::addCrossFade() {
 
 void ThemedBackdrop::applyGlass(const PanelTheme::Resolved& theme) {
     std::optional<WindowMaterial> current = window_ ? window_->material() : drawnMaterial_;
-    if (!current || !OSVersionFlags::hasLiquidGlass(macOSMajorVersion_) ||
-        current->kind != WindowMaterial::Kind::glass) {
+    if (!current || !osVersion_.hasLiquidGlass() || current->kind != WindowMaterial::Kind::glass) {
         return;
     }
     WindowMaterial next = *current;

@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "menubar/os_version_flags.h"
 #include "platform/appearance.h"
 #include "platform/window.h"
 #include "runtime/clock.h"
@@ -46,10 +47,20 @@ public:
     static constexpr Duration kCrossFade = seconds(0.2);
     static constexpr const char* kCrossFadeKey = "labels";
 
-    // `window` (may be none: the view draws the material) takes the material; `appearance` (may be
-    // none: never reduced motion) gives the Reduce Motion setting.
+    // How the backdrop sits in its surface.
+    struct Placement {
+        // The material blends what lies within the window rather than behind it: the backdrop lies inside
+        // the window, among other views or within its margins.
+        bool blendsWithinWindow;
+        // The solid fill keeps to the rounded corners.
+        bool masksSolidFill;
+        double cornerRadius;
+    };
+
+    // `window` (may be none: the view draws the material) takes the material of the running macOS;
+    // `appearance` (may be none: never reduced motion) gives the Reduce Motion setting.
     ThemedBackdrop(std::shared_ptr<Window> window, std::shared_ptr<Appearance> appearance,
-                   int macOSMajorVersion, bool blendsWithinWindow, bool masksSolidFill, double cornerRadius);
+                   OSVersionFlags osVersion, Placement placement);
     ThemedBackdrop(const ThemedBackdrop&) = delete;
     ThemedBackdrop& operator=(const ThemedBackdrop&) = delete;
 
@@ -92,7 +103,7 @@ private:
 
     std::shared_ptr<Window> window_;
     std::shared_ptr<Appearance> appearance_;
-    const int macOSMajorVersion_;
+    const OSVersionFlags osVersion_;
     const bool blendsWithinWindow_;
     const bool masksSolidFill_;
     double cornerRadius_;

@@ -21,14 +21,13 @@ protected:
     std::shared_ptr<DragImageWindow> make(Size picture, int64_t count,
                                           std::optional<GlyphExtractor::BarTone> tone = std::nullopt,
                                           Image image = Image()) {
-        DragImageWindow::Services services;
+        const OSVersionFlags macOS26(OSVersion{26, 0, 0});
+        DragImageWindow::Services services{.osVersion = macOS26};
         services.windows = platform.windows;
         services.appearance = platform.appearance;
-        services.macOSMajorVersion = 26;
         services.hosting.windows = platform.windows;
         // The plate's theme as the panel resolves it for the Mac's appearance now.
-        PanelTheme::Input input;
-        input.macOSMajorVersion = 26;
+        PanelTheme::Input input(macOS26);
         input.macAppearance = isDark(platform.appearance->effectiveAppearance())
                                   ? PanelTheme::Appearance::dark
                                   : PanelTheme::Appearance::light;

@@ -101,7 +101,7 @@ TEST_F(MenuBarCatalogAppListTest, TheIdentityIsTheAppItselfRatherThanAProgramIns
 
 TEST_F(MenuBarCatalogAppListTest, OutsideApplicationsOnlyOn27WhileHidingIsEngaged) {
     struct Case {
-        SystemItemUnits::Version version;
+        OSVersion version;
         bool engaged;
         InstallLocation location;
         NotDrawnReason reason;

@@ -21,7 +21,7 @@ using testing::reading;
 using testing::WorldBuilder;
 using Wrapper = SystemItemWrappers::Wrapper;
 
-constexpr SystemItemUnits::Version kVersion27{27, 2};
+constexpr OSVersion kVersion27{27, 2};
 
 // The world's preference domains, running `duringRead` once at the first read of a value, which the
 // learner makes after the agent's wrappers were read: a way to change the world while a read is under
@@ -63,7 +63,7 @@ class SystemItemLearnerTest : public testing::CatalogTest {
 public:
     using CatalogTest::world;
 
-    void buildLearner(const WorldBuilder& builder, SystemItemUnits::Version version = kVersion27) {
+    void buildLearner(const WorldBuilder& builder, OSVersion version = kVersion27) {
         build(builder, version);
         store = std::make_shared<SystemItemLedgerStore>(world->platform().standardDefaults);
         domains = std::make_shared<HookedDomains>(world->platform().preferencesDomains);
@@ -388,7 +388,9 @@ TEST(SystemItemWrappersTest, SeenUnitsGoByLeftEdgeEachOnce) {
          {"system:wifi", "system:sound", "system:spotlight"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(SystemItemWrappers::seenUnitIDs(c.wrappers, c.campoMinX, kVersion27), c.seen) << c.name;
+        EXPECT_EQ(SystemItemWrappers::seenUnitIDs(c.wrappers, c.campoMinX, OSVersionFlags(kVersion27)),
+                  c.seen)
+            << c.name;
     }
 }
 

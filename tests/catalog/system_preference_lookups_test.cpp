@@ -80,7 +80,9 @@ TEST_F(SystemPreferenceLookupsTest, OwnerPIDsFollowTheUnitsOwnerOnEachMajor) {
         for (const std::string& owner : c.owners) {
             expected.push_back(world->pidOf(owner).value_or(-1));
         }
-        EXPECT_EQ(systemItemOwnerPIDs(*world->platform().workspace, c.unitID, c.major), expected)
+        EXPECT_EQ(
+            systemItemOwnerPIDs(*world->platform().workspace, c.unitID, OSVersionFlags(world->version())),
+            expected)
             << c.major << " " << c.unitID;
     }
 }
@@ -88,9 +90,10 @@ TEST_F(SystemPreferenceLookupsTest, OwnerPIDsFollowTheUnitsOwnerOnEachMajor) {
 TEST_F(SystemPreferenceLookupsTest, AnUnknownUnitGivesNothingAndAnOwnerNotRunningGivesZero) {
     auto world = build(WorldBuilder().version(27));
     std::shared_ptr<Workspace> workspace = world->platform().workspace;
-    EXPECT_TRUE(systemItemOwnerPIDs(*workspace, "system:nonesuch", 27).empty());
+    const OSVersionFlags flags(world->version());
+    EXPECT_TRUE(systemItemOwnerPIDs(*workspace, "system:nonesuch", flags).empty());
     // On 27 Spotlight's item belongs to "com.apple.campo", which this Mac does not run.
-    EXPECT_EQ(systemItemOwnerPIDs(*workspace, "system:spotlight", 27),
+    EXPECT_EQ(systemItemOwnerPIDs(*workspace, "system:spotlight", flags),
               (std::vector<pid_t>{0, *world->pidOf("com.apple.controlcenter")}));
 }
 

@@ -16,10 +16,10 @@ namespace ombrix::testing {
 
 class PreferencesTest : public DefaultsTest {
 protected:
-    static constexpr SystemItemUnits::Version kMacOS26{26, 1, 0};
-    static constexpr SystemItemUnits::Version kMacOS27{27, 2, 0};
+    static constexpr OSVersion kMacOS26{26, 1, 0};
+    static constexpr OSVersion kMacOS27{27, 2, 0};
 
-    Preferences& load(SystemItemUnits::Version version = kMacOS26) {
+    Preferences& load(OSVersion version = kMacOS26) {
         preferences_ = std::make_unique<Preferences>(defaults(), OSVersionFlags(version));
         return *preferences_;
     }

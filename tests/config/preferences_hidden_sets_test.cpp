@@ -95,7 +95,7 @@ TEST_F(PreferencesHiddenSetsTest, ShowingAnOwnerTakesItOutOfItsGroupAndTheSet) {
 
 TEST_F(PreferencesHiddenSetsTest, WhichSystemItemsHaveAPlaceInTheDocumentDependsOnTheVersion) {
     struct Case {
-        SystemItemUnits::Version version;
+        OSVersion version;
         const char* id;
         bool isEntry;
     };
@@ -305,7 +305,7 @@ TEST_F(PreferencesHiddenSetsTest, SpotlightHiddenAsItsOldOwnerBecomesTheSystemIt
                       group("work", {"com.example.b", "COM.Apple.Campo", "com.example.c"})};
     struct Case {
         const char* name;
-        SystemItemUnits::Version version;
+        OSVersion version;
         bool readOnly;
         bool migrates;
     };

@@ -8,7 +8,7 @@ namespace ombrix {
 namespace {
 namespace allowlist_test {
 
-const SystemItemUnits::Version kMacOS27_2{27, 2};
+const OSVersionFlags kMacOS27_2(OSVersion{27, 2, 0});
 
 // A Mac on which Slack and Zoom run and the person hides Slack.
 AllowlistInputs typicalInputs() {
@@ -110,10 +110,11 @@ TEST(AllowlistTest, SystemItemOmissions) {
                                                      "system:spotlight"}));
 
     // Sound and bluetooth are not verified on 27.1, so they are not omitted.
-    const SystemItemOmissions on27_1 = systemItemOmissions(hidden, false, {27, 1});
+    const SystemItemOmissions on27_1 =
+        systemItemOmissions(hidden, false, OSVersionFlags(OSVersion{27, 1, 0}));
     EXPECT_EQ(on27_1.systemItems, (std::set<int>{0}));
 
-    EXPECT_EQ(systemItemOmissions(hidden, true, {26, 6}), SystemItemOmissions{});
+    EXPECT_EQ(systemItemOmissions(hidden, true, OSVersionFlags(OSVersion{26, 6, 0})), SystemItemOmissions{});
 }
 
 TEST(AllowlistTest, OmittedUnitIDsTakeEffectOnlyWithAnAllowlist) {

@@ -8,7 +8,7 @@ namespace hiding_mechanism_test {
 
 TEST(HidingMechanismTest, EachVersionChoosesItsMechanism) {
     const struct {
-        SystemItemUnits::Version version;
+        OSVersion version;
         HidingMechanismKind kind;
     } worlds[] = {{{15, 5}, HidingMechanismKind::separator},
                   {{26, 6}, HidingMechanismKind::separator},

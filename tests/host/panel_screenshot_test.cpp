@@ -582,9 +582,8 @@ TEST(PanelScreenshotTest, ABlendOnSolidGlassCoversThePanelOpaquelyLightAndDark) 
         }
         // What the Blend bakes to on this Mac: drawn opaque, the screen shows exactly it, whatever lies
         // behind the panel.
-        PanelTheme::Input input;
+        PanelTheme::Input input(OSVersionFlags(OSVersion{26, 0, 0}));
         input.theme = theme;
-        input.macOSMajorVersion = 26;
         input.macAppearance =
             appearance == "dark" ? PanelTheme::Appearance::dark : PanelTheme::Appearance::light;
         const PanelTheme::Resolved resolved = PanelTheme::resolve(input);

@@ -228,9 +228,9 @@ Entry entry(const std::string& key, uint32_t windowID, double x, double share = 
                  share};
 }
 
-UnitInput units(SystemItemUnits::Version version, std::map<std::string, SystemItemUnits::Match> matches) {
+UnitInput units(OSVersion version, std::map<std::string, SystemItemUnits::Match> matches) {
     UnitInput input;
-    input.version = version;
+    input.version = OSVersionFlags(version);
     input.matches = std::move(matches);
     return input;
 }
@@ -239,7 +239,7 @@ const std::string kSoundKey = "com.apple.controlcenter/id:com.apple.menuextra.so
 
 TEST(ItemLayoutMatchingTest, SystemItemRules) {
     using SystemItemUnits::Match;
-    const SystemItemUnits::Version v26{26, 6};
+    const OSVersion v26{26, 6};
     const auto sound = Match::unit("system:sound");
     struct Case {
         const char* name;

@@ -29,7 +29,7 @@ char letter(Gate gate) {
 }
 
 TEST(SystemItemUnitsTest, GateMatrixAcrossVersions) {
-    const std::vector<Version> versions{{15, 5}, {15, 6}, {26, 5}, {26, 6}, {27, 1}, {27, 2}, {28, 0}};
+    const std::vector<OSVersion> versions{{15, 5}, {15, 6}, {26, 5}, {26, 6}, {27, 1}, {27, 2}, {28, 0}};
     // Columns follow `versions`.
     const std::vector<std::pair<std::string, std::string>> expected{
         {"system:sound", "LHLHVHN"},       {"system:focus", "LHLHMMN"},
@@ -44,8 +44,8 @@ TEST(SystemItemUnitsTest, GateMatrixAcrossVersions) {
         const Unit& unit = all()[row];
         EXPECT_EQ(unit.id, expected[row].first);
         std::string gates;
-        for (const Version& version : versions) {
-            gates += letter(unit.gate(version.major, version.minor));
+        for (const OSVersion& version : versions) {
+            gates += letter(unit.gate(OSVersionFlags(version)));
         }
         EXPECT_EQ(gates, expected[row].second) << unit.id;
     }
@@ -80,7 +80,7 @@ TEST(SystemItemUnitsTest, EveryCellOfTheTable) {
          "magnifyingglass", none, G::hideable, G::hideable, G::hideable, 0, Kind27::app("com.apple.campo"),
          "Spotlight", {}, false},
         {"system:siri", "com.apple.systemuiserver", none, none, "system.name.siri", "waveform", none,
-         G::locked, G::locked, G::notOffered, 0, none, none, {15}, false},
+         G::locked, G::locked, G::notOffered, 0, none, none, {MacOSRelease::macOS15}, false},
         {"system:wifi", cc, mba, "com.apple.menuextra.wifi", "system.name.wifi", "wifi", none, G::notOffered,
          G::notOffered, G::hideable, 0, Kind27::systemID(6), none, {}, false},
         {"system:battery", cc, mba, "com.apple.menuextra.battery", "system.name.battery",
@@ -131,7 +131,7 @@ TEST(SystemItemUnitsTest, UnitsHashByAllFifteenFields) {
                    {"measuredMinor27", [](Unit& u) { u.measuredMinor27 = 3; }},
                    {"kind27", [](Unit& u) { u.kind27 = Kind27::systemID(6); }},
                    {"byHostKey27", [](Unit& u) { u.byHostKey27 = "Other"; }},
-                   {"immovableOn", [](Unit& u) { u.immovableOn = {26}; }},
+                   {"immovableOn", [](Unit& u) { u.immovableOn = {MacOSRelease::macOS26}; }},
                    {"neverCaptured", [](Unit& u) { u.neverCaptured = true; }},
                });
 }
@@ -183,7 +183,7 @@ TEST(SystemItemUnitsTest, NamesUnitsByOwnerAndIdentifier) {
     struct Case {
         std::optional<std::string> owner;
         std::optional<std::string> identifier;
-        int64_t major;
+        int major;
         std::optional<std::string> expected;
     };
     const std::vector<Case> cases{
@@ -202,7 +202,7 @@ TEST(SystemItemUnitsTest, NamesUnitsByOwnerAndIdentifier) {
         {"com.apple.campo", std::nullopt, 28, std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(unitID(c.owner, c.identifier, c.major), c.expected)
+        EXPECT_EQ(unitID(c.owner, c.identifier, OSVersionFlags(OSVersion{c.major, 0, 0})), c.expected)
             << c.owner.value_or("-") << " " << c.identifier.value_or("-") << " " << c.major;
     }
 }
@@ -210,7 +210,7 @@ TEST(SystemItemUnitsTest, NamesUnitsByOwnerAndIdentifier) {
 TEST(SystemItemUnitsTest, VisibilityDefaults) {
     struct Case {
         std::string unitID;
-        int64_t major;
+        int major;
         std::optional<VisibilityDefault> current;
         std::optional<VisibilityDefault> legacy;
     };
@@ -236,8 +236,9 @@ TEST(SystemItemUnitsTest, VisibilityDefaults) {
     };
     for (const Case& c : cases) {
         const Unit u = *unit(c.unitID);
-        EXPECT_EQ(visibilityDefault(u, c.major), c.current) << c.unitID << " " << c.major;
-        EXPECT_EQ(legacyVisibilityDefault(u, c.major), c.legacy) << c.unitID << " " << c.major;
+        const OSVersionFlags flags(OSVersion{c.major, 0, 0});
+        EXPECT_EQ(visibilityDefault(u, flags), c.current) << c.unitID << " " << c.major;
+        EXPECT_EQ(legacyVisibilityDefault(u, flags), c.legacy) << c.unitID << " " << c.major;
     }
 }
 

@@ -22,7 +22,7 @@ protected:
         world_ = build(builder);
         platform_ = world_->platform();
         watcher_ = BannerWatcher::make({platform_.accessibility, platform_.workspace});
-        watcher_->setOnBanner([this] { ++banners_; });
+        bannerObservation_ = watcher_->addBannerObserver([this] { ++banners_; });
     }
     void startWatching() {
         watcher_->start();
@@ -38,6 +38,7 @@ protected:
     std::shared_ptr<SimWorld> world_;
     Platform platform_;
     std::shared_ptr<BannerWatcher> watcher_;
+    Subscription bannerObservation_;
     int banners_ = 0;
 };
 
@@ -61,6 +62,23 @@ TEST_F(BannerWatcherTest, ABurstOfBannersGivesOneWakeUpAfterTheFirst) {
     EXPECT_EQ(banners_, 1);
     advance(400ms);
     EXPECT_EQ(watcher_->wakeUps(), 1);  // the later banners were dropped, not deferred
+}
+
+TEST_F(BannerWatcherTest, EveryObserverHearsAWakeUpUntilItsSubscriptionEnds) {
+    int second = 0;
+    Subscription secondObservation = watcher_->addBannerObserver([&second] { ++second; });
+    startWatching();
+    banner();
+    advance(100ms);
+    EXPECT_EQ(banners_, 1);
+    EXPECT_EQ(second, 1);
+
+    secondObservation.cancel();
+    advance(2s);
+    banner();
+    advance(100ms);
+    EXPECT_EQ(banners_, 2);
+    EXPECT_EQ(second, 1);
 }
 
 TEST_F(BannerWatcherTest, BannersSoonAfterAWakeUpAreDropped) {

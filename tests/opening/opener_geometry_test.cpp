@@ -129,9 +129,9 @@ TEST(SystemItemIDTest, NamesSystemItemsAndNothingAmbiguous) {
     EXPECT_EQ(OpenerGeometry::systemItemID(app, OSVersionFlags(OSVersion{15, 0, 0})), std::nullopt);
     EXPECT_EQ(OpenerGeometry::systemItemID(app, OSVersionFlags(OSVersion{27, 0, 0})), std::nullopt);
     for (int major : {15, 26, 27}) {
-        const std::optional<std::string> id =
-            OpenerGeometry::systemItemID(wifi, OSVersionFlags(OSVersion{major, 0, 0}));
-        EXPECT_EQ(id, SystemItemUnits::unitID(wifi.owner.bundleID, wifi.axIdentifier, major)) << major;
+        const OSVersionFlags flags(OSVersion{major, 0, 0});
+        const std::optional<std::string> id = OpenerGeometry::systemItemID(wifi, flags);
+        EXPECT_EQ(id, SystemItemUnits::unitID(wifi.owner.bundleID, wifi.axIdentifier, flags)) << major;
     }
 }
 

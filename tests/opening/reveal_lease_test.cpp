@@ -17,7 +17,7 @@ const std::string kPeekKey = "com.example.a/idx:0";
 class RevealLeaseTest : public HidingControllerTest {
 public:
     // Hiding holds for one running app below macOS 27; the mechanism holds whatever a pass builds next.
-    void startHiding(SystemItemUnits::Version version = {26, 4}) {
+    void startHiding(OSVersion version = {26, 4}) {
         makeHiding(version);
         mechanism->holdsAnything = true;
         start();

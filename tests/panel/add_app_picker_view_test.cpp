@@ -20,7 +20,7 @@ namespace add_app_picker_view_test {
 class AddAppPickerViewTest : public PanelModelTest {
 public:
     // `apps` running apps with one item each, none hidden, and the picker open.
-    void makePicker(int apps, SystemItemUnits::Version version = {26, 4},
+    void makePicker(int apps, OSVersion version = {26, 4},
                     InstallLocation location = InstallLocation::applications, bool canChooseApps = true,
                     PanelCellSize cellSize = PanelCellSize::medium) {
         WorldBuilder builder;

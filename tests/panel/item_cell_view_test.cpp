@@ -374,7 +374,8 @@ TEST_F(ItemCellViewTest, TheKeyboardsMenuOpensOnceTwoPointsBelowTheRequestedCell
         WindowStyleMask::nonactivatingPanel);
     ui::HostingView::Options options;
     options.menus = menus;
-    ui::HostingView host(OverflowPanelView{.model = model}, window, options);
+    ui::HostingView host(OverflowPanelView{.model = model, .osVersion = OSVersionFlags(OSVersion{26, 0, 0})},
+                         window, options);
     runUntilIdle();
 
     model->requestContextMenu(3);
@@ -430,9 +431,12 @@ TEST_F(PanelListViewTest, RowsShowTheNameAndASecondLabelOnlyWhenItSaysSomethingE
     makePanel(PanelStyle::list);
     PanelCell cell = model->cells()[2];
     const auto texts = [&](const PanelCell& shown) {
-        ui::ViewHarness harness(
-            ui::View(PanelListRow{.index = 2, .cell = shown, .model = model}).frame(240, 28),
-            ui::ViewHarness::Options{.size = {240, 28}});
+        ui::ViewHarness harness(ui::View(PanelListRow{.index = 2,
+                                                      .cell = shown,
+                                                      .model = model,
+                                                      .osVersion = OSVersionFlags(OSVersion{26, 0, 0})})
+                                    .frame(240, 28),
+                                ui::ViewHarness::Options{.size = {240, 28}});
         harness.update();
         return harness.root().findAllKind("Text").size();
     };
@@ -480,8 +484,9 @@ TEST_F(PanelListViewTest, TheAddRowOpensThePickerAndTheListEndsWithIt) {
     makePanel(PanelStyle::list);
     preferences->setShowsAddCell(true);
     runUntilIdle();
-    ui::ViewHarness harness(ui::View(PanelListView{.model = model}),
-                            ui::ViewHarness::Options{.size = {240, 200}});
+    ui::ViewHarness harness(
+        ui::View(PanelListView{.model = model, .osVersion = OSVersionFlags(OSVersion{26, 0, 0})}),
+        ui::ViewHarness::Options{.size = {240, 200}});
     harness.update();
     EXPECT_EQ(harness.findAll<PanelListRow>().size(), 4U);
     std::optional<ui::ViewNode> add = harness.find<AddAppRow>();
@@ -496,8 +501,12 @@ TEST_F(PanelListViewTest, ADraggedOwnersRowsAllDimAndLoseTheirBadge) {
     makePanel(PanelStyle::list);
     PanelCell first = model->cells()[0];
     first.isCollateral = true;
-    ui::ViewHarness harness(ui::View(PanelListRow{.index = 0, .cell = first, .model = model}).frame(240, 28),
-                            ui::ViewHarness::Options{.size = {240, 28}});
+    ui::ViewHarness harness(
+        ui::View(
+            PanelListRow{
+                .index = 0, .cell = first, .model = model, .osVersion = OSVersionFlags(OSVersion{26, 0, 0})})
+            .frame(240, 28),
+        ui::ViewHarness::Options{.size = {240, 28}});
     harness.update();
     EXPECT_TRUE(harness.root().findKind("Symbol"));
     model->reorder().handleDrag(model->cells()[1], model->cells()[1].image, Point{10, 10}, Size{16, 16});
@@ -535,8 +544,9 @@ TEST_F(ScrollingPanelListTest, TheFocusedRowComesIntoViewAndLegacyScrollBarsHide
     makeLongList();
     ASSERT_EQ(model->cells().size(), 12U);
     ASSERT_EQ(model->plan().overflow.kind, PanelGridPlan::Overflow::Kind::scrollVertical);
-    ui::ViewHarness harness(OverflowPanelView{.model = model},
-                            ui::ViewHarness::Options{.size = model->preferredSize()});
+    ui::ViewHarness harness(
+        OverflowPanelView{.model = model, .osVersion = OSVersionFlags(OSVersion{26, 0, 0})},
+        ui::ViewHarness::Options{.size = model->preferredSize()});
     harness.update();
     std::optional<ui::ViewNode> scroll = harness.findKind("ScrollView");
     ASSERT_TRUE(scroll);
@@ -576,8 +586,9 @@ TEST_F(ScrollingPanelListTest, TheFocusedRowComesIntoViewAndLegacyScrollBarsHide
 
 TEST_F(ScrollingPanelListTest, TheModelsScrollRequestsMoveTheListAndItsScrollingReachesTheModel) {
     makeLongList();
-    ui::ViewHarness harness(OverflowPanelView{.model = model},
-                            ui::ViewHarness::Options{.size = model->preferredSize()});
+    ui::ViewHarness harness(
+        OverflowPanelView{.model = model, .osVersion = OSVersionFlags(OSVersion{26, 0, 0})},
+        ui::ViewHarness::Options{.size = model->preferredSize()});
     harness.update();
     model->requestScroll(Point{0, 40}, false);
     runUntilIdle();
@@ -598,7 +609,7 @@ TEST_F(ScrollingPanelListTest, EveryRowIsOneRowHighWithItsPictureInTheGlyphColum
         ui::EnvironmentValues environment;
         environment.colorScheme = scheme;
         ui::ViewHarness harness(
-            OverflowPanelView{.model = model},
+            OverflowPanelView{.model = model, .osVersion = OSVersionFlags(OSVersion{26, 0, 0})},
             ui::ViewHarness::Options{.size = model->preferredSize(), .environment = environment});
         harness.render();
         const std::vector<ui::ViewNode> rows = harness.findAll<PanelListRow>();

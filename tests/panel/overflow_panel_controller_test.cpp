@@ -122,10 +122,9 @@ public:
                           .display(1440, kScreenHeight)
                           .app(AppBuilder("com.example.notes", "Notes").regular({"File"})));
         platform = world->platform();
-        OverflowPanel::Services panelServices;
+        OverflowPanel::Services panelServices{.osVersion = OSVersionFlags(world->version())};
         panelServices.windows = platform.windows;
         panelServices.appearance = platform.appearance;
-        panelServices.macOSMajorVersion = 26;
         panelServices.editKeyEquivalent = [this](const Event& event) {
             editKeys.push_back(event.charactersIgnoringModifiers);
             return true;
@@ -404,10 +403,9 @@ struct PanelEnvironmentProbe {
 
 TEST_F(OverflowPanelControllerTest, TheViewsDrawInTheWindowsAppearanceWithTheSystemsContrastAndMotion) {
     auto seen = std::make_shared<ui::EnvironmentValues>();
-    OverflowPanel::Services services;
+    OverflowPanel::Services services{.osVersion = OSVersionFlags(OSVersion{26, 0, 0})};
     services.windows = platform.windows;
     services.appearance = platform.appearance;
-    services.macOSMajorVersion = 26;
     OverflowPanel panel(services, ui::View(PanelEnvironmentProbe{seen}));
     const auto drawn = [&] {
         panel.content().graph().update();

@@ -57,7 +57,8 @@ public:
     std::unique_ptr<ui::ViewHarness> harnessFor(bool preview = false) {
         const Size size = model->preferredSize();
         auto harness = std::make_unique<ui::ViewHarness>(
-            OverflowPanelView{.model = model, .isPreview = preview},
+            OverflowPanelView{
+                .model = model, .isPreview = preview, .osVersion = OSVersionFlags(OSVersion{26, 0, 0})},
             ui::ViewHarness::Options{.size = Size{size.width, size.height + 40}});
         harness->update();
         return harness;
@@ -171,7 +172,7 @@ public:
     std::optional<Rect> fieldFrameInWindow() const override { return std::nullopt; }
     void end(bool) override {}
     void revalidate() override {}
-    ui::View band(int) const override;
+    ui::View band(const OSVersionFlags&) const override;
 
     bool inGrid = false;
     std::shared_ptr<ui::EnvironmentValues> seen = std::make_shared<ui::EnvironmentValues>();
@@ -185,7 +186,7 @@ struct RootViewEnvironmentProbe {
     }
 };
 
-ui::View RootViewFakeRename::band(int) const {
+ui::View RootViewFakeRename::band(const OSVersionFlags&) const {
     return RootViewEnvironmentProbe{seen};
 }
 
@@ -241,7 +242,8 @@ public:
         runUntilIdle();
     }
 
-    std::unique_ptr<ui::ViewHarness> harnessFor(OverflowPanelView view = {}) {
+    std::unique_ptr<ui::ViewHarness> harnessFor(OverflowPanelView view = {
+                                                    .osVersion = OSVersionFlags(OSVersion{26, 0, 0})}) {
         view.model = model;
         auto harness =
             std::make_unique<ui::ViewHarness>(view, ui::ViewHarness::Options{.size = model->preferredSize()});
@@ -391,7 +393,8 @@ TEST_F(OverflowPanelCompositionTest, AReadOnlyModelResumesNothingAndThePreviewOf
     EXPECT_EQ(closes, 0);
     EXPECT_TRUE(controller->isUserPaused());
 
-    auto harness = harnessFor(OverflowPanelView{.isPreview = true});
+    auto harness =
+        harnessFor(OverflowPanelView{.isPreview = true, .osVersion = OSVersionFlags(OSVersion{26, 0, 0})});
     ASSERT_TRUE(harness->find<PanelEmptyStateView>());
     for (const char* action : {"Resume", "Fix\u2026", "Choose Apps\u2026", "Add App\u2026"}) {
         EXPECT_FALSE(harness->find(action)) << action;
@@ -405,7 +408,8 @@ TEST_F(OverflowPanelCompositionTest, TheOverrideThemesTheTreeAndTheModelIsInTheE
     theme.isContentForced = true;
     theme.halo = RGBAColor{1, 0, 0, 0.5};
     theme.secondaryTextOpacity = 0.3;
-    auto harness = harnessFor(OverflowPanelView{.themeOverride = theme, .isPreview = true});
+    auto harness = harnessFor(OverflowPanelView{
+        .themeOverride = theme, .isPreview = true, .osVersion = OSVersionFlags(OSVersion{26, 0, 0})});
     ASSERT_TRUE(harness->findIdentifier("rename band"));
     const ui::EnvironmentValues& seen = *rename->seen;
     EXPECT_EQ(seen[panelTooltipAppearance], PanelTheme::Content::darkAqua);

@@ -42,8 +42,7 @@ private:
 class PanelAddModelTest : public PanelModelTest {
 public:
     // Apps "App 00" … with one item each, running and not hidden, on `version`; `hidden` ones hidden.
-    void makePicker(int apps, SystemItemUnits::Version version = {26, 4},
-                    const std::set<std::string>& hidden = {},
+    void makePicker(int apps, OSVersion version = {26, 4}, const std::set<std::string>& hidden = {},
                     InstallLocation location = InstallLocation::applications) {
         WorldBuilder builder;
         builder.display(1000, 800);

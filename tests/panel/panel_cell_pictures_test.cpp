@@ -29,7 +29,7 @@ protected:
 
     // A world whose hidden app shows one icon, with the panel drawing from a provider of captured
     // pictures.
-    void makePicturedModel(SystemItemUnits::Version version = {26, 4}) {
+    void makePicturedModel(OSVersion version = {26, 4}) {
         cache = std::make_shared<ItemImageCache>(std::nullopt);
         adjustServices = [this](PanelViewModel::Services& services) {
             CapturedImageProvider::Services pictures;

@@ -45,8 +45,9 @@ TEST_P(PanelCellRerenderTest, OneCellsChangeReRunsThatCellsViewsAlone) {
     const RerenderCase& c = GetParam();
     makeHiddenApps("cell", 3, [&c](LayoutChoice& layout) { layout.style = c.style; });
     const Size size = model->preferredSize();
-    ui::ViewHarness harness(OverflowPanelView{.model = model},
-                            ui::ViewHarness::Options{.size = Size{size.width, size.height + 40}});
+    ui::ViewHarness harness(
+        OverflowPanelView{.model = model, .osVersion = OSVersionFlags(OSVersion{26, 0, 0})},
+        ui::ViewHarness::Options{.size = Size{size.width, size.height + 40}});
     harness.update();
     std::size_t own = 0;
     for (const auto& [node, cell] : cellViews(harness)) {

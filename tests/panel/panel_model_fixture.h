@@ -40,7 +40,7 @@ public:
 class PanelModelTest : public HidingControllerTest {
 public:
     // A world of `version` running `apps`, with the controller and the model built over it.
-    void makeModel(SystemItemUnits::Version version, const WorldBuilder& builder) {
+    void makeModel(OSVersion version, const WorldBuilder& builder) {
         make(version, builder);
         Platform platform = world->platform();
         notifications = std::make_shared<NotificationMonitor>();

@@ -11,7 +11,7 @@ namespace {
 namespace panel_view_model_test {
 
 using Cell = PanelViewModel::Cell;
-using Version = SystemItemUnits::Version;
+using Version = OSVersion;
 
 const Version kVersions[] = {{15, 4}, {26, 4}, {27, 1}};
 

@@ -59,7 +59,7 @@ protected:
             context.appIcon = kAppIcon;
         }
         return AppEditorModel::make(
-            {preferences, store, renderer, platform.application, program, world->version().major},
+            {preferences, store, renderer, platform.application, program, OSVersionFlags(world->version())},
             {owner, realName, std::move(context), SettingsHandoff::Focus::name});
     }
 
@@ -405,7 +405,7 @@ TEST_F(AppEditorModelTest, ThePictureRulesLearnWhatExistsHere) {
         EXPECT_EQ(input.symbolExists, c.symbolExists) << c.name;
         EXPECT_EQ(input.imageCopyExists, c.imageCopyExists) << c.name;
         EXPECT_EQ(input.hasBundlePicture, c.hasBundlePicture) << c.name;
-        EXPECT_EQ(input.macOSMajorVersion, 26) << c.name;
+        EXPECT_EQ(input.osVersion, OSVersionFlags(world->version())) << c.name;
         EXPECT_EQ(PanelPictureRules::caption(input), c.caption) << c.name;
     }
 }

@@ -53,7 +53,8 @@ protected:
         icon.fill(Rgba8{20, 90, 220, 255});
         context.appIcon = icon;
         context.iconCount = iconCount;
-        return AppEditorModel::make({preferences, store, renderer, platform.application, program, 26},
+        return AppEditorModel::make({preferences, store, renderer, platform.application, program,
+                                     OSVersionFlags(OSVersion{26, 0, 0})},
                                     {kViewOwner, "WeatherDrop", std::move(context), focus},
                                     {.close = [this] { ++closes; }});
     }

@@ -65,7 +65,8 @@ protected:
             icon.fill(Rgba8{20, 90, 220, 255});
             context.appIcon = icon;
         }
-        return AppEditorModel::make({preferences, store, renderer, platform.application, program, 26},
+        return AppEditorModel::make({preferences, store, renderer, platform.application, program,
+                                     OSVersionFlags(OSVersion{26, 0, 0})},
                                     {owner, "Mail", std::move(context), SettingsHandoff::Focus::icon});
     }
 

@@ -36,14 +36,14 @@ inline constexpr uint16_t kEscape = 53;
 
 struct FakeOutside final : AppEditorPopover::Outside {
     Platform platform;
-    AppEditorModel::Services services;
+    std::optional<AppEditorModel::Services> services;
     const ui::SymbolSource* symbols = nullptr;
     bool hasEnvironment = true;
     int safetyShown = 0;
     std::vector<std::string> editKeys;
 
     std::optional<AppEditorModel::Services> editorServices() override {
-        return hasEnvironment ? std::optional(services) : std::nullopt;
+        return hasEnvironment ? services : std::nullopt;
     }
     std::shared_ptr<Windows> windows() override { return platform.windows; }
     EventMonitors* eventMonitors() override { return platform.eventMonitors.get(); }
@@ -104,7 +104,8 @@ public:
         symbols = std::make_unique<ui::PlatformSymbolSource>(platform.symbols);
         outside = std::make_shared<FakeOutside>();
         outside->platform = platform;
-        outside->services = {preferences, store, renderer, platform.application, program, 26};
+        outside->services = AppEditorModel::Services{
+            preferences, store, renderer, platform.application, program, OSVersionFlags(world->version())};
         outside->symbols = symbols.get();
         popover = AppEditorPopover::shared(*program);
         window =

@@ -254,8 +254,9 @@ TEST_F(PanelRenameTest, TheBandShowsThePictureTheFieldAndFromFortyCharactersTheC
     makePanel();
     rename->begin(cell("com.example.maps"));
     runUntilIdle();
-    ui::ViewHarness harness(OverflowPanelView{.model = model},
-                            ui::ViewHarness::Options{.size = model->preferredSize()});
+    ui::ViewHarness harness(
+        OverflowPanelView{.model = model, .osVersion = OSVersionFlags(OSVersion{26, 0, 0})},
+        ui::ViewHarness::Options{.size = model->preferredSize()});
     harness.update();
     std::optional<ui::ViewNode> band = harness.find<PanelRenameBand>();
     ASSERT_TRUE(band);
@@ -323,8 +324,9 @@ TEST_F(PanelRenameTest, ARenamedRowHidesItsTextsAndRingAndNoRowOrCellShowsAToolt
     runUntilIdle();
     ASSERT_FALSE(rename->isRenamingInGrid());
     ASSERT_EQ(model->cells()[*model->focusedIndex()].id, maps.id);
-    ui::ViewHarness harness(OverflowPanelView{.model = model},
-                            ui::ViewHarness::Options{.size = model->preferredSize()});
+    ui::ViewHarness harness(
+        OverflowPanelView{.model = model, .osVersion = OSVersionFlags(OSVersion{26, 0, 0})},
+        ui::ViewHarness::Options{.size = model->preferredSize()});
     harness.update();
     EXPECT_FALSE(harness.find<PanelRenameBand>()) << "a list shows no band";
     EXPECT_TRUE(harness.find(rename->fieldAccessibilityLabel())) << "the row carries the field";

@@ -6,6 +6,8 @@ namespace ombrix {
 namespace {
 namespace separator_diagnostics_test {
 
+const OSVersionFlags kMacOS26(OSVersion{26, 0, 0});
+
 class SeparatorDiagnosticsTest : public testing::SeparatorWorldTest {};
 
 TEST_F(SeparatorDiagnosticsTest, AFreshMechanismWithoutADivider) {
@@ -41,7 +43,7 @@ TEST_F(SeparatorDiagnosticsTest, AfterOneInterruptionTheNinthLineComesAndGoes) {
                                           SeparatorApplyRecord::Result::postponed("a menu is open"),
                                           QuietRule::automatic, readAt});
     const auto lines =
-        SeparatorMechanism::memoryLines(memory, 26, PeekCounts{}, std::nullopt, readAt + seconds(1.5));
+        SeparatorMechanism::memoryLines(memory, kMacOS26, PeekCounts{}, std::nullopt, readAt + seconds(1.5));
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0], "Last full read: 1.5 s ago, the bar changed since")
         << "a change at the read's instant";
@@ -51,7 +53,8 @@ TEST_F(SeparatorDiagnosticsTest, AfterOneInterruptionTheNinthLineComesAndGoes) {
     EXPECT_EQ(lines[5], "Moves wait until: 0.5 s from now (automatic), 0.0 s (requested)");
 
     EXPECT_EQ(
-        SeparatorMechanism::memoryLines(memory, 26, PeekCounts{}, std::nullopt, readAt + seconds(2.5)).size(),
+        SeparatorMechanism::memoryLines(memory, kMacOS26, PeekCounts{}, std::nullopt, readAt + seconds(2.5))
+            .size(),
         5u);
 }
 

@@ -51,7 +51,7 @@ public:
 class GeneralTabTest : public HidingControllerTest {
 protected:
     // The tab on `version`, its copy at `bundle`, over the controller (none: no object graph).
-    void makeTab(SystemItemUnits::Version version, WorldBuilder builder = WorldBuilder().display(1000, 800),
+    void makeTab(OSVersion version, WorldBuilder builder = WorldBuilder().display(1000, 800),
                  bool withController = true) {
         make(version, builder.ownUpdateEntries("https://updates.velmorn.com/ombrix/appcast.xml", "key"));
         const Platform platform = world->platform();
@@ -145,7 +145,7 @@ TEST_F(GeneralTabTest, SectionsFollowTheVersionThePlaceAndTheScreens) {
         "and its menu opens under it.";
     const struct {
         const char* what;
-        SystemItemUnits::Version version;
+        OSVersion version;
         int screens;
         std::optional<std::string> problem;
         std::string firstFooterLine;

@@ -25,7 +25,7 @@ namespace safety_tab_test {
 class SafetyTabTest : public HidingControllerTest {
 protected:
     // The tab on `version` over the controller; without the object graph when `withGraph` is false.
-    void makeTab(SystemItemUnits::Version version, WorldBuilder builder = WorldBuilder().display(1000, 800),
+    void makeTab(OSVersion version, WorldBuilder builder = WorldBuilder().display(1000, 800),
                  bool withGraph = true) {
         make(version, builder);
         platform = world->platform();
@@ -131,7 +131,7 @@ TEST_F(SafetyTabTest, TheSectionsFollowTheMacOSAndTheScreens) {
     const std::string directMove = "When you hide or show an app, Ombrix moves its icons straight";
     const struct {
         const char* what;
-        SystemItemUnits::Version version;
+        OSVersion version;
         int screens;
         std::size_t sideEffects;
         bool directMoves;

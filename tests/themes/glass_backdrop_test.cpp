@@ -31,7 +31,7 @@ TEST_F(GlassBackdropTest, TheMaterialDependsOnTheVersion) {
          {Case{15, WindowMaterial::Kind::visualEffect}, Case{25, WindowMaterial::Kind::visualEffect},
           Case{26, WindowMaterial::Kind::glass}, Case{27, WindowMaterial::Kind::glass}}) {
         SCOPED_TRACE(c.major);
-        const WindowMaterial material = GlassBackdrop::material(c.major, 12);
+        const WindowMaterial material = GlassBackdrop::material(OSVersionFlags(OSVersion{c.major, 0, 0}), 12);
         EXPECT_EQ(material.kind, c.kind);
         EXPECT_EQ(material.cornerRadius, 12);
         EXPECT_EQ(material.glassStyle, WindowMaterial::GlassStyle::regular);
@@ -44,7 +44,7 @@ TEST_F(GlassBackdropTest, ANewRadiusReRoundsOnlyABackdrop) {
     GlassBackdrop::setCornerRadius(*plain, 8);
     EXPECT_EQ(plain->material(), std::nullopt);
 
-    GlassBackdrop::make(*plain, 15, 12);
+    GlassBackdrop::make(*plain, OSVersionFlags(OSVersion{15, 0, 0}), 12);
     GlassBackdrop::setCornerRadius(*plain, 0);
     ASSERT_TRUE(plain->material());
     EXPECT_EQ(plain->material()->cornerRadius, 0);

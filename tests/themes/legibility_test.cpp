@@ -20,6 +20,10 @@ using PanelTheme::rgb8;
 constexpr RGBAColor kWhite{1, 1, 1, 1};
 constexpr RGBAColor kBlack{0, 0, 0, 1};
 
+OSVersionFlags macOS(int major) {
+    return OSVersionFlags(OSVersion{major, 0, 0});
+}
+
 TEST(PanelGlassReadingsTest, ReadingsExistOnlyForMeasuredRegularGlass) {
     using Colours = std::optional<std::vector<RGBAColor>>;
     struct Case {
@@ -45,24 +49,25 @@ TEST(PanelGlassReadingsTest, ReadingsExistOnlyForMeasuredRegularGlass) {
     };
     const PanelGlassReadings::Table& table = PanelGlassReadings::measured();
     for (const Case& c : cases) {
-        EXPECT_EQ(PanelGlassReadings::readings(c.glass, c.content, c.major, c.reduceTransparency,
+        EXPECT_EQ(PanelGlassReadings::readings(c.glass, c.content, macOS(c.major), c.reduceTransparency,
                                                c.increaseContrast, table),
                   c.expected)
             << c.name;
         const auto paired = PanelGlassReadings::wallpaperReadings(
-            c.glass, c.content, c.major, c.reduceTransparency, c.increaseContrast, table);
+            c.glass, c.content, macOS(c.major), c.reduceTransparency, c.increaseContrast, table);
         EXPECT_EQ(paired.has_value(), c.expected.has_value()) << c.name;
     }
-    const auto paired =
-        PanelGlassReadings::wallpaperReadings(GlassStyle::regular, Content::aqua, 27, false, false, table);
+    const auto paired = PanelGlassReadings::wallpaperReadings(GlassStyle::regular, Content::aqua, macOS(27),
+                                                              false, false, table);
     ASSERT_TRUE(paired);
     EXPECT_EQ(paired->back().first, Wallpaper::white);
 
     // An entry without its busy reading is no entry.
     PanelGlassReadings::Table partial;
-    partial.readings[{26, Content::aqua, GlassStyle::regular}] = {{Wallpaper::light, kWhite},
-                                                                  {Wallpaper::dark, kBlack}};
-    EXPECT_FALSE(PanelGlassReadings::readings(GlassStyle::regular, Content::aqua, 26, false, false, partial));
+    partial.readings[{MacOSRelease::macOS26, Content::aqua, GlassStyle::regular}] = {
+        {Wallpaper::light, kWhite}, {Wallpaper::dark, kBlack}};
+    EXPECT_FALSE(
+        PanelGlassReadings::readings(GlassStyle::regular, Content::aqua, macOS(26), false, false, partial));
 }
 
 TEST(LegibilityTest, LuminanceAndContrastFollowWcag) {
@@ -175,8 +180,9 @@ TEST(LegibilityTest, AutomaticContentKeepsTheMacsUnlessTheOtherReadsClearlyBette
          Content::darkAqua},
     };
     for (const Case& c : cases) {
-        const GlassStyle glass = c.major >= 26 ? GlassStyle::regular : GlassStyle::material15;
-        EXPECT_EQ(PanelTheme::automaticContent(c.tints, c.strength, 0, true, c.appearance, glass, c.major,
+        const OSVersionFlags version = macOS(c.major);
+        const GlassStyle glass = version.hasLiquidGlass() ? GlassStyle::regular : GlassStyle::material15;
+        EXPECT_EQ(PanelTheme::automaticContent(c.tints, c.strength, 0, true, c.appearance, glass, version,
                                                false, false, table),
                   c.expected)
             << c.name;
@@ -184,17 +190,18 @@ TEST(LegibilityTest, AutomaticContentKeepsTheMacsUnlessTheOtherReadsClearlyBette
 
     // Every wallpaper of the matching content failing by itself leaves nothing to judge: the Mac's content.
     PanelGlassReadings::Table failing;
-    failing.readings[{26, Content::aqua, GlassStyle::regular}] = {
+    failing.readings[{MacOSRelease::macOS26, Content::aqua, GlassStyle::regular}] = {
         {Wallpaper::light, kBlack}, {Wallpaper::busy, kBlack}, {Wallpaper::dark, kBlack}};
-    failing.readings[{26, Content::darkAqua, GlassStyle::regular}] = {
+    failing.readings[{MacOSRelease::macOS26, Content::darkAqua, GlassStyle::regular}] = {
         {Wallpaper::light, kBlack}, {Wallpaper::busy, kBlack}, {Wallpaper::dark, kBlack}};
-    EXPECT_EQ(PanelTheme::failingWallpapers(GlassStyle::regular, Content::aqua, 26, false, false, failing),
-              (std::set{Wallpaper::light, Wallpaper::busy, Wallpaper::dark}));
-    EXPECT_EQ(PanelTheme::usableReadings(GlassStyle::regular, Content::aqua, {Wallpaper::busy}, 26, false,
-                                         false, failing),
+    EXPECT_EQ(
+        PanelTheme::failingWallpapers(GlassStyle::regular, Content::aqua, macOS(26), false, false, failing),
+        (std::set{Wallpaper::light, Wallpaper::busy, Wallpaper::dark}));
+    EXPECT_EQ(PanelTheme::usableReadings(GlassStyle::regular, Content::aqua, {Wallpaper::busy}, macOS(26),
+                                         false, false, failing),
               (std::vector{kBlack, kBlack}));
     EXPECT_EQ(PanelTheme::automaticContent(nearBlack, 0.9, 0, true, PanelTheme::Appearance::light,
-                                           GlassStyle::regular, 26, false, false, failing),
+                                           GlassStyle::regular, macOS(26), false, false, failing),
               Content::aqua);
 }
 
@@ -223,7 +230,7 @@ TEST(LegibilityTest, AWarningComesFromChecksTheTintBreaksNotTheWallpaper) {
         {"a clear tint", clear, GlassStyle::clear, PanelTheme::StrengthWarning::none},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(PanelTheme::strengthWarning(c.look, c.glass, 26, false, false, table), c.expected)
+        EXPECT_EQ(PanelTheme::strengthWarning(c.look, c.glass, macOS(26), false, false, table), c.expected)
             << c.name;
     }
     // A glass tint of 0.5 under light checks white at alpha 0.225.

@@ -48,8 +48,7 @@ TEST(PanelThemeResolveTest, TheSystemLookFollowsTheMacAndItsOptions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PanelTheme::Input input;
-        input.macOSMajorVersion = c.major;
+        PanelTheme::Input input(OSVersionFlags(OSVersion{c.major, 0, 0}));
         input.macAppearance = c.appearance;
         input.reduceTransparency = c.reduceTransparency;
         input.increaseContrast = c.increaseContrast;
@@ -67,13 +66,14 @@ TEST(PanelThemeResolveTest, TheSystemLookFollowsTheMacAndItsOptions) {
 }
 
 TEST(PanelThemeResolveTest, AccentAndDotFollowContrastAndTheChosenColour) {
-    PanelTheme::Input input;
+    const OSVersionFlags macOS15(OSVersion{15, 0, 0});
+    PanelTheme::Input input(macOS15);
     input.increaseContrast = true;
     EXPECT_EQ(PanelTheme::resolve(input).accent, PanelTheme::rgb8(0, 64, 221));
     input.accent.aqua = PanelTheme::rgb8(255, 149, 0);
     EXPECT_EQ(PanelTheme::resolve(input).accent, PanelTheme::rgb8(255, 149, 0));
 
-    input = {};
+    input = PanelTheme::Input(macOS15);
     EXPECT_FALSE(PanelTheme::resolve(input).isHaloFlipped);
     // Yellow hardly stands out from a white ring: the ring takes the text colour.
     input.dotColor = PanelTheme::rgb8(255, 255, 0);
@@ -88,7 +88,7 @@ protected:
         world = build(WorldBuilder().version(major, 0));
         const OSVersionFlags flags = OSVersionFlags::of(*world->platform().operatingSystem);
         preferences = std::make_shared<Preferences>(world->platform().standardDefaults, flags);
-        environment = PanelThemeEnvironment::make(world->platform().appearance, major);
+        environment = PanelThemeEnvironment::make(world->platform().appearance, flags);
         model = PanelThemeModel::make(preferences, environment);
         changes =
             model->addChangeObserver([this](PanelTheme::Resolved resolved) { told.push_back(resolved); });

@@ -31,8 +31,7 @@ ThemeChoice tuned(const char* preset, ThemeAdjustment adjustment) {
 }
 
 PanelTheme::Input mac(int major, PanelTheme::Appearance appearance = PanelTheme::Appearance::light) {
-    PanelTheme::Input input;
-    input.macOSMajorVersion = major;
+    PanelTheme::Input input(OSVersionFlags(OSVersion{major, 0, 0}));
     input.macAppearance = appearance;
     return input;
 }

@@ -269,12 +269,13 @@ TEST(PanelThemeTest, DetentCrossedIsTheOneNearestWhereTheSliderStopped) {
 TEST(PanelThemeTest, OffersClearAndLiquidGlassOnlyWhereTheMacHasIt) {
     using PanelTheme::Glass;
     using PanelTheme::Preset;
-    EXPECT_EQ(PanelTheme::presetsOffered(25),
+    EXPECT_EQ(PanelTheme::presetsOffered(OSVersionFlags(OSVersion{25, 0, 0})),
               (std::vector<Preset>{Preset::system, Preset::frost, Preset::graphite, Preset::ombrix,
                                    Preset::custom}));
-    EXPECT_EQ(PanelTheme::presetsOffered(26).size(), 6u);
-    EXPECT_EQ(PanelTheme::customGlassChoices(15), (std::vector<Glass>{Glass::frosted, Glass::solid}));
-    EXPECT_EQ(PanelTheme::customGlassChoices(27),
+    EXPECT_EQ(PanelTheme::presetsOffered(OSVersionFlags(OSVersion{26, 0, 0})).size(), 6u);
+    EXPECT_EQ(PanelTheme::customGlassChoices(OSVersionFlags(OSVersion{15, 0, 0})),
+              (std::vector<Glass>{Glass::frosted, Glass::solid}));
+    EXPECT_EQ(PanelTheme::customGlassChoices(OSVersionFlags(OSVersion{27, 0, 0})),
               (std::vector<Glass>{Glass::clear, Glass::frosted, Glass::solid}));
 
     struct Case {
@@ -286,7 +287,8 @@ TEST(PanelThemeTest, OffersClearAndLiquidGlassOnlyWhereTheMacHasIt) {
                           {27, true, false, false},
                           {27, false, true, false}};
     for (const Case& c : cases) {
-        EXPECT_EQ(PanelTheme::isLiquidGlassEffective(c.major, c.reduceTransparency, c.increaseContrast),
+        EXPECT_EQ(PanelTheme::isLiquidGlassEffective(OSVersionFlags(OSVersion{c.major, 0, 0}),
+                                                     c.reduceTransparency, c.increaseContrast),
                   c.expected)
             << c.major;
     }

@@ -40,6 +40,7 @@ int channelDistance(const Rgba8& a, const Rgba8& b) {
 
 class ThemedBackdropTest : public testing::WorldTest {
 protected:
+    static OSVersionFlags macOS(int major) { return OSVersionFlags(OSVersion{major, 0, 0}); }
     std::shared_ptr<Window> window(int major) {
         world = build(WorldBuilder().version(major, 0));
         return world->platform().windows->makeWindow(Rect(200, 200, 100, 100), WindowStyleMask::borderless);
@@ -89,7 +90,8 @@ TEST_F(ThemedBackdropTest, FillsFollowTheGlassAndTheBlend) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ThemedBackdrop backdrop(window(26), world->platform().appearance, 26, false, false, 16);
+        ThemedBackdrop backdrop(window(26), world->platform().appearance, macOS(26),
+                                {.blendsWithinWindow = false, .masksSolidFill = false, .cornerRadius = 16});
         PanelTheme::Resolved theme;
         theme.glass = c.glass;
         theme.content = c.content;
@@ -116,7 +118,8 @@ TEST_F(ThemedBackdropTest, FillsFollowTheGlassAndTheBlend) {
 TEST_F(ThemedBackdropTest, TheViewDrawsEachFillInsideTheRoundedCorners) {
     window(26);
     // One colour fills evenly; several run from the top edge to the bottom.
-    ThemedBackdrop solid(nullptr, nullptr, 26, false, true, 16);
+    ThemedBackdrop solid(nullptr, nullptr, macOS(26),
+                         {.blendsWithinWindow = false, .masksSolidFill = true, .cornerRadius = 16});
     PanelTheme::Resolved theme;
     theme.glass = GlassStyle::solid;
     theme.solidFill = {kFillGreen};
@@ -133,12 +136,14 @@ TEST_F(ThemedBackdropTest, TheViewDrawsEachFillInsideTheRoundedCorners) {
     EXPECT_NEAR(picture.pixel(50, 50).r, picture.pixel(50, 50).b, 8) << "evenly spread";
 
     // The panel's solid fill is built unmasked: square corners.
-    ThemedBackdrop unmasked(nullptr, nullptr, 26, false, false, 16);
+    ThemedBackdrop unmasked(nullptr, nullptr, macOS(26),
+                            {.blendsWithinWindow = false, .masksSolidFill = false, .cornerRadius = 16});
     unmasked.apply(theme, false);
     EXPECT_GT(drawn(unmasked).pixel(0, 0).a, 200);
 
     // A Blend is baked at 64 x 64 and stretched smoothly over any size, inside the corners.
-    ThemedBackdrop field(nullptr, nullptr, 26, false, true, 16);
+    ThemedBackdrop field(nullptr, nullptr, macOS(26),
+                         {.blendsWithinWindow = false, .masksSolidFill = true, .cornerRadius = 16});
     theme.freeform = twoPointBlend();
     theme.strength = 1;
     field.apply(theme, false);
@@ -156,7 +161,8 @@ TEST_F(ThemedBackdropTest, TheViewDrawsEachFillInsideTheRoundedCorners) {
 TEST_F(ThemedBackdropTest, ABackdropInsideOtherViewsDrawsTheMaterialsLookWithItsTint) {
     window(26);
     auto middle = [](const PanelTheme::Resolved& theme) {
-        ThemedBackdrop backdrop(nullptr, nullptr, 26, true, true, 16);
+        ThemedBackdrop backdrop(nullptr, nullptr, macOS(26),
+                                {.blendsWithinWindow = true, .masksSolidFill = true, .cornerRadius = 16});
         backdrop.apply(theme, false);
         return drawn(backdrop).pixel(50, 50);
     };
@@ -172,7 +178,8 @@ TEST_F(ThemedBackdropTest, ABackdropInsideOtherViewsDrawsTheMaterialsLookWithIts
 }
 
 TEST_F(ThemedBackdropTest, AnEqualThemeOrBlendDoesNoWorkAndAReturningBlendIsBakedAgain) {
-    ThemedBackdrop backdrop(window(26), world->platform().appearance, 26, false, false, 16);
+    ThemedBackdrop backdrop(window(26), world->platform().appearance, macOS(26),
+                            {.blendsWithinWindow = false, .masksSolidFill = false, .cornerRadius = 16});
     PanelTheme::Resolved theme;
     theme.glass = GlassStyle::solid;
     theme.strength = 0.8;
@@ -222,7 +229,8 @@ TEST_F(ThemedBackdropTest, AContentFlipInAShownWindowFadesEverythingInsideForAFi
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::shared_ptr<Window> w = window(26);
-        ThemedBackdrop backdrop(w, world->platform().appearance, 26, false, false, 16);
+        ThemedBackdrop backdrop(w, world->platform().appearance, macOS(26),
+                                {.blendsWithinWindow = false, .masksSolidFill = false, .cornerRadius = 16});
         ui::HostingView host(backdrop.behind(ui::color(ui::ShapeStyle(render::Color::clear()))), w);
         PanelTheme::Resolved light;
         PanelTheme::Resolved dark;
@@ -257,7 +265,8 @@ TEST_F(ThemedBackdropTest, AContentFlipInAShownWindowFadesEverythingInsideForAFi
 
 TEST_F(ThemedBackdropTest, NotAnimatedTheThemeIsOnScreenWhenApplyReturns) {
     std::shared_ptr<Window> w = window(26);
-    ThemedBackdrop backdrop(w, world->platform().appearance, 26, false, false, 16);
+    ThemedBackdrop backdrop(w, world->platform().appearance, macOS(26),
+                            {.blendsWithinWindow = false, .masksSolidFill = false, .cornerRadius = 16});
     ui::HostingView host(backdrop.behind(ui::color(ui::ShapeStyle(render::Color::clear()))), w);
     w->orderFront();
     runUntilIdle();
@@ -278,7 +287,8 @@ TEST_F(ThemedBackdropTest, NotAnimatedTheThemeIsOnScreenWhenApplyReturns) {
 
 TEST_F(ThemedBackdropTest, TheMaterialFollowsTheVersionTheGlassStyleAndTheRadius) {
     std::shared_ptr<Window> glassWindow = window(26);
-    ThemedBackdrop glass(glassWindow, world->platform().appearance, 26, false, false, 16);
+    ThemedBackdrop glass(glassWindow, world->platform().appearance, macOS(26),
+                         {.blendsWithinWindow = false, .masksSolidFill = false, .cornerRadius = 16});
     ASSERT_TRUE(glassWindow->material());
     EXPECT_EQ(glassWindow->material()->kind, WindowMaterial::Kind::glass);
     EXPECT_EQ(glassWindow->material()->cornerRadius, 16);
@@ -301,7 +311,8 @@ TEST_F(ThemedBackdropTest, TheMaterialFollowsTheVersionTheGlassStyleAndTheRadius
 
     // Below 26: the popover material, which a theme leaves alone.
     std::shared_ptr<Window> effectWindow = window(15);
-    ThemedBackdrop effect(effectWindow, world->platform().appearance, 15, false, false, 16);
+    ThemedBackdrop effect(effectWindow, world->platform().appearance, macOS(15),
+                          {.blendsWithinWindow = false, .masksSolidFill = false, .cornerRadius = 16});
     const std::optional<WindowMaterial> before = effectWindow->material();
     ASSERT_TRUE(before);
     EXPECT_EQ(before->kind, WindowMaterial::Kind::visualEffect);
@@ -315,7 +326,8 @@ TEST_F(ThemedBackdropTest, NotHitTestableEveryPressPassesThroughTheContentToo) {
     window(26);
     for (bool hitTestable : {true, false}) {
         SCOPED_TRACE(hitTestable);
-        ThemedBackdrop backdrop(nullptr, nullptr, 26, true, true, 16);
+        ThemedBackdrop backdrop(nullptr, nullptr, macOS(26),
+                                {.blendsWithinWindow = true, .masksSolidFill = true, .cornerRadius = 16});
         backdrop.setHitTestable(hitTestable);
         int presses = 0;
         ui::ViewHarness harness(backdrop.behind(ui::button("Press", [&] { ++presses; })),

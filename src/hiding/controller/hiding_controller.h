@@ -294,7 +294,6 @@ public:
     bool didAwaitOwnIcon() const { return didAwaitOwnIcon_; }
     bool hasRetryTask() const { return retryTask_.has_value(); }
     bool hasQuietRetryTask() const { return quietRetryTask_.has_value(); }
-    std::optional<Date> activeSince() const { return activeSince_; }
     static constexpr Duration kOwnIconWait = std::chrono::milliseconds(1500);
     static constexpr Duration kOwnIconAskAgain = std::chrono::milliseconds(100);
     static constexpr Duration kRetryDelays[] = {std::chrono::seconds(1), std::chrono::seconds(2),
@@ -319,7 +318,6 @@ public:
     bool isQuiet(Date at) const;
     const std::map<UUID, Lease>& leases() const { return leases_->leases(); }
     const std::set<std::string>& peeksReturning() const { return peeksReturning_; }
-    const std::set<std::string>& quietReturning() const { return quietReturning_; }
     bool needsReconcile() const { return needsReconcile_; }
     // The reasons of a pass that only serve peeks.
     static constexpr const char* kPeekOnlyReasons[] = {"a peek", "a notification"};
@@ -349,12 +347,10 @@ public:
     const std::shared_ptr<HidingMechanism>& mechanism() const { return services_.mechanism; }
     const OSVersionFlags& osVersionFlags() const { return flags_; }
     const std::shared_ptr<AssessmentModeWatcher>& assessmentWatcher() const { return assessmentWatcher_; }
-    const std::string& ownBundleID() const { return services_.ownBundleID; }
     pid_t ownPID() const { return services_.ownPID; }
     bool isStarted() const { return isStarted_; }
     bool isSessionActive() const { return isSessionActive_; }
     bool quietPassPending() const { return quietPassPending_; }
-    std::optional<Date> quietSettledAt() const { return quietSettledAt_; }
     bool ownIconNeedsCheck() const { return ownIconNeedsCheck_; }
     std::optional<Instant> controlCenterSettlesAt() const { return controlCenterSettlesAt_; }
     bool hasControlCenterTask() const { return controlCenterTask_.has_value(); }
@@ -366,10 +362,6 @@ public:
     void trackSystemItemUnits() { systemItemTracker_->track(); }
     // The item keys of the layout items the held target keeps hidden as units.
     std::set<std::string> heldHiddenItemKeys() const;
-    // One pid per owner of the unit, the lowest running one, 0 for an owner not running.
-    std::vector<pid_t> unitOwnerPIDs(const std::string& unitID) const {
-        return systemItemTracker_->unitOwnerPIDs(unitID);
-    }
     // What the tracking has seen, for diagnostics.
     const SystemItemTracker& systemItemTracker() const { return *systemItemTracker_; }
 
@@ -391,7 +383,6 @@ public:
     static constexpr Duration kBarDragEndedScan = std::chrono::milliseconds(600);
     const std::optional<SeparatorLayout>& lastCheckedBarLayout() const { return lastCheckedBarLayout_; }
     std::optional<Date> lastCheckedBarLayoutAt() const { return lastCheckedBarLayoutAt_; }
-    bool hasBarDragScanTask() const { return barDragScanTask_.has_value(); }
 
     // Told when `resume()` ends an update suspension, on `executor` until the subscription ends.
     [[nodiscard]] Subscription addUpdateSuspensionEndedObserver(std::function<void()> observer,

@@ -620,7 +620,7 @@ AllowlistInputs HidingController::allowlistInputs() {
     inputs.temporarilyAllowed = leases_->allowedBundleIDs();
     inputs.temporarilyAllowedSystemItems = leases_->allowedSystemItems();
     const SystemItemOmissions omissions = systemItemOmissions(
-        preferences_->hiddenSystemItemIDs(), flags_.usesSeparatorMechanism(), preferences_->version());
+        preferences_->hiddenSystemItemIDs(), flags_.usesSeparatorMechanism(), preferences_->osVersionFlags());
     inputs.omittedSystemItems = omissions.systemItems;
     inputs.omittedBundleIDs = omissions.bundleIDs;
     inputs.ownBundleID = services_.ownBundleID;

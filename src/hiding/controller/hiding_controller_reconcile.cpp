@@ -100,7 +100,8 @@ std::optional<HidingController::PassPlan> HidingController::planPass(std::string
         }
     } else {
         target.omittedUnitIDs =
-            systemItemOmissions(preferences_->hiddenSystemItemIDs(), false, preferences_->version()).unitIDs;
+            systemItemOmissions(preferences_->hiddenSystemItemIDs(), false, preferences_->osVersionFlags())
+                .unitIDs;
     }
 
     const std::optional<Instant> requestedAtStart = requestedAt_;

@@ -27,8 +27,7 @@ bool HidingController::isHideable(const std::string& ownerKey) const {
     if (services_.mechanism->movesIcons() && preferences_->systemItemRemoval()) {
         return false;
     }
-    const SystemItemUnits::Version version = flags_.version();
-    return unit->gate(version.major, version.minor) == SystemItemUnits::Gate::hideable;
+    return unit->gate(flags_) == SystemItemUnits::Gate::hideable;
 }
 
 }  // namespace ombrix

@@ -274,7 +274,6 @@ void SystemItemTracker::judgeMoves(const MenuBarSnapshot& snapshot) {
     if (!snapshot.isStable) {
         return;
     }
-    const int64_t major = flags_.major();
     for (const SystemItemUnits::Move& move : recentMoves_) {
         if (!preferences_->hiddenSystemItemIDs().contains(move.unitID) ||
             isUnitInBar(move.unitID, snapshot)) {
@@ -285,7 +284,7 @@ void SystemItemTracker::judgeMoves(const MenuBarSnapshot& snapshot) {
             continue;
         }
         const std::optional<SystemItemUnits::VisibilityDefault> visibility =
-            SystemItemUnits::visibilityDefault(*unit, major);
+            SystemItemUnits::visibilityDefault(*unit, flags_);
         if (!visibility) {
             continue;
         }

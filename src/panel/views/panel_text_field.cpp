@@ -446,13 +446,13 @@ std::optional<Size> PanelTextField::sizeThatFits(ui::ProposedSize proposal, ui::
     return Size{width, isShown ? kFieldHeight : 0.0};
 }
 
-double PanelFieldRinged::outset(int macOSMajorVersion) {
-    return kOutset - (macOSMajorVersion < GlassBackdrop::kGlassMajorVersion ? kInsetBefore26 : 0.0);
+double PanelFieldRinged::outset(const OSVersionFlags& osVersion) {
+    return kOutset - (osVersion.hasLiquidGlass() ? 0.0 : kInsetBefore26);
 }
 
-double PanelFieldRinged::cornerRadius(Field field, int macOSMajorVersion, double height) {
-    if (macOSMajorVersion >= GlassBackdrop::kGlassMajorVersion) {
-        return field == Field::search ? (height + 2 * outset(macOSMajorVersion)) / 2 : kRadius;
+double PanelFieldRinged::cornerRadius(Field field, const OSVersionFlags& osVersion, double height) {
+    if (osVersion.hasLiquidGlass()) {
+        return field == Field::search ? (height + 2 * outset(osVersion)) / 2 : kRadius;
     }
     return kRadiusBefore26;
 }
@@ -463,17 +463,17 @@ ui::View PanelFieldRinged::body() const {
     if (!isShown || !isRingCandidate.get()) {
         return inner;
     }
-    const double out = outset(macOSMajorVersion);
+    const double out = outset(osVersion);
     const Field kind = field;
-    const int major = macOSMajorVersion;
+    const OSVersionFlags version = osVersion;
     const ui::ShapeStyle colour = ui::environment()[panelFocusRing];
     render::StrokeStyle stroke;
     stroke.lineWidth = kRingWidth;
     // The ring is drawn inside a rectangle `out` points larger than the field on every side.
-    const ui::Shape ring = ui::Shape::custom("focusRing", [kind, major, out](const Rect& rect) {
+    const ui::Shape ring = ui::Shape::custom("focusRing", [kind, version, out](const Rect& rect) {
         const Rect outer = rect.insetBy(-out, -out);
         const Rect inside = outer.insetBy(kRingWidth / 2, kRingWidth / 2);
-        const double radius = std::max(0.0, cornerRadius(kind, major, rect.height()) - kRingWidth / 2);
+        const double radius = std::max(0.0, cornerRadius(kind, version, rect.height()) - kRingWidth / 2);
         render::Path path;
         ui::addRoundedRect(path, inside, ui::CornerRadii{radius, radius, radius, radius},
                            ui::RoundedCornerStyle::continuous);

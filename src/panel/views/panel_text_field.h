@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 
+#include "menubar/os_version_flags.h"
 #include "runtime/geometry.h"
 #include "ui/custom_view.h"
 #include "ui/state.h"
@@ -123,15 +124,15 @@ struct PanelFieldRinged {
 
     Field field = Field::search;
     bool isShown = true;
-    int macOSMajorVersion = 26;
+    OSVersionFlags osVersion;
     // Builds the content with the closure that reports whether the field has the keyboard.
     std::function<ui::View(std::function<void(bool)>)> content;
     ui::State<bool> isRingCandidate{false};
 
     // How far the ring lies outside the content on each side.
-    static double outset(int macOSMajorVersion);
+    static double outset(const OSVersionFlags& osVersion);
     // The ring's corner radius for a content `height` high; a capsule's is half the ring's height.
-    static double cornerRadius(Field field, int macOSMajorVersion, double height);
+    static double cornerRadius(Field field, const OSVersionFlags& osVersion, double height);
 
     ui::View body() const;
 };

@@ -42,7 +42,7 @@ void RevealHint::build() {
     panel_->setHidesOnDeactivate(false);
     panel_->setCollectionBehavior(kCollectionBehavior);
     // A capsule: the corners are half the height.
-    GlassBackdrop::make(*panel_, services_.macOSMajorVersion, kInitialHeight / 2);
+    GlassBackdrop::make(*panel_, services_.osVersion, kInitialHeight / 2);
     ui::HostingView::Options options;
     options.measurer = services_.measurer;
     label_ = std::make_unique<ui::HostingView>(

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "menubar/os_version_flags.h"
 #include "platform/announcements.h"
 #include "platform/appearance.h"
 #include "platform/screens.h"
@@ -43,7 +44,7 @@ public:
         std::shared_ptr<Screens> screens;
         std::shared_ptr<Appearance> appearance;          // none: Reduce Motion counts as off
         std::shared_ptr<Announcements> announcements;    // none: nothing is announced
-        int macOSMajorVersion = 15;                      // chooses the backdrop's material
+        OSVersionFlags osVersion;                        // chooses the backdrop's material
         const render::TextMeasurer* measurer = nullptr;  // none: the measurer that matches the drawing
     };
 

@@ -29,8 +29,7 @@ PanelPictureCaption noPictureCaption(const PanelPictureRules::Input& input) {
     if (!input.screenRecordingGranted) {
         return PanelPictureCaption::noScreenRecording;
     }
-    constexpr int64_t kCapturesOnNextShow = 26;
-    return input.macOSMajorVersion == kCapturesOnNextShow ? PanelPictureCaption::noPicture26
+    return input.osVersion.picturesHiddenIconsWhenShown() ? PanelPictureCaption::noPicture26
                                                           : PanelPictureCaption::noPicture;
 }
 

@@ -15,6 +15,7 @@
 
 #include "config/icon_choice.h"
 #include "config/preference_choices.h"
+#include "menubar/os_version_flags.h"
 
 namespace ombrix {
 
@@ -53,13 +54,14 @@ enum class PanelPictureCaption {
 namespace PanelPictureRules {
 
 struct Input {
+    // The running macOS: whether a missing picture is taken when the icon next shows.
+    OSVersionFlags osVersion;
     // The person's stored choice for the app; none when nothing is stored.
     std::optional<IconChoice> icon;
     PanelIconSource iconSource = PanelIconSource::menuBarIcon;
     // A picture of the app's own menu bar icon, captured from the screen, is cached.
     bool hasCapturedGlyph = false;
     bool screenRecordingGranted = false;
-    int64_t macOSMajorVersion = 15;
     // Filled only for a choice of their own kind; true otherwise.
     bool symbolExists = true;
     bool imageCopyExists = true;

@@ -130,12 +130,12 @@ std::string text(Caption caption) {
 }
 
 std::vector<Row> rows(const std::vector<SystemItemUnits::Record>& records,
-                      const std::vector<std::string>& ledgerKeys, int64_t major, int64_t minor,
+                      const std::vector<std::string>& ledgerKeys, const OSVersionFlags& flags,
                       const std::set<std::string>& hiddenIDs, const std::optional<std::string>& removalUnitID,
                       const std::set<std::string>& panelExcludedIDs,
                       const std::map<std::string, std::string>& names, std::string_view searchText) {
     using Gate = SystemItemUnits::Gate;
-    const bool from27 = major >= kRestrictionServiceMajor;
+    const bool from27 = flags.usesRestrictionService();
     std::set<std::string> seen;
     if (from27) {
         seen.insert(ledgerKeys.begin(), ledgerKeys.end());
@@ -156,7 +156,7 @@ std::vector<Row> rows(const std::vector<SystemItemUnits::Record>& records,
         if (!passes(shownName, query)) {
             continue;
         }
-        const Gate gate = unit.gate(major, minor);
+        const Gate gate = unit.gate(flags);
         std::optional<Row> row;
         if (from27) {
             row = row27(unit, gate, hiddenIDs, panelExcludedIDs);
@@ -171,9 +171,9 @@ std::vector<Row> rows(const std::vector<SystemItemUnits::Record>& records,
     return result;
 }
 
-std::vector<PanelCell27> panelCells27(const std::vector<std::string>& ledgerKeys, int64_t major,
-                                      int64_t minor, const std::set<std::string>& omittedUnitIDs,
-                                      bool showsHidden, const std::set<std::string>& excludedIDs) {
+std::vector<PanelCell27> panelCells27(const std::vector<std::string>& ledgerKeys, const OSVersionFlags& flags,
+                                      const std::set<std::string>& omittedUnitIDs, bool showsHidden,
+                                      const std::set<std::string>& excludedIDs) {
     using Gate = SystemItemUnits::Gate;
     std::vector<PanelCell27> cells;
     for (const std::string& key : ledgerKeys) {
@@ -181,7 +181,7 @@ std::vector<PanelCell27> panelCells27(const std::vector<std::string>& ledgerKeys
         if (!unit) {
             continue;
         }
-        switch (unit->gate(major, minor)) {
+        switch (unit->gate(flags)) {
             case Gate::hideable:
                 if (omittedUnitIDs.contains(key)) {
                     cells.push_back({key, false});

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "menubar/os_version_flags.h"
 #include "menubar/system_item_units.h"
 
 namespace ombrix::SystemItemRows {
@@ -64,15 +65,15 @@ struct PanelCell27 {
 // hides on its own while the panel shows such items (`showsHidden`) and the person did not leave it out
 // (`excludedIDs`). Keys with no unit and every other gate make none. The panel and the Panel tab's count
 // both walk this one list, so the two cannot disagree about which items are cells.
-std::vector<PanelCell27> panelCells27(const std::vector<std::string>& ledgerKeys, int64_t major,
-                                      int64_t minor, const std::set<std::string>& omittedUnitIDs,
-                                      bool showsHidden, const std::set<std::string>& excludedIDs);
+std::vector<PanelCell27> panelCells27(const std::vector<std::string>& ledgerKeys, const OSVersionFlags& flags,
+                                      const std::set<std::string>& omittedUnitIDs, bool showsHidden,
+                                      const std::set<std::string>& excludedIDs);
 
 // The System Items rows, in the order of the system item table. Below macOS 27 from the current
 // reading's `records` (and the unit of an unresolved removal, unseen); from macOS 27 from the ledger's
 // keys. `names` gives each unit's shown name (else its id); `searchText` filters by name.
 std::vector<Row> rows(const std::vector<SystemItemUnits::Record>& records,
-                      const std::vector<std::string>& ledgerKeys, int64_t major, int64_t minor,
+                      const std::vector<std::string>& ledgerKeys, const OSVersionFlags& flags,
                       const std::set<std::string>& hiddenIDs, const std::optional<std::string>& removalUnitID,
                       const std::set<std::string>& panelExcludedIDs,
                       const std::map<std::string, std::string>& names, std::string_view searchText);

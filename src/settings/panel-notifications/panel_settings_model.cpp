@@ -178,8 +178,7 @@ int64_t PanelSettingsModel::systemItemSlotCount() const {
         return 0;
     }
     const std::set<std::string> noneOmitted;
-    const OSVersion version = flags_.version();
-    return static_cast<int64_t>(SystemItemRows::panelCells27(keys, version.major, version.minor,
+    return static_cast<int64_t>(SystemItemRows::panelCells27(keys, flags_,
                                                              held ? held->omittedUnitIDs : noneOmitted,
                                                              showsHidden, excluded)
                                     .size());

@@ -14,15 +14,20 @@ namespace {
 
 // The backdrop's own view, made once per identity; the backdrop lives in the coordinator.
 struct BackdropLayer final : ui::ViewRepresentable {
+    BackdropLayer(PanelTheme::Resolved resolved, double radius, OSVersionFlags version)
+        : theme(std::move(resolved)), cornerRadius(radius), osVersion(version) {}
+
     PanelTheme::Resolved theme;
-    double cornerRadius = 0;
-    int macOSMajorVersion = 0;
+    double cornerRadius;
+    OSVersionFlags osVersion;
 
     std::shared_ptr<void> makeCoordinator() const override {
         // It blends within the window, its solid fill keeps to the rounded corners, and it sits in
         // another window's views, so it draws the material itself.
-        auto backdrop =
-            std::make_shared<ThemedBackdrop>(nullptr, nullptr, macOSMajorVersion, true, true, cornerRadius);
+        auto backdrop = std::make_shared<ThemedBackdrop>(
+            nullptr, nullptr, osVersion,
+            ThemedBackdrop::Placement{
+                .blendsWithinWindow = true, .masksSolidFill = true, .cornerRadius = cornerRadius});
         backdrop->setHitTestable(false);
         return backdrop;
     }
@@ -40,10 +45,7 @@ struct BackdropLayer final : ui::ViewRepresentable {
 }  // namespace
 
 ui::View ThemeBackdropView::body() const {
-    auto layer = std::make_shared<BackdropLayer>();
-    layer->theme = theme;
-    layer->cornerRadius = cornerRadius;
-    layer->macOSMajorVersion = macOSMajorVersion;
+    auto layer = std::make_shared<BackdropLayer>(theme, cornerRadius, osVersion);
     ui::View hosted = content ? content() : ui::View();
     return ui::zstack({ui::representable(std::shared_ptr<const ui::ViewRepresentable>(std::move(layer))),
                        KeyboardlessHostingView{ThemedBackdropContent{theme, std::move(hosted)}}})

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+#include "menubar/os_version_flags.h"
 #include "themes/panel_theme_resolved.h"
 #include "ui/view.h"
 
@@ -23,7 +24,7 @@ struct ThemeBackdropView {
     std::function<ui::View()> content;
     // The backdrop's material depends on it: Liquid Glass from macOS 26, the visual-effect material
     // before.
-    int macOSMajorVersion = 0;
+    OSVersionFlags osVersion;
 
     ui::View body() const;
 };

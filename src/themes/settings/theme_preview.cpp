@@ -250,26 +250,25 @@ ui::View ThemePreview::body() const {
     const std::vector<ThemeSettingsModel::PreviewPicture> samplePictures = pictures;
     const std::optional<RGBAColor> tint = dotTint;
     const PanelTheme::Resolved shown = theme;
-    const int major = macOSMajorVersion;
-    ui::View panelView =
-        ui::View(
-            ThemeBackdropView{.theme = theme,
-                              .cornerRadius = kPanelCorner,
-                              .content = [model, samplePictures, tint, shown, major, sample]() -> ui::View {
-                                  if (model) {
-                                      return OverflowPanelView{.model = model,
-                                                               .theme = nullptr,
-                                                               .themeOverride = shown,
-                                                               .isPreview = true,
-                                                               .macOSMajorVersion = major};
-                                  }
-                                  return PreviewCells{sample, samplePictures, tint};
-                              },
-                              .macOSMajorVersion = macOSMajorVersion})
-            .frame(panelSize.width, panelSize.height)
-            .allowsHitTesting(false)
-            .offset(origin.x, origin.y)
-            .transition(ui::Transition::opacity);
+    const OSVersionFlags version = osVersion;
+    ui::View panelView = ui::View(ThemeBackdropView{.theme = theme,
+                                                    .cornerRadius = kPanelCorner,
+                                                    .content = [model, samplePictures, tint, shown, version,
+                                                                sample]() -> ui::View {
+                                                        if (model) {
+                                                            return OverflowPanelView{.model = model,
+                                                                                     .theme = nullptr,
+                                                                                     .themeOverride = shown,
+                                                                                     .isPreview = true,
+                                                                                     .osVersion = version};
+                                                        }
+                                                        return PreviewCells{sample, samplePictures, tint};
+                                                    },
+                                                    .osVersion = osVersion})
+                             .frame(panelSize.width, panelSize.height)
+                             .allowsHitTesting(false)
+                             .offset(origin.x, origin.y)
+                             .transition(ui::Transition::opacity);
 
     std::optional<ui::Animation> fade;
     if (!reduceMotion) {

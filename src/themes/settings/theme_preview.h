@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "config/rgba_color.h"
+#include "menubar/os_version_flags.h"
 #include "panel/chevron/chevron_count_image.h"
 #include "panel/panel_grid_plan.h"
 #include "themes/panel_theme_resolved.h"
@@ -113,7 +114,7 @@ struct ThemePreview {
     bool isPanelShown = true;
     std::function<void()> togglePanel;
     // The backdrop's material follows the Mac's version.
-    int macOSMajorVersion = 26;
+    OSVersionFlags osVersion;
 
     ui::State<std::optional<Rect>> chevronFrame{std::nullopt};
     ui::State<double> previewWidth{0};

@@ -33,8 +33,8 @@ bool isTunable(Preset preset) {
 }
 
 bool liquidGlassEffective(const PanelThemeEnvironment& environment) {
-    return PanelTheme::isLiquidGlassEffective(
-        environment.macOSMajorVersion(), environment.reduceTransparency(), environment.increaseContrast());
+    return PanelTheme::isLiquidGlassEffective(environment.osVersion(), environment.reduceTransparency(),
+                                              environment.increaseContrast());
 }
 
 std::optional<RGBAColor> notificationTint(const ThemeSettingsModel& model) {
@@ -63,8 +63,8 @@ ui::View customPopUp(const std::string& label, std::string title, ui::Binding<T>
 }  // namespace
 
 ui::View ThemeSection::swatchRow() const {
-    const int major = model->environment()->macOSMajorVersion();
-    const std::vector<Preset> offered = PanelTheme::presetsOffered(major);
+    const OSVersionFlags version = model->environment()->osVersion();
+    const std::vector<Preset> offered = PanelTheme::presetsOffered(version);
     const PanelTheme::SwatchRowLayout layout =
         PanelTheme::swatchRowLayout(static_cast<int>(offered.size()), swatchRowWidth.get());
     const Preset selected = model->preset();
@@ -89,7 +89,7 @@ ui::View ThemeSection::swatchRow() const {
                                              .wallpaper = picture,
                                              .side = layout.tileWidth,
                                              .action = [choose, preset] { choose(preset); },
-                                             .macOSMajorVersion = major})
+                                             .osVersion = version})
                             .accessibilityElement(ui::AccessibilityChildBehavior::combine)
                             .accessibilityLabel(ThemeText::presetName(preset))
                             .accessibilityAddTraits(ui::AccessibilityTrait::button);
@@ -114,7 +114,7 @@ ui::View ThemeSection::swatchRow() const {
 }
 
 ui::View ThemeSection::customControls() const {
-    const int major = model->environment()->macOSMajorVersion();
+    const OSVersionFlags version = model->environment()->osVersion();
     const PanelTheme::CustomValues values = model->custom();
     const std::weak_ptr<ThemeSettingsModel> weak = model;
     // A change of one field rewrites the whole Custom choice; the value already held stores nothing.
@@ -130,7 +130,7 @@ ui::View ThemeSection::customControls() const {
     };
 
     std::vector<std::pair<PanelTheme::Glass, std::string>> glasses;
-    for (const PanelTheme::Glass glass : PanelTheme::customGlassChoices(major)) {
+    for (const PanelTheme::Glass glass : PanelTheme::customGlassChoices(version)) {
         glasses.emplace_back(glass, ThemeText::glassName(glass));
     }
     const PanelTheme::Glass shownGlass = model->customGlass();
@@ -207,7 +207,7 @@ ui::View ThemeSection::preview() const {
                                  held->togglePreviewPanel();
                              }
                          },
-                     .macOSMajorVersion = model->environment()->macOSMajorVersion()};
+                     .osVersion = model->environment()->osVersion()};
     const ui::State<std::shared_ptr<Subscription>> observation = activation;
     return std::move(view)
         .background(ui::representable(WindowScreenReader([weakWallpaper](std::optional<DisplayID> screen) {
@@ -240,10 +240,9 @@ ui::View ThemeSection::body() const {
 
     std::vector<ui::View> slots{swatchRow()};
     if (preset == Preset::system) {
-        slots.push_back(
-            secondaryCaption(localized(OSVersionFlags::hasLiquidGlass(environment.macOSMajorVersion())
-                                           ? "theme.system.caption"
-                                           : "theme.system.caption.macOS15")));
+        slots.push_back(secondaryCaption(localized(environment.osVersion().hasLiquidGlass()
+                                                       ? "theme.system.caption"
+                                                       : "theme.system.caption.macOS15")));
     }
     if (preset == Preset::custom) {
         slots.push_back(customControls());

@@ -93,15 +93,14 @@ Preset ThemeSettingsModel::preset() const {
 
 Preset ThemeSettingsModel::selectedSwatch() const {
     const Preset stored = preset();
-    const std::vector<Preset> offered =
-        PanelTheme::presetsOffered(services_.environment->macOSMajorVersion());
+    const std::vector<Preset> offered = PanelTheme::presetsOffered(services_.environment->osVersion());
     return std::ranges::find(offered, stored) != offered.end() ? stored : Preset::system;
 }
 
 PanelTheme::Glass ThemeSettingsModel::customGlass() const {
     const PanelTheme::Glass glass = custom().glass;
     const std::vector<PanelTheme::Glass> offered =
-        PanelTheme::customGlassChoices(services_.environment->macOSMajorVersion());
+        PanelTheme::customGlassChoices(services_.environment->osVersion());
     return std::ranges::find(offered, glass) != offered.end() ? glass : PanelTheme::Glass::frosted;
 }
 
@@ -168,7 +167,7 @@ double ThemeSettingsModel::baseStrength() const {
 
 PanelTheme::Resolved ThemeSettingsModel::resolved(Preset preset) const {
     const PanelThemeEnvironment& environment = *services_.environment;
-    PanelTheme::Input input;
+    PanelTheme::Input input(environment.osVersion());
     input.theme = choice(preset);
     input.surface = PanelTheme::Surface::panel;
     input.macAppearance = environment.macAppearance();
@@ -176,7 +175,6 @@ PanelTheme::Resolved ThemeSettingsModel::resolved(Preset preset) const {
     input.increaseContrast = environment.increaseContrast();
     input.accent = environment.accent();
     input.dotColor = services_.preferences->panelConfig().inForce().notificationSettings().color;
-    input.macOSMajorVersion = environment.macOSMajorVersion();
     input.holdsWarning = isDraggingStrength_.get() || isDraggingPoint_.get();
     return PanelTheme::resolve(input);
 }
@@ -191,7 +189,7 @@ StrengthWarning ThemeSettingsModel::strengthWarning() const {
 std::optional<ThemeSettingsModel::ClearTintCaption> ThemeSettingsModel::clearTintCaption() const {
     const PanelThemeEnvironment& environment = *services_.environment;
     if (preset() != Preset::clear ||
-        !PanelTheme::isLiquidGlassEffective(environment.macOSMajorVersion(), environment.reduceTransparency(),
+        !PanelTheme::isLiquidGlassEffective(environment.osVersion(), environment.reduceTransparency(),
                                             environment.increaseContrast())) {
         return std::nullopt;
     }
@@ -210,7 +208,7 @@ std::optional<ThemeSettingsModel::Footer> ThemeSettingsModel::footer() const {
     if (environment.reduceTransparency()) {
         return Footer::reduceTransparency;
     }
-    if (!OSVersionFlags::hasLiquidGlass(environment.macOSMajorVersion())) {
+    if (!environment.osVersion().hasLiquidGlass()) {
         return preset() == Preset::clear ? Footer::macOS15StoredClear : Footer::macOS15;
     }
     return std::nullopt;

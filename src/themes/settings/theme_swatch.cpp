@@ -42,7 +42,7 @@ ui::View ThemeSwatch::body() const {
                                           [tint = dotTint, s] {
                                               return ui::View(SwatchTiles{tint, s});
                                           },
-                                      .macOSMajorVersion = macOSMajorVersion};
+                                      .osVersion = osVersion};
     ui::View tile =
         ui::zstack(
             {ThemeBackground{wallpaper},

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "config/rgba_color.h"
+#include "menubar/os_version_flags.h"
 #include "themes/panel_theme.h"
 #include "themes/panel_theme_resolved.h"
 #include "themes/settings/theme_wallpaper.h"
@@ -47,7 +48,7 @@ struct ThemeSwatch {
     double side = kReferenceSide;
     std::function<void()> action;
     // The mini panel's material follows the Mac's version.
-    int macOSMajorVersion = 0;
+    OSVersionFlags osVersion;
 
     ui::View body() const;
     // Equal looks draw alike: the action is left out, as the section hands each preset's swatch the same
@@ -55,7 +56,7 @@ struct ThemeSwatch {
     bool operator==(const ThemeSwatch& other) const {
         return preset == other.preset && theme == other.theme && isSelected == other.isSelected &&
                dotTint == other.dotTint && wallpaper == other.wallpaper && side == other.side &&
-               macOSMajorVersion == other.macOSMajorVersion;
+               osVersion == other.osVersion;
     }
 };
 

@@ -191,17 +191,18 @@ void ThemeWallpaper::startCapture(const ScreenReading& reading) {
 
 Task<void> ThemeWallpaper::runCapture(std::weak_ptr<ThemeWallpaper> weak, ScreenReading reading,
                                       Rect region) {
-    ThemeWallpaperCapture::Services services;
+    std::optional<ThemeWallpaperCapture::Services> services;
     std::shared_ptr<SerialQueue> queue;
     if (auto self = weak.lock()) {
-        services = {self->services_.screenCapture, self->services_.permissions, self->queue_,
-                    self->services_.windowList->windowLevel(WindowLevelKey::desktop), self->flags_.major()};
+        services = ThemeWallpaperCapture::Services{
+            self->services_.screenCapture, self->services_.permissions, self->queue_,
+            self->services_.windowList->windowLevel(WindowLevelKey::desktop), self->flags_};
         queue = self->queue_;
     } else {
         co_return;
     }
     ThemeWallpaperCapture::Result result =
-        co_await ThemeWallpaperCapture::capture(services, reading.display, region);
+        co_await ThemeWallpaperCapture::capture(*services, reading.display, region);
     if (co_await isCancelled()) {
         co_return;
     }
@@ -242,7 +243,7 @@ Task<void> ThemeWallpaper::runCapture(std::weak_ptr<ThemeWallpaper> weak, Screen
 void ThemeWallpaper::loadDesktopPicture(const ScreenReading& reading) {
     const std::optional<std::string> url = services_.workspace->desktopImageURL(reading.display);
     const ThemeWallpaperRules::Source source = ThemeWallpaperRules::source(
-        url, services_.fileSystem->homeDirectory(), flags_.major(), *services_.fileSystem);
+        url, services_.fileSystem->homeDirectory(), flags_, *services_.fileSystem);
     if (const Fallback* fallback = std::get_if<Fallback>(&source)) {
         showFallback(*fallback, keyFor(reading, url, std::nullopt));
         return;

@@ -86,7 +86,7 @@ Task<Result> capture(Services services, DisplayID displayID, Rect sourceRect) {
         candidates.push_back({bundleID, w.windowLayer, w.frame, w.isOnScreen});
     }
     const std::vector<std::size_t> ranked = ThemeWallpaperRules::rankCandidates(
-        candidates, services.desktopLevel, services.osMajor, display->frame);
+        candidates, services.desktopLevel, services.osVersion, display->frame);
     if (ranked.empty()) {
         co_return Failure::windowNotFound;
     }

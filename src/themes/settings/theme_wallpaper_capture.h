@@ -11,6 +11,7 @@
 #include <string_view>
 #include <variant>
 
+#include "menubar/os_version_flags.h"
 #include "platform/displays.h"
 #include "runtime/geometry.h"
 #include "runtime/image.h"
@@ -65,9 +66,9 @@ struct Services {
     std::shared_ptr<ScreenCapture> screenCapture;
     std::shared_ptr<Permissions> permissions;
     std::shared_ptr<SerialQueue> queue;
-    // The window level of the desktop, and the macOS major version the ranking depends on.
+    // The window level of the desktop, and the running macOS the ranking depends on.
     int64_t desktopLevel = 0;
-    int64_t osMajor = 0;
+    OSVersionFlags osVersion;
 };
 
 // The region `sourceRect` (points from the display's top-left corner) of the desktop picture of

@@ -57,8 +57,8 @@ std::string joined(std::string_view folder, std::string_view name) {
     return standardisedPath(std::string(folder) + "/" + std::string(name));
 }
 
-std::vector<std::string_view> desktopOwners(int64_t osMajor) {
-    if (OSVersionFlags::drawsDesktopByWallpaperAgent(osMajor)) {
+std::vector<std::string_view> desktopOwners(const OSVersionFlags& osVersion) {
+    if (osVersion.drawsDesktopByWallpaperAgent()) {
         return {kWindowManager, kWallpaperAgent, kDock};
     }
     return {kDock, kWallpaperAgent};
@@ -212,7 +212,7 @@ bool isPicturePath(std::string_view path, std::string_view home) {
     return inside && !insidePhotosLibrary(p);
 }
 
-Source source(const std::optional<std::string>& url, const std::string& home, int64_t osMajor,
+Source source(const std::optional<std::string>& url, const std::string& home, const OSVersionFlags& osVersion,
               const FileSystem& files) {
     if (!url) {
         return Fallback::none;
@@ -227,7 +227,7 @@ Source source(const std::optional<std::string>& url, const std::string& home, in
     if (!isPicturePath(resolved, resolvedHome) && !isPicturePath(resolved, home)) {
         return Fallback::protected_;
     }
-    if (OSVersionFlags::hasWallpaperPlaceholder(osMajor) &&
+    if (osVersion.hasWallpaperPlaceholder() &&
         startsWithFolder(standardizedPath(resolved), kPlaceholderFolder)) {
         return Fallback::placeholder;
     }
@@ -235,8 +235,8 @@ Source source(const std::optional<std::string>& url, const std::string& home, in
 }
 
 std::vector<std::size_t> rankCandidates(const std::vector<WindowCandidate>& candidates, int64_t desktopLevel,
-                                        int64_t osMajor, const Rect& displayFrame) {
-    const std::vector<std::string_view> owners = desktopOwners(osMajor);
+                                        const OSVersionFlags& osVersion, const Rect& displayFrame) {
+    const std::vector<std::string_view> owners = desktopOwners(osVersion);
     std::vector<std::size_t> onScreen;
     std::vector<std::size_t> offScreenAgent;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -260,7 +260,7 @@ std::vector<std::size_t> rankCandidates(const std::vector<WindowCandidate>& cand
         return ra != rb ? ra < rb : a < b;
     };
     std::sort(onScreen.begin(), onScreen.end(), before);
-    if (OSVersionFlags::hasWallpaperPlaceholder(osMajor) && !offScreenAgent.empty()) {
+    if (osVersion.hasWallpaperPlaceholder() && !offScreenAgent.empty()) {
         // At most one window off screen is ever tried, and always last.
         onScreen.push_back(*std::min_element(offScreenAgent.begin(), offScreenAgent.end(), before));
     }

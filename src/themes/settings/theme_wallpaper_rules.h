@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "menubar/os_version_flags.h"
 #include "runtime/geometry.h"
 
 namespace ombrix {
@@ -86,13 +87,13 @@ std::vector<std::string> pictureFolders(std::string_view home);
 bool isPicturePath(std::string_view path, std::string_view home);
 
 // Which file to read for the desktop image URL the workspace reported, or why none.
-Source source(const std::optional<std::string>& url, const std::string& home, int64_t osMajor,
+Source source(const std::optional<std::string>& url, const std::string& home, const OSVersionFlags& osVersion,
               const FileSystem& files);
 
 // The order in which to try the windows that may draw the desktop picture of the display, as indices
 // into `candidates`; empty when none qualifies.
 std::vector<std::size_t> rankCandidates(const std::vector<WindowCandidate>& candidates, int64_t desktopLevel,
-                                        int64_t osMajor, const Rect& displayFrame);
+                                        const OSVersionFlags& osVersion, const Rect& displayFrame);
 
 // Whether 8-bit RGBA pixels are one flat colour (within 2 per byte) or fully transparent.
 bool isBlank(std::span<const uint8_t> rgba);

@@ -21,7 +21,7 @@ using Strings = std::vector<std::string>;
 
 class BarOrderRecorderTest : public testing::CatalogTest {
 protected:
-    void make(SystemItemUnits::Version version = {26, 4}) {
+    void make(OSVersion version = {26, 4}) {
         build(WorldBuilder().display(1000, 800), version);
         Platform platform = world->platform();
         memory = std::make_shared<BarOrderMemory>(platform.standardDefaults);

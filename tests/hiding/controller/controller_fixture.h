@@ -41,8 +41,7 @@ class HidingControllerTest : public testing::CatalogTest {
 public:
     void TearDown() override { StringCatalog::setCurrentLanguage("en"); }
 
-    void make(SystemItemUnits::Version version = {26, 4},
-              const WorldBuilder& builder = WorldBuilder().display(1000, 800)) {
+    void make(OSVersion version = {26, 4}, const WorldBuilder& builder = WorldBuilder().display(1000, 800)) {
         build(builder, version);
         // A table of cases makes a controller per case, each from a clean slate.
         trusted = true;
@@ -148,8 +147,7 @@ public:
     }
 
     // A world whose app `bundleID` runs with one icon, hidden by the person.
-    void makeHiding(SystemItemUnits::Version version = {26, 4},
-                    const std::string& bundleID = "com.example.a") {
+    void makeHiding(OSVersion version = {26, 4}, const std::string& bundleID = "com.example.a") {
         make(version, WorldBuilder().display(1000, 800).app(AppBuilder(bundleID, "A").agent().items(1)));
         preferences->setHidden(unicode::lowercased(bundleID), true);
     }

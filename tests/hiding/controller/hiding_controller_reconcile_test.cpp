@@ -286,7 +286,7 @@ TEST_F(PictureTest, InputsChangedDuringThePicturesPutThePassBackWithItsReasonsFi
 TEST_F(HidingControllerTest, FailuresRetryAfterOneTwoAndFiveSecondsThenGiveUp) {
     struct Case {
         std::string name;
-        SystemItemUnits::Version version;
+        OSVersion version;
         bool stillEngaged;
         bool hideAnotherApp;  // the new target differs from the one still held
         bool keeps;

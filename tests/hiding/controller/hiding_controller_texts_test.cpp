@@ -97,8 +97,7 @@ TEST_F(HidingControllerTextsTest, ConflictDetailDoesNotDependOnTheName) {
 }
 
 TEST_F(HidingControllerTextsTest, UserPausedDetailOnlyWhileTheDividerHides) {
-    for (const SystemItemUnits::Version version :
-         {SystemItemUnits::Version{15, 0}, SystemItemUnits::Version{26, 6}}) {
+    for (const OSVersion version : {OSVersion{15, 0}, OSVersion{26, 6}}) {
         const OSVersionFlags flags(version);
         EXPECT_TRUE(HidingController::pauseDetail(PauseReason::userPaused(), flags)) << version.major;
         EXPECT_FALSE(HidingController::pauseDetail(PauseReason::nothingToHide(), flags)) << version.major;

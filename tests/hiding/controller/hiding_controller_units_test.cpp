@@ -10,7 +10,7 @@ namespace hiding_controller_units_test {
 
 TEST_F(HidingControllerTest, HideabilityOfOwnerKeys) {
     struct Case {
-        SystemItemUnits::Version version;
+        OSVersion version;
         bool latched;
         std::string key;
         bool hideable;

@@ -16,8 +16,8 @@ public:
 
     // `applies` false: the mechanism cannot hide, so every pass pauses at once and asks for nothing more
     // (no apply, no scan after one), and each request shows in exactly one pass.
-    void makeTracking(SystemItemUnits::Version version = {26, 6}, bool withDragMonitor = false,
-                      bool applies = false, const WorldBuilder& builder = WorldBuilder().display(1000, 800)) {
+    void makeTracking(OSVersion version = {26, 6}, bool withDragMonitor = false, bool applies = false,
+                      const WorldBuilder& builder = WorldBuilder().display(1000, 800)) {
         program = std::make_shared<ProgramContext>();
         make(version, builder);
         if (!applies) {

@@ -35,7 +35,7 @@ public:
 
 class SystemItemTrackerTest : public testing::CatalogTest {
 protected:
-    void make(SystemItemUnits::Version version = {26, 6}) {
+    void make(OSVersion version = {26, 6}) {
         build(WorldBuilder().display(1000, 800), version);
         preferences = std::make_shared<Preferences>(world->platform().standardDefaults, *osVersion);
         SystemItemTracker::Owner owner;
@@ -90,7 +90,7 @@ protected:
 
 TEST_F(SystemItemTrackerTest, UnitOwnersFollowTheMajor) {
     struct Case {
-        SystemItemUnits::Version version;
+        OSVersion version;
         std::string unit;
         Strings owners;
     };

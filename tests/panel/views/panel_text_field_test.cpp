@@ -333,8 +333,9 @@ TEST(PanelFieldRingedTest, TheRingFollowsTheFieldAndTheVersion) {
         {Field::name, 15, 1, 7},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(PanelFieldRinged::outset(c.major), c.outset) << c.major;
-        EXPECT_EQ(PanelFieldRinged::cornerRadius(c.field, c.major, PanelTextField::kFieldHeight), c.radius)
+        const OSVersionFlags version(OSVersion{c.major, 0, 0});
+        EXPECT_EQ(PanelFieldRinged::outset(version), c.outset) << c.major;
+        EXPECT_EQ(PanelFieldRinged::cornerRadius(c.field, version, PanelTextField::kFieldHeight), c.radius)
             << c.major;
     }
 }

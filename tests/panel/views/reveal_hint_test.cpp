@@ -58,8 +58,8 @@ protected:
         options.reduceMotion = reduceMotion;
         world->setAccessibilityDisplayOptions(options);
         Platform platform = world->platform();
-        hint = RevealHint::make(
-            {platform.windows, platform.screens, platform.appearance, platform.announcements, 26, &measurer});
+        hint = RevealHint::make({platform.windows, platform.screens, platform.appearance,
+                                 platform.announcements, OSVersionFlags(OSVersion{26, 0, 0}), &measurer});
     }
 
     // The program's windows at the hint's level that the window server lists on screen.

@@ -270,7 +270,7 @@ TEST_F(CustomIconRendererTest, ASymbolOfALaterMacOSIsUnavailableOnAnEarlierOne) 
     for (int major : {15, 26}) {
         world = build(WorldBuilder().version(major));
         make(world->platform().screens);
-        PanelPictureRules::Input input;
+        PanelPictureRules::Input input{.osVersion = OSVersionFlags(world->version())};
         input.icon = IconChoice{IconChoice::Kind::symbol, "lightbulb.fill"};
         input.symbolExists = renderer->symbolExists("lightbulb.fill");
         const bool available = major >= 26;

@@ -17,7 +17,7 @@ constexpr const char* kStoredTemplate = "0B5F2D1C-0E5A-4B1E-9A0C-2F6B1C9E7D11-t.
 
 // The facts of one case, changed from the defaults one at a time.
 struct Facts {
-    PanelPictureRules::Input input;
+    PanelPictureRules::Input input{.osVersion = OSVersionFlags(OSVersion{15, 0, 0})};
 
     Facts choice(Kind kind, std::optional<std::string> value = std::nullopt) const {
         return with([&](PanelPictureRules::Input& i) { i.icon = IconChoice{kind, std::move(value)}; });
@@ -34,8 +34,8 @@ struct Facts {
     Facts noRecording() const {
         return with([](auto& i) { i.screenRecordingGranted = false; });
     }
-    Facts major(int64_t version) const {
-        return with([&](auto& i) { i.macOSMajorVersion = version; });
+    Facts major(int version) const {
+        return with([&](auto& i) { i.osVersion = OSVersionFlags(OSVersion{version, 0, 0}); });
     }
     Facts noSymbol() const {
         return with([](auto& i) { i.symbolExists = false; });

@@ -6,6 +6,10 @@
 namespace ombrix {
 namespace {
 
+OSVersionFlags macOS(int major, int minor) {
+    return OSVersionFlags(OSVersion{major, minor, 0});
+}
+
 class SystemItemRowsTest : public ::testing::Test {
 protected:
     void TearDown() override { StringCatalog::setCurrentLanguage("en"); }
@@ -70,7 +74,7 @@ TEST(SystemItemRowsBuildTest, BelowMacOS27RowsComeFromTheReadingInTableOrder) {
                                                        record("com.apple.menuextra.focusmode")};
     const struct {
         const char* what;
-        int64_t minor;
+        int minor;
         std::set<std::string> hidden;
         std::optional<std::string> removal;
         std::vector<Row> expected;
@@ -96,19 +100,19 @@ TEST(SystemItemRowsBuildTest, BelowMacOS27RowsComeFromTheReadingInTableOrder) {
           row("system:display", true, true, false, false)}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(
-            SystemItemRows::rows(reading, {"system:wifi"}, 15, c.minor, c.hidden, c.removal, {}, {}, ""),
-            c.expected)
+        EXPECT_EQ(SystemItemRows::rows(reading, {"system:wifi"}, macOS(15, c.minor), c.hidden, c.removal, {},
+                                       {}, ""),
+                  c.expected)
             << c.what;
     }
-    EXPECT_TRUE(SystemItemRows::rows(reading, {}, 16, 6, {}, std::nullopt, {}, {}, "").empty());
+    EXPECT_TRUE(SystemItemRows::rows(reading, {}, macOS(16, 6), {}, std::nullopt, {}, {}, "").empty());
 }
 
 TEST(SystemItemRowsBuildTest, FromMacOS27RowsComeFromTheLedgerWithTheirCaptions) {
     const std::vector<std::string> ledger{"system:bluetooth", "system:spotlight", "system:focus",
                                           "system:now-playing", "system:sound"};
     const std::vector<Row> rows =
-        SystemItemRows::rows({record("com.apple.menuextra.display")}, ledger, 27, 2,
+        SystemItemRows::rows({record("com.apple.menuextra.display")}, ledger, macOS(27, 2),
                              {"system:sound", "system:now-playing"}, std::nullopt, {"system:focus"}, {}, "");
     EXPECT_EQ(rows, (std::vector<Row>{
                         row("system:sound", false, false, true, false, true, Caption::idBackedOff),
@@ -119,9 +123,10 @@ TEST(SystemItemRowsBuildTest, FromMacOS27RowsComeFromTheLedgerWithTheirCaptions)
                     }));
     // Bluetooth was measured from minor 2 on.
     EXPECT_EQ(
-        SystemItemRows::rows({}, {"system:bluetooth"}, 27, 1, {}, std::nullopt, {}, {}, ""),
+        SystemItemRows::rows({}, {"system:bluetooth"}, macOS(27, 1), {}, std::nullopt, {}, {}, ""),
         (std::vector<Row>{row("system:bluetooth", false, false, false, false, true, Caption::notVerified)}));
-    EXPECT_TRUE(SystemItemRows::rows({}, {}, 27, 2, {"system:sound"}, std::nullopt, {}, {}, "").empty());
+    EXPECT_TRUE(
+        SystemItemRows::rows({}, {}, macOS(27, 2), {"system:sound"}, std::nullopt, {}, {}, "").empty());
 }
 
 TEST(SystemItemRowsBuildTest, TheSearchFoldsCaseHyphensAndTheDotlessI) {
@@ -132,7 +137,8 @@ TEST(SystemItemRowsBuildTest, TheSearchFoldsCaseHyphensAndTheDotlessI) {
     const std::vector<std::string> ledger{"system:wifi", "system:sound"};
     const auto found = [&](std::string_view query) {
         std::vector<std::string> ids;
-        for (const Row& r : SystemItemRows::rows({}, ledger, 27, 2, {}, std::nullopt, {}, names, query)) {
+        for (const Row& r :
+             SystemItemRows::rows({}, ledger, macOS(27, 2), {}, std::nullopt, {}, names, query)) {
             ids.push_back(r.name);
         }
         return ids;
@@ -143,8 +149,9 @@ TEST(SystemItemRowsBuildTest, TheSearchFoldsCaseHyphensAndTheDotlessI) {
     EXPECT_EQ(found("   ").size(), 2u);
     EXPECT_EQ(found(" sound "), std::vector<std::string>{"Sound"});
     // Siri is locked below macOS 27 and shown there; "sıri" finds it.
-    const std::vector<Row> siri = SystemItemRows::rows({{"x/siri", "com.apple.systemuiserver", std::nullopt}},
-                                                       {}, 26, 6, {}, std::nullopt, {}, names, "s\u0131ri");
+    const std::vector<Row> siri =
+        SystemItemRows::rows({{"x/siri", "com.apple.systemuiserver", std::nullopt}}, {}, macOS(26, 6), {},
+                             std::nullopt, {}, names, "s\u0131ri");
     ASSERT_EQ(siri.size(), 1u);
     EXPECT_EQ(siri.front().name, "Siri");
 }
@@ -194,7 +201,8 @@ TEST(SystemItemRowsPanelCellsTest, OnMacOS27TheGatesDecideWhichLedgerItemsAreCel
          {{"system:battery", false}, {"system:now-playing", true}}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SystemItemRows::panelCells27(ledger, 27, 1, c.omitted, c.showsHidden, c.excluded), c.cells)
+        EXPECT_EQ(SystemItemRows::panelCells27(ledger, macOS(27, 1), c.omitted, c.showsHidden, c.excluded),
+                  c.cells)
             << c.name;
     }
 }

@@ -240,7 +240,7 @@ TEST_F(NotificationAppsSectionTest, TheFooterFollowsTheMacOSVersionAndOpensNotif
         "the menu bar for the time you choose, then hides again. It stays while its menu or the panel is "
         "open, and a little longer while the pointer is in the menu bar.";
     const struct {
-        SystemItemUnits::Version version;
+        OSVersion version;
         const std::string& first;
     } cases[] = {{{15, 6}, beside}, {{26, 4}, beside}, {{27, 0}, ownPlace}};
     for (const auto& c : cases) {

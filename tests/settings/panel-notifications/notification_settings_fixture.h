@@ -21,7 +21,7 @@ class NotificationSettingsTest : public PanelSettingsModelTest {
 public:
     // Tunewell runs with a Dock tile and a badge "3", WeatherDrop runs without one, and a third hidden
     // app is not running; each running one has one icon in the bar.
-    void makeThree(SystemItemUnits::Version version = {26, 4}) {
+    void makeThree(OSVersion version = {26, 4}) {
         makeNotifications(version,
                           WorldBuilder()
                               .app(AppBuilder(kTunewell, "Tunewell").regular().items(1))
@@ -35,7 +35,7 @@ public:
     }
     // A world of `version` running `builder`'s apps with `hidden` hidden, its catalog reading `items`
     // (made once the world runs), a started monitor and the model.
-    void makeNotifications(SystemItemUnits::Version version, WorldBuilder builder, const Strings& hidden,
+    void makeNotifications(OSVersion version, WorldBuilder builder, const Strings& hidden,
                            const std::function<std::vector<MenuBarItem>()>& items) {
         make(version, builder.display(1000, 800));
         const Platform platform = world->platform();

@@ -32,7 +32,7 @@ public:
 class PanelSettingsModelTest : public HidingControllerTest {
 public:
     // A world of `version` running `builder`'s apps, with `hidden` hidden in that order, and the model.
-    void makeModel(SystemItemUnits::Version version, WorldBuilder builder, const Strings& hidden = {}) {
+    void makeModel(OSVersion version, WorldBuilder builder, const Strings& hidden = {}) {
         make(version, builder.display(1000, 800));
         const Platform platform = world->platform();
         barOrder = std::make_shared<BarOrderMemory>(platform.standardDefaults);
@@ -56,7 +56,7 @@ public:
         model = PanelSettingsModel::make(services, *osVersion);
     }
     // Running apps "A"… ("com.example.a"…) with an icon each, hidden in the order given.
-    void makeLetters(const Strings& letters, SystemItemUnits::Version version = {26, 4}) {
+    void makeLetters(const Strings& letters, OSVersion version = {26, 4}) {
         WorldBuilder builder;
         Strings ids;
         for (const std::string& letter : letters) {

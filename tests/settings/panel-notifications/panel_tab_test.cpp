@@ -235,7 +235,7 @@ TEST(GridSizePreviewTest, DotsAndScrollBarsShowOnlyWhereTheContentDoesNotFit) {
 
 TEST_F(PanelTabTest, TheSectionsFollowTheMacOSVersion) {
     const struct {
-        SystemItemUnits::Version version;
+        OSVersion version;
         bool longFooter;
         bool systemItemsSwitch;
     } cases[] = {{{15, 6}, false, false}, {{26, 4}, true, false}, {{27, 1}, false, true}};

@@ -118,7 +118,7 @@ inline MenuBarSnapshot reading(std::vector<MenuBarItem> items, bool stable = tru
 
 class CatalogTest : public WorldTest {
 protected:
-    void build(const WorldBuilder& builder, SystemItemUnits::Version version = {26, 4}) {
+    void build(const WorldBuilder& builder, OSVersion version = {26, 4}) {
         osVersion.emplace(version);
         // Each world in a home of its own, so that a table of cases starts every case afresh.
         world = builder.build(runtime().home() / ("world" + std::to_string(++worlds)));

@@ -39,7 +39,7 @@ protected:
         preferences = std::make_shared<Preferences>(platform.standardDefaults,
                                                     OSVersionFlags::of(*platform.operatingSystem));
         preferences->setMainTheme(std::move(theme));
-        environment = PanelThemeEnvironment::make(platform.appearance, 26);
+        environment = PanelThemeEnvironment::make(platform.appearance, OSVersionFlags(OSVersion{26, 0, 0}));
         model = ThemeSettingsModel::make({.preferences = preferences,
                                           .environment = environment,
                                           .wallpaper = nullptr,

@@ -26,10 +26,11 @@ using ThemePreviewRules::MenuBarAppearance;
 
 constexpr double kWidth = 400;
 
+const OSVersionFlags kMacOS26(OSVersion{26, 0, 0});
+
 PanelTheme::Resolved resolvedFor(Preset preset) {
-    PanelTheme::Input input;
+    PanelTheme::Input input(kMacOS26);
     input.theme = PanelTheme::choosing(preset, std::nullopt);
-    input.macOSMajorVersion = 26;
     return PanelTheme::resolve(input);
 }
 
@@ -88,7 +89,8 @@ protected:
         return model;
     }
     static ThemePreview base() {
-        return ThemePreview{.theme = resolvedFor(Preset::ombrix), .presetName = "Ombrix"};
+        return ThemePreview{
+            .theme = resolvedFor(Preset::ombrix), .presetName = "Ombrix", .osVersion = kMacOS26};
     }
 };
 

@@ -114,7 +114,8 @@ protected:
         sectionPreferences = std::make_shared<Preferences>(platform.standardDefaults,
                                                            OSVersionFlags::of(*platform.operatingSystem));
         sectionPreferences->setMainTheme(theme);
-        environment = PanelThemeEnvironment::make(platform.appearance, mac.major);
+        environment =
+            PanelThemeEnvironment::make(platform.appearance, OSVersionFlags(OSVersion{mac.major, 0, 0}));
         wallpaper =
             ThemeWallpaper::make({platform.workspace, platform.screens, platform.permissions,
                                   platform.screenCapture, platform.windowList, platform.fileSystem,
@@ -355,7 +356,7 @@ TEST_F(ThemeSectionTest, AStoredPresetThisMacCannotDrawMarksNothingAndPreviewsAs
             }
         }
         std::vector<std::string> expected;
-        for (Preset preset : PanelTheme::presetsOffered(c.major)) {
+        for (Preset preset : PanelTheme::presetsOffered(OSVersionFlags(OSVersion{c.major, 0, 0}))) {
             expected.push_back(ThemeText::presetName(preset));
         }
         EXPECT_EQ(names, expected);
@@ -426,7 +427,8 @@ TEST_F(ThemeSectionTest, TheGlassAndSpreadPopUpsStoreOnlyAChange) {
         start(c.theme, {.major = c.major});
         auto shown = show();
         std::vector<std::string> offered;
-        for (PanelTheme::Glass glass : PanelTheme::customGlassChoices(c.major)) {
+        for (PanelTheme::Glass glass :
+             PanelTheme::customGlassChoices(OSVersionFlags(OSVersion{c.major, 0, 0}))) {
             offered.push_back(ThemeText::glassName(glass));
         }
         const std::optional<ui::ViewNode> glass = popUp(*shown, localized("theme.glass.label"));
@@ -519,7 +521,7 @@ TEST_F(ThemeSectionTest, ThePicturesOfTheSectionOverTheScenariosDesktop) {
     runUntilIdle();
     ASSERT_TRUE(scene->wallpaper->picture());
     const Platform platform = scene->world->platform();
-    const int major = static_cast<int>(scene->world->version().major);
+    const OSVersionFlags version(scene->world->version());
     const ui::PlatformSymbolSource symbols(platform.symbols);
     const auto make = [&](std::optional<ThemeChoice> theme, bool dark) {
         // The section that went before stopped the picture as it left.
@@ -530,7 +532,7 @@ TEST_F(ThemeSectionTest, ThePicturesOfTheSectionOverTheScenariosDesktop) {
         sectionPreferences = std::make_shared<Preferences>(platform.standardDefaults,
                                                            OSVersionFlags::of(*platform.operatingSystem));
         sectionPreferences->setMainTheme(theme);
-        environment = PanelThemeEnvironment::make(platform.appearance, major);
+        environment = PanelThemeEnvironment::make(platform.appearance, version);
         section = ThemeSettingsModel::make({.preferences = sectionPreferences,
                                             .environment = environment,
                                             .wallpaper = scene->wallpaper,

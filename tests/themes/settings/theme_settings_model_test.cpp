@@ -46,7 +46,8 @@ protected:
         if (theme) {
             preferences->setMainTheme(theme);
         }
-        environment = PanelThemeEnvironment::make(platform.appearance, major);
+        environment =
+            PanelThemeEnvironment::make(platform.appearance, OSVersionFlags(OSVersion{major, 0, 0}));
         writesObserved = platform.standardDefaults->addObserver(
             [this](const std::string& key) { writes += key == Preferences::kPanelConfigKey ? 1 : 0; },
             Executor::immediate());

@@ -28,11 +28,12 @@ namespace theme_swatch_test {
 
 using PanelTheme::Preset;
 
-PanelTheme::Resolved resolvedFor(Preset preset, bool dark, int major) {
-    PanelTheme::Input input;
+const OSVersionFlags kMacOS26(OSVersion{26, 0, 0});
+
+PanelTheme::Resolved resolvedFor(Preset preset, bool dark, const OSVersionFlags& version) {
+    PanelTheme::Input input(version);
     input.theme = PanelTheme::choosing(preset, std::nullopt);
     input.macAppearance = dark ? PanelTheme::Appearance::dark : PanelTheme::Appearance::light;
-    input.macOSMajorVersion = major;
     return PanelTheme::resolve(input);
 }
 
@@ -81,10 +82,10 @@ TEST_F(ThemeSwatchTest, LengthsScaleWithTheSideExceptTheBadgeOutlineRingAndName)
         ui::ViewHarness::Options options;
         options.size = Size{c.side + 20, c.side + 60};
         ThemeSwatch swatch{.preset = Preset::frost,
-                           .theme = resolvedFor(Preset::frost, false, 26),
+                           .theme = resolvedFor(Preset::frost, false, kMacOS26),
                            .isSelected = true,
                            .side = c.side,
-                           .macOSMajorVersion = 26};
+                           .osVersion = kMacOS26};
         ui::ViewHarness harness(
             ui::View(swatch).padding(10).frame(c.side + 20, c.side + 60, ui::Alignment::topLeading()),
             options);
@@ -105,7 +106,7 @@ TEST_F(ThemeSwatchTest, TheSixSwatchesOverTheScenariosPicture) {
     runUntilIdle();
     const std::shared_ptr<ThemeWallpaper>& wallpaper = scene->wallpaper;
     const Platform platform = scene->world->platform();
-    const int major = static_cast<int>(scene->world->version().major);
+    const OSVersionFlags version(scene->world->version());
     ASSERT_TRUE(wallpaper->picture());
     const ui::PlatformSymbolSource symbols(platform.symbols);
 
@@ -120,14 +121,14 @@ TEST_F(ThemeSwatchTest, TheSixSwatchesOverTheScenariosPicture) {
     for (const Case& c : {Case{false, "theme-swatches-light.png"}, Case{true, "theme-swatches-dark.png"}}) {
         int chosen = 0;
         std::vector<ui::View> swatches;
-        for (Preset preset : PanelTheme::presetsOffered(major)) {
+        for (Preset preset : PanelTheme::presetsOffered(version)) {
             swatches.push_back(ThemeSwatch{.preset = preset,
-                                           .theme = resolvedFor(preset, c.dark, major),
+                                           .theme = resolvedFor(preset, c.dark, version),
                                            .isSelected = preset == Preset::frost,
                                            .wallpaper = wallpaper->picture(),
                                            .side = kSide,
                                            .action = [&chosen] { ++chosen; },
-                                           .macOSMajorVersion = major});
+                                           .osVersion = version});
         }
         ASSERT_EQ(swatches.size(), 6u);
         ui::ViewHarness::Options options;
@@ -157,7 +158,7 @@ TEST_F(ThemeSwatchTest, TheSixSwatchesOverTheScenariosPicture) {
         const Rgba8 beside = at(ringX + kSide + kGap, middle);
         EXPECT_FALSE(beside.b > 200 && beside.r < 80) << c.file;
         // Every name shows under its tile.
-        for (Preset preset : PanelTheme::presetsOffered(major)) {
+        for (Preset preset : PanelTheme::presetsOffered(version)) {
             EXPECT_TRUE(harness.findText(ThemeText::presetName(preset))) << ThemeText::presetName(preset);
         }
         // A click anywhere on a swatch, its name included, runs its action.
@@ -194,7 +195,7 @@ TEST_F(ThemeSwatchTest, TheDotTakesItsTintOrTheSystemRed) {
 TEST_F(ThemeSwatchTest, TabNeverStopsInsideTheBackdropsContent) {
     std::string typed;
     ui::View inside =
-        ui::View(ThemeBackdropView{.theme = resolvedFor(Preset::frost, false, 26),
+        ui::View(ThemeBackdropView{.theme = resolvedFor(Preset::frost, false, kMacOS26),
                                    .cornerRadius = 9,
                                    .content =
                                        [&typed] {
@@ -204,7 +205,7 @@ TEST_F(ThemeSwatchTest, TabNeverStopsInsideTheBackdropsContent) {
                                                                                       typed = std::move(t);
                                                                                   })));
                                        },
-                                   .macOSMajorVersion = 26})
+                                   .osVersion = kMacOS26})
             .frame(80, 80);
     int pressed = 0;
     ui::ViewHarness harness(ui::vstack({ui::button("Before", [&pressed] { ++pressed; }), std::move(inside),

@@ -114,7 +114,7 @@ TEST(ThemeWallpaperRulesTest, SourceReadsOnlyPictureFilesAndTheirLinks) {
     });
     struct Case {
         std::optional<std::string> url;
-        int64_t major;
+        int major;
         Source expected;
     };
     for (const Case& c : {
@@ -129,7 +129,8 @@ TEST(ThemeWallpaperRulesTest, SourceReadsOnlyPictureFilesAndTheirLinks) {
              Case{"file:///System/Library/Wallpapers/.default/x.heic", 26,
                   Load{"/System/Library/Wallpapers/.default/x.heic"}},
          }) {
-        EXPECT_EQ(source(c.url, "/Users/x", c.major, files), c.expected) << c.url.value_or("(none)");
+        EXPECT_EQ(source(c.url, "/Users/x", OSVersionFlags(OSVersion{c.major, 0, 0}), files), c.expected)
+            << c.url.value_or("(none)");
     }
 }
 
@@ -146,7 +147,7 @@ TEST(ThemeWallpaperRulesTest, CandidatesRankByLayerThenOwnerAndKeepOneOffScreenW
     const WindowCandidate tooSmall{"com.apple.dock", desktop, Rect(0, 0, 1438.5, 900), true};
     struct Case {
         std::vector<WindowCandidate> candidates;
-        int64_t major;
+        int major;
         std::vector<std::size_t> expected;
     };
     for (const Case& c : {
@@ -159,7 +160,8 @@ TEST(ThemeWallpaperRulesTest, CandidatesRankByLayerThenOwnerAndKeepOneOffScreenW
              Case{{app, aboveDesktop, tooSmall}, 26, {}},
              Case{{slightlySmaller}, 25, {0}},
          }) {
-        EXPECT_EQ(rankCandidates(c.candidates, desktop, c.major, display), c.expected);
+        EXPECT_EQ(rankCandidates(c.candidates, desktop, OSVersionFlags(OSVersion{c.major, 0, 0}), display),
+                  c.expected);
     }
 }
 

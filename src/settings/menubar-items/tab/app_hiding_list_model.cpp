@@ -48,11 +48,10 @@ Size AppHidingListModel::glyphSize(Size picture) {
 }
 
 bool AppHidingListModel::systemItemsApply(const OSVersionFlags& flags) {
-    const OSVersion version = flags.version();
-    return std::any_of(
-        SystemItemUnits::all().begin(), SystemItemUnits::all().end(), [&](const SystemItemUnits::Unit& unit) {
-            return unit.gate(version.major, version.minor) != SystemItemUnits::Gate::notOffered;
-        });
+    return std::any_of(SystemItemUnits::all().begin(), SystemItemUnits::all().end(),
+                       [&](const SystemItemUnits::Unit& unit) {
+                           return unit.gate(flags) != SystemItemUnits::Gate::notOffered;
+                       });
 }
 
 std::shared_ptr<AppHidingListModel> AppHidingListModel::make(Services services, OSVersionFlags flags) {
@@ -196,11 +195,10 @@ bool AppHidingListModel::rebuildSystemRows() {
     const std::set<std::string> excluded = preferences.systemItemsPanelShowsHidden()
                                                ? preferences.systemItemsPanelExcluded()
                                                : std::set<std::string>{};
-    const OSVersion version = flags_.version();
     const std::set<std::string>& hidden = preferences.hiddenSystemItemIDs();
     const auto rowsFor = [&](std::string_view search) {
-        return SystemItemRows::rows(systemRecords_, ledgerKeys, version.major, version.minor, hidden,
-                                    removalUnitID, excluded, unitNames_, search);
+        return SystemItemRows::rows(systemRecords_, ledgerKeys, flags_, hidden, removalUnitID, excluded,
+                                    unitNames_, search);
     };
     std::vector<SystemItemRows::Row> all = rowsFor("");
     listedUnitIDs_.clear();
@@ -397,12 +395,11 @@ std::optional<CaptionPicture> AppHidingListModel::captionPicture(const std::stri
     CustomIconRenderer* renderer = services_.renderer.get();
     const std::string value = icon.value.value_or("");
 
-    PanelPictureRules::Input input;
+    PanelPictureRules::Input input{.osVersion = flags_};
     input.icon = icon;
     input.iconSource = services_.preferences->panelIconSource();
     input.hasCapturedGlyph = captured;
     input.screenRecordingGranted = services_.images && services_.images->isScreenRecordingAllowed();
-    input.macOSMajorVersion = flags_.major();
     if (icon.kind == IconChoice::Kind::symbol) {
         input.symbolExists = renderer && renderer->symbolExists(value);
     }

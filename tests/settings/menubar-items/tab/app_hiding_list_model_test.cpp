@@ -21,7 +21,7 @@ using Row = AppHidingListModel::Row;
 TEST_F(AppHidingListModelTest, ASwitchRunsTheCommitInOrderThenRebuildsItsRows) {
     const struct {
         const char* name;
-        SystemItemUnits::Version version;
+        OSVersion version;
         std::string id;
         bool hiddenBefore;
         // The switch: shown (true) or hidden; "forget" takes back a system item's choice.
@@ -90,7 +90,7 @@ TEST_F(AppHidingListModelTest, RequestsThatDoNotApplyAreRefusedWithoutAWord) {
     const AppItem own = appItem("com.velmorn.ombrix", "Ombrix");
     const struct {
         const char* name;
-        SystemItemUnits::Version version;
+        OSVersion version;
         std::function<void(AppHidingListModel&)> request;
         std::vector<std::string> hidden = {};
         bool removalPending = false;
@@ -171,7 +171,7 @@ TEST_F(AppHidingListModelTest, InputsLeaveOutMacOSAndNameEachApp) {
     const AppItem sub = appItem("com.example.sub", "Nested", InstallLocation::applicationsSubfolder);
     const std::vector<AppItem> apps{kControlCenter, siri, campo, helper, home, sub};
     const struct {
-        SystemItemUnits::Version version;
+        OSVersion version;
         std::vector<std::string> ids;
         // The apps macOS 27 cannot keep in the bar.
         std::set<std::string> notAllowlistable;
@@ -209,7 +209,7 @@ TEST_F(AppHidingListModelTest, HiddenIconsCountOverEveryInputNotTheFilteredRows)
     const AppItem gone = appItem("com.example.gone", "Gone");
     const struct {
         const char* name;
-        SystemItemUnits::Version version;
+        OSVersion version;
         std::vector<std::string> hidden;
         std::string search;
         bool quitGone = false;
@@ -251,7 +251,7 @@ TEST_F(AppHidingListModelTest, SystemRowsShowTheRemovalOnlyBelow27AndTheExcluded
         "system:display", Date::fromTimeIntervalSince1970(1'700'000'000), "2", {}};
     const struct {
         const char* name;
-        SystemItemUnits::Version version;
+        OSVersion version;
         bool showsHidden;
         std::optional<std::string> removedName;
         std::vector<std::string> leftOut;
@@ -334,7 +334,7 @@ Image ink(int width, int height, double scale, Rgba8 colour) {
 class AppHidingListModelPicturesTest : public AppHidingListModelTest {
 public:
     // The model over a provider of captured pictures and the program's icon renderer.
-    void makePictured(SystemItemUnits::Version version, const std::vector<AppItem>& apps) {
+    void makePictured(OSVersion version, const std::vector<AppItem>& apps) {
         pictured = true;
         makeModel(version, apps);
     }

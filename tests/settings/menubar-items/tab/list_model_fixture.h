@@ -17,10 +17,10 @@
 
 namespace ombrix {
 
-inline constexpr SystemItemUnits::Version k15{15, 6};
-inline constexpr SystemItemUnits::Version k26{26, 6};
-inline constexpr SystemItemUnits::Version k27{27, 2};
-inline constexpr SystemItemUnits::Version k28{28, 0};
+inline constexpr OSVersion k15{15, 6};
+inline constexpr OSVersion k26{26, 6};
+inline constexpr OSVersion k27{27, 2};
+inline constexpr OSVersion k28{28, 0};
 
 // One app of a reading: its first item, or its second with `index` 1.
 struct AppItem {
@@ -56,7 +56,7 @@ class AppHidingListModelTest : public HidingControllerTest {
 public:
     // A world of `version` whose bar shows `apps` (and, below 27, the Control Center items named by
     // `systemIdentifiers`), `hidden` hidden, the ledger holding `ledgerKeys`, and the model over them.
-    void makeModel(SystemItemUnits::Version version, const std::vector<AppItem>& apps,
+    void makeModel(OSVersion version, const std::vector<AppItem>& apps,
                    const std::vector<std::string>& hidden = {},
                    const std::vector<std::string>& systemIdentifiers = {},
                    const std::vector<std::string>& ledgerKeys = {}) {

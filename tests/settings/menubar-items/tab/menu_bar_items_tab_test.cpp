@@ -156,7 +156,7 @@ TEST_F(MenuBarItemsTabTest, TheSearchFieldWritesTheModelAndFollowsIt) {
 TEST_F(MenuBarItemsTabTest, TheSystemItemsSectionFollowsTheVersionAndTheSearch) {
     const struct {
         const char* name;
-        SystemItemUnits::Version version;
+        OSVersion version;
         std::vector<std::string> systemItems;
         std::vector<std::string> ledger;
         std::string search;
@@ -364,7 +364,7 @@ TEST_F(MenuBarItemsTabTest, ARefreshRunsOnceAtATimeAndSaysWhatItUpdated) {
 
 TEST_F(MenuBarItemsTabTest, TheTabWaitsForTheGraphThenIntroducesItselfByVersion) {
     const struct {
-        SystemItemUnits::Version version;
+        OSVersion version;
         std::string intro;
         bool systemSection;
     } cases[] = {
