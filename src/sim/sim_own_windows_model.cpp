@@ -604,8 +604,25 @@ bool SimOwnWindowsModel::scrollWheelLocked(double deltaX, double deltaY, EventPh
     return true;
 }
 
+void SimOwnWindowsModel::hideToolTipsLocked() {
+    std::vector<uint64_t> shown;
+    for (const auto& [id, window] : windows) {
+        // A tooltip is a borderless window hanging from another, above the menus, that the mouse passes
+        // through.
+        if (window.visible && window.parent && window.styleMask == WindowStyleMask::borderless &&
+            window.ignoresMouse && window.level > WindowLevel::popUpMenu) {
+            shown.push_back(id);
+        }
+    }
+    for (uint64_t id : shown) {
+        hideLocked(id);
+    }
+}
+
 bool SimOwnWindowsModel::keyDownLocked(uint16_t keyCode, uint64_t modifiers, const std::string& characters,
                                        const std::string& charactersIgnoringModifiers) {
+    // AppKit takes a shown tooltip away at any key press, before anything hears the key.
+    hideToolTipsLocked();
     if (!key) {
         return false;
     }
