@@ -47,6 +47,8 @@ ui::HostingView::Options AppEditorOutside::hosting() {
         options.pasteboard = process->platform.pasteboard;
         options.inputMethod = process->platform.inputMethod;
         options.symbols = process->symbols.get();
+        // The popover takes the look of the Settings window it hangs from, which follows the Mac's.
+        options.appearance = process->platform.appearance;
     }
     return options;
 }

@@ -15,6 +15,7 @@
 #include "sim/sim_world.h"
 #include "support/world_builder.h"
 #include "test_colors.h"
+#include "ui/appearance_environment.h"
 #include "ui/button.h"
 #include "ui/containers.h"
 #include "ui/custom_view.h"
@@ -416,6 +417,22 @@ TEST_F(HostingViewTest, AKeyPressTakesAShownTooltipAwayThoughAMonitorSwallowsThe
     world->movePointer(Point{kPanel.midX(), kPanel.midY()});
     advance(kTooltipDelay);
     EXPECT_EQ(tooltips(), 1);
+}
+
+TEST_F(HostingViewTest, TheMacsAppearanceReachesTheViewsAndFollowsItsChanges) {
+    HostingView::Options options;
+    options.appearance = platform.appearance;
+    HostingView following(color(render::Color::white()), window, options);
+    EXPECT_EQ(following.environment().colorScheme, ColorScheme::light);
+    world->setEffectiveAppearance(AppearanceName::darkAqua);
+    world->setAccessibilityDisplayOptions(
+        AccessibilityDisplayOptions{.increaseContrast = true, .reduceMotion = true});
+    runUntilIdle();
+    const EnvironmentValues& values = following.environment();
+    EXPECT_EQ(values.colorScheme, ColorScheme::dark);
+    EXPECT_EQ(values.colorSchemeContrast, ColorSchemeContrast::increased);
+    EXPECT_TRUE(values.accessibilityReduceMotion);
+    EXPECT_EQ(values.accentColor, AppearanceEnvironment(platform.appearance).values().accentColor);
 }
 
 // Logs the presses a hosted AppKit-style view receives.
