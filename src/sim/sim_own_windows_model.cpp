@@ -747,7 +747,8 @@ std::optional<WindowAccessibilityElement> SimOwnWindowsModel::accessibilityOnScr
     // A window whose title bar or toolbar offers buttons shows as a window element holding them and its
     // content.
     const SimWindowChrome::Layout chrome = chromeOf(window);
-    std::vector<WindowAccessibilityElement> chromeElements = SimWindowChrome::accessibilityElements(chrome);
+    std::vector<WindowAccessibilityElement> chromeElements =
+        SimWindowChrome::accessibilityElements(chrome, window.toolbarSelection);
     if (chromeElements.empty()) {
         return root;
     }
@@ -771,7 +772,7 @@ bool SimOwnWindowsModel::performAccessibilityActionLocked(const std::string& lab
     for (const OwnWindow* window : shown) {
         // The title bar's buttons and the toolbar's items act as a click on them does.
         for (const WindowAccessibilityElement& group :
-             SimWindowChrome::accessibilityElements(chromeOf(*window))) {
+             SimWindowChrome::accessibilityElements(chromeOf(*window), window->toolbarSelection)) {
             std::vector<std::size_t> path;
             if (pathOf(group, label, false, path) || pathOf(group, label, true, path)) {
                 const WindowAccessibilityElement* element = &group;
