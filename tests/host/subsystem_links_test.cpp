@@ -52,6 +52,7 @@
 #include "settings/app_updater.h"
 #include "settings/settings_window_controller.h"
 #include "sim/compositor.h"
+#include "sim/sim_restriction_switches.h"
 #include "support/log_capture.h"
 #include "support/test_runtime.h"
 #include "support/world_builder.h"
@@ -81,6 +82,8 @@ struct LaunchSetup {
     bool updates = false;
     // Where the program's bundle lies (none: /Applications).
     std::optional<std::string> ownBundlePath;
+    // macOS 27 never draws Tallytime's icon, even with every icon allowed.
+    bool tallytimeNeverDrawn = false;
 };
 
 constexpr const char* kUsedCopy = "11111111-1111-4111-8111-111111111111.png";
@@ -125,6 +128,11 @@ public:
                     .app(testing::AppBuilder(kTallytime, "Tallytime").item(timer))
                     .build(runtime().home());
         world->setScreenCaptureAllowed(true);
+        if (setup.tallytimeNeverDrawn) {
+            SimRestrictionSwitches switches = world->restrictionSwitches();
+            switches.drawDelays[kTallytime] = std::nullopt;
+            world->setRestrictionSwitches(switches);
+        }
         Preferences preferences(world->platform().standardDefaults, OSVersionFlags(world->version()));
         if (setup.tallytimeHidden) {
             preferences.setHiddenOwnerIDs({kBadger, kTallytime});
@@ -312,6 +320,25 @@ public:
         return main && main->theme ? main->theme : config.theme;
     }
 
+    // How many elements of the open panel have labels ending in `suffix`.
+    int panelElementsEndingWith(const std::string& suffix) const {
+        const std::function<int(const WindowAccessibilityElement&)> count =
+            [&](const WindowAccessibilityElement& element) {
+                int found = element.label.ends_with(suffix) ? 1 : 0;
+                for (const WindowAccessibilityElement& child : element.children) {
+                    found += count(child);
+                }
+                return found;
+            };
+        for (const SimWindowView& window : world->screen().windows) {
+            if (window.kind == SimWindowKind::own && window.isOnScreen &&
+                window.name == "Hidden menu bar items" && window.accessibility) {
+                return count(*window.accessibility);
+            }
+        }
+        return 0;
+    }
+
     // Whether the shown Settings window offers an element labelled `label`.
     bool settingsOffers(const std::string& label) const {
         const std::function<bool(const WindowAccessibilityElement&)> holds =
@@ -439,6 +466,16 @@ const std::vector<Link>& links() {
          [](SubsystemLinksTest& test) { test.play(kOpenPanel); },
          [](SubsystemLinksTest& test) {
              return expect(test.environment().panel()->controller().isOpen(), "the panel is not open", test);
+         }},
+        // The catalog offers an app that macOS never drew only through the item it lists: one cell.
+        {"CatalogOffersAnUndrawnAppOnceToThePanel",
+         "Panel",
+         {27},
+         {.tallytimeNeverDrawn = true},
+         [](SubsystemLinksTest& test) { test.play(kOpenPanel); },
+         [](SubsystemLinksTest& test) {
+             return expect(test.panelElementsEndingWith("Tallytime") == 1,
+                           "Tallytime has not exactly one cell", test);
          }},
         // The request journey: a cell's click reaches the opener, which has hiding reveal the icon and
         // opens its menu.
