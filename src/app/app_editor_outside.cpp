@@ -48,11 +48,8 @@ ui::HostingView::Options AppEditorOutside::hosting() {
         options.pasteboard = process->platform.pasteboard;
         options.inputMethod = process->platform.inputMethod;
         options.symbols = process->symbols.get();
-        // The editor draws in the person's accent colour, contrast and appearance, as every control on
-        // the Mac does; it is built afresh at each opening, so it reads them then.
-        if (process->platform.appearance) {
-            ui::AppearanceEnvironment::fill(options.environment, *process->platform.appearance);
-        }
+        // The popover takes the look of the Settings window it hangs from, which follows the Mac's.
+        options.appearance = process->platform.appearance;
     }
     return options;
 }

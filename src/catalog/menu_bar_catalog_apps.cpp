@@ -208,14 +208,12 @@ std::vector<MenuBarItem> MenuBarCatalog::ownerStates(const std::set<std::string>
         for (const MenuBarItem& item : app.items) {
             current.push_back({item.axIdentifier, item.index});
         }
-        // An owner never seen drawn is offered one placeholder at index 0.
+        // Only items once seen drawn are offered: an owner never seen drawn has nothing remembered, and a
+        // guessed placeholder would stand beside the cell of the item it lists now, one app in two cells.
         std::optional<std::vector<PanelUnlistedOwners::Item>> remembered;
         const auto& knownOwners = known_->owners();
         if (auto found = knownOwners.find(app.id); found != knownOwners.end()) {
             remembered = found->second.lastItems;
-        }
-        if (!remembered || remembered->empty()) {
-            remembered = std::vector<PanelUnlistedOwners::Item>{{std::nullopt, 0}};
         }
         for (const PanelUnlistedOwners::Item& missing :
              PanelUnlistedOwners::missingItems(remembered, current)) {

@@ -115,6 +115,9 @@ Json accessibilityJson(const WindowAccessibilityElement& element) {
     if (!element.actions.empty()) {
         json["actions"] = element.actions;
     }
+    if (element.selected) {
+        json["selected"] = true;
+    }
     if (!children.empty()) {
         json["children"] = std::move(children);
     }

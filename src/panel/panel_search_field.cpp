@@ -103,6 +103,7 @@ ui::View PanelSearchField::body() const {
         const std::string value = reporting.text;
         return ui::representable(std::move(reporting))
             .accessibilityElement()
+            .accessibilityRole("AXSearchField")
             .accessibilityLabel(label)
             .accessibilityValue(value);
     };

@@ -24,6 +24,8 @@ struct WindowAccessibilityElement {
     Rect frame;
     std::vector<std::string> actions;  // "AXPress", "AXIncrement", a view's own names
     std::vector<WindowAccessibilityElement> children;
+    // The chosen one of its group: a selected tile, the tab in force.
+    bool selected = false;
 
     bool operator==(const WindowAccessibilityElement&) const = default;
 };

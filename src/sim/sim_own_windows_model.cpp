@@ -637,8 +637,25 @@ bool SimOwnWindowsModel::scrollWheelLocked(double deltaX, double deltaY, EventPh
     return true;
 }
 
+void SimOwnWindowsModel::hideToolTipsLocked() {
+    std::vector<uint64_t> shown;
+    for (const auto& [id, window] : windows) {
+        // A tooltip is a borderless window hanging from another, above the menus, that the mouse passes
+        // through.
+        if (window.visible && window.parent && window.styleMask == WindowStyleMask::borderless &&
+            window.ignoresMouse && window.level > WindowLevel::popUpMenu) {
+            shown.push_back(id);
+        }
+    }
+    for (uint64_t id : shown) {
+        hideLocked(id);
+    }
+}
+
 bool SimOwnWindowsModel::keyDownLocked(uint16_t keyCode, uint64_t modifiers, const std::string& characters,
                                        const std::string& charactersIgnoringModifiers) {
+    // AppKit takes a shown tooltip away at any key press, before anything hears the key.
+    hideToolTipsLocked();
     if (!key) {
         return false;
     }
@@ -763,7 +780,8 @@ std::optional<WindowAccessibilityElement> SimOwnWindowsModel::accessibilityOnScr
     // A window whose title bar or toolbar offers buttons shows as a window element holding them and its
     // content.
     const SimWindowChrome::Layout chrome = chromeOf(window);
-    std::vector<WindowAccessibilityElement> chromeElements = SimWindowChrome::accessibilityElements(chrome);
+    std::vector<WindowAccessibilityElement> chromeElements =
+        SimWindowChrome::accessibilityElements(chrome, window.toolbarSelection);
     if (chromeElements.empty()) {
         return root;
     }
@@ -787,7 +805,7 @@ bool SimOwnWindowsModel::performAccessibilityActionLocked(const std::string& lab
     for (const OwnWindow* window : shown) {
         // The title bar's buttons and the toolbar's items act as a click on them does.
         for (const WindowAccessibilityElement& group :
-             SimWindowChrome::accessibilityElements(chromeOf(*window))) {
+             SimWindowChrome::accessibilityElements(chromeOf(*window), window->toolbarSelection)) {
             std::vector<std::size_t> path;
             if (pathOf(group, label, false, path) || pathOf(group, label, true, path)) {
                 const WindowAccessibilityElement* element = &group;

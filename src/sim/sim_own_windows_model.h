@@ -171,6 +171,8 @@ public:
     // The modifiers held changed: the key window hears it (its local monitors first); false without a
     // shown key window.
     bool flagsChangedLocked(uint64_t modifiers);
+    // A key press: the program's tooltips go away, then the key window hears it (its local monitors first);
+    // false without a shown key window.
     bool keyDownLocked(uint16_t keyCode, uint64_t modifiers, const std::string& characters,
                        const std::string& charactersIgnoringModifiers);
     // Committed text for the key window's first responder, on the main loop; false without a shown key
@@ -180,6 +182,8 @@ public:
     // Shown windows as the window list has them (front to back within a level).
     void appendWindowsLocked(std::vector<SimWindowView>& out) const;
 
+    // Takes the program's shown tooltips off the screen.
+    void hideToolTipsLocked();
     // Asks the popovers that a press in window `pressed` closes to close, before the press is delivered.
     void closePopoversForPressLocked(uint64_t pressed);
     // Hands the file drag under way, at the pointer, to the window's dragging handler on the main loop.

@@ -62,7 +62,8 @@ Layout layout(const Rect& content, uint64_t styleMask, const std::optional<Toolb
     return result;
 }
 
-std::vector<WindowAccessibilityElement> accessibilityElements(const Layout& layout) {
+std::vector<WindowAccessibilityElement> accessibilityElements(const Layout& layout,
+                                                              const std::optional<std::string>& selection) {
     std::vector<WindowAccessibilityElement> elements;
     if (!layout.closeButton.isEmpty()) {
         elements.push_back({"AXButton", kCloseButtonLabel, "", "", layout.closeButton, {"AXPress"}, {}});
@@ -79,8 +80,15 @@ std::vector<WindowAccessibilityElement> accessibilityElements(const Layout& layo
         toolbar.frame = Rect(layout.whole.minX(), layout.titleBar.maxY(), layout.whole.width(),
                              layout.whole.height() - layout.titleBar.height());
         for (const PlacedItem& placed : layout.toolbarItems) {
-            toolbar.children.push_back(
-                {"AXButton", placed.item.label, "", placed.item.identifier, placed.frame, {"AXPress"}, {}});
+            // A selectable toolbar's chosen item reads as selected, as a Settings window's tab in force does.
+            toolbar.children.push_back({"AXButton",
+                                        placed.item.label,
+                                        "",
+                                        placed.item.identifier,
+                                        placed.frame,
+                                        {"AXPress"},
+                                        {},
+                                        selection == placed.item.identifier});
         }
         elements.push_back(std::move(toolbar));
     }

@@ -44,8 +44,10 @@ double height(uint64_t styleMask, bool hasToolbar);
 Layout layout(const Rect& content, uint64_t styleMask, const std::optional<Toolbar>& toolbar);
 
 // The assistive apps' elements of the chrome (buttons and toolbar items), frames in window-server
-// coordinates; empty when the chrome offers nothing to press.
-std::vector<WindowAccessibilityElement> accessibilityElements(const Layout& layout);
+// coordinates; the item of identifier `selection` is the selected one. Empty when the chrome offers
+// nothing to press.
+std::vector<WindowAccessibilityElement> accessibilityElements(const Layout& layout,
+                                                              const std::optional<std::string>& selection);
 
 // Labels of the title bar's buttons as assistive apps read them.
 inline constexpr const char* kCloseButtonLabel = "close button";

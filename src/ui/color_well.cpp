@@ -43,11 +43,13 @@ View ColorWell::body() const {
                                  .padding(kSwatchInset))
                     .overlay(bezel.strokeBorder(ShapeStyle::separator(), edge))
                     .frame(kWidth, kHeight);
-    return control_look::dimmedWhenDisabled(View(detail::makePressable(std::move(well), {{}, onActivate}))
-                                                .accessibilityElement()
-                                                .accessibilityAddTraits(AccessibilityTrait::button)
-                                                .accessibilityValue(hex(shown)),
-                                            current);
+    return control_look::dimmedWhenDisabled(
+        View(detail::makePressable(std::move(well), {{}, onActivate}))
+            .accessibilityElement()
+            .accessibilityAddTraits(AccessibilityTrait::button)
+            .accessibilityRole("AXColorWell")
+            .accessibilityValue(spokenName.empty() ? hex(shown) : spokenName),
+        current);
 }
 
 View colorWell(Binding<render::Color> selection, std::function<void()> onActivate) {

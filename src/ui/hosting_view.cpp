@@ -1,5 +1,7 @@
 #include "ui/hosting_view.h"
 
+#include <utility>
+
 #include "platform/application.h"
 #include "ui/platform_environment.h"
 #include "ui/tooltip_window.h"
@@ -56,6 +58,10 @@ HostingView::HostingView(View root, std::shared_ptr<Window> window, Options opti
         tooltips_ = std::make_shared<TooltipWindow>(options.windows, window_, options.measurer);
         options.environment.set(tooltipPresenterKey, tooltips_);
     }
+    if (options.appearance) {
+        appearance_ = std::make_unique<AppearanceEnvironment>(options.appearance);
+        options.environment = appearance_->values(std::move(options.environment));
+    }
     environment_ = options.environment;
     graph_ = std::make_unique<ViewGraph>(
         std::move(root),
@@ -90,6 +96,16 @@ HostingView::HostingView(View root, std::shared_ptr<Window> window, Options opti
         (*alive)->graph_->update();
         return true;
     });
+    if (appearance_) {
+        appearanceChanged_ = appearance_->observe([weak] {
+            if (auto alive = weak.lock()) {
+                HostingView& self = **alive;
+                self.setEnvironment([&self](EnvironmentValues& environment) {
+                    environment = self.appearance_->values(std::move(environment));
+                });
+            }
+        });
+    }
     resized_ = window_->observe(WindowNotification::didResize, [weak] {
         if (auto alive = weak.lock()) {
             (*alive)->graph_->setSize((*alive)->window_->frame().size);

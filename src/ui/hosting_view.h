@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/appearance.h"
 #include "platform/input_method.h"
 #include "platform/menus.h"
 #include "platform/pasteboard.h"
@@ -28,6 +29,7 @@
 #include "platform/windows.h"
 #include "render/text_measurer.h"
 #include "runtime/subscription.h"
+#include "ui/appearance_environment.h"
 #include "ui/environment_values.h"
 #include "ui/view.h"
 #include "ui/view_graph.h"
@@ -51,6 +53,10 @@ public:
         std::shared_ptr<InputMethod> inputMethod{};
         // Tooltips show in windows made here (tooltip_window.h); none shows no tooltips.
         std::shared_ptr<Windows> windows;
+        // The Mac's appearance: its colour scheme, contrast, Reduce Motion and accent go into the
+        // environment and follow the person's changes (appearance_environment.h); none leaves them to
+        // `environment`.
+        std::shared_ptr<Appearance> appearance;
     };
 
     HostingView(View root, std::shared_ptr<Window> window);
@@ -83,12 +89,14 @@ private:
 
     std::shared_ptr<Window> window_;
     std::shared_ptr<TooltipPresenter> tooltips_;
+    std::unique_ptr<AppearanceEnvironment> appearance_;
     std::unique_ptr<ViewGraph> graph_;
     EnvironmentValues environment_;
     Subscription resized_;
     Subscription becameKey_;
     Subscription resignedKey_;
     Subscription occlusion_;
+    Subscription appearanceChanged_;
     // The window was away when the views last changed: its picture lacks those changes.
     bool pictureStale_ = false;
     // Lets the window's handler find out that the hosting view is gone.

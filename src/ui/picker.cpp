@@ -169,7 +169,8 @@ View Picker::body() const {
                           .accessibilityElement()
                           .accessibilityLabel(title)
                           .accessibilityValue(shown)
-                          .accessibilityAddTraits(AccessibilityTrait::button);
+                          .accessibilityAddTraits(AccessibilityTrait::button)
+                          .accessibilityRole("AXPopUpButton");
             break;
         }
     }

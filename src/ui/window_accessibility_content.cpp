@@ -9,6 +9,7 @@ WindowAccessibilityElement windowAccessibilityElement(const AccessibilityNode& n
     element.value = node.value;
     element.identifier = node.identifier;
     element.frame = node.frame;
+    element.selected = node.traits.contains(AccessibilityTrait::selected);
     for (const AccessibilityAction& action : node.actions) {
         element.actions.push_back(action.name);
     }

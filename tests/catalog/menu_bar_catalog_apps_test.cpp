@@ -216,15 +216,14 @@ TEST_F(MenuBarCatalogQueriesTest, AnOfferCarriesThePidItWasFilteredOn) {
     EXPECT_TRUE(catalog->ownerStates({"com.example.a"}).empty());
 }
 
-TEST_F(MenuBarCatalogQueriesTest, AnOwnerNeverSeenDrawnIsOfferedOnePlaceholder) {
+TEST_F(MenuBarCatalogQueriesTest, AnOwnerNeverSeenDrawnIsOfferedNoPlaceholder) {
     build(WorldBuilder().app(AppBuilder("com.example.a", "A")), {27, 0});
-    // Known only through an undrawn item of another index, then gone from the snapshot.
-    publish(reading({catalogItem("com.example.a", *world->pidOf("com.example.a"), 3)}));
+    const pid_t a = *world->pidOf("com.example.a");
+    // Known only through undrawn items: listing one or none now, it is offered nothing it never showed.
+    publish(reading({catalogItem("com.example.a", a, 3)}));
+    EXPECT_TRUE(catalog->ownerStates({"com.example.a"}).empty());
     publish(reading({}));
-    const auto offered = catalog->ownerStates({"com.example.a"});
-    ASSERT_EQ(offered.size(), 1u);
-    EXPECT_EQ(offered[0].id.description(), "com.example.a/idx:0");
-    EXPECT_EQ(offered[0].index, 0);
+    EXPECT_TRUE(catalog->ownerStates({"com.example.a"}).empty());
 }
 
 }  // namespace menu_bar_catalog_apps_test

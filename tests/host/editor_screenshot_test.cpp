@@ -1,6 +1,7 @@
 // The name and icon editor from the person's side: "Settings…" from the chevron's menu, the Menu Bar
 // Items tab, a scroll down to WeatherDrop's row and a click on its pencil open the editor in its popover, in
 // headless runs on macOS 15, 26 and 27; its pictures light and dark on the default Mac.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,8 @@
 
 #include "host/headless_run.h"
 #include "host/host_options.h"
+#include "runtime/geometry.h"
+#include "runtime/image.h"
 #include "runtime/json.h"
 #include "sim/sim_scenario.h"
 #include "support/temp_dir.h"
@@ -45,6 +48,41 @@ bool holdsGroup(const Json& tree, const std::string& label) {
         }
     }
     return false;
+}
+
+// The default Mac's screen is drawn at two pixels per point.
+constexpr double kScale = 2;
+// How far text stands apart from what it is drawn on to read, in either appearance (the editor's captions
+// are in the secondary colour).
+constexpr double kReadable = 0.4;
+
+double luminance(const Image& image, Point at) {
+    const Rgba8 p = image.pixel(static_cast<int>(at.x * kScale), static_cast<int>(at.y * kScale));
+    return (0.2126 * p.r + 0.7152 * p.g + 0.0722 * p.b) / 255.0;
+}
+
+// Checks that the text labelled `label` in the editor's tree reads light on the dark popover and dark on
+// the light one: its strongest ink against the popover just before it.
+void checkLabelContrast(const Image& picture, const Json& tree, const std::string& label, bool dark) {
+    SCOPED_TRACE(label);
+    const std::optional<Json> found = settings_report::element(tree, label);
+    ASSERT_TRUE(found) << tree.dump();
+    const Rect frame = settings_report::rectFrom((*found)["frame"]);
+    const double background = luminance(picture, Point{frame.minX() - 2, frame.midY()});
+    double ink = background;
+    for (double y = frame.minY() + 0.25; y < frame.maxY(); y += 0.5) {
+        for (double x = frame.minX() + 0.25; x < frame.maxX(); x += 0.5) {
+            const double here = luminance(picture, Point{x, y});
+            ink = dark ? std::max(ink, here) : std::min(ink, here);
+        }
+    }
+    if (dark) {
+        EXPECT_LT(background, 0.5) << "a dark popover";
+        EXPECT_GT(ink - background, kReadable) << "light text";
+    } else {
+        EXPECT_GT(background, 0.5) << "a light popover";
+        EXPECT_GT(background - ink, kReadable) << "dark text";
+    }
 }
 
 class EditorScreenshotTest : public ::testing::Test {
@@ -93,7 +131,19 @@ TEST_F(EditorScreenshotTest, WeatherDropsPencilOpensTheEditorLightAndDark) {
         // The name field is known by its placeholder, the app's own name; nothing else there says it.
         EXPECT_TRUE(settings_report::element((*window)["accessibility"], "WeatherDrop"))
             << (*window)["accessibility"].dump();
-        EXPECT_TRUE(std::filesystem::exists(shot));
+        const std::optional<Image> picture = settings_report::readPicture(shot);
+        ASSERT_TRUE(picture) << shot;
+        // The editor takes the Mac's appearance: its labels, and the empty name field's fill, which stands
+        // apart from the popover's the same way.
+        const bool dark = std::string(appearance) == "dark";
+        const Json& tree = (*window)["accessibility"];
+        checkLabelContrast(*picture, tree, "Name", dark);
+        checkLabelContrast(*picture, tree, "Used only in the Ombrix panel.", dark);
+        const std::optional<Json> field = settings_report::element(tree, "WeatherDrop");
+        ASSERT_TRUE(field);
+        const Rect fieldFrame = settings_report::rectFrom((*field)["frame"]);
+        const double fill = luminance(*picture, Point{fieldFrame.maxX() - 4, fieldFrame.midY()});
+        EXPECT_EQ(fill < 0.5, dark) << "the name field's fill " << fill;
     }
 }
 

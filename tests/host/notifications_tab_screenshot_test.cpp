@@ -101,7 +101,8 @@ TEST_F(NotificationsTabScreenshotTest, AColourPickedInTheColourPanelBecomesTheSi
     EXPECT_TRUE(element((*window)["accessibility"], "Use Red")) << "a colour of its own is stored";
     const std::optional<Json> well = element((*window)["accessibility"], "Colour");
     ASSERT_TRUE(well);
-    EXPECT_EQ((*well)["value"], "#3399FFFF");
+    // The well shows the picked colour, and VoiceOver names it.
+    EXPECT_EQ((*well)["value"], "light blue");
 }
 
 }  // namespace notifications_tab_screenshot_test

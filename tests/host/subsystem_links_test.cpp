@@ -101,6 +101,8 @@ struct LaunchSetup {
     int extraHiddenApps = 0;
     // The panel shortcut the person chose before.
     std::optional<StoredShortcut> panelShortcut;
+    // macOS 27 never draws Tallytime's icon, even with every icon allowed.
+    bool tallytimeNeverDrawn = false;
 };
 
 // The caption of a system item's row where macOS keeps the item in the bar.
@@ -170,6 +172,11 @@ public:
                     .app(testing::AppBuilder(kTallytime, "Tallytime").item(timer))
                     .build(runtime().home());
         world->setScreenCaptureAllowed(setup.screenRecording);
+        if (setup.tallytimeNeverDrawn) {
+            SimRestrictionSwitches switches = world->restrictionSwitches();
+            switches.drawDelays[kTallytime] = std::nullopt;
+            world->setRestrictionSwitches(switches);
+        }
         Preferences preferences(world->platform().standardDefaults, OSVersionFlags(world->version()));
         preferences.setHiddenOwnerIDs(hidden);
         if (setup.panelShortcut) {
@@ -354,6 +361,25 @@ public:
         const PanelConfig config = environment().preferences()->panelConfig();
         const std::optional<Ombrix> main = config.ombrix(Ombrix::kMainID);
         return main && main->theme ? main->theme : config.theme;
+    }
+
+    // How many elements of the open panel have labels ending in `suffix`.
+    int panelElementsEndingWith(const std::string& suffix) const {
+        const std::function<int(const WindowAccessibilityElement&)> count =
+            [&](const WindowAccessibilityElement& element) {
+                int found = element.label.ends_with(suffix) ? 1 : 0;
+                for (const WindowAccessibilityElement& child : element.children) {
+                    found += count(child);
+                }
+                return found;
+            };
+        for (const SimWindowView& window : world->screen().windows) {
+            if (window.kind == SimWindowKind::own && window.isOnScreen &&
+                window.name == "Hidden menu bar items" && window.accessibility) {
+                return count(*window.accessibility);
+            }
+        }
+        return 0;
     }
 
     // The Settings window on screen.
@@ -675,6 +701,16 @@ const std::vector<Link>& links() {
          [](SubsystemLinksTest& test) { test.play(kOpenPanel); },
          [](SubsystemLinksTest& test) {
              return expect(test.environment().panel()->controller().isOpen(), "the panel is not open", test);
+         }},
+        // The catalog offers an app that macOS never drew only through the item it lists: one cell.
+        {"CatalogOffersAnUndrawnAppOnceToThePanel",
+         "Panel",
+         {27},
+         {.tallytimeNeverDrawn = true},
+         [](SubsystemLinksTest& test) { test.play(kOpenPanel); },
+         [](SubsystemLinksTest& test) {
+             return expect(test.panelElementsEndingWith("Tallytime") == 1,
+                           "Tallytime has not exactly one cell", test);
          }},
         // The request journey: a cell's click reaches the opener, which has hiding reveal the icon and
         // opens its menu.

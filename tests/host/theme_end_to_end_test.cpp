@@ -441,7 +441,7 @@ const TuneCase kTuneCases[] = {
      [](ThemeRun& run) {
          run.click("Custom");
          ASSERT_TRUE(run.element("Glass level"));
-         run.click("Glass", "AXButton");
+         run.click("Glass", "AXPopUpButton");
          run.play(R"({"do": "choose", "item": "Solid"}, {"do": "advance", "seconds": 0.5})");
          const Json theme = run.storedMainTheme();
          EXPECT_EQ(theme.value("preset", ""), "custom") << theme.dump();

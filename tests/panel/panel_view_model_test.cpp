@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "panel/overflow_panel_view.h"
 #include "panel_model_fixture.h"
 #include "runtime/observation.h"
 
@@ -80,6 +83,68 @@ TEST_F(PanelModelTest, OnMacOS27UndrawnAppsOutsideApplicationsShowWhileHidingIsA
     EXPECT_FALSE(tool.canReveal);
     EXPECT_EQ(tool.textInput().hiddenBy, PanelHiddenBy::macOSOutsideApplications);
     EXPECT_TRUE(model->orderedCells()[0].canReveal);
+}
+
+TEST_F(PanelModelTest, OnMacOS27AnAppMacOSDoesNotDrawHasOneCellPlusOnePerRememberedItemItNoLongerLists) {
+    constexpr int kApps = 30;
+    WorldBuilder builder;
+    builder.display(1000, 800);
+    std::vector<std::string> apps;
+    for (int i = 0; i < kApps; ++i) {
+        apps.push_back(fmt::format("com.example.app{:02}", i));
+        builder.app(AppBuilder(apps.back(), fmt::format("App {:02}", i)).agent().items(2));
+    }
+    makeModel({27, 1}, builder);
+    const std::set<std::string> hidden(apps.begin(), apps.end());
+    preferences->setHiddenOwnerIDs(hidden);
+    const auto listed = [this](const std::string& id, const std::string& identifier, int64_t index,
+                               std::optional<double> x = std::nullopt) {
+        MenuBarItem read = item(id, index, x);
+        read.axIdentifier = identifier;
+        read.id = MenuBarItemKey::discriminated(id, identifier, index);
+        return read;
+    };
+    // Apps 0 to 9 were once drawn with their item "main"; the others never were. Now macOS draws none,
+    // and each lists "main" through Accessibility.
+    std::vector<MenuBarItem> once;
+    for (int i = 0; i < 10; ++i) {
+        once.push_back(listed(apps[i], "main", 0, 100.0 + 30 * i));
+    }
+    publish(once);
+    std::vector<MenuBarItem> now;
+    for (const std::string& id : apps) {
+        now.push_back(listed(id, "main", 0));
+    }
+    publish(now);
+    activate(hidden);
+    runUntilIdle();
+    std::vector<std::string> expected;
+    for (const std::string& id : apps) {
+        expected.push_back(id + "/id:main");
+    }
+    std::vector<std::string> keys = cellKeys();
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(controller->statusLine(false), "Hiding 30 apps");
+    EXPECT_EQ(OverflowPanelView::accessibilityLabel(*model), "Ombrix, 30 hidden items");
+
+    // Apps 0 to 4 are drawn once more with a second item, "extra", which they then stop listing: each
+    // gets one cell for it.
+    std::vector<MenuBarItem> twice;
+    for (int i = 0; i < 5; ++i) {
+        twice.push_back(listed(apps[i], "main", 0, 100.0 + 60 * i));
+        twice.push_back(listed(apps[i], "extra", 1, 130.0 + 60 * i));
+    }
+    publish(twice);
+    publish(now);
+    for (int i = 0; i < 5; ++i) {
+        expected.push_back(apps[i] + "/id:extra");
+    }
+    std::sort(expected.begin(), expected.end());
+    keys = cellKeys();
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(OverflowPanelView::accessibilityLabel(*model), "Ombrix, 35 hidden items");
 }
 
 TEST_F(PanelModelTest, BelowMacOS27HiddenSystemItemsBecomeSystemCells) {

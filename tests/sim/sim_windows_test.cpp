@@ -443,6 +443,9 @@ TEST_F(SimWindowsTest, ToolbarItemsSitCentredAboveTheContentAndAClickSelectsAndA
     EXPECT_EQ(toolbar.children[1].label, "Safety");
     EXPECT_EQ(toolbar.children[1].identifier, "safety");
     EXPECT_EQ(toolbar.children[1].frame, chrome.toolbarItems[1].frame);
+    // The item in force reads as selected.
+    EXPECT_TRUE(toolbar.children[0].selected);
+    EXPECT_FALSE(toolbar.children[1].selected);
 }
 
 TEST_F(SimWindowsTest, TheCloseAndMinimiseButtonsWorkByClickAndAMiniaturizedWindowStaysInTheDock) {

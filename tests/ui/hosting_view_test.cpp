@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/application.h"
+#include "platform/event_monitors.h"
 #include "platform/menus.h"
 #include "platform/popover.h"
 #include "platform/windows.h"
@@ -14,6 +15,7 @@
 #include "sim/sim_world.h"
 #include "support/world_builder.h"
 #include "test_colors.h"
+#include "ui/appearance_environment.h"
 #include "ui/button.h"
 #include "ui/containers.h"
 #include "ui/custom_view.h"
@@ -383,6 +385,54 @@ TEST_F(HostingViewTest, AHelpTextShowsAsATooltipWindowAfterTheDelayAndLeavesWith
     window->orderOut();
     advance(kTooltipDelay);
     EXPECT_EQ(tooltips(), 0);
+}
+
+TEST_F(HostingViewTest, AKeyPressTakesAShownTooltipAwayThoughAMonitorSwallowsTheKey) {
+    HostingView::Options options;
+    options.windows = platform.windows;
+    HostingView host(color(render::Color::white()).frame(60, 20).help("Hidden items"), window, options);
+    // As the panel's key monitor takes the keys that turn its pages.
+    std::optional<Subscription> swallowing = platform.eventMonitors->addLocalMonitor(
+        eventMask(EventType::keyDown), [](const Event&) -> std::optional<Event> { return std::nullopt; });
+    ASSERT_TRUE(swallowing);
+    window->makeKeyAndOrderFront();
+    runUntilIdle();
+    auto tooltips = [&] {
+        int count = 0;
+        for (const SimWindowView& shown : world->screen().windows) {
+            count += shown.kind == SimWindowKind::own && shown.layer == TooltipWindow::kLevel;
+        }
+        return count;
+    };
+    world->movePointer(Point{kPanel.midX(), kPanel.midY()});
+    advance(kTooltipDelay);
+    ASSERT_EQ(tooltips(), 1);
+    pressKey(KeyCode::end);
+    EXPECT_EQ(tooltips(), 0);
+    EXPECT_TRUE(window->isVisible());
+    // It comes back only after the pointer leaves and rests on the view again.
+    advance(kTooltipDelay);
+    EXPECT_EQ(tooltips(), 0);
+    world->movePointer(Point{1000, 700});
+    world->movePointer(Point{kPanel.midX(), kPanel.midY()});
+    advance(kTooltipDelay);
+    EXPECT_EQ(tooltips(), 1);
+}
+
+TEST_F(HostingViewTest, TheMacsAppearanceReachesTheViewsAndFollowsItsChanges) {
+    HostingView::Options options;
+    options.appearance = platform.appearance;
+    HostingView following(color(render::Color::white()), window, options);
+    EXPECT_EQ(following.environment().colorScheme, ColorScheme::light);
+    world->setEffectiveAppearance(AppearanceName::darkAqua);
+    world->setAccessibilityDisplayOptions(
+        AccessibilityDisplayOptions{.increaseContrast = true, .reduceMotion = true});
+    runUntilIdle();
+    const EnvironmentValues& values = following.environment();
+    EXPECT_EQ(values.colorScheme, ColorScheme::dark);
+    EXPECT_EQ(values.colorSchemeContrast, ColorSchemeContrast::increased);
+    EXPECT_TRUE(values.accessibilityReduceMotion);
+    EXPECT_EQ(values.accentColor, AppearanceEnvironment(platform.appearance).values().accentColor);
 }
 
 // Logs the presses a hosted AppKit-style view receives.

@@ -8,6 +8,7 @@
 #include "settings/panel-notifications/indicator_preview.h"
 #include "settings/panel-notifications/notification_flag.h"
 #include "settings/panel-notifications/settings_row.h"
+#include "themes/settings/colour_names.h"
 #include "themes/settings/freeform_color_link.h"
 #include "ui/button.h"
 #include "ui/color_well.h"
@@ -64,7 +65,8 @@ struct SignColourWell {
                                              }
                                          },
                                          false);
-                                 }})
+                                 },
+                                 ColourNames::spokenName(current)})
             .accessibilityLabel(localized("Colour"))
             .onDisappear([link] { link->detach(); });
     }

@@ -18,8 +18,8 @@
 #include "settings/panel-notifications/notifications_settings_view.h"
 #include "settings/panel-notifications/notifications_tab_sections.h"
 #include "sim/sim_world.h"
+#include "themes/settings/colour_names.h"
 #include "themes/settings/freeform_color_link.h"
-#include "ui/color_well.h"
 #include "ui/platform_environment.h"
 #include "ui/view_harness.h"
 
@@ -165,7 +165,8 @@ TEST_F(NotificationsTabTest, NothingStoredShowsADotInSystemRedWithItsFooter) {
     EXPECT_EQ(labelledControl(*section, kIndicatorLabel)->value, "A dot");
     EXPECT_EQ(labelledControl(*section, "On a new notification")->value, "Nothing");
     EXPECT_FALSE(section->find("Use Red"));
-    EXPECT_EQ(labelledControl(*section, "Colour")->value, ui::ColorWell::hex({1, 59.0 / 255, 48.0 / 255, 1}));
+    // The well shows the system red, and VoiceOver names it.
+    EXPECT_EQ(labelledControl(*section, "Colour")->value, "red");
     EXPECT_FALSE(section->findText("For"));
     EXPECT_TRUE(section->findText(
         "Ombrix reads the badges hidden apps put on their Dock icons. A number shows up to 99, then 99+."));
@@ -274,7 +275,7 @@ TEST_F(NotificationsTabTest, APickedColourIsStoredUnlessItIsTheSystemRedOrDoesNo
 
     pick(0, 0, 0, PanelColorSpace::other);  // a colour that does not convert
     EXPECT_EQ(stored().color, blue) << "the well keeps the stored colour";
-    EXPECT_EQ(labelledControl(*section, "Colour")->value, ui::ColorWell::hex({0.2, 0.6, 1, 1}));
+    EXPECT_EQ(labelledControl(*section, "Colour")->value, ColourNames::spokenName(blue));
 
     pick(1, 69.0 / 255, 58.0 / 255, PanelColorSpace::sRGB);  // the dark appearance's red
     EXPECT_EQ(stored().color, std::nullopt);
