@@ -455,8 +455,12 @@ TEST_F(PanelListViewTest, TheNameStaysWholeAndTheSecondLabelGivesWay) {
     cell.name = "Maps and Directions";
     cell.item.title = "Weather in Lisbon, Porto and Faro this week";
     ASSERT_NE(cell.textInput().itemLabel, cell.appName);
-    ui::ViewHarness harness(ui::View(PanelListRow{.index = 2, .cell = cell, .model = model}).frame(260, 28),
-                            ui::ViewHarness::Options{.size = {260, 28}});
+    ui::ViewHarness harness(
+        ui::View(
+            PanelListRow{
+                .index = 2, .cell = cell, .model = model, .osVersion = OSVersionFlags(OSVersion{26, 0, 0})})
+            .frame(260, 28),
+        ui::ViewHarness::Options{.size = {260, 28}});
     harness.update();
     const std::vector<ui::ViewNode> texts = harness.root().findAllKind("Text");
     ASSERT_EQ(texts.size(), 2U);
