@@ -59,9 +59,23 @@ std::optional<Point> ownElementCentre(const SimScreenState& screen, pid_t ownPID
         if (window.ownerPID != ownPID || !window.isOnScreen || window.alpha <= 0 || !window.accessibility) {
             continue;
         }
-        std::optional<Rect> frame = frameOfElement(*window.accessibility, label, false);
+        // A window element is named after its title, which is no place to click: a Settings window on
+        // its General tab is "General" as its tab's toolbar item is, and the item is what a person means.
+        const WindowAccessibilityElement& root = *window.accessibility;
+        const auto find = [&root, &label](bool byIdentifier) -> std::optional<Rect> {
+            if (root.role != "AXWindow") {
+                return frameOfElement(root, label, byIdentifier);
+            }
+            for (const WindowAccessibilityElement& child : root.children) {
+                if (std::optional<Rect> found = frameOfElement(child, label, byIdentifier)) {
+                    return found;
+                }
+            }
+            return std::nullopt;
+        };
+        std::optional<Rect> frame = find(false);
         if (!frame) {
-            frame = frameOfElement(*window.accessibility, label, true);
+            frame = find(true);
         }
         if (frame) {
             // A person cannot click what a window does not show: an element scrolled out of its list lies

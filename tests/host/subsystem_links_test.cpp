@@ -1576,8 +1576,10 @@ const std::vector<Link>& links() {
          {.accessibilityTrusted = false, .screenRecording = false},
          [](SubsystemLinksTest& test) {
              ASSERT_TRUE(test.onboardingShows());
+             // The system's own prompt comes up over the walkthrough; the person goes on to System Settings.
              test.play(R"({"do": "click", "label": "Continue"}, {"do": "advance", "seconds": 0.5},
-                          {"do": "click", "label": "Open System Settings"}, {"do": "advance", "seconds": 1})");
+                          {"do": "click", "label": "Open System Settings"}, {"do": "advance", "seconds": 1},
+                          {"do": "answer", "button": "Open System Settings"}, {"do": "advance", "seconds": 0.5})");
              test.world->setAccessibilityTrusted(true);
              test.advance(seconds(3));
              test.play(R"({"do": "click", "label": "Continue"}, {"do": "advance", "seconds": 0.5},
