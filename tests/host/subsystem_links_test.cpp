@@ -503,6 +503,24 @@ public:
         return buttons;
     }
 
+    // The owners of the other apps' icons from left to right: the shown ones only, or also the hidden ones
+    // (macOS 27 keeps their places).
+    std::vector<std::string> appsLeftToRight(bool shownOnly) const {
+        std::vector<std::pair<double, std::string>> bar;
+        for (const SimStatusItemView& view : world->screen().items) {
+            if (view.ownerBundleIdentifier && !view.isOwn && !view.isSystem &&
+                (view.isOnScreen || !shownOnly)) {
+                bar.emplace_back(view.frame.minX(), *view.ownerBundleIdentifier);
+            }
+        }
+        std::sort(bar.begin(), bar.end());
+        std::vector<std::string> owners;
+        for (const auto& [x, owner] : bar) {
+            owners.push_back(owner);
+        }
+        return owners;
+    }
+
     // The cells of the panel's model as their owners, in the panel's order.
     std::vector<std::string> cellOwners() const {
         std::vector<std::string> owners;
@@ -656,6 +674,8 @@ public:
     std::optional<Image> cellPictureBefore;
     std::vector<Rgba8> chevronPixelsBefore;
     std::vector<std::string> cellOwnersBefore;
+    // The apps shown in the menu bar, left to right, at a moment of the drive.
+    std::vector<std::string> barOrderSeen;
     // The chevron showed a sign, or flashed green, at some moment of the drive.
     bool sawSign = false;
     bool sawFlash = false;
@@ -1851,13 +1871,28 @@ const std::vector<Link>& links() {
              return expect(after && after->image != *test.cellPictureBefore && !after->isTemplateImage,
                            "Tallytime's cell kept the menu bar picture", test);
          }},
-        // "Sort by" Menu bar order sorts the panel's cells as the apps stand in the menu bar, here not the
-        // alphabet's order.
+        // "Sort by" Menu bar order sorts the panel's cells as the apps stood in the menu bar, here not the
+        // alphabet's order. macOS 27 reads the icons' places also while they are hidden; below 27 an icon's
+        // place is known only once it stood right of the divider, so there the person first shows Tallytime
+        // and Extra 1 from the Menu Bar Items tab (Badger stays hidden, so the divider stays out) and hides
+        // them again.
         {"PanelTabSortByOrdersThePanel",
          "PanelTab",
-         {27},
+         {15, 26, 27},
          {.extraHiddenApps = 1},
          [](SubsystemLinksTest& test) {
+             if (test.world->version().major < 27) {
+                 constexpr const char* kSwitches =
+                     R"({"do": "click", "label": "Tallytime, show in menu bar"}, {"do": "advance", "seconds": 1},
+                        {"do": "click", "label": "Extra 1, show in menu bar"}, {"do": "advance", "seconds": 5})";
+                 test.chooseInChevronMenu("Choose Apps…", 1);
+                 test.play(kSwitches);
+                 test.barOrderSeen = test.appsLeftToRight(true);
+                 test.play(kSwitches);
+                 ASSERT_TRUE(test.hides(kTallytime));
+                 test.play(
+                     R"({"do": "key", "key": "w", "modifiers": ["command"]}, {"do": "advance", "seconds": 1})");
+             }
              test.play(kOpenPanel);
              test.cellOwnersBefore = test.cellOwners();
              test.play(R"({"do": "key", "key": "escape"}, {"do": "advance", "seconds": 1})");
@@ -1868,19 +1903,16 @@ const std::vector<Link>& links() {
              test.play(kOpenPanel);
          },
          [](SubsystemLinksTest& test) {
-             // The apps' icons from left to right, as macOS 27 reads them also while hidden.
-             std::vector<std::pair<double, std::string>> bar;
-             for (const SimStatusItemView& view : test.world->screen().items) {
-                 if (view.ownerBundleIdentifier && !view.isOwn && !view.isSystem) {
-                     bar.emplace_back(view.frame.minX(), *view.ownerBundleIdentifier);
+             // The apps the bar showed come first, in the bar's order; the others keep their order.
+             std::vector<std::string> expected =
+                 test.world->version().major >= 27 ? test.appsLeftToRight(false) : test.barOrderSeen;
+             for (const std::string& owner : test.cellOwnersBefore) {
+                 if (std::find(expected.begin(), expected.end(), owner) == expected.end()) {
+                     expected.push_back(owner);
                  }
              }
-             std::sort(bar.begin(), bar.end());
-             std::vector<std::string> expected;
-             for (const auto& [x, owner] : bar) {
-                 expected.push_back(owner);
-             }
-             return expect(test.cellOwners() == expected && test.cellOwners() != test.cellOwnersBefore,
+             return expect(expected.size() > 1 && test.cellOwners() == expected &&
+                               test.cellOwners() != test.cellOwnersBefore,
                            "the panel is not in the menu bar's order", test);
          }},
         // "Show the + button" turned off takes the add cell out of the panel.
