@@ -51,9 +51,9 @@ void BM_SymbolPickerKeystroke(benchmark::State& state) {
     auto preferences = std::make_shared<Preferences>(platform.standardDefaults, OSVersionFlags(version));
     auto renderer = std::make_shared<CustomIconRenderer>(CustomIconRenderer::Services::from(platform));
     auto program = std::make_shared<ProgramContext>();
-    const std::shared_ptr<AppEditorModel> model =
-        AppEditorModel::make({preferences, nullptr, renderer, platform.application, program, version.major},
-                             {"com.example.mail", "Mail", {}, SettingsHandoff::Focus::icon});
+    const std::shared_ptr<AppEditorModel> model = AppEditorModel::make(
+        {preferences, nullptr, renderer, platform.application, program, OSVersionFlags(version)},
+        {"com.example.mail", "Mail", {}, SettingsHandoff::Focus::icon});
     const ui::PlatformSymbolSource symbols(platform.symbols);
     ui::ViewGraph::Options options;
     options.size = kSymbolPickerSize;
