@@ -8,8 +8,8 @@
 
 #include <png.h>
 
-#include "personalise/icons/custom_icon_renderer.h"
-#include "personalise/icons/custom_icon_store.h"
+#include "custom-icons/custom_icon_renderer.h"
+#include "custom-icons/custom_icon_store.h"
 #include "runtime/files.h"
 #include "runtime/thread_cpu_time.h"
 #include "runtime/virtual_runtime.h"

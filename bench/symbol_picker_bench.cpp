@@ -8,11 +8,11 @@
 #include <benchmark/benchmark.h>
 
 #include "config/preferences.h"
+#include "custom-icons/curated_symbol.h"
+#include "custom-icons/custom_icon_renderer.h"
 #include "menubar/os_version_flags.h"
 #include "menubar/program_context.h"
 #include "personalise/app_editor_model.h"
-#include "personalise/icons/curated_symbol.h"
-#include "personalise/icons/custom_icon_renderer.h"
 #include "personalise/symbol_picker_view.h"
 #include "runtime/files.h"
 #include "runtime/thread_cpu_time.h"

@@ -8,10 +8,10 @@
 #include "app/permission_center.h"
 #include "app/privacy_guard.h"
 #include "config/preferences.h"
+#include "custom-icons/custom_icon_store.h"
 #include "opening/item_opener.h"
-#include "personalise/icons/custom_icon_store.h"
 #include "runtime/task.h"
-#include "themes/settings/freeform_color_link.h"
+#include "settings/theme/freeform_color_link.h"
 #include "ui/platform_environment.h"
 
 namespace ombrix {

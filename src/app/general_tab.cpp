@@ -4,7 +4,7 @@
 #include "app/app_process.h"
 #include "hiding/controller/hiding_controller.h"
 #include "settings/general_settings_view.h"
-#include "settings/menubar-items/tab/app_hiding_list_model.h"
+#include "settings/menubar-items/app_hiding_list_model.h"
 #include "settings/move_and_relaunch.h"
 #include "ui/form.h"
 

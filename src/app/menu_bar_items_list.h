@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "settings/menubar-items/tab/app_hiding_list_model.h"
+#include "settings/menubar-items/app_hiding_list_model.h"
 
 namespace ombrix {
 

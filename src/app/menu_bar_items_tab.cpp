@@ -5,7 +5,7 @@
 #include "app/app_process.h"
 #include "app/menu_bar_items_list.h"
 #include "app/permission_center.h"
-#include "settings/menubar-items/tab/menu_bar_items_tab.h"
+#include "settings/menubar-items/menu_bar_items_tab.h"
 #include "ui/form.h"
 
 namespace ombrix {

@@ -6,7 +6,7 @@
 #include "app/watchdog_trace_file.h"
 #include "menubar/install_location.h"
 #include "menubar/program_context.h"
-#include "settings/menubar-items/tab/app_hiding_list_views.h"
+#include "settings/menubar-items/app_hiding_list_views.h"
 #include "settings/move_and_relaunch.h"
 #include "shortcuts/panel_shortcut_controller.h"
 #include "shortcuts/shortcut_controllers.h"

@@ -5,14 +5,14 @@
 #include "app/app_environment.h"
 #include "app/app_process.h"
 #include "app/privacy_guard.h"
+#include "item-rows/app_hiding_rows.h"
 #include "menubar/program_context.h"
 #include "panel/chevron/chevron_pictures.h"
 #include "panel/panel_view_model.h"
 #include "platform/processes.h"
-#include "settings/menubar-items/app_hiding_rows.h"
 #include "settings/panel-notifications/panel_settings_view.h"
-#include "themes/settings/theme_settings_model.h"
-#include "themes/settings/theme_wallpaper.h"
+#include "settings/theme/theme_settings_model.h"
+#include "settings/theme/theme_wallpaper.h"
 #include "ui/form.h"
 
 namespace ombrix {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "config/preferences.h"
-#include "personalise/icons/custom_icon_store.h"
+#include "custom-icons/custom_icon_store.h"
 #include "runtime/property_list.h"
 #include "runtime/user_defaults.h"
 

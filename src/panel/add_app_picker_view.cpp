@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "item-rows/system_item_tile_view.h"
 #include "panel/panel_view_model.h"
 #include "panel/views/panel_press_area.h"
 #include "runtime/string_catalog.h"
-#include "settings/menubar-items/system_item_tile_view.h"
 #include "themes/panel_environment_values.h"
 #include "ui/button.h"
 #include "ui/containers.h"

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "config/ombrix.h"
+#include "item-rows/system_item_ui.h"
 #include "panel/panel_cell.h"
 #include "panel/panel_hidden_by.h"
 #include "platform/menu.h"
-#include "settings/menubar-items/system_item_ui.h"
 
 namespace ombrix {
 

@@ -5,13 +5,13 @@
 #include <utility>
 
 #include "hiding/controller/hidden_owner_commit.h"
+#include "item-rows/app_hiding_rows.h"
+#include "item-rows/system_item_rows.h"
 #include "panel/app_icon_table.h"
 #include "panel/panel_search.h"
 #include "panel/panel_view_model.h"
 #include "runtime/string_catalog.h"
 #include "runtime/unicode.h"
-#include "settings/menubar-items/app_hiding_rows.h"
-#include "settings/menubar-items/system_item_rows.h"
 
 namespace ombrix {
 

@@ -21,6 +21,7 @@
 #include "catalog/system_item_ledger_store.h"
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
+#include "item-rows/system_item_tile.h"
 #include "menubar/os_version_flags.h"
 #include "menubar/program_context.h"
 #include "panel/panel_layout.h"
@@ -33,7 +34,6 @@
 #include "runtime/observation.h"
 #include "runtime/subscription.h"
 #include "runtime/task.h"
-#include "settings/menubar-items/system_item_tile.h"
 #include "ui/key_press.h"
 
 namespace ombrix {

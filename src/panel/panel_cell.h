@@ -6,12 +6,12 @@
 #include <optional>
 #include <string>
 
+#include "item-rows/system_item_tile.h"
 #include "menubar/menu_bar_item.h"
 #include "panel/panel_cell_text.h"
 #include "pictures/glyph_extractor.h"
 #include "runtime/geometry.h"
 #include "runtime/image.h"
-#include "settings/menubar-items/system_item_tile.h"
 
 namespace ombrix {
 

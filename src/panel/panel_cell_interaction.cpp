@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "item-rows/system_item_tile_view.h"
 #include "panel/item_context_menu_plan.h"
 #include "panel/panel_cell_text.h"
 #include "panel/panel_view_model.h"
@@ -11,7 +12,6 @@
 #include "runtime/main_loop.h"
 #include "runtime/runtime.h"
 #include "runtime/string_catalog.h"
-#include "settings/menubar-items/system_item_tile_view.h"
 #include "themes/panel_environment_values.h"
 #include "ui/font.h"
 #include "ui/image_view.h"

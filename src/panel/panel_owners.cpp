@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "item-rows/system_item_rows.h"
 #include "menubar/curated_owners.h"
 #include "runtime/standardised_path.h"
 #include "runtime/unicode.h"
-#include "settings/menubar-items/system_item_rows.h"
 
 namespace ombrix::PanelOwners {
 

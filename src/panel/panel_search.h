@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "config/app_hiding_rows_input.h"
+#include "item-rows/app_hiding_rows.h"
 #include "panel/panel_cell.h"
-#include "settings/menubar-items/app_hiding_rows.h"
 
 namespace ombrix {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "config/panel_ordering.h"
-#include "personalise/icons/panel_picture_rules.h"
+#include "custom-icons/panel_picture_rules.h"
+#include "item-rows/system_item_ui.h"
 #include "runtime/runtime.h"
 #include "runtime/unicode.h"
-#include "settings/menubar-items/system_item_ui.h"
 
 namespace ombrix {
 

@@ -4,6 +4,8 @@
 #include "config/merged_order.h"
 #include "config/panel_ordering.h"
 #include "hiding/controller/hidden_owner_commit.h"
+#include "item-rows/system_item_rows.h"
+#include "item-rows/system_item_ui.h"
 #include "menubar/curated_owners.h"
 #include "opening/substitute_apps.h"
 #include "panel/panel_add_model.h"
@@ -12,8 +14,6 @@
 #include "runtime/runtime.h"
 #include "runtime/string_catalog.h"
 #include "runtime/unicode.h"
-#include "settings/menubar-items/system_item_rows.h"
-#include "settings/menubar-items/system_item_ui.h"
 
 namespace ombrix {
 

@@ -2,10 +2,10 @@
 #include <algorithm>
 
 #include "config/personalise_name_rules.h"
+#include "item-rows/system_item_rows.h"
 #include "menubar/curated_owners.h"
 #include "panel/panel_view_model.h"
 #include "runtime/unicode.h"
-#include "settings/menubar-items/system_item_rows.h"
 
 namespace ombrix {
 

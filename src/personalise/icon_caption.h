@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "personalise/icons/panel_picture_rules.h"
+#include "custom-icons/panel_picture_rules.h"
 #include "render/color.h"
 #include "ui/view.h"
 

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "custom-icons/curated_symbol.h"
 #include "personalise/icon_caption.h"
-#include "personalise/icons/curated_symbol.h"
 #include "runtime/string_catalog.h"
 #include "ui/button.h"
 #include "ui/containers.h"

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "custom-icons/curated_symbol.h"
 #include "personalise/app_editor_model.h"
-#include "personalise/icons/curated_symbol.h"
 #include "ui/view.h"
 
 namespace ombrix {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "item-rows/system_item_tile_view.h"
 #include "panel/add_app_picker_view.h"
 #include "panel/panel_add_model.h"
 #include "panel_model_fixture.h"
-#include "settings/menubar-items/system_item_tile_view.h"
 #include "ui/view_harness.h"
 
 namespace ombrix {

@@ -8,14 +8,14 @@
 #include "config/ombrix.h"
 #include "config/panel_ordering.h"
 #include "hiding/controller/hidden_owner_commit.h"
+#include "item-rows/system_item_rows.h"
+#include "item-rows/system_item_tile.h"
 #include "menubar/curated_owners.h"
 #include "menubar/system_item_units.h"
 #include "panel/app_icon_table.h"
 #include "panel/panel_layout.h"
 #include "panel/panel_owners.h"
 #include "runtime/executor.h"
-#include "settings/menubar-items/system_item_rows.h"
-#include "settings/menubar-items/system_item_tile.h"
 #include "settings/panel-notifications/settings_app_lookup.h"
 
 namespace ombrix {

@@ -43,7 +43,7 @@
 #include "platform/workspace.h"
 #include "runtime/image.h"
 #include "runtime/observation.h"
-#include "themes/settings/theme_settings_model.h"
+#include "settings/theme/theme_settings_model.h"
 
 namespace ombrix {
 

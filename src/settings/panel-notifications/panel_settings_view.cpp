@@ -7,7 +7,7 @@
 #include "settings/panel-notifications/panel_layout_section.h"
 #include "settings/panel-notifications/panel_tab_sections.h"
 #include "settings/tab_model_loader.h"
-#include "themes/settings/theme_section.h"
+#include "settings/theme/theme_section.h"
 #include "ui/button.h"
 #include "ui/containers.h"
 #include "ui/form.h"

@@ -1,8 +1,8 @@
 // Picture files the person imports as panel pictures: any bytes, as the icon store makes a copy of them.
 #include <variant>
 
+#include "custom-icons/custom_icon_copy.h"
 #include "fuzz/checks/fuzz_checks.h"
-#include "personalise/icons/custom_icon_copy.h"
 #include "runtime/png.h"
 #include "sim/sim_image_sources.h"
 #include "sim/sim_pdf_documents.h"

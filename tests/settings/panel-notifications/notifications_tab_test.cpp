@@ -17,9 +17,9 @@
 #include "settings/panel-notifications/indicator_preview.h"
 #include "settings/panel-notifications/notifications_settings_view.h"
 #include "settings/panel-notifications/notifications_tab_sections.h"
+#include "settings/theme/colour_names.h"
+#include "settings/theme/freeform_color_link.h"
 #include "sim/sim_world.h"
-#include "themes/settings/colour_names.h"
-#include "themes/settings/freeform_color_link.h"
 #include "ui/platform_environment.h"
 #include "ui/view_harness.h"
 

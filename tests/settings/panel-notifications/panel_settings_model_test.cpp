@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "item-rows/system_item_tile.h"
 #include "panel_settings_fixture.h"
-#include "settings/menubar-items/system_item_tile.h"
 
 namespace ombrix {
 namespace {
