@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "hiding/controller/hidden_owner_commit.h"
-#include "panel/app_icon_table.h"
 #include "panel/panel_search.h"
 #include "panel/panel_view_model.h"
 #include "runtime/string_catalog.h"
@@ -16,11 +15,6 @@
 namespace ombrix {
 
 namespace {
-
-// The program's pictures of the picker's app rows by bundle path (the empty path for an owner without
-// one). Made on first use and kept for the life of the program, as the same apps come back every time
-// the picker opens. System items take the program's tile pictures.
-class AddPickerIcons : public AppIconTable {};
 
 bool isLetterOrDigit(std::string_view character) {
     const std::vector<char32_t> scalars = unicode::scalars(character);
@@ -70,7 +64,7 @@ PanelListMetrics PanelAddModel::listMetrics() const {
 
 std::shared_ptr<const Image> PanelAddModel::appIcon(const std::optional<std::string>& path) const {
     const std::string key = path.value_or("");
-    return services_.program->record<AddPickerIcons>().icon(key, [&] {
+    return icons_.icon(key, [&] {
         return key.empty() ? services_.workspace->genericApplicationIcon()
                            : services_.workspace->iconForFile(key);
     });

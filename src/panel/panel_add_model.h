@@ -23,6 +23,7 @@
 #include "hiding/controller/hiding_controller.h"
 #include "menubar/os_version_flags.h"
 #include "menubar/program_context.h"
+#include "panel/app_icon_table.h"
 #include "panel/panel_layout.h"
 #include "platform/announcements.h"
 #include "platform/application.h"
@@ -153,6 +154,10 @@ private:
     std::string typeSelectBuffer_;
     std::optional<double> lastTypedAt_;
     Subscription inputObservation_;
+    // The app rows' pictures by bundle path (the empty path for an owner without one), kept for the life
+    // of the model, as the same apps come back every time the picker opens; the panel model that owns
+    // this one lives as long as the program's panel.
+    mutable AppIconTable icons_;
 };
 
 }  // namespace ombrix
