@@ -9,7 +9,6 @@
 #include "panel/panel_view_model.h"
 #include "runtime/string_catalog.h"
 #include "runtime/unicode.h"
-#include "settings/menubar-items/app_hiding_rows.h"
 #include "settings/menubar-items/system_item_rows.h"
 
 namespace ombrix {
@@ -88,9 +87,8 @@ std::vector<AddCandidate> PanelAddModel::makeCandidates() const {
         inputs.push_back(AppHidingRows::input(app, below27));
     }
     std::vector<AddCandidate> made;
-    for (const AppHidingRows::Input& input :
-         PanelSearch::addableApps(inputs, services_.preferences->hiddenOwnerIDs(), services_.ownBundleID,
-                                  below27, services_.program->record<AppHidingRows::OwnerIDs>())) {
+    for (const AppHidingRows::Input& input : PanelSearch::addableApps(
+             inputs, services_.preferences->hiddenOwnerIDs(), services_.ownBundleID, below27, owners_)) {
         const MenuBarCatalog::CatalogApp& app = *byID.at(input.id);
         AddCandidate candidate;
         candidate.id = input.id;

@@ -34,6 +34,7 @@
 #include "runtime/observation.h"
 #include "runtime/subscription.h"
 #include "runtime/task.h"
+#include "settings/menubar-items/app_hiding_rows.h"
 #include "settings/menubar-items/system_item_tile.h"
 #include "ui/key_press.h"
 
@@ -145,6 +146,7 @@ private:
 
     Services services_;
     const OSVersionFlags flags_;
+    const AppHidingRows::OwnerIDs owners_;
     std::weak_ptr<PanelViewModel> panel_;
 
     Observable<std::vector<AddCandidate>> candidates_;

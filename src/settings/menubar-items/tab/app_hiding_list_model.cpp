@@ -97,7 +97,6 @@ bool AppHidingListModel::hasApp(const std::string& ownerID) const {
 void AppHidingListModel::rebuild() {
     OMBRIX_ASSERT_MAIN_THREAD();
     const bool below27 = flags_.usesSeparatorMechanism();
-    const AppHidingRows::OwnerIDs& owners = services_.program->record<AppHidingRows::OwnerIDs>();
     const std::vector<MenuBarCatalog::CatalogApp>& apps = services_.catalog->apps();
     const PanelConfig& config = services_.preferences->panelConfig();
 
@@ -118,7 +117,7 @@ void AppHidingListModel::rebuild() {
         // The processes of macOS never get an app row; on macOS 27 neither does its Spotlight.
         const std::vector<std::string> keys = AppHidingRows::ownerKeys(input);
         const bool isCampo = !below27 && std::find(keys.begin(), keys.end(), kCampoOwnerID) != keys.end();
-        if (AppHidingRows::isPartOfMacOS(input, owners) || isCampo) {
+        if (AppHidingRows::isPartOfMacOS(input, owners_) || isCampo) {
             continue;
         }
         inputs_.push_back(std::move(input));
@@ -138,8 +137,7 @@ void AppHidingListModel::rebuildRows() {
     const PanelConfig& config = preferences.panelConfig();
     std::vector<Row> rows;
     for (AppHidingRows::Row& result :
-         AppHidingRows::rows(inputs_, hidden, searchText_.peek(), services_.ownBundleID, below27,
-                             services_.program->record<AppHidingRows::OwnerIDs>())) {
+         AppHidingRows::rows(inputs_, hidden, searchText_.peek(), services_.ownBundleID, below27, owners_)) {
         Row row;
         row.id = result.app.id;
         row.name = result.app.name;
@@ -227,9 +225,7 @@ void AppHidingListModel::setApp(const std::string& id, bool shown) {
         const auto input =
             std::find_if(inputs_.begin(), inputs_.end(),
                          [&](const AppHidingRows::Input& candidate) { return candidate.id == id; });
-        if (input == inputs_.end() ||
-            !AppHidingRows::isChangeable(*input, services_.ownBundleID,
-                                         services_.program->record<AppHidingRows::OwnerIDs>())) {
+        if (input == inputs_.end() || !AppHidingRows::isChangeable(*input, services_.ownBundleID, owners_)) {
             return;
         }
     }

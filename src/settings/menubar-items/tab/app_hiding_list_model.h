@@ -115,7 +115,7 @@ public:
         // The source of menu bar pictures; none: rows have no glyphs and the editor no picture.
         std::shared_ptr<CapturedImageProvider> images;
         std::shared_ptr<SystemItemLedgerStore> systemItems;
-        // The program's records: app icons by path, the macOS owner ids.
+        // The program's record of app icons by path.
         std::shared_ptr<ProgramContext> program;
         std::shared_ptr<Workspace> workspace;
         std::shared_ptr<FileSystem> fileSystem;
@@ -201,6 +201,7 @@ private:
 
     Services services_;
     OSVersionFlags flags_;
+    const AppHidingRows::OwnerIDs owners_;
     bool systemItemsApply_ = false;
     // Every unit's shown name, else its id.
     std::map<std::string, std::string> unitNames_;
