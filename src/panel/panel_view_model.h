@@ -79,6 +79,7 @@
 #include "runtime/uuid.h"
 #include "settings/menubar-items/menu_bar_items_settings_view.h"
 #include "settings/menubar-items/system_item_tile.h"
+#include "settings/menubar-items/system_item_ui.h"
 #include "ui/key_press.h"
 #include "ui/scroll_wheel_event.h"
 
@@ -426,7 +427,7 @@ public:
     // Asks the app whose item this is to quit, or forces it; the beep when it refused, is gone, or its
     // process id now belongs to another app. Nothing in a read-only model.
     void quit(const MenuBarItem& item, bool force);
-    // The Mac has a built-in battery (read once per program).
+    // The Mac has a built-in battery (read once by this model).
     bool hasInternalBattery() const;
     // The system shows scroll bars always (legacy scrollers), so a scrolling list shows none of its own.
     bool usesLegacyScrollers() const;
@@ -534,6 +535,8 @@ private:
     const std::shared_ptr<CapturedImageProvider> capturedImages_;
     const OSVersionFlags flags_;
     const std::string ombrixID_;
+    // Whether the Mac has a battery, read once for the battery's settings title.
+    mutable SystemItemUI::InternalBattery internalBattery_;
 
     Observable<std::vector<Cell>> cells_;
     Observable<std::vector<ObservedPanelCell>> observedCells_;

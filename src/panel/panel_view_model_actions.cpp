@@ -364,8 +364,7 @@ void PanelViewModel::quit(const MenuBarItem& item, bool force) {
 }
 
 bool PanelViewModel::hasInternalBattery() const {
-    return services_.powerSources &&
-           services_.program->record<SystemItemUI::InternalBattery>().value(*services_.powerSources);
+    return services_.powerSources && internalBattery_.value(*services_.powerSources);
 }
 
 void PanelViewModel::consumeContextMenuRequest(const ContextMenuRequest& request) {
