@@ -7,7 +7,6 @@
 #include "config/personalise_name_rules.h"
 #include "hiding/controller/hidden_owner_commit.h"
 #include "menubar/system_item_units.h"
-#include "panel/app_icon_table.h"
 #include "personalise/icon_strip_view.h"
 #include "personalise/icons/panel_picture_rules.h"
 #include "runtime/executor.h"
@@ -22,9 +21,6 @@ namespace {
 constexpr std::string_view kSystemPrefix = "system:";
 // The Spotlight of macOS 27 is an app with a menu bar item, which macOS keeps: it gets no row there.
 constexpr std::string_view kCampoOwnerID = "com.apple.campo";
-
-// The list's pictures of app bundles by path, for the life of the program.
-class MenuBarItemsRowIcons : public AppIconTable {};
 
 // `image` with its scale set so that it is `side` points wide; the image itself when it has no pixels.
 Image sizedTo(Image image, double side) {
@@ -270,7 +266,7 @@ void AppHidingListModel::showSystemItemInPanel(const std::string& id) {
 std::shared_ptr<const Image> AppHidingListModel::icon(const std::string& ownerID) const {
     const auto found = iconPaths_.find(ownerID);
     const std::string path = found != iconPaths_.end() ? found->second : std::string();
-    return services_.program->record<MenuBarItemsRowIcons>().icon(path, [&] {
+    return services_.rowIcons->icon(path, [&] {
         const bool exists = !path.empty() && services_.fileSystem && services_.fileSystem->fileExists(path);
         return sizedTo(
             exists ? services_.workspace->iconForFile(path) : services_.workspace->genericApplicationIcon(),
