@@ -25,9 +25,6 @@ namespace {
 constexpr std::string_view kSystemPrefix = "system:";
 const std::string kMainID(Ombrix::kMainID);
 
-// The order list's pictures of app bundles by path.
-class SettingsRowIcons : public AppIconTable {};
-
 // The automatic number of columns for `count` cells: a square-ish grid of at most the grid's maximum.
 int64_t automaticColumns(int64_t count) {
     if (count < 2) {
@@ -78,8 +75,8 @@ std::vector<std::string> PanelSettingsModel::rowIDs() const {
 }
 
 std::shared_ptr<const Image> PanelSettingsModel::appIcon(const std::string& path) const {
-    return settingsAppIcon(services_.program->record<SettingsRowIcons>(), path, *services_.workspace,
-                           services_.fileSystem.get(), kIconSide);
+    return settingsAppIcon(*services_.rowIcons, path, *services_.workspace, services_.fileSystem.get(),
+                           kIconSide);
 }
 
 void PanelSettingsModel::rebuild() {

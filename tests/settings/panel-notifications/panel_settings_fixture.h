@@ -48,6 +48,7 @@ public:
         services.barOrder = barOrder;
         services.systemItems = systemItems;
         services.program = program;
+        services.rowIcons = std::make_shared<AppIconTable>();
         services.workspace = platform.workspace;
         services.fileSystem = platform.fileSystem;
         services.symbols = platform.symbols;
