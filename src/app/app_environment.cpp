@@ -615,6 +615,8 @@ void AppEnvironment::buildPanel(const Wiring& wiring) {
                                         iconRenderer_});
     model.renderer = iconRenderer_;
     model.program = owner->context;
+    appInfos_ = std::make_shared<PanelOwners::AppInfoCache>();
+    model.appInfos = appInfos_;
     model.workspace = platform.workspace;
     model.application = platform.application;
     model.processes = platform.processes;

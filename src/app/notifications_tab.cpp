@@ -24,7 +24,7 @@ std::shared_ptr<NotificationSettingsModel> makeModel(const std::weak_ptr<AppProc
     services.catalog = environment->catalog();
     services.hiding = environment->hiding();
     services.notifications = environment->notifications();
-    services.program = process->context;
+    services.appInfos = environment->appInfos();
     services.rowIcons = std::move(rowIcons);
     services.workspace = platform.workspace;
     services.fileSystem = platform.fileSystem;

@@ -47,6 +47,7 @@ std::shared_ptr<PanelViewModel> makePreviewPanel(const std::weak_ptr<AppProcess>
     services.barOrder = environment->barOrder();
     services.renderer = environment->iconRenderer();
     services.program = process->context;
+    services.appInfos = environment->appInfos();
     services.workspace = platform.workspace;
     services.application = platform.application;
     services.processes = platform.processes;
@@ -78,6 +79,7 @@ std::shared_ptr<PanelSettingsModel> makePanelSettingsModel(const std::weak_ptr<A
     services.barOrder = environment->barOrder();
     services.systemItems = environment->systemItems();
     services.program = process->context;
+    services.appInfos = environment->appInfos();
     services.rowIcons = std::move(rowIcons);
     services.workspace = platform.workspace;
     services.fileSystem = platform.fileSystem;

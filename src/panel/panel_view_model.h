@@ -54,6 +54,7 @@
 #include "panel/panel_drag_session.h"
 #include "panel/panel_drop_target.h"
 #include "panel/panel_grid_plan.h"
+#include "panel/panel_owners.h"
 #include "panel/panel_renaming.h"
 #include "panel/panel_reorder_model.h"
 #include "panel/panel_search_model.h"
@@ -207,6 +208,9 @@ public:
         // May be none: custom pictures fall back to the app icon.
         std::shared_ptr<CustomIconRenderer> renderer;
         std::shared_ptr<ProgramContext> program;
+        // Owner names without a cell, for a reorder; the program's one cache, which the Settings tabs
+        // share.
+        std::shared_ptr<PanelOwners::AppInfoCache> appInfos;
         std::shared_ptr<Workspace> workspace;
         std::shared_ptr<Application> application;
         std::shared_ptr<Processes> processes;

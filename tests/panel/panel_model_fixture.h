@@ -56,6 +56,7 @@ public:
         services.renderer =
             std::make_shared<CustomIconRenderer>(CustomIconRenderer::Services::from(platform));
         services.program = std::make_shared<ProgramContext>();
+        services.appInfos = std::make_shared<PanelOwners::AppInfoCache>();
         services.workspace = platform.workspace;
         services.application = platform.application;
         services.processes = platform.processes;

@@ -111,7 +111,7 @@ NotificationSettingsModel::Row NotificationSettingsModel::makeRow(
         row.name = CuratedOwners::displayName(identity.bundleID, identity.parentName, identity.name);
         path = identity.parentPath.value_or(identity.bundlePath.value_or(""));
     } else {
-        PanelOwners::AppInfo info = PanelOwners::appInfo(id, *services_.program, *services_.workspace);
+        PanelOwners::AppInfo info = PanelOwners::appInfo(id, *services_.appInfos, *services_.workspace);
         row.name = std::move(info.name);
         path = std::move(info.path);
     }

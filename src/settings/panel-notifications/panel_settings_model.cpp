@@ -90,7 +90,7 @@ void PanelSettingsModel::rebuild() {
     const std::map<std::string, MenuBarCatalog::CatalogApp> apps = catalogAppsByID(services_.catalog->apps());
 
     std::vector<PanelOrdering::Owner> owners =
-        PanelOwners::orderingOwners(entries, apps, config, *services_.program, *services_.workspace);
+        PanelOwners::orderingOwners(entries, apps, config, *services_.appInfos, *services_.workspace);
     // A system item the table does not know cannot be shown or hidden: it has no row.
     std::erase_if(owners, [](const PanelOrdering::Owner& owner) {
         return owner.id.starts_with(kSystemPrefix) && !SystemItemUnits::unit(owner.id);
@@ -114,7 +114,7 @@ void PanelSettingsModel::rebuild() {
             ownName = CuratedOwners::displayName(identity.bundleID, identity.parentName, identity.name);
             path = identity.parentPath.value_or(identity.bundlePath.value_or(""));
         } else {
-            PanelOwners::AppInfo info = PanelOwners::appInfo(id, *services_.program, *services_.workspace);
+            PanelOwners::AppInfo info = PanelOwners::appInfo(id, *services_.appInfos, *services_.workspace);
             ownName = std::move(info.name);
             path = std::move(info.path);
         }

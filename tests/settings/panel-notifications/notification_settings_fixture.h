@@ -40,6 +40,7 @@ public:
         make(version, builder.display(1000, 800));
         const Platform platform = world->platform();
         program = std::make_shared<ProgramContext>();
+        appInfos = std::make_shared<PanelOwners::AppInfoCache>();
         rowIcons = std::make_shared<AppIconTable>();
         for (const std::string& id : hidden) {
             preferences->setHidden(id, true);
@@ -75,7 +76,7 @@ public:
         made.catalog = catalog;
         made.hiding = controller;
         made.notifications = monitor;
-        made.program = program;
+        made.appInfos = appInfos;
         made.rowIcons = rowIcons;
         made.workspace = platform.workspace;
         made.fileSystem = platform.fileSystem;

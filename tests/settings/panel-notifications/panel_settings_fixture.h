@@ -38,6 +38,7 @@ public:
         barOrder = std::make_shared<BarOrderMemory>(platform.standardDefaults);
         systemItems = std::make_shared<SystemItemLedgerStore>(platform.standardDefaults);
         program = std::make_shared<ProgramContext>();
+        appInfos = std::make_shared<PanelOwners::AppInfoCache>();
         for (const std::string& id : hidden) {
             preferences->setHidden(id, true);
         }
@@ -48,6 +49,7 @@ public:
         services.barOrder = barOrder;
         services.systemItems = systemItems;
         services.program = program;
+        services.appInfos = appInfos;
         services.rowIcons = std::make_shared<AppIconTable>();
         services.workspace = platform.workspace;
         services.fileSystem = platform.fileSystem;
@@ -132,6 +134,7 @@ public:
     std::shared_ptr<BarOrderMemory> barOrder;
     std::shared_ptr<SystemItemLedgerStore> systemItems;
     std::shared_ptr<ProgramContext> program;
+    std::shared_ptr<PanelOwners::AppInfoCache> appInfos;
     std::shared_ptr<PanelSettingsModel> model;
 };
 
