@@ -31,6 +31,7 @@
 #include "runtime/log.h"
 #include "runtime/subscription.h"
 #include "runtime/task.h"
+#include "settings/menubar-items/system_item_tile.h"
 
 namespace ombrix {
 
@@ -133,6 +134,8 @@ public:
     // The owner names the panel found without a cell, kept for the program's run and shared with the
     // Panel and Notifications tabs.
     const std::shared_ptr<PanelOwners::AppInfoCache>& appInfos() const { return appInfos_; }
+    // The pictures of system item tiles the panel drew, shared with the Theme preview and the Panel tab.
+    const std::shared_ptr<SystemItemTile::Pictures>& tilePictures() const { return tilePictures_; }
     // The program's one theme environment, which the Theme section resolves with too.
     const std::shared_ptr<PanelThemeEnvironment>& themeEnvironment() const { return themeEnvironment_; }
     // The chevron registers itself as the revealer's proxy host when it connects; held weakly.
@@ -193,6 +196,7 @@ private:
     std::shared_ptr<PanelThemeEnvironment> themeEnvironment_;
     std::shared_ptr<PanelThemeModel> themeModel_;
     std::shared_ptr<PanelOwners::AppInfoCache> appInfos_;
+    std::shared_ptr<SystemItemTile::Pictures> tilePictures_;
     std::shared_ptr<PanelViewModel> panelModel_;
     std::shared_ptr<PanelCoordinator> panel_;
     std::shared_ptr<NotificationMonitor> notifications_;

@@ -46,7 +46,7 @@ std::shared_ptr<PanelViewModel> makePreviewPanel(const std::weak_ptr<AppProcess>
     services.capturedImages = environment->images();
     services.barOrder = environment->barOrder();
     services.renderer = environment->iconRenderer();
-    services.program = process->context;
+    services.tilePictures = environment->tilePictures();
     services.appInfos = environment->appInfos();
     services.workspace = platform.workspace;
     services.application = platform.application;
@@ -78,7 +78,7 @@ std::shared_ptr<PanelSettingsModel> makePanelSettingsModel(const std::weak_ptr<A
     services.hiding = environment->hiding();
     services.barOrder = environment->barOrder();
     services.systemItems = environment->systemItems();
-    services.program = process->context;
+    services.tilePictures = environment->tilePictures();
     services.appInfos = environment->appInfos();
     services.rowIcons = std::move(rowIcons);
     services.workspace = platform.workspace;

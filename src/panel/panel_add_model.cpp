@@ -73,7 +73,7 @@ std::shared_ptr<const Image> PanelAddModel::tileIcon(const SystemItemTile& tile)
     if (!services_.symbols) {
         return std::make_shared<const Image>();
     }
-    return tile.image(*services_.program, *services_.symbols, kIconSide, services_.scale);
+    return tile.image(*services_.tilePictures, *services_.symbols, kIconSide, services_.scale);
 }
 
 std::vector<AddCandidate> PanelAddModel::makeCandidates() const {

@@ -22,7 +22,6 @@
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
 #include "menubar/os_version_flags.h"
-#include "menubar/program_context.h"
 #include "panel/app_icon_table.h"
 #include "panel/panel_layout.h"
 #include "platform/announcements.h"
@@ -64,7 +63,8 @@ public:
         std::shared_ptr<MenuBarCatalog> catalog;
         std::shared_ptr<Preferences> preferences;
         std::shared_ptr<HidingController> hiding;
-        std::shared_ptr<ProgramContext> program;
+        // The panel's pictures of system item tiles.
+        std::shared_ptr<SystemItemTile::Pictures> tilePictures;
         std::shared_ptr<Workspace> workspace;
         // The beep; may be none.
         std::shared_ptr<Application> application;

@@ -45,7 +45,6 @@
 #include "menubar/curated_owners.h"
 #include "menubar/menu_bar_item.h"
 #include "menubar/os_version_flags.h"
-#include "menubar/program_context.h"
 #include "menubar/screen_geometry.h"
 #include "notifications/notification_monitor.h"
 #include "panel/observed_panel_cell.h"
@@ -207,7 +206,8 @@ public:
         std::shared_ptr<BarOrderMemory> barOrder;
         // May be none: custom pictures fall back to the app icon.
         std::shared_ptr<CustomIconRenderer> renderer;
-        std::shared_ptr<ProgramContext> program;
+        // The pictures of system item tiles; the program's one set, which the Panel tab shares.
+        std::shared_ptr<SystemItemTile::Pictures> tilePictures;
         // Owner names without a cell, for a reorder; the program's one cache, which the Settings tabs
         // share.
         std::shared_ptr<PanelOwners::AppInfoCache> appInfos;

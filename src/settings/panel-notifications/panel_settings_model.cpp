@@ -123,7 +123,7 @@ void PanelSettingsModel::rebuild() {
         }
         const std::optional<SystemItemTile> tile = SystemItemTile::tile(id);
         row.icon = tile && services_.symbols
-                       ? tile->image(*services_.program, *services_.symbols, kIconSide, services_.scale)
+                       ? tile->image(*services_.tilePictures, *services_.symbols, kIconSide, services_.scale)
                        : appIcon(path);
         row.isRunning = app != apps.end() ? app->second.isRunning : tile.has_value();
         row.isPositionUnknown =

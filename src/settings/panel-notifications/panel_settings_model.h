@@ -35,7 +35,6 @@
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
 #include "menubar/os_version_flags.h"
-#include "menubar/program_context.h"
 #include "panel/app_icon_table.h"
 #include "panel/panel_grid_plan.h"
 #include "panel/panel_owners.h"
@@ -45,6 +44,7 @@
 #include "platform/workspace.h"
 #include "runtime/image.h"
 #include "runtime/observation.h"
+#include "settings/menubar-items/system_item_tile.h"
 #include "themes/settings/theme_settings_model.h"
 
 namespace ombrix {
@@ -81,8 +81,8 @@ public:
         std::shared_ptr<BarOrderMemory> barOrder;
         // The ledger of system items seen; without it no macOS 27 system item is counted.
         std::shared_ptr<SystemItemLedgerStore> systemItems;
-        // The program's cache of system item tiles.
-        std::shared_ptr<ProgramContext> program;
+        // The program's one set of system item tile pictures, which the panel shares.
+        std::shared_ptr<SystemItemTile::Pictures> tilePictures;
         // The program's one cache of owner names, which the panel shares.
         std::shared_ptr<PanelOwners::AppInfoCache> appInfos;
         // The order list's pictures of app bundles by path, kept by whoever makes the model each time the

@@ -39,7 +39,6 @@ public:
                            const std::function<std::vector<MenuBarItem>()>& items) {
         make(version, builder.display(1000, 800));
         const Platform platform = world->platform();
-        program = std::make_shared<ProgramContext>();
         appInfos = std::make_shared<PanelOwners::AppInfoCache>();
         rowIcons = std::make_shared<AppIconTable>();
         for (const std::string& id : hidden) {

@@ -37,7 +37,7 @@ public:
         const Platform platform = world->platform();
         barOrder = std::make_shared<BarOrderMemory>(platform.standardDefaults);
         systemItems = std::make_shared<SystemItemLedgerStore>(platform.standardDefaults);
-        program = std::make_shared<ProgramContext>();
+        tilePictures = std::make_shared<SystemItemTile::Pictures>();
         appInfos = std::make_shared<PanelOwners::AppInfoCache>();
         for (const std::string& id : hidden) {
             preferences->setHidden(id, true);
@@ -48,7 +48,7 @@ public:
         services.hiding = controller;
         services.barOrder = barOrder;
         services.systemItems = systemItems;
-        services.program = program;
+        services.tilePictures = tilePictures;
         services.appInfos = appInfos;
         services.rowIcons = std::make_shared<AppIconTable>();
         services.workspace = platform.workspace;
@@ -133,7 +133,7 @@ public:
 
     std::shared_ptr<BarOrderMemory> barOrder;
     std::shared_ptr<SystemItemLedgerStore> systemItems;
-    std::shared_ptr<ProgramContext> program;
+    std::shared_ptr<SystemItemTile::Pictures> tilePictures;
     std::shared_ptr<PanelOwners::AppInfoCache> appInfos;
     std::shared_ptr<PanelSettingsModel> model;
 };
