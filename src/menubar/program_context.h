@@ -12,8 +12,6 @@
 // the libraries above it define (`record<T>()`), made on first use and kept as long as the context. The
 // libraries above never reach a record of another program: they only see the context they were given.
 // The records, who writes each and who reads it:
-// - `AnsweringVerdicts` (menu bar reading): which apps answer Accessibility; written by the answering
-//   checks, forgotten per process by the menu session monitor when an app quits, read by the checks.
 // - `BarDragMonitor::Record` (hiding): the person's drag in the menu bar; written by the drag monitor,
 //   read through `BarDragMonitor::sharedState` by whoever must not move icons under a drag.
 // - `SeparatorDrag::Records` (the divider's moves): the last synthetic press and the drag slot; written
@@ -40,6 +38,7 @@
 #include <mutex>
 #include <typeindex>
 
+#include "menubar/answering_verdicts.h"
 #include "menubar/own_change_instant.h"
 #include "menubar/own_status_items.h"
 
@@ -55,6 +54,7 @@ public:
     const OwnStatusItems& ownStatusItems() const { return ownStatusItems_; }
     OwnChangeInstant& ownChange() { return ownChange_; }
     const OwnChangeInstant& ownChange() const { return ownChange_; }
+    AnsweringVerdicts& answeringVerdicts() { return answeringVerdicts_; }
 
     // The program's one record of type `T` (default-constructible, guarding its own state), made on
     // first use. The reference stays valid as long as the context.
@@ -71,6 +71,7 @@ public:
 private:
     OwnStatusItems ownStatusItems_;
     OwnChangeInstant ownChange_;
+    AnsweringVerdicts answeringVerdicts_;
     std::mutex mutex_;
     std::map<std::type_index, std::shared_ptr<void>> records_;
 };
