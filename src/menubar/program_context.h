@@ -18,8 +18,6 @@
 //   and read by every `SeparatorDrag` of the program, so two moves never overlap.
 // - `DividerNeighbours` (application): the panel and the menu sessions as the divider sees them; the
 //   application attaches both once built, the divider's mechanism reads them.
-// - `OpenerLaunch` (opener): this launch's identifier, made on first use and read into the undrawn
-//   icons' records.
 // - `AppInfoCache` (panel): each owner's name and bundle path; written and read by the panel's owner
 //   lookups. `AddPickerIcons` (panel): the add picker's icons and tiles; written and read by its model.
 // - `AppEditorHandoff` (panel): the app the panel asks Settings to open in its editor; written by the
@@ -36,11 +34,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <typeindex>
 
 #include "menubar/answering_verdicts.h"
 #include "menubar/own_change_instant.h"
 #include "menubar/own_status_items.h"
+#include "runtime/uuid.h"
 
 namespace ombrix {
 
@@ -55,6 +55,12 @@ public:
     OwnChangeInstant& ownChange() { return ownChange_; }
     const OwnChangeInstant& ownChange() const { return ownChange_; }
     AnsweringVerdicts& answeringVerdicts() { return answeringVerdicts_; }
+    // This run's identifier, a random UUID made on first use; the records kept across launches (the
+    // opener's undrawn icons) note by it which launches saw something.
+    const std::string& launchID() {
+        std::call_once(launchOnce_, [this] { launchID_ = UUID::random().uuidString(); });
+        return launchID_;
+    }
 
     // The program's one record of type `T` (default-constructible, guarding its own state), made on
     // first use. The reference stays valid as long as the context.
@@ -72,6 +78,8 @@ private:
     OwnStatusItems ownStatusItems_;
     OwnChangeInstant ownChange_;
     AnsweringVerdicts answeringVerdicts_;
+    std::once_flag launchOnce_;
+    std::string launchID_;
     std::mutex mutex_;
     std::map<std::type_index, std::shared_ptr<void>> records_;
 };
