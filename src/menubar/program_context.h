@@ -12,8 +12,6 @@
 // the libraries above it define (`record<T>()`), made on first use and kept as long as the context. The
 // libraries above never reach a record of another program: they only see the context they were given.
 // The records, who writes each and who reads it:
-// - `SeparatorDrag::Records` (the divider's moves): the last synthetic press and the drag slot; written
-//   and read by every `SeparatorDrag` of the program, so two moves never overlap.
 // - `DividerNeighbours` (application): the panel and the menu sessions as the divider sees them; the
 //   application attaches both once built, the divider's mechanism reads them.
 // - `AppInfoCache` (panel): each owner's name and bundle path; written and read by the panel's owner
@@ -38,6 +36,7 @@
 #include "menubar/answering_verdicts.h"
 #include "menubar/bar_drag_record.h"
 #include "menubar/own_change_instant.h"
+#include "menubar/own_press.h"
 #include "menubar/own_status_items.h"
 #include "runtime/uuid.h"
 
@@ -55,6 +54,8 @@ public:
     const OwnChangeInstant& ownChange() const { return ownChange_; }
     AnsweringVerdicts& answeringVerdicts() { return answeringVerdicts_; }
     BarDragRecord& barDrag() { return barDrag_; }
+    OwnPress& ownPress() { return ownPress_; }
+    const OwnPress& ownPress() const { return ownPress_; }
     const BarDragRecord& barDrag() const { return barDrag_; }
     // This run's identifier, a random UUID made on first use; the records kept across launches (the
     // opener's undrawn icons) note by it which launches saw something.
@@ -80,6 +81,7 @@ private:
     OwnChangeInstant ownChange_;
     AnsweringVerdicts answeringVerdicts_;
     BarDragRecord barDrag_;
+    OwnPress ownPress_;
     std::once_flag launchOnce_;
     std::string launchID_;
     std::mutex mutex_;
