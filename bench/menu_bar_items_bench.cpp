@@ -70,7 +70,7 @@ public:
         while (runtime.now() - start < kListLongest && runtime.now() - grew < kListSettled) {
             runtime.advance(seconds(1));
             if (!model) {
-                model = makeAppHidingListModel(program->process());
+                model = makeAppHidingListModel(program->process(), std::make_shared<AppIconTable>());
             }
             if (model && model->rows().size() > expected) {
                 expected = model->rows().size();

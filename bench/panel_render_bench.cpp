@@ -30,7 +30,6 @@
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
 #include "menubar/os_version_flags.h"
-#include "menubar/program_context.h"
 #include "menubar/running_application_list.h"
 #include "notifications/notification_monitor.h"
 #include "panel/item_cell_view.h"
@@ -143,7 +142,8 @@ public:
         services.barOrder = std::make_shared<BarOrderMemory>(platform.standardDefaults);
         services.renderer =
             std::make_shared<CustomIconRenderer>(CustomIconRenderer::Services::from(platform));
-        services.program = std::make_shared<ProgramContext>();
+        services.tilePictures = std::make_shared<SystemItemTile::Pictures>();
+        services.appInfos = std::make_shared<PanelOwners::AppInfoCache>();
         services.workspace = platform.workspace;
         services.application = platform.application;
         services.processes = platform.processes;

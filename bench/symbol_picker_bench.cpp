@@ -11,7 +11,6 @@
 #include "custom-icons/curated_symbol.h"
 #include "custom-icons/custom_icon_renderer.h"
 #include "menubar/os_version_flags.h"
-#include "menubar/program_context.h"
 #include "personalise/app_editor_model.h"
 #include "personalise/symbol_picker_view.h"
 #include "runtime/files.h"
@@ -50,10 +49,10 @@ void BM_SymbolPickerKeystroke(benchmark::State& state) {
     const Platform platform = world->platform();
     auto preferences = std::make_shared<Preferences>(platform.standardDefaults, OSVersionFlags(version));
     auto renderer = std::make_shared<CustomIconRenderer>(CustomIconRenderer::Services::from(platform));
-    auto program = std::make_shared<ProgramContext>();
-    const std::shared_ptr<AppEditorModel> model = AppEditorModel::make(
-        {preferences, nullptr, renderer, platform.application, program, OSVersionFlags(version)},
-        {"com.example.mail", "Mail", {}, SettingsHandoff::Focus::icon});
+    const std::shared_ptr<AppEditorModel> model =
+        AppEditorModel::make({preferences, nullptr, renderer, platform.application, OSVersionFlags(version)},
+                             std::make_shared<AppEditorModel::IconGenerations>(),
+                             {"com.example.mail", "Mail", {}, SettingsHandoff::Focus::icon});
     const ui::PlatformSymbolSource symbols(platform.symbols);
     ui::ViewGraph::Options options;
     options.size = kSymbolPickerSize;

@@ -14,9 +14,9 @@ std::optional<AppEditorModel::Services> AppEditorOutside::editorServices() {
         return std::nullopt;
     }
     const AppEnvironment& environment = *process->environment;
-    return AppEditorModel::Services{environment.preferences(),  environment.iconStore(),
+    return AppEditorModel::Services{environment.preferences(), environment.iconStore(),
                                     environment.iconRenderer(), process->platform.application,
-                                    process->context,           process->osVersion};
+                                    process->osVersion};
 }
 
 std::shared_ptr<Windows> AppEditorOutside::windows() {

@@ -614,7 +614,10 @@ void AppEnvironment::buildPanel(const Wiring& wiring) {
                                         platform.bundles, platform.imageSources, platform.pdfDocuments,
                                         iconRenderer_});
     model.renderer = iconRenderer_;
-    model.program = owner->context;
+    tilePictures_ = std::make_shared<SystemItemTile::Pictures>();
+    model.tilePictures = tilePictures_;
+    appInfos_ = std::make_shared<PanelOwners::AppInfoCache>();
+    model.appInfos = appInfos_;
     model.workspace = platform.workspace;
     model.application = platform.application;
     model.processes = platform.processes;

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "item-rows/system_item_tile.h"
 #include "runtime/clock.h"
 #include "runtime/log.h"
 #include "runtime/subscription.h"
@@ -69,6 +70,9 @@ class RevealHint;
 class RunningAppsMonitor;
 class SystemItemLearner;
 class SystemItemLedgerStore;
+namespace PanelOwners {
+class AppInfoCache;
+}  // namespace PanelOwners
 
 class AppEnvironment : public std::enable_shared_from_this<AppEnvironment> {
 public:
@@ -127,6 +131,11 @@ public:
     const std::shared_ptr<CustomIconStore>& iconStore() const { return iconStore_; }
     // The one renderer of the person's own pictures (symbols, emoji, imported images).
     const std::shared_ptr<CustomIconRenderer>& iconRenderer() const { return iconRenderer_; }
+    // The owner names the panel found without a cell, kept for the program's run and shared with the
+    // Panel and Notifications tabs.
+    const std::shared_ptr<PanelOwners::AppInfoCache>& appInfos() const { return appInfos_; }
+    // The pictures of system item tiles the panel drew, shared with the Theme preview and the Panel tab.
+    const std::shared_ptr<SystemItemTile::Pictures>& tilePictures() const { return tilePictures_; }
     // The program's one theme environment, which the Theme section resolves with too.
     const std::shared_ptr<PanelThemeEnvironment>& themeEnvironment() const { return themeEnvironment_; }
     // The chevron registers itself as the revealer's proxy host when it connects; held weakly.
@@ -186,6 +195,8 @@ private:
     std::shared_ptr<CustomIconStore> iconStore_;
     std::shared_ptr<PanelThemeEnvironment> themeEnvironment_;
     std::shared_ptr<PanelThemeModel> themeModel_;
+    std::shared_ptr<PanelOwners::AppInfoCache> appInfos_;
+    std::shared_ptr<SystemItemTile::Pictures> tilePictures_;
     std::shared_ptr<PanelViewModel> panelModel_;
     std::shared_ptr<PanelCoordinator> panel_;
     std::shared_ptr<NotificationMonitor> notifications_;

@@ -56,13 +56,15 @@ std::shared_ptr<AppProcess> AppProcess::make(Platform platform, OSVersionFlags f
     tabViews->set(SettingsTab::about, makeAboutTab(process, outside));
     tabViews->set(SettingsTab::safety, makeSafetyTab(process, outside));
     tabViews->set(SettingsTab::panel, makePanelTab(process));
-    tabViews->set(SettingsTab::menuBarItems, makeMenuBarItemsTab(process, outside));
+    // The Menu Bar Items lists of Settings and onboarding share their app pictures.
+    auto rowIcons = std::make_shared<AppIconTable>();
+    tabViews->set(SettingsTab::menuBarItems, makeMenuBarItemsTab(process, outside, rowIcons));
     tabViews->set(SettingsTab::notifications, makeNotificationsTab(process));
     tabViews->set(SettingsTab::shortcuts, makeShortcutsTab(process));
     process->settings.settingsWindow =
         makeSettingsWindow(platform, process->settings.launchAtLogin, outside, std::move(tabViews),
                            process->context, process->symbols.get());
-    process->settings.onboarding = makeOnboardingWindow(process, outside);
+    process->settings.onboarding = makeOnboardingWindow(process, outside, rowIcons);
     process->settings.updater = AppUpdater::make(
         AppUpdater::Services{platform.softwareUpdate, platform.bundles, platform.standardDefaults});
     return process;

@@ -6,7 +6,8 @@
 
 namespace ombrix {
 
-std::shared_ptr<AppHidingListModel> makeAppHidingListModel(const std::shared_ptr<AppProcess>& process) {
+std::shared_ptr<AppHidingListModel> makeAppHidingListModel(const std::shared_ptr<AppProcess>& process,
+                                                           std::shared_ptr<AppIconTable> rowIcons) {
     if (!process || !process->environment) {
         return nullptr;
     }
@@ -18,7 +19,7 @@ std::shared_ptr<AppHidingListModel> makeAppHidingListModel(const std::shared_ptr
     services.hiding = environment->hiding();
     services.images = environment->images();
     services.systemItems = environment->systemItems();
-    services.program = process->context;
+    services.rowIcons = std::move(rowIcons);
     services.workspace = platform.workspace;
     services.fileSystem = platform.fileSystem;
     services.renderer = environment->iconRenderer();

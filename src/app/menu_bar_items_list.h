@@ -1,5 +1,6 @@
 // The Menu Bar Items list model over the program's object graph: the tab and onboarding's "Choose Apps
-// to Hide" step each make their own through this one filling of its services.
+// to Hide" step each make their own through this one filling of its services, drawing the rows' app
+// pictures from `rowIcons`, the one table the program keeps for every such list.
 //
 // Main thread. None while the object graph does not exist yet.
 #pragma once
@@ -12,6 +13,7 @@ namespace ombrix {
 
 struct AppProcess;
 
-std::shared_ptr<AppHidingListModel> makeAppHidingListModel(const std::shared_ptr<AppProcess>& process);
+std::shared_ptr<AppHidingListModel> makeAppHidingListModel(const std::shared_ptr<AppProcess>& process,
+                                                           std::shared_ptr<AppIconTable> rowIcons);
 
 }  // namespace ombrix

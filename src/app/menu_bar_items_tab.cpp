@@ -11,17 +11,18 @@
 namespace ombrix {
 
 SettingsTabViews::Maker makeMenuBarItemsTab(std::weak_ptr<AppProcess> weak,
-                                            std::shared_ptr<SettingsOutside> outside) {
+                                            std::shared_ptr<SettingsOutside> outside,
+                                            std::shared_ptr<AppIconTable> rowIcons) {
     // The editor's reach into the program, one for every showing of the tab.
     auto editorOutside = std::make_shared<AppEditorOutside>(weak);
-    return [weak, outside, editorOutside]() -> ui::View {
+    return [weak, outside, editorOutside, rowIcons]() -> ui::View {
         const std::shared_ptr<AppProcess> process = weak.lock();
         if (!process) {
             return ui::form({});
         }
         const Platform& platform = process->platform;
         auto services = std::make_shared<MenuBarItemsTabServices>();
-        services->makeModel = [weak] { return makeAppHidingListModel(weak.lock()); };
+        services->makeModel = [weak, rowIcons] { return makeAppHidingListModel(weak.lock(), rowIcons); };
         services->hasEnvironment = [weak] {
             const std::shared_ptr<AppProcess> held = weak.lock();
             return held && held->environment;

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "panel/app_icon_table.h"
 #include "settings/settings_outside.h"
 #include "settings/settings_tab_views.h"
 
@@ -14,7 +15,9 @@ namespace ombrix {
 
 struct AppProcess;
 
+// `rowIcons`: the list's app pictures, which the tab's models share.
 SettingsTabViews::Maker makeMenuBarItemsTab(std::weak_ptr<AppProcess> process,
-                                            std::shared_ptr<SettingsOutside> outside);
+                                            std::shared_ptr<SettingsOutside> outside,
+                                            std::shared_ptr<AppIconTable> rowIcons);
 
 }  // namespace ombrix

@@ -11,7 +11,8 @@ namespace ombrix {
 namespace {
 
 // The tab's model over the object graph; none while the graph does not exist.
-std::shared_ptr<NotificationSettingsModel> makeModel(const std::weak_ptr<AppProcess>& weak) {
+std::shared_ptr<NotificationSettingsModel> makeModel(const std::weak_ptr<AppProcess>& weak,
+                                                     std::shared_ptr<AppIconTable> rowIcons) {
     const std::shared_ptr<AppProcess> process = weak.lock();
     if (!process || !process->environment) {
         return nullptr;
@@ -23,7 +24,8 @@ std::shared_ptr<NotificationSettingsModel> makeModel(const std::weak_ptr<AppProc
     services.catalog = environment->catalog();
     services.hiding = environment->hiding();
     services.notifications = environment->notifications();
-    services.program = process->context;
+    services.appInfos = environment->appInfos();
+    services.rowIcons = std::move(rowIcons);
     services.workspace = platform.workspace;
     services.fileSystem = platform.fileSystem;
     services.appearance = platform.appearance;
@@ -34,14 +36,15 @@ std::shared_ptr<NotificationSettingsModel> makeModel(const std::weak_ptr<AppProc
 }  // namespace
 
 SettingsTabViews::Maker makeNotificationsTab(std::weak_ptr<AppProcess> weak) {
-    return [weak]() -> ui::View {
+    // The rows' app pictures, which every showing of the tab shares.
+    return [weak, rowIcons = std::make_shared<AppIconTable>()]() -> ui::View {
         const std::shared_ptr<AppProcess> process = weak.lock();
         if (!process) {
             return ui::form({});
         }
         const Platform& platform = process->platform;
         auto services = std::make_shared<NotificationsTabServices>();
-        services->makeModel = [weak] { return makeModel(weak); };
+        services->makeModel = [weak, rowIcons] { return makeModel(weak, rowIcons); };
         services->settingsWindow = process->settings.settingsWindow;
         services->chevronPicture = [symbols = platform.symbols,
                                     bundles = platform.bundles](MenuBarSymbol symbol) {

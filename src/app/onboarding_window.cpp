@@ -28,7 +28,8 @@ private:
 }  // namespace
 
 std::shared_ptr<OnboardingWindowController> makeOnboardingWindow(const std::shared_ptr<AppProcess>& process,
-                                                                 std::shared_ptr<SettingsOutside> outside) {
+                                                                 std::shared_ptr<SettingsOutside> outside,
+                                                                 std::shared_ptr<AppIconTable> rowIcons) {
     const Platform& platform = process->platform;
     const BundleInfo mainBundle = platform.bundles->mainBundle();
     auto pages = std::make_shared<OnboardingPageServices>(OnboardingPageServices{
@@ -75,9 +76,9 @@ std::shared_ptr<OnboardingWindowController> makeOnboardingWindow(const std::shar
         [move = MoveAndRelaunch::Services{platform, process->settings.launchAtLogin, std::move(outside)}] {
             return MoveAndRelaunch::perform(move);
         };
-    services.makeAppList = [weak =
-                                std::weak_ptr<AppProcess>(process)]() -> std::shared_ptr<OnboardingAppList> {
-        std::shared_ptr<AppHidingListModel> model = makeAppHidingListModel(weak.lock());
+    services.makeAppList = [weak = std::weak_ptr<AppProcess>(process),
+                            rowIcons = std::move(rowIcons)]() -> std::shared_ptr<OnboardingAppList> {
+        std::shared_ptr<AppHidingListModel> model = makeAppHidingListModel(weak.lock(), rowIcons);
         return model ? std::make_shared<CompactAppList>(std::move(model)) : nullptr;
     };
     return OnboardingWindowController::make(std::move(services));

@@ -46,7 +46,8 @@ std::shared_ptr<PanelViewModel> makePreviewPanel(const std::weak_ptr<AppProcess>
     services.capturedImages = environment->images();
     services.barOrder = environment->barOrder();
     services.renderer = environment->iconRenderer();
-    services.program = process->context;
+    services.tilePictures = environment->tilePictures();
+    services.appInfos = environment->appInfos();
     services.workspace = platform.workspace;
     services.application = platform.application;
     services.processes = platform.processes;
@@ -63,7 +64,8 @@ std::shared_ptr<PanelViewModel> makePreviewPanel(const std::weak_ptr<AppProcess>
 }
 
 // The tab's model over the object graph; none while the graph does not exist.
-std::shared_ptr<PanelSettingsModel> makePanelSettingsModel(const std::weak_ptr<AppProcess>& weak) {
+std::shared_ptr<PanelSettingsModel> makePanelSettingsModel(const std::weak_ptr<AppProcess>& weak,
+                                                           std::shared_ptr<AppIconTable> rowIcons) {
     const std::shared_ptr<AppProcess> process = weak.lock();
     if (!process || !process->environment) {
         return nullptr;
@@ -76,7 +78,9 @@ std::shared_ptr<PanelSettingsModel> makePanelSettingsModel(const std::weak_ptr<A
     services.hiding = environment->hiding();
     services.barOrder = environment->barOrder();
     services.systemItems = environment->systemItems();
-    services.program = process->context;
+    services.tilePictures = environment->tilePictures();
+    services.appInfos = environment->appInfos();
+    services.rowIcons = std::move(rowIcons);
     services.workspace = platform.workspace;
     services.fileSystem = platform.fileSystem;
     services.symbols = platform.symbols;
@@ -127,13 +131,14 @@ std::shared_ptr<ThemeSettingsModel> makeThemeSettings(const std::weak_ptr<AppPro
 }
 
 SettingsTabViews::Maker makePanelTab(std::weak_ptr<AppProcess> weak) {
-    return [weak]() -> ui::View {
+    // The order list's app pictures, which every showing of the tab shares.
+    return [weak, rowIcons = std::make_shared<AppIconTable>()]() -> ui::View {
         const std::shared_ptr<AppProcess> process = weak.lock();
         if (!process) {
             return ui::form({});
         }
         auto services = std::make_shared<PanelSettingsView::Services>();
-        services->makeModel = [weak] { return makePanelSettingsModel(weak); };
+        services->makeModel = [weak, rowIcons] { return makePanelSettingsModel(weak, rowIcons); };
         services->hasEnvironment = [weak] {
             const std::shared_ptr<AppProcess> held = weak.lock();
             return held && held->environment;

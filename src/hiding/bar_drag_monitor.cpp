@@ -31,31 +31,13 @@ std::string distanceText(double distance) {
 
 }  // namespace
 
-bool BarDragMonitor::Shared::isRecentDrag(Date now) const {
-    if (isDragging) {
-        return true;
-    }
-    if (!endedAt || (judgedThrough && !(*endedAt > *judgedThrough))) {
-        return false;
-    }
-    return now - *endedAt < kRecentDragLimit;
-}
-
-bool BarDragMonitor::Shared::isRecentDrag() const {
-    return isRecentDrag(dateNow());
-}
-
 BarDragMonitor::Shared BarDragMonitor::sharedState(ProgramContext& program) {
-    Record& record = program.record<Record>();
-    std::lock_guard lock(record.mutex);
-    return record.shared;
+    return program.barDrag().state();
 }
 
 template <typename Fn>
 void BarDragMonitor::updateShared(Fn&& fn) {
-    Record& record = services_.program->record<Record>();
-    std::lock_guard lock(record.mutex);
-    fn(record.shared);
+    services_.program->barDrag().update(std::forward<Fn>(fn));
 }
 
 std::shared_ptr<BarDragMonitor> BarDragMonitor::make(Services services, ScreenGeometry geometry,

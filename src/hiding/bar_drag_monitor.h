@@ -14,9 +14,8 @@
 // An ended drag (not a ⌘-click under 4 points) stamps the program's own-change instant, so that readers
 // of the bar let it settle.
 //
-// `sharedState(program)` is the program's record that the hiding controller and the divider read from
-// any thread; it lives in the program context, the monitor is its only writer, and every access takes
-// its mutex, holding nothing else.
+// `sharedState(program)` is the program's `BarDragRecord` that the hiding controller and the divider read
+// from any thread; it lives in the program context, and the monitor is its only writer.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +25,7 @@
 #include <optional>
 #include <vector>
 
+#include "menubar/bar_drag_record.h"
 #include "menubar/program_context.h"
 #include "menubar/screen_geometry.h"
 #include "platform/event.h"
@@ -51,31 +51,12 @@ public:
     // How often the HID state's left button is read while a drag is in progress.
     static constexpr Duration kReleasePollInterval = milliseconds(50);
     // An ended drag that was never judged stops counting as recent after this long.
-    static constexpr Duration kRecentDragLimit = std::chrono::seconds(10);
+    static constexpr Duration kRecentDragLimit = BarDragRecord::kRecentDragLimit;
 
     enum class Verdict { notYet = 0, dragged = 1, none = 2 };
 
-    // What other code may read of the monitor, from any thread.
-    struct Shared {
-        bool isDragging = false;
-        std::optional<Date> endedAt;
-        // The `endedAt` up to which a `judge` call has consumed drags.
-        std::optional<Date> judgedThrough;
-
-        // True while dragging, or when the last drag ended less than 10 s before `now` and has not been
-        // judged yet.
-        bool isRecentDrag(Date now) const;
-        // The same at the runtime clock's date.
-        bool isRecentDrag() const;
-
-        bool operator==(const Shared&) const = default;
-    };
-
-    // The program context's record of `Shared`.
-    struct Record {
-        std::mutex mutex;
-        Shared shared;
-    };
+    // What other code may read of the monitor, from any thread; a `judge` call consumes drags.
+    using Shared = BarDragRecord::State;
 
     // Answers owned by the layers above the hiding library, wired by the application.
     struct Hooks {
@@ -87,7 +68,7 @@ public:
         std::shared_ptr<EventMonitors> eventMonitors;
         std::shared_ptr<HIDState> hidState;
         std::shared_ptr<Windows> windows;
-        // The running program's context: the monitor's record and the own-change instant.
+        // The running program's context: its bar drag record and the own-change instant.
         std::shared_ptr<ProgramContext> program;
     };
 
@@ -96,7 +77,7 @@ public:
     BarDragMonitor(const BarDragMonitor&) = delete;
     BarDragMonitor& operator=(const BarDragMonitor&) = delete;
 
-    // A copy of the program's record, read under its mutex. Any thread.
+    // A copy of the program's record. Any thread.
     static Shared sharedState(ProgramContext& program);
     // The same for the program this monitor watches for.
     Shared sharedState() const { return sharedState(*services_.program); }
@@ -126,7 +107,7 @@ public:
 private:
     BarDragMonitor(Services services, ScreenGeometry geometry, Hooks hooks);
 
-    // Changes the program's record under its mutex.
+    // Changes the program's record.
     template <typename Fn>
     void updateShared(Fn&& fn);
 

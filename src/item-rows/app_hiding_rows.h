@@ -7,8 +7,9 @@
 // /System, and hides some of its own items while any icon is hidden.
 //
 // Pure functions of their arguments; any thread that may read the string catalog. The program's own
-// bundle identifier and the sets of macOS owner ids are records of the program context (`OwnBundle`,
-// `OwnerIDs`), which callers hand in.
+// bundle identifier is a record of the program context (`OwnBundle`); the sets of macOS owner ids
+// (`OwnerIDs`) are made once by each model that applies the rules and kept for its life. Callers hand
+// both in.
 #pragma once
 
 #include <mutex>
@@ -39,7 +40,7 @@ private:
 };
 
 // The processes of macOS that own menu bar items, each set lower-cased and looked up with a lower-cased
-// key. A record of the program context; read only once made.
+// key. Read only once made.
 struct OwnerIDs {
     OwnerIDs();
 

@@ -89,16 +89,15 @@ std::optional<Image> SystemItemTile::drawSymbol(const SymbolLibrary& symbols, do
     return symbols.image(symbol, configuration, Size{side, side}, scale, {});
 }
 
-std::shared_ptr<const Image> SystemItemTile::image(ProgramContext& program, const SymbolLibrary& symbols,
+std::shared_ptr<const Image> SystemItemTile::image(Pictures& pictures, const SymbolLibrary& symbols,
                                                    double side, double scale) const {
-    return program.record<DrawnTileCache>().image(
-        {*this, side, scale}, [&] { return std::make_shared<const Image>(draw(symbols, side, scale)); });
+    return pictures.tiles.image({*this, side, scale},
+                                [&] { return std::make_shared<const Image>(draw(symbols, side, scale)); });
 }
 
-std::shared_ptr<const Image> SystemItemTile::symbolImage(ProgramContext& program,
-                                                         const SymbolLibrary& symbols, double side,
-                                                         double scale) const {
-    return program.record<SymbolCache>().image({*this, side, scale}, [&]() -> std::shared_ptr<const Image> {
+std::shared_ptr<const Image> SystemItemTile::symbolImage(Pictures& pictures, const SymbolLibrary& symbols,
+                                                         double side, double scale) const {
+    return pictures.symbols.image({*this, side, scale}, [&]() -> std::shared_ptr<const Image> {
         std::optional<Image> drawn = drawSymbol(symbols, side, scale);
         return drawn ? std::make_shared<const Image>(std::move(*drawn)) : nullptr;
     });

@@ -3,8 +3,9 @@
 // symbol as a template picture for places that tint it themselves.
 //
 // A plain value; the pictures are drawn on the caller's thread through the symbol library it passes.
-// Panel rebuilds ask for the same tiles again and again, so the program keeps each picture once per tile,
-// side and screen scale, in two caches that are records of its program context and guard themselves.
+// Panel rebuilds ask for the same tiles again and again, so each picture is kept once per tile, side and
+// screen scale in the `Pictures` the caller hands in, which guard themselves; the program keeps one for
+// the panel and the Panel tab to share.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +16,6 @@
 #include <string>
 #include <unordered_map>
 
-#include "menubar/program_context.h"
 #include "platform/symbol_library.h"
 #include "render/color.h"
 #include "runtime/image.h"
@@ -24,6 +24,13 @@ namespace ombrix {
 
 struct SystemItemTile {
     enum class Tint { blue, pink, indigo, gray, deepOrange, deepGreen };
+
+    // What a cached picture is kept under, a cache of pictures, and the two caches of whole tiles and
+    // bare symbols (below).
+    struct ImageKey;
+    struct ImageKeyHash;
+    class ImageCache;
+    struct Pictures;
 
     std::string symbol;
     Tint tint = Tint::gray;
@@ -50,21 +57,15 @@ struct SystemItemTile {
     // The bare symbol as a template picture of `side` points; none when the library lacks it.
     std::optional<Image> drawSymbol(const SymbolLibrary& symbols, double side, double scale) const;
 
-    // The program's picture of the whole tile (`draw`), made once per side and scale and then shared.
-    std::shared_ptr<const Image> image(ProgramContext& program, const SymbolLibrary& symbols, double side,
+    // The picture of the whole tile (`draw`) kept in `pictures`, made once per side and scale and then
+    // shared.
+    std::shared_ptr<const Image> image(Pictures& pictures, const SymbolLibrary& symbols, double side,
                                        double scale) const;
-    // The program's picture of the bare symbol (`drawSymbol`), made once per side and scale and then
-    // shared; none when the library lacks the symbol, and then nothing is kept. The tint is part of the key
-    // but does not change the picture.
-    std::shared_ptr<const Image> symbolImage(ProgramContext& program, const SymbolLibrary& symbols,
-                                             double side, double scale) const;
-
-    // What a cached picture is kept under, and the program's two caches of pictures (below).
-    struct ImageKey;
-    struct ImageKeyHash;
-    class ImageCache;
-    struct DrawnTileCache;
-    struct SymbolCache;
+    // The picture of the bare symbol (`drawSymbol`) kept in `pictures`, made once per side and scale and
+    // then shared; none when the library lacks the symbol, and then nothing is kept. The tint is part of
+    // the key but does not change the picture.
+    std::shared_ptr<const Image> symbolImage(Pictures& pictures, const SymbolLibrary& symbols, double side,
+                                             double scale) const;
 
     bool operator==(const SystemItemTile&) const = default;
 };
@@ -95,8 +96,10 @@ private:
     mutable std::mutex mutex_;
     std::unordered_map<ImageKey, std::shared_ptr<const Image>, ImageKeyHash> images_;
 };
-// The program's two caches, one record each: whole tiles and bare symbols.
-struct SystemItemTile::DrawnTileCache : ImageCache {};
-struct SystemItemTile::SymbolCache : ImageCache {};
+// The pictures of whole tiles and of bare symbols, kept by whoever draws the same tiles again and again.
+struct SystemItemTile::Pictures {
+    ImageCache tiles;
+    ImageCache symbols;
+};
 
 }  // namespace ombrix

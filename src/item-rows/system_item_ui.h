@@ -48,8 +48,8 @@ std::optional<SettingsPane> settingsPane(std::string_view ownerID);
 // information counts as none.
 bool hasInternalBattery(const PowerSources& sources);
 
-// The program's one reading of `hasInternalBattery`: the Mac's battery does not come or go while the
-// program runs, so the power sources are read once, on first use.
+// One reading of `hasInternalBattery`, kept by whoever asks it again and again: the Mac's battery does
+// not come or go while the program runs, so the power sources are read once, on first use.
 class InternalBattery {
 public:
     bool value(const PowerSources& sources);

@@ -16,37 +16,6 @@ std::optional<CuratedOwners::AnsweringApp> rowFor(const AnsweringApps::Rows& ans
 
 }  // namespace
 
-bool AnsweringVerdicts::hasPassed(pid_t pid, const std::optional<Date>& launchDate,
-                                  const std::string& bundlePath) const {
-    if (!launchDate) {
-        return false;
-    }
-    std::lock_guard lock(mutex_);
-    auto found = passed_.find(pid);
-    return found != passed_.end() && found->second.launchDate == *launchDate &&
-           found->second.bundlePath == bundlePath;
-}
-
-void AnsweringVerdicts::recordPass(pid_t pid, const std::optional<Date>& launchDate,
-                                   const std::string& bundlePath) {
-    // Without a launch date a later process with the same pid could not be told apart: nothing is kept.
-    if (!launchDate) {
-        return;
-    }
-    std::lock_guard lock(mutex_);
-    passed_.insert_or_assign(pid, Verdict{*launchDate, bundlePath});
-}
-
-void AnsweringVerdicts::forget(pid_t pid) {
-    std::lock_guard lock(mutex_);
-    passed_.erase(pid);
-}
-
-size_t AnsweringVerdicts::count() const {
-    std::lock_guard lock(mutex_);
-    return passed_.size();
-}
-
 AnsweringApps::AnsweringApps(std::shared_ptr<const Workspace> workspace,
                              std::shared_ptr<const CodeSignatures> signatures,
                              std::shared_ptr<ProgramContext> program)
@@ -109,7 +78,7 @@ bool AnsweringApps::passesCheck(const RunningApplication& app, const CuratedOwne
     }
     const pid_t pid = app.processIdentifier();
     const std::optional<Date> launchDate = app.launchDate();
-    AnsweringVerdicts& verdicts = program_->record<AnsweringVerdicts>();
+    AnsweringVerdicts& verdicts = program_->answeringVerdicts();
     if (verdicts.hasPassed(pid, launchDate, *path)) {
         return true;
     }

@@ -4,7 +4,7 @@
 //
 // A copy counts only when its bundle on disk satisfies a requirement built from the row's signing pin,
 // so an unrelated app that reuses the bundle identifier is never taken for it. A passed check is kept
-// per process (`AnsweringVerdicts`, one per running program, in its context): the 20 ms polls of a wait
+// per process (`AnsweringVerdicts`, the program context's `answeringVerdicts()`): the 20 ms polls of a wait
 // answer from it instead of validating signatures again. Only passes are kept; a failed check is made
 // again at the next poll.
 //
@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "menubar/answering_verdicts.h"
 #include "menubar/curated_owners.h"
 #include "platform/code_signatures.h"
 #include "platform/workspace.h"
@@ -29,30 +30,6 @@
 namespace ombrix {
 
 class ProgramContext;
-
-// The passed signature checks of running answering apps, one per running program.
-//
-// A verdict belongs to one process: its pid together with its launch date, and the bundle path that
-// passed. A new process that reuses the pid (whatever lies at the path now) is checked again, and a
-// process that ended is forgotten. Thread-safe.
-class AnsweringVerdicts {
-public:
-    // Whether this process, with this bundle path, passed before.
-    bool hasPassed(pid_t pid, const std::optional<Date>& launchDate, const std::string& bundlePath) const;
-    // Keeps a pass, replacing what was kept for the pid.
-    void recordPass(pid_t pid, const std::optional<Date>& launchDate, const std::string& bundlePath);
-    // The process ended.
-    void forget(pid_t pid);
-    size_t count() const;
-
-private:
-    struct Verdict {
-        Date launchDate;
-        std::string bundlePath;
-    };
-    mutable std::mutex mutex_;
-    std::map<pid_t, Verdict> passed_;
-};
 
 // The pids of the answering apps running when a wait began, and those of them that were in front.
 struct AnsweringBaseline {

@@ -77,15 +77,15 @@ void MenuSessionMonitor::start() {
     }
     if (windows_.workspace && windows_.program) {
         // A passed signature check belongs to its process: once it ends, the pid may come back as another.
-        subscriptions_.push_back(windows_.workspace->observe(
-            WorkspaceNotification::didTerminateApplication,
-            [program = std::weak_ptr<ProgramContext>(windows_.program)](WorkspaceNotification,
-                                                                        RunningApplicationRef app) {
-                auto context = program.lock();
-                if (context && app) {
-                    context->record<AnsweringVerdicts>().forget(app->processIdentifier());
-                }
-            }));
+        subscriptions_.push_back(
+            windows_.workspace->observe(WorkspaceNotification::didTerminateApplication,
+                                        [program = std::weak_ptr<ProgramContext>(windows_.program)](
+                                            WorkspaceNotification, RunningApplicationRef app) {
+                                            auto context = program.lock();
+                                            if (context && app) {
+                                                context->answeringVerdicts().forget(app->processIdentifier());
+                                            }
+                                        }));
     }
     subscriptions_.push_back(
         env_.menus->observe(MenuTrackingNotification::didBeginTracking, [this] { ownMenuBegan(); }));

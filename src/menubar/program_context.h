@@ -2,46 +2,50 @@
 // whatever needs it.
 //
 // On a Mac a program is one process, and its process-wide records (its own status items, the instant it
-// last changed one of them, the drag slot of its synthetic moves, the drag monitor's record) could be
+// last changed one of them, its last synthetic press, the person's drag in the menu bar) could be
 // globals. Here a host may run several simulated Macs in one process, or start the program again in the
 // same simulated Mac, so each running program has one context of its own: the application builds it at
 // launch, keeps it for the life of the program, and hands it to the services it builds. A relaunch and a
 // second world get a new context, with nothing left over to reset.
 //
-// The context holds the records that menu bar reading needs directly, and keeps one record of each type
-// the libraries above it define (`record<T>()`), made on first use and kept as long as the context. The
-// libraries above never reach a record of another program: they only see the context they were given.
-// The records, who writes each and who reads it:
-// - `AnsweringVerdicts` (menu bar reading): which apps answer Accessibility; written by the answering
-//   checks, forgotten per process by the menu session monitor when an app quits, read by the checks.
-// - `BarDragMonitor::Record` (hiding): the person's drag in the menu bar; written by the drag monitor,
-//   read through `BarDragMonitor::sharedState` by whoever must not move icons under a drag.
-// - `SeparatorDrag::Records` (the divider's moves): the last synthetic press and the drag slot; written
-//   and read by every `SeparatorDrag` of the program, so two moves never overlap.
-// - `DividerNeighbours` (application): the panel and the menu sessions as the divider sees them; the
-//   application attaches both once built, the divider's mechanism reads them.
-// - `OpenerLaunch` (opener): this launch's identifier, made on first use and read into the undrawn
-//   icons' records.
-// - `AppInfoCache` (panel): each owner's name and bundle path; written and read by the panel's owner
-//   lookups. `AddPickerIcons` (panel): the add picker's icons and tiles; written and read by its model.
-// - `AppEditorHandoff` (panel): the app the panel asks Settings to open in its editor; written by the
-//   panel coordinator, for the Menu Bar Items tab to take.
-// - `SystemItemUI::InternalBattery` (Menu Bar Items): whether the Mac has a battery, read once; read by
-//   the panel's actions.
-// - `ColorPanelOwner` (the Theme section): the colour control the shared colour panel serves now; written
-//   and read by the colour-panel links of the Blend editor and the colour wells.
+// The context holds named per-program records, each of a type of the menu bar reading library, and no
+// services. The records, who writes each and who reads it:
+// - `ownStatusItems()`: the program's own status items; written as the program makes and removes them,
+//   read by every reading of the bar that must tell them from other apps' items.
+// - `ownChange()`: the instant the program last changed one of its status items or moved an icon;
+//   stamped by whoever made the change, read by readers of the bar that let such a change settle.
+// - `answeringVerdicts()`: the passed signature checks of answering apps, per process; written and read
+//   by the answering checks, forgotten per process by the menu session monitor when an app quits.
+// - `barDrag()`: the person's ⌘-drag in the menu bar; written by the drag monitor, read by the divider's
+//   quiet-bar sample and the hiding controller, which must not move icons under a drag.
+// - `ownPress()`: where and when the divider's moves last pressed; written by the moves, read by the drag
+//   monitor so that the program's own presses never count as the person's.
+// - `launchID()`: this run's identifier, made on first use; noted in the opener's undrawn icon records,
+//   which outlive the run.
+// A cache or a record that only one object uses lives in that object, or in the longest-lived owner that
+// hands it to the objects it makes again and again.
 //
-// Threads: `ownStatusItems()` is main-thread state, as its contract says. `ownChange()` and `record<T>()`
-// may be called from any thread; the records guard themselves.
+// `record<T>()` still keeps one record of each type the application's wiring defines, made on first use
+// and kept as long as the context: `DividerNeighbours`, `ShortcutControllers`, `ColorPanelOwner`,
+// `AppHidingRows::OwnBundle`, `AppEditorHandoff` and `AppEditorPopover`, until the wiring hands each to
+// whoever uses it. Nothing else may use it.
+//
+// Threads: `ownStatusItems()` is main-thread state, as its contract says. The other records and
+// `record<T>()` may be called from any thread; the records guard themselves.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <typeindex>
 
+#include "menubar/answering_verdicts.h"
+#include "menubar/bar_drag_record.h"
 #include "menubar/own_change_instant.h"
+#include "menubar/own_press.h"
 #include "menubar/own_status_items.h"
+#include "runtime/uuid.h"
 
 namespace ombrix {
 
@@ -55,9 +59,21 @@ public:
     const OwnStatusItems& ownStatusItems() const { return ownStatusItems_; }
     OwnChangeInstant& ownChange() { return ownChange_; }
     const OwnChangeInstant& ownChange() const { return ownChange_; }
+    AnsweringVerdicts& answeringVerdicts() { return answeringVerdicts_; }
+    BarDragRecord& barDrag() { return barDrag_; }
+    const BarDragRecord& barDrag() const { return barDrag_; }
+    OwnPress& ownPress() { return ownPress_; }
+    const OwnPress& ownPress() const { return ownPress_; }
+    // This run's identifier, a random UUID made on first use; the records kept across launches (the
+    // opener's undrawn icons) note by it which launches saw something.
+    const std::string& launchID() {
+        std::call_once(launchOnce_, [this] { launchID_ = UUID::random().uuidString(); });
+        return launchID_;
+    }
 
     // The program's one record of type `T` (default-constructible, guarding its own state), made on
-    // first use. The reference stays valid as long as the context.
+    // first use; only for the wiring's records listed above. The reference stays valid as long as the
+    // context.
     template <typename T>
     T& record() {
         std::lock_guard lock(mutex_);
@@ -71,6 +87,11 @@ public:
 private:
     OwnStatusItems ownStatusItems_;
     OwnChangeInstant ownChange_;
+    AnsweringVerdicts answeringVerdicts_;
+    BarDragRecord barDrag_;
+    OwnPress ownPress_;
+    std::once_flag launchOnce_;
+    std::string launchID_;
     std::mutex mutex_;
     std::map<std::type_index, std::shared_ptr<void>> records_;
 };

@@ -20,16 +20,10 @@
 #include "runtime/runtime.h"
 #include "runtime/task_result.h"
 #include "runtime/unicode.h"
-#include "runtime/uuid.h"
 
 namespace ombrix {
 
 namespace {
-
-// The running program's launch: made once, on first use, and the same for every opener of the program.
-struct OpenerLaunch {
-    const std::string identifier = UUID::random().uuidString();
-};
 
 using ClickKind = StrategyResult::Kind;
 
@@ -57,7 +51,7 @@ bool isDrawnStateUnsettled(const MenuBarItem& item, HidingController* hiding, co
 }
 
 std::string openerLaunchIdentifier(const std::shared_ptr<ProgramContext>& program) {
-    return program ? program->record<OpenerLaunch>().identifier : std::string();
+    return program ? program->launchID() : std::string();
 }
 
 OpenerStrategyBase::OpenerStrategyBase(StrategyKit kit)

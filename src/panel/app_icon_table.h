@@ -1,7 +1,7 @@
-// AppIconTable: pictures of app bundles by path, each made once and kept for the life of the program; it
-// only grows. A model that shows the same apps again and again (the add picker, the Settings order list)
-// keeps one as a record of the program's context, under a type of its own. Guards itself; the pictures
-// are made under its lock, on the caller's thread.
+// AppIconTable: pictures of app bundles by path, each made once and kept as long as the table; it only
+// grows. A model that shows the same apps again and again keeps one (the add picker), or, when it is made
+// again each time it shows (the Settings lists), is handed the one its maker keeps for the life of the
+// program. Guards itself; the pictures are made under its lock, on the caller's thread.
 #pragma once
 
 #include <functional>

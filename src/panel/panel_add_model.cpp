@@ -17,11 +17,6 @@ namespace ombrix {
 
 namespace {
 
-// The program's pictures of the picker's app rows by bundle path (the empty path for an owner without
-// one). Made on first use and kept for the life of the program, as the same apps come back every time
-// the picker opens. System items take the program's tile pictures.
-class AddPickerIcons : public AppIconTable {};
-
 bool isLetterOrDigit(std::string_view character) {
     const std::vector<char32_t> scalars = unicode::scalars(character);
     return !scalars.empty() && (unicode::isLetter(scalars.front()) || unicode::isNumeric(scalars.front()));
@@ -70,7 +65,7 @@ PanelListMetrics PanelAddModel::listMetrics() const {
 
 std::shared_ptr<const Image> PanelAddModel::appIcon(const std::optional<std::string>& path) const {
     const std::string key = path.value_or("");
-    return services_.program->record<AddPickerIcons>().icon(key, [&] {
+    return icons_.icon(key, [&] {
         return key.empty() ? services_.workspace->genericApplicationIcon()
                            : services_.workspace->iconForFile(key);
     });
@@ -80,7 +75,7 @@ std::shared_ptr<const Image> PanelAddModel::tileIcon(const SystemItemTile& tile)
     if (!services_.symbols) {
         return std::make_shared<const Image>();
     }
-    return tile.image(*services_.program, *services_.symbols, kIconSide, services_.scale);
+    return tile.image(*services_.tilePictures, *services_.symbols, kIconSide, services_.scale);
 }
 
 std::vector<AddCandidate> PanelAddModel::makeCandidates() const {
@@ -94,9 +89,8 @@ std::vector<AddCandidate> PanelAddModel::makeCandidates() const {
         inputs.push_back(AppHidingRows::input(app, below27));
     }
     std::vector<AddCandidate> made;
-    for (const AppHidingRows::Input& input :
-         PanelSearch::addableApps(inputs, services_.preferences->hiddenOwnerIDs(), services_.ownBundleID,
-                                  below27, services_.program->record<AppHidingRows::OwnerIDs>())) {
+    for (const AppHidingRows::Input& input : PanelSearch::addableApps(
+             inputs, services_.preferences->hiddenOwnerIDs(), services_.ownBundleID, below27, owners_)) {
         const MenuBarCatalog::CatalogApp& app = *byID.at(input.id);
         AddCandidate candidate;
         candidate.id = input.id;

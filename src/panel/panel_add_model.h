@@ -21,9 +21,10 @@
 #include "catalog/system_item_ledger_store.h"
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
+#include "item-rows/app_hiding_rows.h"
 #include "item-rows/system_item_tile.h"
 #include "menubar/os_version_flags.h"
-#include "menubar/program_context.h"
+#include "panel/app_icon_table.h"
 #include "panel/panel_layout.h"
 #include "platform/announcements.h"
 #include "platform/application.h"
@@ -62,7 +63,8 @@ public:
         std::shared_ptr<MenuBarCatalog> catalog;
         std::shared_ptr<Preferences> preferences;
         std::shared_ptr<HidingController> hiding;
-        std::shared_ptr<ProgramContext> program;
+        // The panel's pictures of system item tiles.
+        std::shared_ptr<SystemItemTile::Pictures> tilePictures;
         std::shared_ptr<Workspace> workspace;
         // The beep; may be none.
         std::shared_ptr<Application> application;
@@ -144,6 +146,7 @@ private:
 
     Services services_;
     const OSVersionFlags flags_;
+    const AppHidingRows::OwnerIDs owners_;
     std::weak_ptr<PanelViewModel> panel_;
 
     Observable<std::vector<AddCandidate>> candidates_;
@@ -153,6 +156,10 @@ private:
     std::string typeSelectBuffer_;
     std::optional<double> lastTypedAt_;
     Subscription inputObservation_;
+    // The app rows' pictures by bundle path (the empty path for an owner without one), kept for the life
+    // of the model, as the same apps come back every time the picker opens; the panel model that owns
+    // this one lives as long as the program's panel.
+    mutable AppIconTable icons_;
 };
 
 }  // namespace ombrix

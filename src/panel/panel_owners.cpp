@@ -62,8 +62,7 @@ void AppInfoCache::store(const std::string& id, const AppInfo& info) {
     infos_.insert_or_assign(id, info);
 }
 
-AppInfo appInfo(const std::string& id, ProgramContext& context, const Workspace& workspace) {
-    AppInfoCache& cache = context.record<AppInfoCache>();
+AppInfo appInfo(const std::string& id, AppInfoCache& cache, const Workspace& workspace) {
     if (std::optional<AppInfo> cached = cache.find(id)) {
         return *cached;
     }
@@ -74,7 +73,7 @@ AppInfo appInfo(const std::string& id, ProgramContext& context, const Workspace&
 
 std::vector<PanelOrdering::Owner> orderingOwners(
     const std::vector<std::string>& ids, const std::map<std::string, MenuBarCatalog::CatalogApp>& apps,
-    const PanelConfig& config, ProgramContext& context, const Workspace& workspace) {
+    const PanelConfig& config, AppInfoCache& cache, const Workspace& workspace) {
     std::vector<PanelOrdering::Owner> owners;
     owners.reserve(ids.size());
     for (const std::string& id : ids) {
@@ -83,8 +82,7 @@ std::vector<PanelOrdering::Owner> orderingOwners(
             label = override->second.label;
         }
         auto app = apps.find(id);
-        std::string base =
-            app != apps.end() ? catalogName(app->second) : appInfo(id, context, workspace).name;
+        std::string base = app != apps.end() ? catalogName(app->second) : appInfo(id, cache, workspace).name;
         // A label is shown as the person wrote it, spaces and all, unless it is nothing but white space.
         if (label && !unicode::trimmingWhitespace(*label).empty()) {
             owners.push_back({id, std::move(*label)});

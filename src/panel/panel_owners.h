@@ -2,10 +2,11 @@
 // no cell (the owners of a reorder, the Settings order list, the chevron's notification pictures), and
 // the notch test of the panel's placement.
 //
-// `appInfo` names any owner identifier and finds its app bundle. Its answers are cached for the life of
-// the running program, in the program's context: a name found once stays, even when the app is later
-// moved, renamed or installed, and the workspace (which reads the disk) is asked once per identifier.
-// The cache guards itself, taking its lock once for each read and once for each write.
+// `appInfo` names any owner identifier and finds its app bundle. Its answers are cached in the
+// `AppInfoCache` it is handed; the program keeps one for its whole run, shared by the panel and the Panel
+// and Notifications tabs: a name found once stays, even when the app is later moved, renamed or
+// installed, and the workspace (which reads the disk) is asked once per identifier. The cache guards
+// itself, taking its lock once for each read and once for each write.
 //
 // Main thread (the workspace's app look-up may be made from any thread).
 #pragma once
@@ -20,7 +21,6 @@
 #include "catalog/menu_bar_catalog.h"
 #include "config/panel_config.h"
 #include "config/panel_ordering.h"
-#include "menubar/program_context.h"
 #include "platform/workspace.h"
 #include "runtime/geometry.h"
 
@@ -34,7 +34,7 @@ struct AppInfo {
     bool operator==(const AppInfo&) const = default;
 };
 
-// The program's record of `appInfo` answers, by owner identifier; never cleared.
+// `appInfo` answers by owner identifier; never cleared.
 class AppInfoCache {
 public:
     std::optional<AppInfo> find(const std::string& id) const;
@@ -45,19 +45,19 @@ private:
     std::unordered_map<std::string, AppInfo> infos_;
 };
 
-// The name and bundle path of an owner, cached in `context` from the first answer on:
+// The name and bundle path of an owner, cached in `cache` from the first answer on:
 //  - "system:<unit>": the system item's localised name, else the identifier; no path;
 //  - "path:<bundle path>": the bundle's file name, extension included; no path;
 //  - a bundle identifier: the first app the workspace knows by it, named by its file name without
 //    extension, with its path; else the identifier, without path.
-AppInfo appInfo(const std::string& id, ProgramContext& context, const Workspace& workspace);
+AppInfo appInfo(const std::string& id, AppInfoCache& cache, const Workspace& workspace);
 
 // One owner per identifier, in the given order, named by the person's label (when it is more than
 // white space), else by the catalog (a curated display name, else the enclosing app's name, else the
 // app's own), else by `appInfo`.
 std::vector<PanelOrdering::Owner> orderingOwners(
     const std::vector<std::string>& ids, const std::map<std::string, MenuBarCatalog::CatalogApp>& apps,
-    const PanelConfig& config, ProgramContext& context, const Workspace& workspace);
+    const PanelConfig& config, AppInfoCache& cache, const Workspace& workspace);
 
 // Whether `rect` sits in one of `areas`: its horizontal middle within an area's width (left edge
 // included, right edge excluded) and the two overlapping vertically.

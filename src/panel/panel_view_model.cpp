@@ -59,9 +59,10 @@ std::shared_ptr<PanelViewModel> PanelViewModel::make(Services services, OSVersio
     }
     const Services& held = model->services_;
     model->add_ = std::make_unique<PanelAddModel>(
-        PanelAddModel::Services{held.catalog, held.preferences, held.hiding, held.program, held.workspace,
-                                held.application, held.announcements, held.symbols, held.windows,
-                                held.systemItems, held.setPrivacyClient, held.ownBundleID, held.scale},
+        PanelAddModel::Services{held.catalog, held.preferences, held.hiding, held.tilePictures,
+                                held.workspace, held.application, held.announcements, held.symbols,
+                                held.windows, held.systemItems, held.setPrivacyClient, held.ownBundleID,
+                                held.scale},
         flags, model);
     model->rebuild();
     return model;

@@ -46,10 +46,10 @@
 #include "hiding/controller/hiding_controller.h"
 #include "item-rows/menu_bar_items_settings_view.h"
 #include "item-rows/system_item_tile.h"
+#include "item-rows/system_item_ui.h"
 #include "menubar/curated_owners.h"
 #include "menubar/menu_bar_item.h"
 #include "menubar/os_version_flags.h"
-#include "menubar/program_context.h"
 #include "menubar/screen_geometry.h"
 #include "notifications/notification_monitor.h"
 #include "panel/observed_panel_cell.h"
@@ -58,6 +58,7 @@
 #include "panel/panel_drag_session.h"
 #include "panel/panel_drop_target.h"
 #include "panel/panel_grid_plan.h"
+#include "panel/panel_owners.h"
 #include "panel/panel_renaming.h"
 #include "panel/panel_reorder_model.h"
 #include "panel/panel_search_model.h"
@@ -205,7 +206,11 @@ public:
         std::shared_ptr<BarOrderMemory> barOrder;
         // May be none: custom pictures fall back to the app icon.
         std::shared_ptr<CustomIconRenderer> renderer;
-        std::shared_ptr<ProgramContext> program;
+        // The pictures of system item tiles; the program's one set, which the Panel tab shares.
+        std::shared_ptr<SystemItemTile::Pictures> tilePictures;
+        // Owner names without a cell, for a reorder; the program's one cache, which the Settings tabs
+        // share.
+        std::shared_ptr<PanelOwners::AppInfoCache> appInfos;
         std::shared_ptr<Workspace> workspace;
         std::shared_ptr<Application> application;
         std::shared_ptr<Processes> processes;
@@ -426,7 +431,7 @@ public:
     // Asks the app whose item this is to quit, or forces it; the beep when it refused, is gone, or its
     // process id now belongs to another app. Nothing in a read-only model.
     void quit(const MenuBarItem& item, bool force);
-    // The Mac has a built-in battery (read once per program).
+    // The Mac has a built-in battery (read once by this model).
     bool hasInternalBattery() const;
     // The system shows scroll bars always (legacy scrollers), so a scrolling list shows none of its own.
     bool usesLegacyScrollers() const;
@@ -534,6 +539,8 @@ private:
     const std::shared_ptr<CapturedImageProvider> capturedImages_;
     const OSVersionFlags flags_;
     const std::string ombrixID_;
+    // Whether the Mac has a battery, read once for the battery's settings title.
+    mutable SystemItemUI::InternalBattery internalBattery_;
 
     Observable<std::vector<Cell>> cells_;
     Observable<std::vector<ObservedPanelCell>> observedCells_;

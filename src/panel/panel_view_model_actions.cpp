@@ -364,8 +364,7 @@ void PanelViewModel::quit(const MenuBarItem& item, bool force) {
 }
 
 bool PanelViewModel::hasInternalBattery() const {
-    return services_.powerSources &&
-           services_.program->record<SystemItemUI::InternalBattery>().value(*services_.powerSources);
+    return services_.powerSources && internalBattery_.value(*services_.powerSources);
 }
 
 void PanelViewModel::consumeContextMenuRequest(const ContextMenuRequest& request) {
@@ -391,7 +390,7 @@ std::vector<std::string> PanelViewModel::entryOrder(const std::vector<std::strin
         apps.emplace(app.id, app);
     }
     const std::vector<PanelOrdering::Owner> owners =
-        PanelOwners::orderingOwners(entries, apps, config_.peek(), *services_.program, *services_.workspace);
+        PanelOwners::orderingOwners(entries, apps, config_.peek(), *services_.appInfos, *services_.workspace);
     const std::vector<std::string> current = PanelOrdering::orderedOwnerIDs(
         owners, sort, entries,
         sort == PanelSort::menuBar ? services_.barOrder->order() : std::vector<std::string>{});

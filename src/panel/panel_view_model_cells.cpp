@@ -190,7 +190,7 @@ void PanelViewModel::fillSystemPicture(Cell& cell, const std::string& systemID,
     // Without a captured picture: the tile, else the app icon.
     cell.tile = SystemItemTile::tile(systemID);
     if (cell.tile && services_.symbols) {
-        cell.image = *cell.tile->image(*services_.program, *services_.symbols, icon, services_.scale);
+        cell.image = *cell.tile->image(*services_.tilePictures, *services_.symbols, icon, services_.scale);
     } else if (services_.images) {
         cell.image = services_.images->appIcon(cell.item, icon);
     }
@@ -230,8 +230,8 @@ std::vector<PanelViewModel::Cell> PanelViewModel::makeCells(const Gathered& gath
             std::shared_ptr<const Image> symbol;
             if (const std::optional<SystemItemTile> tile = SystemItemTile::tile(key);
                 tile && services_.symbols) {
-                symbol = tile->symbolImage(*services_.program, *services_.symbols, gathered.sizes.iconSize,
-                                           services_.scale);
+                symbol = tile->symbolImage(*services_.tilePictures, *services_.symbols,
+                                           gathered.sizes.iconSize, services_.scale);
             }
             if (symbol) {
                 cell.image = *symbol;

@@ -57,9 +57,11 @@ int64_t AppEditorModel::IconGenerations::advance(const std::string& ownerID) {
     return ++counts_[ownerID];
 }
 
-std::shared_ptr<AppEditorModel> AppEditorModel::make(Services services, Opening opening, Actions actions) {
-    std::shared_ptr<AppEditorModel> model(
-        new AppEditorModel(std::move(services), std::move(opening), std::move(actions)));
+std::shared_ptr<AppEditorModel> AppEditorModel::make(Services services,
+                                                     std::shared_ptr<IconGenerations> generations,
+                                                     Opening opening, Actions actions) {
+    std::shared_ptr<AppEditorModel> model(new AppEditorModel(std::move(services), std::move(generations),
+                                                             std::move(opening), std::move(actions)));
     const std::optional<AppOverride> stored = model->storedOverride();
     const std::string label = stored && stored->label ? *stored->label : std::string();
     model->name_.set(label);
@@ -67,8 +69,12 @@ std::shared_ptr<AppEditorModel> AppEditorModel::make(Services services, Opening 
     return model;
 }
 
-AppEditorModel::AppEditorModel(Services services, Opening opening, Actions actions)
-    : services_(std::move(services)), opening_(std::move(opening)), actions_(std::move(actions)) {}
+AppEditorModel::AppEditorModel(Services services, std::shared_ptr<IconGenerations> generations,
+                               Opening opening, Actions actions)
+    : services_(std::move(services)),
+      generations_(std::move(generations)),
+      opening_(std::move(opening)),
+      actions_(std::move(actions)) {}
 
 void AppEditorModel::close() const {
     if (actions_.close) {
@@ -105,10 +111,6 @@ std::optional<IconTile> AppEditorModel::subEditorTile() const {
     return valueKind(stored) ? std::optional<IconTile>(stored) : std::nullopt;
 }
 
-AppEditorModel::IconGenerations& AppEditorModel::generations() const {
-    return services_.program->record<IconGenerations>();
-}
-
 void AppEditorModel::beep() const {
     if (services_.application) {
         services_.application->beep();
@@ -132,7 +134,7 @@ void AppEditorModel::commitName() {
 }
 
 void AppEditorModel::choose(IconTile tile) {
-    generations().advance(opening_.ownerID);
+    generations_->advance(opening_.ownerID);
     imageError_.setIfChanged(std::nullopt);
     if (const std::optional<IconChoice::Kind> kind = valueKind(tile)) {
         const std::optional<IconChoice> stored = storedIcon();
@@ -162,7 +164,7 @@ void AppEditorModel::applyIcon(const std::optional<IconChoice>& icon) {
 }
 
 void AppEditorModel::chooseSymbol(const std::string& symbol) {
-    generations().advance(opening_.ownerID);
+    generations_->advance(opening_.ownerID);
     applyIcon(IconChoice{IconChoice::Kind::symbol, symbol});
 }
 
@@ -171,7 +173,7 @@ void AppEditorModel::setEmoji(const std::string& text) {
     if (!character) {
         return;
     }
-    generations().advance(opening_.ownerID);
+    generations_->advance(opening_.ownerID);
     applyIcon(IconChoice{IconChoice::Kind::emoji, *character});
 }
 
@@ -186,7 +188,7 @@ void AppEditorModel::chooseImage() {
 }
 
 void AppEditorModel::importImage(const std::string& url) {
-    const int64_t generation = generations().advance(opening_.ownerID);
+    const int64_t generation = generations_->advance(opening_.ownerID);
     imageError_.setIfChanged(std::nullopt);
     if (!services_.iconStore) {
         return;
@@ -198,7 +200,7 @@ void AppEditorModel::importImage(const std::string& url) {
 }
 
 void AppEditorModel::finishImport(const CustomIconStore::ImportResult& result, int64_t generation) {
-    if (generations().count(opening_.ownerID) != generation) {
+    if (generations_->count(opening_.ownerID) != generation) {
         // A later icon action won; the copy stays unnamed until the start-up clean-up.
         return;
     }
@@ -214,7 +216,7 @@ void AppEditorModel::finishImport(const CustomIconStore::ImportResult& result, i
 }
 
 void AppEditorModel::resetNameAndIcon() {
-    generations().advance(opening_.ownerID);
+    generations_->advance(opening_.ownerID);
     services_.preferences->resetNameAndIcon(opening_.ownerID);
     name_.setIfChanged("");
     nameAtFocus_.clear();

@@ -10,10 +10,10 @@
 //
 // Main thread only. The observed values tell their observers only of real changes.
 //
-// Supersession. Every icon action adds one to the owner's count in the program's `IconGenerations`,
-// shared by every editor the program opens. An import remembers the count it started under and is
-// applied only while that count stands, so any later icon action for the same owner wins over it,
-// from this editor or from one opened later; another owner's actions leave it alone.
+// Supersession. Every icon action adds one to the owner's count in the `IconGenerations` the model is
+// handed, which the popover controller keeps and hands every editor it opens. An import remembers the count
+// it started under and is applied only while that count stands, so any later icon action for the same owner
+// wins over it, from this editor or from one opened later; another owner's actions leave it alone.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +30,6 @@
 #include "custom-icons/custom_icon_store.h"
 #include "custom-icons/panel_picture_rules.h"
 #include "menubar/os_version_flags.h"
-#include "menubar/program_context.h"
 #include "panel/app_editor_handoff.h"
 #include "personalise/app_editor_context.h"
 #include "personalise/editor_picture.h"
@@ -62,8 +61,8 @@ struct EmojiFieldLink {
 
 class AppEditorModel : public std::enable_shared_from_this<AppEditorModel> {
 public:
-    // Per owner, how many icon actions the program's editors made; a record of the program context.
-    // Main thread.
+    // Per owner, how many icon actions the editors made; kept by the popover controller for the life of
+    // the program and shared by every editor it opens. Main thread.
     class IconGenerations {
     public:
         int64_t count(const std::string& ownerID) const;
@@ -80,7 +79,6 @@ public:
         std::shared_ptr<CustomIconRenderer> renderer;
         // The beep; may be none.
         std::shared_ptr<Application> application;
-        std::shared_ptr<ProgramContext> program;
         OSVersionFlags osVersion;
     };
 
@@ -102,8 +100,11 @@ public:
         std::function<void()> openSafety;
     };
 
-    // A model whose name field starts with the owner's stored label (empty without one).
-    static std::shared_ptr<AppEditorModel> make(Services services, Opening opening, Actions actions = {});
+    // A model whose name field starts with the owner's stored label (empty without one), counting its icon
+    // actions in `generations`.
+    static std::shared_ptr<AppEditorModel> make(Services services,
+                                                std::shared_ptr<IconGenerations> generations, Opening opening,
+                                                Actions actions = {});
     AppEditorModel(const AppEditorModel&) = delete;
     AppEditorModel& operator=(const AppEditorModel&) = delete;
 
@@ -175,15 +176,16 @@ public:
     PanelPictureRules::Input pictureInput(const std::optional<IconChoice>& icon) const;
 
 private:
-    AppEditorModel(Services services, Opening opening, Actions actions);
+    AppEditorModel(Services services, std::shared_ptr<IconGenerations> generations, Opening opening,
+                   Actions actions);
 
     std::optional<IconChoice> storedIcon() const;
     // The menu bar picture, when it really is the app's glyph (captured, or from its bundle).
     std::optional<EditorPicture> menuBarGlyph() const;
     EditorPicture appIcon() const;
-    IconGenerations& generations() const;
 
     Services services_;
+    const std::shared_ptr<IconGenerations> generations_;
     Opening opening_;
     Actions actions_;
     EmojiFieldLink emojiField_;

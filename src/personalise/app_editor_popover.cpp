@@ -75,7 +75,7 @@ void AppEditorPopover::open(const std::string& ownerID, const std::string& appNa
     const std::weak_ptr<Outside> weakOutside = outside;
     const std::shared_ptr<CustomIconStore> store = services->iconStore;
     std::shared_ptr<AppEditorModel> model =
-        AppEditorModel::make(std::move(*services), {ownerID, appName, context, focus},
+        AppEditorModel::make(std::move(*services), generations_, {ownerID, appName, context, focus},
                              {.close =
                                   [weak] {
                                       if (const auto self = weak.lock()) {

@@ -158,6 +158,10 @@ private:
     std::shared_ptr<Popover> popover_;
     std::unique_ptr<ui::HostingView> hosting_;
     std::shared_ptr<AppEditorModel> editor_;
+    // The icon actions of every editor this controller opens, so that one opened later supersedes an
+    // import an earlier one started.
+    const std::shared_ptr<AppEditorModel::IconGenerations> generations_ =
+        std::make_shared<AppEditorModel::IconGenerations>();
     std::shared_ptr<CustomIconStore> editorStore_;
     std::weak_ptr<AppEditorAnchorView> openAnchor_;
     std::weak_ptr<Outside> openOutside_;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "hiding/bar_drag_monitor.h"
 #include "menubar/menu_session_monitor.h"
 #include "menubar/session_activity.h"
 #include "runtime/runtime.h"
@@ -151,7 +150,7 @@ QuietBarSampler::MainSample QuietBarSampler::mainSample() const {
     activity.isSessionUsable = true;
     activity.secondsSinceLastMouseUp =
         secondsSinceLastEvent({HIDEventType::leftMouseUp, HIDEventType::rightMouseUp});
-    activity.isBarDragPending = BarDragMonitor::sharedState(*input_.program).isRecentDrag();
+    activity.isBarDragPending = input_.program->barDrag().state().isRecentDrag();
     activity.isModifierHeld =
         (input_.application->modifierFlags() & ModifierFlag::deviceIndependentMask) != 0;
     main.context = BarContext::current(input_.program->ownStatusItems(), *input_.geometry);

@@ -44,10 +44,8 @@ TEST(AppHidingRowsTest, OwnerKeysAreTheIdThenTheBundleIdentifierLowerCased) {
     EXPECT_EQ(AppHidingRows::ownerKeys(input), (std::vector<std::string>{"path:/apps/tool"}));
 }
 
-TEST(AppHidingRowsTest, TheOwnerSetsAreTheProgramsLowerCasedRecords) {
-    ProgramContext program;
-    const AppHidingRows::OwnerIDs& owners = program.record<AppHidingRows::OwnerIDs>();
-    EXPECT_EQ(&owners, &program.record<AppHidingRows::OwnerIDs>());
+TEST(AppHidingRowsTest, TheOwnerSetsAreLowerCased) {
+    const AppHidingRows::OwnerIDs owners;
     EXPECT_EQ(owners.macOSOwnerIDs.size(), 12u);
     for (const char* id : {"com.apple.controlcenter", "com.apple.menubaragent", "com.apple.loginwindow",
                            "com.apple.wifi.wifiagent", "com.apple.textinputmenuagent"}) {

@@ -73,35 +73,35 @@ TEST_F(SystemItemTilePictureTest, TheProgramKeepsOnePicturePerTileSideAndScale) 
         {"another tile", sound, 20, 2, false},
     };
     for (const auto& c : cases) {
-        ProgramContext program;
-        const std::shared_ptr<const Image> first = wifi.image(program, symbols, 20, 2);
-        const std::shared_ptr<const Image> second = c.tile.image(program, symbols, c.side, c.scale);
+        SystemItemTile::Pictures pictures;
+        const std::shared_ptr<const Image> first = wifi.image(pictures, symbols, 20, 2);
+        const std::shared_ptr<const Image> second = c.tile.image(pictures, symbols, c.side, c.scale);
         ASSERT_TRUE(first && second) << c.name;
         EXPECT_EQ(first == second, c.same) << c.name;
         EXPECT_EQ(second->width(), static_cast<int>(c.side * c.scale)) << c.name;
-        const std::shared_ptr<const Image> firstSymbol = wifi.symbolImage(program, symbols, 20, 2);
+        const std::shared_ptr<const Image> firstSymbol = wifi.symbolImage(pictures, symbols, 20, 2);
         const std::shared_ptr<const Image> secondSymbol =
-            c.tile.symbolImage(program, symbols, c.side, c.scale);
+            c.tile.symbolImage(pictures, symbols, c.side, c.scale);
         ASSERT_TRUE(firstSymbol && secondSymbol) << c.name;
         EXPECT_EQ(firstSymbol == secondSymbol, c.same) << c.name;
         EXPECT_NE(first, firstSymbol) << "the bare symbol is a picture of its own";
     }
-    // Each program keeps its own pictures.
-    ProgramContext one;
-    ProgramContext other;
+    // Each keeper of pictures has its own.
+    SystemItemTile::Pictures one;
+    SystemItemTile::Pictures other;
     EXPECT_NE(wifi.image(one, symbols, 20, 2), wifi.image(other, symbols, 20, 2));
 }
 
 TEST_F(SystemItemTilePictureTest, ASymbolTheLibraryLacksIsNotKept) {
     auto world = build(WorldBuilder());
     const SymbolLibrary& symbols = *world->platform().symbols;
-    ProgramContext program;
+    SystemItemTile::Pictures pictures;
     const SystemItemTile unknown{"no.such.symbol", Tint::gray};
-    EXPECT_EQ(unknown.symbolImage(program, symbols, 20, 2), nullptr);
-    EXPECT_EQ(program.record<SystemItemTile::SymbolCache>().count(), 0u);
+    EXPECT_EQ(unknown.symbolImage(pictures, symbols, 20, 2), nullptr);
+    EXPECT_EQ(pictures.symbols.count(), 0u);
     // The whole tile still draws, as a plain square.
-    EXPECT_NE(unknown.image(program, symbols, 20, 2), nullptr);
-    EXPECT_EQ(program.record<SystemItemTile::DrawnTileCache>().count(), 1u);
+    EXPECT_NE(unknown.image(pictures, symbols, 20, 2), nullptr);
+    EXPECT_EQ(pictures.tiles.count(), 1u);
 }
 
 TEST(SystemItemTileImageKeyTest, SidesAndScalesAreKeysAsNumbers) {

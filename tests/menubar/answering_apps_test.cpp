@@ -163,7 +163,7 @@ TEST_F(AnsweringTrustTest, ManyThreadsAskAtOnce) {
     for (std::thread& thread : threads) {
         thread.join();
     }
-    EXPECT_EQ(program_->record<AnsweringVerdicts>().count(), apps.size());
+    EXPECT_EQ(program_->answeringVerdicts().count(), apps.size());
     EXPECT_LT(signatures_->checks().size(), 8u * 50u * apps.size()) << "passes answer from the cache";
 }
 
@@ -188,10 +188,10 @@ TEST_F(AnsweringAppsTest, AVerdictIsDroppedWhenItsProcessEnds) {
                                                 .pid(915))));
     w.monitor->start();
     ASSERT_EQ(w.monitor->answeringProcesses(kRows).size(), 1u);
-    EXPECT_EQ(w.program->record<AnsweringVerdicts>().count(), 1u);
+    EXPECT_EQ(w.program->answeringVerdicts().count(), 1u);
     w.world->quit(915);
     runUntilIdle();
-    EXPECT_EQ(w.program->record<AnsweringVerdicts>().count(), 0u);
+    EXPECT_EQ(w.program->answeringVerdicts().count(), 0u);
 }
 
 }  // namespace answering_apps_test

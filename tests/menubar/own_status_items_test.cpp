@@ -49,11 +49,20 @@ TEST_F(OwnStatusItemsTest, EachProgramContextKeepsItsOwnRecords) {
         int value = 0;
     };
     ended.record<Counter>().value = 3;
+    ended.ownPress().note(Point{10, 5}, now());
+    ended.barDrag().update([](BarDragRecord::State& state) { state.isDragging = true; });
+    const std::string launch = ended.launchID();
 
     ProgramContext relaunched;
     EXPECT_FALSE(relaunched.ownStatusItems().chevronItem());
     EXPECT_EQ(relaunched.ownStatusItems().chevronProxyWidth(), 0);
     EXPECT_FALSE(relaunched.ownChange().last());
+    EXPECT_FALSE(relaunched.ownPress().last());
+    EXPECT_EQ(relaunched.barDrag().state(), BarDragRecord::State{});
+    // Each run has an identifier of its own, the same for as long as it runs.
+    EXPECT_EQ(launch.size(), 36u);
+    EXPECT_NE(relaunched.launchID(), launch);
+    EXPECT_EQ(ended.launchID(), launch);
     EXPECT_EQ(relaunched.record<Counter>().value, 0);
     // A record is made once and kept.
     EXPECT_EQ(&ended.record<Counter>(), &ended.record<Counter>());

@@ -55,7 +55,8 @@ public:
         services.barOrder = barOrder;
         services.renderer =
             std::make_shared<CustomIconRenderer>(CustomIconRenderer::Services::from(platform));
-        services.program = std::make_shared<ProgramContext>();
+        services.tilePictures = std::make_shared<SystemItemTile::Pictures>();
+        services.appInfos = std::make_shared<PanelOwners::AppInfoCache>();
         services.workspace = platform.workspace;
         services.application = platform.application;
         services.processes = platform.processes;

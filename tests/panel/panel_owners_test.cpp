@@ -29,11 +29,11 @@ protected:
         workspace = world->platform().workspace;
     }
 
-    AppInfo appInfo(const std::string& id) { return PanelOwners::appInfo(id, *context, *workspace); }
+    AppInfo appInfo(const std::string& id) { return PanelOwners::appInfo(id, *cache, *workspace); }
 
     std::shared_ptr<SimWorld> world;
     std::shared_ptr<Workspace> workspace;
-    std::shared_ptr<ProgramContext> context = std::make_shared<ProgramContext>();
+    std::shared_ptr<PanelOwners::AppInfoCache> cache = std::make_shared<PanelOwners::AppInfoCache>();
 };
 
 MenuBarCatalog::CatalogApp catalogApp(std::string id, std::optional<std::string> bundleID, std::string name,
@@ -73,8 +73,8 @@ TEST_F(PanelOwnersTest, AFirstAnswerStaysForTheRunOfTheProgram) {
     ASSERT_TRUE(world->launch(AppBuilder("com.example.later", "Later").spec()));
     // Installed now, but the program keeps what it found first.
     EXPECT_EQ(appInfo("com.example.later"), (AppInfo{"com.example.later", ""}));
-    // Another run of the program asks afresh.
-    ProgramContext relaunched;
+    // Another run of the program, with a cache of its own, asks afresh.
+    PanelOwners::AppInfoCache relaunched;
     EXPECT_EQ(PanelOwners::appInfo("com.example.later", relaunched, *workspace),
               (AppInfo{"Later", "/Applications/Later.app"}));
 }
@@ -121,8 +121,8 @@ TEST_F(PanelOwnersTest, OrderingOwnersPreferLabelThenCatalogThenAppInfo) {
         {"com.example.weather", "Weather"},  // by the workspace
         {"com.example.missing", "com.example.missing"},
     };
-    EXPECT_EQ(PanelOwners::orderingOwners(ids, apps, config, *context, *workspace), expected);
-    EXPECT_TRUE(PanelOwners::orderingOwners({}, apps, config, *context, *workspace).empty());
+    EXPECT_EQ(PanelOwners::orderingOwners(ids, apps, config, *cache, *workspace), expected);
+    EXPECT_TRUE(PanelOwners::orderingOwners({}, apps, config, *cache, *workspace).empty());
 }
 
 TEST(PanelOwnersRectTest, RectSitsInAnyArea) {

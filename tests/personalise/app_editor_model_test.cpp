@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "menubar/os_version_flags.h"
-#include "menubar/program_context.h"
 #include "runtime/files.h"
 #include "runtime/png.h"
 #include "sim/sim_world.h"
@@ -59,8 +58,8 @@ protected:
             context.appIcon = kAppIcon;
         }
         return AppEditorModel::make(
-            {preferences, store, renderer, platform.application, program, OSVersionFlags(world->version())},
-            {owner, realName, std::move(context), SettingsHandoff::Focus::name});
+            {preferences, store, renderer, platform.application, OSVersionFlags(world->version())},
+            generations, {owner, realName, std::move(context), SettingsHandoff::Focus::name});
     }
 
     std::optional<AppOverride> stored(const std::string& owner = kOwner) const {
@@ -100,7 +99,8 @@ protected:
     std::shared_ptr<Preferences> preferences;
     std::shared_ptr<CustomIconRenderer> renderer;
     std::shared_ptr<CustomIconStore> store;
-    std::shared_ptr<ProgramContext> program = std::make_shared<ProgramContext>();
+    std::shared_ptr<AppEditorModel::IconGenerations> generations =
+        std::make_shared<AppEditorModel::IconGenerations>();
     Subscription saves;
     int edits = 0;
 };
@@ -224,10 +224,10 @@ TEST_F(AppEditorModelTest, TheEmojiFieldStoresItsLastVisibleCharacter) {
     for (const auto& c : cases) {
         preferences->setCustomIcon(std::nullopt, kOwner);
         const std::shared_ptr<AppEditorModel> model = open();
-        const int64_t before = program->record<AppEditorModel::IconGenerations>().count(kOwner);
+        const int64_t before = generations->count(kOwner);
         model->setEmoji(c.text);
         EXPECT_EQ(storedIcon(), c.after) << c.text;
-        EXPECT_EQ(program->record<AppEditorModel::IconGenerations>().count(kOwner) - before, c.after ? 1 : 0)
+        EXPECT_EQ(generations->count(kOwner) - before, c.after ? 1 : 0)
             << c.text << ": only a stored emoji counts as an icon action";
     }
 }

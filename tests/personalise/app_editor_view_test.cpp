@@ -7,7 +7,6 @@
 
 #include "config/personalise_name_rules.h"
 #include "menubar/os_version_flags.h"
-#include "menubar/program_context.h"
 #include "personalise/app_editor_model.h"
 #include "personalise/app_editor_view.h"
 #include "personalise/icon_caption.h"
@@ -53,10 +52,10 @@ protected:
         icon.fill(Rgba8{20, 90, 220, 255});
         context.appIcon = icon;
         context.iconCount = iconCount;
-        return AppEditorModel::make({preferences, store, renderer, platform.application, program,
-                                     OSVersionFlags(OSVersion{26, 0, 0})},
-                                    {kViewOwner, "WeatherDrop", std::move(context), focus},
-                                    {.close = [this] { ++closes; }});
+        return AppEditorModel::make(
+            {preferences, store, renderer, platform.application, OSVersionFlags(OSVersion{26, 0, 0})},
+            generations, {kViewOwner, "WeatherDrop", std::move(context), focus},
+            {.close = [this] { ++closes; }});
     }
 
     std::unique_ptr<ui::ViewHarness> show(const std::shared_ptr<AppEditorModel>& model,
@@ -82,7 +81,8 @@ protected:
     std::shared_ptr<Preferences> preferences;
     std::shared_ptr<CustomIconRenderer> renderer;
     std::shared_ptr<CustomIconStore> store;
-    std::shared_ptr<ProgramContext> program = std::make_shared<ProgramContext>();
+    std::shared_ptr<AppEditorModel::IconGenerations> generations =
+        std::make_shared<AppEditorModel::IconGenerations>();
     std::unique_ptr<ui::PlatformSymbolSource> symbols;
     std::shared_ptr<HeardAnnouncements> announcements = std::make_shared<HeardAnnouncements>();
     int closes = 0;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "menubar/os_version_flags.h"
-#include "menubar/program_context.h"
 #include "personalise/app_editor_model.h"
 #include "personalise/editor_well.h"
 #include "personalise/emoji_field.h"
@@ -65,9 +64,9 @@ protected:
             icon.fill(Rgba8{20, 90, 220, 255});
             context.appIcon = icon;
         }
-        return AppEditorModel::make({preferences, store, renderer, platform.application, program,
-                                     OSVersionFlags(OSVersion{26, 0, 0})},
-                                    {owner, "Mail", std::move(context), SettingsHandoff::Focus::icon});
+        return AppEditorModel::make(
+            {preferences, store, renderer, platform.application, OSVersionFlags(OSVersion{26, 0, 0})},
+            generations, {owner, "Mail", std::move(context), SettingsHandoff::Focus::icon});
     }
 
     ui::ViewHarness::Options options(ui::ColorScheme scheme = ui::ColorScheme::light,
@@ -125,7 +124,8 @@ protected:
     std::shared_ptr<Preferences> preferences;
     std::shared_ptr<CustomIconRenderer> renderer;
     std::shared_ptr<CustomIconStore> store;
-    std::shared_ptr<ProgramContext> program = std::make_shared<ProgramContext>();
+    std::shared_ptr<AppEditorModel::IconGenerations> generations =
+        std::make_shared<AppEditorModel::IconGenerations>();
     std::unique_ptr<ui::PlatformSymbolSource> symbols;
 };
 

@@ -104,8 +104,8 @@ public:
         symbols = std::make_unique<ui::PlatformSymbolSource>(platform.symbols);
         outside = std::make_shared<FakeOutside>();
         outside->platform = platform;
-        outside->services = AppEditorModel::Services{
-            preferences, store, renderer, platform.application, program, OSVersionFlags(world->version())};
+        outside->services = AppEditorModel::Services{preferences, store, renderer, platform.application,
+                                                     OSVersionFlags(world->version())};
         outside->symbols = symbols.get();
         popover = AppEditorPopover::shared(*program);
         window =

@@ -85,7 +85,7 @@ std::optional<Press> recordPress(SeparatorDrag& drag, const SeparatorCurrency& m
     slot->pending = pending;
     post();
     const Press press{pending.id, dragNow()};
-    slot->lastPress = SeparatorDrag::LastPress{lastPressPoint, press.at};
+    drag.notePress(lastPressPoint, press.at);
     return press;
 }
 
@@ -143,10 +143,10 @@ std::shared_ptr<SeparatorDrag> SeparatorDrag::make(Services services,
 }
 
 SeparatorDrag::SeparatorDrag(Services services, std::shared_ptr<ProgramContext> program)
-    : services_(std::move(services)), program_(std::move(program)), records_(program_->record<Records>()) {}
+    : services_(std::move(services)), program_(std::move(program)) {}
 
 SeparatorDrag::SlotHold SeparatorDrag::holdSlot() {
-    return SlotHold(records_.slotMutex, records_.slot);
+    return SlotHold(slotMutex_, slot_);
 }
 
 void SeparatorDrag::releasePending(const Pending& pending) {
@@ -200,14 +200,15 @@ void SeparatorDrag::releaseSlotPending() {
 }
 
 void SeparatorDrag::notePress(Point point) {
-    const Instant now = detail::dragNow();
-    SlotHold slot = holdSlot();
-    slot->lastPress = LastPress{point, now};
+    notePress(point, detail::dragNow());
+}
+
+void SeparatorDrag::notePress(Point point, Instant at) {
+    program_->ownPress().note(point, at);
 }
 
 std::optional<SeparatorDrag::LastPress> SeparatorDrag::lastPress() {
-    SlotHold slot = holdSlot();
-    return slot->lastPress;
+    return program_->ownPress().last();
 }
 
 bool SeparatorDrag::isOwnRecentPress(Point point) {
@@ -216,12 +217,7 @@ bool SeparatorDrag::isOwnRecentPress(Point point) {
 
 bool SeparatorDrag::isOwnRecentPress(ProgramContext& program, Point point) {
     const Instant now = detail::dragNow();
-    std::optional<LastPress> last;
-    {
-        Records& records = program.record<Records>();
-        std::lock_guard lock(records.slotMutex);
-        last = records.slot.lastPress;
-    }
+    const std::optional<LastPress> last = program.ownPress().last();
     if (!last || now - last->at >= kOwnPressAge) {
         return false;
     }
@@ -250,13 +246,13 @@ bool SeparatorDrag::buttonChanged(Instant since, double after) {
 }
 
 SeparatorDrag::ShieldRest SeparatorDrag::shieldRest() {
-    std::lock_guard lock(records_.restMutex);
-    return records_.rest;
+    std::lock_guard lock(restMutex_);
+    return rest_;
 }
 
 void SeparatorDrag::clearCoveredRefusals() {
-    std::lock_guard lock(records_.restMutex);
-    records_.rest.covered = 0;
+    std::lock_guard lock(restMutex_);
+    rest_.covered = 0;
 }
 
 void SeparatorDrag::refuseDirectMove(const DirectShield::Cover& verdict) {
@@ -269,8 +265,8 @@ void SeparatorDrag::refuseDirectMove(const DirectShield::Cover& verdict) {
         std::string suffix;
         {
             const Instant now = detail::dragNow();
-            std::lock_guard lock(records_.restMutex);
-            ShieldRest& rest = records_.rest;
+            std::lock_guard lock(restMutex_);
+            ShieldRest& rest = rest_;
             ++rest.covered;
             if (rest.covered >= kCoveredRefusalsBeforeRest) {
                 suffix = "; " + std::to_string(rest.covered) +

@@ -3,14 +3,15 @@
 // (`commandDrag`) or by a direct move aimed at the icon's own status window (`directMove`; below macOS
 // 26 behind the direct shield). Every event it posts carries the program's own event tag in field 42.
 //
-// The drag slot. One slot per running program, kept in its program context (`Records`), records the
-// press in progress (`pending`) and the last press.
+// The drag slot. One slot per running program, kept by its one instance of this class, records the press
+// in progress (`pending`); the last press goes to the program context's `OwnPress`, which the drag monitor
+// asks.
 // A move posts its press and records it in one hold of the slot's mutex, checks the slot and posts each
 // later step in one hold, and posts its release and clears the record in one hold; whoever ends hiding
 // takes the record out under the mutex and lets go of it with `releasePending`, which runs under its
 // caller's hold and never waits for the main thread. So every press is released exactly once. Lock
-// order: the slot's mutex first, then the mechanism's state mutex (`SeparatorCurrency`) or the shield's
-// list of presses in flight, one at a time, never the reverse.
+// order: the slot's mutex first, then the mechanism's state mutex (`SeparatorCurrency`), the shield's
+// list of presses in flight or the own press's, one at a time, never the reverse.
 //
 // Moves run in tasks on the main loop. A move's task that is cancelled ends `cutShort` after releasing
 // its own press through the slot, ending the shield and showing the cursor: a cancelled sleep ends at
@@ -30,6 +31,7 @@
 #include "hiding/direct_shield.h"
 #include "hiding/window_owner_lookup.h"
 #include "menubar/os_version_flags.h"
+#include "menubar/own_press.h"
 #include "menubar/program_context.h"
 #include "platform/application.h"
 #include "platform/hid_state.h"
@@ -109,19 +111,12 @@ public:
 
     // Where and when the latest press was posted, in global coordinates (origin at the first screen's
     // top-left, y down).
-    struct LastPress {
-        Point point;
-        Instant at;
-
-        bool operator==(const LastPress&) const = default;
-    };
+    using LastPress = OwnPress::Press;
 
     // The program's slot.
     struct Slot {
         uint64_t nextID = 0;
         std::optional<Pending> pending;
-        // Overwritten by every press and never cleared.
-        std::optional<LastPress> lastPress;
     };
 
     // macOS 15 direct moves refused in a row for a covered shield, and the end of their rest.
@@ -152,15 +147,6 @@ public:
         Slot& slot_;
     };
 
-    // The program's records: the slot and the macOS 15 shield rest, each behind its own mutex. Kept in
-    // the program context, so that the drag monitor can ask whether a press was the program's own.
-    struct Records {
-        std::mutex slotMutex;
-        Slot slot;
-        std::mutex restMutex;
-        ShieldRest rest;
-    };
-
     // The services over the platform, with a new direct shield and window owner lookup of the program.
     static Services services(const Platform& platform);
     static std::shared_ptr<SeparatorDrag> make(Services services, std::shared_ptr<ProgramContext> program);
@@ -180,6 +166,8 @@ public:
 
     // Records a press the program posts now at `point` (global coordinates).
     void notePress(Point point);
+    // Records a press the program posted at `point` at `at`; a move does so while it holds the slot.
+    void notePress(Point point, Instant at);
     // A copy of the last press; none before the first.
     std::optional<LastPress> lastPress();
     // True when the program's own last press is less than a second old and lies within 2 points of
@@ -216,7 +204,11 @@ private:
 
     const Services services_;
     const std::shared_ptr<ProgramContext> program_;
-    Records& records_;
+    // The slot and the macOS 15 shield rest, each behind its own mutex.
+    std::mutex slotMutex_;
+    Slot slot_;
+    std::mutex restMutex_;
+    ShieldRest rest_;
 };
 
 }  // namespace ombrix

@@ -9,7 +9,6 @@
 #include "hiding/controller/hidden_owner_commit.h"
 #include "item-rows/system_item_ui.h"
 #include "menubar/system_item_units.h"
-#include "panel/app_icon_table.h"
 #include "personalise/icon_strip_view.h"
 #include "runtime/executor.h"
 #include "runtime/main_thread.h"
@@ -22,9 +21,6 @@ namespace {
 constexpr std::string_view kSystemPrefix = "system:";
 // The Spotlight of macOS 27 is an app with a menu bar item, which macOS keeps: it gets no row there.
 constexpr std::string_view kCampoOwnerID = "com.apple.campo";
-
-// The list's pictures of app bundles by path, for the life of the program.
-class MenuBarItemsRowIcons : public AppIconTable {};
 
 // `image` with its scale set so that it is `side` points wide; the image itself when it has no pixels.
 Image sizedTo(Image image, double side) {
@@ -97,7 +93,6 @@ bool AppHidingListModel::hasApp(const std::string& ownerID) const {
 void AppHidingListModel::rebuild() {
     OMBRIX_ASSERT_MAIN_THREAD();
     const bool below27 = flags_.usesSeparatorMechanism();
-    const AppHidingRows::OwnerIDs& owners = services_.program->record<AppHidingRows::OwnerIDs>();
     const std::vector<MenuBarCatalog::CatalogApp>& apps = services_.catalog->apps();
     const PanelConfig& config = services_.preferences->panelConfig();
 
@@ -118,7 +113,7 @@ void AppHidingListModel::rebuild() {
         // The processes of macOS never get an app row; on macOS 27 neither does its Spotlight.
         const std::vector<std::string> keys = AppHidingRows::ownerKeys(input);
         const bool isCampo = !below27 && std::find(keys.begin(), keys.end(), kCampoOwnerID) != keys.end();
-        if (AppHidingRows::isPartOfMacOS(input, owners) || isCampo) {
+        if (AppHidingRows::isPartOfMacOS(input, owners_) || isCampo) {
             continue;
         }
         inputs_.push_back(std::move(input));
@@ -138,8 +133,7 @@ void AppHidingListModel::rebuildRows() {
     const PanelConfig& config = preferences.panelConfig();
     std::vector<Row> rows;
     for (AppHidingRows::Row& result :
-         AppHidingRows::rows(inputs_, hidden, searchText_.peek(), services_.ownBundleID, below27,
-                             services_.program->record<AppHidingRows::OwnerIDs>())) {
+         AppHidingRows::rows(inputs_, hidden, searchText_.peek(), services_.ownBundleID, below27, owners_)) {
         Row row;
         row.id = result.app.id;
         row.name = result.app.name;
@@ -227,9 +221,7 @@ void AppHidingListModel::setApp(const std::string& id, bool shown) {
         const auto input =
             std::find_if(inputs_.begin(), inputs_.end(),
                          [&](const AppHidingRows::Input& candidate) { return candidate.id == id; });
-        if (input == inputs_.end() ||
-            !AppHidingRows::isChangeable(*input, services_.ownBundleID,
-                                         services_.program->record<AppHidingRows::OwnerIDs>())) {
+        if (input == inputs_.end() || !AppHidingRows::isChangeable(*input, services_.ownBundleID, owners_)) {
             return;
         }
     }
@@ -274,7 +266,7 @@ void AppHidingListModel::showSystemItemInPanel(const std::string& id) {
 std::shared_ptr<const Image> AppHidingListModel::icon(const std::string& ownerID) const {
     const auto found = iconPaths_.find(ownerID);
     const std::string path = found != iconPaths_.end() ? found->second : std::string();
-    return services_.program->record<MenuBarItemsRowIcons>().icon(path, [&] {
+    return services_.rowIcons->icon(path, [&] {
         const bool exists = !path.empty() && services_.fileSystem && services_.fileSystem->fileExists(path);
         return sizedTo(
             exists ? services_.workspace->iconForFile(path) : services_.workspace->genericApplicationIcon(),

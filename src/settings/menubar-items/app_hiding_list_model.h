@@ -15,11 +15,11 @@
 // costs one rebuild and a released model none. The search and the switches rebuild the rows at once
 // without starting a cycle. Observed fields change, and notify, only when their values do.
 //
-// Pictures. App icons are the program's: each bundle path is asked of the workspace once for the life of
-// the program (a record of the program context), the generic application icon standing in for an empty
-// or missing path. Glyphs and the editor's picture come from the captured-image provider; without one
-// rows have no glyphs. A stored custom image is read only through the icon renderer, which refuses
-// names not of the program's own form.
+// Pictures. App icons come from the table the model is handed (`rowIcons`), which its maker keeps for
+// the life of the program: each bundle path is asked of the workspace once, the generic application icon
+// standing in for an empty or missing path. Glyphs and the editor's picture come from the captured-image
+// provider; without one rows have no glyphs. A stored custom image is read only through the icon renderer,
+// which refuses names not of the program's own form.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +40,7 @@
 #include "item-rows/app_hiding_rows.h"
 #include "item-rows/system_item_rows.h"
 #include "menubar/os_version_flags.h"
-#include "menubar/program_context.h"
+#include "panel/app_icon_table.h"
 #include "personalise/app_editor_context.h"
 #include "personalise/app_editor_list.h"
 #include "personalise/caption_picture.h"
@@ -115,8 +115,9 @@ public:
         // The source of menu bar pictures; none: rows have no glyphs and the editor no picture.
         std::shared_ptr<CapturedImageProvider> images;
         std::shared_ptr<SystemItemLedgerStore> systemItems;
-        // The program's records: app icons by path, the macOS owner ids.
-        std::shared_ptr<ProgramContext> program;
+        // The rows' pictures of app bundles by path, kept by whoever makes the list again each time it
+        // shows, so that a list made later finds the pictures an earlier one made.
+        std::shared_ptr<AppIconTable> rowIcons;
         std::shared_ptr<Workspace> workspace;
         std::shared_ptr<FileSystem> fileSystem;
         // Draws symbols, emoji and stored images of the caption pictures; none: those have no picture.
@@ -201,6 +202,7 @@ private:
 
     Services services_;
     OSVersionFlags flags_;
+    const AppHidingRows::OwnerIDs owners_;
     bool systemItemsApply_ = false;
     // Every unit's shown name, else its id.
     std::map<std::string, std::string> unitNames_;

@@ -18,9 +18,6 @@ namespace ombrix {
 
 namespace {
 
-// The notification rows' pictures of app bundles by path.
-class NotificationRowIcons : public AppIconTable {};
-
 // The places from which macOS 27 lets an app's own icon show.
 bool isInApplicationsFolders(InstallLocation location) {
     return location == InstallLocation::applications || location == InstallLocation::applicationsSubfolder ||
@@ -85,8 +82,8 @@ std::shared_ptr<const Image> NotificationSettingsModel::previewAppIcon() const {
 }
 
 std::shared_ptr<const Image> NotificationSettingsModel::appIcon(const std::string& path) const {
-    return settingsAppIcon(services_.program->record<NotificationRowIcons>(), path, *services_.workspace,
-                           services_.fileSystem.get(), kIconSide);
+    return settingsAppIcon(*services_.rowIcons, path, *services_.workspace, services_.fileSystem.get(),
+                           kIconSide);
 }
 
 NotificationSettingsModel::Row NotificationSettingsModel::makeRow(
@@ -114,7 +111,7 @@ NotificationSettingsModel::Row NotificationSettingsModel::makeRow(
         row.name = CuratedOwners::displayName(identity.bundleID, identity.parentName, identity.name);
         path = identity.parentPath.value_or(identity.bundlePath.value_or(""));
     } else {
-        PanelOwners::AppInfo info = PanelOwners::appInfo(id, *services_.program, *services_.workspace);
+        PanelOwners::AppInfo info = PanelOwners::appInfo(id, *services_.appInfos, *services_.workspace);
         row.name = std::move(info.name);
         path = std::move(info.path);
     }

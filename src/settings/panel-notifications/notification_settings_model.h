@@ -28,8 +28,9 @@
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
 #include "menubar/os_version_flags.h"
-#include "menubar/program_context.h"
 #include "notifications/notification_monitor.h"
+#include "panel/app_icon_table.h"
+#include "panel/panel_owners.h"
 #include "platform/appearance.h"
 #include "platform/application.h"
 #include "platform/file_system.h"
@@ -85,8 +86,11 @@ public:
         std::shared_ptr<MenuBarCatalog> catalog;
         std::shared_ptr<HidingController> hiding;
         std::shared_ptr<NotificationMonitor> notifications;
-        // The program's caches: owner names and row icons.
-        std::shared_ptr<ProgramContext> program;
+        // The program's one cache of owner names, which the panel shares.
+        std::shared_ptr<PanelOwners::AppInfoCache> appInfos;
+        // The rows' pictures of app bundles by path, kept by whoever makes the model each time the tab
+        // shows, so that a model made later finds the pictures an earlier one made.
+        std::shared_ptr<AppIconTable> rowIcons;
         std::shared_ptr<Workspace> workspace;
         std::shared_ptr<FileSystem> fileSystem;
         // The system red under the light and the dark appearance.

@@ -25,9 +25,6 @@ namespace {
 constexpr std::string_view kSystemPrefix = "system:";
 const std::string kMainID(Ombrix::kMainID);
 
-// The order list's pictures of app bundles by path.
-class SettingsRowIcons : public AppIconTable {};
-
 // The automatic number of columns for `count` cells: a square-ish grid of at most the grid's maximum.
 int64_t automaticColumns(int64_t count) {
     if (count < 2) {
@@ -78,8 +75,8 @@ std::vector<std::string> PanelSettingsModel::rowIDs() const {
 }
 
 std::shared_ptr<const Image> PanelSettingsModel::appIcon(const std::string& path) const {
-    return settingsAppIcon(services_.program->record<SettingsRowIcons>(), path, *services_.workspace,
-                           services_.fileSystem.get(), kIconSide);
+    return settingsAppIcon(*services_.rowIcons, path, *services_.workspace, services_.fileSystem.get(),
+                           kIconSide);
 }
 
 void PanelSettingsModel::rebuild() {
@@ -93,7 +90,7 @@ void PanelSettingsModel::rebuild() {
     const std::map<std::string, MenuBarCatalog::CatalogApp> apps = catalogAppsByID(services_.catalog->apps());
 
     std::vector<PanelOrdering::Owner> owners =
-        PanelOwners::orderingOwners(entries, apps, config, *services_.program, *services_.workspace);
+        PanelOwners::orderingOwners(entries, apps, config, *services_.appInfos, *services_.workspace);
     // A system item the table does not know cannot be shown or hidden: it has no row.
     std::erase_if(owners, [](const PanelOrdering::Owner& owner) {
         return owner.id.starts_with(kSystemPrefix) && !SystemItemUnits::unit(owner.id);
@@ -117,7 +114,7 @@ void PanelSettingsModel::rebuild() {
             ownName = CuratedOwners::displayName(identity.bundleID, identity.parentName, identity.name);
             path = identity.parentPath.value_or(identity.bundlePath.value_or(""));
         } else {
-            PanelOwners::AppInfo info = PanelOwners::appInfo(id, *services_.program, *services_.workspace);
+            PanelOwners::AppInfo info = PanelOwners::appInfo(id, *services_.appInfos, *services_.workspace);
             ownName = std::move(info.name);
             path = std::move(info.path);
         }
@@ -126,7 +123,7 @@ void PanelSettingsModel::rebuild() {
         }
         const std::optional<SystemItemTile> tile = SystemItemTile::tile(id);
         row.icon = tile && services_.symbols
-                       ? tile->image(*services_.program, *services_.symbols, kIconSide, services_.scale)
+                       ? tile->image(*services_.tilePictures, *services_.symbols, kIconSide, services_.scale)
                        : appIcon(path);
         row.isRunning = app != apps.end() ? app->second.isRunning : tile.has_value();
         row.isPositionUnknown =

@@ -34,9 +34,11 @@
 #include "config/layout_choice.h"
 #include "config/preferences.h"
 #include "hiding/controller/hiding_controller.h"
+#include "item-rows/system_item_tile.h"
 #include "menubar/os_version_flags.h"
-#include "menubar/program_context.h"
+#include "panel/app_icon_table.h"
 #include "panel/panel_grid_plan.h"
+#include "panel/panel_owners.h"
 #include "platform/application.h"
 #include "platform/file_system.h"
 #include "platform/symbol_library.h"
@@ -79,8 +81,13 @@ public:
         std::shared_ptr<BarOrderMemory> barOrder;
         // The ledger of system items seen; without it no macOS 27 system item is counted.
         std::shared_ptr<SystemItemLedgerStore> systemItems;
-        // The program's caches: owner names, row icons, system item tiles.
-        std::shared_ptr<ProgramContext> program;
+        // The program's one set of system item tile pictures, which the panel shares.
+        std::shared_ptr<SystemItemTile::Pictures> tilePictures;
+        // The program's one cache of owner names, which the panel shares.
+        std::shared_ptr<PanelOwners::AppInfoCache> appInfos;
+        // The order list's pictures of app bundles by path, kept by whoever makes the model each time the
+        // tab shows, so that a model made later finds the pictures an earlier one made.
+        std::shared_ptr<AppIconTable> rowIcons;
         std::shared_ptr<Workspace> workspace;
         std::shared_ptr<FileSystem> fileSystem;
         std::shared_ptr<SymbolLibrary> symbols;

@@ -477,7 +477,7 @@ TEST_F(AppHidingListModelPicturesTest, CaptionPicturesFollowTheChoiceThroughTheP
     }
 }
 
-TEST_F(AppHidingListModelTest, AppIconsAreAskedOfTheWorkspaceOncePerPathForTheProgram) {
+TEST_F(AppHidingListModelTest, AppIconsAreAskedOfTheWorkspaceOncePerPathForTheirTable) {
     const AppItem noPath =
         appItem("com.example.nopath", "Pathless", InstallLocation::applications, std::nullopt, "");
     const AppItem missing = appItem("com.example.missing", "Missing", InstallLocation::applications,
@@ -489,7 +489,7 @@ TEST_F(AppHidingListModelTest, AppIconsAreAskedOfTheWorkspaceOncePerPathForThePr
     model->setSearchText("a");
     model->setSearchText("");
     model->rebuild();
-    // A second model of the same program takes the same pictures.
+    // A second model handed the same table takes the same pictures.
     auto second = AppHidingListModel::make(services, *osVersion);
     EXPECT_EQ(world->workspaceIconReads(path), 1);
     EXPECT_EQ(world->workspaceIconReads("/Applications/Nowhere.app"), 0) << "nothing lies there";

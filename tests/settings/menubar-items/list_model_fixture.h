@@ -88,14 +88,14 @@ public:
             items.push_back(systemItem(systemIdentifiers[i], static_cast<int64_t>(i)));
         }
         publish(items);
-        program = std::make_shared<ProgramContext>();
+        rowIcons = std::make_shared<AppIconTable>();
         services = {};
         services.preferences = preferences;
         services.catalog = catalog;
         services.hiding = controller;
         services.images = images;
         services.systemItems = systemItems;
-        services.program = program;
+        services.rowIcons = rowIcons;
         services.workspace = platform.workspace;
         services.fileSystem = platform.fileSystem;
         services.renderer = renderer;
@@ -184,7 +184,7 @@ public:
     virtual void makePictures() {}
 
     std::shared_ptr<SystemItemLedgerStore> systemItems;
-    std::shared_ptr<ProgramContext> program;
+    std::shared_ptr<AppIconTable> rowIcons;
     bool pictured = false;
     std::shared_ptr<CapturedImageProvider> images;
     std::shared_ptr<CustomIconRenderer> renderer;

@@ -39,7 +39,8 @@ public:
                            const std::function<std::vector<MenuBarItem>()>& items) {
         make(version, builder.display(1000, 800));
         const Platform platform = world->platform();
-        program = std::make_shared<ProgramContext>();
+        appInfos = std::make_shared<PanelOwners::AppInfoCache>();
+        rowIcons = std::make_shared<AppIconTable>();
         for (const std::string& id : hidden) {
             preferences->setHidden(id, true);
         }
@@ -74,7 +75,8 @@ public:
         made.catalog = catalog;
         made.hiding = controller;
         made.notifications = monitor;
-        made.program = program;
+        made.appInfos = appInfos;
+        made.rowIcons = rowIcons;
         made.workspace = platform.workspace;
         made.fileSystem = platform.fileSystem;
         made.appearance = platform.appearance;
@@ -111,6 +113,8 @@ public:
 
     std::shared_ptr<NotificationMonitor> monitor;
     std::shared_ptr<NotificationSettingsModel> notificationModel;
+    // The rows' pictures, shared by every model of one world.
+    std::shared_ptr<AppIconTable> rowIcons;
 };
 
 }  // namespace ombrix

@@ -37,7 +37,8 @@ public:
         const Platform platform = world->platform();
         barOrder = std::make_shared<BarOrderMemory>(platform.standardDefaults);
         systemItems = std::make_shared<SystemItemLedgerStore>(platform.standardDefaults);
-        program = std::make_shared<ProgramContext>();
+        tilePictures = std::make_shared<SystemItemTile::Pictures>();
+        appInfos = std::make_shared<PanelOwners::AppInfoCache>();
         for (const std::string& id : hidden) {
             preferences->setHidden(id, true);
         }
@@ -47,7 +48,9 @@ public:
         services.hiding = controller;
         services.barOrder = barOrder;
         services.systemItems = systemItems;
-        services.program = program;
+        services.tilePictures = tilePictures;
+        services.appInfos = appInfos;
+        services.rowIcons = std::make_shared<AppIconTable>();
         services.workspace = platform.workspace;
         services.fileSystem = platform.fileSystem;
         services.symbols = platform.symbols;
@@ -130,7 +133,8 @@ public:
 
     std::shared_ptr<BarOrderMemory> barOrder;
     std::shared_ptr<SystemItemLedgerStore> systemItems;
-    std::shared_ptr<ProgramContext> program;
+    std::shared_ptr<SystemItemTile::Pictures> tilePictures;
+    std::shared_ptr<PanelOwners::AppInfoCache> appInfos;
     std::shared_ptr<PanelSettingsModel> model;
 };
 

@@ -174,7 +174,7 @@ TEST_F(PanelSettingsModelTest, RowsNameOwnersAndSayWhatTheCaptionNeeds) {
     const PanelSettingsModel::Row& sound = row("system:sound");
     EXPECT_TRUE(sound.isRunning);
     EXPECT_EQ(sound.icon,
-              SystemItemTile::tile("system:sound")->image(*program, *world->platform().symbols, 20, 2));
+              SystemItemTile::tile("system:sound")->image(*tilePictures, *world->platform().symbols, 20, 2));
     for (const PanelSettingsModel::Row& each : model->rows()) {
         EXPECT_FALSE(each.isPositionUnknown) << each.id << ": only under the menu bar sort";
     }
