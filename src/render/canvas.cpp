@@ -219,6 +219,16 @@ struct PaintLevel {
 };
 
 struct Canvas::Impl {
+    // The memory first, so that it goes after the surfaces and painters over it.
+    // Where `surface` is painted when the canvas was made blank or reset, kept for the next reset.
+    SurfaceMemory memory;
+    // Where the layers open at each depth are painted: one layer per depth is open at a time, and the
+    // next one there reuses the memory.
+    std::vector<SurfaceMemory> layerMemory;
+    // What shadows and blurs behind work in.
+    BlurBuffers blur;
+    // Where what lies behind a blur is copied to when it is blurred at full size.
+    SurfaceMemory behind;
     QImage surface;
     double scale = 1;
     // levels[0] paints on `surface`; later ones are open transparency layers.
@@ -265,7 +275,7 @@ Canvas::Canvas(int width, int height, double scale) : impl_(std::make_unique<Imp
     if (!Image::sizeError(width, height, scale)) {
         impl_->scale = scale;
         // Transparent from the start: no image is made only to be converted.
-        impl_->surface = width > 0 && height > 0 ? makeBlankSurface(width, height) : QImage();
+        impl_->surface = impl_->memory.surface(width, height);
         if (impl_->surface.isNull()) {
             impl_->unpainted = Image::create(width, height, scale).image.value_or(Image());
         }
@@ -288,16 +298,41 @@ void Canvas::beginPainting() {
     impl_->levels.push_back(std::move(base));
 }
 
+void Canvas::endPainting() {
+    // Layers first: each painter ends before the surface under it goes.
+    while (!impl_->levels.empty()) {
+        if (impl_->levels.back()->painter.isActive()) {
+            impl_->levels.back()->painter.end();
+        }
+        impl_->levels.pop_back();
+    }
+}
+
 Canvas::~Canvas() {
     if (impl_) {
-        // Layers first: each painter ends before the surface under it goes.
-        while (!impl_->levels.empty()) {
-            if (impl_->levels.back()->painter.isActive()) {
-                impl_->levels.back()->painter.end();
-            }
-            impl_->levels.pop_back();
+        endPainting();
+    }
+}
+
+bool Canvas::reset(int width, int height, double scale, std::optional<Color> fill) {
+    if (!impl_) {
+        impl_ = std::make_unique<Impl>();
+    }
+    endPainting();
+    impl_->surface = QImage();
+    impl_->unpainted = Image();
+    const bool usable = !Image::sizeError(width, height, scale);
+    if (usable) {
+        impl_->scale = scale;
+        impl_->surface = impl_->memory.surface(width, height);
+        if (impl_->surface.isNull()) {
+            impl_->unpainted = Image::create(width, height, scale).image.value_or(Image());
+        } else if (fill) {
+            impl_->surface.fill(toQColor(*fill));
         }
     }
+    beginPainting();
+    return usable;
 }
 
 Canvas::Canvas(Canvas&& other) noexcept = default;
@@ -365,6 +400,22 @@ void Canvas::copyArea(PixelRect region, Image& target) const {
     if (!area.isEmpty()) {
         copySurfaceArea(impl_->surface, area, target, QPoint(0, 0));
     }
+}
+
+std::size_t Canvas::memoryBytes() const {
+    if (!impl_) {
+        return 0;
+    }
+    // A surface made over a target's copy owns its pixels; one made blank or reset lies in `memory`.
+    std::size_t bytes = impl_->surface.isNull() || impl_->surface.constBits() == impl_->memory.data()
+                            ? impl_->memory.capacity()
+                            : static_cast<std::size_t>(impl_->surface.sizeInBytes());
+    for (const SurfaceMemory& layer : impl_->layerMemory) {
+        bytes += layer.capacity();
+    }
+    bytes += (impl_->blur.plane.capacity() + impl_->blur.scratch.capacity()) * sizeof(float);
+    bytes += impl_->blur.picture.capacity() + impl_->behind.capacity();
+    return bytes;
 }
 
 Size Canvas::size() const {
@@ -489,7 +540,12 @@ void Canvas::beginTransparencyLayer(std::optional<Rect> bounds, double opacity) 
             area &= transform.mapRect(parent.painter.clipBoundingRect()).toAlignedRect();
         }
         if (!area.isEmpty()) {
-            layer->surface = makeBlankSurface(area.width(), area.height());
+            // Levels below this one: the canvas's own and the layers open over it.
+            const std::size_t depth = impl_->levels.size() - 1;
+            if (impl_->layerMemory.size() <= depth) {
+                impl_->layerMemory.resize(depth + 1);
+            }
+            layer->surface = impl_->layerMemory[depth].surface(area.width(), area.height());
         }
         if (!layer->surface.isNull()) {
             layer->origin = area.topLeft();
@@ -526,8 +582,8 @@ void Canvas::endTransparencyLayer() {
     painter.setCompositionMode(toQMode(layer->blend));
     if (layer->shadow) {
         const double scale = impl_->scale;
-        const ShadowPicture shadow =
-            makeShadowPicture(layer->surface, layer->shadow->color, layer->shadow->radius * scale / 2);
+        const ShadowPicture shadow = makeShadowPicture(layer->surface, layer->shadow->color,
+                                                       layer->shadow->radius * scale / 2, impl_->blur);
         if (!shadow.image.isNull()) {
             painter.drawImage(QPointF(layer->origin.x() - shadow.margin + layer->shadow->offsetX * scale,
                                       layer->origin.y() - shadow.margin + layer->shadow->offsetY * scale),
@@ -777,13 +833,25 @@ void Canvas::blurBehind(Rect rect, double cornerRadius, double radius) {
     // where its deviation is about that, and the result is stretched back smoothly: the same look for a
     // fraction of the work.
     const int shrink = std::max(1, static_cast<int>(sigma / kBlurDetailPixels));
-    QImage blurred = pixels.copy(sampled);
+    // The sampled pixels as they lie in the surface, read where they are rather than copied first.
+    const QImage source(pixels.constBits() + static_cast<qsizetype>(sampled.y()) * pixels.bytesPerLine() +
+                            static_cast<qsizetype>(sampled.x()) * 4,
+                        sampled.width(), sampled.height(), pixels.bytesPerLine(), pixels.format());
+    QImage blurred;
     if (shrink > 1) {
-        blurred =
-            blurred.scaled(std::max(1, sampled.width() / shrink), std::max(1, sampled.height() / shrink),
-                           Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        blurred = source.scaled(std::max(1, sampled.width() / shrink), std::max(1, sampled.height() / shrink),
+                                Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    } else {
+        blurred = impl_->behind.surface(sampled.width(), sampled.height());
+        if (blurred.isNull()) {
+            return;
+        }
+        const auto rowBytes = static_cast<std::size_t>(sampled.width()) * 4;
+        for (int y = 0; y < sampled.height(); ++y) {
+            std::memcpy(blurred.scanLine(y), source.constScanLine(y), rowBytes);
+        }
     }
-    blurInPlace(blurred, sigma * blurred.width() / sampled.width());
+    blurInPlace(blurred, sigma * blurred.width() / sampled.width(), impl_->blur);
     painter.save();
     painter.setClipPath(*shape, Qt::IntersectClip);
     painter.resetTransform();

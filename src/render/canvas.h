@@ -32,6 +32,7 @@
 // the empty image draws nothing and gives the empty image back.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -146,6 +147,14 @@ public:
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
+    // Starts the canvas afresh, as a canvas of that many pixels at `scale` made now would start: every
+    // layer and saved state dropped, the transform back to the scale, every pixel `fill` (transparent
+    // when none). The pixels are painted where the canvas painted before, when they fit there, so a
+    // canvas kept and reset for every picture of the same or a smaller size takes no new memory; the
+    // memory grows to the largest size asked for and goes with the canvas. Sides or a scale
+    // `Image::create` refuses give the canvas over the empty image, and false.
+    bool reset(int width, int height, double scale, std::optional<Color> fill = std::nullopt);
+
     // The picture drawn so far, straight alpha, at the target's size and scale.
     Image image() const;
     // The pixels of `region` (clipped to the canvas), for a caller that repainted only part of it.
@@ -158,6 +167,9 @@ public:
     // caller that reads a large canvas a band at a time into one buffer it keeps; what does not fit in
     // `target` is left out, and the rest of `target` is untouched.
     void copyArea(PixelRect region, Image& target) const;
+    // The bytes the canvas holds to paint in: its surface, and what its layers, shadows and blurs keep
+    // for the next time.
+    std::size_t memoryBytes() const;
     // The canvas size in points (the target's pixel size divided by its scale).
     Size size() const;
     double scale() const;
@@ -224,6 +236,8 @@ private:
 
     // Starts painting on the surface, or keeps `unpainted` when there is none.
     void beginPainting();
+    // Ends every painter, the layers' first.
+    void endPainting();
     template <class Draw>
     void paint(std::optional<Rect> bounds, Draw&& draw);
     void strokePath(const Path& path, const QBrush& brush, const StrokeStyle& style);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace ombrix::render {
@@ -38,32 +39,70 @@ inline uint8_t toByte(double component) {
     return static_cast<uint8_t>(std::lround(std::min(component, 1.0) * 255));
 }
 
-}  // namespace
-
-QImage makeBlankSurface(int width, int height) {
+// The bytes a surface of that many pixels takes; none when a side is not positive or it would not fit
+// in memory.
+std::optional<std::size_t> surfaceBytes(int width, int height) {
     if (width <= 0 || height <= 0) {
-        return QImage();
+        return std::nullopt;
     }
     const std::size_t bytesPerLine = static_cast<std::size_t>(width) * 4;
     if (bytesPerLine > std::numeric_limits<std::size_t>::max() / static_cast<std::size_t>(height)) {
+        return std::nullopt;
+    }
+    return bytesPerLine * static_cast<std::size_t>(height);
+}
+
+// A premultiplied surface over `pixels`, rows without padding, at 72 dots per inch; `cleanup`, when
+// given, frees the pixels with the surface. Null when Qt refuses it (the pixels are then not freed).
+QImage surfaceOver(void* pixels, int width, int height, QImageCleanupFunction cleanup = nullptr) {
+    QImage surface(static_cast<uchar*>(pixels), width, height, static_cast<qsizetype>(width) * 4,
+                   QImage::Format_ARGB32_Premultiplied, cleanup, cleanup ? pixels : nullptr);
+    if (!surface.isNull()) {
+        surface.setDotsPerMeterX(kSurfaceDotsPerMeter);
+        surface.setDotsPerMeterY(kSurfaceDotsPerMeter);
+    }
+    return surface;
+}
+
+}  // namespace
+
+QImage makeBlankSurface(int width, int height) {
+    const std::optional<std::size_t> bytes = surfaceBytes(width, height);
+    if (!bytes) {
         return QImage();
     }
     // Zeroed by the allocator, which is transparent: a large block comes as pages the system zeroes
     // only when first touched, so what is never drawn on is never written.
-    void* pixels = std::calloc(bytesPerLine * static_cast<std::size_t>(height), 1);
+    void* pixels = std::calloc(*bytes, 1);
     if (pixels == nullptr) {
         return QImage();
     }
-    QImage surface(
-        static_cast<uchar*>(pixels), width, height, static_cast<qsizetype>(bytesPerLine),
-        QImage::Format_ARGB32_Premultiplied, [](void* block) { std::free(block); }, pixels);
+    QImage surface = surfaceOver(pixels, width, height, [](void* block) { std::free(block); });
     if (surface.isNull()) {
         std::free(pixels);
-        return surface;
     }
-    surface.setDotsPerMeterX(kSurfaceDotsPerMeter);
-    surface.setDotsPerMeterY(kSurfaceDotsPerMeter);
     return surface;
+}
+
+QImage SurfaceMemory::surface(int width, int height) {
+    const std::optional<std::size_t> bytes = surfaceBytes(width, height);
+    if (!bytes) {
+        return QImage();
+    }
+    if (*bytes > bytes_) {
+        // Let go of the old block first: both at once would need the memory of the two.
+        block_.reset();
+        bytes_ = 0;
+        // Zeroed by the allocator, as a fresh surface is (see `makeBlankSurface`).
+        block_.reset(std::calloc(*bytes, 1));
+        if (!block_) {
+            return QImage();
+        }
+        bytes_ = *bytes;
+    } else {
+        std::memset(block_.get(), 0, *bytes);
+    }
+    return surfaceOver(block_.get(), width, height);
 }
 
 QImage makeSurface(const Image& image) {

@@ -6,6 +6,10 @@
 // transparent pixel survives the trip unchanged; a pixel of partial alpha may move by a step of rounding.
 #pragma once
 
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+
 #include <QImage>
 
 #include "render/color.h"
@@ -22,6 +26,38 @@ QImage makeSurface(const Image& image);
 
 // A transparent premultiplied surface of the given pixel size; null when the memory cannot be had.
 QImage makeBlankSurface(int width, int height);
+
+// Memory a surface is painted in that outlives the surface, so that the next surface of the same or a
+// smaller size is painted in the same memory: a canvas redrawn frame after frame, or its transparency
+// layers, then neither allocate nor fault in fresh pages each time, and the allocator is not left holding
+// freed blocks of every size a window passed through. The memory grows to the largest surface asked for
+// and is kept until it goes.
+class SurfaceMemory {
+public:
+    SurfaceMemory() = default;
+    SurfaceMemory(SurfaceMemory&&) noexcept = default;
+    SurfaceMemory& operator=(SurfaceMemory&&) noexcept = default;
+    SurfaceMemory(const SurfaceMemory&) = delete;
+    SurfaceMemory& operator=(const SurfaceMemory&) = delete;
+
+    // A transparent premultiplied surface of the given pixel size over this memory; null when the size
+    // is not positive or the memory cannot be had. Only the surface's own bytes are cleared. The
+    // surface does not own the memory: it stays usable until the next call or until this goes, and the
+    // caller ends its painting before either.
+    QImage surface(int width, int height);
+
+    // Where the memory starts and how many bytes it holds; null and 0 before the first surface.
+    const void* data() const { return block_.get(); }
+    std::size_t capacity() const { return bytes_; }
+
+private:
+    struct Free {
+        void operator()(void* block) const { std::free(block); }
+    };
+
+    std::unique_ptr<void, Free> block_;
+    std::size_t bytes_ = 0;
+};
 
 // The surface's pixels as a straight-alpha image of the given scale.
 Image imageFromSurface(const QImage& surface, double scale);

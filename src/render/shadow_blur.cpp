@@ -77,7 +77,7 @@ void gaussianBlur(std::vector<float>& plane, std::vector<float>& scratch, int wi
 
 }  // namespace
 
-ShadowPicture makeShadowPicture(const QImage& surface, Color color, double sigma) {
+ShadowPicture makeShadowPicture(const QImage& surface, Color color, double sigma, BlurBuffers& buffers) {
     const double alpha = std::isfinite(color.a) ? std::clamp(color.a, 0.0, 1.0) : 0.0;
     if (surface.isNull() || alpha <= 0) {
         return {};
@@ -86,7 +86,8 @@ ShadowPicture makeShadowPicture(const QImage& surface, Color color, double sigma
     const int margin = blurs ? static_cast<int>(std::ceil(kReachInSigmas * sigma)) + 1 : 0;
     const int width = surface.width() + 2 * margin;
     const int height = surface.height() + 2 * margin;
-    std::vector<float> plane(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0.0f);
+    std::vector<float>& plane = buffers.plane;
+    plane.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0.0f);
     for (int y = 0; y < surface.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(surface.constScanLine(y));
         float* out = plane.data() + static_cast<std::size_t>(y + margin) * width + margin;
@@ -95,10 +96,10 @@ ShadowPicture makeShadowPicture(const QImage& surface, Color color, double sigma
         }
     }
     if (blurs) {
-        std::vector<float> scratch(plane.size());
-        gaussianBlur(plane, scratch, width, height, sigma, Edges::transparent);
+        buffers.scratch.resize(plane.size());
+        gaussianBlur(plane, buffers.scratch, width, height, sigma, Edges::transparent);
     }
-    QImage picture = makeBlankSurface(width, height);
+    QImage picture = buffers.picture.surface(width, height);
     if (picture.isNull()) {
         return {};
     }
@@ -118,7 +119,7 @@ ShadowPicture makeShadowPicture(const QImage& surface, Color color, double sigma
     return ShadowPicture{picture, margin};
 }
 
-void blurInPlace(QImage& pixels, double sigma) {
+void blurInPlace(QImage& pixels, double sigma, BlurBuffers& buffers) {
     if (pixels.isNull() || !std::isfinite(sigma) || sigma <= 0.1 ||
         pixels.format() != QImage::Format_ARGB32_Premultiplied) {
         return;
@@ -126,8 +127,10 @@ void blurInPlace(QImage& pixels, double sigma) {
     const int width = pixels.width();
     const int height = pixels.height();
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    std::vector<float> plane(count);
-    std::vector<float> scratch(count);
+    std::vector<float>& plane = buffers.plane;
+    std::vector<float>& scratch = buffers.scratch;
+    plane.resize(count);
+    scratch.resize(count);
     // One channel at a time, by its bit offset in a pixel; alpha first, so that rounding can keep each
     // colour within it, as premultiplied pixels must be.
     for (int shift : {24, 16, 8, 0}) {

@@ -58,7 +58,20 @@ ImageResult failure(std::string reason) {
 }  // namespace
 
 Image::Image(int width, int height, double scale, std::shared_ptr<uint8_t[]> pixels)
-    : width_(width), height_(height), scale_(scale), pixels_(std::move(pixels)) {}
+    : width_(width), height_(height), scale_(scale), pixels_(std::move(pixels)) {
+    capacity_ = pixels_ ? byteCount() : 0;
+}
+
+bool Image::reshape(int width, int height, double scale) {
+    if (!pixels_ || sharesPixels() || sizeError(width, height, scale) || width == 0 || height == 0 ||
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * kBytesPerPixel > capacity_) {
+        return false;
+    }
+    width_ = width;
+    height_ = height;
+    scale_ = scale;
+    return true;
+}
 
 std::shared_ptr<uint8_t[]> Image::allocate(std::size_t bytes) {
     // A plain `new[]` leaves the bytes uninitialised without a per-element loop, which unoptimised
@@ -204,6 +217,7 @@ void Image::detach() {
         auto copy = allocate(byteCount());
         std::memcpy(copy.get(), pixels_.get(), byteCount());
         pixels_ = std::move(copy);
+        capacity_ = byteCount();
     }
 }
 

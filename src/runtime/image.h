@@ -90,6 +90,13 @@ public:
     bool isEmpty() const { return width_ == 0 || height_ == 0; }
     PixelRect bounds() const { return PixelRect{0, 0, width_, height_}; }
 
+    // Makes this image `width` × `height` pixels at `scale` in the memory its pixels take, for a caller
+    // that keeps a picture and writes every pixel of it again at another size: true when that memory
+    // holds the new size and no other image shares it, the pixels then unspecified; false, and no
+    // change, otherwise (an empty size included). The memory is the image's until it goes, whatever
+    // size it is made.
+    bool reshape(int width, int height, double scale);
+
     // Changes the pixels-per-point scale; false (and no change) unless it is finite and above zero.
     bool setScale(double scale);
 
@@ -134,6 +141,8 @@ private:
     double scale_ = 1.0;
     // width × height × 4 bytes; null for the empty image; shared between copies until one of them writes.
     std::shared_ptr<uint8_t[]> pixels_;
+    // The bytes `pixels_` holds, at least width × height × 4 (more after `reshape` to a smaller size).
+    std::size_t capacity_ = 0;
 };
 
 // An image, or why none could be made.

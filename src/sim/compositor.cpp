@@ -496,14 +496,10 @@ bool coversEveryPixel(const SimDisplayView& display, Point origin, Size pixels, 
            origin.y + pixels.height / scale <= b.maxY();
 }
 
-// An opaque black picture, what shows where no display lies.
-Image blackImage(int width, int height, double scale) {
-    Image image = Image::create(width, height, scale).image.value_or(Image());
-    image.fill(Rgba8{0, 0, 0, 255});
-    return image;
-}
-
 }  // namespace
+
+Compositor::Compositor() = default;
+Compositor::~Compositor() = default;
 
 Rect Compositor::screenBounds(const SimScreenState& screen) {
     if (screen.displays.empty()) {
@@ -539,7 +535,7 @@ std::optional<std::vector<uint8_t>> Compositor::drawScreenPng(const SimScreenSta
                                                               std::optional<double> scale) {
     const Rect area = screenBounds(screen);
     const double s = scale.value_or(largestScale(screen));
-    const std::optional<Canvas> canvas = paint(screen, area, s, std::nullopt, false);
+    const Canvas* canvas = paint(screen, area, s, std::nullopt, false);
     if (!canvas) {
         return std::nullopt;
     }
@@ -598,35 +594,39 @@ double Compositor::largestScale(const SimScreenState& screen) {
 
 Image Compositor::draw(const SimScreenState& screen, Rect area, double scale,
                        std::optional<uint32_t> onlyDisplay, bool desktopOnly) {
-    const std::optional<Canvas> canvas = paint(screen, area, scale, onlyDisplay, desktopOnly);
+    const Canvas* canvas = paint(screen, area, scale, onlyDisplay, desktopOnly);
     return canvas ? canvas->image() : Image();
 }
 
-std::optional<Canvas> Compositor::paint(const SimScreenState& screen, Rect area, double scale,
-                                        std::optional<uint32_t> onlyDisplay, bool desktopOnly) {
+Canvas* Compositor::paint(const SimScreenState& screen, Rect area, double scale,
+                          std::optional<uint32_t> onlyDisplay, bool desktopOnly) {
     if (area.isEmpty() || !area.isFinite() || !std::isfinite(scale) || scale <= 0) {
-        return std::nullopt;
+        return nullptr;
     }
     // Sides beyond what an int holds are refused here rather than wrapped by the conversion.
     const double pixelWidth = std::round(area.width() * scale);
     const double pixelHeight = std::round(area.height() * scale);
     if (pixelWidth > ImageLimits::kMaxDimension || pixelHeight > ImageLimits::kMaxDimension) {
-        return std::nullopt;
+        return nullptr;
     }
     const int width = static_cast<int>(pixelWidth);
     const int height = static_cast<int>(pixelHeight);
     if (Image::sizeError(width, height, scale)) {
-        return std::nullopt;
+        return nullptr;
     }
-    // Black where no display lies. Where one display covers the whole picture the canvas starts from a
-    // blank surface instead: a picture made only to be converted into one would cost a pass over every
-    // pixel, and each of its pages would be faulted in.
+    // Black where no display lies; where one display covers the whole picture, transparent, which it
+    // paints over. The canvas is kept from picture to picture: a screenshot after a screenshot paints in
+    // the memory the last one did, instead of taking a picture's worth afresh each time.
     const bool covered =
         std::any_of(screen.displays.begin(), screen.displays.end(), [&](const SimDisplayView& d) {
             return (!onlyDisplay || d.displayID == *onlyDisplay) &&
                    coversEveryPixel(d, area.origin, Size{pixelWidth, pixelHeight}, scale);
         });
-    Canvas canvas = covered ? Canvas(width, height, scale) : Canvas(blackImage(width, height, scale));
+    if (!canvas_) {
+        canvas_ = std::make_unique<Canvas>(0, 0, scale);
+    }
+    Canvas& canvas = *canvas_;
+    canvas.reset(width, height, scale, covered ? std::nullopt : std::optional<Color>(Color::black()));
     canvas.translate(-area.minX(), -area.minY());
     for (const SimDisplayView& display : screen.displays) {
         if (onlyDisplay && display.displayID != *onlyDisplay) {
@@ -641,7 +641,7 @@ std::optional<Canvas> Compositor::paint(const SimScreenState& screen, Rect area,
         }
         canvas.restore();
     }
-    return canvas;
+    return &canvas;
 }
 
 void Compositor::drawDisplayContent(Canvas& canvas, const SimScreenState& screen,

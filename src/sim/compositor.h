@@ -10,13 +10,15 @@
 // and other windows above the bar. Items and windows that are off screen, hidden or transparent are not
 // drawn. Pixels are sRGB with straight alpha (see runtime/image.h); every pixel a display covers is opaque.
 //
-// A compositor keeps a cache of drawn symbols, so redrawing an unchanged screen is cheap; it is used by
+// A compositor keeps a cache of drawn symbols, so redrawing an unchanged screen is cheap, and the canvas it
+// paints on, so a picture after a picture takes no new memory for it (the largest one's stays); it is used by
 // one thread at a time (the host's main thread). Drawing text needs the render layer set up (see
 // render/render_setup.h); the first draw on the main thread does that.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -32,7 +34,8 @@ class Canvas;
 
 class Compositor {
 public:
-    Compositor() = default;
+    Compositor();
+    ~Compositor();
     Compositor(const Compositor&) = delete;
     Compositor& operator=(const Compositor&) = delete;
 
@@ -75,9 +78,10 @@ private:
     // `desktopOnly`: the desktop picture alone, without the windows and the bar over it.
     Image draw(const SimScreenState& screen, Rect area, double scale, std::optional<uint32_t> onlyDisplay,
                bool desktopOnly = false);
-    // What `draw` pictures, left on the canvas it was painted on; none for an unusable area or scale.
-    std::optional<render::Canvas> paint(const SimScreenState& screen, Rect area, double scale,
-                                        std::optional<uint32_t> onlyDisplay, bool desktopOnly);
+    // What `draw` pictures, left on the kept canvas; null for an unusable area or scale. The canvas is
+    // painted over by the next call.
+    render::Canvas* paint(const SimScreenState& screen, Rect area, double scale,
+                          std::optional<uint32_t> onlyDisplay, bool desktopOnly);
     void drawDisplayContent(render::Canvas& canvas, const SimScreenState& screen,
                             const SimDisplayView& display);
     // `underGlass`: drawn in a bar of macOS 26 or later, whose glass leaves a faint haze around the item.
@@ -89,6 +93,8 @@ private:
     void drawOwnWindowChrome(render::Canvas& canvas, const SimWindowView& window, double scale);
 
     std::map<std::tuple<std::string, double, double>, Image> symbols_;
+    // Where every picture is painted, kept between them (render::Canvas::reset).
+    std::unique_ptr<render::Canvas> canvas_;
 };
 
 }  // namespace ombrix

@@ -177,7 +177,7 @@ Size ViewGraph::size() const {
 ViewGraph::Statistics ViewGraph::statistics() const {
     const detail::GraphStatistics& statistics = core_->statistics();
     return Statistics{statistics.bodiesRun, statistics.primitivesDrawn, statistics.flushes,
-                      statistics.layouts};
+                      statistics.layouts, core_->canvasBytes()};
 }
 
 }  // namespace ombrix::ui

@@ -67,6 +67,8 @@ public:
         std::size_t primitivesDrawn = 0;
         std::size_t updates = 0;
         std::size_t layouts = 0;
+        // The memory the graph keeps to paint in: its canvas, sized to the largest picture drawn.
+        std::size_t canvasBytes = 0;
     };
 
     ViewGraph(View root, Options options);

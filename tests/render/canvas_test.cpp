@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -298,6 +299,68 @@ TEST(CanvasTest, ABlankCanvasOfASizeDrawsAsOneOverATransparentImage) {
         refused.fillRect(Rect{0, 0, 2, 2}, Color{1, 0, 0, 1});
         EXPECT_TRUE(refused.image().isEmpty()) << size.width << " x " << size.height << " @" << size.scale;
     }
+}
+
+// Shapes with a shadow, a half-opaque layer and a blur behind: everything that paints in memory the
+// canvas keeps besides its own pixels.
+void paintScene(Canvas& canvas, double shift) {
+    canvas.translate(shift, shift / 2);
+    canvas.setShadow(Shadow{Color{0, 0, 0, 0.5}, 3, 1, 2});
+    canvas.fillRoundedRect(Rect{4, 4, 18, 12}, 3, Color{0.9, 0.2, 0.1, 1});
+    canvas.setShadow(std::nullopt);
+    canvas.beginTransparencyLayer(std::nullopt, 0.5);
+    canvas.fillEllipse(Rect{10, 8, 14, 14}, Color{0.1, 0.3, 0.9, 1});
+    canvas.fillEllipse(Rect{16, 8, 14, 14}, Color{0.1, 0.8, 0.3, 1});
+    canvas.endTransparencyLayer();
+    canvas.blurBehind(Rect{2, 2, 26, 20}, 4, 6);
+}
+
+TEST(CanvasTest, AResetCanvasDrawsAsAFreshOneInTheMemoryItKept) {
+    Canvas kept(60, 50, 2);
+    paintScene(kept, 3);
+    // Left mid-drawing: saved, clipped, inside a layer and a shadow set.
+    kept.save();
+    kept.clipToRect(Rect{0, 0, 5, 5});
+    kept.beginTransparencyLayer();
+    kept.setShadow(Shadow{Color{1, 0, 0, 1}, 2, 0, 0});
+    const std::size_t memory = kept.memoryBytes();
+    EXPECT_GE(memory, std::size_t{60} * 50 * Image::kBytesPerPixel);
+    struct Case {
+        int width;
+        int height;
+        double scale;
+        std::optional<Color> fill;
+    };
+    const Case cases[] = {
+        {60, 50, 2, std::nullopt},
+        {36, 28, 2, std::nullopt},
+        {20, 70, 1, std::nullopt},
+        {44, 40, 2, Color::black()},
+        {60, 50, 2, Color{0.2, 0.4, 0.6, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " @" << c.scale);
+        EXPECT_TRUE(kept.reset(c.width, c.height, c.scale, c.fill));
+        paintScene(kept, 1);
+        Image background = blank(c.width, c.height, c.scale);
+        if (c.fill) {
+            background.fill(Rgba8{static_cast<uint8_t>(std::lround(c.fill->r * 255)),
+                                  static_cast<uint8_t>(std::lround(c.fill->g * 255)),
+                                  static_cast<uint8_t>(std::lround(c.fill->b * 255)), 255});
+        }
+        Canvas fresh(background);
+        paintScene(fresh, 1);
+        EXPECT_EQ(kept.image(), fresh.image());
+        EXPECT_EQ(kept.memoryBytes(), memory);
+    }
+    // A size the image refuses leaves the canvas over the empty image; the next reset draws again.
+    EXPECT_FALSE(kept.reset(-1, 4, 2));
+    kept.fillRect(Rect{0, 0, 2, 2}, Color{1, 0, 0, 1});
+    EXPECT_TRUE(kept.image().isEmpty());
+    EXPECT_TRUE(kept.reset(4, 4, 1));
+    kept.fillRect(Rect{0, 0, 2, 2}, Color{1, 0, 0, 1});
+    EXPECT_EQ(kept.image().pixel(1, 1), kOpaqueRed);
+    EXPECT_EQ(kept.image().pixel(3, 3), Rgba8{});
 }
 
 TEST(CanvasTest, PicturesKeepLonePixelsAmongTransparentRows) {

@@ -1,11 +1,13 @@
 #include "runtime/image.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <numeric>
 #include <span>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -126,6 +128,32 @@ TEST(ImageTest, CopiesAreIndependentValues) {
     Image written = original;
     written.mutableBytes()[0] = 77;
     EXPECT_EQ(original, makePattern(4, 4));
+}
+
+// A kept picture takes another size in its own memory, never in memory another image reads.
+TEST(ImageTest, ReshapeKeepsTheMemoryForSizesItHolds) {
+    Image image = Image::create(40, 30, 2).image.value();
+    const std::uint8_t* memory = image.bytes().data();
+    EXPECT_TRUE(image.reshape(20, 50, 1));
+    EXPECT_EQ(image.width(), 20);
+    EXPECT_EQ(image.height(), 50);
+    EXPECT_EQ(image.scale(), 1);
+    EXPECT_EQ(image.bytes().size(), std::size_t{20} * 50 * Image::kBytesPerPixel);
+    EXPECT_EQ(image.bytes().data(), memory);
+    // Back to the size it was made at: the memory was kept whole.
+    EXPECT_TRUE(image.reshape(30, 40, 2));
+    EXPECT_EQ(image.bytes().data(), memory);
+    // More than it holds, an empty or refused size: no change.
+    for (const auto& [width, height, scale] : {std::tuple{41, 30, 2.0}, std::tuple{0, 10, 1.0},
+                                               std::tuple{-1, 10, 1.0}, std::tuple{10, 10, 0.0}}) {
+        EXPECT_FALSE(image.reshape(width, height, scale)) << width << " x " << height << " @" << scale;
+        EXPECT_EQ(image.width(), 30);
+        EXPECT_EQ(image.height(), 40);
+    }
+    const Image copy = image;
+    EXPECT_FALSE(image.reshape(10, 10, 1));
+    EXPECT_EQ(image, copy);
+    EXPECT_FALSE(Image().reshape(1, 1, 1));
 }
 
 TEST(ImageTest, EqualityComparesSizeScaleAndPixels) {

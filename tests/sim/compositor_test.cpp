@@ -1,5 +1,8 @@
 #include "sim/compositor.h"
 
+#include <functional>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "runtime/png.h"
@@ -404,6 +407,35 @@ TEST_F(CompositorTest, TheScreenAsPngHoldsTheScreensPicture) {
     EXPECT_EQ(*decoded.image, compositor.drawScreen(screen, 2.0));
 
     EXPECT_FALSE(compositor.drawScreenPng(SimScreenState{}).has_value());
+}
+// One compositor paints every picture on the canvas it keeps; each picture, whatever came before it and
+// at whatever size, is the one a compositor that never drew gives.
+TEST_F(CompositorTest, PicturesInTurnMatchAFreshCompositorsEach) {
+    SimDisplayView second = screen.displays[0];
+    second.displayID = 2;
+    second.bounds = Rect(800, 100, 400, 300);
+    second.isMain = false;
+    second.hasMenuBar = false;
+    screen.displays.push_back(second);
+    screen.items.push_back(item(Rect(700, 0, 30, 24), "wifi"));
+    using Draw = std::function<Image(Compositor&)>;
+    const std::pair<const char*, Draw> pictures[] = {
+        {"screen at 2", [&](Compositor& c) { return c.drawScreen(screen, 2.0); }},
+        {"bar area", [&](Compositor& c) { return c.drawDisplayArea(screen, 1, Rect(600, 0, 200, 24), 2.0); }},
+        {"screen at 1, as a file",
+         [&](Compositor& c) { return decodePng(c.drawScreenPng(screen, 1.0).value(), 1.0).image.value(); }},
+        {"desktop area",
+         [&](Compositor& c) { return c.drawDesktopArea(screen, 2, Rect(850, 150, 100, 80), 1.0); }},
+        {"display", [&](Compositor& c) { return c.drawDisplay(screen, 1); }},
+        {"screen at 2 again", [&](Compositor& c) { return c.drawScreen(screen, 2.0); }},
+    };
+    for (const auto& [name, draw] : pictures) {
+        SCOPED_TRACE(name);
+        const Image picture = draw(compositor);
+        ASSERT_FALSE(picture.isEmpty());
+        Compositor fresh;
+        EXPECT_EQ(picture, draw(fresh));
+    }
 }
 }  // namespace compositor_test
 }  // namespace

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -312,6 +313,39 @@ TEST_F(DrawingTest, RedrawsReusePicturesLetGoOfAndNeverWriteOneStillHeld) {
             held = std::move(picture);
         }
     }
+}
+
+// A window that shrinks and grows again is repainted in the canvas it had: its memory stays that of the
+// largest picture, and each picture matches a fresh graph's at that size (nothing of an earlier, larger
+// picture shows through where nothing is drawn now).
+TEST_F(DrawingTest, AResizedGraphRepaintsInTheCanvasItKept) {
+    std::vector<View> cells;
+    for (int i = 0; i < 12; ++i) {
+        cells.push_back(Cell{i});
+    }
+    // The shadow makes the canvas keep a layer and a blur besides its own pixels.
+    const View board =
+        pinned(grid({{36, 4}, {36, 4}, {36, 4}, {36, 4}}, 4, cells).shadow(render::Color::black(), 2));
+    ViewHarness harness(board, at({170, 130}));
+    // The last picture stays held while the next is drawn, as by a window showing it.
+    Image shown = harness.render();
+    const std::size_t kept = harness.graph().statistics().canvasBytes;
+    EXPECT_GE(kept, std::size_t{340} * 260 * Image::kBytesPerPixel);
+    // After the first two sizes, each as large as any later one, the pictures take turns in their
+    // memory.
+    std::set<const std::uint8_t*> pictureMemory{shown.bytes().data()};
+    const Size sizes[] = {{130, 170}, {100, 80}, {170, 130}, {60, 140}, {170, 30}, {120, 100}};
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(::testing::Message() << size.width << " x " << size.height);
+        harness.graph().setSize(size);
+        Image picture = harness.render();
+        EXPECT_EQ(harness.graph().statistics().canvasBytes, kept);
+        pictureMemory.insert(picture.bytes().data());
+        ViewHarness fresh(board, at(size));
+        EXPECT_EQ(picture, fresh.render());
+        shown = std::move(picture);
+    }
+    EXPECT_EQ(pictureMemory.size(), 2u);
 }
 
 struct Counter {

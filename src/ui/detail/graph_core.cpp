@@ -404,8 +404,14 @@ void GraphCore::paintDamage() {
     const int width = static_cast<int>(std::lround(size_.width * scale_));
     const int height = static_cast<int>(std::lround(size_.height * scale_));
     if (!canvas_ || fullRepaint_ || picture_.width() != width || picture_.height() != height) {
-        // A new canvas starts transparent: nothing to clear before the first drawing.
-        canvas_.emplace(std::max(width, 0), std::max(height, 0), scale_);
+        // The canvas is kept from picture to picture and across sizes: it starts afresh over the
+        // memory it painted in, so redrawing a window that grows and shrinks does not leave the
+        // allocator holding freed canvases of every size it passed through.
+        if (canvas_) {
+            canvas_->reset(std::max(width, 0), std::max(height, 0), scale_);
+        } else {
+            canvas_.emplace(std::max(width, 0), std::max(height, 0), scale_);
+        }
         DrawContext context(*canvas_, symbols_, std::nullopt);
         context.draw(*root_);
         statistics_.primitivesDrawn += context.primitives();
@@ -491,6 +497,13 @@ void GraphCore::present(const std::vector<PixelRect>& changed) {
     const bool whole = std::any_of(changed.begin(), changed.end(), [&](const PixelRect& rect) {
         return rect == PixelRect{0, 0, width, height};
     });
+    const PixelRect all{0, 0, width, height};
+    if (whole && !picture_.sharesPixels() && picture_.reshape(width, height, canvas_->scale())) {
+        // No one holds the picture of the old size: it takes the new size in its memory.
+        copy(changed, picture_);
+        addStale(changed);
+        return;
+    }
     Image next;
     if (fits(spare_) && !spare_.sharesPixels()) {
         // The last picture, let go of: it lacks what changed since it was shown, and this change.
@@ -501,11 +514,17 @@ void GraphCore::present(const std::vector<PixelRect>& changed) {
         // The shown picture is copied once, then changed.
         next = picture_;
         copy(changed, next);
+    } else if (whole && spare_.reshape(width, height, canvas_->scale())) {
+        // A picture of another size, let go of, takes the new size in its memory: a window that grows
+        // and shrinks keeps two pictures' memory rather than taking a new picture at every size.
+        next = std::move(spare_);
+        copy({all}, next);
     } else {
         next = canvas_->image();
     }
-    spare_ = fits(picture_) ? std::move(picture_) : Image();
-    spareStale_ = changed;
+    // The shown picture, once let go of, is the next one's memory, whatever its size.
+    spare_ = std::move(picture_);
+    spareStale_ = fits(spare_) ? changed : std::vector<PixelRect>{all};
     picture_ = std::move(next);
 }
 

@@ -64,6 +64,7 @@ public:
     AccessibilityNode accessibilityTree();
     Node& root() { return *root_; }
     GraphStatistics& statistics() { return statistics_; }
+    std::size_t canvasBytes() const { return canvas_ ? canvas_->memoryBytes() : 0; }
 
     Instant now() const;
     // A one-shot timer on the runtime's main loop.
