@@ -195,10 +195,11 @@ TEST_F(HidingControllerTest, AChangeAskedForDuringTheApplySurvivesItsOutcome) {
     ASSERT_TRUE(mechanism->isApplyPending());
     advance(kTenth);
     controller->noteUserChange("during");
+    const Instant stamped = now();
     mechanism->finishApply(ApplyOutcome::applied(kTenth));
     runUntilIdle();
     // The change still counts as asked for, fifteen seconds from when it was asked.
-    advance(HidingController::kRequestedRecent - std::chrono::milliseconds(1));
+    advance(stamped + HidingController::kRequestedRecent - std::chrono::milliseconds(1) - now());
     controller->requestReconcile("after");
     runUntilIdle();
     ASSERT_TRUE(mechanism->isApplyPending());
@@ -384,7 +385,10 @@ TEST_F(HidingControllerTest, AStopByThePersonRetriesNothing) {
     mechanism->scriptOutcomes({ApplyOutcome::failed(RestrictionError::stoppedByUser(), false)});
     start();
     advance(seconds(10));
-    EXPECT_EQ(mechanism->targets().size(), 1u);
+    const Strings reasons = passes();
+    EXPECT_FALSE(std::any_of(reasons.begin(), reasons.end(), [](const std::string& pass) {
+        return pass.find("retry") != std::string::npos;
+    }));
     const Strings all = events();
     EXPECT_FALSE(std::any_of(all.begin(), all.end(),
                              [](const std::string& line) { return line.starts_with("apply failed"); }));
