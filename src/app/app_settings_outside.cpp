@@ -153,7 +153,7 @@ std::shared_ptr<SettingsWindowController> makeSettingsWindow(const Platform& pla
     services.launchAtLogin = std::move(launchAtLogin);
     services.outside = std::move(outside);
     services.tabViews = tabViews ? std::move(tabViews) : std::make_shared<const SettingsTabViews>();
-    services.appearance = platform.appearance;
+    services.hosting.appearance = platform.appearance;
     services.hosting.windows = platform.windows;
     services.hosting.menus = platform.menus;
     services.hosting.pasteboard = platform.pasteboard;

@@ -105,8 +105,10 @@ ui::View PanelRenameField::body() const {
         reporting.onKeyboardChange = std::move(report);
         const std::string label = reporting.accessibilityLabel;
         const std::string value = reporting.text;
+        // An editable field, so VoiceOver offers to type into it rather than reading it as text.
         return ui::representable(std::move(reporting))
             .accessibilityElement()
+            .accessibilityRole("AXTextField")
             .accessibilityLabel(label)
             .accessibilityValue(value);
     };

@@ -27,9 +27,6 @@ struct OSVersion {
         }
         return t;
     }
-    constexpr bool isAtLeast(int maj, int min = 0) const {
-        return major > maj || (major == maj && minor >= min);
-    }
 };
 
 class OperatingSystem {

@@ -75,22 +75,8 @@ void SettingsWindowController::makeWindow() {
     window->setCollectionBehavior(kCollectionBehavior);
     window->setToolbarStyle(ToolbarStyle::preference);
 
-    ui::HostingView::Options hosting = services_.hosting;
-    if (services_.appearance) {
-        appearance_ = std::make_unique<ui::AppearanceEnvironment>(services_.appearance);
-        hosting.environment = appearance_->values(std::move(hosting.environment));
-    }
     hosting_ = std::make_unique<ui::HostingView>(SettingsRootView{selection_, services_.tabViews}, window,
-                                                 std::move(hosting));
-    if (appearance_) {
-        appearanceChanged_ = appearance_->observe([weak] {
-            if (auto self = weak.lock()) {
-                self->hosting_->setEnvironment([&self](ui::EnvironmentValues& environment) {
-                    environment = self->appearance_->values(std::move(environment));
-                });
-            }
-        });
-    }
+                                                 services_.hosting);
     window->setContentSize(kContentSize);
     becameKey_ = window->observe(WindowNotification::didBecomeKey, [weak] {
         if (auto self = weak.lock()) {

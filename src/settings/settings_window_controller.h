@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/appearance.h"
 #include "platform/application.h"
 #include "platform/window.h"
 #include "platform/windows.h"
@@ -28,7 +27,6 @@
 #include "settings/settings_selection.h"
 #include "settings/settings_tab.h"
 #include "settings/settings_tab_views.h"
-#include "ui/appearance_environment.h"
 #include "ui/hosting_view.h"
 
 namespace ombrix {
@@ -53,8 +51,8 @@ public:
         std::shared_ptr<LaunchAtLogin> launchAtLogin;
         std::shared_ptr<SettingsOutside> outside;
         std::shared_ptr<const SettingsTabViews> tabViews;
-        // May be none: the views keep the hosting options' environment.
-        std::shared_ptr<Appearance> appearance;
+        // Its `appearance` (none: the views keep its environment's) puts the Mac's appearance into the
+        // views and follows its changes.
         ui::HostingView::Options hosting;
     };
 
@@ -98,9 +96,7 @@ private:
     Services services_;
     std::shared_ptr<SettingsSelection> selection_;
     std::unique_ptr<AgentWindow> window_;
-    std::unique_ptr<ui::AppearanceEnvironment> appearance_;
     std::unique_ptr<ui::HostingView> hosting_;
-    Subscription appearanceChanged_;
     Subscription becameKey_;
     Subscription willClose_;
 };

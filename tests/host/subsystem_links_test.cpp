@@ -453,15 +453,6 @@ public:
                          found->frame.midX(), found->frame.midY(), seconds));
     }
 
-    // The person clicks near the trailing end of the Settings element labelled `label`.
-    void clickAtEndOf(const std::string& label) {
-        const std::optional<WindowAccessibilityElement> found = settingsElement(label);
-        ASSERT_TRUE(found) << "no " << label << " in Settings";
-        constexpr double kInset = 30;
-        play(fmt::format(R"({{"do": "click", "at": [{}, {}]}}, {{"do": "advance", "seconds": 0.5}})",
-                         found->frame.maxX() - kInset, found->frame.midY()));
-    }
-
     // The person quits the program, which is opened again in the same Mac.
     void relaunch() {
         play(R"({"do": "quit"}, {"do": "advance", "seconds": 1})");
@@ -2007,8 +1998,7 @@ const std::vector<Link>& links() {
          {},
          [](SubsystemLinksTest& test) {
              test.clickInSettings("Notifications", 0.5);
-             // The row reads as one element, its picker at its trailing end.
-             test.clickAtEndOf("Badger, Ombrix can see its badge, Notifications from Badger");
+             test.clickInView("Notifications from Badger");
              test.play(R"({"do": "choose", "item": "Also its icon in the menu bar for a while"},
                           {"do": "advance", "seconds": 0.5})");
              test.world->setDockBadge(kBadgerPath, "1");

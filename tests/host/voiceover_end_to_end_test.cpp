@@ -31,21 +31,32 @@ std::optional<Json> shownWindow(const Json& report, const std::string& title) {
     return std::nullopt;
 }
 
-// The first control of `tree` labelled `label`: a row's title reads as text beside its control, which
-// carries the same label, and a Settings window is named after its tab.
-std::optional<Json> control(const Json& tree, const std::string& label) {
-    const std::string role = tree.value("role", "");
-    if (tree.value("label", "") == label && role != "AXStaticText" && role != "AXWindow") {
+// The first element of `tree` labelled `label` that `fits` its role, depth first.
+template <typename Fits>
+std::optional<Json> element(const Json& tree, const std::string& label, const Fits& fits) {
+    if (tree.value("label", "") == label && fits(tree.value("role", ""))) {
         return tree;
     }
     if (tree.contains("children")) {
         for (const Json& child : tree["children"]) {
-            if (std::optional<Json> found = control(child, label)) {
+            if (std::optional<Json> found = element(child, label, fits)) {
                 return found;
             }
         }
     }
     return std::nullopt;
+}
+
+// The first control of `tree` labelled `label`: a row's title reads as text beside its control, which
+// carries the same label, and a Settings window is named after its tab.
+std::optional<Json> control(const Json& tree, const std::string& label) {
+    return element(tree, label,
+                   [](const std::string& role) { return role != "AXStaticText" && role != "AXWindow"; });
+}
+
+// The first text of `tree` that reads `label`.
+std::optional<Json> text(const Json& tree, const std::string& label) {
+    return element(tree, label, [](const std::string& role) { return role == "AXStaticText"; });
 }
 
 TEST(VoiceOverEndToEndTest, ControlsReadWithTheirRolesValuesAndSelection) {
@@ -61,8 +72,9 @@ TEST(VoiceOverEndToEndTest, ControlsReadWithTheirRolesValuesAndSelection) {
     options.scenario = folder.path() / "scenario.json";
     std::ofstream(options.scenario) << scenario.dump();
     options.script = folder.path() / "script.json";
-    // Settings opens on General; then Panel and Notifications; then the panel, where typing reveals the
-    // search field.
+    // Settings opens on General; then Panel and Notifications, with WeatherDrop's row in the group of apps
+    // without a Dock icon opened; then the panel, where typing reveals the search field, and WeatherDrop's
+    // cell, renamed from its menu.
     std::ofstream(*options.script) << R"({"actions": [)" + settings_report::openSettingsTab("General") +
                                           R"(,
         {"do": "report", "file": ")" + kept("general") +
@@ -71,18 +83,24 @@ TEST(VoiceOverEndToEndTest, ControlsReadWithTheirRolesValuesAndSelection) {
         {"do": "report", "file": ")" + kept("panel-tab") +
                                           R"("},
         {"do": "click", "label": "Notifications"}, {"do": "advance", "seconds": 0.5},
+        {"do": "click", "label": "Apps without a Dock icon"}, {"do": "advance", "seconds": 0.5},
         {"do": "report", "file": ")" + kept("notifications") +
                                           R"("},
         {"do": "key", "key": "w", "modifiers": ["command"]}, {"do": "advance", "seconds": 1},
         {"do": "click", "item": "com.velmorn.ombrix/OmbrixChevron"}, {"do": "advance", "seconds": 1},
         {"do": "type", "text": "w"}, {"do": "advance", "seconds": 0.5},
         {"do": "report", "file": ")" + kept("panel") +
+                                          R"("},
+        {"do": "click", "label": "72°, WeatherDrop", "button": "right"},
+        {"do": "choose", "item": "Rename…"}, {"do": "advance", "seconds": 0.2},
+        {"do": "type", "text": "Forecast"}, {"do": "advance", "seconds": 0.2},
+        {"do": "report", "file": ")" + kept("rename") +
                                           R"("}]})";
     const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.failure;
 
     std::map<std::string, Json> reports;
-    for (const char* name : {"general", "panel-tab", "notifications", "panel"}) {
+    for (const char* name : {"general", "panel-tab", "notifications", "panel", "rename"}) {
         std::ifstream file(kept(name));
         reports[name] = Json::parse(std::string(std::istreambuf_iterator<char>(file), {}));
     }
@@ -114,14 +132,24 @@ TEST(VoiceOverEndToEndTest, ControlsReadWithTheirRolesValuesAndSelection) {
         {"notifications", "Notifications", "On a new notification", "AXPopUpButton", "Nothing", false},
         // No colour stored: the well shows the system red and names it.
         {"notifications", "Notifications", "Colour", "AXColorWell", "red", false},
+        // An app's row: its name is text of its own and its picker a pop-up button, not one merged
+        // element.
+        {"notifications", "Notifications", "WeatherDrop", "AXStaticText", std::nullopt, false},
+        {"notifications", "Notifications", "Notifications from WeatherDrop", "AXPopUpButton",
+         "On the menu bar icon", false},
         {"panel", "Hidden menu bar items", "Filter hidden items", "AXSearchField", "w", false},
+        // The rename field is a text field VoiceOver can type into, valued with what it holds.
+        {"rename", "Hidden menu bar items", "Name in the panel for WeatherDrop", "AXTextField", "Forecast",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.report) + ": " + c.label);
         const std::optional<Json> window = shownWindow(reports[c.report], c.window);
         ASSERT_TRUE(window) << reports[c.report]["windows"].dump();
-        const std::optional<Json> found = control((*window)["accessibility"], c.label);
-        ASSERT_TRUE(found) << (*window)["accessibility"].dump();
+        const Json& tree = (*window)["accessibility"];
+        const std::optional<Json> found =
+            std::string(c.role) == "AXStaticText" ? text(tree, c.label) : control(tree, c.label);
+        ASSERT_TRUE(found) << tree.dump();
         EXPECT_EQ((*found)["role"], c.role);
         if (c.value) {
             EXPECT_EQ((*found)["value"], *c.value);

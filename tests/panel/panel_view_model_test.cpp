@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "menubar/os_version_flags.h"
 #include "panel/overflow_panel_view.h"
 #include "panel_model_fixture.h"
 #include "runtime/observation.h"
@@ -53,7 +54,7 @@ TEST_F(PanelModelTest, SpotlightsOldOwnerIsNoChoiceFromMacOS27) {
         MenuBarItem spotlight = item("com.apple.campo");
         spotlight.owner.bundleID = "COM.apple.Campo";
         publish({spotlight});
-        const bool on27 = version.major >= 27;
+        const bool on27 = OSVersionFlags(version).usesRestrictionService();
         EXPECT_EQ(model->orderedCells().size(), on27 ? 0u : 1u) << name(version);
         if (on27) {
             // The empty state reads the same filtered owners: nothing is chosen, rather than a hidden app
@@ -313,7 +314,7 @@ TEST_F(PanelModelTest, APreviewsSampleDotGoesToTheFirstAppCell) {
 
 TEST_F(PanelModelTest, EachObservedInputRebuildsOnceATurnLater) {
     for (Version version : kVersions) {
-        const bool below27 = version.major < 27;
+        const bool below27 = OSVersionFlags(version).usesSeparatorMechanism();
         const struct {
             const char* name;
             std::function<void(PanelModelTest&)> write;

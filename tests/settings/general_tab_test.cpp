@@ -10,6 +10,7 @@
 
 #include "accent_pixels.h"
 #include "controller_fixture.h"
+#include "menubar/os_version_flags.h"
 #include "runtime/files.h"
 #include "runtime/png.h"
 #include "settings/app_updater.h"
@@ -165,7 +166,9 @@ TEST_F(GeneralTabTest, SectionsFollowTheVersionThePlaceAndTheScreens) {
         ui::ViewHarness harness(tab(c.problem), options());
         EXPECT_EQ(harness.findText("Move Ombrix to Applications").has_value(), c.problem.has_value())
             << c.what;
-        EXPECT_EQ(harness.find("When you open a hidden icon").has_value(), c.version.major >= 27) << c.what;
+        EXPECT_EQ(harness.find("When you open a hidden icon").has_value(),
+                  OSVersionFlags(c.version).tabulatedRelease() == MacOSRelease::macOS27)
+            << c.what;
         EXPECT_TRUE(harness.find("Click icons that only open from a click")) << c.what;
         EXPECT_TRUE(harness.findText(c.firstFooterLine)) << c.what;
     }

@@ -85,7 +85,7 @@ protected:
         services.launchAtLogin = launchAtLogin();
         services.outside = outside;
         services.tabViews = views;
-        services.appearance = platform.appearance;
+        services.hosting.appearance = platform.appearance;
         services.hosting.windows = platform.windows;
         services.hosting.environment.set(ui::hapticsKey, platform.haptics);
         return SettingsWindowController::make(std::move(services));

@@ -56,7 +56,6 @@
 #include "menubar/app_identity.h"
 #include "menubar/install_location.h"
 #include "menubar/menu_bar_item.h"
-#include "menubar/menu_bar_snapshot.h"
 #include "menubar/os_version_flags.h"
 #include "runtime/clock.h"
 #include "runtime/executor.h"
@@ -225,7 +224,6 @@ public:
     void noteEvent(const std::string& text);
     void barChanged(const std::string& reason, BarChange change);
     void scheduleControlCenterSettle(Instant at);
-    bool isAssessmentActive() const { return pauseReasons_.isAssessmentActive(); }
 
     void appLaunched(const RunningAppsMonitor::RunningApp& app);
     void appQuit(const RunningAppsMonitor::RunningApp& app);
@@ -280,20 +278,12 @@ public:
     // Whether an owner key may be hidden at all; other subsystems ask it under the name `canHide`.
     bool isHideable(const std::string& ownerKey) const;
     bool canHide(const std::string& ownerKey) const { return isHideable(ownerKey); }
-    // Whether a hidden unit still counts as hidden in a read; `now` is the snapshot's `takenAt`.
-    bool keepsUnitHidden(const std::string& unitID, const MenuBarSnapshot& snapshot, Date now) const {
-        return systemItemTracker_->keepsUnitHidden(unitID, snapshot, now);
-    }
     // ---- Reconcile pass and apply outcome ----
     // The person's hidden choices of system items that count as hidden in the current read (below 27).
     std::set<std::string> hiddenUnitIDsNow() const;
     // Apps that show icons under the new-app policy "hide" and were never decided (below 27).
     std::set<std::string> undecidedOwners();
     std::optional<Instant> requestedAt() const { return requestedAt_; }
-    int64_t failedAttempts() const { return failedAttempts_; }
-    bool didAwaitOwnIcon() const { return didAwaitOwnIcon_; }
-    bool hasRetryTask() const { return retryTask_.has_value(); }
-    bool hasQuietRetryTask() const { return quietRetryTask_.has_value(); }
     static constexpr Duration kOwnIconWait = std::chrono::milliseconds(1500);
     static constexpr Duration kOwnIconAskAgain = std::chrono::milliseconds(100);
     static constexpr Duration kRetryDelays[] = {std::chrono::seconds(1), std::chrono::seconds(2),
@@ -317,7 +307,6 @@ public:
     bool canRevealWithLease() const;
     bool isQuiet(Date at) const;
     const std::map<UUID, Lease>& leases() const { return leases_->leases(); }
-    const std::set<std::string>& peeksReturning() const { return peeksReturning_; }
     bool needsReconcile() const { return needsReconcile_; }
     // The reasons of a pass that only serve peeks.
     static constexpr const char* kPeekOnlyReasons[] = {"a peek", "a notification"};
@@ -349,12 +338,6 @@ public:
     const std::shared_ptr<AssessmentModeWatcher>& assessmentWatcher() const { return assessmentWatcher_; }
     pid_t ownPID() const { return services_.ownPID; }
     bool isStarted() const { return isStarted_; }
-    bool isSessionActive() const { return isSessionActive_; }
-    bool quietPassPending() const { return quietPassPending_; }
-    bool ownIconNeedsCheck() const { return ownIconNeedsCheck_; }
-    std::optional<Instant> controlCenterSettlesAt() const { return controlCenterSettlesAt_; }
-    bool hasControlCenterTask() const { return controlCenterTask_.has_value(); }
-    bool hasAutoResumeTask() const { return autoResumeTask_.has_value(); }
 
     // ---- System item tracking (below macOS 27) ----
     // After every catalog update: which units are drawn, missing since when, whose owner restarted,
@@ -362,8 +345,6 @@ public:
     void trackSystemItemUnits() { systemItemTracker_->track(); }
     // The item keys of the layout items the held target keeps hidden as units.
     std::set<std::string> heldHiddenItemKeys() const;
-    // What the tracking has seen, for diagnostics.
-    const SystemItemTracker& systemItemTracker() const { return *systemItemTracker_; }
 
     // ---- ⌘-drags across the divider (below macOS 27) ----
     // On every published snapshot: judges the person's drags and puts icons on the wrong side back.
@@ -382,7 +363,6 @@ public:
     static constexpr Duration kBarDragRescan = std::chrono::milliseconds(300);
     static constexpr Duration kBarDragEndedScan = std::chrono::milliseconds(600);
     const std::optional<SeparatorLayout>& lastCheckedBarLayout() const { return lastCheckedBarLayout_; }
-    std::optional<Date> lastCheckedBarLayoutAt() const { return lastCheckedBarLayoutAt_; }
 
     // Told when `resume()` ends an update suspension, on `executor` until the subscription ends.
     [[nodiscard]] Subscription addUpdateSuspensionEndedObserver(std::function<void()> observer,

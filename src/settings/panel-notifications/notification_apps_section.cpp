@@ -176,7 +176,9 @@ ui::View NotificationAppRow::body() const {
                                {ui::text(row.name),
                                 secondaryLine(statusLine(row, model->flags())).font(ui::TextStyle::caption)}),
                     ui::spacer(kMinimumGap), ui::View(std::move(picker)).fixedSize()})
-            .accessibilityElement(ui::AccessibilityChildBehavior::combine)};
+            // One group read together, in which the picker stays a pop-up button VoiceOver can open: a
+            // combined element would read it as text and lose its menu.
+            .accessibilityElement(ui::AccessibilityChildBehavior::contain)};
 
     if (row.choice == Choice::showInMenuBar) {
         const int64_t seconds = row.revealSeconds;

@@ -117,6 +117,14 @@ public:
         }
         return state.reason;
     }
+    // Whether a catalog change now makes the controller check its own icon again (it does after a check
+    // that had no verdict); a check it makes runs to its end.
+    bool checksAgainOnCatalogChange() {
+        const size_t before = mechanism->checkedAt().size();
+        controller->catalogChanged();
+        runUntilIdle();
+        return mechanism->checkedAt().size() > before;
+    }
     void activate(std::set<std::string> hidden = {"com.example.a"}) {
         controller->setState(
             State::active(std::move(hidden), Date::fromTimeIntervalSince1970(1'700'000'000)));

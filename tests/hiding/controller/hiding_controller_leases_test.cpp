@@ -58,12 +58,11 @@ TEST_F(LeaseTest, LeasesLastAtMostSixtySecondsAndExpireWithoutTheNotesOfAnEnd) {
 TEST_F(LeaseTest, EndingALeaseNamesItsKind) {
     startHiding();
     controller->endLease(controller->showEverythingTemporarily(true, false, seconds(10)));
-    EXPECT_TRUE(controller->quietPassPending());
-    EXPECT_TRUE(controller->isQuiet(date()));
+    // Until its pass settles it is quiet whenever asked.
+    EXPECT_TRUE(controller->isQuiet(date() + seconds(60)));
     runUntilIdle();
     EXPECT_EQ(passes().back(), "a notification, a notification's reveal ended");
     // The quiet pass settled with the loop; it stays quiet one more second.
-    EXPECT_FALSE(controller->quietPassPending());
     EXPECT_TRUE(controller->isQuiet(date()));
     EXPECT_FALSE(controller->isQuiet(date() + seconds(1)));
     controller->endLease(controller->beginClockLease(seconds(4)));
@@ -132,20 +131,20 @@ TEST_F(LeaseTest, Peeks) {
     EXPECT_TRUE(controller->peek());
     controller->endLease(*second);
     EXPECT_FALSE(controller->peek());
-    EXPECT_TRUE(controller->peeksReturning().contains(key));
+    EXPECT_EQ(controller->peekKeysShown(), std::set<std::string>{key});
     runUntilIdle();
     EXPECT_TRUE(mechanism->targets().back().hidesPointerForMoves);
-    EXPECT_TRUE(controller->peeksReturning().empty());
+    EXPECT_TRUE(controller->peekKeysShown().empty());
 
     // Another key's landed peek goes back before the new one runs.
     startHiding();
     controller->grantLease(key, seconds(30), false);
     runUntilIdle();
     controller->grantLease(other, seconds(30), false);
-    EXPECT_TRUE(controller->peeksReturning().contains(key));
+    EXPECT_EQ(controller->peekKeysShown(), (std::set<std::string>{key, other}));
     runUntilIdle();
     EXPECT_EQ(peeked, (Strings{key, other}));
-    EXPECT_FALSE(controller->peeksReturning().contains(key));
+    EXPECT_EQ(controller->peekKeysShown(), std::set<std::string>{other});
 
     // A quiet peek that finds its icon already beside the chevron sends it back and runs again.
     startHiding();
@@ -154,7 +153,8 @@ TEST_F(LeaseTest, Peeks) {
     runUntilIdle();
     EXPECT_EQ(peeked, (Strings{key, key}));
     EXPECT_EQ(controller->peek()->result->landing->tier, PeekTier::direct);
-    EXPECT_FALSE(controller->peeksReturning().contains(key));
+    // Sent back before the second run, with the pointer hidden for the move.
+    EXPECT_TRUE(mechanism->targets().back().hidesPointerForMoves);
 
     // A refusal that left the icon shown sends it back.
     startHiding();
@@ -171,7 +171,12 @@ TEST_F(LeaseTest, Peeks) {
     runUntilIdle();
     controller->pauseByUser();
     EXPECT_EQ(controller->peek()->result, HidingController::PeekResult::refused("hiding paused"));
-    EXPECT_TRUE(controller->peeksReturning().contains(key));
+    // The landed icon goes back with the first pass after the pause.
+    const size_t applies = mechanism->targets().size();
+    controller->resume();
+    runUntilIdle();
+    ASSERT_GT(mechanism->targets().size(), applies);
+    EXPECT_TRUE(mechanism->targets()[applies].hidesPointerForMoves);
 }
 
 TEST_F(LeaseTest, ALandingAsksForAnotherPassOnlyWhenThePassWasAskedForMore) {

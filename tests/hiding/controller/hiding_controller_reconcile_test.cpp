@@ -2,6 +2,8 @@
 // test holds open, on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "controller_fixture.h"
 
 namespace ombrix {
@@ -83,8 +85,7 @@ TEST_F(HidingControllerTest, AnIconNeverDrawnIsNotedOnceAndHidingGoesAhead) {
     EXPECT_EQ(asked[14] - asked[0], std::chrono::milliseconds(1400));
     EXPECT_TRUE(noted("our icon was not seen drawn within 1.5 s; hiding without checking that it stays"));
     EXPECT_EQ(mechanism->targets().size(), 1u);
-    EXPECT_TRUE(controller->didAwaitOwnIcon());
-    // No later pass waits again.
+    // No later pass waits again: the next applies within the turn.
     mechanism->setHeld(std::nullopt);
     controller->requestReconcile("again");
     runUntilIdle();
@@ -173,10 +174,15 @@ TEST_F(HidingControllerTest, AChangeAskedForCountsAsRequestedForFifteenSeconds) 
         runUntilIdle();
         ASSERT_TRUE(mechanism->isApplyPending());
         EXPECT_EQ(mechanism->targets().back().quietRule, c.rule);
-        EXPECT_EQ(controller->requestedAt().has_value(), c.rule == QuietRule::requested);
         mechanism->finishApply(ApplyOutcome::unchanged());
         runUntilIdle();
-        EXPECT_FALSE(controller->requestedAt());
+        // The pass that ran with it used the change up: the next is automatic.
+        controller->requestReconcile("after");
+        runUntilIdle();
+        ASSERT_TRUE(mechanism->isApplyPending());
+        EXPECT_EQ(mechanism->targets().back().quietRule, QuietRule::automatic);
+        mechanism->finishApply(ApplyOutcome::unchanged());
+        runUntilIdle();
     }
 }
 
@@ -192,7 +198,12 @@ TEST_F(HidingControllerTest, AChangeAskedForDuringTheApplySurvivesItsOutcome) {
     const Instant stamped = now();
     mechanism->finishApply(ApplyOutcome::applied(kTenth));
     runUntilIdle();
-    EXPECT_EQ(controller->requestedAt(), stamped);
+    // The change still counts as asked for, fifteen seconds from when it was asked.
+    advance(stamped + HidingController::kRequestedRecent - std::chrono::milliseconds(1) - now());
+    controller->requestReconcile("after");
+    runUntilIdle();
+    ASSERT_TRUE(mechanism->isApplyPending());
+    EXPECT_EQ(mechanism->targets().back().quietRule, QuietRule::requested);
 }
 
 TEST_F(HidingControllerTest, ARestrictionReleasedElsewhereIsNotedAndAppliedAgainInTheSamePass) {
@@ -314,7 +325,7 @@ TEST_F(HidingControllerTest, FailuresRetryAfterOneTwoAndFiveSecondsThenGiveUp) {
         }
         controller->requestReconcile("go");
         runUntilIdle();
-        EXPECT_EQ(controller->failedAttempts(), 1);
+        EXPECT_TRUE(noted("apply failed (" + error.logText() + "), attempt 1; retrying in 1.0 s"));
         EXPECT_EQ(controller->state().kind, c.stillEngaged ? Kind::active : Kind::inactive);
         for (const Duration wait : {seconds(1), seconds(2), seconds(5)}) {
             advance(wait - std::chrono::milliseconds(1));
@@ -327,8 +338,10 @@ TEST_F(HidingControllerTest, FailuresRetryAfterOneTwoAndFiveSecondsThenGiveUp) {
         for (const char* retry : {"1; retrying in 1.0 s", "2; retrying in 2.0 s", "3; retrying in 5.0 s"}) {
             EXPECT_TRUE(noted("apply failed (" + text + "), attempt " + retry));
         }
-        EXPECT_EQ(controller->failedAttempts(), 0);
-        EXPECT_FALSE(controller->hasRetryTask());
+        // Given up: no retry comes any more.
+        const size_t applies = mechanism->targets().size();
+        advance(seconds(30));
+        EXPECT_EQ(mechanism->targets().size(), applies);
         if (c.keeps) {
             EXPECT_TRUE(
                 noted("apply failed 4 times (" + text + "); the previous restriction stays, it hides less"));
@@ -349,21 +362,33 @@ TEST_F(HidingControllerTest, AnApplyThatHoldsAfterFailuresCancelsTheRetry) {
     start();
     advance(seconds(1));
     advance(seconds(2));
-    EXPECT_EQ(controller->failedAttempts(), 3);
-    EXPECT_TRUE(controller->hasRetryTask());
+    const std::string text = RestrictionError::timedOut().logText();
+    EXPECT_TRUE(noted("apply failed (" + text + "), attempt 3; retrying in 5.0 s"));
     controller->requestReconcile("now");
     runUntilIdle();
     EXPECT_EQ(controller->state().kind, Kind::active);
-    EXPECT_EQ(controller->failedAttempts(), 0);
-    EXPECT_FALSE(controller->hasRetryTask());
+    // The retry due 5 s after the third failure never comes, and the next failure counts from one.
+    const size_t applies = mechanism->targets().size();
+    advance(seconds(6));
+    EXPECT_EQ(mechanism->targets().size(), applies);
+    mechanism->scriptOutcomes({ApplyOutcome::failed(RestrictionError::timedOut(), true)});
+    mechanism->setHeld(std::nullopt);
+    controller->requestReconcile("again");
+    runUntilIdle();
+    const Strings all = events();
+    EXPECT_EQ(std::count(all.begin(), all.end(), "apply failed (" + text + "), attempt 1; retrying in 1.0 s"),
+              2);
 }
 
 TEST_F(HidingControllerTest, AStopByThePersonRetriesNothing) {
     makeHiding();
     mechanism->scriptOutcomes({ApplyOutcome::failed(RestrictionError::stoppedByUser(), false)});
     start();
-    EXPECT_FALSE(controller->hasRetryTask());
-    EXPECT_EQ(controller->failedAttempts(), 0);
+    advance(seconds(10));
+    const Strings reasons = passes();
+    EXPECT_FALSE(std::any_of(reasons.begin(), reasons.end(), [](const std::string& pass) {
+        return pass.find("retry") != std::string::npos;
+    }));
     const Strings all = events();
     EXPECT_FALSE(std::any_of(all.begin(), all.end(),
                              [](const std::string& line) { return line.starts_with("apply failed"); }));
@@ -375,7 +400,6 @@ TEST_F(HidingControllerTest, QuietWaitsAskAgainSoonerWhileTheChangeIsRecent) {
     mechanism->scriptOutcomes(std::vector<ApplyOutcome>(1000, ApplyOutcome::postponed()));
     controller->requestReconcile("go");
     runUntilIdle();
-    EXPECT_TRUE(controller->hasQuietRetryTask());
     const Instant waitBegan = mechanism->applyTimes().back();
     const auto intervalAfter = [&](Instant from) {
         const std::vector<Instant> times = mechanism->applyTimes();
@@ -400,8 +424,10 @@ TEST_F(HidingControllerTest, QuietWaitsAskAgainSoonerWhileTheChangeIsRecent) {
     // The first outcome that is not a postponement ends the wait.
     mechanism->scriptOutcomes({});
     advance(seconds(2));
-    EXPECT_FALSE(controller->hasQuietRetryTask());
     EXPECT_EQ(controller->state().kind, Kind::active);
+    const size_t applies = mechanism->applyTimes().size();
+    advance(seconds(5));
+    EXPECT_EQ(mechanism->applyTimes().size(), applies);
 }
 
 TEST_F(HidingControllerTest, TheAppliedEventText) {

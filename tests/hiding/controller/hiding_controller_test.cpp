@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -87,34 +88,45 @@ TEST_F(HidingControllerTest, ExtensionsAndServicesNeverAskForAPass) {
 }
 
 TEST_F(HidingControllerTest, ControlCenterOnMacOS26HoldsHidingUntilTwoSecondsAfterItsRelaunch) {
-    make({26, 4});
+    makeHiding({26, 4});
     start();
+    const size_t applied = mechanism->applyTimes().size();
     const RunningApp controlCenter{700, "com.apple.controlcenter", "Control Center", std::nullopt,
                                    std::nullopt};
     controller->appQuit(controlCenter);
     runUntilIdle();
-    EXPECT_EQ(controller->controlCenterSettlesAt(), now() + seconds(3600));
     EXPECT_TRUE(noted("Control Center is restarting: applies wait"));
-    // An hour away: no task waits for it.
-    EXPECT_FALSE(controller->hasControlCenterTask());
-    advance(seconds(10));
+    // An hour away: no task waits for it, and nothing applies meanwhile.
+    advance(HidingController::kControlCenterTaskLimit + seconds(10));
+    EXPECT_EQ(mechanism->applyTimes().size(), applied);
+    const Strings waited = passes();
+    EXPECT_EQ(std::count(waited.begin(), waited.end(), "Control Center settled"), 0);
     log.clear();
     const Instant relaunch = now();
     controller->appLaunched({701, "com.apple.controlcenter", "Control Center", std::nullopt, std::nullopt});
     runUntilIdle();
-    EXPECT_EQ(controller->controlCenterSettlesAt(), relaunch + seconds(2));
-    EXPECT_TRUE(controller->hasControlCenterTask());
-    advance(seconds(2));
+    advance(seconds(2) - std::chrono::milliseconds(1));
+    EXPECT_EQ(passes(), Strings{"launch"});
+    EXPECT_EQ(mechanism->applyTimes().size(), applied);
+    advance(std::chrono::milliseconds(1));
     EXPECT_EQ(passes(), (Strings{"launch", "Control Center settled"}));
-    EXPECT_FALSE(controller->controlCenterSettlesAt());
-    EXPECT_FALSE(controller->hasControlCenterTask());
+    ASSERT_EQ(mechanism->applyTimes().size(), applied + 1);
+    EXPECT_EQ(mechanism->applyTimes().back(), relaunch + seconds(2));
+    // The wait is over: the next request applies at once.
+    mechanism->setHeld(std::nullopt);
+    controller->requestReconcile("again");
+    runUntilIdle();
+    EXPECT_EQ(mechanism->applyTimes().size(), applied + 2);
 }
 
 TEST_F(HidingControllerTest, ControlCenterOnlyMattersOnMacOS26) {
-    make({15, 6});
+    makeHiding({15, 6});
     start();
+    const size_t applied = mechanism->applyTimes().size();
     controller->appQuit({700, "com.apple.controlcenter", "Control Center", std::nullopt, std::nullopt});
-    EXPECT_FALSE(controller->controlCenterSettlesAt());
+    runUntilIdle();
+    EXPECT_FALSE(noted("Control Center is restarting: applies wait"));
+    EXPECT_EQ(mechanism->applyTimes().size(), applied + 1);
 }
 
 TEST_F(HidingControllerTest, TheNewAppPolicyHidesOnlyWhatItMay) {
@@ -162,7 +174,7 @@ TEST_F(HidingControllerTest, SessionSwitchingPausesAndWakeTellsTheDivider) {
     world->switchUserBack();
     world->wakeFromSleep();
     runUntilIdle();
-    EXPECT_TRUE(controller->isSessionActive());
+    EXPECT_NE(pausedFor(), PauseReason::sessionInactive());
     EXPECT_EQ(mechanism->changes(), (std::vector<BarChange>{BarChange::layout, BarChange::layout}));
     EXPECT_EQ(passes().back(), "session active, wake, displays woke");
 }
@@ -456,7 +468,6 @@ TEST_F(HidingControllerTest, ResumingCancelsTheAutomaticResumeSilently) {
     runUntilIdle();
     advance(seconds(1));
     controller->resume();
-    EXPECT_FALSE(controller->hasAutoResumeTask());
     advance(seconds(10));
     EXPECT_FALSE(noted("main thread healthy for 5 s: resuming after the watchdog release"));
 }
@@ -471,7 +482,7 @@ TEST_F(HidingControllerTest, OwnIconChecksWaitFromOneStartInstant) {
     controller->scheduleVerification({seconds(0.4), seconds(1.2)});
     advance(seconds(2));
     EXPECT_EQ(mechanism->checkedAt(), (std::vector<Instant>{from + seconds(0.4), from + seconds(1.2)}));
-    EXPECT_FALSE(controller->ownIconNeedsCheck());
+    EXPECT_FALSE(checksAgainOnCatalogChange());
 }
 
 TEST_F(HidingControllerTest, OnlyReasonTextsAskForAnotherCheck) {
@@ -481,16 +492,18 @@ TEST_F(HidingControllerTest, OnlyReasonTextsAskForAnotherCheck) {
     mechanism->answerOwnIcon({OwnIconAnswer::problem("the bar is moving"), OwnIconAnswer::problem("still")});
     controller->scheduleVerification({seconds(0.4), seconds(1.2)});
     advance(seconds(2));
-    EXPECT_TRUE(controller->ownIconNeedsCheck());
     EXPECT_TRUE(log.logged("own icon check skipped: the bar is moving"));
+    // The last check had no verdict: the next catalog change checks again, and one after it no more.
+    EXPECT_TRUE(checksAgainOnCatalogChange());
+    EXPECT_FALSE(checksAgainOnCatalogChange());
     // A cancelled check ends silently, whatever it had heard.
-    mechanism->answerOwnIcon({OwnIconAnswer::problem("again")});
+    mechanism->answerOwnIcon({OwnIconAnswer::problem("again"), OwnIconAnswer::problem("again")});
     controller->scheduleVerification({seconds(1)});
-    EXPECT_FALSE(controller->ownIconNeedsCheck());
     controller->pause(PauseReason::safeMode());
     advance(seconds(2));
-    EXPECT_FALSE(controller->ownIconNeedsCheck());
-    EXPECT_EQ(mechanism->checkedAt().size(), 2u);
+    EXPECT_EQ(mechanism->checkedAt().size(), 3u);
+    activate();
+    EXPECT_FALSE(checksAgainOnCatalogChange());
 }
 
 TEST_F(HidingControllerTest, AMissingIconPausesOnlyOnceItWasSeenDrawn) {
@@ -522,13 +535,12 @@ TEST_F(HidingControllerTest, ACatalogChangeChecksAgainWhenACheckHadNoVerdict) {
     mechanism->answerOwnIcon({OwnIconAnswer::problem("not yet")});
     controller->scheduleVerification({Duration{0}});
     runUntilIdle();
-    ASSERT_TRUE(controller->ownIconNeedsCheck());
     // The catalog's reading shows the chevron: the check that follows may judge.
     readings->script.push_back(reading({catalogItem("com.velmorn.ombrix", world->ownPID(), 0, 900.0)}));
     catalog->requestScan("test", false);
     advance(seconds(1));
     EXPECT_EQ(mechanism->checkedAt().size(), 2u);
-    EXPECT_FALSE(controller->ownIconNeedsCheck());
+    EXPECT_FALSE(checksAgainOnCatalogChange());
 }
 
 // ---- Texts

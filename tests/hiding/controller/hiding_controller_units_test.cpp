@@ -49,18 +49,18 @@ TEST_F(HidingControllerTest, HideabilityOfOwnerKeys) {
 
 TEST_F(HidingControllerTest, AHiddenUnitCountsInTheBarOnlyWhileItMayBeHidden) {
     make({26, 6});
-    MenuBarSnapshot snapshot;
-    snapshot.isStable = true;
+    preferences->setHiddenSystemItemIDs({"system:sound", "system:siri", "system:display"});
+    MenuBarSnapshot snapshot = reading({});
     snapshot.unitWindowIDs["system:sound"] = 7;
     snapshot.unitWindowIDs["system:siri"] = 8;
-    EXPECT_TRUE(controller->keepsUnitHidden("system:sound", snapshot, date()));
-    EXPECT_FALSE(controller->keepsUnitHidden("system:siri", snapshot, date()));
-    // Missing from a stable read with no earlier trace of it: gone.
-    EXPECT_FALSE(controller->keepsUnitHidden("system:display", snapshot, date()));
-    snapshot.isStable = false;
-    EXPECT_FALSE(controller->keepsUnitHidden("system:display", snapshot, date()));
+    readings->script.push_back(snapshot);
+    catalog->requestScan("test", false);
+    runUntilIdle();
+    // Siri may not be hidden here; the display's unit is missing from a stable read with no earlier
+    // trace of it: gone.
+    EXPECT_EQ(controller->hiddenUnitIDsNow(), std::set<std::string>{"system:sound"});
     preferences->setSystemItemRemoval(SystemItemUnits::Move{"system:sound", date(), "1", {402}});
-    EXPECT_FALSE(controller->keepsUnitHidden("system:sound", snapshot, date()));
+    EXPECT_TRUE(controller->hiddenUnitIDsNow().empty());
 }
 
 }  // namespace hiding_controller_units_test

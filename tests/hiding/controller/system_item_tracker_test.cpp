@@ -41,7 +41,7 @@ protected:
         SystemItemTracker::Owner owner;
         owner.noteEvent = [this](const std::string& text) { events.push_back(text); };
         owner.requestReconcile = [this](const std::string& reason) { reasons.push_back(reason); };
-        owner.isHideable = [](const std::string&) { return true; };
+        owner.isHideable = [this](const std::string& key) { return !unhideable.contains(key); };
         owner.ownerRestarted = [this] { reasons.push_back("(owner restarted)"); };
         owner.moves = [this]() -> SystemItemMoves* { return &recorded; };
         SystemItemAccess access;
@@ -84,6 +84,8 @@ protected:
     std::shared_ptr<Preferences> preferences;
     std::shared_ptr<SystemItemTracker> tracker;
     RecordedMoves recorded;
+    // The owner keys the owner does not let hide.
+    std::set<std::string> unhideable;
     Strings events;
     Strings reasons;
 };
@@ -147,6 +149,34 @@ TEST_F(SystemItemTrackerTest, AUnitIsInTheBarByWindowByItemOrPendingLeftOfTheDiv
         SCOPED_TRACE(c.name);
         EXPECT_EQ(SystemItemTracker::isUnitInBar("system:sound", c.snapshot), c.inBar);
     }
+}
+
+TEST_F(SystemItemTrackerTest, AHiddenUnitCountsInAReadOnlyWhileItsOwnerLetsItHide) {
+    make();
+    unhideable = {"system:siri"};
+    MenuBarSnapshot snapshot = units({kSoundUnit, "system:siri"});
+    EXPECT_TRUE(tracker->keepsUnitHidden(kSoundUnit, snapshot, date()));
+    EXPECT_FALSE(tracker->keepsUnitHidden("system:siri", snapshot, date()));
+    // Missing from a read with no earlier trace of it: gone, stable read or not.
+    EXPECT_FALSE(tracker->keepsUnitHidden("system:display", snapshot, date()));
+    snapshot.isStable = false;
+    EXPECT_FALSE(tracker->keepsUnitHidden("system:display", snapshot, date()));
+    unhideable.insert(kSoundUnit);
+    EXPECT_FALSE(tracker->keepsUnitHidden(kSoundUnit, snapshot, date()));
+}
+
+TEST_F(SystemItemTrackerTest, MovesOlderThanTenSecondsAreForgotten) {
+    make();
+    preferences->setHiddenSystemItemIDs({kSoundUnit});
+    publish(units({kSoundUnit}));
+    const std::vector<pid_t> owners = tracker->unitOwnerPIDs(kSoundUnit);
+    recorded.moves = {SystemItemUnits::Move{kSoundUnit, date() - seconds(10), "2", owners},
+                      SystemItemUnits::Move{kSoundUnit, date() - seconds(9), "2", owners}};
+    publish(units({kSoundUnit}));
+    ASSERT_EQ(tracker->recentMoves().size(), 1u);
+    advance(seconds(1.5));
+    publish(units({kSoundUnit}));
+    EXPECT_TRUE(tracker->recentMoves().empty());
 }
 
 TEST_F(SystemItemTrackerTest, AnOwnerNotRunningNotAnsweringOrNeverNotedIsUnsettled) {

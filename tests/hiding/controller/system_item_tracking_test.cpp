@@ -60,7 +60,6 @@ TEST_F(SystemItemTest, TheRemovalLatchNeedsEveryConditionOfAMove) {
         EXPECT_EQ(noted("macOS removed a system item after a move; system items no longer move"), c.latches);
         if (c.latches) {
             EXPECT_EQ(preferences->systemItemRemoval()->unitID, c.unit);
-            EXPECT_TRUE(controller->systemItemTracker().recentMoves().empty());
             EXPECT_FALSE(controller->isHideable("system:display"));
         }
     }
@@ -73,7 +72,6 @@ TEST_F(SystemItemTest, TheUnitScansBringTheSecondReadThatLatchesAndOnlyAStableRe
     moves = {Move{kSound, date(), "2", {controlCenterPID()}}};
     toggle = "8";
     publish(units({}));
-    EXPECT_TRUE(controller->systemItemTracker().hasScanTask());
     EXPECT_FALSE(preferences->systemItemRemoval());
     readings->script.push_back(units({}));
     readings->script.push_back(units({}));
@@ -82,7 +80,8 @@ TEST_F(SystemItemTest, TheUnitScansBringTheSecondReadThatLatchesAndOnlyAStableRe
     EXPECT_TRUE(preferences->systemItemRemoval());
     advance(seconds(2));
     EXPECT_EQ(scansFor("a hidden system item moved"), 2u);
-    EXPECT_FALSE(controller->systemItemTracker().hasScanTask());
+    advance(seconds(10));
+    EXPECT_EQ(scansFor("a hidden system item moved"), 2u);
 
     // Across a relaunch the latch holds: it lives in the defaults.
     EXPECT_TRUE(Preferences(world->platform().standardDefaults, OSVersionFlags({26, 6})).systemItemRemoval());
@@ -107,7 +106,6 @@ TEST_F(SystemItemTest, AHiddenUnitMissingFromAStableReadStopsCountingAtOnceAndCo
     EXPECT_EQ(asked(kCameOrWent), 2u);
     publish(units({kSound, "system:display"}));
     EXPECT_EQ(asked(kCameOrWent), 3u);
-    EXPECT_EQ(controller->systemItemTracker().unitsSeen(), (std::set<std::string>{"system:display", kSound}));
 }
 
 TEST_F(SystemItemTest, AHiddenUnitMissingFromUnstableReadsCountsForThirtySeconds) {
@@ -141,7 +139,6 @@ TEST_F(SystemItemTest, AMissingUnitOfAnUnsettledOwnerCountsUntilItsGraceScan) {
     EXPECT_EQ(asked("a system item's owner restarted"), 1u);
     EXPECT_EQ(pinsForgotten, 1);
     EXPECT_EQ(asked(kCameOrWent), 0u);
-    EXPECT_TRUE(controller->systemItemTracker().hasGraceTask());
     advance(seconds(10.3));
     EXPECT_EQ(scansFor("a hidden system item's grace ended"), 0u);
     EXPECT_EQ(asked(kCameOrWent), 0u);
@@ -149,19 +146,6 @@ TEST_F(SystemItemTest, AMissingUnitOfAnUnsettledOwnerCountsUntilItsGraceScan) {
     EXPECT_EQ(scansFor("a hidden system item's grace ended"), 1u);
     EXPECT_EQ(asked(kCameOrWent), 1u);
     EXPECT_EQ(pinsForgotten, 1);
-}
-
-TEST_F(SystemItemTest, MovesOlderThanTenSecondsAreForgotten) {
-    makeTracking();
-    preferences->setHiddenSystemItemIDs({kSound});
-    publish(units({kSound}));
-    moves = {Move{kSound, date() - seconds(10), "2", {controlCenterPID()}},
-             Move{kSound, date() - seconds(9), "2", {controlCenterPID()}}};
-    publish(units({kSound}));
-    ASSERT_EQ(controller->systemItemTracker().recentMoves().size(), 1u);
-    advance(seconds(1.5));
-    publish(units({kSound}));
-    EXPECT_TRUE(controller->systemItemTracker().recentMoves().empty());
 }
 
 TEST_F(SystemItemTest, TheStatusLineCountsTheSystemItemsTheDividerHides) {

@@ -312,7 +312,10 @@ TEST_F(ThemeSectionTest, EachPresetShowsItsSlotsAndOneFooterSaysWhy) {
               ThemeSettingsModel::Footer::macOS15StoredClear}) {
             EXPECT_EQ(shown->findText(ThemeText::footerText(footer)).has_value(), footer == c.footer);
         }
-        EXPECT_EQ(shown->findAll<ThemeSwatch>().size(), c.mac.major == 15 ? 5u : 6u);
+        // macOS 15 draws no Liquid Glass, so it offers no Clear swatch.
+        const bool onMacOS15 =
+            OSVersionFlags(OSVersion{c.mac.major, 0, 0}).tabulatedRelease() == MacOSRelease::macOS15;
+        EXPECT_EQ(shown->findAll<ThemeSwatch>().size(), onMacOS15 ? 5u : 6u);
     }
 }
 
