@@ -574,6 +574,31 @@ TEST_F(ControlsTest, WithFullKeyboardAccessTabReachesEveryControlInOrderAndSpace
     }
 }
 
+TEST_F(ControlsTest, TabScrollsTheControlItReachesIntoSight) {
+    EnvironmentValues environment;
+    environment.set(fullKeyboardAccessKey, true);
+    std::vector<View> rows;
+    for (int i = 0; i < 30; ++i) {
+        rows.push_back(button("Row " + std::to_string(i), [] {}).frame(FrameLimits{.minHeight = 30}));
+    }
+    ViewHarness harness(scrollView(Axes::vertical, vstack(HorizontalAlignment::leading, 0, std::move(rows))),
+                        sizedHarness({200, 200}, environment));
+    for (int i = 0; i < 20; ++i) {
+        harness.tab();
+    }
+    runUntilIdle();
+    ASSERT_TRUE(focusIsOn(harness, "Row 19"));
+    const Rect row = harness.find("Row 19")->frame();
+    EXPECT_GE(row.minY(), 0);
+    EXPECT_LE(row.maxY(), 200);
+    // Back to the first: the list scrolls back up.
+    for (int i = 0; i < 19; ++i) {
+        harness.tab(true);
+    }
+    runUntilIdle();
+    EXPECT_GE(harness.find("Row 0")->frame().minY(), 0);
+}
+
 TEST_F(ControlsTest, ADisabledPopUpPickerOpensNoMenu) {
     Counted<Size3> chosen(Size3::small);
     auto menus = std::make_shared<RecordingMenus>();

@@ -20,6 +20,8 @@ namespace {
 
 // Beyond this many damaged rectangles, one rectangle around them all repaints faster.
 constexpr std::size_t kMaxDamageRects = 8;
+// Room kept around a view that Tab scrolls into sight: its focus ring stands this far outside it.
+constexpr double kFocusScrollMargin = 6;
 
 Rect unite(const Rect& a, const Rect& b) {
     if (a.isNull()) {
@@ -380,7 +382,13 @@ void GraphCore::moveFocus(bool forward) {
         const std::size_t index = static_cast<std::size_t>(current - loop.begin());
         next = forward ? (index + 1) % loop.size() : (index + loop.size() - 1) % loop.size();
     }
-    setFocus(loop[next]);
+    Node& target = *loop[next];
+    setFocus(&target);
+    // As AppKit does for a new first responder, the view scrolls into sight, its focus ring with it.
+    if (const Node* scroll = enclosingScroll(target)) {
+        scrollToVisible(const_cast<Node&>(*scroll),
+                        target.frame.insetBy(-kFocusScrollMargin, -kFocusScrollMargin));
+    }
 }
 
 void GraphCore::setShowsFocusRing(bool shows) {
