@@ -15,6 +15,11 @@ namespace ombrix::ui {
 
 inline const EnvironmentKey<bool> fullKeyboardAccessKey{false};
 
+// A custom view that takes the keyboard focus draws the standard focus ring around itself while it holds
+// it, as an AppKit control with a focus ring type does; off, it shows its focus its own way (a field's
+// caret, a ring of its own).
+inline const EnvironmentKey<bool> customViewFocusRingKey{false};
+
 // `control` as one stop of the Tab loop while Full Keyboard Access is on, where Space (without
 // modifiers) runs `act`; unchanged while it is off. A disabled control is no stop.
 View spaceActivated(View control, const EnvironmentValues& environment, std::function<void()> act);
