@@ -1,7 +1,7 @@
 // The person's display settings in the running program, played on the default Mac of each macOS: increased
 // contrast, reduced transparency and an orange accent, light and then dark, pictured in the chevron's
-// menu, the panel, the editor and Settings; then Full Keyboard Access, with which Tab reaches a Settings
-// switch and Space changes it.
+// menu, the panel (and the panel before them), the editor and Settings; then Full Keyboard Access, with which
+// Tab reaches a Settings switch and Space changes it.
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -32,6 +32,9 @@ constexpr Rgba8 kBlues[] = {
 // Drawn pixels of a colour, antialiased edges aside.
 constexpr int kNear = 24;
 constexpr int kAccentPixels = 20;
+// A point of the panel's own background, above its bottom edge, and how far from grey a solid one stays.
+constexpr double kPanelBottomInset = 4;
+constexpr int kNeutral = 5;
 
 bool near(Rgba8 a, Rgba8 b) {
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) <= kNear;
@@ -149,6 +152,29 @@ TEST_P(DisplaySettingsTest, ContrastTransparencyAccentAndKeyboardAccessShowInThe
         const Rect leftEdge(menu->minX(), menu->minY() + 8, 1, menu->height() - 16);
         EXPECT_GT(pixelsNear(*picture, scale, leftEdge, edge),
                   static_cast<int>(leftEdge.height() * scale / 2));
+    }
+
+    // Before the settings the desktop picture's blue shows through the panel; with reduced transparency
+    // the panel is a solid, neutral grey along its bottom.
+    for (const char* name : {"display-panel-plain", "display-panel-light"}) {
+        SCOPED_TRACE(name);
+        const std::optional<Image> picture = readPicture(folder.path() / (std::string(name) + ".png"));
+        const std::optional<Rect> panel =
+            frontOwnWindow(settings_report::readJsonFile(folder.path() / (std::string(name) + ".json")));
+        ASSERT_TRUE(picture && panel);
+        const double scale = picture->width() / 1440.0;
+        const bool solid = std::string(name) == "display-panel-light";
+        for (const double across : {0.2, 0.5, 0.8}) {
+            const Rgba8 pixel =
+                picture->pixel(static_cast<int>((panel->minX() + panel->width() * across) * scale),
+                               static_cast<int>((panel->maxY() - kPanelBottomInset) * scale));
+            const int blue = pixel.b - pixel.r;
+            if (solid) {
+                EXPECT_LE(std::abs(blue), kNeutral) << across;
+            } else {
+                EXPECT_GT(blue, kNeutral) << across;
+            }
+        }
     }
 
     // The panel follows the appearance with the settings in force.
