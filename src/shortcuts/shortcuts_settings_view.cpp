@@ -12,6 +12,7 @@
 #include "ui/containers.h"
 #include "ui/font.h"
 #include "ui/form.h"
+#include "ui/keyboard_navigation.h"
 #include "ui/primitives.h"
 #include "ui/shape.h"
 #include "ui/shape_style.h"
@@ -157,7 +158,7 @@ ui::View PanelShortcutEditor::body() const {
         shortcutHeaderRow(
             ShortcutTitle{localized("Open Panel"),
                           localized("Opens Ombrix under the chevron, with the first icon selected.")},
-            ui::representable(std::move(recorder))),
+            ui::representable(std::move(recorder)).environment(ui::customViewFocusRingKey, true)),
         statusRow(statusLine(), std::move(reset)),
     };
     if (const std::optional<KeyCombo>& pending = panel->pending()) {
@@ -248,13 +249,13 @@ ui::View NotificationCenterShortcutEditor::body() const {
                      center->clear();
                  }).accessibilityLabel(localized("Remove the Notification Center shortcut"));
     }
-    return column(
-        kSpacing,
-        {shortcutHeaderRow(ShortcutTitle{localized("Open Notification Center"),
-                                         localized("Opens or closes Notification Center, also while icons "
-                                                   "are hidden, when Globe+N does not.")},
-                           ui::representable(std::move(recorder))),
-         statusRow(statusLine(), std::move(remove))});
+    return column(kSpacing,
+                  {shortcutHeaderRow(
+                       ShortcutTitle{localized("Open Notification Center"),
+                                     localized("Opens or closes Notification Center, also while icons "
+                                               "are hidden, when Globe+N does not.")},
+                       ui::representable(std::move(recorder)).environment(ui::customViewFocusRingKey, true)),
+                   statusRow(statusLine(), std::move(remove))});
 }
 
 StatusLine NotificationCenterShortcutEditor::statusLine() const {

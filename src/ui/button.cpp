@@ -1,6 +1,7 @@
 #include "ui/button.h"
 
 #include "ui/detail/elements.h"
+#include "ui/keyboard_navigation.h"
 #include "ui/primitives.h"
 #include "ui/shape.h"
 
@@ -69,8 +70,9 @@ View Button::body() const {
     const State<bool> pressed = isPressed;
     View content = styled(label, current[buttonStyleKey], pressed.get(), current);
     detail::PressHandlers handlers{[pressed](bool inside) { pressed.set(inside); }, action};
-    return View(detail::makePressable(std::move(content), std::move(handlers)))
-        .accessibilityElement(AccessibilityChildBehavior::combine)
+    View pressable =
+        spaceActivated(View(detail::makePressable(std::move(content), std::move(handlers))), current, action);
+    return pressable.accessibilityElement(AccessibilityChildBehavior::combine)
         .accessibilityAddTraits(AccessibilityTrait::button)
         .opacity(current.isEnabled ? 1 : kDisabledOpacity);
 }

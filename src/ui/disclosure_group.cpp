@@ -3,6 +3,7 @@
 #include "ui/containers.h"
 #include "ui/control_look.h"
 #include "ui/detail/elements.h"
+#include "ui/keyboard_navigation.h"
 #include "ui/primitives.h"
 #include "ui/shape.h"
 
@@ -42,7 +43,8 @@ View DisclosureGroup::body() const {
         hstack(VerticalAlignment::center, kSpacing,
                {chevron(expanded).stroke(ShapeStyle::secondary(), stroke).frame(kChevronSide, kChevronSide),
                 label, spacer(0)});
-    View header = View(detail::makePressable(std::move(row), {{}, [bound] { bound.set(!bound.get()); }}))
+    const std::function<void()> flip = [bound] { bound.set(!bound.get()); };
+    View header = spaceActivated(View(detail::makePressable(std::move(row), {{}, flip})), current, flip)
                       .accessibilityElement(AccessibilityChildBehavior::combine)
                       .accessibilityAddTraits(AccessibilityTrait::button)
                       .accessibilityValue(expanded ? "expanded" : "collapsed");

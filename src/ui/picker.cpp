@@ -27,6 +27,8 @@ constexpr double kRadioSide = 14;
 constexpr double kRadioDot = 6;
 constexpr double kRadioSpacing = 6;
 constexpr double kRowSpacing = 6;
+// The outline of the segment Space would choose.
+constexpr double kKeySegmentOutline = 2;
 
 render::StrokeStyle hairline() {
     render::StrokeStyle edge;
@@ -65,8 +67,58 @@ View radioCircle(bool chosen, const EnvironmentValues& environment) {
         .frame(kRadioSide, kRadioSide);
 }
 
-// With Full Keyboard Access macOS puts every control in the Tab loop, and the arrow keys move a segmented
-// or radio picker's choice to its neighbour.
+// The segment Space chooses: the one the arrow keys moved to, else the chosen one, else the first.
+std::size_t keyboardSegment(std::size_t moved, std::size_t chosen, std::size_t count) {
+    if (moved < count) {
+        return moved;
+    }
+    return chosen < count ? chosen : 0;
+}
+
+// The next segment from `from` towards `forward` that can be chosen; `from` itself at either end.
+template <class IsDisabled>
+std::size_t neighbourSegment(std::size_t from, bool forward, std::size_t count, IsDisabled isDisabled) {
+    for (std::size_t i = from; forward ? i + 1 < count : i > 0;) {
+        i = forward ? i + 1 : i - 1;
+        if (!isDisabled(i)) {
+            return i;
+        }
+    }
+    return from;
+}
+
+// With Full Keyboard Access a segmented picker is one stop of the Tab loop; the arrow keys move the
+// keyboard's segment and Space chooses it. Losing the focus forgets the moved segment.
+template <class Choose, class IsDisabled>
+View keyboardSegmented(View content, State<bool> isFocused, State<std::size_t> keySegment, std::size_t key,
+                       std::size_t count, Choose choose, IsDisabled isDisabled) {
+    Binding<bool> focus([isFocused] { return isFocused.get(); },
+                        [isFocused, keySegment](bool focused) {
+                            isFocused.set(focused);
+                            if (!focused) {
+                                keySegment.set(Picker::kNone);
+                            }
+                        });
+    return content.focused(std::move(focus))
+        .onKeyPress([keySegment, key, count, choose, isDisabled](const KeyPress& press) {
+            if (count == 0 || press.deviceIndependentModifiers() != 0) {
+                return KeyPressResult::ignored;
+            }
+            if (press.keyCode == KeyCode::space) {
+                choose(key)();
+                return KeyPressResult::handled;
+            }
+            const std::optional<SpecialKey> special = press.specialKey();
+            if (special != SpecialKey::leftArrow && special != SpecialKey::rightArrow) {
+                return KeyPressResult::ignored;
+            }
+            keySegment.set(neighbourSegment(key, special == SpecialKey::rightArrow, count, isDisabled));
+            return KeyPressResult::handled;
+        });
+}
+
+// With Full Keyboard Access macOS puts every control in the Tab loop, and the arrow keys move a radio
+// group's choice to its neighbour.
 template <class Choose>
 View arrowNavigable(View content, std::size_t chosen, std::size_t count, Choose choose) {
     return content.focusable().onKeyPress([chosen, count, choose](const KeyPress& press) {
@@ -103,6 +155,8 @@ View Picker::body() const {
     View content;
     switch (current[pickerStyleKey]) {
         case PickerStyle::segmented: {
+            const bool byKeyboard = current[fullKeyboardAccessKey] && current.isEnabled;
+            const std::size_t key = keyboardSegment(keySegment.get(), chosen, options.size());
             std::vector<View> segments;
             for (std::size_t i = 0; i < options.size(); ++i) {
                 const bool isChosen = i == chosen;
@@ -112,6 +166,12 @@ View Picker::body() const {
                                    .foregroundStyle(isChosen ? ShapeStyle(render::Color::white())
                                                              : ShapeStyle::primary())
                                    .background(isChosen ? ShapeStyle::accent() : ShapeStyle::clear());
+                if (byKeyboard && isFocused.get() && i == key) {
+                    render::StrokeStyle outline;
+                    outline.lineWidth = kKeySegmentOutline;
+                    segment = segment.overlay(Shape::roundedRectangle(kPickerCornerRadius)
+                                                  .strokeBorder(ShapeStyle::accent(), outline));
+                }
                 segments.push_back(optionButton(std::move(segment), options[i], isChosen, choose(i)));
             }
             const Shape shape = Shape::roundedRectangle(kPickerCornerRadius);
@@ -123,6 +183,10 @@ View Picker::body() const {
                     .overlay(shape.strokeBorder(ShapeStyle::separator(), hairline()).allowsHitTesting(false))
                     .accessibilityElement(AccessibilityChildBehavior::contain)
                     .accessibilityLabel(title);
+            if (byKeyboard) {
+                content = keyboardSegmented(std::move(content), isFocused, keySegment, key, options.size(),
+                                            choose, isDisabled);
+            }
             break;
         }
         case PickerStyle::radioGroup: {
@@ -174,9 +238,7 @@ View Picker::body() const {
             break;
         }
     }
-    const bool popsUp =
-        current[pickerStyleKey] == PickerStyle::automatic || current[pickerStyleKey] == PickerStyle::menu;
-    if (current[fullKeyboardAccessKey] && !popsUp) {
+    if (current[fullKeyboardAccessKey] && current[pickerStyleKey] == PickerStyle::radioGroup) {
         content = arrowNavigable(std::move(content), chosen, options.size(), choose);
     }
     return control_look::dimmedWhenDisabled(std::move(content), current);

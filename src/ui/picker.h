@@ -4,7 +4,9 @@
 //   automatic, menu   a pop-up button showing the chosen title; a press opens a menu of the options (the
 //                     chosen one ticked) through the environment's menus service, and choosing an item
 //                     sets the selection once the menu has closed; a dismissed menu changes nothing
-//   segmented         a row of segments; a click on one chooses it, the chosen one filled with the accent
+//   segmented         a row of segments; a click on one chooses it, the chosen one filled with the accent;
+//                     with Full Keyboard Access the arrow keys move an outline from segment to segment and
+//                     Space chooses the outlined one, as an AppKit segmented control does
 //   radioGroup        a column of round buttons with their titles; a click on a row chooses it
 // Choosing the option already chosen writes nothing (unless `rechoosesChosen`). A selection that is no
 // option shows none chosen.
@@ -26,6 +28,7 @@
 
 #include "ui/binding.h"
 #include "ui/environment_values.h"
+#include "ui/state.h"
 #include "ui/view.h"
 
 namespace ombrix::ui {
@@ -48,6 +51,10 @@ struct Picker {
     // Choosing the option shown as chosen writes it again: for a selection that shows a stand-in for a
     // value the control cannot offer, so that choosing the stand-in still stores it.
     bool rechoosesChosen = false;
+    // Segmented, with Full Keyboard Access: whether the picker has the keyboard focus, and the segment the
+    // arrow keys moved to, which Space chooses (`kNone`: the chosen one).
+    State<bool> isFocused{false};
+    State<std::size_t> keySegment{kNone};
 
     View body() const;
 };

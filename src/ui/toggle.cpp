@@ -3,7 +3,6 @@
 #include "ui/containers.h"
 #include "ui/control_look.h"
 #include "ui/detail/elements.h"
-#include "ui/key_press.h"
 #include "ui/keyboard_navigation.h"
 #include "ui/primitives.h"
 #include "ui/shape.h"
@@ -84,16 +83,7 @@ View Toggle::body() const {
                           .accessibilityElement(AccessibilityChildBehavior::combine)
                           .accessibilityAddTraits(AccessibilityTrait::isToggle)
                           .accessibilityValue(on ? "1" : "0");
-    if (current[fullKeyboardAccessKey]) {
-        // With Full Keyboard Access macOS puts every control in the Tab loop; Space switches a toggle.
-        toggleView = toggleView.focusable().onKeyPress([bound](const KeyPress& press) {
-            if (press.keyCode != KeyCode::space || press.deviceIndependentModifiers() != 0) {
-                return KeyPressResult::ignored;
-            }
-            bound.set(!bound.get());
-            return KeyPressResult::handled;
-        });
-    }
+    toggleView = spaceActivated(std::move(toggleView), current, [bound] { bound.set(!bound.get()); });
     return control_look::dimmedWhenDisabled(std::move(toggleView), current);
 }
 

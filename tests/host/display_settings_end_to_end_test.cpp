@@ -1,8 +1,9 @@
-// The person's display settings in the running program, played once on the default Mac: increased
-// contrast, reduced transparency and an orange accent, light and then dark, pictured in the panel, the
-// editor and Settings; then Full Keyboard Access, with which Tab reaches a Settings switch and Space
-// changes it.
+// The person's display settings in the running program, played on the default Mac of each macOS: increased
+// contrast, reduced transparency and an orange accent, light and then dark, pictured in the chevron's
+// menu, the panel (and the panel before them), the editor and Settings; then Full Keyboard Access, with which
+// Tab reaches a Settings switch and Space changes it.
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ constexpr Rgba8 kBlues[] = {
 // Drawn pixels of a colour, antialiased edges aside.
 constexpr int kNear = 24;
 constexpr int kAccentPixels = 20;
+// A point of the panel's own background, above its bottom edge, and how far from grey a solid one stays.
+constexpr double kPanelBottomInset = 4;
+constexpr int kNeutral = 5;
 
 bool near(Rgba8 a, Rgba8 b) {
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) <= kNear;
@@ -78,11 +82,38 @@ std::vector<std::string> settingsToggles(const Json& report) {
     return out;
 }
 
-TEST(DisplaySettingsEndToEndTest, ContrastTransparencyAccentAndKeyboardAccessShowInThePrograms) {
+// The program's open menu: the chevron's.
+std::optional<Rect> openMenu(const Json& report) {
+    for (const Json& window : report["windows"]) {
+        if (window["kind"] == "menu" && window["ownerPID"] == report["ownPID"] &&
+            window["onScreen"].get<bool>()) {
+            return rectFrom(window["bounds"]);
+        }
+    }
+    return std::nullopt;
+}
+
+// The default Mac on `version`; the picture files of its disk come from the resources wherever it is written.
+Json defaultMac(const std::string& version) {
+    const std::filesystem::path file = SimScenario::defaultScenarioPath();
+    Json scenario = settings_report::readJsonFile(file);
+    scenario["version"] = version;
+    for (Json& entry : scenario["disk"]) {
+        if (entry.contains("source")) {
+            entry["source"] = (file.parent_path() / entry["source"].get<std::string>()).string();
+        }
+    }
+    return scenario;
+}
+
+class DisplaySettingsTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DisplaySettingsTest, ContrastTransparencyAccentAndKeyboardAccessShowInThePrograms) {
     testing::TempDir folder;
     HostOptions options;
     options.mode = HostOptions::Mode::headless;
-    options.scenario = SimScenario::defaultScenarioPath();
+    options.scenario = folder.path() / "scenario.json";
+    std::ofstream(options.scenario) << defaultMac(GetParam()).dump();
     options.script = settings_report::resourcesFolder() / "scripts" / "display-settings.json";
     options.report = folder.path() / "report.json";
     const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
@@ -106,6 +137,46 @@ TEST(DisplaySettingsEndToEndTest, ContrastTransparencyAccentAndKeyboardAccessSho
             }
         }
     }
+    // The chevron's menu is drawn with Increase Contrast: a solid edge, black in the light appearance and
+    // white in the dark.
+    for (const char* look : {"light", "dark"}) {
+        const std::string name = std::string("display-chevron-") + look;
+        SCOPED_TRACE(name);
+        const std::optional<Image> picture = readPicture(folder.path() / (name + ".png"));
+        const std::optional<Rect> menu =
+            openMenu(settings_report::readJsonFile(folder.path() / (name + ".json")));
+        ASSERT_TRUE(picture && menu);
+        const double scale = picture->width() / 1440.0;
+        const Rgba8 edge =
+            std::string(look) == "light" ? Rgba8{0, 0, 0, 0xFF} : Rgba8{0xFF, 0xFF, 0xFF, 0xFF};
+        const Rect leftEdge(menu->minX(), menu->minY() + 8, 1, menu->height() - 16);
+        EXPECT_GT(pixelsNear(*picture, scale, leftEdge, edge),
+                  static_cast<int>(leftEdge.height() * scale / 2));
+    }
+
+    // Before the settings the desktop picture's blue shows through the panel; with reduced transparency
+    // the panel is a solid, neutral grey along its bottom.
+    for (const char* name : {"display-panel-plain", "display-panel-light"}) {
+        SCOPED_TRACE(name);
+        const std::optional<Image> picture = readPicture(folder.path() / (std::string(name) + ".png"));
+        const std::optional<Rect> panel =
+            frontOwnWindow(settings_report::readJsonFile(folder.path() / (std::string(name) + ".json")));
+        ASSERT_TRUE(picture && panel);
+        const double scale = picture->width() / 1440.0;
+        const bool solid = std::string(name) == "display-panel-light";
+        for (const double across : {0.2, 0.5, 0.8}) {
+            const Rgba8 pixel =
+                picture->pixel(static_cast<int>((panel->minX() + panel->width() * across) * scale),
+                               static_cast<int>((panel->maxY() - kPanelBottomInset) * scale));
+            const int blue = pixel.b - pixel.r;
+            if (solid) {
+                EXPECT_LE(std::abs(blue), kNeutral) << across;
+            } else {
+                EXPECT_GT(blue, kNeutral) << across;
+            }
+        }
+    }
+
     // The panel follows the appearance with the settings in force.
     const std::optional<Image> light = readPicture(folder.path() / "display-panel-light.png");
     const std::optional<Image> dark = readPicture(folder.path() / "display-panel-dark.png");
@@ -129,6 +200,12 @@ TEST(DisplaySettingsEndToEndTest, ContrastTransparencyAccentAndKeyboardAccessSho
     }
     EXPECT_EQ(changed, 1) << after.front() << " ...";
 }
+
+INSTANTIATE_TEST_SUITE_P(Versions, DisplaySettingsTest, ::testing::Values("15.6", "26.1", "27.0"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                             const std::string version = param.param;
+                             return "macOS" + version.substr(0, version.find('.'));
+                         });
 
 }  // namespace display_settings_end_to_end_test
 }  // namespace

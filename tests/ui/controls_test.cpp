@@ -15,6 +15,7 @@
 #include "sized_harness.h"
 #include "support/test_runtime.h"
 #include "support/world_builder.h"
+#include "ui/button.h"
 #include "ui/color_well.h"
 #include "ui/containers.h"
 #include "ui/disclosure_group.h"
@@ -466,11 +467,24 @@ TEST_F(ControlsTest, APopUpPickerOpensAMenuOfItsOptionsAndChoosesWhenTheMenuClos
     EXPECT_EQ(*chosen.writes, 1);
 }
 
-TEST_F(ControlsTest, WithFullKeyboardAccessTabReachesTogglesAndPickersAndTheKeysChangeThem) {
+// True when the focused view lies inside the element labelled `label`.
+bool focusIsOn(ViewHarness& harness, const std::string& label) {
+    const std::optional<ViewNode> focused = harness.focused();
+    const std::optional<ViewNode> element = harness.find(label);
+    if (!focused || !element) {
+        return false;
+    }
+    const Rect inner = focused->frame();
+    const Rect outer = element->frame();
+    return inner.minX() >= outer.minX() && inner.minY() >= outer.minY() && inner.maxX() <= outer.maxX() &&
+           inner.maxY() <= outer.maxY();
+}
+
+TEST_F(ControlsTest, WithFullKeyboardAccessTabReachesEveryControlInOrderAndSpaceActsOnIt) {
     auto world = testing::WorldBuilder().display(1440, 900).build(runtime().home());
-    // Its content's top-left is at (100, 500) in screen points, y up.
+    // Its content's top-left is at (100, 600) in screen points, y up.
     std::shared_ptr<Window> window =
-        world->platform().windows->makeWindow(Rect(100, 300, 300, 200), WindowStyleMask::borderless);
+        world->platform().windows->makeWindow(Rect(100, 300, 300, 300), WindowStyleMask::borderless);
     const std::vector<std::pair<Size3, std::string>> sizes{
         {Size3::small, "Small"}, {Size3::medium, "Medium"}, {Size3::large, "Large"}};
     for (const bool access : {false, true}) {
@@ -478,44 +492,111 @@ TEST_F(ControlsTest, WithFullKeyboardAccessTabReachesTogglesAndPickersAndTheKeys
         Counted<bool> on(false);
         Counted<Size3> segment(Size3::small);
         Counted<Size3> popped(Size3::small);
+        Counted<Size3> radio(Size3::small);
+        State<bool> expanded{false};
+        auto presses = std::make_shared<int>(0);
         auto menus = std::make_shared<RecordingMenus>();
         EnvironmentValues environment;
         environment.set(menusKey, std::shared_ptr<Menus>(menus));
         environment.set(hostWindowKey, std::weak_ptr<Window>(window));
         environment.set(fullKeyboardAccessKey, access);
         ViewHarness harness(
-            vstack(HorizontalAlignment::leading, 8,
-                   {toggle("Wi-Fi", on.binding()),
-                    picker("Segment", segment.binding(), sizes)
-                        .environment(pickerStyleKey, PickerStyle::segmented),
-                    picker("Size", popped.binding(), sizes).padding(EdgeInsets{0, 10, 0, 0})}),
-            sizedHarness({300, 200}, environment));
+            vstack(
+                HorizontalAlignment::leading, 8,
+                {toggle("Wi-Fi", on.binding()),
+                 picker("Segment", segment.binding(), sizes)
+                     .environment(pickerStyleKey, PickerStyle::segmented),
+                 picker("Size", popped.binding(), sizes).padding(EdgeInsets{0, 10, 0, 0}),
+                 button("Apply", [presses] { ++*presses; }).padding(EdgeInsets{0, 10, 0, 0}),
+                 button("Never", [presses] { *presses += 100; }).disabled(),
+                 picker("Radio", radio.binding(), sizes).environment(pickerStyleKey, PickerStyle::radioGroup),
+                 disclosureGroup("More", expanded.binding(), text("Inside"))}),
+            sizedHarness({300, 300}, environment));
         harness.tab();
         if (!access) {
             // Only what takes typing is in the loop then.
             EXPECT_FALSE(harness.focused());
             EXPECT_FALSE(harness.key(KeyCode::space, " "));
             EXPECT_FALSE(on.value());
+            EXPECT_EQ(*presses, 0);
             continue;
         }
+        // Every enabled control in reading order, one stop each, round to the first; the disabled button
+        // is no stop.
+        for (const char* label : {"Wi-Fi", "Segment", "Size", "Apply", "Radio", "More", "Wi-Fi"}) {
+            EXPECT_TRUE(focusIsOn(harness, label)) << label;
+            harness.tab();
+        }
+        harness.tab(true);
+        ASSERT_TRUE(focusIsOn(harness, "Wi-Fi"));
         EXPECT_TRUE(harness.key(KeyCode::space, " "));
         EXPECT_TRUE(on.value());
+
+        // The arrows move the segment Space chooses; they choose nothing themselves.
         harness.tab();
         EXPECT_TRUE(harness.key(KeyCode::rightArrow, "\xEF\x9C\x83"));
+        EXPECT_EQ(*segment.writes, 0);
+        harness.key(KeyCode::space, " ");
         EXPECT_EQ(segment.value(), Size3::medium);
         harness.key(KeyCode::leftArrow, "\xEF\x9C\x82");
         harness.key(KeyCode::leftArrow, "\xEF\x9C\x82");  // stays on the first
+        harness.key(KeyCode::space, " ");
         EXPECT_EQ(segment.value(), Size3::small);
+
         harness.tab();
         EXPECT_TRUE(harness.key(KeyCode::space, " "));
         ASSERT_TRUE(menus->open);
         const Rect frame = harness.find("Size")->frame();
-        EXPECT_EQ(menus->at, (Point{100 + frame.minX(), 500 - frame.minY()}));
+        EXPECT_EQ(menus->at, (Point{100 + frame.minX(), 600 - frame.minY()}));
         menus->choose("Large");
         runUntilIdle();
         EXPECT_EQ(popped.value(), Size3::large);
+
+        // A button presses, and shows the focus ring around itself in the accent colour.
+        harness.tab();
+        const Image ringed = harness.render();
+        EXPECT_TRUE(harness.key(KeyCode::space, " "));
+        EXPECT_EQ(*presses, 1);
+        const Rect apply = harness.find("Apply")->frame();
+        const Rgba8 ring = ringed.pixel(static_cast<int>(apply.minX()) - 3, static_cast<int>(apply.midY()));
+        EXPECT_GT(ring.b, ring.r + 40) << "the blue accent's ring left of the button";
+
+        // A radio group's arrows choose at once.
+        harness.tab();
+        harness.key(KeyCode::downArrow, "\xEF\x9C\x81");
+        EXPECT_EQ(radio.value(), Size3::medium);
+
+        harness.tab();
+        harness.key(KeyCode::space, " ");
+        runUntilIdle();
+        EXPECT_TRUE(expanded.get());
         EXPECT_TRUE(on.value());  // the other keys went to the focused control only
     }
+}
+
+TEST_F(ControlsTest, TabScrollsTheControlItReachesIntoSight) {
+    EnvironmentValues environment;
+    environment.set(fullKeyboardAccessKey, true);
+    std::vector<View> rows;
+    for (int i = 0; i < 30; ++i) {
+        rows.push_back(button("Row " + std::to_string(i), [] {}).frame(FrameLimits{.minHeight = 30}));
+    }
+    ViewHarness harness(scrollView(Axes::vertical, vstack(HorizontalAlignment::leading, 0, std::move(rows))),
+                        sizedHarness({200, 200}, environment));
+    for (int i = 0; i < 20; ++i) {
+        harness.tab();
+    }
+    runUntilIdle();
+    ASSERT_TRUE(focusIsOn(harness, "Row 19"));
+    const Rect row = harness.find("Row 19")->frame();
+    EXPECT_GE(row.minY(), 0);
+    EXPECT_LE(row.maxY(), 200);
+    // Back to the first: the list scrolls back up.
+    for (int i = 0; i < 19; ++i) {
+        harness.tab(true);
+    }
+    runUntilIdle();
+    EXPECT_GE(harness.find("Row 0")->frame().minY(), 0);
 }
 
 TEST_F(ControlsTest, ADisabledPopUpPickerOpensNoMenu) {

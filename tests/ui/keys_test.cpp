@@ -173,6 +173,41 @@ TEST_F(KeysTest, FocusStateFollowsTheFocusBothWays) {
     EXPECT_FALSE(notesFocused.get());
 }
 
+TEST_F(KeysTest, AFocusBindingAroundAFocusableViewIsNoStopOfItsOwnAndTabGoesOnFromIt) {
+    FocusState<bool> bound{false};
+    struct Form {
+        View first;
+        View inner;
+        View last;
+        Binding<bool> bound;
+        View body() const { return vstack({first, inner.focused(bound), last}); }
+    };
+    ViewHarness harness(Form{field("first"), field("inner"), field("last"), bound.binding()},
+                        sizedHarness({100, 200}));
+    auto focusedIs = [&](const std::string& label) {
+        return harness.focused() && harness.focused()->frame() == harness.find(label)->frame();
+    };
+    // One stop each: the binding around "inner" adds none.
+    std::vector<bool> reached;
+    for (const char* label : {"first", "inner", "last", "first"}) {
+        harness.tab();
+        reached.push_back(focusedIs(label));
+    }
+    EXPECT_EQ(reached, (std::vector<bool>{true, true, true, true}));
+    // The binding gives the focus to the view around "inner"; Tab goes on from there, not from the top.
+    bound.set(true);
+    harness.update();
+    runUntilIdle();
+    ASSERT_TRUE(harness.focused());
+    harness.tab();
+    EXPECT_TRUE(focusedIs("last"));
+    bound.set(true);
+    harness.update();
+    runUntilIdle();
+    harness.tab(true);
+    EXPECT_TRUE(focusedIs("first"));
+}
+
 TEST_F(KeysTest, TheFocusedViewShowsARingWhileItsWindowIsKey) {
     ViewHarness harness(field("name"), sizedHarness({100, 100}));
     const Image unfocused = harness.render();

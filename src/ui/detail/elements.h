@@ -145,6 +145,10 @@ ElementPointer makeKeyboardShortcut(View content, KeyboardShortcut shortcut);
 ElementPointer makeFocusable(View content, FocusBinding binding);
 // False where a focusable view draws no focus ring of its own (`focusEffectDisabled`).
 inline const EnvironmentKey<bool> focusEffectKey{true};
+// How far the focus ring reaches outside its view.
+double focusRingOutset();
+// The focus ring around `node` when it holds the focus of a key window and its environment lets it show.
+void drawFocusRing(const Node& node, DrawContext& context);
 ElementPointer makeKeyHandler(View content, std::function<KeyPressResult(const KeyPress&)> handler);
 ElementPointer makeContextMenu(View content, std::function<std::shared_ptr<Menu>()> makeMenu,
                                std::function<void(bool)> onOpenChange);

@@ -20,6 +20,8 @@ namespace {
 
 // Beyond this many damaged rectangles, one rectangle around them all repaints faster.
 constexpr std::size_t kMaxDamageRects = 8;
+// Room kept around a view that Tab scrolls into sight: its focus ring stands this far outside it.
+constexpr double kFocusScrollMargin = 6;
 
 Rect unite(const Rect& a, const Rect& b) {
     if (a.isNull()) {
@@ -354,33 +356,53 @@ void GraphCore::setFocus(Node* node) {
     }
 }
 
-void GraphCore::collectFocusable(Node& node, std::vector<Node*>& out) {
+void GraphCore::collectFocusable(Node& node, std::vector<Node*>& out, FocusMark& mark) {
     if (!node.isPlaced() || !node.element->takesInput()) {
         return;
     }
-    if (node.element->isFocusable(node)) {
-        out.push_back(&node);
+    const std::size_t before = out.size();
+    if (&node == mark.node) {
+        mark.first = before;
     }
     for (auto& child : node.children) {
-        collectFocusable(*child, out);
+        collectFocusable(*child, out, mark);
+    }
+    // A focusable view around views that take the focus themselves (a focus binding around a control
+    // that is a stop of its own) is no stop besides them.
+    if (node.element->isFocusable(node) && out.size() == before) {
+        out.push_back(&node);
+    }
+    if (&node == mark.node) {
+        mark.after = out.size();
     }
 }
 
 void GraphCore::moveFocus(bool forward) {
     std::vector<Node*> loop;
-    collectFocusable(root(), loop);
+    FocusMark mark;
+    mark.node = focusedNode();
+    collectFocusable(root(), loop, mark);
     if (loop.empty()) {
         return;
     }
-    const auto current = std::find(loop.begin(), loop.end(), focusedNode());
+    const auto current = std::find(loop.begin(), loop.end(), mark.node);
     std::size_t next = 0;
-    if (current == loop.end()) {
-        next = forward ? 0 : loop.size() - 1;
-    } else {
+    if (current != loop.end()) {
         const std::size_t index = static_cast<std::size_t>(current - loop.begin());
         next = forward ? (index + 1) % loop.size() : (index + loop.size() - 1) % loop.size();
+    } else if (mark.first && mark.after) {
+        // The focus is on a view that is no stop (given by its binding): Tab goes on from where it stands.
+        next = forward ? *mark.after % loop.size() : (*mark.first + loop.size() - 1) % loop.size();
+    } else {
+        next = forward ? 0 : loop.size() - 1;
     }
-    setFocus(loop[next]);
+    Node& target = *loop[next];
+    setFocus(&target);
+    // As AppKit does for a new first responder, the view scrolls into sight, its focus ring with it.
+    if (const Node* scroll = enclosingScroll(target)) {
+        scrollToVisible(const_cast<Node&>(*scroll),
+                        target.frame.insetBy(-kFocusScrollMargin, -kFocusScrollMargin));
+    }
 }
 
 void GraphCore::setShowsFocusRing(bool shows) {

@@ -82,7 +82,8 @@ public:
     Node* focusedNode() const;
     void setFocus(Node* node);
     // Focus moves to the next (or previous) focusable view in the order the views stand in the graph,
-    // round the end; none focused: the first (or last).
+    // round the end; none focused: the first (or last). A focusable view around others that take the focus
+    // is no stop of its own.
     void moveFocus(bool forward);
     // Focus rings show only while the graph's window is key.
     bool showsFocusRing() const { return showsFocusRing_; }
@@ -101,7 +102,15 @@ private:
     // else still holds is never written: the change goes into the last picture once it is let go of,
     // so a redraw neither makes nor copies a whole picture.
     void present(const std::vector<PixelRect>& changed);
-    void collectFocusable(Node& node, std::vector<Node*>& out);
+    // Where a view stands among the stops of the Tab loop: the index of the first stop at or inside it, and
+    // of the first stop after it.
+    struct FocusMark {
+        const Node* node = nullptr;
+        std::optional<std::size_t> first;
+        std::optional<std::size_t> after;
+    };
+    // The stops of the Tab loop in the order the views stand in the graph, marking where `mark.node` stands.
+    void collectFocusable(Node& node, std::vector<Node*>& out, FocusMark& mark);
     // Grows damaged rectangles to the whole of every view that must repaint whole (see Element).
     void expandToWholeRepaints(std::vector<Rect>& damaged) const;
 

@@ -40,7 +40,7 @@ public:
     std::string name() const override { return "Focusable"; }
     bool drawsSameAs(const Element&) const override { return false; }
     bool isFocusable(const Node& node) const override { return node.environment->isEnabled; }
-    double paintOutset() const override { return kFocusRingOutset + kFocusRingWidth; }
+    double paintOutset() const override { return focusRingOutset(); }
     void focusChanged(Node&, bool focused) const override {
         if (binding_.set) {
             binding_.set(focused);
@@ -54,16 +54,7 @@ public:
     }
     void draw(const Node& node, DrawContext& context) const override {
         context.drawChildren(node);
-        if (node.core.focusedNode() != &node || !node.core.showsFocusRing() ||
-            !(*node.environment)[focusEffectKey]) {
-            return;
-        }
-        render::StrokeStyle ring;
-        ring.lineWidth = kFocusRingWidth;
-        const Rect outline = node.frame.insetBy(-kFocusRingOutset, -kFocusRingOutset);
-        const render::Color accent = node.environment->resolvedAccentColor();
-        context.canvas().strokePath(Shape::roundedRectangle(kFocusRingCornerRadius).path(outline),
-                                    accent.withAlpha(kFocusRingOpacity), ring);
+        drawFocusRing(node, context);
     }
 
 private:
@@ -105,6 +96,23 @@ private:
 };
 
 }  // namespace
+
+double focusRingOutset() {
+    return kFocusRingOutset + kFocusRingWidth;
+}
+
+void drawFocusRing(const Node& node, DrawContext& context) {
+    if (node.core.focusedNode() != &node || !node.core.showsFocusRing() ||
+        !(*node.environment)[focusEffectKey]) {
+        return;
+    }
+    render::StrokeStyle ring;
+    ring.lineWidth = kFocusRingWidth;
+    const Rect outline = node.frame.insetBy(-kFocusRingOutset, -kFocusRingOutset);
+    const render::Color accent = node.environment->resolvedAccentColor();
+    context.canvas().strokePath(Shape::roundedRectangle(kFocusRingCornerRadius).path(outline),
+                                accent.withAlpha(kFocusRingOpacity), ring);
+}
 
 ElementPointer makeKeyboardShortcut(View content, KeyboardShortcut shortcut) {
     return std::make_shared<const KeyboardShortcutElement>(std::move(content), std::move(shortcut));

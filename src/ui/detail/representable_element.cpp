@@ -4,8 +4,10 @@
 #include <cstdint>
 
 #include "ui/detail/draw_context.h"
+#include "ui/detail/elements.h"
 #include "ui/detail/graph_core.h"
 #include "ui/detail/node.h"
+#include "ui/keyboard_navigation.h"
 #include "ui/tooltip_presenter.h"
 #include "ui/view_representable.h"
 
@@ -119,7 +121,11 @@ public:
         state->view->draw(canvas, state->view->bounds());
         canvas.restore();
         context.countPrimitive();
+        if ((*node.environment)[customViewFocusRingKey]) {
+            drawFocusRing(node, context);
+        }
     }
+    double paintOutset() const override { return focusRingOutset(); }
 
     Node* hitTest(Node& node, Point point) const override {
         CustomView* view = viewOf(node);

@@ -373,6 +373,40 @@ bool scrollToMiddle(Node& scroll, const Rect& rect) {
     return true;
 }
 
+namespace {
+
+// How far to move a viewport from `low` to `high` so that `from` to `to` lies inside it.
+double shiftToShow(double low, double high, double from, double to) {
+    if (from < low || to - from > high - low) {
+        return from - low;
+    }
+    return to > high ? to - high : 0;
+}
+
+}  // namespace
+
+bool scrollToVisible(Node& scroll, const Rect& rect) {
+    const std::optional<ScrollTarget> target = scrollTarget(scroll);
+    if (!target || scroll.frame.isNull()) {
+        return false;
+    }
+    const Rect& view = scroll.frame;
+    Point offset = target->offset;
+    if (contains(target->axes, Axis::vertical)) {
+        offset.y += shiftToShow(view.minY(), view.maxY(), rect.minY(), rect.maxY());
+    }
+    if (contains(target->axes, Axis::horizontal)) {
+        offset.x += shiftToShow(view.minX(), view.maxX(), rect.minX(), rect.maxX());
+    }
+    if (offset == target->offset) {
+        return false;
+    }
+    // Layout clamps the offset, so the scroll never passes either end of the content.
+    scroll.stateAs<ScrollState>().personOffset = offset;
+    moveContent(scroll);
+    return true;
+}
+
 bool scrollByPerson(Node& node, Point offset) {
     if (dynamic_cast<const ScrollElement*>(node.element.get()) == nullptr) {
         return false;

@@ -21,6 +21,11 @@ const Node* enclosingScroll(const Node& node);
 // viewport, as far as the content allows at either end; false when `scroll` is no scroll view.
 bool scrollToMiddle(Node& scroll, const Rect& rect);
 
+// Scrolls `scroll` as little as brings `rect` (graph points) whole into its viewport, along the axes it
+// scrolls (its top-left first when it is larger); false when `scroll` is no scroll view or `rect` is in
+// view already.
+bool scrollToVisible(Node& scroll, const Rect& rect);
+
 // Where the scroll view at `node` is scrolled to, or will be once a scroll the person made is laid out,
 // and the axes it scrolls along; none when the node is no scroll view.
 struct ScrollTarget {
