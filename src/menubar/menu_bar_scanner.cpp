@@ -1,6 +1,8 @@
 #include "menubar/menu_bar_scanner.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -134,9 +136,8 @@ void MenuBarScanner::Memory::forget(const std::set<pid_t>& livePIDs) {
     keepOnly(lastReadTimes, livePIDs);
 }
 
-std::vector<std::size_t> MenuBarScanner::Memory::dealOrder(const std::vector<RunningApp>& toRead,
-                                                           const std::set<pid_t>& drawnPIDs,
-                                                           const DrawnIcons& drawnIcons) const {
+std::vector<Duration> MenuBarScanner::Memory::expectedReads(const std::vector<RunningApp>& toRead,
+                                                            const std::set<pid_t>& drawnPIDs) const {
     std::vector<Duration> expected;
     expected.reserve(toRead.size());
     for (const RunningApp& app : toRead) {
@@ -148,6 +149,13 @@ std::vector<std::size_t> MenuBarScanner::Memory::dealOrder(const std::vector<Run
             expected.push_back(seconds(static_cast<double>(app.timeout)));
         }
     }
+    return expected;
+}
+
+std::vector<std::size_t> MenuBarScanner::Memory::dealOrder(const std::vector<RunningApp>& toRead,
+                                                           const std::set<pid_t>& drawnPIDs,
+                                                           const DrawnIcons& drawnIcons) const {
+    const std::vector<Duration> expected = expectedReads(toRead, drawnPIDs);
     std::vector<std::size_t> order(toRead.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
         order[i] = i;
@@ -172,8 +180,14 @@ MenuBarScanner::ScanResult MenuBarScanner::scanApps(const std::vector<RunningApp
                                                     const std::set<pid_t>& drawnPIDs,
                                                     const DrawnIcons& drawnIcons) {
     std::vector<RunningApp> toRead = memory_.select(apps, drawnPIDs);
-    std::vector<TimedOutcome> timed =
-        readAppsConcurrently(toRead, memory_.dealOrder(toRead, drawnPIDs, drawnIcons));
+    ReadPlan plan{
+        memory_.dealOrder(toRead, drawnPIDs, drawnIcons), memory_.expectedReads(toRead, drawnPIDs), {}, {}};
+    for (const RunningApp& app : toRead) {
+        plan.probe.push_back(!memory_.lastReadTimes.contains(app.pid));
+        auto icons = drawnIcons.find(app.pid);
+        plan.icons.push_back(icons == drawnIcons.end() ? 0 : icons->second);
+    }
+    std::vector<TimedOutcome> timed = readAppsConcurrently(toRead, plan);
     std::vector<AppOutcome> outcomes;
     outcomes.reserve(timed.size());
     for (std::size_t i = 0; i < timed.size(); ++i) {
@@ -192,22 +206,134 @@ void MenuBarScanner::forget(const std::set<pid_t>& livePIDs) {
 }
 
 std::vector<MenuBarScanner::TimedOutcome> MenuBarScanner::readAppsConcurrently(
-    const std::vector<RunningApp>& apps, const std::vector<std::size_t>& order) const {
+    const std::vector<RunningApp>& apps, const ReadPlan& plan) const {
     if (apps.empty()) {
         return {};
     }
-    std::vector<TimedOutcome> dealt = parallelMapBlocking(order, kMaxConcurrentReads, [&](std::size_t i) {
+    enum class Step { untaken, probing, probed, reading, done };
+    // What the readers share, under `mutex`: each app's step, the bar its first step found, when that
+    // answer came and how long it took, and the outcomes.
+    struct Work {
+        std::mutex mutex;
+        std::condition_variable answered;
+        std::vector<Step> steps;
+        std::vector<AXUIElement> bars;
+        std::vector<Instant> answeredAt;
+        std::vector<TimedOutcome> outcomes;
+        int probing = 0;
+    };
+    Work work;
+    work.steps.assign(apps.size(), Step::untaken);
+    work.bars.resize(apps.size());
+    work.answeredAt.resize(apps.size());
+    work.outcomes.assign(apps.size(), TimedOutcome{AppOutcome::items({}), Duration{0}});
+
+    // The read expected longest of those that can be taken at `now`, earlier in the plan's order first
+    // of equal ones. The rest of a probed read can be taken from the moment its first answer came.
+    auto longestTakeable = [&](Instant now) -> std::optional<std::size_t> {
+        std::optional<std::size_t> best;
+        Duration longest{0};
+        for (std::size_t i : plan.order) {
+            Duration expected{0};
+            if (work.steps[i] == Step::untaken) {
+                expected = plan.expected[i];
+            } else if (work.steps[i] == Step::probed && work.answeredAt[i] <= now) {
+                expected = work.outcomes[i].took * (1 + 3 * std::max(plan.icons[i], 1));
+            } else {
+                continue;
+            }
+            if (!best || expected > longest) {
+                best = i;
+                longest = expected;
+            }
+        }
+        return best;
+    };
+    // The first answer still to come in the caller's future: under the virtual runtime the lanes run one
+    // after another, so a lane may find an answer recorded that its own time has not reached yet.
+    auto nextAnswer = [&](Instant now) -> std::optional<Instant> {
+        std::optional<Instant> next;
+        for (std::size_t i = 0; i < apps.size(); ++i) {
+            if (work.steps[i] == Step::probed && work.answeredAt[i] > now &&
+                (!next || work.answeredAt[i] < *next)) {
+                next = work.answeredAt[i];
+            }
+        }
+        return next;
+    };
+
+    // One reader's turn: it takes one read, or the rest of one, waiting for a first answer when only
+    // those are left, and does nothing once every read is taken. An app takes two turns at most.
+    auto turn = [&](std::size_t) {
         Clock& clock = Runtime::current().clock();
+        std::unique_lock lock(work.mutex);
+        std::size_t i = 0;
+        while (true) {
+            const Instant now = clock.now();
+            if (std::optional<std::size_t> taken = longestTakeable(now)) {
+                i = *taken;
+                break;
+            }
+            if (std::optional<Instant> next = nextAnswer(now)) {
+                lock.unlock();
+                Runtime::current().spend(*next - now);
+                lock.lock();
+            } else if (work.probing > 0) {
+                work.answered.wait(lock);
+            } else {
+                return false;
+            }
+        }
+        const Step step = work.steps[i];
+        const bool probing = step == Step::untaken && plan.probe[i];
+        work.steps[i] = probing ? Step::probing : Step::reading;
+        work.probing += probing ? 1 : 0;
+        const Duration before = work.outcomes[i].took;
+        const AXUIElement bar = work.bars[i];
+        lock.unlock();
+
         const Instant start = clock.now();
-        std::optional<std::vector<StatusItemRecord>> records = readRecords(accessibility_, apps[i]);
-        return TimedOutcome{records ? AppOutcome::items(std::move(*records)) : AppOutcome::unresponsive(),
-                            clock.now() - start};
-    });
-    std::vector<TimedOutcome> outcomes(apps.size(), TimedOutcome{AppOutcome::items({}), Duration{0}});
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        outcomes[order[k]] = std::move(dealt[k]);
+        std::optional<std::vector<StatusItemRecord>> records;
+        std::optional<AXUIElement> found;
+        if (probing) {
+            BarProbe probe = probeBar(accessibility_, apps[i]);
+            if (const auto* element = std::get_if<AXUIElement>(&probe.value)) {
+                found = *element;
+            } else {
+                records = std::get<std::optional<std::vector<StatusItemRecord>>>(std::move(probe.value));
+            }
+        } else if (step == Step::probed) {
+            // The budget counts the app's own reading time, not the wait for a reader between the steps.
+            records = readBar(accessibility_, apps[i], bar, start + kReadBudget - before);
+        } else {
+            records = readRecords(accessibility_, apps[i]);
+        }
+        const Instant end = clock.now();
+
+        lock.lock();
+        work.outcomes[i].took = before + (end - start);
+        if (found) {
+            work.bars[i] = *found;
+            work.answeredAt[i] = end;
+            work.steps[i] = Step::probed;
+        } else {
+            work.outcomes[i].outcome =
+                records ? AppOutcome::items(std::move(*records)) : AppOutcome::unresponsive();
+            work.steps[i] = Step::done;
+        }
+        if (probing) {
+            --work.probing;
+            work.answered.notify_all();
+        }
+        return true;
+    };
+    std::size_t turns = apps.size();
+    for (bool probe : plan.probe) {
+        turns += probe ? 1 : 0;
     }
-    return outcomes;
+    const int lanes = static_cast<int>(std::min<std::size_t>(apps.size(), kMaxConcurrentReads));
+    parallelMapBlocking(std::vector<std::size_t>(turns), lanes, turn);
+    return std::move(work.outcomes);
 }
 
 }  // namespace ombrix

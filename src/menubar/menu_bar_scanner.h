@@ -9,8 +9,9 @@
 // `kMaxConcurrentReads` apps at once through the runtime's bounded fan-out (live: worker threads, the
 // queue's own thread among them; under test: one after another on the test thread, each lane on its own
 // virtual time); the readers touch no scanner state, and their outcomes come back in the order of the
-// apps read. The readers take the apps slowest expected first (by each app's last read), so a slow read
-// does not start after the others and hold the scan up alone.
+// apps read. The readers take the apps slowest expected first (by each app's last read, or for an app
+// never read, by the answer time of its first message, its read's first step), so a slow read does not
+// start after the others and hold the scan up alone.
 //
 // Timing. An app gets a short messaging timeout (`kUnknownAppTimeout`) until it has shown items, and
 // `kKnownAppTimeout` once it has (by pid, or by bundle identifier across relaunches) or while it is
@@ -154,11 +155,15 @@ public:
         // as it may (the whole budget when it is drawn, else one timed-out message), so it goes early.
         // Of equal expectations, the app with more icons drawn goes first: its read needs more messages
         // (two, and three per item); then an accessory app, which most likely has items to read, where
-        // the bar draws only some icons. That is all that tells the apps apart before the first scan.
-        // Remaining ties keep the apps' order. Indexes into `toRead`.
+        // the bar draws only some icons. That is all that tells the apps apart before any reply; the
+        // readers rank the rest of a first read by its first answer (`readAppsConcurrently`). Remaining
+        // ties keep the apps' order. Indexes into `toRead`.
         std::vector<std::size_t> dealOrder(const std::vector<RunningApp>& toRead,
                                            const std::set<pid_t>& drawnPIDs,
                                            const DrawnIcons& drawnIcons = {}) const;
+        // The expected read of each of `toRead`, as `dealOrder` ranks them.
+        std::vector<Duration> expectedReads(const std::vector<RunningApp>& toRead,
+                                            const std::set<pid_t>& drawnPIDs) const;
 
         bool operator==(const Memory&) const = default;
     };
@@ -303,6 +308,17 @@ public:
     // that ran past `kReadBudget`. Any thread; touches no shared state.
     static std::optional<std::vector<StatusItemRecord>> readRecords(
         const std::shared_ptr<Accessibility>& accessibility, const RunningApp& app);
+    // `readRecords` in two steps. The first, one message, asks for the app's extras menu bar: it ends the
+    // read of an app without one (an empty list) or of one that did not answer (none), and otherwise gives
+    // the bar, whose items `readBar` reads, ending as `readRecords` does once past `deadline`. Its answer
+    // time tells what the rest of the read will cost before it is made.
+    struct BarProbe {
+        std::variant<std::optional<std::vector<StatusItemRecord>>, AXUIElement> value;
+    };
+    static BarProbe probeBar(const std::shared_ptr<Accessibility>& accessibility, const RunningApp& app);
+    static std::optional<std::vector<StatusItemRecord>> readBar(
+        const std::shared_ptr<Accessibility>& accessibility, const RunningApp& app, AXUIElement bar,
+        Instant deadline);
     // An element's "AXChildren": the elements among its value (none is an empty list), an empty list for
     // the errors that mean nothing is there, none for any other error.
     static std::optional<std::vector<AXUIElement>> children(const AXElement& element);
@@ -318,12 +334,24 @@ private:
 
     struct TimedOutcome {
         AppOutcome outcome;
-        Duration took{0};  // the read's time on its lane
+        Duration took{0};  // the read's own time on its lanes
     };
-    // One outcome per app, in the apps' order, at most `kMaxConcurrentReads` reads at once; the apps are
-    // handed to the readers in `order` (indexes into `apps`, each once).
+    // How the readers take the apps (each vector index-aligned with the apps but `order`).
+    struct ReadPlan {
+        std::vector<std::size_t> order;  // `dealOrder`: who goes first of equal expectations
+        std::vector<Duration> expected;  // `expectedReads`
+        // Never read before: its read starts with its bar's first answer (`probeBar`), which tells what
+        // the rest will cost before it is made.
+        std::vector<bool> probe;
+        std::vector<int> icons;  // drawn, as the caller told
+    };
+    // One outcome per app, in the apps' order, at most `kMaxConcurrentReads` reads at once. A reader that
+    // comes free takes the longest read expected of those nobody took yet: an app's whole read, the first
+    // step of an app never read, or the rest of an app's read once its first step answered, expected to
+    // take that answer time for each message it still needs. So an app found slow by its first answer
+    // does not wait behind the faster apps dealt before it.
     std::vector<TimedOutcome> readAppsConcurrently(const std::vector<RunningApp>& apps,
-                                                   const std::vector<std::size_t>& order) const;
+                                                   const ReadPlan& plan) const;
 
     std::shared_ptr<Accessibility> accessibility_;
     std::shared_ptr<RunningApplicationList> running_;

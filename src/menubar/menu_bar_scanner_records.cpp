@@ -43,26 +43,43 @@ std::optional<std::vector<AXUIElement>> MenuBarScanner::children(const AXElement
     return std::nullopt;
 }
 
+MenuBarScanner::BarProbe MenuBarScanner::probeBar(const std::shared_ptr<Accessibility>& accessibility,
+                                                  const RunningApp& app) {
+    AXUIElement raw = accessibility->createApplication(app.pid);
+    accessibility->setMessagingTimeout(raw, app.timeout);
+    AXCopyResult barResult = AXElement(accessibility, raw).copy(AXAttribute::extrasMenuBar);
+    if (barResult.error != AXError::success) {
+        return {isEmptyAnswer(barResult.error) ? std::optional(std::vector<StatusItemRecord>{})
+                                               : std::nullopt};
+    }
+    std::optional<AXUIElement> bar = barResult.value ? barResult.value->asElement() : std::nullopt;
+    if (!bar) {
+        return {std::optional(std::vector<StatusItemRecord>{})};
+    }
+    return {*bar};
+}
+
 std::optional<std::vector<StatusItemRecord>> MenuBarScanner::readRecords(
     const std::shared_ptr<Accessibility>& accessibility, const RunningApp& app) {
+    const Instant start = Runtime::current().clock().now();
+    BarProbe probe = probeBar(accessibility, app);
+    if (const auto* bar = std::get_if<AXUIElement>(&probe.value)) {
+        return readBar(accessibility, app, *bar, start + kReadBudget);
+    }
+    return std::get<std::optional<std::vector<StatusItemRecord>>>(std::move(probe.value));
+}
+
+std::optional<std::vector<StatusItemRecord>> MenuBarScanner::readBar(
+    const std::shared_ptr<Accessibility>& accessibility, const RunningApp& app, AXUIElement bar,
+    Instant deadline) {
     Clock& clock = Runtime::current().clock();
-    const Instant deadline = clock.now() + kReadBudget;
     auto pastDeadline = [&] { return clock.now() > deadline; };
     auto element = [&](AXUIElement raw) {
         accessibility->setMessagingTimeout(raw, app.timeout);
         return AXElement(accessibility, raw);
     };
 
-    AXCopyResult barResult =
-        element(accessibility->createApplication(app.pid)).copy(AXAttribute::extrasMenuBar);
-    if (barResult.error != AXError::success) {
-        return isEmptyAnswer(barResult.error) ? std::optional(std::vector<StatusItemRecord>{}) : std::nullopt;
-    }
-    std::optional<AXUIElement> barRaw = barResult.value ? barResult.value->asElement() : std::nullopt;
-    if (!barRaw) {
-        return std::vector<StatusItemRecord>{};
-    }
-    std::optional<std::vector<AXUIElement>> topLevel = children(element(*barRaw));
+    std::optional<std::vector<AXUIElement>> topLevel = children(element(bar));
     if (!topLevel) {
         return std::nullopt;
     }

@@ -53,8 +53,7 @@ Task<std::string> diagnosticsReportText(DiagnosticsReportServices services) {
     std::vector<std::string> log = co_await readLogSinceLaunch(services.platform.processLog, since);
     sections.push_back({fmt::format("[Log since launch ({} lines)]", log.size()), std::move(log)});
 
-    co_return diagnosticsRewritten(diagnosticsReportLayout(sections),
-                                   services.platform.fileSystem->homeDirectory());
+    co_return diagnosticsRewrittenLayout(sections, services.platform.fileSystem->homeDirectory());
 }
 
 }  // namespace ombrix

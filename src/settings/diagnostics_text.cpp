@@ -53,6 +53,13 @@ std::string_view lastComponent(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+std::string_view withoutTrailingSlashes(std::string_view home) {
+    while (home.size() > 1 && home.back() == '/') {
+        home.remove_suffix(1);
+    }
+    return home;
+}
+
 bool isPathBoundary(std::string_view text, size_t at) {
     if (at >= text.size()) {
         return true;
@@ -113,9 +120,7 @@ std::string shortenOwnerPaths(std::string_view text) {
 }
 
 std::string replacingHomeFolder(std::string_view text, std::string_view home) {
-    while (home.size() > 1 && home.back() == '/') {
-        home.remove_suffix(1);
-    }
+    home = withoutTrailingSlashes(home);
     if (home.size() < 2) {
         return std::string(text);
     }
@@ -164,6 +169,48 @@ std::string maskVolumeNames(std::string_view text) {
 
 std::string diagnosticsRewritten(std::string_view text, std::string_view home) {
     return maskVolumeNames(replacingHomeFolder(shortenOwnerPaths(text), home));
+}
+
+std::string diagnosticsRewrittenLayout(const std::vector<DiagnosticsSection>& sections,
+                                       std::string_view home) {
+    const std::string_view folder = withoutTrailingSlashes(home);
+    size_t size = 1;
+    for (const DiagnosticsSection& section : sections) {
+        size += 2 + (section.header ? section.header->size() + 1 : 0);
+        for (const std::string& line : section.lines) {
+            size += line.size() + 1;
+        }
+    }
+    std::string out;
+    out.reserve(size);
+    // Most lines hold nothing to rewrite and are copied as they are.
+    auto append = [&](std::string_view line) {
+        const bool rewrites = line.find(kOwnerPath) != std::string_view::npos ||
+                              line.find(kVolumes) != std::string_view::npos ||
+                              (folder.size() >= 2 && line.find(folder) != std::string_view::npos);
+        if (rewrites) {
+            out += diagnosticsRewritten(line, home);
+        } else {
+            out += line;
+        }
+    };
+    for (const DiagnosticsSection& section : sections) {
+        if (!out.empty()) {
+            out += "\n\n";
+        }
+        if (section.header) {
+            append(*section.header);
+            out += '\n';
+        }
+        for (size_t i = 0; i < section.lines.size(); ++i) {
+            if (i > 0) {
+                out += '\n';
+            }
+            append(section.lines[i]);
+        }
+    }
+    out += '\n';
+    return out;
 }
 
 std::string diagnosticsFileName(std::string_view displayName, Date date, std::chrono::seconds utcOffset) {

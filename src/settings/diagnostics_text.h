@@ -36,6 +36,12 @@ std::string replacingHomeFolder(std::string_view text, std::string_view home);
 std::string maskVolumeNames(std::string_view text);
 // The three rewrites, in that order.
 std::string diagnosticsRewritten(std::string_view text, std::string_view home);
+// `diagnosticsRewritten(diagnosticsReportLayout(sections), home)` made line by line into one text sized
+// once: no rewrite reaches past a line's end, so the text is the same, without a copy of the whole
+// report per step. A report holds some thousand log lines, half a megabyte; every full-size copy is
+// memory the allocator takes fresh from the system and the main thread writes page by page.
+std::string diagnosticsRewrittenLayout(const std::vector<DiagnosticsSection>& sections,
+                                       std::string_view home);
 
 // "Ombrix Diagnostics 2026-02-03.txt": the Gregorian date of `date` at `utcOffset`, in Western digits.
 std::string diagnosticsFileName(std::string_view displayName, Date date, std::chrono::seconds utcOffset);

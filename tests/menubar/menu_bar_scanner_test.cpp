@@ -537,6 +537,41 @@ TEST_F(MenuBarScannerTest, AFirstScanDealsTheAppWithMostIconsFirst) {
     EXPECT_EQ(result.records.at(pid("Busy")).size(), 3u);
 }
 
+// A first scan of apps that the bar does not draw (macOS 27 draws only the icons that fit): before any
+// reply nothing sets them apart. Twenty-four answer each message in 10 ms and read one item (50 ms); the
+// slow one, listed last, answers in 30 ms and reads two (240 ms). Dealt in list order it would start only
+// once three rounds of the others are done, at 150 ms. Its first answer shows it slow, and the rest of its
+// read goes before the rest of every faster app's.
+TEST_F(MenuBarScannerTest, AFirstScanTakesTheRestOfAReadFirstAnswersShowSlow) {
+    WorldBuilder builder;
+    std::vector<std::string> names;
+    for (int i = 0; i < 24; ++i) {
+        names.push_back(fmt::format("App{}", i));
+        builder.app(
+            AppBuilder(fmt::format("com.example.app{}", i), names.back()).latency(milliseconds(10)).items(1));
+    }
+    names.push_back("Slow");
+    builder.app(AppBuilder("com.example.slow", "Slow").latency(milliseconds(30)).items(2));
+    build(builder);
+    const std::vector<RunningApp> apps = only(names);
+    ASSERT_EQ(apps.back().pid, pid("Slow"));
+
+    Instant before = now();
+    MenuBarScanner::ScanResult result = scanner->scanApps(apps, {});
+    // Its first answer comes at 60 ms, after three rounds of first answers; the rest takes 210 ms.
+    EXPECT_EQ(now() - before, milliseconds(270));
+    EXPECT_EQ(result.records.size(), 25u);
+    EXPECT_EQ(result.records.at(pid("Slow")).size(), 2u);
+    // Each app's read counts its own time, not the wait for a reader between its two steps.
+    EXPECT_EQ(scanner->memory().lastReadTimes.at(pid("Slow")), milliseconds(240));
+    EXPECT_EQ(scanner->memory().lastReadTimes.at(pid("App0")), milliseconds(50));
+
+    // From then on its last read ranks it first.
+    before = now();
+    scanner->scanApps(apps, {});
+    EXPECT_EQ(now() - before, milliseconds(240));
+}
+
 TEST_F(MenuBarScannerTest, AScanOnItsQueueReadsSideBySide) {
     build(answeringApps(16, 0));
     std::vector<RunningApp> apps = only(appNames(16, 0));

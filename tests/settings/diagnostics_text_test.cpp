@@ -87,6 +87,26 @@ TEST(DiagnosticsTextTest, SectionsAreJoinedByABlankLineAndTheTextEndsWithALineFe
               "Title\nGenerated: now\n\n[Empty]\n\n\n[Full]\na\nb\n");
 }
 
+// The report is laid out and rewritten line by line; it must read as the whole text rewritten at once,
+// also where a line holds a line break of its own or ends right after what a rewrite looks for.
+TEST(DiagnosticsTextTest, TheRewrittenLayoutIsTheLayoutRewritten) {
+    const std::vector<DiagnosticsSection> cases[] = {
+        {},
+        {{std::nullopt, {}}, {"[Empty]", {}}},
+        {{std::nullopt, {"Title", "Generated: now"}}, {"[Empty]", {}}, {"[Full]", {"a", "b"}}},
+        {{"[Owners /Users/al]", {"path:/Users/al/Tools/A.app/idx:0", "/Users/al", "/Users/alice/x"}},
+         {"[Disks]", {"/Volumes/Work", "/Volumes/Work/Tools \"/Volumes/B\"", "/Volumes/", "path:/x"}},
+         {"[Breaks]", {"path:/a/b\nc/idx:1", "/Users/al\u2028/Users/al", "/Volumes/\r\nX", "path:", "/a"}}},
+    };
+    for (std::string_view home : {"/Users/al", "/Users/al/", "/"}) {
+        for (const std::vector<DiagnosticsSection>& sections : cases) {
+            EXPECT_EQ(diagnosticsRewrittenLayout(sections, home),
+                      diagnosticsRewritten(diagnosticsReportLayout(sections), home))
+                << home << " over " << sections.size() << " sections";
+        }
+    }
+}
+
 }  // namespace diagnostics_text_test
 }  // namespace
 }  // namespace ombrix
