@@ -22,9 +22,7 @@ SettingsTabViews::Maker makeGeneralTab(std::weak_ptr<AppProcess> weak,
             .flags = process->osVersion,
         });
         const std::shared_ptr<AppEnvironment>& environment = process->environment;
-        services->preferences = environment ? environment->preferences()
-                                            : std::make_shared<Preferences>(
-                                                  process->platform.standardDefaults, process->osVersion);
+        services->preferences = process->preferences();
         services->updater = process->settings.updater;
         services->launchAtLogin = process->settings.launchAtLogin;
         services->hiding = environment ? environment->hiding() : nullptr;

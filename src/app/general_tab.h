@@ -1,7 +1,6 @@
 // The General tab as the Settings window makes it: each time the tab comes on screen it is built afresh
-// over the program's process-wide objects and, once it exists, the object graph (its preferences and its
-// hiding controller). Before the graph exists the tab edits the preferences in the defaults directly and
-// shows hiding as unavailable.
+// over the program's process-wide objects (among them the one preferences) and, once it exists, the
+// object graph (its hiding controller). Before the graph exists the tab shows hiding as unavailable.
 //
 // Main thread. The maker holds the process weakly; once the process is gone it makes an empty form.
 #pragma once

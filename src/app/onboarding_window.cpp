@@ -5,7 +5,6 @@
 #include "app/menu_bar_items_list.h"
 #include "app/watchdog_trace_file.h"
 #include "menubar/install_location.h"
-#include "menubar/program_context.h"
 #include "settings/menubar-items/tab/app_hiding_list_views.h"
 #include "settings/move_and_relaunch.h"
 #include "shortcuts/panel_shortcut_controller.h"
@@ -42,14 +41,9 @@ std::shared_ptr<OnboardingWindowController> makeOnboardingWindow(const std::shar
             classifyInstallLocation(mainBundle.bundlePath, *platform.fileSystem)),
         // The controllers exist once the preferences do; until then the standard shortcut is the one in
         // force.
-        .panelShortcut = [context = std::weak_ptr<ProgramContext>(process->context)]() -> KeyCombo {
-            const std::shared_ptr<ProgramContext> held = context.lock();
-            if (!held) {
-                return standardPanelCombo;
-            }
-            const std::shared_ptr<PanelShortcutController>& panel =
-                held->record<ShortcutControllers>().panel();
-            return panel ? panel->effective() : standardPanelCombo;
+        .panelShortcut = [weak = std::weak_ptr<AppProcess>(process)]() -> KeyCombo {
+            const std::shared_ptr<AppProcess> held = weak.lock();
+            return held && held->shortcuts ? held->shortcuts->panel()->effective() : standardPanelCombo;
         },
         .chevronSymbol =
             [weak = std::weak_ptr<AppProcess>(process)] {

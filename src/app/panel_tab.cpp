@@ -54,7 +54,7 @@ std::shared_ptr<PanelViewModel> makePreviewPanel(const std::weak_ptr<AppProcess>
     services.notifications = environment->notifications();
     services.systemItems = environment->systemItems();
     services.running = environment->running();
-    services.ownBundleID = process->context->record<AppHidingRows::OwnBundle>().identifier(*platform.bundles);
+    services.ownBundleID = process->ownBundleID;
     services.appearance = platform.appearance;
     services.fileSystem = platform.fileSystem;
     services.powerSources = platform.powerSources;

@@ -27,9 +27,7 @@ SettingsTabViews::Maker makeSafetyTab(std::weak_ptr<AppProcess> weak,
             services->strategies = environment->strategies();
         }
         SafetySettingsView view;
-        view.preferences = environment ? environment->preferences()
-                                       : std::make_shared<Preferences>(process->platform.standardDefaults,
-                                                                       process->osVersion);
+        view.preferences = process->preferences();
         view.services = std::move(services);
         return view;
     };

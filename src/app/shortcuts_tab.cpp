@@ -1,8 +1,6 @@
 #include "app/shortcuts_tab.h"
 
-#include "app/app_environment.h"
 #include "app/app_process.h"
-#include "menubar/program_context.h"
 #include "shortcuts/shortcut_controllers.h"
 #include "shortcuts/shortcuts_settings_view.h"
 #include "ui/form.h"
@@ -12,20 +10,17 @@ namespace ombrix {
 SettingsTabViews::Maker makeShortcutsTab(std::weak_ptr<AppProcess> weak) {
     return [weak]() -> ui::View {
         const std::shared_ptr<AppProcess> process = weak.lock();
-        if (!process || !process->environment || !process->environment->preferences()) {
+        if (!process || !process->shortcuts) {
             return ui::form({});
         }
-        const ShortcutControllers& controllers = process->context->record<ShortcutControllers>();
-        if (!controllers.panel() || !controllers.notificationCenter()) {
-            return ui::form({});
-        }
+        const ShortcutControllers& controllers = *process->shortcuts;
         const Platform& platform = process->platform;
         return ShortcutsSettingsView{
             std::make_shared<const ShortcutsSettingsServices>(ShortcutsSettingsServices{
                 .panelShortcut = controllers.panel(),
                 .notificationCenterShortcut = controllers.notificationCenter(),
                 .hotKeys = process->hotKeys,
-                .preferences = process->environment->preferences(),
+                .preferences = process->preferences(),
                 .flags = process->osVersion,
                 .recorder = {platform.symbolicHotKeys, platform.keyboardLayouts, platform.announcements,
                              process->hotKeys},

@@ -18,8 +18,6 @@
 //   read through `BarDragMonitor::sharedState` by whoever must not move icons under a drag.
 // - `SeparatorDrag::Records` (the divider's moves): the last synthetic press and the drag slot; written
 //   and read by every `SeparatorDrag` of the program, so two moves never overlap.
-// - `DividerNeighbours` (application): the panel and the menu sessions as the divider sees them; the
-//   application attaches both once built, the divider's mechanism reads them.
 // - `OpenerLaunch` (opener): this launch's identifier, made on first use and read into the undrawn
 //   icons' records.
 // - `AppInfoCache` (panel): each owner's name and bundle path; written and read by the panel's owner
@@ -28,8 +26,6 @@
 //   panel coordinator, for the Menu Bar Items tab to take.
 // - `SystemItemUI::InternalBattery` (Menu Bar Items): whether the Mac has a battery, read once; read by
 //   the panel's actions.
-// - `ColorPanelOwner` (the Theme section): the colour control the shared colour panel serves now; written
-//   and read by the colour-panel links of the Blend editor and the colour wells.
 //
 // Threads: `ownStatusItems()` is main-thread state, as its contract says. `ownChange()` and `record<T>()`
 // may be called from any thread; the records guard themselves.

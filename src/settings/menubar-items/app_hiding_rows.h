@@ -6,12 +6,11 @@
 // icons, and false from 27 on, where macOS hides icons from an allowlist of apps in /Applications and
 // /System, and hides some of its own items while any icon is hidden.
 //
-// Pure functions of their arguments; any thread that may read the string catalog. The program's own
-// bundle identifier and the sets of macOS owner ids are records of the program context (`OwnBundle`,
-// `OwnerIDs`), which callers hand in.
+// Pure functions of their arguments; any thread that may read the string catalog. The sets of macOS owner
+// ids are a record of the program context (`OwnerIDs`) and the program's own bundle identifier is read
+// once by the application; callers hand both in.
 #pragma once
 
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,15 +27,8 @@ namespace ombrix::AppHidingRows {
 inline constexpr const char* kDefaultOwnBundleID = "com.velmorn.ombrix";
 
 // The program's own bundle identifier: the main bundle's, else `kDefaultOwnBundleID`. The bundle does not
-// change while the program runs, so it is read once, on first use. A record of the program context.
-class OwnBundle {
-public:
-    const std::string& identifier(const Bundles& bundles);
-
-private:
-    std::once_flag once_;
-    std::string identifier_;
-};
+// change while the program runs, so the application reads it once, as it starts, and hands it on.
+std::string ownBundleIdentifier(const Bundles& bundles);
 
 // The processes of macOS that own menu bar items, each set lower-cased and looked up with a lower-cased
 // key. A record of the program context; read only once made.
