@@ -7,6 +7,10 @@
 // comes first) and the one object graph, `environment`: absent until `startEnvironment` first runs, then
 // set once and never cleared. Every reader of `environment` treats it as possibly absent.
 //
+// `make` wires the process-wide objects: each Settings tab is handed only what it uses of them, and what a
+// tab made before the object graph needs of the graph it is handed as a lookup that answers none until
+// the graph exists.
+//
 // Main thread, except `quitRequested`, which is atomic, and the objects' own contracts.
 #pragma once
 
@@ -25,6 +29,7 @@ namespace ombrix {
 
 class AppEnvironment;
 class DividerNeighbours;
+struct PanelTabInputs;
 class Preferences;
 class ProgramContext;
 class ProxyHost;
@@ -84,6 +89,10 @@ struct AppProcess {
 private:
     std::shared_ptr<Preferences> preferences_;
 };
+
+// What the Panel tab is handed of the program: its platform, context and own bundle identifier, and the
+// object graph's services, asked for as the tab runs.
+PanelTabInputs panelTabInputs(const std::shared_ptr<AppProcess>& process);
 
 // Builds the object graph over the process-wide objects on the first call, stores it as the process's
 // `environment` and starts it, safe or not; later calls return the stored one and start nothing. The
