@@ -215,7 +215,7 @@ void BM_HidingIdleWakeUps(benchmark::State& state) {
             const ombrix::OSVersionFlags flags = ombrix::OSVersionFlags::of(*platform.operatingSystem);
             // Each world's program gets a context and a mechanism of its own process and Mac.
             auto context = std::make_shared<ombrix::ProgramContext>();
-            std::shared_ptr<ombrix::HidingMechanism> mechanism =
+            ombrix::SharedMechanism mechanism =
                 ombrix::AppProcess::makeSharedMechanism(platform, flags, context);
             ombrix::VirtualWatchdog watch(runtime);
             // The program's own watchdog counts the beats and checks it ran.

@@ -115,8 +115,7 @@ void BM_NotificationReaction(benchmark::State& state) {
             });
         }
         auto context = std::make_shared<ombrix::ProgramContext>();
-        std::shared_ptr<ombrix::HidingMechanism> mechanism =
-            ombrix::AppProcess::makeSharedMechanism(platform, flags, context);
+        ombrix::SharedMechanism mechanism = ombrix::AppProcess::makeSharedMechanism(platform, flags, context);
         std::shared_ptr<ombrix::AppDelegate> program =
             ombrix::OmbrixMain::start(platform, mechanism, nullptr, context);
         world->launchOwnApplication();

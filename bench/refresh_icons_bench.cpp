@@ -98,8 +98,7 @@ void BM_RefreshIcons(benchmark::State& state) {
         ombrix::Platform platform = world->platform();
         const ombrix::OSVersionFlags flags = ombrix::OSVersionFlags::of(*platform.operatingSystem);
         auto context = std::make_shared<ombrix::ProgramContext>();
-        std::shared_ptr<ombrix::HidingMechanism> mechanism =
-            ombrix::AppProcess::makeSharedMechanism(platform, flags, context);
+        ombrix::SharedMechanism mechanism = ombrix::AppProcess::makeSharedMechanism(platform, flags, context);
         std::shared_ptr<ombrix::AppDelegate> program =
             ombrix::OmbrixMain::start(platform, mechanism, ombrix::quietWatchdog(), context);
         world->launchOwnApplication();

@@ -146,7 +146,7 @@ public:
         environment->preferences()->setHiddenOwnerIDs(hidden);
         environment->preferences()->setMainTheme(ombrix::ThemeChoice{.preset = "frost"});
         runtime.advance(kSectionSettled);
-        model = ombrix::makeThemeSettings(program->process());
+        model = ombrix::makeThemeSettings(ombrix::panelTabInputs(program->process()));
         if (!model) {
             return;
         }

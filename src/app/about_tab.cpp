@@ -1,36 +1,29 @@
 #include "app/about_tab.h"
 
-#include "app/app_process.h"
 #include "settings/about_view.h"
 #include "settings/diagnostics_report.h"
-#include "ui/form.h"
 
 namespace ombrix {
 
-SettingsTabViews::Maker makeAboutTab(std::weak_ptr<AppProcess> weak,
-                                     std::shared_ptr<SettingsOutside> outside) {
+SettingsTabViews::Maker makeAboutTab(AboutTabInputs tab) {
     auto acknowledgements = std::make_shared<std::shared_ptr<const std::vector<Acknowledgement>>>();
-    return [weak, outside, acknowledgements]() -> ui::View {
-        const std::shared_ptr<AppProcess> process = weak.lock();
-        if (!process) {
-            return ui::form({});
-        }
+    return [tab = std::move(tab), acknowledgements]() -> ui::View {
         if (!*acknowledgements) {
             *acknowledgements = std::make_shared<const std::vector<Acknowledgement>>(
-                makeAcknowledgements(*process->platform.bundles));
+                makeAcknowledgements(*tab.platform.bundles));
         }
         auto services = std::make_shared<AboutServices>(AboutServices{
-            .platform = process->platform,
-            .updater = process->settings.updater,
-            .version = outside ? outside->versionTexts() : AppVersionTexts{},
+            .platform = tab.platform,
+            .updater = tab.updater,
+            .version = tab.outside ? tab.outside->versionTexts() : AppVersionTexts{},
             .acknowledgements = *acknowledgements,
         });
         services->reportText = [report = DiagnosticsReportServices{
-                                    .platform = process->platform,
-                                    .flags = process->osVersion,
-                                    .updater = process->settings.updater,
-                                    .outside = outside,
-                                    .launch = process->settings.diagnostics,
+                                    .platform = tab.platform,
+                                    .flags = tab.flags,
+                                    .updater = tab.updater,
+                                    .outside = tab.outside,
+                                    .launch = tab.diagnostics,
                                 }] { return diagnosticsReportText(report); };
         AboutView view;
         view.services = std::move(services);

@@ -151,24 +151,17 @@ void AppDelegate::startServices(bool safe) {
         process.sharedMechanism->install();
     }
 
-    // 3. The object graph, started.
-    std::shared_ptr<AppEnvironment> environment = AppEnvironment::start(process_, safe);
+    // 3. The object graph, started; the chevron hosts its notification revealer's proxies.
+    std::shared_ptr<AppEnvironment> environment = startEnvironment(process_, safe, statusItemController_);
 
     // 4. The chevron connects to the environment: it opens the panel, draws the notification monitor's
-    //    badge, hosts the revealer's proxies and cancels the opener's work; without an environment it
-    //    takes its paths for their absence.
+    //    badge and cancels the opener's work; without an environment it takes its paths for their absence.
     ChevronEnvironment chevronEnvironment;
     if (environment) {
         chevronEnvironment.preferences = environment->preferences();
         chevronEnvironment.panel = environment->panel();
         // The chevron's dot, count or app icon for notifications of hidden apps.
         chevronEnvironment.notifications = environment->notifications();
-        chevronEnvironment.setProxyHost =
-            [weak = std::weak_ptr<AppEnvironment>(environment)](std::weak_ptr<ProxyHost> host) {
-                if (auto held = weak.lock()) {
-                    held->setProxyHost(std::move(host));
-                }
-            };
         if (environment->hiding()) {
             chevronEnvironment.hiding = std::make_shared<ChevronHidingAdapter>(environment->hiding());
         }
@@ -202,39 +195,39 @@ void AppDelegate::startServices(bool safe) {
     // 5. A move to the Applications folder that was under way picks up the login item again.
     process.settings.launchAtLogin->resumeAfterMove();
 
-    // 6. The panel shortcut: when its controller has no handler, set it to toggle the panel, apply it and
-    //    start the observation loop of its inputs. The controllers exist once the preferences do.
-    if (!environment || !environment->preferences()) {
+    // 6. The shortcut controllers, over the program's one preferences, each made with its handler: the
+    //    panel shortcut toggles the panel; from macOS 27 the Notification Center shortcut opens or closes
+    //    Notification Center. The panel shortcut applies and then re-applies as its inputs change.
+    if (!environment || process.shortcuts) {
         return;
     }
-    ShortcutControllers& shortcuts = process.context->record<ShortcutControllers>();
-    shortcuts.make(environment->preferences(), process.hotKeys);
-    if (const std::shared_ptr<PanelShortcutController>& panel = shortcuts.panel(); !panel->hasHandler()) {
-        panel->setHandler([weak = weak_from_this()] {
-            if (auto self = weak.lock()) {
-                self->togglePanel();
-            }
-        });
-        panel->apply();
-        panelShortcutInputs_ = observeContinuously(
-            [weak = std::weak_ptr(panel)] {
-                if (auto held = weak.lock()) {
-                    held->observeInputs();
-                }
-            },
-            panel->onInputsChange());
-    }
-
-    // 7. From macOS 27, the Notification Center shortcut: when its controller has no handler, set it and
-    //    apply it.
-    const std::shared_ptr<NotificationCenterShortcutController>& center = shortcuts.notificationCenter();
-    if (process.osVersion.usesRestrictionService() && !center->hasHandler()) {
-        center->setHandler([weak = weak_from_this()] {
+    ShortcutControllers::Handlers handlers;
+    handlers.panel = [weak = weak_from_this()] {
+        if (auto self = weak.lock()) {
+            self->togglePanel();
+        }
+    };
+    if (process.osVersion.usesRestrictionService()) {
+        handlers.notificationCenter = [weak = weak_from_this()] {
             if (auto self = weak.lock()) {
                 self->toggleNotificationCenter();
             }
-        });
-        center->apply();
+        };
+    }
+    process.shortcuts =
+        std::make_shared<ShortcutControllers>(process.preferences(), process.hotKeys, std::move(handlers));
+    const std::shared_ptr<PanelShortcutController>& panel = process.shortcuts->panel();
+    panel->apply();
+    panelShortcutInputs_ = observeContinuously(
+        [weak = std::weak_ptr(panel)] {
+            if (auto held = weak.lock()) {
+                held->observeInputs();
+            }
+        },
+        panel->onInputsChange());
+    // 7. From macOS 27, the Notification Center shortcut.
+    if (process.osVersion.usesRestrictionService()) {
+        process.shortcuts->notificationCenter()->apply();
     }
 }
 

@@ -1,7 +1,6 @@
 #include "app/app_environment.h"
 #include "app/pictures_before_hiding_adapter.h"
 
-#include "app/app_process.h"
 #include "app/app_settings_outside.h"
 #include "app/bar_drag_hooks.h"
 #include "app/chevron_reveal_host.h"
@@ -69,6 +68,7 @@
 #include "runtime/observation.h"
 #include "runtime/serial_queue.h"
 #include "runtime/subscription.h"
+#include "settings/app_updater.h"
 #include "settings/settings_window_controller.h"
 #include "themes/panel_theme_environment.h"
 #include "themes/panel_theme_model.h"
@@ -147,28 +147,31 @@ std::function<AllowlistInputs()> allowlistInputsOf(std::weak_ptr<HidingControlle
 
 }  // namespace
 
-std::shared_ptr<AppEnvironment> AppEnvironment::start(const std::shared_ptr<AppProcess>& process, bool safe) {
+std::shared_ptr<AppEnvironment> AppEnvironment::make(Inputs inputs) {
     OMBRIX_ASSERT_MAIN_THREAD();
-    if (process->environment) {
-        return process->environment;
-    }
-    // 1. Construct the environment and store it as the process's one environment.
-    auto environment = std::shared_ptr<AppEnvironment>(new AppEnvironment(process));
+    auto environment = std::shared_ptr<AppEnvironment>(new AppEnvironment(std::move(inputs)));
     environment->build();
-    process->environment = environment;
-    environment->startControllers(safe);
     return environment;
 }
 
-AppEnvironment::AppEnvironment(std::weak_ptr<AppProcess> process)
-    : process_(std::move(process)), log_("com.velmorn.ombrix", "updates") {}
+void AppEnvironment::start(bool safe) {
+    OMBRIX_ASSERT_MAIN_THREAD();
+    if (started_) {
+        return;
+    }
+    started_ = true;
+    startControllers(safe);
+}
 
-// What every wiring step reads: the process, its platform and macOS version, its own pid and bundle
-// identifier, and the one screen geometry the bar's readers share.
+AppEnvironment::AppEnvironment(Inputs inputs)
+    : inputs_(std::move(inputs)), log_("com.velmorn.ombrix", "updates") {}
+
+// What every wiring step reads: the platform and macOS version, the program context, its own pid and
+// bundle identifier, and the one screen geometry the bar's readers share.
 struct AppEnvironment::Wiring {
-    std::shared_ptr<AppProcess> owner;
     const Platform& platform;
     OSVersionFlags flags;
+    const std::shared_ptr<ProgramContext>& context;
     pid_t ownPID = 0;
     std::string ownBundleID;
     std::shared_ptr<ScreenGeometry> geometry;
@@ -178,14 +181,13 @@ void AppEnvironment::build() {
     // The controllers, in exactly this order, one wiring step per subsystem; each step makes its
     // controllers, hands them the ones built before and holds its own subscriptions. What a controller
     // asks of one built after it goes through this environment, held weakly.
-    const std::shared_ptr<AppProcess> owner = process_.lock();
-    const Platform& platform = owner->platform;
+    const Platform& platform = inputs_.platform;
     const Wiring wiring{
-        owner,
         platform,
-        owner->osVersion,
+        inputs_.flags,
+        inputs_.context,
         platform.processes->currentPID(),
-        owner->context->record<AppHidingRows::OwnBundle>().identifier(*platform.bundles),
+        inputs_.ownBundleID,
         std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar)};
     buildCatalog(wiring);
     buildPermissions(wiring);
@@ -198,6 +200,8 @@ void AppEnvironment::build() {
     // The monitor is made before the panel, whose cells mark the apps with notifications; like every
     // controller it starts only with the others.
     buildNotificationMonitor(wiring);
+    buildCustomPictures(wiring);
+    buildThemes(wiring);
     buildPanel(wiring);
     buildRefresher(wiring);
     buildRevealer(wiring);
@@ -207,37 +211,38 @@ void AppEnvironment::build() {
 }
 
 void AppEnvironment::buildCatalog(const Wiring& wiring) {
-    const std::shared_ptr<AppProcess>& owner = wiring.owner;
     const Platform& platform = wiring.platform;
     const OSVersionFlags& flags = wiring.flags;
     const std::shared_ptr<ScreenGeometry>& geometry = wiring.geometry;
     // 1. barOrder: BarOrderMemory on the standard defaults.
     barOrder_ = std::make_shared<BarOrderMemory>(platform.standardDefaults);
     // 2. The update suspension starts off and the log is made (the members above).
-    // 3. preferences: the one Preferences, for the running macOS version.
-    preferences_ = std::make_shared<Preferences>(platform.standardDefaults, flags);
+    // 3. preferences: the program's one Preferences, for the running macOS version, which Settings
+    //    edits too.
+    preferences_ = inputs_.preferences ? inputs_.preferences
+                                       : std::make_shared<Preferences>(platform.standardDefaults, flags);
     // 4. running: RunningAppsMonitor.
-    running_ =
-        RunningAppsMonitor::make(platform.workspace, RunningAppsMonitor::sourceOf(owner->runningApplications),
-                                 RunningAppsMonitor::OwnProcess{platform.processes->currentPID(),
-                                                                platform.bundles->mainBundle().identifier()},
-                                 flags);
+    running_ = RunningAppsMonitor::make(
+        platform.workspace, RunningAppsMonitor::sourceOf(inputs_.runningApplications),
+        RunningAppsMonitor::OwnProcess{platform.processes->currentPID(),
+                                       platform.bundles->mainBundle().identifier()},
+        flags);
     // 5. known: KnownOwnersStore on the standard defaults.
     known_ = KnownOwnersStore::make(platform.standardDefaults, platform.application);
     // 6. catalog: MenuBarCatalog(running, known), reading through the one scanner.
     MenuBarScanner::BarSources sources =
         MenuBarScanner::BarSources::over(platform, geometry, flags, wiring.ownPID);
-    sources.ownChangeInstant = [program = owner->context] { return program->ownChange().last(); };
+    sources.ownChangeInstant = [program = wiring.context] { return program->ownChange().last(); };
     sources.systemPreferenceValue =
         [domains = platform.preferencesDomains](const SystemItemUnits::VisibilityDefault& value) {
             return systemPreferenceValue(*domains, value);
         };
-    scanner_ = std::make_shared<MenuBarScanner>(platform.accessibility, owner->runningApplications, sources);
+    scanner_ = std::make_shared<MenuBarScanner>(platform.accessibility, inputs_.runningApplications, sources);
     installedApps_ = std::make_shared<InstalledAppsIndex>(platform.fileSystem, flags);
     MenuBarCatalog::Services catalogServices;
     catalogServices.readings = std::make_shared<ScannerReadings>(
         ScannerReadings::Services{scanner_, geometry, platform.windowList, platform.accessibility,
-                                  platform.workspace, platform.displays, owner->context, flags});
+                                  platform.workspace, platform.displays, wiring.context, flags});
     catalogServices.workspace = platform.workspace;
     catalogServices.makeChangeObserver = [services = MenuBarChangeObserver::Services{
                                               platform.accessibility, platform.workspace, platform.windowList,
@@ -245,7 +250,7 @@ void AppEnvironment::buildCatalog(const Wiring& wiring) {
         return MenuBarChangeObserver::make(services, std::move(onChange));
     };
     catalogServices.installedApps = installedApps_;
-    catalogServices.isHidingEngaged = [mechanism = std::weak_ptr<HidingMechanism>(owner->sharedMechanism)] {
+    catalogServices.isHidingEngaged = [mechanism = std::weak_ptr<HidingMechanism>(inputs_.mechanism)] {
         auto held = mechanism.lock();
         return held && held->isEngaged();
     };
@@ -279,7 +284,6 @@ void AppEnvironment::buildPermissions(const Wiring& wiring) {
 }
 
 void AppEnvironment::buildHiding(const Wiring& wiring) {
-    const std::shared_ptr<AppProcess>& owner = wiring.owner;
     const Platform& platform = wiring.platform;
     const OSVersionFlags& flags = wiring.flags;
     const std::shared_ptr<ScreenGeometry>& geometry = wiring.geometry;
@@ -289,8 +293,7 @@ void AppEnvironment::buildHiding(const Wiring& wiring) {
     HidingController::Services hidingServices;
     // A process started without a mechanism (tests of the launch alone) still gets one that hides
     // nothing, so that the controller always has an answer.
-    hidingServices.mechanism =
-        owner->sharedMechanism ? owner->sharedMechanism : std::make_shared<SeparatorStandIn>();
+    hidingServices.mechanism = inputs_.mechanism ? inputs_.mechanism : std::make_shared<SeparatorStandIn>();
     hidingServices.ownBundleID = wiring.ownBundleID;
     hidingServices.ownPID = wiring.ownPID;
     // The coordinator is built later (step 18): the controller finds it through this environment.
@@ -308,8 +311,8 @@ void AppEnvironment::buildHiding(const Wiring& wiring) {
     if (hidingServices.mechanism->movesIcons()) {
         hidingServices.barDrags =
             BarDragMonitor::make(BarDragMonitor::Services{platform.eventMonitors, platform.hidState,
-                                                          platform.windows, owner->context},
-                                 *geometry, barDragHooks(owner->context));
+                                                          platform.windows, wiring.context},
+                                 *geometry, barDragHooks(wiring.context));
     }
     hidingServices.isAccessibilityTrusted = [permissions = std::weak_ptr<PermissionCenter>(permissions_)] {
         auto center = permissions.lock();
@@ -378,7 +381,6 @@ void AppEnvironment::buildSystemItemLearner(const Wiring& wiring) {
 }
 
 void AppEnvironment::buildOpening(const Wiring& wiring) {
-    const std::shared_ptr<AppProcess>& owner = wiring.owner;
     const Platform& platform = wiring.platform;
     const OSVersionFlags& flags = wiring.flags;
     const std::shared_ptr<ScreenGeometry>& geometry = wiring.geometry;
@@ -388,21 +390,17 @@ void AppEnvironment::buildOpening(const Wiring& wiring) {
         platform.standardDefaults,
         flags.usesSeparatorMechanism() ? HidingSystem::separator : HidingSystem::menuBarAgent);
     // 13. sessions: MenuSessionMonitor. Below macOS 27 the divider reads its own-menu and foreign-menu
-    //     answers once it is attached to the program's `DividerNeighbours` (`attachMenuSessions`), which
-    //     holds it weakly.
+    //     answers through the program's `DividerNeighbours`, set with the panel (step 20).
     MenuSessionMonitor::WindowServices sessionWindows(flags);
     sessionWindows.windowList = platform.windowList;
     sessionWindows.workspace = platform.workspace;
     sessionWindows.codeSignatures = platform.codeSignatures;
     sessionWindows.geometry = geometry;
-    sessionWindows.program = owner->context;
+    sessionWindows.program = wiring.context;
     sessionWindows.ownPID = wiring.ownPID;
     sessions_ = std::make_shared<MenuSessionMonitor>(
         MenuSessionMonitor::Environment{platform.distributedNotifications, platform.menus},
         std::move(sessionWindows));
-    if (flags.usesSeparatorMechanism()) {
-        owner->context->record<DividerNeighbours>().attachMenuSessions(sessions_);
-    }
     // The one reveal hint, built before the opener, which shows and takes it down through a
     // `RevealHintAdapter` holding it weakly.
     revealHint_ = RevealHint::make(
@@ -411,7 +409,7 @@ void AppEnvironment::buildOpening(const Wiring& wiring) {
     //     systemItems; its caption is the one reveal hint, held weakly.
     ItemOpener::Environment opening(flags);
     opening.readingFrom(platform);
-    opening.program = owner->context;
+    opening.program = wiring.context;
     opening.currentDisplays = [geometry] { return OpenerGeometry::currentDisplays(*geometry); };
     opening.systemItemID = [flags](const MenuBarItem& item) {
         return OpenerGeometry::systemItemID(item, flags);
@@ -420,6 +418,11 @@ void AppEnvironment::buildOpening(const Wiring& wiring) {
     opening.strategies = strategies_;
     opening.running = running_;
     opening.ownPID = wiring.ownPID;
+    // The opener pictures the icons it opened through the capture coordinator, built after it (step 18).
+    opening.captures = [environment = weak_from_this()] {
+        auto self = environment.lock();
+        return self ? self->captures_ : std::shared_ptr<CaptureCoordinator>();
+    };
     ItemOpener::RequestServices requests;
     requests.catalog = catalog_;
     requests.hiding = hiding_;
@@ -473,7 +476,6 @@ void AppEnvironment::buildPictures(const Wiring& wiring) {
 }
 
 void AppEnvironment::buildCaptures(const Wiring& wiring) {
-    const std::shared_ptr<AppProcess>& owner = wiring.owner;
     const Platform& platform = wiring.platform;
     const OSVersionFlags& flags = wiring.flags;
     const std::shared_ptr<ScreenGeometry>& geometry = wiring.geometry;
@@ -497,7 +499,7 @@ void AppEnvironment::buildCaptures(const Wiring& wiring) {
     runner.menuBarWindow = {platform.accessibility, platform.workspace, platform.displays};
     runner.statusWindows = {
         platform.accessibility, platform.windowList, platform.displays,
-        std::shared_ptr<const OwnChangeInstant>(owner->context, &owner->context->ownChange()), wiring.ownPID};
+        std::shared_ptr<const OwnChangeInstant>(wiring.context, &wiring.context->ownChange()), wiring.ownPID};
     // A slow app or capture service must not hold the main loop up.
     runner.queue = std::make_shared<SerialQueue>(CaptureJobRunner::kQueueLabel);
     services.runJob = [capturer, runner](CaptureCoordinator::Job job) {
@@ -530,7 +532,7 @@ void AppEnvironment::buildCaptures(const Wiring& wiring) {
         auto self = environment.lock();
         return self && self->clock_ && self->clock_->holdsPicturesBack();
     };
-    services.ownFrames = [program = owner->context, geometry] {
+    services.ownFrames = [program = wiring.context, geometry] {
         return BarContext::current(program->ownStatusItems(), *geometry).ownFrames();
     };
     // Refresh Icons' grants are the controller's own; a gone controller grants nothing lasting.
@@ -563,8 +565,6 @@ void AppEnvironment::buildCaptures(const Wiring& wiring) {
     };
     services.ownPID = wiring.ownPID;
     captures_ = CaptureCoordinator::make(std::move(services), flags);
-    // The opener pictures the icons it opened through the coordinator.
-    opener_->setCaptureCoordinator(captures_);
 }
 
 void AppEnvironment::buildBarOrderRecorder(const Wiring& wiring) {
@@ -587,14 +587,30 @@ void AppEnvironment::buildBarOrderRecorder(const Wiring& wiring) {
                                                {wiring.ownPID, wiring.ownBundleID}, std::move(orderSources));
 }
 
+void AppEnvironment::buildCustomPictures(const Wiring& wiring) {
+    const Platform& platform = wiring.platform;
+    // The person's own pictures: the one renderer the panel draws with and the refresher asks, and the
+    // store of imported images with its chooser.
+    iconRenderer_ = std::make_shared<CustomIconRenderer>(CustomIconRenderer::Services::from(platform));
+    iconStore_ = CustomIconStore::make({platform.openPanels, platform.application, platform.fileManager,
+                                        platform.bundles, platform.imageSources, platform.pdfDocuments,
+                                        iconRenderer_});
+}
+
+void AppEnvironment::buildThemes(const Wiring& wiring) {
+    // The program's one theme environment (the appearance and the macOS version the themes resolve
+    // for) and the panel's theme over the preferences.
+    themeEnvironment_ = PanelThemeEnvironment::make(wiring.platform.appearance, wiring.flags);
+    themeModel_ = PanelThemeModel::make(preferences_, themeEnvironment_);
+}
+
 void AppEnvironment::buildPanel(const Wiring& wiring) {
-    const std::shared_ptr<AppProcess>& owner = wiring.owner;
     const Platform& platform = wiring.platform;
     const OSVersionFlags& flags = wiring.flags;
     const std::string& ownBundleID = wiring.ownBundleID;
     // 20. panel: PanelCoordinator with catalog, hiding, preferences, opener, sessions, barOrder, images.
-    //     Below macOS 27 the divider reads whether the panel is open once it is attached to the program's
-    //     `DividerNeighbours` (`attachPanel`), which holds it weakly.
+    //     Below macOS 27 the divider reads whether the panel is open through the program's
+    //     `DividerNeighbours`, which holds it weakly.
     double scale = 1;
     for (const ScreenInfo& screen : platform.screens->screens()) {
         scale = std::max(scale, screen.backingScaleFactor);
@@ -609,10 +625,6 @@ void AppEnvironment::buildPanel(const Wiring& wiring) {
     model.capturedImages = images_;
     model.barOrder = barOrder_;
     model.notifications = notifications_;
-    iconRenderer_ = std::make_shared<CustomIconRenderer>(CustomIconRenderer::Services::from(platform));
-    iconStore_ = CustomIconStore::make({platform.openPanels, platform.application, platform.fileManager,
-                                        platform.bundles, platform.imageSources, platform.pdfDocuments,
-                                        iconRenderer_});
     model.renderer = iconRenderer_;
     tilePictures_ = std::make_shared<SystemItemTile::Pictures>();
     model.tilePictures = tilePictures_;
@@ -648,8 +660,6 @@ void AppEnvironment::buildPanel(const Wiring& wiring) {
         std::make_shared<ScreenGeometry>(platform.displays, platform.screens, platform.statusBar);
     model.eventMonitors = platform.eventMonitors;
     model.windows = platform.windows;
-    themeEnvironment_ = PanelThemeEnvironment::make(platform.appearance, flags);
-    themeModel_ = PanelThemeModel::make(preferences_, themeEnvironment_);
     // A dragged cell's picture floats on its own plate, resolved once as the drag starts.
     DragImageWindow::Services pictures{.osVersion = flags};
     pictures.windows = platform.windows;
@@ -674,14 +684,15 @@ void AppEnvironment::buildPanel(const Wiring& wiring) {
     // The panel's hints under the chevron are the program's one reveal hint, as the opener's are.
     panel.outside = std::make_shared<PanelOutside>(platform.application, permissions_,
                                                    std::make_shared<RevealHintAdapter>(revealHint_));
-    panel.showSettings = [process = process_](std::optional<std::string> tab) {
-        if (auto held = process.lock(); held && held->settings.settingsWindow) {
-            held->settings.settingsWindow->show(settingsTab(tab));
+    panel.showSettings = [window = inputs_.settingsWindow](std::optional<std::string> tab) {
+        if (auto held = window.lock()) {
+            held->show(settingsTab(tab));
         }
     };
-    panel_ = PanelCoordinator::make(owner->context, std::move(panel));
-    if (flags.usesSeparatorMechanism()) {
-        owner->context->record<DividerNeighbours>().attachPanel(panel_);
+    panel_ = PanelCoordinator::make(wiring.context, std::move(panel));
+    // Below macOS 27 the divider, made before both, hears the panel and the menu sessions from now on.
+    if (flags.usesSeparatorMechanism() && inputs_.dividerNeighbours) {
+        inputs_.dividerNeighbours->set(panel_, sessions_);
     }
 }
 
@@ -802,14 +813,13 @@ void AppEnvironment::buildRefresher(const Wiring& wiring) {
 }
 
 void AppEnvironment::buildRevealer(const Wiring& wiring) {
-    const std::shared_ptr<AppProcess>& owner = wiring.owner;
     const Platform& platform = wiring.platform;
     const OSVersionFlags& flags = wiring.flags;
     const std::shared_ptr<ScreenGeometry>& geometry = wiring.geometry;
     // 23. revealer: NotificationRevealer with preferences, catalog, running, hiding, opener, sessions,
     //     captures, panel, refresher, images and the own pid. A run of the refresher, a Refresh Icons and
-    //     the opener make the bar busy. The chevron becomes its proxy host when it connects.
-    chevronHost_ = std::make_shared<ChevronRevealHost>();
+    //     the opener make the bar busy. The chevron, made before the environment, is its proxy host.
+    chevronHost_ = std::make_shared<ChevronRevealHost>(inputs_.chevron);
     NotificationRevealer::Services revealerServices;
     revealerServices.readingFrom(platform);
     revealerServices.geometry = geometry;
@@ -831,7 +841,7 @@ void AppEnvironment::buildRevealer(const Wiring& wiring) {
     revealerServices.running = running_;
     // The pictures a proxy beside the chevron shows.
     revealerServices.images = images_;
-    const auto barContext = [program = owner->context, geometry] {
+    const auto barContext = [program = wiring.context, geometry] {
         return BarContext::current(program->ownStatusItems(), *geometry);
     };
     RevealerBarReads::Services reads;
@@ -971,10 +981,6 @@ AppEnvironment::~AppEnvironment() {
     }
 }
 
-void AppEnvironment::setProxyHost(std::weak_ptr<ProxyHost> host) {
-    chevronHost_->setHost(std::move(host));
-}
-
 // The update suspension: the hiding controller and the software updater end it or begin it.
 void AppEnvironment::wireUpdates() {
     updateSuspensionEnded_ = hiding_->addUpdateSuspensionEndedObserver([environment = weak_from_this()] {
@@ -983,15 +989,15 @@ void AppEnvironment::wireUpdates() {
         }
     });
     // The updater's events reach the object graph from here on.
-    if (auto process = process_.lock(); process && process->settings.updater) {
+    if (inputs_.updater) {
         updaterObservations_.push_back(
-            process->settings.updater->addPrepareForUpdateObserver([environment = weak_from_this()] {
+            inputs_.updater->addPrepareForUpdateObserver([environment = weak_from_this()] {
                 if (auto self = environment.lock()) {
                     self->prepareForUpdate();
                 }
             }));
         updaterObservations_.push_back(
-            process->settings.updater->addUpdateEndedObserver([environment = weak_from_this()] {
+            inputs_.updater->addUpdateEndedObserver([environment = weak_from_this()] {
                 if (auto self = environment.lock()) {
                     self->updateEnded();
                 }
@@ -1043,8 +1049,8 @@ void AppEnvironment::prepareForUpdate() {
         return;
     }
     isPreparedForUpdate_ = true;
-    if (auto process = process_.lock(); process && process->watchdog) {
-        process->watchdog->installingUpdate = true;
+    if (inputs_.watchdog) {
+        inputs_.watchdog->installingUpdate = true;
     }
     // An open under way would reveal icons while hiding stops for the update.
     opener_->cancel();
@@ -1065,8 +1071,8 @@ Task<void> AppEnvironment::runUpdateDeadline(std::weak_ptr<AppEnvironment> envir
     if (!self) {
         co_return;
     }
-    auto process = self->process_.lock();
-    if (!process || process->quitRequested.load()) {
+    auto quitRequested = self->inputs_.quitRequested.lock();
+    if (!quitRequested || quitRequested->load()) {
         co_return;
     }
     self->log_.notice("the update did not quit Ombrix within {} s: hiding resumes",
@@ -1084,8 +1090,8 @@ void AppEnvironment::updateEnded() {
         updateDeadline_->cancel();
         updateDeadline_.reset();
     }
-    if (auto process = process_.lock(); process && process->watchdog) {
-        process->watchdog->installingUpdate = false;
+    if (inputs_.watchdog) {
+        inputs_.watchdog->installingUpdate = false;
     }
     catalog_->start();
     // CaptureCoordinator.start.

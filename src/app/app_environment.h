@@ -1,12 +1,14 @@
 // AppEnvironment: the program's object graph. One instance, built once during launch, owning exactly
 // one instance of every long-lived controller for the life of the process.
 //
-// `start(process, safe)` builds the environment on its first call, stores it in the process's
-// `environment` and starts the controllers in a fixed order; later calls return the stored instance and
-// start nothing, whatever the flag. The controllers are built in a fixed order, one wiring step per
-// subsystem: each step makes its controllers, hands them the ones built before, and subscribes the
-// callbacks between them, each holding its target weakly; what a controller asks of one built after it
-// goes through this environment. Both orders are written out in the source, one place per controller.
+// `make(inputs)` builds the controllers over what the entry made before them (the platform, the macOS
+// version, the program context, the hiding mechanism, the one preferences, the chevron, the updater, the
+// Settings window), each handed here once; `start(safe)` starts them in a fixed order, once. The
+// controllers are built in a fixed order, one wiring step per subsystem: each step makes its controllers,
+// hands them the ones built before, and subscribes the callbacks between them, each holding its target
+// weakly; what a controller asks of one built after it goes through this environment. Both orders are
+// written out in the source, one place per controller. The environment never reaches back into the
+// objects that built it: it knows only its inputs.
 //
 // The environment also carries the update suspension: while the software updater installs an update,
 // `prepareForUpdate` stops hiding, the catalog and icon pictures, and `updateEnded` starts them again,
@@ -20,7 +22,9 @@
 // mechanism).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,6 +32,8 @@
 #include <vector>
 
 #include "item-rows/system_item_tile.h"
+#include "menubar/os_version_flags.h"
+#include "platform/platform.h"
 #include "runtime/clock.h"
 #include "runtime/log.h"
 #include "runtime/subscription.h"
@@ -35,7 +41,7 @@
 
 namespace ombrix {
 
-struct AppProcess;
+class AppUpdater;
 class BarOrderMemory;
 class BarOrderRecorder;
 class BundleGlyphProvider;
@@ -44,6 +50,8 @@ class CapturedImageProvider;
 class ClockAssist;
 class CustomIconRenderer;
 class CustomIconStore;
+class DividerNeighbours;
+class HidingMechanism;
 class HidingController;
 class InstalledAppsIndex;
 class ItemOpener;
@@ -66,20 +74,53 @@ class PanelViewModel;
 class PermissionCenter;
 class Preferences;
 class PrivacyGuard;
+class ProgramContext;
 class RevealHint;
+class RunningApplicationList;
 class RunningAppsMonitor;
+class SettingsWindowController;
 class SystemItemLearner;
 class SystemItemLedgerStore;
 namespace PanelOwners {
 class AppInfoCache;
 }  // namespace PanelOwners
+class Watchdog;
 
 class AppEnvironment : public std::enable_shared_from_this<AppEnvironment> {
 public:
     // How long an update may take to quit the app before hiding resumes on its own.
     static constexpr Duration kUpdateGrace = seconds(60);
 
-    static std::shared_ptr<AppEnvironment> start(const std::shared_ptr<AppProcess>& process, bool safe);
+    // What the environment is built over, made before it and handed here once.
+    struct Inputs {
+        Platform platform;
+        // The running macOS, read once at launch.
+        OSVersionFlags flags;
+        std::shared_ptr<ProgramContext> context;
+        // The one hiding mechanism; none (tests of the launch alone) gets a stand-in that hides nothing.
+        std::shared_ptr<HidingMechanism> mechanism;
+        std::shared_ptr<RunningApplicationList> runningApplications;
+        // The program's one preferences, which Settings edits too.
+        std::shared_ptr<Preferences> preferences;
+        // The program's own bundle identifier ("com.velmorn.ombrix" when the main bundle has none).
+        std::string ownBundleID;
+        // Below macOS 27: the divider's view of the panel and the menu sessions, told of both once built.
+        std::shared_ptr<DividerNeighbours> dividerNeighbours;
+        // The chevron, made before the environment: it hosts the notification revealer's proxies.
+        std::weak_ptr<ProxyHost> chevron;
+        // The updater, whose install suspends hiding; none: no suspension from it.
+        std::shared_ptr<AppUpdater> updater;
+        // The watch of the main thread, told while an update installs; none in runs on virtual time.
+        std::shared_ptr<Watchdog> watchdog;
+        // Set once the system asks the app to quit; the update deadline reads it.
+        std::weak_ptr<const std::atomic<bool>> quitRequested;
+        // The Settings window the panel's actions show.
+        std::weak_ptr<SettingsWindowController> settingsWindow;
+    };
+
+    static std::shared_ptr<AppEnvironment> make(Inputs inputs);
+    // Starts the controllers, safe or not; only the first call does anything.
+    void start(bool safe);
 
     AppEnvironment(const AppEnvironment&) = delete;
     AppEnvironment& operator=(const AppEnvironment&) = delete;
@@ -138,13 +179,11 @@ public:
     const std::shared_ptr<SystemItemTile::Pictures>& tilePictures() const { return tilePictures_; }
     // The program's one theme environment, which the Theme section resolves with too.
     const std::shared_ptr<PanelThemeEnvironment>& themeEnvironment() const { return themeEnvironment_; }
-    // The chevron registers itself as the revealer's proxy host when it connects; held weakly.
-    void setProxyHost(std::weak_ptr<ProxyHost> host);
 
 private:
     struct Wiring;
 
-    explicit AppEnvironment(std::weak_ptr<AppProcess> process);
+    explicit AppEnvironment(Inputs inputs);
     // Builds the controllers, one wiring step per subsystem in the order of start-up; each step makes its
     // controllers, hands them their neighbours and holds its own subscriptions.
     void build();
@@ -156,6 +195,8 @@ private:
     void buildPictures(const Wiring& wiring);
     void buildCaptures(const Wiring& wiring);
     void buildBarOrderRecorder(const Wiring& wiring);
+    void buildCustomPictures(const Wiring& wiring);
+    void buildThemes(const Wiring& wiring);
     void buildPanel(const Wiring& wiring);
     void buildNotificationMonitor(const Wiring& wiring);
     void buildRefresher(const Wiring& wiring);
@@ -166,7 +207,8 @@ private:
     void startControllers(bool safe);
     static Task<void> runUpdateDeadline(std::weak_ptr<AppEnvironment> environment);
 
-    std::weak_ptr<AppProcess> process_;
+    const Inputs inputs_;
+    bool started_ = false;
     // The controllers, in the order they are built (see the constructor).
     std::shared_ptr<BarOrderMemory> barOrder_;
     std::shared_ptr<Preferences> preferences_;

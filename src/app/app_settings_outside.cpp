@@ -144,7 +144,7 @@ std::shared_ptr<SettingsWindowController> makeSettingsWindow(const Platform& pla
                                                              std::shared_ptr<LaunchAtLogin> launchAtLogin,
                                                              std::shared_ptr<SettingsOutside> outside,
                                                              std::shared_ptr<const SettingsTabViews> tabViews,
-                                                             const std::shared_ptr<ProgramContext>& context,
+                                                             std::shared_ptr<ColorPanelOwner> colorPanelOwner,
                                                              const ui::SymbolSource* symbols) {
     SettingsWindowController::Services services;
     services.windows = platform.windows;
@@ -160,11 +160,9 @@ std::shared_ptr<SettingsWindowController> makeSettingsWindow(const Platform& pla
     services.hosting.inputMethod = platform.inputMethod;
     // The Theme section's sliders tap the trackpad as they pass a stop.
     services.hosting.environment.set(ui::hapticsKey, platform.haptics);
-    if (context) {
-        services.hosting.environment.set(
-            sharedColorPanelKey,
-            SharedColorPanel{platform.colorPanel,
-                             std::shared_ptr<ColorPanelOwner>(context, &context->record<ColorPanelOwner>())});
+    if (colorPanelOwner) {
+        services.hosting.environment.set(sharedColorPanelKey,
+                                         SharedColorPanel{platform.colorPanel, std::move(colorPanelOwner)});
     }
     services.hosting.symbols = symbols;
     return SettingsWindowController::make(std::move(services));

@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 
-#include "menubar/program_context.h"
 #include "platform/platform.h"
 #include "settings/launch_at_login.h"
 #include "settings/settings_outside.h"
@@ -22,6 +21,7 @@
 namespace ombrix {
 
 struct AppProcess;
+struct ColorPanelOwner;
 
 class AppSettingsOutside final : public SettingsOutside {
 public:
@@ -54,13 +54,14 @@ private:
 std::optional<SettingsTab> settingsTab(const std::optional<std::string>& raw);
 
 // The program's Settings window over the platform: a tab without a maker in `tabViews` shows an empty
-// grouped form. Its views reach the trackpad's haptics and the program's shared colour panel (its owner
-// kept in `context`); its symbols are drawn with `symbols` (none draws none), which outlives the window.
+// grouped form. Its views reach the trackpad's haptics and the program's shared colour panel, whose
+// current control `colorPanelOwner` records (none: no shared colour panel); its symbols are drawn with
+// `symbols` (none draws none), which outlives the window.
 std::shared_ptr<SettingsWindowController> makeSettingsWindow(const Platform& platform,
                                                              std::shared_ptr<LaunchAtLogin> launchAtLogin,
                                                              std::shared_ptr<SettingsOutside> outside,
                                                              std::shared_ptr<const SettingsTabViews> tabViews,
-                                                             const std::shared_ptr<ProgramContext>& context,
+                                                             std::shared_ptr<ColorPanelOwner> colorPanelOwner,
                                                              const ui::SymbolSource* symbols = nullptr);
 
 }  // namespace ombrix

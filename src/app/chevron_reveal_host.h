@@ -1,8 +1,8 @@
-// ChevronRevealHost: the chevron as the notification revealer sees it, over the proxy host the chevron
-// registers when it connects: the revealer's proxies become the chevron's.
+// ChevronRevealHost: the chevron as the notification revealer sees it: the revealer's proxies become the
+// chevron's. The chevron is made before the object graph and handed here as it is built.
 //
-// Main thread. Holds the chevron weakly: once it is gone, or before it connected, there is no status
-// item.
+// Main thread. Holds the chevron weakly: once it is gone, or when the program has none, there is no
+// status item.
 #pragma once
 
 #include <memory>
@@ -17,12 +17,12 @@ namespace ombrix {
 
 class ChevronRevealHost final : public RevealProxyHost {
 public:
+    explicit ChevronRevealHost(std::weak_ptr<ProxyHost> host) : host_(std::move(host)) {}
+
     std::shared_ptr<StatusItem> statusItem() const override;
     void setProxies(std::vector<RevealProxy> proxies) override;
     std::optional<Rect> proxyScreenFrame(const std::string& key) const override;
 
-    // The chevron, when it connects.
-    void setHost(std::weak_ptr<ProxyHost> host) { host_ = std::move(host); }
     bool hasHost() const { return !host_.expired(); }
 
 private:

@@ -7,13 +7,10 @@
 
 namespace ombrix {
 
-void DividerNeighbours::attachPanel(std::weak_ptr<const PanelCoordinator> panel) {
+void DividerNeighbours::set(std::weak_ptr<const PanelCoordinator> panel,
+                            std::weak_ptr<const MenuSessionMonitor> sessions) {
     std::lock_guard lock(mutex_);
     panel_ = std::move(panel);
-}
-
-void DividerNeighbours::attachMenuSessions(std::weak_ptr<const MenuSessionMonitor> sessions) {
-    std::lock_guard lock(mutex_);
     sessions_ = std::move(sessions);
 }
 

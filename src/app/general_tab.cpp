@@ -1,45 +1,37 @@
 #include "app/general_tab.h"
 
-#include "app/app_environment.h"
-#include "app/app_process.h"
 #include "hiding/controller/hiding_controller.h"
+#include "menubar/install_location.h"
 #include "settings/general_settings_view.h"
+#include "settings/menu_bar_symbol_picker.h"
 #include "settings/menubar-items/app_hiding_list_model.h"
 #include "settings/move_and_relaunch.h"
-#include "ui/form.h"
 
 namespace ombrix {
 
-SettingsTabViews::Maker makeGeneralTab(std::weak_ptr<AppProcess> weak,
-                                       std::shared_ptr<SettingsOutside> outside) {
-    return [weak, outside]() -> ui::View {
-        const std::shared_ptr<AppProcess> process = weak.lock();
-        if (!process) {
-            return ui::form({});
-        }
+SettingsTabViews::Maker makeGeneralTab(GeneralTabInputs tab) {
+    return [tab = std::move(tab)]() -> ui::View {
+        const Platform& platform = tab.platform;
         auto services = std::make_shared<GeneralSettingsServices>(GeneralSettingsServices{
-            .platform = process->platform,
-            .flags = process->osVersion,
+            .platform = platform,
+            .flags = tab.flags,
         });
-        const std::shared_ptr<AppEnvironment>& environment = process->environment;
-        services->preferences = environment ? environment->preferences()
-                                            : std::make_shared<Preferences>(
-                                                  process->platform.standardDefaults, process->osVersion);
-        services->updater = process->settings.updater;
-        services->launchAtLogin = process->settings.launchAtLogin;
-        services->hiding = environment ? environment->hiding() : nullptr;
-        services->outside = outside;
-        services->settingsWindow = process->settings.settingsWindow;
-        services->systemItemsApply = AppHidingListModel::systemItemsApply(process->osVersion);
-        services->symbolPictures = chevronSymbolPictures(process->platform);
+        services->preferences = tab.preferences();
+        services->updater = tab.updater;
+        services->launchAtLogin = tab.launchAtLogin;
+        services->hiding = tab.hiding();
+        services->outside = tab.outside;
+        services->settingsWindow = tab.settingsWindow();
+        services->systemItemsApply = AppHidingListModel::systemItemsApply(tab.flags);
+        services->symbolPictures = chevronSymbolPictures(platform);
         services->moveToApplications =
-            [move = MoveAndRelaunch::Services{process->platform, process->settings.launchAtLogin, outside}] {
+            [move = MoveAndRelaunch::Services{platform, tab.launchAtLogin, tab.outside}] {
                 return MoveAndRelaunch::perform(move);
             };
-        services->moveExplanation = MoveAndRelaunch::explanationText(classifyInstallLocation(
-            process->platform.bundles->mainBundle().bundlePath, *process->platform.fileSystem));
+        services->moveExplanation = MoveAndRelaunch::explanationText(
+            classifyInstallLocation(platform.bundles->mainBundle().bundlePath, *platform.fileSystem));
         GeneralSettingsView view;
-        view.locationProblem = outside ? outside->locationProblem() : std::nullopt;
+        view.locationProblem = tab.outside ? tab.outside->locationProblem() : std::nullopt;
         view.services = std::move(services);
         return view;
     };

@@ -1,21 +1,42 @@
 // The General tab as the Settings window makes it: each time the tab comes on screen it is built afresh
-// over the program's process-wide objects and, once it exists, the object graph (its preferences and its
-// hiding controller). Before the graph exists the tab edits the preferences in the defaults directly and
-// shows hiding as unavailable.
+// over what it is handed here: the platform, the program's one preferences, the updater, the login item,
+// and what exists only later (the Settings window itself and the object graph's hiding controller),
+// asked for as the tab is built. Before the graph exists the tab shows hiding as unavailable.
 //
-// Main thread. The maker holds the process weakly; once the process is gone it makes an empty form.
+// Main thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 
+#include "menubar/os_version_flags.h"
+#include "platform/platform.h"
 #include "settings/settings_outside.h"
 #include "settings/settings_tab_views.h"
 
 namespace ombrix {
 
-struct AppProcess;
+class AppUpdater;
+class HidingController;
+class LaunchAtLogin;
+class Preferences;
+class SettingsWindowController;
 
-SettingsTabViews::Maker makeGeneralTab(std::weak_ptr<AppProcess> process,
-                                       std::shared_ptr<SettingsOutside> outside);
+// What the General tab uses of the program.
+struct GeneralTabInputs {
+    Platform platform;
+    OSVersionFlags flags;
+    // The program's one preferences, made on first use.
+    std::function<std::shared_ptr<Preferences>()> preferences;
+    std::shared_ptr<AppUpdater> updater;
+    std::shared_ptr<LaunchAtLogin> launchAtLogin;
+    std::shared_ptr<SettingsOutside> outside;
+    // The window the tab shows in, made after its makers.
+    std::function<std::shared_ptr<SettingsWindowController>()> settingsWindow;
+    // The object graph's hiding controller; none until the graph exists.
+    std::function<std::shared_ptr<HidingController>()> hiding;
+};
+
+SettingsTabViews::Maker makeGeneralTab(GeneralTabInputs inputs);
 
 }  // namespace ombrix

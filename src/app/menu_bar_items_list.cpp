@@ -24,7 +24,7 @@ std::shared_ptr<AppHidingListModel> makeAppHidingListModel(const std::shared_ptr
     services.fileSystem = platform.fileSystem;
     services.renderer = environment->iconRenderer();
     services.setPrivacyClient = PrivacyGuard::hidingClientSetter(environment->privacyGuard());
-    services.ownBundleID = process->context->record<AppHidingRows::OwnBundle>().identifier(*platform.bundles);
+    services.ownBundleID = process->ownBundleID;
     return AppHidingListModel::make(std::move(services), process->osVersion);
 }
 

@@ -1,23 +1,45 @@
 // The Menu Bar Items tab as the Settings window makes it: each time the tab comes on screen it is built
-// afresh over the program's process-wide objects; its list model is made from the object graph once
-// that exists.
+// afresh over what it is handed here; its list model is made from the object graph once that exists.
 //
-// Main thread. The maker holds the process weakly; once the process is gone it makes an empty form.
+// Main thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 
+#include "menubar/program_context.h"
 #include "panel/app_icon_table.h"
+#include "personalise/app_editor_popover.h"
+#include "platform/platform.h"
+#include "settings/menubar-items/app_hiding_list_model.h"
 #include "settings/settings_outside.h"
 #include "settings/settings_tab_views.h"
 
 namespace ombrix {
 
-struct AppProcess;
+class CaptureCoordinator;
+class HidingController;
+class PermissionCenter;
+class SettingsWindowController;
 
-// `rowIcons`: the list's app pictures, which the tab's models share.
-SettingsTabViews::Maker makeMenuBarItemsTab(std::weak_ptr<AppProcess> process,
-                                            std::shared_ptr<SettingsOutside> outside,
-                                            std::shared_ptr<AppIconTable> rowIcons);
+// What the Menu Bar Items tab uses of the program.
+struct MenuBarItemsTabInputs {
+    Platform platform;
+    // The program's records: the panel's hand-off to the name and icon editor, the editor's popover.
+    std::shared_ptr<ProgramContext> program;
+    std::shared_ptr<SettingsOutside> outside;
+    // What the name and icon editor needs of the running program, one for every showing of the tab.
+    std::shared_ptr<AppEditorPopover::Outside> editorOutside;
+    // A new list model over the object graph; none while the graph does not exist.
+    std::function<std::shared_ptr<AppHidingListModel>()> makeModel;
+    // The object graph's; none until the graph exists.
+    std::function<std::shared_ptr<HidingController>()> hiding;
+    std::function<std::shared_ptr<PermissionCenter>()> permissions;
+    std::function<std::shared_ptr<CaptureCoordinator>()> captures;
+    // The window the tab shows in, made after its makers.
+    std::function<std::shared_ptr<SettingsWindowController>()> settingsWindow;
+};
+
+SettingsTabViews::Maker makeMenuBarItemsTab(MenuBarItemsTabInputs inputs);
 
 }  // namespace ombrix

@@ -13,14 +13,14 @@ std::shared_ptr<AppDelegate> start(Platform platform, MainThreadWatch watch) {
     // The one mechanism of this run of the program: the restriction service from macOS 27, the divider
     // below. A program started again is a new run with a mechanism of its own.
     auto context = std::make_shared<ProgramContext>();
-    std::shared_ptr<HidingMechanism> mechanism =
+    SharedMechanism mechanism =
         AppProcess::makeSharedMechanism(platform, OSVersionFlags::of(*platform.operatingSystem), context);
     std::shared_ptr<Watchdog> watchdog =
         watch == MainThreadWatch::live ? Watchdog::make(Watchdog::liveSeams(platform)) : nullptr;
     return start(std::move(platform), std::move(mechanism), std::move(watchdog), std::move(context));
 }
 
-std::shared_ptr<AppDelegate> start(Platform platform, std::shared_ptr<HidingMechanism> sharedMechanism,
+std::shared_ptr<AppDelegate> start(Platform platform, SharedMechanism sharedMechanism,
                                    std::shared_ptr<Watchdog> watchdog,
                                    std::shared_ptr<ProgramContext> context) {
     if (!context) {

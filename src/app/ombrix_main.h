@@ -12,12 +12,12 @@
 
 #include <memory>
 
+#include "app/shared_mechanism.h"
 #include "platform/platform.h"
 
 namespace ombrix {
 
 class AppDelegate;
-class HidingMechanism;
 class ProgramContext;
 class Watchdog;
 
@@ -30,7 +30,7 @@ enum class MainThreadWatch { none, live };
 std::shared_ptr<AppDelegate> start(Platform platform, MainThreadWatch watch = MainThreadWatch::none);
 // With the given mechanism in its place (tests and benchmarks). A mechanism built over a program context
 // (the divider records its status item there) comes with that context; none makes a new one.
-std::shared_ptr<AppDelegate> start(Platform platform, std::shared_ptr<HidingMechanism> sharedMechanism,
+std::shared_ptr<AppDelegate> start(Platform platform, SharedMechanism sharedMechanism,
                                    std::shared_ptr<Watchdog> watchdog = nullptr,
                                    std::shared_ptr<ProgramContext> context = nullptr);
 

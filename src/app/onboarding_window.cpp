@@ -43,14 +43,9 @@ std::shared_ptr<OnboardingWindowController> makeOnboardingWindow(const std::shar
             classifyInstallLocation(mainBundle.bundlePath, *platform.fileSystem)),
         // The controllers exist once the preferences do; until then the standard shortcut is the one in
         // force.
-        .panelShortcut = [context = std::weak_ptr<ProgramContext>(process->context)]() -> KeyCombo {
-            const std::shared_ptr<ProgramContext> held = context.lock();
-            if (!held) {
-                return standardPanelCombo;
-            }
-            const std::shared_ptr<PanelShortcutController>& panel =
-                held->record<ShortcutControllers>().panel();
-            return panel ? panel->effective() : standardPanelCombo;
+        .panelShortcut = [weak = std::weak_ptr<AppProcess>(process)]() -> KeyCombo {
+            const std::shared_ptr<AppProcess> held = weak.lock();
+            return held && held->shortcuts ? held->shortcuts->panel()->effective() : standardPanelCombo;
         },
         .chevronSymbol =
             [weak = std::weak_ptr<AppProcess>(process)] {

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "app/app_environment.h"
-#include "app/app_process.h"
 #include "app/privacy_guard.h"
 #include "item-rows/app_hiding_rows.h"
 #include "menubar/program_context.h"
@@ -31,76 +29,73 @@ double largestScale(const Platform& platform) {
 // A read-only panel model of the record "main" for the theme preview: the live panel's cells and
 // pictures, with nothing that opens, renames, drags or changes the preferences. None while the graph
 // does not exist.
-std::shared_ptr<PanelViewModel> makePreviewPanel(const std::weak_ptr<AppProcess>& weak) {
-    const std::shared_ptr<AppProcess> process = weak.lock();
-    if (!process || !process->environment) {
+std::shared_ptr<PanelViewModel> makePreviewPanel(const PanelTabInputs& tab) {
+    const std::optional<PanelTabInputs::Graph> graph = tab.graph();
+    if (!graph) {
         return nullptr;
     }
-    const std::shared_ptr<AppEnvironment>& environment = process->environment;
-    const Platform& platform = process->platform;
+    const Platform& platform = tab.platform;
     PanelViewModel::Services services;
-    services.catalog = environment->catalog();
-    services.hiding = environment->hiding();
-    services.preferences = environment->preferences();
-    services.images = environment->images();
-    services.capturedImages = environment->images();
-    services.barOrder = environment->barOrder();
-    services.renderer = environment->iconRenderer();
-    services.tilePictures = environment->tilePictures();
-    services.appInfos = environment->appInfos();
+    services.catalog = graph->catalog;
+    services.hiding = graph->hiding;
+    services.preferences = graph->preferences;
+    services.images = graph->images;
+    services.capturedImages = graph->images;
+    services.barOrder = graph->barOrder;
+    services.renderer = graph->iconRenderer;
+    services.tilePictures = graph->tilePictures;
+    services.appInfos = graph->appInfos;
     services.workspace = platform.workspace;
     services.application = platform.application;
     services.processes = platform.processes;
     services.symbols = platform.symbols;
-    services.notifications = environment->notifications();
-    services.systemItems = environment->systemItems();
-    services.running = environment->running();
-    services.ownBundleID = process->context->record<AppHidingRows::OwnBundle>().identifier(*platform.bundles);
+    services.notifications = graph->notifications;
+    services.systemItems = graph->systemItems;
+    services.running = graph->running;
+    services.ownBundleID = tab.ownBundleID;
     services.appearance = platform.appearance;
     services.fileSystem = platform.fileSystem;
     services.powerSources = platform.powerSources;
     services.scale = largestScale(platform);
-    return PanelViewModel::make(std::move(services), process->osVersion);
+    return PanelViewModel::make(std::move(services), tab.flags);
 }
 
 // The tab's model over the object graph; none while the graph does not exist.
-std::shared_ptr<PanelSettingsModel> makePanelSettingsModel(const std::weak_ptr<AppProcess>& weak,
+std::shared_ptr<PanelSettingsModel> makePanelSettingsModel(const std::shared_ptr<const PanelTabInputs>& tab,
                                                            std::shared_ptr<AppIconTable> rowIcons) {
-    const std::shared_ptr<AppProcess> process = weak.lock();
-    if (!process || !process->environment) {
+    const std::optional<PanelTabInputs::Graph> graph = tab->graph();
+    if (!graph) {
         return nullptr;
     }
-    const std::shared_ptr<AppEnvironment>& environment = process->environment;
-    const Platform& platform = process->platform;
+    const Platform& platform = tab->platform;
     PanelSettingsModel::Services services;
-    services.preferences = environment->preferences();
-    services.catalog = environment->catalog();
-    services.hiding = environment->hiding();
-    services.barOrder = environment->barOrder();
-    services.systemItems = environment->systemItems();
-    services.tilePictures = environment->tilePictures();
-    services.appInfos = environment->appInfos();
+    services.preferences = graph->preferences;
+    services.catalog = graph->catalog;
+    services.hiding = graph->hiding;
+    services.barOrder = graph->barOrder;
+    services.systemItems = graph->systemItems;
+    services.tilePictures = graph->tilePictures;
+    services.appInfos = graph->appInfos;
     services.rowIcons = std::move(rowIcons);
     services.workspace = platform.workspace;
     services.fileSystem = platform.fileSystem;
     services.symbols = platform.symbols;
     services.application = platform.application;
-    services.setPrivacyClient = PrivacyGuard::hidingClientSetter(environment->privacyGuard());
+    services.setPrivacyClient = PrivacyGuard::hidingClientSetter(graph->privacyGuard);
     services.scale = largestScale(platform);
-    services.makeThemeSettings = [weak] { return makeThemeSettings(weak); };
-    return PanelSettingsModel::make(std::move(services), process->osVersion);
+    services.makeThemeSettings = [tab] { return makeThemeSettings(*tab); };
+    return PanelSettingsModel::make(std::move(services), tab->flags);
 }
 
 }  // namespace
 
 // The preview's pictures are those already stored for the menu bar's icons.
-std::shared_ptr<ThemeSettingsModel> makeThemeSettings(const std::weak_ptr<AppProcess>& weak) {
-    const std::shared_ptr<AppProcess> process = weak.lock();
-    if (!process || !process->environment) {
+std::shared_ptr<ThemeSettingsModel> makeThemeSettings(const PanelTabInputs& inputs) {
+    const std::optional<PanelTabInputs::Graph> graph = inputs.graph();
+    if (!graph) {
         return nullptr;
     }
-    const std::shared_ptr<AppEnvironment>& environment = process->environment;
-    const Platform& platform = process->platform;
+    const Platform& platform = inputs.platform;
     ThemeWallpaper::Services pictures{
         platform.workspace,
         platform.screens,
@@ -111,40 +106,34 @@ std::shared_ptr<ThemeSettingsModel> makeThemeSettings(const std::weak_ptr<AppPro
         platform.fileManager,
         platform.imageSources,
         platform.application,
-        std::shared_ptr<const OwnStatusItems>(process->context, &process->context->ownStatusItems())};
+        std::shared_ptr<const OwnStatusItems>(inputs.program, &inputs.program->ownStatusItems())};
     ThemeSettingsModel::Services services{
-        .preferences = environment->preferences(),
-        .environment = environment->themeEnvironment(),
-        .wallpaper = ThemeWallpaper::make(std::move(pictures), process->osVersion),
+        .preferences = graph->preferences,
+        .environment = graph->themeEnvironment,
+        .wallpaper = ThemeWallpaper::make(std::move(pictures), inputs.flags),
         .announcements = platform.announcements,
         .preferencesDomains = platform.preferencesDomains,
-        .makePreviewPanel = [weak] { return makePreviewPanel(weak); },
+        .makePreviewPanel = [inputs] { return makePreviewPanel(inputs); },
         .application = platform.application,
         .chevronPicture =
             [symbols = platform.symbols, bundles = platform.bundles](MenuBarSymbol symbol) {
                 return ChevronPictures::symbolImages(symbol, false, *symbols, *bundles);
             }};
-    return ThemeSettingsModel::make(std::move(services),
-                                    ThemeSettingsModel::makePreviewPictures(
-                                        *environment->catalog(), environment->preferences()->hiddenOwnerIDs(),
-                                        environment->images(), platform.processes->currentPID()));
+    return ThemeSettingsModel::make(
+        std::move(services),
+        ThemeSettingsModel::makePreviewPictures(*graph->catalog, graph->preferences->hiddenOwnerIDs(),
+                                                graph->images, platform.processes->currentPID()));
 }
 
-SettingsTabViews::Maker makePanelTab(std::weak_ptr<AppProcess> weak) {
+SettingsTabViews::Maker makePanelTab(PanelTabInputs inputs) {
+    auto tab = std::make_shared<const PanelTabInputs>(std::move(inputs));
     // The order list's app pictures, which every showing of the tab shares.
-    return [weak, rowIcons = std::make_shared<AppIconTable>()]() -> ui::View {
-        const std::shared_ptr<AppProcess> process = weak.lock();
-        if (!process) {
-            return ui::form({});
-        }
+    return [tab, rowIcons = std::make_shared<AppIconTable>()]() -> ui::View {
         auto services = std::make_shared<PanelSettingsView::Services>();
-        services->makeModel = [weak, rowIcons] { return makePanelSettingsModel(weak, rowIcons); };
-        services->hasEnvironment = [weak] {
-            const std::shared_ptr<AppProcess> held = weak.lock();
-            return held && held->environment;
-        };
-        services->settingsWindow = process->settings.settingsWindow;
-        services->captureSource = CaptureSource::of(process->osVersion);
+        services->makeModel = [tab, rowIcons] { return makePanelSettingsModel(tab, rowIcons); };
+        services->hasEnvironment = [tab] { return tab->graph().has_value(); };
+        services->settingsWindow = tab->settingsWindow();
+        services->captureSource = CaptureSource::of(tab->flags);
         PanelSettingsView view;
         view.services = std::move(services);
         return view;

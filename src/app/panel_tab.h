@@ -1,22 +1,70 @@
 // The Panel tab as the Settings window makes it: each time the tab comes on screen it is built afresh
-// over the program's process-wide objects; its model is made from the object graph once that exists.
+// over what it is handed here; its model is made from the object graph's services once the graph exists.
 //
-// Main thread. The maker holds the process weakly; once the process is gone it makes an empty form.
+// Main thread.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "item-rows/system_item_tile.h"
+#include "menubar/os_version_flags.h"
+#include "menubar/program_context.h"
+#include "panel/panel_owners.h"
+#include "platform/platform.h"
 #include "settings/settings_tab_views.h"
 
 namespace ombrix {
 
-struct AppProcess;
+class BarOrderMemory;
+class CapturedImageProvider;
+class CustomIconRenderer;
+class HidingController;
+class MenuBarCatalog;
+class NotificationMonitor;
+class PanelThemeEnvironment;
+class Preferences;
+class PrivacyGuard;
+class RunningAppsMonitor;
+class SettingsWindowController;
+class SystemItemLedgerStore;
 class ThemeSettingsModel;
 
-SettingsTabViews::Maker makePanelTab(std::weak_ptr<AppProcess> process);
+// What the Panel tab uses of the program.
+struct PanelTabInputs {
+    // The object graph's services the tab's models read.
+    struct Graph {
+        std::shared_ptr<Preferences> preferences;
+        std::shared_ptr<MenuBarCatalog> catalog;
+        std::shared_ptr<HidingController> hiding;
+        std::shared_ptr<BarOrderMemory> barOrder;
+        std::shared_ptr<SystemItemLedgerStore> systemItems;
+        std::shared_ptr<PrivacyGuard> privacyGuard;
+        std::shared_ptr<CapturedImageProvider> images;
+        std::shared_ptr<CustomIconRenderer> iconRenderer;
+        std::shared_ptr<NotificationMonitor> notifications;
+        std::shared_ptr<RunningAppsMonitor> running;
+        std::shared_ptr<PanelThemeEnvironment> themeEnvironment;
+        std::shared_ptr<SystemItemTile::Pictures> tilePictures;
+        std::shared_ptr<PanelOwners::AppInfoCache> appInfos;
+    };
+
+    Platform platform;
+    OSVersionFlags flags;
+    std::shared_ptr<ProgramContext> program;
+    std::string ownBundleID;
+    // None until the graph exists.
+    std::function<std::optional<Graph>()> graph;
+    // The window the tab shows in, made after its makers.
+    std::function<std::shared_ptr<SettingsWindowController>()> settingsWindow;
+};
+
+SettingsTabViews::Maker makePanelTab(PanelTabInputs inputs);
 
 // The Theme section's model as the Panel tab's model makes it, with its desktop picture, the preview's
 // pictures and its read-only panel model; none while the object graph does not exist.
-std::shared_ptr<ThemeSettingsModel> makeThemeSettings(const std::weak_ptr<AppProcess>& process);
+std::shared_ptr<ThemeSettingsModel> makeThemeSettings(const PanelTabInputs& inputs);
 
 }  // namespace ombrix

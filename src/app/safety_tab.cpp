@@ -1,35 +1,24 @@
 #include "app/safety_tab.h"
 
-#include "app/app_environment.h"
-#include "app/app_process.h"
 #include "settings/safety_settings_view.h"
-#include "ui/form.h"
 
 namespace ombrix {
 
-SettingsTabViews::Maker makeSafetyTab(std::weak_ptr<AppProcess> weak,
-                                      std::shared_ptr<SettingsOutside> outside) {
-    return [weak, outside]() -> ui::View {
-        const std::shared_ptr<AppProcess> process = weak.lock();
-        if (!process) {
-            return ui::form({});
-        }
-        const std::shared_ptr<AppEnvironment>& environment = process->environment;
+SettingsTabViews::Maker makeSafetyTab(SafetyTabInputs tab) {
+    return [tab = std::move(tab)]() -> ui::View {
         auto services = std::make_shared<SafetySettingsServices>(SafetySettingsServices{
-            .flags = process->osVersion,
-            .screens = process->platform.screens,
-            .keyboardLayouts = process->platform.keyboardLayouts,
-            .outside = outside,
+            .flags = tab.flags,
+            .screens = tab.screens,
+            .keyboardLayouts = tab.keyboardLayouts,
+            .outside = tab.outside,
         });
-        if (environment) {
-            services->permissions = outside ? outside->permissions() : nullptr;
-            services->hiding = environment->hiding();
-            services->strategies = environment->strategies();
+        if (std::shared_ptr<HidingController> hiding = tab.hiding()) {
+            services->permissions = tab.outside ? tab.outside->permissions() : nullptr;
+            services->hiding = std::move(hiding);
+            services->strategies = tab.strategies();
         }
         SafetySettingsView view;
-        view.preferences = environment ? environment->preferences()
-                                       : std::make_shared<Preferences>(process->platform.standardDefaults,
-                                                                       process->osVersion);
+        view.preferences = tab.preferences();
         view.services = std::move(services);
         return view;
     };

@@ -1,34 +1,25 @@
 #include "app/shortcuts_tab.h"
 
-#include "app/app_environment.h"
-#include "app/app_process.h"
-#include "menubar/program_context.h"
 #include "shortcuts/shortcut_controllers.h"
 #include "shortcuts/shortcuts_settings_view.h"
 #include "ui/form.h"
 
 namespace ombrix {
 
-SettingsTabViews::Maker makeShortcutsTab(std::weak_ptr<AppProcess> weak) {
-    return [weak]() -> ui::View {
-        const std::shared_ptr<AppProcess> process = weak.lock();
-        if (!process || !process->environment || !process->environment->preferences()) {
+SettingsTabViews::Maker makeShortcutsTab(ShortcutsTabInputs tab) {
+    return [tab = std::move(tab)]() -> ui::View {
+        const std::shared_ptr<ShortcutControllers> controllers = tab.shortcuts();
+        if (!controllers) {
             return ui::form({});
         }
-        const ShortcutControllers& controllers = process->context->record<ShortcutControllers>();
-        if (!controllers.panel() || !controllers.notificationCenter()) {
-            return ui::form({});
-        }
-        const Platform& platform = process->platform;
         return ShortcutsSettingsView{
             std::make_shared<const ShortcutsSettingsServices>(ShortcutsSettingsServices{
-                .panelShortcut = controllers.panel(),
-                .notificationCenterShortcut = controllers.notificationCenter(),
-                .hotKeys = process->hotKeys,
-                .preferences = process->environment->preferences(),
-                .flags = process->osVersion,
-                .recorder = {platform.symbolicHotKeys, platform.keyboardLayouts, platform.announcements,
-                             process->hotKeys},
+                .panelShortcut = controllers->panel(),
+                .notificationCenterShortcut = controllers->notificationCenter(),
+                .hotKeys = tab.hotKeys,
+                .preferences = tab.preferences(),
+                .flags = tab.flags,
+                .recorder = {tab.symbolicHotKeys, tab.keyboardLayouts, tab.announcements, tab.hotKeys},
             })};
     };
 }

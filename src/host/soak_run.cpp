@@ -147,7 +147,7 @@ void SoakRun::startProgram() {
     const OSVersionFlags flags = OSVersionFlags::of(*platform.operatingSystem);
     // Each process of the program gets a context, a mechanism and a watchdog of its own.
     auto context = std::make_shared<ProgramContext>();
-    std::shared_ptr<HidingMechanism> mechanism = AppProcess::makeSharedMechanism(platform, flags, context);
+    SharedMechanism mechanism = AppProcess::makeSharedMechanism(platform, flags, context);
     watchdog_ = std::make_unique<VirtualWatchdog>(runtime_);
     program_ = OmbrixMain::start(platform, mechanism, watchdog_->make(), context);
     world_->launchOwnApplication();

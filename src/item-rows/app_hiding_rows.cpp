@@ -85,12 +85,9 @@ std::string searchForm(std::string_view text) {
     return result;
 }
 
-const std::string& OwnBundle::identifier(const Bundles& bundles) {
-    std::call_once(once_, [&] {
-        const std::optional<std::string> main = bundles.mainBundle().identifier();
-        identifier_ = main && !main->empty() ? *main : kDefaultOwnBundleID;
-    });
-    return identifier_;
+std::string ownBundleIdentifier(const Bundles& bundles) {
+    const std::optional<std::string> main = bundles.mainBundle().identifier();
+    return main && !main->empty() ? *main : kDefaultOwnBundleID;
 }
 
 OwnerIDs::OwnerIDs()

@@ -7,12 +7,11 @@
 // /System, and hides some of its own items while any icon is hidden.
 //
 // Pure functions of their arguments; any thread that may read the string catalog. The program's own
-// bundle identifier is a record of the program context (`OwnBundle`); the sets of macOS owner ids
+// bundle identifier is read once by the application (`ownBundleIdentifier`); the sets of macOS owner ids
 // (`OwnerIDs`) are made once by each model that applies the rules and kept for its life. Callers hand
 // both in.
 #pragma once
 
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -29,15 +28,8 @@ namespace ombrix::AppHidingRows {
 inline constexpr const char* kDefaultOwnBundleID = "com.velmorn.ombrix";
 
 // The program's own bundle identifier: the main bundle's, else `kDefaultOwnBundleID`. The bundle does not
-// change while the program runs, so it is read once, on first use. A record of the program context.
-class OwnBundle {
-public:
-    const std::string& identifier(const Bundles& bundles);
-
-private:
-    std::once_flag once_;
-    std::string identifier_;
-};
+// change while the program runs, so the application reads it once, as it starts, and hands it on.
+std::string ownBundleIdentifier(const Bundles& bundles);
 
 // The processes of macOS that own menu bar items, each set lower-cased and looked up with a lower-cased
 // key. Read only once made.

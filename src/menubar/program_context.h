@@ -26,9 +26,8 @@
 // hands it to the objects it makes again and again.
 //
 // `record<T>()` still keeps one record of each type the application's wiring defines, made on first use
-// and kept as long as the context: `DividerNeighbours`, `ShortcutControllers`, `ColorPanelOwner`,
-// `AppHidingRows::OwnBundle`, `AppEditorHandoff` and `AppEditorPopover`, until the wiring hands each to
-// whoever uses it. Nothing else may use it.
+// and kept as long as the context: `AppEditorHandoff` and `AppEditorPopover`, until the wiring hands each
+// to whoever uses it. Nothing else may use it.
 //
 // Threads: `ownStatusItems()` is main-thread state, as its contract says. The other records and
 // `record<T>()` may be called from any thread; the records guard themselves.

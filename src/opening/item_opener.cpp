@@ -26,7 +26,7 @@ ItemOpener::ItemOpener(Environment environment, HoldServices holds, RequestServi
           OpenerPresses::Services{env_.sessions, env_.strategies, env_.running, env_.ownPID,
                                   env_.quartzEvents, env_.systemItemID, env_.currentDisplays},
           env_.flags, reads_)),
-      pictures_(std::make_shared<OpenedItemPictures>(env_.flags)),
+      pictures_(std::make_shared<OpenedItemPictures>(env_.flags, env_.captures)),
       log_(std::string(kLogSubsystem), "open"),
       holds_(std::make_shared<OpenerHolds>(holdServices(env_, holds), reads_, click_, pictures_)),
       requests_(std::move(requests)),

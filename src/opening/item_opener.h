@@ -104,6 +104,9 @@ public:
         std::shared_ptr<RunningAppsMonitor> running;
         pid_t ownPID = 0;
         OSVersionFlags flags;
+        // The coordinator that pictures the icons an open revealed, asked for as an open needs it (the
+        // application builds it after the opener); none, or none answered, takes no picture.
+        std::function<std::shared_ptr<CaptureCoordinator>()> captures;
 
         // Takes the platform's services above from `platform`.
         Environment& readingFrom(const Platform& platform);
@@ -176,10 +179,6 @@ public:
     bool lastOpenWasPeeked() const { return currentAttempt_ && currentAttempt_->peeked; }
     // The second line of a panel cell's tooltip for an icon proven undrawn on macOS 27; none otherwise.
     std::optional<std::string> undrawnTooltip(const MenuBarItem& item) const;
-    // Pictures of the icons an open revealed; the application sets it once both exist.
-    void setCaptureCoordinator(std::weak_ptr<CaptureCoordinator> coordinator) {
-        pictures_->setCoordinator(std::move(coordinator));
-    }
 
 private:
     struct RunState;

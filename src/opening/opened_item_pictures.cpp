@@ -8,7 +8,7 @@ namespace ombrix {
 
 std::optional<TaskHandle> OpenedItemPictures::start(const MenuBarItem& item, std::optional<Instant> drawnAt,
                                                     bool quiet, bool unitOpen) const {
-    const std::shared_ptr<CaptureCoordinator> coordinator = coordinator_.lock();
+    const std::shared_ptr<CaptureCoordinator> coordinator = coordinator_ ? coordinator_() : nullptr;
     if (!coordinator || quiet) {
         return std::nullopt;
     }
@@ -17,7 +17,7 @@ std::optional<TaskHandle> OpenedItemPictures::start(const MenuBarItem& item, std
 
 Task<void> OpenedItemPictures::picture(MenuBarItem item, std::optional<Instant> drawnAt, bool quiet,
                                        bool unitOpen) const {
-    const std::shared_ptr<CaptureCoordinator> coordinator = coordinator_.lock();
+    const std::shared_ptr<CaptureCoordinator> coordinator = coordinator_ ? coordinator_() : nullptr;
     if (!coordinator || quiet) {
         co_return;
     }

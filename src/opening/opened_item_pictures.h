@@ -1,8 +1,10 @@
-// OpenedItemPictures: the picture of an icon an open revealed, taken through the capture coordinator that
-// the application sets once both exist. An open asked quietly takes none. Main thread; the opener owns
-// it, and its strategies and holds reach it weakly.
+// OpenedItemPictures: the picture of an icon an open revealed, taken through the capture coordinator,
+// which the application builds after the opener and which is asked for as each picture starts. An open
+// asked quietly takes none. Main thread; the opener owns it, and its strategies and holds reach it
+// weakly.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,11 +21,9 @@ public:
     // On macOS 27 a picture of an icon drawn less than this long ago is awaited before the lease ends.
     static constexpr Duration kFreshlyDrawn = std::chrono::seconds(1);
 
-    explicit OpenedItemPictures(OSVersionFlags flags) : flags_(flags) {}
-
-    void setCoordinator(std::weak_ptr<CaptureCoordinator> coordinator) {
-        coordinator_ = std::move(coordinator);
-    }
+    // `coordinator` answers the capture coordinator once it exists; none takes no picture.
+    OpenedItemPictures(OSVersionFlags flags, std::function<std::shared_ptr<CaptureCoordinator>()> coordinator)
+        : flags_(flags), coordinator_(std::move(coordinator)) {}
 
     // Starts the picture of the revealed item; none when there is no coordinator or the open is quiet.
     std::optional<TaskHandle> start(const MenuBarItem& item, std::optional<Instant> drawnAt, bool quiet,
@@ -34,7 +34,7 @@ public:
 
 private:
     OSVersionFlags flags_;
-    std::weak_ptr<CaptureCoordinator> coordinator_;
+    std::function<std::shared_ptr<CaptureCoordinator>()> coordinator_;
 };
 
 }  // namespace ombrix

@@ -12,7 +12,7 @@
 // toggle of Notification Center) and apply; without a handler `set` only stores the choice and nothing is
 // ever registered. It does not observe the preferences: it acts only when called.
 //
-// Main thread only. One per running program, kept by the program's context (`ShortcutControllers`) with
+// Main thread only. One per running program, kept in the program's pair (`ShortcutControllers`) with
 // the panel shortcut's controller, whose combinations it keeps clear of. Nothing is logged.
 #pragma once
 

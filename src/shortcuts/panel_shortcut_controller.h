@@ -16,8 +16,8 @@
 // change callback, which applies in a job of its own on the main loop after the change was made, never
 // inside the change notification; changes before that job runs are covered by the same apply.
 //
-// Main thread only. One per running program, made once the preferences exist and kept by the program's
-// context (`ShortcutControllers`). Nothing is logged: every refusal reaches the interface as a status.
+// Main thread only. One per running program, made once the preferences exist and kept in the program's
+// pair (`ShortcutControllers`). Nothing is logged: every refusal reaches the interface as a status.
 #pragma once
 
 #include <cstdint>

@@ -381,7 +381,12 @@ TEST_F(AppLaunchTest, TheOpenStrategyStoreKeepsToTheKeysOfTheRunningMacOS) {
 TEST_F(AppLaunchTest, TheMenuSessionMonitorStartsAndBelowMacOS27TheDividerHearsIt) {
     for (int major : {26, 27}) {
         SCOPED_TRACE(major);
-        Run run = launch(0, testing::WorldBuilder().version(major));
+        // The program's own mechanism: below macOS 27 the divider, which comes with its neighbours.
+        Run run;
+        run.world = testing::WorldBuilder().version(major).build(runtime().home());
+        run.delegate = OmbrixMain::start(run.world->platform());
+        run.world->launchOwnApplication();
+        runUntilIdle();
         const AppEnvironment& environment = *run.process().environment;
         ASSERT_TRUE(environment.sessions());
         EXPECT_TRUE(environment.sessions()->isRunning());
@@ -391,8 +396,9 @@ TEST_F(AppLaunchTest, TheMenuSessionMonitorStartsAndBelowMacOS27TheDividerHearsI
             MenuSessionMonitor::notificationName(MenuSessionMonitor::TrackingKind::begin));
         runUntilIdle();
         EXPECT_TRUE(environment.sessions()->foreignMenuBegan(before));
-        const DividerNeighbours& neighbours = run.process().context->record<DividerNeighbours>();
-        EXPECT_EQ(neighbours.foreignMenuBegan(before).has_value(), major < 27);
+        const std::shared_ptr<DividerNeighbours>& neighbours = run.process().dividerNeighbours;
+        ASSERT_EQ(neighbours != nullptr, major < 27);
+        EXPECT_EQ(neighbours && neighbours->foreignMenuBegan(before).has_value(), major < 27);
         run = Run{};
     }
 }
@@ -604,7 +610,7 @@ TEST_F(AppLaunchTest, TheViewsDrawTheCapturedPictureElseTheBundleGlyphElseTheApp
 TEST_F(AppLaunchTest, StartingTheEnvironmentAgainReturnsTheSameOneWhateverTheFlag) {
     Run run = launch();
     auto first = run.process().environment;
-    EXPECT_EQ(AppEnvironment::start(run.delegate->process(), true), first);
+    EXPECT_EQ(startEnvironment(run.delegate->process(), true), first);
     EXPECT_FALSE(first->startedSafe());
 }
 

@@ -1,5 +1,5 @@
 // The divider's later neighbours: the divider made at launch reads the panel and the menu sessions
-// through the program's forwarder, "closed" and "no menu" until the environment attaches them.
+// through the program's forwarder, "closed" and "no menu" until the environment sets them.
 #include "app/divider_neighbours.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ namespace divider_neighbours_test {
 
 class DividerNeighboursTest : public testing::RuntimeTest {};
 
-TEST_F(DividerNeighboursTest, TheDividerReadsItsLaterNeighboursOnceAttachedAndWhileTheyLive) {
+TEST_F(DividerNeighboursTest, TheDividerReadsItsLaterNeighboursOnceSetAndWhileTheyLive) {
     const std::shared_ptr<SimWorld> world =
         testing::WorldBuilder()
             .version(26, 1)
@@ -35,10 +35,12 @@ TEST_F(DividerNeighboursTest, TheDividerReadsItsLaterNeighboursOnceAttachedAndWh
     world->movePointer(Point{700, 500});
     const Platform platform = world->platform();
     auto context = std::make_shared<ProgramContext>();
-    const std::shared_ptr<HidingMechanism> divider =
+    const SharedMechanism shared =
         AppProcess::makeSharedMechanism(platform, OSVersionFlags::of(*platform.operatingSystem), context);
+    const std::shared_ptr<HidingMechanism>& divider = shared.mechanism;
     ASSERT_TRUE(std::dynamic_pointer_cast<SeparatorMechanism>(divider));
-    DividerNeighbours& neighbours = context->record<DividerNeighbours>();
+    ASSERT_TRUE(shared.dividerNeighbours);
+    DividerNeighbours& neighbours = *shared.dividerNeighbours;
     // The program's chevron, which the divider's reads look for in the bar.
     const std::shared_ptr<StatusItem> chevron = platform.statusBar->statusItem(24);
     chevron->setAutosaveName("OmbrixChevron");
@@ -77,14 +79,13 @@ TEST_F(DividerNeighboursTest, TheDividerReadsItsLaterNeighboursOnceAttachedAndWh
     EXPECT_EQ(neighbours.foreignMenuBegan(now() - std::chrono::seconds(1)), std::nullopt);
     EXPECT_EQ(postponedFor("com.example.weather"), std::nullopt);
 
-    // Attached, their answers reach the divider, which nobody set again.
-    neighbours.attachPanel(panel);
+    // Set, their answers reach the divider, which nobody set again.
+    neighbours.set(panel, sessions);
     panel->open(nullptr, false);  // open while the next apply samples the bar
     EXPECT_TRUE(neighbours.isPanelOpen());
     EXPECT_EQ(postponedFor("com.example.notes"), "the panel is open");
     const Instant began = now();
     sessions->handleMenuTracking(MenuSessionMonitor::TrackingKind::begin, began);
-    neighbours.attachMenuSessions(sessions);
     EXPECT_EQ(neighbours.foreignMenuBegan(began - std::chrono::seconds(1)), began);
     EXPECT_FALSE(neighbours.isOwnMenuTracking()) << "another app's menu is not one of ours";
     EXPECT_EQ(postponedFor("com.example.notes"), "a menu is open");

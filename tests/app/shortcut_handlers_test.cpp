@@ -61,7 +61,8 @@ TEST_F(ShortcutHandlersTest, TheLaunchRegistersThePanelShortcutEverywhereAndNoti
     for (int major : {15, 26, 27}) {
         SCOPED_TRACE(major);
         std::shared_ptr<AppDelegate> delegate = launch(major);
-        ShortcutControllers& shortcuts = delegate->process()->context->record<ShortcutControllers>();
+        ASSERT_TRUE(delegate->process()->shortcuts);
+        const ShortcutControllers& shortcuts = *delegate->process()->shortcuts;
         ASSERT_TRUE(shortcuts.panel());
         EXPECT_TRUE(shortcuts.panel()->hasHandler());
         EXPECT_EQ(shortcuts.panel()->status(),

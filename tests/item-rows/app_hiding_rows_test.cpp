@@ -79,7 +79,7 @@ private:
     BundleInfo info_;
 };
 
-TEST(AppHidingRowsTest, TheOwnBundleIdentifierIsTheMainBundlesElseTheFixedOneReadOnce) {
+TEST(AppHidingRowsTest, TheOwnBundleIdentifierIsTheMainBundlesElseTheFixedOne) {
     const struct {
         std::optional<std::string> identifier;
         std::string expected;
@@ -89,10 +89,8 @@ TEST(AppHidingRowsTest, TheOwnBundleIdentifierIsTheMainBundlesElseTheFixedOneRea
         {"", kOwn},
     };
     for (const auto& c : cases) {
-        ProgramContext program;
         const FixedBundles bundles(c.identifier);
-        EXPECT_EQ(program.record<AppHidingRows::OwnBundle>().identifier(bundles), c.expected);
-        EXPECT_EQ(program.record<AppHidingRows::OwnBundle>().identifier(bundles), c.expected);
+        EXPECT_EQ(AppHidingRows::ownBundleIdentifier(bundles), c.expected);
         EXPECT_EQ(bundles.reads, 1);
     }
 }

@@ -37,10 +37,7 @@ protected:
     }
 
     // A fresh pair over the current preferences and registry, as a new program would make.
-    void remake() {
-        controllers = std::make_unique<ShortcutControllers>();
-        controllers->make(preferences, center);
-    }
+    void remake() { controllers = std::make_unique<ShortcutControllers>(preferences, center); }
 
     // The panel controller wired as the shell wires it.
     PanelShortcutController& wiredPanel() {

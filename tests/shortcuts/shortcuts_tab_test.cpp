@@ -62,8 +62,7 @@ public:
             std::make_shared<Preferences>(platform.standardDefaults, OSVersionFlags(world->version()));
         center = HotKeyCenter::make(platform.hotKeys);
         center->registerHotKey(showAllCombo, [] {});
-        controllers = std::make_unique<ShortcutControllers>();
-        controllers->make(preferences, center);
+        controllers = std::make_unique<ShortcutControllers>(preferences, center);
         controllers->panel()->setHandler([] {});
         controllers->panel()->apply();
         if (major >= 27) {

@@ -181,11 +181,7 @@ void StatusItemController::connect(ChevronEnvironment environment) {
             }
         });
     }
-    // 2. The chevron hosts the notifications' proxies.
-    if (environment_.setProxyHost) {
-        environment_.setProxyHost(std::weak_ptr<ProxyHost>(shared_from_this()));
-    }
-    // 3. Each loop observes only its own inputs; what a refresh does beyond reading them (the length,
+    // 2. Each loop observes only its own inputs; what a refresh does beyond reading them (the length,
     //    the app icon) runs outside the observation, so that it does not re-arm the loop.
     refreshes_.push_back(observeContinuously([weak] {
         if (auto self = weak.lock()) {
@@ -219,7 +215,7 @@ void StatusItemController::connect(ChevronEnvironment environment) {
             }));
         refreshBadge();
     }
-    // 4. New notifications draw the person's attention to the chevron.
+    // 3. New notifications draw the person's attention to the chevron.
     if (environment_.notifications) {
         std::weak_ptr<NotificationMonitor> monitor = environment_.notifications;
         refreshes_.push_back(observeContinuously(

@@ -67,8 +67,6 @@ struct ChevronEnvironment {
     std::shared_ptr<NotificationMonitor> notifications;
     // Ends any opening of an icon in progress.
     std::function<void()> cancelOpening;
-    // Registers the chevron as the notification revealer's proxy host.
-    std::function<void(std::weak_ptr<ProxyHost>)> setProxyHost;
     // The app icon of an owner (never none).
     std::function<std::optional<Image>(const std::string& ownerID)> appIcon;
 };

@@ -26,7 +26,8 @@ namespace ombrix {
 
 class FreeformColorLink;
 
-// The link the shared colour panel serves now; a record of the program context.
+// The link the shared colour panel serves now; one per program, made by the application with its Settings
+// window.
 struct ColorPanelOwner {
     std::weak_ptr<const FreeformColorLink> link;
 };
