@@ -118,6 +118,9 @@ Json accessibilityJson(const WindowAccessibilityElement& element) {
     if (element.selected) {
         json["selected"] = true;
     }
+    if (element.truncated) {
+        json["truncated"] = true;
+    }
     if (!children.empty()) {
         json["children"] = std::move(children);
     }

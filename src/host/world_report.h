@@ -9,7 +9,8 @@
 // the person's hot-key presses went (the program's handler, or another app holding the combination); the
 // files saved through the program's save panels with their text, and what it showed in Finder; how often it
 // beeped; and the picture copies it keeps for the panel. Each
-// of the program's own windows carries its "accessibility" tree (role, label, value, frame, actions). Frames
+// of the program's own windows carries its "accessibility" tree (role, label, value, frame, actions;
+// "selected" on the chosen one of a group, "truncated" on one whose text shows cut short). Frames
 // are window-server points (origin at the top-left of the first display, y down). Paths inside the simulated
 // home read "~/...". Keys are sorted, so equal worlds give equal files.
 #pragma once

@@ -26,6 +26,9 @@ struct WindowAccessibilityElement {
     std::vector<WindowAccessibilityElement> children;
     // The chosen one of its group: a selected tile, the tab in force.
     bool selected = false;
+    // What it shows of its text was cut short to fit (an ellipsis, lines left out), so the person does
+    // not read all of its label.
+    bool truncated = false;
 
     bool operator==(const WindowAccessibilityElement&) const = default;
 };

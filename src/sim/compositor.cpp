@@ -11,6 +11,7 @@
 #include "runtime/png.h"
 #include "runtime/unicode.h"
 #include "sim/sim_alert_layout.h"
+#include "sim/sim_appearance.h"
 #include "sim/sim_window_chrome.h"
 #include "sim/symbol_painter.h"
 
@@ -131,6 +132,18 @@ MenuLook menuLook(const SimScreenState& screen) {
                     Color{0, 0, 0, 0.45},
                     Color{0, 0, 0, 0.12},
                     kMenuSelection};
+}
+
+// The accent colour as an appearance, dark or not, resolves it with the screen's contrast; the system
+// blue where the person's colour does not convert.
+Color accentColor(const SimScreenState& screen, bool dark) {
+    const AccentAppearance appearance =
+        screen.increasedContrast
+            ? (dark ? AccentAppearance::darkAquaHighContrast : AccentAppearance::aquaHighContrast)
+            : (dark ? AccentAppearance::darkAqua : AccentAppearance::aqua);
+    const auto index = static_cast<std::size_t>(appearance);
+    const Rgba8 colour = screen.accentColors[index].value_or(*SimAppearance::kDefaultAccentColors[index]);
+    return Color::fromRgb8(colour.r, colour.g, colour.b);
 }
 
 void drawWallpaper(Canvas& canvas, const Rect& bounds) {
@@ -651,7 +664,7 @@ void Compositor::drawDisplayContent(Canvas& canvas, const SimScreenState& screen
     // Windows are listed front to back; draw from the back.
     for (auto it = screen.windows.rbegin(); it != screen.windows.rend(); ++it) {
         if (it->layer < kMenuBarLayer && isDrawnWindow(*it) && it->bounds.intersects(display.bounds)) {
-            drawOwnWindowChrome(canvas, *it, display.scale);
+            drawOwnWindowChrome(canvas, screen, *it, display.scale);
             drawWindow(canvas, screen, *it);
         }
     }
@@ -674,13 +687,14 @@ void Compositor::drawDisplayContent(Canvas& canvas, const SimScreenState& screen
 
     for (auto it = screen.windows.rbegin(); it != screen.windows.rend(); ++it) {
         if (it->layer >= kMenuBarLayer && isDrawnWindow(*it) && it->bounds.intersects(display.bounds)) {
-            drawOwnWindowChrome(canvas, *it, display.scale);
+            drawOwnWindowChrome(canvas, screen, *it, display.scale);
             drawWindow(canvas, screen, *it);
         }
     }
 }
 
-void Compositor::drawOwnWindowChrome(Canvas& canvas, const SimWindowView& window, double scale) {
+void Compositor::drawOwnWindowChrome(Canvas& canvas, const SimScreenState& screen,
+                                     const SimWindowView& window, double scale) {
     if (window.kind != SimWindowKind::own) {
         return;
     }
@@ -713,10 +727,11 @@ void Compositor::drawOwnWindowChrome(Canvas& canvas, const SimWindowView& window
     }
     canvas.drawText(window.name, chrome.titleBar, Font{kMenuFontSize, FontWeight::semibold}, text,
                     HorizontalAlignment::center, VerticalAlignment::center);
-    // Toolbar items: the symbol over the label, the selected one on a soft highlight.
+    // Toolbar items: the symbol over the label, the selected one on a soft highlight in the person's
+    // accent colour as the window's appearance resolves it.
     constexpr double kSymbolSize = 20;
     constexpr double kLabelHeight = 16;
-    const Color accent = Color::fromRgb8(0x0A, 0x84, 0xFF);
+    const Color accent = accentColor(screen, window.isDark);
     for (const SimWindowChrome::PlacedItem& placed : chrome.toolbarItems) {
         const bool selected = window.toolbarSelection == placed.item.identifier;
         if (selected) {
@@ -732,8 +747,8 @@ void Compositor::drawOwnWindowChrome(Canvas& canvas, const SimWindowView& window
         }
         canvas.drawText(placed.item.label,
                         Rect{placed.frame.minX(), symbolRect.maxY() + 3, placed.frame.width(), kLabelHeight},
-                        Font{11, FontWeight::regular}, tint, HorizontalAlignment::center,
-                        VerticalAlignment::center);
+                        Font{SimWindowChrome::kToolbarLabelFontSize, FontWeight::regular}, tint,
+                        HorizontalAlignment::center, VerticalAlignment::center);
     }
     canvas.restore();
     canvas.strokeRoundedRect(whole, kWindowCornerRadius, Color{0, 0, 0, 0.2}, 0.5);

@@ -90,7 +90,8 @@ private:
     const Image& symbol(const std::string& name, double pointSize, double scale);
     // A titled own window's title bar (its buttons and title) and toolbar (symbol over label, the selected
     // item highlighted), above its bounds, with the window's shadow and rounded frame around both.
-    void drawOwnWindowChrome(render::Canvas& canvas, const SimWindowView& window, double scale);
+    void drawOwnWindowChrome(render::Canvas& canvas, const SimScreenState& screen,
+                             const SimWindowView& window, double scale);
 
     std::map<std::tuple<std::string, double, double>, Image> symbols_;
     // Where every picture is painted, kept between them (render::Canvas::reset).

@@ -1,5 +1,9 @@
 #include "sim/sim_window_chrome.h"
 
+#include <algorithm>
+
+#include "runtime/unicode.h"
+
 namespace ombrix::SimWindowChrome {
 
 namespace {
@@ -8,12 +12,23 @@ namespace {
 constexpr double kFirstButtonInset = 8;
 constexpr double kButtonSpacing = 20;
 
+// How far an item may reach past the window's edge, for rounding, and still show whole.
+constexpr double kEdgeTolerance = 0.5;
+
 Rect button(const Rect& titleBar, int index) {
     return Rect(titleBar.minX() + kFirstButtonInset + index * kButtonSpacing,
                 titleBar.midY() - kButtonDiameter / 2, kButtonDiameter, kButtonDiameter);
 }
 
 }  // namespace
+
+double toolbarLabelWidth(std::string_view label) {
+    return static_cast<double>(unicode::characterCount(label)) * kToolbarLabelAdvance;
+}
+
+double toolbarItemWidth(std::string_view label) {
+    return std::max(kToolbarItemMinWidth, toolbarLabelWidth(label) + 2 * kToolbarLabelPadding);
+}
 
 double height(uint64_t styleMask, bool hasToolbar) {
     if ((styleMask & WindowStyleMask::titled) == 0) {
@@ -43,11 +58,15 @@ Layout layout(const Rect& content, uint64_t styleMask, const std::optional<Toolb
         return result;
     }
     int spaces = 0;
-    int items = 0;
+    double itemsWidth = 0;
     for (const ToolbarItem& item : toolbar->items) {
-        (item.identifier == Toolbar::kFlexibleSpace ? spaces : items) += 1;
+        if (item.identifier == Toolbar::kFlexibleSpace) {
+            ++spaces;
+        } else {
+            itemsWidth += toolbarItemWidth(item.label);
+        }
     }
-    const double room = std::max(0.0, content.width() - items * kToolbarItemWidth);
+    const double room = std::max(0.0, content.width() - itemsWidth);
     const double space = spaces > 0 ? room / spaces : 0;
     double x = content.minX();
     const double top = result.titleBar.maxY();
@@ -56,8 +75,11 @@ Layout layout(const Rect& content, uint64_t styleMask, const std::optional<Toolb
             x += space;
             continue;
         }
-        result.toolbarItems.push_back({item, Rect(x, top, kToolbarItemWidth, kToolbarHeight)});
-        x += kToolbarItemWidth;
+        const Rect frame(x, top, toolbarItemWidth(item.label), kToolbarHeight);
+        const bool cut =
+            frame.maxX() > content.maxX() + kEdgeTolerance || toolbarLabelWidth(item.label) > frame.width();
+        result.toolbarItems.push_back({item, frame, cut});
+        x = frame.maxX();
     }
     return result;
 }
@@ -88,7 +110,8 @@ std::vector<WindowAccessibilityElement> accessibilityElements(const Layout& layo
                                         placed.frame,
                                         {"AXPress"},
                                         {},
-                                        selection == placed.item.identifier});
+                                        selection == placed.item.identifier,
+                                        placed.cut});
         }
         elements.push_back(std::move(toolbar));
     }

@@ -3,13 +3,18 @@
 //
 // A titled window's frame covers its content; its title bar (the close, minimise and zoom buttons and
 // the title) stands above it, and its toolbar, when it has one, between the two. Toolbar items sit side
-// by side at one width each, symbol over label; flexible spaces share what room the items leave, so
-// items between two of them sit centred. Pure; any thread.
+// by side, symbol over label, each as wide as its label needs and no narrower than the least width, so a
+// long label (a translation, say) stays whole and takes room from its neighbours' spaces, not from their
+// labels; flexible spaces share what room the items leave, so items between two of them sit centred.
+// Items that do not fit the window's width run on past its edge, which cuts them. Labels are measured
+// with the one advance per character the window server's toolbar font is taken to have. Pure; any
+// thread.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/window.h"
@@ -19,13 +24,23 @@ namespace ombrix::SimWindowChrome {
 
 inline constexpr double kTitleBarHeight = 28;
 inline constexpr double kToolbarHeight = 52;
-inline constexpr double kToolbarItemWidth = 84;
+// The least width of a toolbar item, what its label takes at most per character and the room beside it.
+inline constexpr double kToolbarItemMinWidth = 84;
+inline constexpr double kToolbarLabelAdvance = 6.5;
+inline constexpr double kToolbarLabelPadding = 10;
+inline constexpr double kToolbarLabelFontSize = 11;
 inline constexpr double kButtonDiameter = 12;
 
 struct PlacedItem {
     ToolbarItem item;
     Rect frame;  // window-server coordinates
+    // Its label does not show whole: the window's edge cuts the item, or the label is wider than it.
+    bool cut = false;
 };
+
+// The width `label` takes in a toolbar item, and the width of an item showing it.
+double toolbarLabelWidth(std::string_view label);
+double toolbarItemWidth(std::string_view label);
 
 struct Layout {
     Rect whole;     // title bar and toolbar together
@@ -44,8 +59,8 @@ double height(uint64_t styleMask, bool hasToolbar);
 Layout layout(const Rect& content, uint64_t styleMask, const std::optional<Toolbar>& toolbar);
 
 // The assistive apps' elements of the chrome (buttons and toolbar items), frames in window-server
-// coordinates; the item of identifier `selection` is the selected one. Empty when the chrome offers
-// nothing to press.
+// coordinates; the item of identifier `selection` is the selected one, and an item the window's edge cuts
+// reads as truncated. Empty when the chrome offers nothing to press.
 std::vector<WindowAccessibilityElement> accessibilityElements(const Layout& layout,
                                                               const std::optional<std::string>& selection);
 

@@ -118,6 +118,8 @@ public:
     std::vector<SimPromptRecord> prompts;
     // The person's display settings in Accessibility, which the window server draws menus by.
     bool increasedContrast = false;
+    // The person's accent colour, which the window server draws a window's selected toolbar item in.
+    SimAccentColors accentColors = SimAppearance::kDefaultAccentColors;
     // The menu bar is hidden: no bar windows, every status window off screen.
     bool menuBarHidden = false;
     // The menu bar is hidden but its window stays listed, faded to alpha 0.01.

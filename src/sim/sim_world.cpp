@@ -527,6 +527,11 @@ void SimWorld::setAccessibilityDisplayOptions(const AccessibilityDisplayOptions&
 
 void SimWorld::setAccentColors(const std::array<std::optional<Rgba8>, 4>& colors) {
     std::static_pointer_cast<SimAppearance>(platform().appearance)->setAccentColors(colors);
+    SimModel::Transaction tx(*model_);
+    if (model_->windows.accentColors != colors) {
+        model_->windows.accentColors = colors;
+        model_->notifications.changedLocked();
+    }
 }
 
 void SimWorld::setScrollerStyle(ScrollerStyle style) {
@@ -849,6 +854,7 @@ SimScreenState SimModel::screenLocked() const {
     // Menus, the program's and every app's, are drawn in the system's appearance.
     s.menusAreDark = isDark(m.items.barAppearance);
     s.increasedContrast = m.windows.increasedContrast;
+    s.accentColors = m.windows.accentColors;
     const SimProcessesModel::Process* front = m.processes.frontLocked();
     for (size_t i = 0; i < m.displays.list.size(); ++i) {
         const SimDisplaysModel::Display& d = m.displays.list[i];

@@ -103,6 +103,9 @@ struct AccessibilityNode {
     // The accessibility cursor is on this element, as its binding says; `setFocused` moves the binding.
     bool isFocused = false;
     std::function<void(bool)> setFocused;
+    // The text it shows was cut short to fit: an ellipsis stands for part of it, or lines were left out.
+    // An element that combines or ignores its children shows their texts, so it is cut when one is.
+    bool truncated = false;
 
     // "AXButton", "AXCheckBox", "AXSlider", "AXLink", "AXImage", "AXHeading", "AXGroup" (a container)
     // or "AXStaticText".

@@ -157,6 +157,9 @@ public:
         element.traits = AccessibilityTrait::staticText;
         element.frame = node.frame;
         element.source = &node;
+        if (const SelectableState* state = node.stateIf<SelectableState>()) {
+            element.truncated = state->layout.truncated;
+        }
         out.push_back(std::move(element));
     }
 

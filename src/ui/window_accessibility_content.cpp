@@ -10,6 +10,7 @@ WindowAccessibilityElement windowAccessibilityElement(const AccessibilityNode& n
     element.identifier = node.identifier;
     element.frame = node.frame;
     element.selected = node.traits.contains(AccessibilityTrait::selected);
+    element.truncated = node.truncated;
     for (const AccessibilityAction& action : node.actions) {
         element.actions.push_back(action.name);
     }

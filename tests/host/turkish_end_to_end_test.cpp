@@ -1,6 +1,8 @@
 // The program on a Mac whose first language is Turkish, played once through its walkthrough, the panel,
-// the chevron's menu and every Settings tab: each moment is pictured, no text the catalog has in Turkish
-// shows in English, and no text runs out of its window sideways (the Turkish texts are longer).
+// the chevron's menu and every Settings tab on each macOS: each moment is pictured, no text the catalog
+// has in Turkish shows in English, and every text shows whole (the Turkish texts are longer): none is
+// cut short with an ellipsis and none runs out of its window sideways.
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -113,6 +115,7 @@ struct ShownText {
     std::string text;
     Rect frame;
     Rect window;
+    bool truncated = false;
 };
 
 Rect rectOf(const Json& frame) {
@@ -124,7 +127,7 @@ void collect(const Json& element, const Rect& window, std::vector<ShownText>& ou
     for (const char* field : {"label", "value"}) {
         const std::string text = element.value(field, "");
         if (!text.empty()) {
-            out.push_back({text, rectOf(element["frame"]), window});
+            out.push_back({text, rectOf(element["frame"]), window, element.value("truncated", false)});
         }
     }
     for (const Json& child : element.value("children", Json::array())) {
@@ -151,16 +154,40 @@ std::vector<ShownText> programTexts(const Json& report) {
     return texts;
 }
 
-TEST(TurkishEndToEndTest, EveryMomentIsInTurkishAndFitsItsWindow) {
+// The names of the scenario's apps. The program may cut a long app name to its list row or panel cell
+// with an ellipsis, as a Mac does with a name too long for its place, so an element that holds one may
+// show cut short; every other text shows whole.
+std::vector<std::string> appNames(const Json& scenario) {
+    std::vector<std::string> names;
+    for (const Json& app : scenario["apps"]) {
+        names.push_back(app["name"]);
+    }
+    return names;
+}
+
+bool mayBeCut(const ShownText& shown, const std::vector<std::string>& names) {
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& name) { return shown.text.find(name) != std::string::npos; });
+}
+
+// The Turkish play on the macOS version of the parameter: one play of the program per version.
+class TurkishEndToEndTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TurkishEndToEndTest, EveryMomentIsInTurkishAndShowsItsTextsWhole) {
     testing::TempDir folder;
+    Json scenario =
+        settings_report::readJsonFile(settings_report::resourcesFolder() / "scenarios" / "turkish.json");
+    scenario["version"] = GetParam();
     HostOptions options;
     options.mode = HostOptions::Mode::headless;
-    options.scenario = settings_report::resourcesFolder() / "scenarios" / "turkish.json";
+    options.scenario = folder.path() / "scenario.json";
+    ASSERT_TRUE(writeFileAtomically(options.scenario, scenario.dump()).ok());
     options.script = settings_report::resourcesFolder() / "scripts" / "turkish.json";
     options.report = folder.path() / "report.json";
     const HeadlessRun::Outcome outcome = HeadlessRun::run(options);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.failure;
 
+    const std::vector<std::string> names = appNames(scenario);
     const EnglishTexts english = translatedEnglishTexts();
     ASSERT_FALSE(english.whole.empty());
     for (const char* moment : kMoments) {
@@ -173,6 +200,8 @@ TEST(TurkishEndToEndTest, EveryMomentIsInTurkishAndFitsItsWindow) {
         for (const ShownText& shown : texts) {
             const std::optional<std::string> left = english.match(shown.text);
             EXPECT_FALSE(left.has_value()) << "\"" << shown.text << "\" is the English \"" << *left << "\"";
+            EXPECT_TRUE(!shown.truncated || mayBeCut(shown, names))
+                << "\"" << shown.text << "\" shows cut short";
             EXPECT_GE(shown.frame.minX(), shown.window.minX() - kEdgeTolerance) << shown.text;
             EXPECT_LE(shown.frame.maxX(), shown.window.maxX() + kEdgeTolerance) << shown.text;
         }
@@ -187,7 +216,19 @@ TEST(TurkishEndToEndTest, EveryMomentIsInTurkishAndFitsItsWindow) {
         programTexts(settings_report::readJsonFile(folder.path() / "tr-chevron-menu.json"));
     EXPECT_TRUE(std::any_of(menu.begin(), menu.end(),
                             [](const ShownText& shown) { return shown.text == "Ayarlar…"; }));
+    // The app the person switched off in the walkthrough waits in the panel, whatever hides it on this macOS.
+    const std::vector<ShownText> panel =
+        programTexts(settings_report::readJsonFile(folder.path() / "tr-panel.json"));
+    EXPECT_TRUE(std::any_of(panel.begin(), panel.end(),
+                            [](const ShownText& shown) { return shown.text == "Awaken"; }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Versions, TurkishEndToEndTest, ::testing::Values("15.4", "26.1", "27.0"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                             std::string name = std::string("macOS") + param.param;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
 
 }  // namespace turkish_end_to_end_test
 }  // namespace

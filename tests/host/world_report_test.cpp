@@ -62,8 +62,13 @@ TEST_F(WorldReportTest, GivesOwnWindowsTheirAccessibilityTreeAndListsAnnouncemen
     auto window = platform.windows->makeWindow(Rect(300, 600, 200, 100), WindowStyleMask::titled);
     WindowAccessibilityElement button{"AXButton",           "Show All",  "", "show",
                                       Rect(10, 20, 80, 22), {"AXPress"}, {}};
+    // A title cut short to its row, and the button whole.
+    WindowAccessibilityElement title{
+        "AXStaticText", "Forecast for the coast", "", "", Rect(10, 50, 60, 16), {}, {}};
+    title.truncated = true;
     window->setAccessibilityContent(
-        WindowAccessibilityElement{"AXGroup", "", "", "", Rect(0, 0, 200, 100), {}, {button}}, nullptr);
+        WindowAccessibilityElement{"AXGroup", "", "", "", Rect(0, 0, 200, 100), {}, {button, title}},
+        nullptr);
     window->orderFront();
     advance(std::chrono::seconds(1));
     platform.announcements->announce("3 items shown", AnnouncementPriority::medium);
@@ -79,8 +84,11 @@ TEST_F(WorldReportTest, GivesOwnWindowsTheirAccessibilityTreeAndListsAnnouncemen
     }
     ASSERT_TRUE(tree.is_object());
     EXPECT_EQ(tree["role"], "AXGroup");
-    ASSERT_EQ(tree["children"].size(), 1u);
+    ASSERT_EQ(tree["children"].size(), 2u);
     const Json& shownButton = tree["children"][0];
+    // Only a text cut short says so.
+    EXPECT_FALSE(shownButton.contains("truncated"));
+    EXPECT_EQ(tree["children"][1]["truncated"], true);
     EXPECT_EQ(shownButton["role"], "AXButton");
     EXPECT_EQ(shownButton["label"], "Show All");
     EXPECT_EQ(shownButton["identifier"], "show");

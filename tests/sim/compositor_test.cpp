@@ -1,11 +1,15 @@
 #include "sim/compositor.h"
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include <gtest/gtest.h>
 
 #include "runtime/png.h"
+#include "sim/sim_appearance.h"
+#include "sim/sim_system_settings.h"
+#include "sim/sim_window_chrome.h"
 
 namespace ombrix {
 namespace {
@@ -250,6 +254,58 @@ TEST_F(CompositorTest, AMenusLitRowIsAnAccentBarWithWhiteText) {
         }
     }
     EXPECT_GT(whiteInk, 10);
+}
+
+// Pixels inside `r` (points, scale 1) near `colour`, antialiased edges aside.
+int pixelsNear(const Image& image, const Rect& r, Rgba8 colour) {
+    return static_cast<int>(r.width()) * static_cast<int>(r.height()) - pixelsDiffering(image, r, colour);
+}
+
+TEST_F(CompositorTest, ASelectedToolbarItemIsDrawnInThePersonsAccentColour) {
+    SimWindowView window;
+    window.kind = SimWindowKind::own;
+    window.layer = 0;
+    window.bounds = Rect(60, 160, 680, 300);
+    window.styleMask = WindowStyleMask::titled | WindowStyleMask::closable;
+    Toolbar toolbar;
+    toolbar.items = {{Toolbar::kFlexibleSpace, "", ""},
+                     {"general", "General", "gearshape"},
+                     {"safety", "Safety", "lock.shield"},
+                     {Toolbar::kFlexibleSpace, "", ""}};
+    window.toolbar = toolbar;
+    window.toolbarSelection = "general";
+    const SimWindowChrome::Layout chrome = SimWindowChrome::layout(window.bounds, window.styleMask, toolbar);
+    ASSERT_EQ(chrome.toolbarItems.size(), 2u);
+    const Rect selected = chrome.toolbarItems[0].frame;
+    const Rect other = chrome.toolbarItems[1].frame;
+    const SimAccentColors orange = *SimSystemSettings::accentColors("orange");
+    struct Case {
+        const char* name;
+        bool dark;
+        bool increasedContrast;
+        AccentAppearance appearance;
+    };
+    const Case cases[] = {
+        {"light", false, false, AccentAppearance::aqua},
+        {"dark", true, false, AccentAppearance::darkAqua},
+        {"light, increased contrast", false, true, AccentAppearance::aquaHighContrast},
+        {"dark, increased contrast", true, true, AccentAppearance::darkAquaHighContrast},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen.windows = {window};
+        screen.windows[0].isDark = c.dark;
+        screen.increasedContrast = c.increasedContrast;
+        screen.accentColors = orange;
+        const Rgba8 accent = *orange[static_cast<std::size_t>(c.appearance)];
+        const Image image = compositor.drawDisplay(screen, 1);
+        // The selected tab's symbol and label take the person's orange, and no blue is left.
+        EXPECT_GT(pixelsNear(image, selected, accent), 20);
+        EXPECT_LT(pixelsNear(image, other, accent), 3);
+        for (const std::optional<Rgba8>& blue : SimAppearance::kDefaultAccentColors) {
+            EXPECT_LT(pixelsNear(image, selected, *blue), 3);
+        }
+    }
 }
 
 TEST_F(CompositorTest, AnOwnWindowsMaterialShowsBehindItsContentLightOrDark) {

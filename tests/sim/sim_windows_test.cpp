@@ -8,6 +8,7 @@
 
 #include "platform/application.h"
 #include "platform/windows.h"
+#include "runtime/unicode.h"
 #include "runtime/user_defaults.h"
 #include "sim/compositor.h"
 #include "sim/sim_window_chrome.h"
@@ -446,6 +447,69 @@ TEST_F(SimWindowsTest, ToolbarItemsSitCentredAboveTheContentAndAClickSelectsAndA
     // The item in force reads as selected.
     EXPECT_TRUE(toolbar.children[0].selected);
     EXPECT_FALSE(toolbar.children[1].selected);
+}
+
+TEST_F(SimWindowsTest, ToolbarItemsAreAsWideAsTheirLabelsSoALongLabelStaysWholeBesideItsNeighbours) {
+    Toolbar toolbar;
+    toolbar.items = {{Toolbar::kFlexibleSpace, "", ""},
+                     {"general", "Genel", "gearshape"},
+                     {"menuBarItems", "Menü Çubuğu Öğeleri", "menubar.rectangle"},
+                     {"panel", "Panel", "square.grid.3x3"},
+                     {"notifications", "Bildirimler", "app.badge"},
+                     {"shortcuts", "Kısayollar", "keyboard"},
+                     {"safety", "Güvenlik", "lock.shield"},
+                     {"about", "Hakkında", "info.circle"},
+                     {Toolbar::kFlexibleSpace, "", ""}};
+    struct Case {
+        const char* name;
+        double width;
+        // The items whose labels do not show whole, by identifier.
+        std::vector<std::string> cut;
+    };
+    const Case cases[] = {
+        {"a Settings window holds them all", 680, {}},
+        {"a narrow window cuts the last ones", 500, {"safety", "about"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rect content(200, 200, c.width, 300);
+        const SimWindowChrome::Layout chrome = SimWindowChrome::layout(content, kSettingsStyle, toolbar);
+        ASSERT_EQ(chrome.toolbarItems.size(), 7u);
+        std::vector<std::string> cut;
+        for (std::size_t i = 0; i < chrome.toolbarItems.size(); ++i) {
+            const SimWindowChrome::PlacedItem& placed = chrome.toolbarItems[i];
+            SCOPED_TRACE(placed.item.label);
+            // Each label has its room, at the one advance per character, and no item lies over the next.
+            EXPECT_GE(placed.frame.width(),
+                      unicode::characterCount(placed.item.label) * SimWindowChrome::kToolbarLabelAdvance);
+            EXPECT_GE(placed.frame.width(), SimWindowChrome::kToolbarItemMinWidth);
+            if (i + 1 < chrome.toolbarItems.size()) {
+                EXPECT_LE(placed.frame.maxX(), chrome.toolbarItems[i + 1].frame.minX());
+            }
+            if (placed.cut) {
+                cut.push_back(placed.item.identifier);
+            }
+        }
+        EXPECT_EQ(cut, c.cut);
+        // The long label's item is wider than the least width the others keep.
+        EXPECT_GT(chrome.toolbarItems[1].frame.width(), chrome.toolbarItems[0].frame.width());
+        // Assistive apps read a cut item as truncated.
+        const std::vector<WindowAccessibilityElement> elements =
+            SimWindowChrome::accessibilityElements(chrome, std::string("general"));
+        ASSERT_FALSE(elements.empty());
+        std::vector<std::string> truncated;
+        for (const WindowAccessibilityElement& item : elements.back().children) {
+            if (item.truncated) {
+                truncated.push_back(item.identifier);
+            }
+        }
+        EXPECT_EQ(truncated, c.cut);
+    }
+    // In the Settings window's width the items sit centred.
+    const SimWindowChrome::Layout centred =
+        SimWindowChrome::layout(Rect(200, 200, 680, 300), kSettingsStyle, toolbar);
+    EXPECT_NEAR((centred.toolbarItems.front().frame.minX() + centred.toolbarItems.back().frame.maxX()) / 2,
+                540, 0.001);
 }
 
 TEST_F(SimWindowsTest, TheCloseAndMinimiseButtonsWorkByClickAndAMiniaturizedWindowStaysInTheDock) {

@@ -1,5 +1,6 @@
 // The accessibility tree a graph presents.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "ui/primitives.h"
 #include "ui/shape.h"
 #include "ui/view_harness.h"
+#include "ui/window_accessibility_content.h"
 
 namespace ombrix::ui {
 namespace {
@@ -98,6 +100,48 @@ TEST_F(AccessibilityTest, ElementsByTheRules) {
         SCOPED_TRACE(c.name);
         ViewHarness harness(c.view);
         c.check(harness.accessibility().children);
+    }
+}
+
+TEST_F(AccessibilityTest, ATextCutShortSaysSoAndSoDoesTheElementThatShowsIt) {
+    const View cut = text("Menu Bar Items and more").lineLimit(1).frame(40, 20);
+    const View dropped = text("Menu Bar Items and more").frame(60, 20);
+    const View whole = text("Items").lineLimit(1).frame(80, 20);
+    struct Case {
+        const char* name;
+        View view;
+        bool truncated;
+        // The text inside, when the element shown is not the text itself.
+        std::optional<bool> inner;
+    };
+    const Case cases[] = {
+        {"a text that fits", whole, false, std::nullopt},
+        {"a line cut with an ellipsis", cut, true, std::nullopt},
+        {"lines left out for want of height", dropped, true, std::nullopt},
+        {"a combined element holding a cut text",
+         hstack({whole, cut}).accessibilityElement(AccessibilityChildBehavior::combine), true, std::nullopt},
+        {"an element ignoring a cut text still shows it",
+         hstack({whole, cut}).accessibilityElement().accessibilityLabel("Tab"), true, std::nullopt},
+        {"a label on a cut text", cut.accessibilityLabel("Menu Bar Items"), true, std::nullopt},
+        {"a container keeps the cut on its child",
+         hstack({whole, cut}).accessibilityElement(AccessibilityChildBehavior::contain), false, true},
+        {"whole texts combined",
+         hstack({whole, whole}).accessibilityElement(AccessibilityChildBehavior::combine), false,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewHarness harness(c.view);
+        const std::vector<AccessibilityNode> tree = harness.accessibility().children;
+        ASSERT_EQ(tree.size(), 1u);
+        EXPECT_EQ(tree[0].truncated, c.truncated);
+        // An assistive app reading the window learns the same.
+        EXPECT_EQ(windowAccessibilityElement(tree[0]).truncated, c.truncated);
+        if (c.inner) {
+            ASSERT_EQ(tree[0].children.size(), 2u);
+            EXPECT_EQ(tree[0].children[1].truncated, *c.inner);
+            EXPECT_FALSE(tree[0].children[0].truncated);
+        }
     }
 }
 

@@ -27,6 +27,8 @@ public:
             AccessibilityNode element = madeElement(node);
             switch (*changes_.children) {
                 case AccessibilityChildBehavior::ignore:
+                    // The children are not read, but what they show is still on screen.
+                    element.truncated = anyTruncated(inner);
                     break;
                 case AccessibilityChildBehavior::combine:
                     combineElements(element, inner);

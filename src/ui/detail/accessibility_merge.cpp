@@ -1,5 +1,6 @@
 #include "ui/detail/accessibility_merge.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -31,7 +32,14 @@ AccessibilityNode madeElement(const Node& node) {
     return element;
 }
 
+bool anyTruncated(const std::vector<AccessibilityNode>& elements) {
+    return std::any_of(elements.begin(), elements.end(), [](const AccessibilityNode& element) {
+        return element.truncated || anyTruncated(element.children);
+    });
+}
+
 void combineElements(AccessibilityNode& element, const std::vector<AccessibilityNode>& inner) {
+    element.truncated = element.truncated || anyTruncated(inner);
     element.label = joined(inner, &AccessibilityNode::label);
     element.value = joined(inner, &AccessibilityNode::value);
     element.hint = joined(inner, &AccessibilityNode::hint);

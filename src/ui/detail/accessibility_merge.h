@@ -2,8 +2,8 @@
 //
 // A change lands on the one element inside the view; with none inside, the view makes one; with several,
 // they are combined into one: labels, values and hints joined by ", ", traits merged, the first
-// identifier, every action (the first of each name), and the accessibility cursor's binding of the
-// first element that has one.
+// identifier, every action (the first of each name), the accessibility cursor's binding of the first
+// element that has one, and whether any text among them shows cut short.
 #pragma once
 
 #include <vector>
@@ -18,6 +18,8 @@ class Node;
 AccessibilityNode madeElement(const Node& node);
 // Merges `inner` into `element` as combining does.
 void combineElements(AccessibilityNode& element, const std::vector<AccessibilityNode>& inner);
+// Whether any of `elements` or of the elements inside them shows its text cut short.
+bool anyTruncated(const std::vector<AccessibilityNode>& elements);
 // The one element a change to `node`'s view lands on, given what its content offers.
 AccessibilityNode singleElement(const Node& node, std::vector<AccessibilityNode> inner);
 

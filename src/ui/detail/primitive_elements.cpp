@@ -111,6 +111,9 @@ public:
         element.traits = AccessibilityTrait::staticText;
         element.frame = node.frame;
         element.source = &node;
+        if (const TextState* state = node.stateIf<TextState>()) {
+            element.truncated = state->layout.truncated;
+        }
         out.push_back(std::move(element));
     }
 
