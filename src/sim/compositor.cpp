@@ -79,60 +79,13 @@ constexpr double kSubmenuArrowWidth = 8;
 constexpr double kSubmenuArrowHeight = 9;
 constexpr double kSubmenuArrowLine = 1.5;
 
-// A lit menu row: the system accent colour, inset from the menu's sides with rounded ends.
-const Color kMenuSelection = Color::fromRgb8(0x00, 0x7A, 0xFF);
-const Color kMenuSelectionDark = Color::fromRgb8(0x0A, 0x84, 0xFF);
+// A lit menu row: the person's accent colour, inset from the menu's sides with rounded ends.
 constexpr double kMenuSelectionInset = 5;
 constexpr double kMenuSelectionRadius = 4;
 // An alert's other buttons: a soft grey in the light appearance, a lighter grey in the dark.
 const Color kAlertButton = Color{0, 0, 0, 0.08};
 const Color kDarkAlertButton = Color{1, 1, 1, 0.16};
 constexpr double kAlertButtonRadius = 6;
-
-// How a menu is drawn in the system's appearance: a pale body with dark text, or under the dark
-// appearance a dark body with light text and a faint light rim; Increase Contrast makes the body opaque,
-// the text solid and the border and separators strong.
-struct MenuLook {
-    Color body;
-    Color border;
-    double borderWidth = 0.5;
-    Color text;
-    Color secondaryText;
-    Color separator;
-    Color selection;  // the lit row: the system accent colour as this appearance resolves it
-};
-
-MenuLook menuLook(const SimScreenState& screen) {
-    if (screen.menusAreDark) {
-        if (screen.increasedContrast) {
-            return MenuLook{Color::fromRgb8(0x12, 0x12, 0x12),
-                            Color::white(),
-                            1,
-                            Color::white(),
-                            Color{1, 1, 1, 0.7},
-                            Color{1, 1, 1, 0.6},
-                            kMenuSelectionDark};
-        }
-        return MenuLook{Color::fromRgb8(0x2B, 0x2B, 0x2D, 0.98),
-                        Color{1, 1, 1, 0.22},
-                        0.5,
-                        Color{1, 1, 1, 0.88},
-                        Color{1, 1, 1, 0.45},
-                        Color{1, 1, 1, 0.14},
-                        kMenuSelectionDark};
-    }
-    if (screen.increasedContrast) {
-        return MenuLook{Color::white(),      Color::black(), 1, Color::black(), Color{0, 0, 0, 0.7},
-                        Color{0, 0, 0, 0.6}, kMenuSelection};
-    }
-    return MenuLook{Color::fromRgb8(0xF2, 0xF2, 0xF2, 0.98),
-                    Color{0, 0, 0, 0.18},
-                    0.5,
-                    Color{0, 0, 0, 0.85},
-                    Color{0, 0, 0, 0.45},
-                    Color{0, 0, 0, 0.12},
-                    kMenuSelection};
-}
 
 // The accent colour as an appearance, dark or not, resolves it with the screen's contrast; the system
 // blue where the person's colour does not convert.
@@ -144,6 +97,56 @@ Color accentColor(const SimScreenState& screen, bool dark) {
     const auto index = static_cast<std::size_t>(appearance);
     const Rgba8 colour = screen.accentColors[index].value_or(*SimAppearance::kDefaultAccentColors[index]);
     return Color::fromRgb8(colour.r, colour.g, colour.b);
+}
+
+// How a menu is drawn in the system's appearance: a pale body with dark text, or under the dark
+// appearance a dark body with light text and a faint light rim; Increase Contrast makes the body opaque,
+// the text solid and the border and separators strong.
+struct MenuLook {
+    Color body;
+    Color border;
+    double borderWidth = 0.5;
+    Color text;
+    Color secondaryText;
+    Color separator;
+    Color selection;  // the lit row: the person's accent colour as this appearance resolves it
+};
+
+MenuLook menuLook(const SimScreenState& screen) {
+    if (screen.menusAreDark) {
+        if (screen.increasedContrast) {
+            return MenuLook{Color::fromRgb8(0x12, 0x12, 0x12),
+                            Color::white(),
+                            1,
+                            Color::white(),
+                            Color{1, 1, 1, 0.7},
+                            Color{1, 1, 1, 0.6},
+                            accentColor(screen, true)};
+        }
+        return MenuLook{Color::fromRgb8(0x2B, 0x2B, 0x2D, 0.98),
+                        Color{1, 1, 1, 0.22},
+                        0.5,
+                        Color{1, 1, 1, 0.88},
+                        Color{1, 1, 1, 0.45},
+                        Color{1, 1, 1, 0.14},
+                        accentColor(screen, true)};
+    }
+    if (screen.increasedContrast) {
+        return MenuLook{Color::white(),
+                        Color::black(),
+                        1,
+                        Color::black(),
+                        Color{0, 0, 0, 0.7},
+                        Color{0, 0, 0, 0.6},
+                        accentColor(screen, false)};
+    }
+    return MenuLook{Color::fromRgb8(0xF2, 0xF2, 0xF2, 0.98),
+                    Color{0, 0, 0, 0.18},
+                    0.5,
+                    Color{0, 0, 0, 0.85},
+                    Color{0, 0, 0, 0.45},
+                    Color{0, 0, 0, 0.12},
+                    accentColor(screen, false)};
 }
 
 void drawWallpaper(Canvas& canvas, const Rect& bounds) {

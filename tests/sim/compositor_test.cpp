@@ -261,6 +261,44 @@ int pixelsNear(const Image& image, const Rect& r, Rgba8 colour) {
     return static_cast<int>(r.width()) * static_cast<int>(r.height()) - pixelsDiffering(image, r, colour);
 }
 
+// The four appearances an accent colour resolves in: light or dark, with or without increased contrast.
+struct AccentCase {
+    const char* name;
+    bool dark;
+    bool increasedContrast;
+    AccentAppearance appearance;
+};
+const AccentCase kAccentCases[] = {
+    {"light", false, false, AccentAppearance::aqua},
+    {"dark", true, false, AccentAppearance::darkAqua},
+    {"light, increased contrast", false, true, AccentAppearance::aquaHighContrast},
+    {"dark, increased contrast", true, true, AccentAppearance::darkAquaHighContrast},
+};
+
+TEST_F(CompositorTest, AMenusLitRowTakesThePersonsAccentColour) {
+    SimWindowView menu;
+    menu.kind = SimWindowKind::menu;
+    menu.layer = 101;
+    menu.bounds = Rect(100, 40, 240, 5 + 2 * 22 + 5);
+    menu.menuEntries = {"Settings…", "Quit Ombrix"};
+    menu.menuRows = {{.text = "Settings…"}, {.text = "Quit Ombrix", .isSelected = true}};
+    const SimAccentColors orange = *SimSystemSettings::accentColors("orange");
+    for (const AccentCase& c : kAccentCases) {
+        SCOPED_TRACE(c.name);
+        screen.windows = {menu};
+        screen.menusAreDark = c.dark;
+        screen.increasedContrast = c.increasedContrast;
+        screen.accentColors = orange;
+        const Image image = compositor.drawDisplay(screen, 1);
+        // Beside the lit row's text: the person's orange as this appearance resolves it.
+        const Rgba8 accent = *orange[static_cast<std::size_t>(c.appearance)];
+        const Rgba8 lit = image.pixel(250, 45 + 22 + 11);
+        EXPECT_NEAR(lit.r, accent.r, 2);
+        EXPECT_NEAR(lit.g, accent.g, 2);
+        EXPECT_NEAR(lit.b, accent.b, 2);
+    }
+}
+
 TEST_F(CompositorTest, ASelectedToolbarItemIsDrawnInThePersonsAccentColour) {
     SimWindowView window;
     window.kind = SimWindowKind::own;
@@ -279,19 +317,7 @@ TEST_F(CompositorTest, ASelectedToolbarItemIsDrawnInThePersonsAccentColour) {
     const Rect selected = chrome.toolbarItems[0].frame;
     const Rect other = chrome.toolbarItems[1].frame;
     const SimAccentColors orange = *SimSystemSettings::accentColors("orange");
-    struct Case {
-        const char* name;
-        bool dark;
-        bool increasedContrast;
-        AccentAppearance appearance;
-    };
-    const Case cases[] = {
-        {"light", false, false, AccentAppearance::aqua},
-        {"dark", true, false, AccentAppearance::darkAqua},
-        {"light, increased contrast", false, true, AccentAppearance::aquaHighContrast},
-        {"dark, increased contrast", true, true, AccentAppearance::darkAquaHighContrast},
-    };
-    for (const Case& c : cases) {
+    for (const AccentCase& c : kAccentCases) {
         SCOPED_TRACE(c.name);
         screen.windows = {window};
         screen.windows[0].isDark = c.dark;
