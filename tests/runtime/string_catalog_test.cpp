@@ -1,7 +1,10 @@
 #include "runtime/string_catalog.h"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <thread>
 
@@ -237,6 +240,102 @@ TEST(ShippedCatalogTest, EveryTextHasEnglishAndTurkishWithTheSameMarkers) {
         EXPECT_EQ(entry["tr"].get<std::string>().find('\''), std::string::npos) << key;
     }
     EXPECT_EQ(StringCatalog::load(file)->text("app.name", "tr"), "Ombrix");
+}
+
+// The texts a source passes to `localized` as string literals: each branch of a `?:` made only of
+// literals, adjacent literals joined, escapes decoded. A call whose text is computed is left out.
+std::vector<std::string> literalKeysIn(const std::string& source) {
+    std::vector<std::string> keys;
+    const std::string call = "localized(";
+    for (std::size_t at = source.find(call); at != std::string::npos; at = source.find(call, at + 1)) {
+        if (at > 0 &&
+            (std::isalnum(static_cast<unsigned char>(source[at - 1])) != 0 || source[at - 1] == '_')) {
+            continue;
+        }
+        std::vector<std::string> branches(1);
+        std::vector<bool> literalOnly(1, true);
+        int depth = 0;
+        for (std::size_t i = at + call.size(); i < source.size(); ++i) {
+            const char c = source[i];
+            if (c == '"') {
+                std::string text;
+                for (++i; i < source.size() && source[i] != '"'; ++i) {
+                    if (source[i] != '\\') {
+                        text += source[i];
+                        continue;
+                    }
+                    const char escaped = source[++i];
+                    if (escaped == 'u') {
+                        // A \uXXXX escape: one scalar of the basic plane, written as UTF-8.
+                        const auto scalar =
+                            static_cast<unsigned>(std::stoul(source.substr(i + 1, 4), nullptr, 16));
+                        i += 4;
+                        if (scalar < 0x80) {
+                            text += static_cast<char>(scalar);
+                        } else if (scalar < 0x800) {
+                            text += static_cast<char>(0xC0 | (scalar >> 6));
+                            text += static_cast<char>(0x80 | (scalar & 0x3F));
+                        } else {
+                            text += static_cast<char>(0xE0 | (scalar >> 12));
+                            text += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
+                            text += static_cast<char>(0x80 | (scalar & 0x3F));
+                        }
+                    } else {
+                        text += escaped == 'n' ? '\n' : escaped;
+                    }
+                }
+                branches.back() += text;
+            } else if (c == '(' || c == '[' || c == '{') {
+                ++depth;
+                literalOnly.back() = false;
+            } else if ((c == ')' || c == ',') && depth == 0) {
+                break;
+            } else if (c == ')' || c == ']' || c == '}') {
+                --depth;
+            } else if ((c == '?' || c == ':') && depth == 0) {
+                if (c == '?') {
+                    branches.back().clear();  // the condition is no text
+                    literalOnly.back() = true;
+                } else {
+                    branches.emplace_back();
+                    literalOnly.push_back(true);
+                }
+            } else if (std::isspace(static_cast<unsigned char>(c)) == 0) {
+                literalOnly.back() = false;
+            }
+        }
+        for (std::size_t b = 0; b < branches.size(); ++b) {
+            if (literalOnly[b] && !branches[b].empty()) {
+                keys.push_back(branches[b]);
+            }
+        }
+    }
+    return keys;
+}
+
+TEST(ShippedCatalogTest, EveryTextTheProgramLooksUpByItsLiteralIsInTheCatalog) {
+    const std::filesystem::path resources(OMBRIX_RESOURCES_DIR);
+    std::ifstream stream(resources / "strings.json");
+    const nlohmann::json document = nlohmann::json::parse(stream, nullptr, false);
+    ASSERT_TRUE(document.is_object());
+    // The simulated Mac draws macOS's own texts, not the program's.
+    const std::filesystem::path sources = resources.parent_path() / "src";
+    int found = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(sources)) {
+        const std::filesystem::path& path = entry.path();
+        if (!entry.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h") ||
+            path.lexically_relative(sources).begin()->string() == "sim") {
+            continue;
+        }
+        std::ifstream file(path);
+        const std::string source((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        for (const std::string& key : literalKeysIn(source)) {
+            ++found;
+            EXPECT_TRUE(document.contains(key)) << path.lexically_relative(sources) << ": \"" << key
+                                                << "\" is not in the catalog, so it shows in English";
+        }
+    }
+    EXPECT_GT(found, 100);  // the scan read the program's texts at all
 }
 
 }  // namespace string_catalog_test
