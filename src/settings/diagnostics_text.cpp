@@ -68,28 +68,33 @@ bool isPathBoundary(std::string_view text, size_t at) {
     return c == '/' || c == '"' || c == '\'' || c == ' ' || c == '\t' || lineBreakAt(text, at) > 0;
 }
 
-}  // namespace
-
-std::string diagnosticsReportLayout(const std::vector<DiagnosticsSection>& sections) {
-    std::string out;
+// Lays the sections out into `out`: each header on its own line above its lines, a blank line between
+// sections, a line break at the end; `append` writes each header and line.
+template <typename Append>
+void layOut(const std::vector<DiagnosticsSection>& sections, std::string& out, Append append) {
     for (const DiagnosticsSection& section : sections) {
         if (!out.empty()) {
             out += "\n\n";
         }
-        std::string body;
-        for (const std::string& line : section.lines) {
-            if (!body.empty()) {
-                body += '\n';
-            }
-            body += line;
-        }
         if (section.header) {
-            out += *section.header + "\n" + body;
-        } else {
-            out += body;
+            append(*section.header);
+            out += '\n';
+        }
+        for (size_t i = 0; i < section.lines.size(); ++i) {
+            if (i > 0) {
+                out += '\n';
+            }
+            append(section.lines[i]);
         }
     }
     out += '\n';
+}
+
+}  // namespace
+
+std::string diagnosticsReportLayout(const std::vector<DiagnosticsSection>& sections) {
+    std::string out;
+    layOut(sections, out, [&](std::string_view line) { out += line; });
     return out;
 }
 
@@ -184,7 +189,7 @@ std::string diagnosticsRewrittenLayout(const std::vector<DiagnosticsSection>& se
     std::string out;
     out.reserve(size);
     // Most lines hold nothing to rewrite and are copied as they are.
-    auto append = [&](std::string_view line) {
+    layOut(sections, out, [&](std::string_view line) {
         const bool rewrites = line.find(kOwnerPath) != std::string_view::npos ||
                               line.find(kVolumes) != std::string_view::npos ||
                               (folder.size() >= 2 && line.find(folder) != std::string_view::npos);
@@ -193,23 +198,7 @@ std::string diagnosticsRewrittenLayout(const std::vector<DiagnosticsSection>& se
         } else {
             out += line;
         }
-    };
-    for (const DiagnosticsSection& section : sections) {
-        if (!out.empty()) {
-            out += "\n\n";
-        }
-        if (section.header) {
-            append(*section.header);
-            out += '\n';
-        }
-        for (size_t i = 0; i < section.lines.size(); ++i) {
-            if (i > 0) {
-                out += '\n';
-            }
-            append(section.lines[i]);
-        }
-    }
-    out += '\n';
+    });
     return out;
 }
 
