@@ -17,11 +17,6 @@ namespace ombrix {
 
 namespace {
 
-bool isLetterOrDigit(std::string_view character) {
-    const std::vector<char32_t> scalars = unicode::scalars(character);
-    return !scalars.empty() && (unicode::isLetter(scalars.front()) || unicode::isNumeric(scalars.front()));
-}
-
 // The second line of an app's row.
 std::optional<std::string> note(const AppHidingRows::Input& input) {
     if (!input.isAllowlistable) {
@@ -362,7 +357,8 @@ bool PanelAddModel::handleKeyDown(const ui::KeyPress& press) {
     const std::string_view first = characters.front();
     if (first == " ") {
         activateFocused();
-    } else if ((modifiers & (ModifierFlag::control | ModifierFlag::option)) == 0 && isLetterOrDigit(first)) {
+    } else if ((modifiers & (ModifierFlag::control | ModifierFlag::option)) == 0 &&
+               PanelSearch::isSearchCharacter(first)) {
         typeSelect(std::string(first), press.timestamp);
     }
     return true;

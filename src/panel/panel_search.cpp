@@ -129,6 +129,11 @@ Match match(const std::vector<Fields>& candidates, std::string_view query) {
     return result;
 }
 
+bool isSearchCharacter(std::string_view character) {
+    const std::vector<char32_t> scalars = unicode::scalars(character);
+    return !scalars.empty() && (unicode::isLetter(scalars.front()) || unicode::isNumeric(scalars.front()));
+}
+
 std::optional<std::size_t> typeSelect(const std::vector<Fields>& candidates, std::string_view buffer,
                                       std::optional<int64_t> after) {
     const std::string typed = folded(buffer);

@@ -63,6 +63,10 @@ struct Match {
 // value and the next in another). A query without words matches everything.
 Match match(const std::vector<Fields>& candidates, std::string_view query);
 
+// Whether a typed character searches or type-selects: a letter of any script or a numeric character,
+// by its first scalar.
+bool isSearchCharacter(std::string_view character);
+
 // The candidate type-select moves to: one key typed again and again cycles through the candidates
 // whose values start with it, from the one after the focus; a longer prefix keeps the focused candidate
 // while it still matches. None without candidates, for an empty buffer or without a match.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "panel/panel_add_model.h"
+#include "panel/panel_search.h"
 #include "panel/panel_view_model.h"
 #include "runtime/runtime.h"
 #include "runtime/unicode.h"
@@ -54,12 +55,6 @@ std::optional<PanelFocusMove> focusMove(SpecialKey key, bool shift) {
             return std::nullopt;
     }
     return std::nullopt;
-}
-
-// A letter of any script or a numeric character, by the first scalar of the character.
-bool isLetterOrDigit(std::string_view character) {
-    const std::vector<char32_t> scalars = unicode::scalars(character);
-    return !scalars.empty() && (unicode::isLetter(scalars.front()) || unicode::isNumeric(scalars.front()));
 }
 
 bool isActivation(SpecialKey key) {
@@ -137,7 +132,7 @@ bool PanelViewModel::handleKeyDown(const ui::KeyPress& press) {
     if (holds(modifiers, ModifierFlag::control) || holds(modifiers, ModifierFlag::option)) {
         return false;
     }
-    if (isLetterOrDigit(first)) {
+    if (PanelSearch::isSearchCharacter(first)) {
         return search_->handleTyping(press);
     }
     return false;
