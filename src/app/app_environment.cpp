@@ -689,6 +689,7 @@ void AppEnvironment::buildPanel(const Wiring& wiring) {
             held->show(settingsTab(tab));
         }
     };
+    panel.editorRequests = inputs_.editorRequests;
     panel_ = PanelCoordinator::make(wiring.context, std::move(panel));
     // Below macOS 27 the divider, made before both, hears the panel and the menu sessions from now on.
     if (flags.usesSeparatorMechanism() && inputs_.dividerNeighbours) {

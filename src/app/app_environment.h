@@ -41,6 +41,7 @@
 
 namespace ombrix {
 
+class AppEditorRequests;
 class AppUpdater;
 class BarOrderMemory;
 class BarOrderRecorder;
@@ -116,6 +117,8 @@ public:
         std::weak_ptr<const std::atomic<bool>> quitRequested;
         // The Settings window the panel's actions show.
         std::weak_ptr<SettingsWindowController> settingsWindow;
+        // Where the panel's "Change Icon…" asks for the name and icon editor.
+        std::shared_ptr<AppEditorRequests> editorRequests;
     };
 
     static std::shared_ptr<AppEnvironment> make(Inputs inputs);

@@ -19,6 +19,7 @@
 #include "item-rows/app_hiding_rows.h"
 #include "menubar/program_context.h"
 #include "menubar/running_application_list.h"
+#include "personalise/app_editor_handoff.h"
 #include "runtime/main_thread.h"
 #include "separator/separator_mechanism.h"
 #include "settings/theme/freeform_color_link.h"
@@ -133,6 +134,7 @@ std::shared_ptr<SettingsTabViews> makeTabViews(const std::shared_ptr<AppProcess>
         makeMenuBarItemsTab(MenuBarItemsTabInputs{
             .platform = platform,
             .program = process->context,
+            .editorHandoff = process->editorHandoff,
             .outside = outside,
             .editorOutside = std::make_shared<AppEditorOutside>(weak),
             .makeModel = [weak, rowIcons] { return makeAppHidingListModel(weak.lock(), rowIcons); },
@@ -216,6 +218,7 @@ std::shared_ptr<AppProcess> AppProcess::make(Platform platform, OSVersionFlags f
     process->version = AppVersion::of(platform.bundles->mainBundle());
     process->ownBundleID = AppHidingRows::ownBundleIdentifier(*platform.bundles);
     process->symbols = std::make_shared<const ui::PlatformSymbolSource>(platform.symbols);
+    process->editorHandoff = std::make_shared<AppEditorHandoff>();
     buildSettings(process);
     return process;
 }
@@ -248,6 +251,7 @@ std::shared_ptr<AppEnvironment> startEnvironment(const std::shared_ptr<AppProces
         .watchdog = process->watchdog,
         .quitRequested = std::shared_ptr<const std::atomic<bool>>(process, &process->quitRequested),
         .settingsWindow = process->settings.settingsWindow,
+        .editorRequests = process->editorHandoff,
     };
     // 1. Construct the environment and store it as the process's one environment, then start it.
     process->environment = AppEnvironment::make(std::move(inputs));

@@ -27,6 +27,7 @@
 
 namespace ombrix {
 
+class AppEditorHandoff;
 class AppEnvironment;
 class DividerNeighbours;
 struct PanelTabInputs;
@@ -57,6 +58,9 @@ struct AppProcess {
     std::shared_ptr<HotKeyCenter> hotKeys;
     std::shared_ptr<RunningApplicationList> runningApplications;
     std::shared_ptr<TerminationSignalSources> signals;
+    // The panel's hand-off to the name and icon editor of Settings › Menu Bar Items: one per program,
+    // handed to the panel, which files its requests, and to the tab, which takes them.
+    std::shared_ptr<AppEditorHandoff> editorHandoff;
     SettingsServices settings;
     // The panel's and Notification Center's shortcut controllers; none until the services start.
     std::shared_ptr<ShortcutControllers> shortcuts;

@@ -20,6 +20,7 @@ SettingsTabViews::Maker makeMenuBarItemsTab(MenuBarItemsTabInputs inputs) {
         services->captures = [tab]() -> std::weak_ptr<CaptureCoordinator> { return tab->captures(); };
         services->outside = tab->outside;
         services->program = tab->program;
+        services->editorHandoff = tab->editorHandoff;
         services->editorOutside = tab->editorOutside;
         services->settingsWindow = tab->settingsWindow();
         services->links = std::make_shared<const MenuBarItemsLinks>(

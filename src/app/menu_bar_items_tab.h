@@ -9,6 +9,7 @@
 
 #include "menubar/program_context.h"
 #include "panel/app_icon_table.h"
+#include "personalise/app_editor_handoff.h"
 #include "personalise/app_editor_popover.h"
 #include "platform/platform.h"
 #include "settings/menubar-items/app_hiding_list_model.h"
@@ -25,8 +26,10 @@ class SettingsWindowController;
 // What the Menu Bar Items tab uses of the program.
 struct MenuBarItemsTabInputs {
     Platform platform;
-    // The program's records: the panel's hand-off to the name and icon editor, the editor's popover.
+    // The program's records: the editor's popover.
     std::shared_ptr<ProgramContext> program;
+    // The panel's hand-off to the name and icon editor.
+    std::shared_ptr<AppEditorHandoff> editorHandoff;
     std::shared_ptr<SettingsOutside> outside;
     // What the name and icon editor needs of the running program, one for every showing of the tab.
     std::shared_ptr<AppEditorPopover::Outside> editorOutside;

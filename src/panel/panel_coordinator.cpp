@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "menubar/menu_session_monitor.h"
-#include "panel/app_editor_handoff.h"
 #include "panel/overflow_panel_view.h"
 #include "runtime/main_thread.h"
 #include "runtime/runtime.h"
@@ -392,9 +391,10 @@ void PanelCoordinator::panelDidClose(Reason reason) {
 
 void PanelCoordinator::onOpenSettingsHandler(const PanelViewModel::SettingsDestination& destination) {
     controller_->close(Reason::programmatic);
-    if (destination.kind == PanelViewModel::SettingsDestination::Kind::changeIcon) {
-        program_->record<AppEditorHandoff>().request(destination.ownerID, destination.appName,
-                                                     SettingsHandoff::Focus::icon);
+    if (destination.kind == PanelViewModel::SettingsDestination::Kind::changeIcon &&
+        services_.editorRequests) {
+        services_.editorRequests->request(destination.ownerID, destination.appName,
+                                          SettingsHandoff::Focus::icon);
     }
     if (services_.showSettings) {
         services_.showSettings(destination.settingsTab());

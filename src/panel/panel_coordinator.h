@@ -2,10 +2,11 @@
 // the program, main thread only; the panel's phase lives in its controller.
 //
 // Built once at start-up from the live panel model (may be none: an empty panel), the theme model (may be
-// none: the system look), the menu session monitor and the application's services (`Outside`), it builds
-// the panel window with the panel's root view, the controller, and wires them: the controller's
-// questions come here (the Escape chain, the keep-open and click rules) and the model's requests go out
-// (close on an activated cell, the Settings hand-off, hints under the chevron, a new size).
+// none: the system look), the menu session monitor, the application's services (`Outside`) and the name
+// and icon editor's requests (`AppEditorRequests`), it builds the panel window with the panel's root
+// view, the controller, and wires them: the controller's questions come here (the Escape chain, the
+// keep-open and click rules) and the model's requests go out (close on an activated cell, the Settings
+// hand-off with its request to the editor, hints under the chevron, a new size).
 //
 // Opening works out where the panel goes (`placement`: under the chevron's button, or under the pointer
 // when the button has no usable frame or sits under the camera housing), gives the model the room below
@@ -25,6 +26,7 @@
 #include "menubar/os_version_flags.h"
 #include "menubar/program_context.h"
 #include "menubar/screen_geometry.h"
+#include "panel/app_editor_requests.h"
 #include "panel/overflow_panel_controller.h"
 #include "panel/panel_view_model.h"
 #include "platform/application.h"
@@ -90,6 +92,8 @@ public:
         std::shared_ptr<Outside> outside;
         // May be empty: the hand-off then only closes the panel.
         ShowSettings showSettings;
+        // May be none: "Change Icon…" then shows the tab without asking for the editor.
+        std::shared_ptr<AppEditorRequests> editorRequests;
         ui::HostingView::Options hosting;
         // May be none: the panel draws no symbols.
         std::shared_ptr<SymbolLibrary> symbols;
@@ -120,7 +124,8 @@ public:
     std::optional<Placement> placement(const StatusBarButton* anchor) const;
     // Told by the controller of each close.
     void panelDidClose(OverflowPanelController::CloseReason reason);
-    // The Settings hand-off: closes the panel and shows the destination's Settings tab.
+    // The Settings hand-off: closes the panel, asks for the editor when the destination is an app's
+    // icon, and shows the destination's Settings tab.
     void onOpenSettingsHandler(const PanelViewModel::SettingsDestination& destination);
     // Another app's (or this app's own) menu began tracking.
     void menuTrackingBegan(bool isOwn);

@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "panel/app_editor_handoff.h"
 #include "ui/containers.h"
 #include "ui/form.h"
 #include "ui/primitives.h"
@@ -12,10 +11,10 @@
 namespace ombrix {
 
 ui::View AppEditorHandoffMissingSection::body() const {
-    if (!program) {
+    if (!handoff) {
         return ui::View();
     }
-    const std::optional<std::string>& name = program->record<AppEditorHandoff>().missingAppName();
+    const std::optional<std::string>& name = handoff->missingAppName();
     if (!name) {
         return ui::View();
     }

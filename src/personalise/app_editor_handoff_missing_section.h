@@ -3,13 +3,13 @@
 // label, an information symbol and the text, read by VoiceOver as one element; nothing at all (not an
 // empty section) while no caption shows.
 //
-// A value that reads the program's hand-off record through observation, so it re-renders as the
+// A value that reads the program's hand-off through observation, so it re-renders as the
 // caption comes and goes. Main thread.
 #pragma once
 
 #include <memory>
 
-#include "menubar/program_context.h"
+#include "personalise/app_editor_handoff.h"
 #include "ui/view.h"
 
 namespace ombrix {
@@ -18,7 +18,8 @@ struct AppEditorHandoffMissingSection {
     static constexpr const char* kSymbol = "info.circle";
     static constexpr double kSpacing = 6;
 
-    std::shared_ptr<ProgramContext> program;
+    // None shows nothing.
+    std::shared_ptr<AppEditorHandoff> handoff;
 
     ui::View body() const;
 };

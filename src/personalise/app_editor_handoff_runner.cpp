@@ -3,7 +3,6 @@
 #include <chrono>
 #include <utility>
 
-#include "panel/app_editor_handoff.h"
 #include "runtime/log.h"
 #include "runtime/runtime.h"
 
@@ -40,18 +39,18 @@ void AppEditorHandoffRunner::logOutcome(const std::string& outcome, Instant sinc
 }
 
 ui::View AppEditorHandoffRunner::apply(ui::View content) const {
-    if (!program) {
+    if (!handoff || !program) {
         return content;
     }
     const AppEditorHandoffRunner self = *this;
-    return content.task(program->record<AppEditorHandoff>().serial(), [self] { return run(self); });
+    return content.task(handoff->serial(), [self] { return run(self); });
 }
 
 Task<void> AppEditorHandoffRunner::run(AppEditorHandoffRunner runner) {
-    if (!runner.program || !runner.list) {
+    if (!runner.handoff || !runner.program || !runner.list) {
         co_return;
     }
-    AppEditorHandoff& handoff = runner.program->record<AppEditorHandoff>();
+    AppEditorHandoff& handoff = *runner.handoff;
     const std::optional<SettingsHandoff::Request> request = handoff.takeRequest();
     if (!request) {
         co_return;

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "menubar/program_context.h"
+#include "personalise/app_editor_handoff.h"
 #include "personalise/app_editor_list.h"
 #include "personalise/app_editor_popover.h"
 #include "runtime/clock.h"
@@ -36,6 +37,8 @@ struct AppEditorHandoffRunner {
     // The anchor may stand out of the visible rectangle by this much and still count as visible.
     static constexpr double kVisibleSlack = 0.5;
 
+    // The program's hand-off, whose request the runner takes.
+    std::shared_ptr<AppEditorHandoff> handoff;
     std::shared_ptr<ProgramContext> program;
     std::shared_ptr<AppEditorList> list;
     std::shared_ptr<AppEditorPopover::Outside> outside;

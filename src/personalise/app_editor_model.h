@@ -30,7 +30,7 @@
 #include "custom-icons/custom_icon_store.h"
 #include "custom-icons/panel_picture_rules.h"
 #include "menubar/os_version_flags.h"
-#include "panel/app_editor_handoff.h"
+#include "panel/app_editor_requests.h"
 #include "personalise/app_editor_context.h"
 #include "personalise/editor_picture.h"
 #include "platform/application.h"

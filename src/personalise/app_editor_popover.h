@@ -26,7 +26,7 @@
 #include <string>
 
 #include "menubar/program_context.h"
-#include "panel/app_editor_handoff.h"
+#include "panel/app_editor_requests.h"
 #include "personalise/app_editor_context.h"
 #include "personalise/app_editor_model.h"
 #include "platform/announcements.h"

@@ -26,6 +26,7 @@
 #include "opening/item_opener.h"
 #include "opening/open_strategy_store.h"
 #include "panel/panel_coordinator.h"
+#include "personalise/app_editor_handoff.h"
 #include "personalise/panel_rename_model.h"
 #include "pictures/bundle_glyph_provider.h"
 #include "pictures/captured_image_provider.h"
@@ -252,6 +253,27 @@ TEST_F(AppLaunchTest, ShowAllShortcutAfterTheEnvironmentPausesHidingForThePerson
     EXPECT_EQ(run.mechanism->releases(), Releases{ReleaseReason::user});
     EXPECT_EQ(run.delegate->process()->environment->hiding()->state(),
               HidingController::State::inactive(HidingController::PauseReason::userPaused()));
+}
+
+// Two Macs side by side in one host: the panel's "Change Icon…" in one reaches that program's hand-off
+// to the name and icon editor, never the other's.
+TEST_F(AppLaunchTest, EachProgramsPanelHandsTheEditorRequestToItsOwnHandOff) {
+    std::vector<std::shared_ptr<SimWorld>> worlds;
+    std::vector<std::shared_ptr<AppDelegate>> programs;
+    for (const char* mac : {"left", "right"}) {
+        worlds.push_back(testing::WorldBuilder().build(runtime().home() / mac));
+        programs.push_back(
+            OmbrixMain::start(worlds.back()->platform(), std::make_shared<RecordingMechanism>()));
+        worlds.back()->launchOwnApplication();
+    }
+    runUntilIdle();
+    AppProcess& left = *programs[0]->process();
+    AppProcess& right = *programs[1]->process();
+    ASSERT_TRUE(left.editorHandoff && right.editorHandoff);
+    left.environment->panel()->onOpenSettingsHandler(
+        PanelViewModel::SettingsDestination::changeIcon("com.example.mail", "Mail"));
+    EXPECT_EQ(left.editorHandoff->serial(), 1);
+    EXPECT_EQ(right.editorHandoff->serial(), 0) << "the other program's editor was asked";
 }
 
 TEST_F(AppLaunchTest, ReopenShowsOnboardingUntilItIsCompletedThenSettingsOnItsLastTab) {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "panel/app_editor_handoff.h"
+#include "panel/app_editor_requests.h"
 #include "sim/sim_world.h"
 #include "support/observer_checks.h"
 #include "support/world_builder.h"
@@ -34,6 +34,24 @@ struct RecordingOutside : PanelCoordinator::Outside {
     };
     int permissionReads = 0;
     std::vector<Hint> hints;
+};
+
+// The name and icon editor as the panel sees it: each request, with the tabs shown before it.
+struct RecordingEditorRequests : AppEditorRequests {
+    struct Request {
+        std::string ownerID;
+        std::string appName;
+        SettingsHandoff::Focus focus;
+        size_t tabsBefore;
+        bool operator==(const Request&) const = default;
+    };
+    explicit RecordingEditorRequests(const std::vector<std::optional<std::string>>& tabs) : tabs(tabs) {}
+    void request(const std::string& ownerID, const std::string& appName,
+                 SettingsHandoff::Focus focus) override {
+        requests.push_back({ownerID, appName, focus, tabs.size()});
+    }
+    const std::vector<std::optional<std::string>>& tabs;
+    std::vector<Request> requests;
 };
 
 // The real screens with camera housings added to the first one.
@@ -193,6 +211,7 @@ TEST_F(PanelCoordinatorTest, EveryObserverHearsUntilItsSubscriptionIsDropped) {
 
 TEST_F(PanelCoordinatorTest, SettingsHandOffClosesFilesTheEditorRequestAndShowsTheTab) {
     using Kind = PanelViewModel::SettingsDestination::Kind;
+    using Request = RecordingEditorRequests::Request;
     struct Case {
         PanelViewModel::SettingsDestination destination;
         std::optional<std::string> tab;
@@ -205,41 +224,33 @@ TEST_F(PanelCoordinatorTest, SettingsHandOffClosesFilesTheEditorRequestAndShowsT
         {PanelViewModel::SettingsDestination::of(Kind::accessibility), "safety", false},
         {PanelViewModel::SettingsDestination::of(Kind::installLocation), "general", false},
     };
-    start();
+    auto editor = std::make_shared<RecordingEditorRequests>(tabs);
+    start(WorldBuilder().display(1440, 900),
+          [&](PanelCoordinator::Services& services) { services.editorRequests = editor; });
     for (const Case& c : cases) {
         tabs.clear();
+        editor->requests.clear();
         coordinator->open(nullptr, false);
         coordinator->onOpenSettingsHandler(c.destination);
         EXPECT_FALSE(coordinator->controller().isOpen());
         EXPECT_EQ(coordinator->lastClose()->reason, Reason::programmatic);
         EXPECT_EQ(tabs, std::vector<std::optional<std::string>>{c.tab});
-        std::optional<SettingsHandoff::Request> request = program->record<AppEditorHandoff>().takeRequest();
-        EXPECT_EQ(request.has_value(), c.handsOff);
-        if (request) {
-            EXPECT_EQ(request->ownerID, "com.example");
-            EXPECT_EQ(request->focus, SettingsHandoff::Focus::icon);
-        }
+        // Filed before the tab shows, so the tab finds it as it comes on screen.
+        const std::vector<Request> expected =
+            c.handsOff ? std::vector{Request{"com.example", "Example", SettingsHandoff::Focus::icon, 0}}
+                       : std::vector<Request>{};
+        EXPECT_EQ(editor->requests, expected);
         advance(seconds(0.2));
     }
 }
 
-TEST(AppEditorHandoffTest, ARequestWaitsTwoSecondsAndIsTakenOnce) {
-    struct Fixture : RuntimeTest {
-        void TestBody() override {}
-        using RuntimeTest::advance;
-    } f;
-    AppEditorHandoff handoff;
-    handoff.request("a", "A", SettingsHandoff::Focus::icon);
-    handoff.request("b", "B", SettingsHandoff::Focus::name);
-    EXPECT_EQ(handoff.serial(), 2);
-    f.advance(seconds(2));
-    ASSERT_TRUE(handoff.pending());
-    EXPECT_EQ(handoff.takeRequest()->ownerID, "b");
-    EXPECT_EQ(handoff.takeRequest(), std::nullopt);
-    handoff.request("c", "C", SettingsHandoff::Focus::icon);
-    f.advance(seconds(2.1));
-    EXPECT_EQ(handoff.takeRequest(), std::nullopt);
-    EXPECT_FALSE(handoff.pending());
+TEST_F(PanelCoordinatorTest, WithoutTheEditorChangeIconStillClosesAndShowsTheTab) {
+    start();
+    coordinator->open(nullptr, false);
+    coordinator->onOpenSettingsHandler(
+        PanelViewModel::SettingsDestination::changeIcon("com.example", "Example"));
+    EXPECT_FALSE(coordinator->controller().isOpen());
+    EXPECT_EQ(tabs, std::vector<std::optional<std::string>>{"menuBarItems"});
 }
 
 TEST_F(PanelCoordinatorTest, HintsLastByTheirTextAndNeverCoverTheOpenPanel) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "panel/app_editor_handoff.h"
+#include "personalise/app_editor_handoff.h"
 #include "personalise/app_editor_handoff_runner.h"
 #include "support/log_capture.h"
 #include "ui/scroll_position.h"
@@ -46,6 +46,7 @@ class AppEditorHandoffRunnerTest : public testing::EditorPopoverFixture {
 protected:
     AppEditorHandoffRunner runner() {
         return AppEditorHandoffRunner{
+            .handoff = handoff,
             .program = program,
             .list = list,
             .outside = outside,
@@ -53,7 +54,7 @@ protected:
     }
     // The request, then the form comes on screen with its rows.
     void start(const std::vector<testing::Pencil>& pencils) {
-        program->record<AppEditorHandoff>().request(kRunnerOwner, "A app", SettingsHandoff::Focus::icon);
+        handoff->request(kRunnerOwner, "A app", SettingsHandoff::Focus::icon);
         hosting->setRoot(runner().apply(rows(pencils)));
     }
     // The outcome lines of the runs so far.
@@ -70,6 +71,7 @@ protected:
     std::optional<PencilRequest> ring() const { return popover->state().ring(); }
 
     testing::LogCapture log;
+    std::shared_ptr<AppEditorHandoff> handoff = std::make_shared<AppEditorHandoff>();
     std::shared_ptr<FakeList> list = std::make_shared<FakeList>();
     std::vector<std::string> proxyScrolls;
 };
@@ -82,7 +84,7 @@ TEST_F(AppEditorHandoffRunnerTest, WithoutAFreshRequestTheFormRunsNothing) {
     } cases[] = {{"no request", false, {}}, {"a request 2.1 s old", true, milliseconds(2100)}};
     for (const auto& c : cases) {
         if (c.request) {
-            program->record<AppEditorHandoff>().request(kRunnerOwner, "A app", SettingsHandoff::Focus::icon);
+            handoff->request(kRunnerOwner, "A app", SettingsHandoff::Focus::icon);
         }
         advance(c.age);
         hosting->setRoot(runner().apply(rows({{"A", kRunnerOwner}})));
@@ -158,7 +160,7 @@ TEST_F(AppEditorHandoffRunnerTest, EachRunEndsInOneOutcome) {
         log.clear();
         popover->close(false);
         const std::optional<PencilRequest> ringBefore = ring();
-        program->record<AppEditorHandoff>().dismissMissing();
+        handoff->dismissMissing();
         outside->settingsKey = c.settingsKey;
         outside->hasEnvironment = c.hasEnvironment;
         list->listed = c.listed;
@@ -171,8 +173,7 @@ TEST_F(AppEditorHandoffRunnerTest, EachRunEndsInOneOutcome) {
         if (c.rung) {
             EXPECT_EQ(ring()->ownerID, kRunnerOwner);
         }
-        EXPECT_EQ(program->record<AppEditorHandoff>().missingAppName(),
-                  c.caption ? std::optional<std::string>("A app") : std::nullopt);
+        EXPECT_EQ(handoff->missingAppName(), c.caption ? std::optional<std::string>("A app") : std::nullopt);
         if (c.opened) {
             EXPECT_EQ(popover->editor()->initialFocus(), SettingsHandoff::Focus::icon);
         }
@@ -201,7 +202,7 @@ TEST_F(AppEditorHandoffRunnerTest, ScrollsAlternateTheFormsOwnAndCentringTheAnch
     children.push_back(ui::color(ui::ShapeStyle::clear())
                            .frame(100, 40)
                            .background(ui::representable(AppEditorAnchor(popover, kRunnerOwner))));
-    program->record<AppEditorHandoff>().request(kRunnerOwner, "A app", SettingsHandoff::Focus::icon);
+    handoff->request(kRunnerOwner, "A app", SettingsHandoff::Focus::icon);
     hosting->setRoot(
         runner().apply(ui::scrollView(ui::Axes::vertical,
                                       ui::vstack(ui::HorizontalAlignment::leading, 0, std::move(children)))
@@ -250,7 +251,7 @@ TEST_F(AppEditorHandoffRunnerTest, TheFormGoingAwayMidRunLeavesNoTrace) {
         advance(seconds(2));
         EXPECT_EQ(outcomes(), std::vector<std::string>{}) << c.name;
         EXPECT_EQ(ring(), std::nullopt) << c.name;
-        EXPECT_EQ(program->record<AppEditorHandoff>().missingAppName(), std::nullopt) << c.name;
+        EXPECT_EQ(handoff->missingAppName(), std::nullopt) << c.name;
     }
 }
 

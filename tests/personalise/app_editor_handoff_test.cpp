@@ -1,13 +1,12 @@
 // The hand-off from the panel to Settings: how long a request waits, and the caption shown when the
 // app's row is gone, with its timer, its click monitor and what VoiceOver hears.
-#include "panel/app_editor_handoff.h"
+#include "personalise/app_editor_handoff.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "menubar/program_context.h"
 #include "personalise/app_editor_handoff_missing_section.h"
 #include "platform/windows.h"
 #include "sim/sim_world.h"
@@ -70,6 +69,25 @@ TEST(AppEditorHandoffRequestTest, TheLaterOfTwoRequestsIsTakenAndTheSerialRisesB
     EXPECT_EQ(taken->focus, Focus::name);
 }
 
+TEST(AppEditorHandoffTest, ARequestWaitsTwoSecondsAndIsTakenOnce) {
+    struct Fixture : testing::RuntimeTest {
+        void TestBody() override {}
+        using testing::RuntimeTest::advance;
+    } f;
+    AppEditorHandoff handoff;
+    handoff.request("a", "A", SettingsHandoff::Focus::icon);
+    handoff.request("b", "B", SettingsHandoff::Focus::name);
+    EXPECT_EQ(handoff.serial(), 2);
+    f.advance(seconds(2));
+    ASSERT_TRUE(handoff.pending());
+    EXPECT_EQ(handoff.takeRequest()->ownerID, "b");
+    EXPECT_EQ(handoff.takeRequest(), std::nullopt);
+    handoff.request("c", "C", SettingsHandoff::Focus::icon);
+    f.advance(seconds(2.1));
+    EXPECT_EQ(handoff.takeRequest(), std::nullopt);
+    EXPECT_FALSE(handoff.pending());
+}
+
 class MissingCaptionTest : public testing::WorldTest {
 protected:
     void SetUp() override {
@@ -81,7 +99,7 @@ protected:
     void show(const std::string& name) {
         handoff().showMissing(name, *platform.eventMonitors, platform.announcements.get());
     }
-    AppEditorHandoff& handoff() { return program->record<AppEditorHandoff>(); }
+    AppEditorHandoff& handoff() { return *programHandoff; }
 
     // A window of the program's at a window-server rectangle, recording the events it receives.
     std::shared_ptr<Window> ownWindow(const Rect& global) {
@@ -104,7 +122,7 @@ protected:
 
     std::shared_ptr<SimWorld> world;
     Platform platform;
-    std::shared_ptr<ProgramContext> program = std::make_shared<ProgramContext>();
+    std::shared_ptr<AppEditorHandoff> programHandoff = std::make_shared<AppEditorHandoff>();
     std::vector<EventType> received;
 };
 
@@ -158,7 +176,7 @@ TEST_F(MissingCaptionTest, DismissingWithNoCaptionTellsNoObserver) {
 }
 
 TEST_F(MissingCaptionTest, TheSectionShowsOnlyWhileACaptionDoes) {
-    ui::ViewHarness harness(AppEditorHandoffMissingSection{program}, {.size = {480, 120}});
+    ui::ViewHarness harness(AppEditorHandoffMissingSection{programHandoff}, {.size = {480, 120}});
     EXPECT_FALSE(harness.findText("Mail is no longer in this list."));
     show("Mail");
     runUntilIdle();

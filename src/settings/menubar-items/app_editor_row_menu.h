@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "panel/app_editor_handoff.h"
+#include "panel/app_editor_requests.h"
 #include "platform/menu.h"
 #include "ui/view.h"
 

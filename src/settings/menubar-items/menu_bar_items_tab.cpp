@@ -187,7 +187,7 @@ ui::View Tab::body() const {
         const std::weak_ptr<SettingsWindowController> window = services->settingsWindow;
         const OSVersionFlags& flags = held->flags();
         std::vector<ui::View> sections;
-        sections.push_back(AppEditorHandoffMissingSection{services->program});
+        sections.push_back(AppEditorHandoffMissingSection{services->editorHandoff});
         sections.push_back(ui::section({ui::hstack(ui::VerticalAlignment::top, kIntroSpacing,
                                                    {ui::symbol("menubar.rectangle")
                                                         .font(ui::Font::system(kIntroSymbolSize))
@@ -228,6 +228,7 @@ ui::View Tab::body() const {
         }
         const ui::State<ui::ScrollPosition> position = scrollPosition;
         content = AppEditorHandoffRunner{
+            .handoff = services->editorHandoff,
             .program = services->program,
             .list = held,
             .outside = services->editorOutside,

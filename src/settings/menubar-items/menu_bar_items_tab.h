@@ -18,6 +18,7 @@
 
 #include "hiding/controller/hiding_controller.h"
 #include "menubar/program_context.h"
+#include "personalise/app_editor_handoff.h"
 #include "personalise/app_editor_popover.h"
 #include "pictures/capture_coordinator.h"
 #include "runtime/clock.h"
@@ -48,7 +49,9 @@ struct MenuBarItemsTabServices {
     std::shared_ptr<SettingsOutside> outside;
     std::weak_ptr<SettingsWindowController> settingsWindow;
     std::shared_ptr<const MenuBarItemsLinks> links;
-    // The program's records: the panel's hand-off to the name and icon editor, the editor's popover.
+    // The panel's hand-off to the name and icon editor; none runs no hand-off and shows no caption.
+    std::shared_ptr<AppEditorHandoff> editorHandoff;
+    // The program's records: the editor's popover.
     std::shared_ptr<ProgramContext> program;
     // What the name and icon editor needs of the running program; none offers no editor.
     std::shared_ptr<AppEditorPopover::Outside> editorOutside;

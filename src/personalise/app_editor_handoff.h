@@ -1,16 +1,16 @@
 // AppEditorHandoff: the one request that crosses from the panel to Settings' Menu Bar Items tab, where
-// the name and icon editor of an app lives. The panel files it just before it shows that tab; the tab's
-// runner takes it once, when it runs. When the runner cannot find the app's row, the tab shows a short
-// caption at its top ("%@ is no longer in this list.") that this record keeps, with its timer and the
-// click monitor that hides it.
+// the name and icon editor of an app lives. The panel files it, through `AppEditorRequests`, just before
+// it shows that tab; the tab's runner takes it once, when it runs. When the runner cannot find the app's
+// row, the tab shows a short caption at its top ("%@ is no longer in this list.") that this record keeps,
+// with its timer and the click monitor that hides it.
 //
-// Main thread. One per program: the program context's record, made without services, so whoever shows
-// the caption hands in the event monitors and the announcer. A newer request replaces an older one; a
-// request older than 2 s when taken is dropped (and logged, so a "Change Icon…" that opened nothing can
-// be traced). `serial` rises with every request, so the runner can be keyed by it. The caption hides
-// 4 s after it was last shown, or at the first left or right click anywhere in the program (the click
-// still goes where it went); one click monitor at most, removed as the caption hides. The timer and the
-// monitor hold the record weakly and end with it.
+// Main thread. One per program: the application makes it without services and hands it to the panel and
+// the tab, so whoever shows the caption hands in the event monitors and the announcer. A newer request
+// replaces an older one; a request older than 2 s when taken is dropped (and logged, so a "Change Icon…"
+// that opened nothing can be traced). `serial` rises with every request, so the runner can be keyed by
+// it. The caption hides 4 s after it was last shown, or at the first left or right click anywhere in the
+// program (the click still goes where it went); one click monitor at most, removed as the caption hides.
+// The timer and the monitor hold the record weakly and end with it.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "panel/app_editor_requests.h"
 #include "platform/announcements.h"
 #include "platform/event_monitors.h"
 #include "runtime/clock.h"
@@ -28,9 +29,6 @@
 namespace ombrix {
 
 namespace SettingsHandoff {
-
-// What the editor opens on.
-enum class Focus { name, icon };
 
 struct Request {
     std::string ownerID;
@@ -44,7 +42,7 @@ struct Request {
 
 }  // namespace SettingsHandoff
 
-class AppEditorHandoff {
+class AppEditorHandoff final : public AppEditorRequests {
 public:
     // A request waits this long for the tab to take it.
     static constexpr Duration kRequestLifetime = seconds(2);
@@ -52,7 +50,7 @@ public:
     static constexpr Duration kMissingCaptionTime = seconds(4);
 
     AppEditorHandoff() = default;
-    ~AppEditorHandoff();
+    ~AppEditorHandoff() override;
     AppEditorHandoff(const AppEditorHandoff&) = delete;
     AppEditorHandoff& operator=(const AppEditorHandoff&) = delete;
 
@@ -63,7 +61,8 @@ public:
     bool hasClickMonitor() const { return clickMonitor_.has_value(); }
 
     // Replaces the pending request and raises `serial`.
-    void request(const std::string& ownerID, const std::string& appName, SettingsHandoff::Focus focus);
+    void request(const std::string& ownerID, const std::string& appName,
+                 SettingsHandoff::Focus focus) override;
     // The pending request when at most 2 s old; the slot is empty afterwards either way.
     std::optional<SettingsHandoff::Request> takeRequest();
 

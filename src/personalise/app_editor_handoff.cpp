@@ -1,4 +1,4 @@
-#include "panel/app_editor_handoff.h"
+#include "personalise/app_editor_handoff.h"
 
 #include <utility>
 
