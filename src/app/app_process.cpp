@@ -20,6 +20,7 @@
 #include "menubar/program_context.h"
 #include "menubar/running_application_list.h"
 #include "personalise/app_editor_handoff.h"
+#include "personalise/app_editor_popover.h"
 #include "runtime/main_thread.h"
 #include "separator/separator_mechanism.h"
 #include "settings/theme/freeform_color_link.h"
@@ -133,7 +134,7 @@ std::shared_ptr<SettingsTabViews> makeTabViews(const std::shared_ptr<AppProcess>
         SettingsTab::menuBarItems,
         makeMenuBarItemsTab(MenuBarItemsTabInputs{
             .platform = platform,
-            .program = process->context,
+            .editorPopover = process->editorPopover,
             .editorHandoff = process->editorHandoff,
             .outside = outside,
             .editorOutside = std::make_shared<AppEditorOutside>(weak),
@@ -218,6 +219,7 @@ std::shared_ptr<AppProcess> AppProcess::make(Platform platform, OSVersionFlags f
     process->version = AppVersion::of(platform.bundles->mainBundle());
     process->ownBundleID = AppHidingRows::ownBundleIdentifier(*platform.bundles);
     process->symbols = std::make_shared<const ui::PlatformSymbolSource>(platform.symbols);
+    process->editorPopover = std::make_shared<AppEditorPopover>();
     process->editorHandoff = std::make_shared<AppEditorHandoff>();
     buildSettings(process);
     return process;

@@ -28,6 +28,7 @@
 namespace ombrix {
 
 class AppEditorHandoff;
+class AppEditorPopover;
 class AppEnvironment;
 class DividerNeighbours;
 struct PanelTabInputs;
@@ -58,8 +59,9 @@ struct AppProcess {
     std::shared_ptr<HotKeyCenter> hotKeys;
     std::shared_ptr<RunningApplicationList> runningApplications;
     std::shared_ptr<TerminationSignalSources> signals;
-    // The panel's hand-off to the name and icon editor of Settings › Menu Bar Items: one per program,
-    // handed to the panel, which files its requests, and to the tab, which takes them.
+    // The name and icon editor of Settings › Menu Bar Items and the panel's hand-off to it: one each per
+    // program, handed to the tab; the hand-off also to the panel, which files its requests there.
+    std::shared_ptr<AppEditorPopover> editorPopover;
     std::shared_ptr<AppEditorHandoff> editorHandoff;
     SettingsServices settings;
     // The panel's and Notification Center's shortcut controllers; none until the services start.

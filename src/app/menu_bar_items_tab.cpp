@@ -19,7 +19,7 @@ SettingsTabViews::Maker makeMenuBarItemsTab(MenuBarItemsTabInputs inputs) {
         };
         services->captures = [tab]() -> std::weak_ptr<CaptureCoordinator> { return tab->captures(); };
         services->outside = tab->outside;
-        services->program = tab->program;
+        services->editorPopover = tab->editorPopover;
         services->editorHandoff = tab->editorHandoff;
         services->editorOutside = tab->editorOutside;
         services->settingsWindow = tab->settingsWindow();

@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 
-#include "menubar/program_context.h"
 #include "panel/app_icon_table.h"
 #include "personalise/app_editor_handoff.h"
 #include "personalise/app_editor_popover.h"
@@ -26,9 +25,8 @@ class SettingsWindowController;
 // What the Menu Bar Items tab uses of the program.
 struct MenuBarItemsTabInputs {
     Platform platform;
-    // The program's records: the editor's popover.
-    std::shared_ptr<ProgramContext> program;
-    // The panel's hand-off to the name and icon editor.
+    // The program's name and icon editor, and the panel's hand-off to it.
+    std::shared_ptr<AppEditorPopover> editorPopover;
     std::shared_ptr<AppEditorHandoff> editorHandoff;
     std::shared_ptr<SettingsOutside> outside;
     // What the name and icon editor needs of the running program, one for every showing of the tab.

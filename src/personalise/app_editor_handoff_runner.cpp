@@ -39,7 +39,7 @@ void AppEditorHandoffRunner::logOutcome(const std::string& outcome, Instant sinc
 }
 
 ui::View AppEditorHandoffRunner::apply(ui::View content) const {
-    if (!handoff || !program) {
+    if (!handoff || !popover) {
         return content;
     }
     const AppEditorHandoffRunner self = *this;
@@ -47,7 +47,7 @@ ui::View AppEditorHandoffRunner::apply(ui::View content) const {
 }
 
 Task<void> AppEditorHandoffRunner::run(AppEditorHandoffRunner runner) {
-    if (!runner.handoff || !runner.program || !runner.list) {
+    if (!runner.handoff || !runner.popover || !runner.list) {
         co_return;
     }
     AppEditorHandoff& handoff = *runner.handoff;
@@ -55,7 +55,7 @@ Task<void> AppEditorHandoffRunner::run(AppEditorHandoffRunner runner) {
     if (!request) {
         co_return;
     }
-    const std::shared_ptr<AppEditorPopover> popover = AppEditorPopover::shared(*runner.program);
+    const std::shared_ptr<AppEditorPopover> popover = runner.popover;
     const std::weak_ptr<AppEditorList> weakList = runner.list;
     runner.list.reset();
     const std::string& owner = request->ownerID;

@@ -17,7 +17,6 @@
 #include <optional>
 #include <string>
 
-#include "menubar/program_context.h"
 #include "personalise/app_editor_handoff.h"
 #include "personalise/app_editor_list.h"
 #include "personalise/app_editor_popover.h"
@@ -39,7 +38,8 @@ struct AppEditorHandoffRunner {
 
     // The program's hand-off, whose request the runner takes.
     std::shared_ptr<AppEditorHandoff> handoff;
-    std::shared_ptr<ProgramContext> program;
+    // The program's editor, which the runner opens, or whose pencil it rings.
+    std::shared_ptr<AppEditorPopover> popover;
     std::shared_ptr<AppEditorList> list;
     std::shared_ptr<AppEditorPopover::Outside> outside;
     // Scrolls the form so that the row with this owner id stands in the middle.

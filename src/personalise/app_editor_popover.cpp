@@ -31,11 +31,6 @@ PencilRequest PencilRequest::next(const std::optional<PencilRequest>& current, s
     return PencilRequest{std::move(ownerID), current ? current->serial + 1 : 1};
 }
 
-std::shared_ptr<AppEditorPopover> AppEditorPopover::shared(ProgramContext& program) {
-    // The record is made by `make_shared`, so it hands out owning references to itself.
-    return program.record<AppEditorPopover>().shared_from_this();
-}
-
 void AppEditorPopover::toggle(const std::string& ownerID, const std::string& appName,
                               const AppEditorContext& context, const std::shared_ptr<Outside>& outside) {
     OMBRIX_ASSERT_MAIN_THREAD();

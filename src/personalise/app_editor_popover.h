@@ -4,8 +4,9 @@
 // watches. At most one editor is open at a time; the controller stores nothing itself (the model does,
 // through `Preferences`).
 //
-// Who owns it: the program context, one per program (`shared`), made on first use and kept for the life
-// of the program. What it needs of the running program comes with each call that opens the editor, as
+// Who owns it: the application, which makes one per program as the program starts and hands it to the
+// Menu Bar Items tab, the rows' pencils and the panel's hand-off; it lives as long as the program. What
+// it needs of the running program comes with each call that opens the editor, as
 // an `Outside` that `src/app/` implements over the object graph; the controller keeps that weakly only
 // while the editor it opened is open.
 //
@@ -25,7 +26,6 @@
 #include <optional>
 #include <string>
 
-#include "menubar/program_context.h"
 #include "panel/app_editor_requests.h"
 #include "personalise/app_editor_context.h"
 #include "personalise/app_editor_model.h"
@@ -114,9 +114,6 @@ public:
     AppEditorPopover() = default;
     AppEditorPopover(const AppEditorPopover&) = delete;
     AppEditorPopover& operator=(const AppEditorPopover&) = delete;
-
-    // The program's one controller.
-    static std::shared_ptr<AppEditorPopover> shared(ProgramContext& program);
 
     AppEditorState& state() { return state_; }
     const AppEditorState& state() const { return state_; }

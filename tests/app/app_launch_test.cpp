@@ -27,6 +27,7 @@
 #include "opening/open_strategy_store.h"
 #include "panel/panel_coordinator.h"
 #include "personalise/app_editor_handoff.h"
+#include "personalise/app_editor_popover.h"
 #include "personalise/panel_rename_model.h"
 #include "pictures/bundle_glyph_provider.h"
 #include "pictures/captured_image_provider.h"
@@ -256,24 +257,31 @@ TEST_F(AppLaunchTest, ShowAllShortcutAfterTheEnvironmentPausesHidingForThePerson
 }
 
 // Two Macs side by side in one host: the panel's "Change Icon…" in one reaches that program's hand-off
-// to the name and icon editor, never the other's.
-TEST_F(AppLaunchTest, EachProgramsPanelHandsTheEditorRequestToItsOwnHandOff) {
+// and opens that program's name and icon editor, never the other's.
+TEST_F(AppLaunchTest, EachProgramsPanelOpensItsOwnEditor) {
     std::vector<std::shared_ptr<SimWorld>> worlds;
     std::vector<std::shared_ptr<AppDelegate>> programs;
     for (const char* mac : {"left", "right"}) {
-        worlds.push_back(testing::WorldBuilder().build(runtime().home() / mac));
+        worlds.push_back(
+            testing::WorldBuilder()
+                .app(testing::AppBuilder("com.example.mail", "Mail").regular().item(testing::ItemBuilder()))
+                .build(runtime().home() / mac));
         programs.push_back(
             OmbrixMain::start(worlds.back()->platform(), std::make_shared<RecordingMechanism>()));
         worlds.back()->launchOwnApplication();
     }
-    runUntilIdle();
+    advance(seconds(5));
     AppProcess& left = *programs[0]->process();
     AppProcess& right = *programs[1]->process();
-    ASSERT_TRUE(left.editorHandoff && right.editorHandoff);
+    ASSERT_TRUE(left.editorHandoff && right.editorHandoff && left.editorPopover && right.editorPopover);
     left.environment->panel()->onOpenSettingsHandler(
         PanelViewModel::SettingsDestination::changeIcon("com.example.mail", "Mail"));
     EXPECT_EQ(left.editorHandoff->serial(), 1);
-    EXPECT_EQ(right.editorHandoff->serial(), 0) << "the other program's editor was asked";
+    EXPECT_EQ(right.editorHandoff->serial(), 0) << "the other program's hand-off was asked";
+    advance(seconds(2));
+    EXPECT_TRUE(left.editorPopover->isOpen("com.example.mail"));
+    EXPECT_EQ(right.editorPopover->state().openOwnerID(), std::nullopt)
+        << "the other program's editor opened";
 }
 
 TEST_F(AppLaunchTest, ReopenShowsOnboardingUntilItIsCompletedThenSettingsOnItsLastTab) {

@@ -1439,8 +1439,7 @@ const std::vector<Link>& links() {
                           {"do": "advance", "seconds": 2})");
          },
          [](SubsystemLinksTest& test) {
-             const std::shared_ptr<AppEditorPopover> popover =
-                 AppEditorPopover::shared(*test.delegate->process()->context);
+             const std::shared_ptr<AppEditorPopover> popover = test.delegate->process()->editorPopover;
              return expect(popover->isOpen(kTallytime) &&
                                popover->editor()->initialFocus() == SettingsHandoff::Focus::icon,
                            "the editor is not open on the app's icon", test);

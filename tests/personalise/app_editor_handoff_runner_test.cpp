@@ -47,7 +47,7 @@ protected:
     AppEditorHandoffRunner runner() {
         return AppEditorHandoffRunner{
             .handoff = handoff,
-            .program = program,
+            .popover = popover,
             .list = list,
             .outside = outside,
             .scrollToRow = [this](const std::string& owner) { proxyScrolls.push_back(owner); }};

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "menubar/os_version_flags.h"
-#include "menubar/program_context.h"
 #include "personalise/app_editor_popover.h"
 #include "personalise/app_editor_view.h"
 #include "platform/window.h"

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "menubar/os_version_flags.h"
-#include "menubar/program_context.h"
 #include "personalise/app_editor_popover.h"
 #include "personalise/app_editor_view.h"
 #include "platform/window.h"
@@ -107,7 +106,7 @@ public:
         outside->services = AppEditorModel::Services{preferences, store, renderer, platform.application,
                                                      OSVersionFlags(world->version())};
         outside->symbols = symbols.get();
-        popover = AppEditorPopover::shared(*program);
+        popover = std::make_shared<AppEditorPopover>();
         window =
             platform.windows->makeWindow(kWindowFrame, WindowStyleMask::titled | WindowStyleMask::closable);
         hosting =
@@ -167,7 +166,6 @@ public:
     std::shared_ptr<Preferences> preferences;
     std::shared_ptr<CustomIconRenderer> renderer;
     std::shared_ptr<CustomIconStore> store;
-    std::shared_ptr<ProgramContext> program = std::make_shared<ProgramContext>();
     std::unique_ptr<ui::PlatformSymbolSource> symbols;
     std::shared_ptr<FakeOutside> outside;
     std::shared_ptr<AppEditorPopover> popover;

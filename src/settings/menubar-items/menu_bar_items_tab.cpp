@@ -196,9 +196,8 @@ ui::View Tab::body() const {
                                                     ui::text(introText(*held)).fixedSize(false, true)})
                                             .padding(ui::Edges::vertical, 2)}));
         sections.push_back(HidingPausedSection{services});
-        const std::shared_ptr<AppEditorPopover> editor = services->program && services->editorOutside
-                                                             ? AppEditorPopover::shared(*services->program)
-                                                             : nullptr;
+        const std::shared_ptr<AppEditorPopover> editor =
+            services->editorOutside ? services->editorPopover : nullptr;
         sections.push_back(AppHidingListSection{held, false, editor, services->editorOutside});
         if (held->systemItemsApply()) {
             sections.push_back(SystemItemsSection{held, services->links});
@@ -229,7 +228,7 @@ ui::View Tab::body() const {
         const ui::State<ui::ScrollPosition> position = scrollPosition;
         content = AppEditorHandoffRunner{
             .handoff = services->editorHandoff,
-            .program = services->program,
+            .popover = services->editorPopover,
             .list = held,
             .outside = services->editorOutside,
             .scrollToRow = [position](const std::string& ownerID) {

@@ -17,7 +17,6 @@
 #include <string>
 
 #include "hiding/controller/hiding_controller.h"
-#include "menubar/program_context.h"
 #include "personalise/app_editor_handoff.h"
 #include "personalise/app_editor_popover.h"
 #include "pictures/capture_coordinator.h"
@@ -51,8 +50,8 @@ struct MenuBarItemsTabServices {
     std::shared_ptr<const MenuBarItemsLinks> links;
     // The panel's hand-off to the name and icon editor; none runs no hand-off and shows no caption.
     std::shared_ptr<AppEditorHandoff> editorHandoff;
-    // The program's records: the editor's popover.
-    std::shared_ptr<ProgramContext> program;
+    // The name and icon editor; none offers no editor and runs no hand-off.
+    std::shared_ptr<AppEditorPopover> editorPopover;
     // What the name and icon editor needs of the running program; none offers no editor.
     std::shared_ptr<AppEditorPopover::Outside> editorOutside;
 };

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "menubar/program_context.h"
 #include "personalise/app_editor_popover.h"
 #include "settings/menubar-items/app_editor_pencil.h"
 #include "settings/menubar-items/app_editor_row_menu.h"
@@ -55,8 +54,7 @@ protected:
         }
     }
 
-    std::shared_ptr<ProgramContext> program = std::make_shared<ProgramContext>();
-    std::shared_ptr<AppEditorPopover> popover = AppEditorPopover::shared(*program);
+    std::shared_ptr<AppEditorPopover> popover = std::make_shared<AppEditorPopover>();
     int toggles = 0;
 };
 
