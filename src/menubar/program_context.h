@@ -8,8 +8,9 @@
 // launch, keeps it for the life of the program, and hands it to the services it builds. A relaunch and a
 // second world get a new context, with nothing left over to reset.
 //
-// The context holds named per-program records, each of a type of the menu bar reading library, and no
-// services. The records, who writes each and who reads it:
+// The context holds named per-program records, each of a type of the menu bar reading library, and
+// nothing else: no services, and no record looked up by its type. The records, who writes each and who
+// reads it:
 // - `ownStatusItems()`: the program's own status items; written as the program makes and removes them,
 //   read by every reading of the bar that must tell them from other apps' items.
 // - `ownChange()`: the instant the program last changed one of its status items or moved an icon;
@@ -23,21 +24,16 @@
 // - `launchID()`: this run's identifier, made on first use; noted in the opener's undrawn icon records,
 //   which outlive the run.
 // A cache or a record that only one object uses lives in that object, or in the longest-lived owner that
-// hands it to the objects it makes again and again.
+// hands it to the objects it makes again and again. A per-program object of a library above this one
+// (the name and icon editor, the panel's hand-off to it) is made once by the application and handed to
+// its users, not kept here.
 //
-// `record<T>()` still keeps one record of each type the application's wiring defines, made on first use
-// and kept as long as the context: `AppEditorHandoff` and `AppEditorPopover`, until the wiring hands each
-// to whoever uses it. Nothing else may use it.
-//
-// Threads: `ownStatusItems()` is main-thread state, as its contract says. The other records and
-// `record<T>()` may be called from any thread; the records guard themselves.
+// Threads: `ownStatusItems()` is main-thread state, as its contract says. The other records may be
+// called from any thread; they guard themselves.
 #pragma once
 
-#include <map>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <typeindex>
 
 #include "menubar/answering_verdicts.h"
 #include "menubar/bar_drag_record.h"
@@ -70,19 +66,6 @@ public:
         return launchID_;
     }
 
-    // The program's one record of type `T` (default-constructible, guarding its own state), made on
-    // first use; only for the wiring's records listed above. The reference stays valid as long as the
-    // context.
-    template <typename T>
-    T& record() {
-        std::lock_guard lock(mutex_);
-        std::shared_ptr<void>& slot = records_[std::type_index(typeid(T))];
-        if (!slot) {
-            slot = std::make_shared<T>();
-        }
-        return *static_cast<T*>(slot.get());
-    }
-
 private:
     OwnStatusItems ownStatusItems_;
     OwnChangeInstant ownChange_;
@@ -91,8 +74,6 @@ private:
     OwnPress ownPress_;
     std::once_flag launchOnce_;
     std::string launchID_;
-    std::mutex mutex_;
-    std::map<std::type_index, std::shared_ptr<void>> records_;
 };
 
 }  // namespace ombrix

@@ -45,10 +45,6 @@ TEST_F(OwnStatusItemsTest, EachProgramContextKeepsItsOwnRecords) {
     ended.ownStatusItems().setChevronItem(chevron);
     ended.ownStatusItems().setChevronProxyWidth(40);
     ended.ownChange().note();
-    struct Counter {
-        int value = 0;
-    };
-    ended.record<Counter>().value = 3;
     ended.ownPress().note(Point{10, 5}, now());
     ended.barDrag().update([](BarDragRecord::State& state) { state.isDragging = true; });
     const std::string launch = ended.launchID();
@@ -63,10 +59,6 @@ TEST_F(OwnStatusItemsTest, EachProgramContextKeepsItsOwnRecords) {
     EXPECT_EQ(launch.size(), 36u);
     EXPECT_NE(relaunched.launchID(), launch);
     EXPECT_EQ(ended.launchID(), launch);
-    EXPECT_EQ(relaunched.record<Counter>().value, 0);
-    // A record is made once and kept.
-    EXPECT_EQ(&ended.record<Counter>(), &ended.record<Counter>());
-    EXPECT_EQ(ended.record<Counter>().value, 3);
 }
 
 }  // namespace own_status_items_test
