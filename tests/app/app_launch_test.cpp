@@ -12,6 +12,7 @@
 #include "app/ombrix_main.h"
 #include "app/permission_center.h"
 #include "app/privacy_guard.h"
+#include "app/program_root.h"
 #include "app/termination_signal_sources.h"
 #include "app/unclean_exit_ledger.h"
 #include "app/watchdog.h"
