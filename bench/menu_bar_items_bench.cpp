@@ -19,6 +19,7 @@
 #include "app/app_process.h"
 #include "app/menu_bar_items_list.h"
 #include "app/ombrix_main.h"
+#include "app/settings_side.h"
 #include "catalog/menu_bar_catalog.h"
 #include "host/quiet_watchdog.h"
 #include "menubar/os_version_flags.h"
@@ -70,7 +71,8 @@ public:
         while (runtime.now() - start < kListLongest && runtime.now() - grew < kListSettled) {
             runtime.advance(seconds(1));
             if (!model) {
-                model = makeAppHidingListModel(program->process(), std::make_shared<AppIconTable>());
+                model = makeAppHidingListModel(
+                    appHidingListInputs(*program->process(), std::make_shared<AppIconTable>()));
             }
             if (model && model->rows().size() > expected) {
                 expected = model->rows().size();

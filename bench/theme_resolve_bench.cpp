@@ -14,6 +14,7 @@
 #include "app/app_process.h"
 #include "app/ombrix_main.h"
 #include "app/panel_tab.h"
+#include "app/settings_side.h"
 #include "catalog/menu_bar_catalog.h"
 #include "config/preferences.h"
 #include "host/quiet_watchdog.h"
@@ -146,7 +147,7 @@ public:
         environment->preferences()->setHiddenOwnerIDs(hidden);
         environment->preferences()->setMainTheme(ombrix::ThemeChoice{.preset = "frost"});
         runtime.advance(kSectionSettled);
-        model = ombrix::makeThemeSettings(ombrix::panelTabInputs(program->process()));
+        model = ombrix::makeThemeSettings(ombrix::panelTabInputs(*program->process()));
         if (!model) {
             return;
         }

@@ -1,11 +1,13 @@
 // AppDelegate: the application's delegate, the process's front door once the entry has made the
 // application an agent.
 //
-// It runs the launch sequence in a fixed order (signal sources and the exit hook, the watchdog, the
-// process-wide Accessibility timeout, the running-applications list, the launch mode, the unclean-exit
-// ledger, the emergency shortcut ⌃⌥⌘H, the launch instant, then the services and the object graph,
-// onboarding and the updater); answers the quit, reopen and last-window questions; and brings every
-// hidden icon back and records a clean exit when the application terminates.
+// It receives the process-wide objects and the launch's service steps from the composition root
+// (program_root.h) and builds nothing itself. It runs the launch sequence in a fixed order (signal
+// sources and the exit hook, the watchdog, the process-wide Accessibility timeout, the
+// running-applications list, the launch mode, the unclean-exit ledger, the emergency shortcut ⌃⌥⌘H, the
+// launch instant, then the root's service steps, which build the chevron, the object graph and the
+// shortcuts, then onboarding and the updater); answers the quit, reopen and last-window questions; and brings
+// every hidden icon back and records a clean exit when the application terminates.
 //
 // The start-up runs safe (hiding paused) when Option is held at launch or when the ledger reports a
 // crash loop; the launch mode records only the Option key. Before the object graph exists every handler
@@ -16,6 +18,7 @@
 // of the process (the application holds it weakly).
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/application.h"
@@ -35,7 +38,18 @@ public:
     // The process-wide Accessibility messaging timeout, the default of every read that sets none.
     static constexpr float kAccessibilityTimeoutSeconds = 0.25f;
 
-    static std::shared_ptr<AppDelegate> make(std::shared_ptr<AppProcess> process);
+    // What the root's service steps built for the delegate to keep: the chevron, and the observation that
+    // re-applies the panel shortcut as its inputs change.
+    struct Launched {
+        std::shared_ptr<StatusItemController> chevron;
+        Subscription panelShortcutInputs;
+    };
+    // The root's service steps, run once as launching finishes, safe or not; the delegate's handlers are
+    // what the shortcuts call.
+    using StartServices = std::function<Launched(AppDelegate& delegate, bool safe)>;
+
+    static std::shared_ptr<AppDelegate> make(std::shared_ptr<AppProcess> process,
+                                             StartServices startServices);
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
 
@@ -67,15 +81,16 @@ public:
     }
 
 private:
-    explicit AppDelegate(std::shared_ptr<AppProcess> process);
-    void startServices(bool safe);
+    AppDelegate(std::shared_ptr<AppProcess> process, StartServices startServices);
     void recordCleanExit();
     // The onboarding version the person completed; 0 when none is stored.
     int64_t completedOnboardingVersion() const;
 
     std::shared_ptr<AppProcess> process_;
+    StartServices startServices_;
     LaunchMode launchMode_ = LaunchMode::normal;
-    // The chevron, created by startServices before the environment and kept for the life of the process.
+    // The chevron, created by the service steps before the environment and kept for the life of the
+    // process.
     std::shared_ptr<StatusItemController> statusItemController_;
     bool recordsSession_ = false;
     bool offersOnboarding_ = false;

@@ -3,23 +3,36 @@
 // Keyboard Access, how the popover's content is hosted, the Edit shortcuts of an app without a main
 // menu, and the Settings window (its Safety tab, and whether it is key).
 //
-// Main thread. Made once per program with the Menu Bar Items tab's maker and handed to every showing; it
-// reaches the process and its object graph weakly, so before the graph exists the editor opens nothing, and
-// once the process is gone every call does nothing or answers false.
+// Main thread. Made once per program with the Menu Bar Items tab's maker and handed to every showing; it is
+// handed lookups of the object graph's editor services and of the Settings window, so before the graph
+// exists the editor opens nothing, and without the window its calls do nothing or answer false.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "personalise/app_editor_popover.h"
+#include "platform/platform.h"
+#include "ui/symbol_source.h"
 
 namespace ombrix {
 
-struct AppProcess;
+class SettingsWindowController;
 
 class AppEditorOutside final : public AppEditorPopover::Outside {
 public:
-    explicit AppEditorOutside(std::weak_ptr<AppProcess> process) : process_(std::move(process)) {}
+    struct Services {
+        Platform platform;
+        // What the program's own windows draw symbols with.
+        std::shared_ptr<const ui::SymbolSource> symbols;
+        // The editor model's services; none until the object graph exists.
+        std::function<std::optional<AppEditorModel::Services>()> editorServices;
+        // The window the editor hangs from, made after the tab makers.
+        std::function<std::shared_ptr<SettingsWindowController>()> settingsWindow;
+    };
+
+    explicit AppEditorOutside(Services services) : services_(std::move(services)) {}
 
     std::optional<AppEditorModel::Services> editorServices() override;
     std::shared_ptr<Windows> windows() override;
@@ -32,7 +45,7 @@ public:
     bool isSettingsKey() override;
 
 private:
-    std::weak_ptr<AppProcess> process_;
+    Services services_;
 };
 
 }  // namespace ombrix

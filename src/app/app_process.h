@@ -1,24 +1,26 @@
-// AppProcess: what is process-wide in the program, made once by its entry and kept for the life of the
-// process. The platform, the OS-version flags read from it once, the hiding mechanism every caller shares
-// (releases from launch, quit, signals and the emergency shortcut go to it), the hot-key registry, the
+// AppProcess: what is process-wide in the program, as the composition root (program_root.h) builds it
+// and hands it to the application delegate, which keeps it for the life of the process. The platform,
+// the OS-version flags read from it once, the hiding mechanism every caller shares (releases from
+// launch, quit, signals and the emergency shortcut go to it), the hot-key registry, the
 // running-applications list, the termination-signal sources, the Settings-side objects, the version
 // values, `quitRequested` (set once the system asks the app to quit, read by the update deadline on the
-// main thread), the one `preferences` (made on first use, by Settings or by the object graph, whichever
-// comes first) and the one object graph, `environment`: absent until `startEnvironment` first runs, then
-// set once and never cleared. Every reader of `environment` treats it as possibly absent.
+// main thread), the one preferences (made on first use), the parts made after what asks for them
+// (`later`), and what launching builds: the object graph, `environment`, and the shortcut controllers,
+// absent until launching finished, then set once and never cleared. Every reader of them treats them as
+// possibly absent.
 //
-// `make` wires the process-wide objects: each Settings tab is handed only what it uses of them, and what a
-// tab made before the object graph needs of the graph it is handed as a lookup that answers none until
-// the graph exists.
-//
-// Main thread, except `quitRequested`, which is atomic, and the objects' own contracts.
+// It builds nothing itself. Main thread, except `quitRequested`, which is atomic, and the objects' own
+// contracts.
 #pragma once
 
 #include <atomic>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/app_version.h"
+#include "app/later_parts.h"
+#include "app/program_preferences.h"
 #include "app/shared_mechanism.h"
 #include "menubar/os_version_flags.h"
 #include "platform/platform.h"
@@ -29,12 +31,8 @@ namespace ombrix {
 
 class AppEditorHandoff;
 class AppEditorPopover;
-class AppEnvironment;
 class DividerNeighbours;
-struct PanelTabInputs;
-class Preferences;
 class ProgramContext;
-class ProxyHost;
 class HidingMechanism;
 class HotKeyCenter;
 class RunningApplicationList;
@@ -43,7 +41,7 @@ class TerminationSignalSources;
 class Watchdog;
 
 struct AppProcess {
-    explicit AppProcess(OSVersionFlags flags) : osVersion(flags) {}
+    AppProcess(Platform platform, OSVersionFlags flags) : platform(std::move(platform)), osVersion(flags) {}
 
     Platform platform;
     // The running macOS, read from the platform at launch; it never changes.
@@ -71,6 +69,10 @@ struct AppProcess {
     AppVersion version;
     // The program's own bundle identifier, read once as the process starts.
     std::string ownBundleID;
+    // The program's one preferences, made on first use.
+    std::shared_ptr<ProgramPreferences> preferences;
+    // The Settings window, the object graph and the shortcut controllers, for what was made before them.
+    std::shared_ptr<LaterParts> later = std::make_shared<LaterParts>();
     std::atomic<bool> quitRequested{false};
     std::shared_ptr<AppEnvironment> environment;
     // The watch of the main thread; none in runs on virtual time, where a real-time watch of the main
@@ -83,27 +85,6 @@ struct AppProcess {
     // program reaches it through `sharedMechanism`.
     static SharedMechanism makeSharedMechanism(const Platform& platform, OSVersionFlags flags,
                                                std::shared_ptr<ProgramContext> context);
-
-    // Builds every process-wide object over the platform.
-    static std::shared_ptr<AppProcess> make(Platform platform, OSVersionFlags flags,
-                                            std::shared_ptr<ProgramContext> context,
-                                            SharedMechanism mechanism);
-
-    // The program's one preferences over the standard defaults, made on first use.
-    const std::shared_ptr<Preferences>& preferences();
-
-private:
-    std::shared_ptr<Preferences> preferences_;
 };
-
-// What the Panel tab is handed of the program: its platform, context and own bundle identifier, and the
-// object graph's services, asked for as the tab runs.
-PanelTabInputs panelTabInputs(const std::shared_ptr<AppProcess>& process);
-
-// Builds the object graph over the process-wide objects on the first call, stores it as the process's
-// `environment` and starts it, safe or not; later calls return the stored one and start nothing. The
-// chevron, made before the graph, hosts the notification revealer's proxies.
-std::shared_ptr<AppEnvironment> startEnvironment(const std::shared_ptr<AppProcess>& process, bool safe,
-                                                 std::weak_ptr<ProxyHost> chevron = {});
 
 }  // namespace ombrix

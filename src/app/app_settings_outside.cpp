@@ -1,7 +1,5 @@
 #include "app/app_settings_outside.h"
 
-#include "app/app_environment.h"
-#include "app/app_process.h"
 #include "app/app_settings_permissions.h"
 #include "app/edit_key_equivalent.h"
 #include "app/install_location_validator.h"
@@ -16,86 +14,64 @@
 
 namespace ombrix {
 
-namespace {
-
-std::shared_ptr<PermissionCenter> permissionsOf(const std::weak_ptr<AppProcess>& weak) {
-    const std::shared_ptr<AppProcess> process = weak.lock();
-    return process && process->environment ? process->environment->permissions() : nullptr;
-}
-
-std::shared_ptr<CustomIconStore> iconStoreOf(const std::weak_ptr<AppProcess>& weak) {
-    const std::shared_ptr<AppProcess> process = weak.lock();
-    return process && process->environment ? process->environment->iconStore() : nullptr;
-}
-
-}  // namespace
-
 bool AppSettingsOutside::isImageChooserOpen() const {
-    const std::shared_ptr<CustomIconStore> store = iconStoreOf(process_);
+    const std::shared_ptr<CustomIconStore> store = services_.iconStore();
     return store && store->isChoosing();
 }
 
 void AppSettingsOutside::cancelImageChooser() {
-    if (auto store = iconStoreOf(process_)) {
+    if (auto store = services_.iconStore()) {
         store->cancelChooser();
     }
 }
 
 void AppSettingsOutside::setPermissionWatcher(bool active) {
-    if (auto permissions = permissionsOf(process_)) {
+    if (auto permissions = services_.permissions()) {
         permissions->setWatcher(PermissionCenter::Watcher::settings, active);
     }
 }
 
 void AppSettingsOutside::requestPermissionRead() {
-    if (auto permissions = permissionsOf(process_)) {
+    if (auto permissions = services_.permissions()) {
         permissions->requestRead();
     }
 }
 
 bool AppSettingsOutside::editKeyEquivalent(const Event& event) {
-    const std::shared_ptr<AppProcess> process = process_.lock();
-    return process && ombrix::editKeyEquivalent(event, *process->platform.application, this);
+    return ombrix::editKeyEquivalent(event, *services_.platform.application, this);
 }
 
 bool AppSettingsOutside::isAllowedLocation() const {
-    const std::shared_ptr<AppProcess> process = process_.lock();
-    return process && InstallLocationValidator::isAllowedLocation(process->platform, process->osVersion);
+    return InstallLocationValidator::isAllowedLocation(services_.platform, services_.flags);
 }
 
 std::optional<std::string> AppSettingsOutside::locationProblem() const {
-    const std::shared_ptr<AppProcess> process = process_.lock();
-    if (!process) {
-        return std::nullopt;
-    }
-    const InstallLocation location = classifyInstallLocation(
-        process->platform.bundles->mainBundle().bundlePath, *process->platform.fileSystem);
-    return InstallLocationValidator::problemText(location, process->osVersion);
+    const Platform& platform = services_.platform;
+    const InstallLocation location =
+        classifyInstallLocation(platform.bundles->mainBundle().bundlePath, *platform.fileSystem);
+    return InstallLocationValidator::problemText(location, services_.flags);
 }
 
 void AppSettingsOutside::requestAccessibility() {
-    if (auto permissions = permissionsOf(process_)) {
+    if (auto permissions = services_.permissions()) {
         spawn(permissions->requestAccessibility());
     }
 }
 
 void AppSettingsOutside::applyPrivacyGuardHidingClient() {
-    const std::shared_ptr<AppProcess> process = process_.lock();
-    if (process && process->environment && process->environment->privacyGuard()) {
-        process->environment->privacyGuard()->setClient(
-            PrivacyGuard::Client::hiding, process->environment->preferences()->privacyGuardEnabled());
+    if (auto guard = services_.privacyGuard()) {
+        guard->setClient(PrivacyGuard::Client::hiding, services_.preferences->get()->privacyGuardEnabled());
     }
 }
 
 void AppSettingsOutside::cancelOpening() {
-    const std::shared_ptr<AppProcess> process = process_.lock();
-    if (process && process->environment && process->environment->opener()) {
-        process->environment->opener()->cancel();
+    if (auto opener = services_.opener()) {
+        opener->cancel();
     }
 }
 
 std::shared_ptr<SettingsPermissions> AppSettingsOutside::permissions() {
-    std::shared_ptr<PermissionCenter> center = permissionsOf(process_);
+    std::shared_ptr<PermissionCenter> center = services_.permissions();
     return center ? std::make_shared<AppSettingsPermissions>(std::move(center)) : nullptr;
 }
 
@@ -103,24 +79,16 @@ std::shared_ptr<SettingsPermissions> AppSettingsOutside::onboardingPermissions()
     if (std::shared_ptr<SettingsPermissions> shared = permissions()) {
         return shared;
     }
-    const std::shared_ptr<AppProcess> process = process_.lock();
-    if (!process) {
-        return nullptr;
-    }
     // Before the object graph exists onboarding reads the permissions for itself.
-    const Platform& platform = process->platform;
+    const Platform& platform = services_.platform;
     return std::make_shared<AppSettingsPermissions>(PermissionCenter::make(
         PermissionCenter::Services{platform.accessibility, platform.permissions, platform.workspace},
         platform.standardDefaults));
 }
 
 std::function<SettingsOutside::ApplicationsCopy()> AppSettingsOutside::applicationsCopier() const {
-    const std::shared_ptr<AppProcess> process = process_.lock();
-    if (!process) {
-        return {};
-    }
     // The platform's services and the version flags are safe on any thread.
-    return [platform = process->platform, flags = process->osVersion]() -> ApplicationsCopy {
+    return [platform = services_.platform, flags = services_.flags]() -> ApplicationsCopy {
         const InstallLocationValidator::MoveResult result =
             InstallLocationValidator::moveToApplications(platform, flags);
         if (const auto* path = std::get_if<std::string>(&result)) {

@@ -3,16 +3,21 @@
 // install-location rule, the custom icon store's image chooser, the General tab's reach into the
 // object graph, and what the diagnostics report and the About tab read of the application.
 //
-// Main thread. Made with the program's process-wide objects and held by the Settings side; it reaches the
-// object graph through the process, held weakly, so before the graph exists or once the process is gone
-// each call does nothing or answers false.
+// Main thread. Made by the composition root before the object graph and held by the Settings side; it is
+// handed lookups of the graph's parts it uses, so before the graph exists each call that needs one does
+// nothing or answers false.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/app_version.h"
+#include "app/program_preferences.h"
+#include "menubar/os_version_flags.h"
 #include "platform/platform.h"
+#include "settings/diagnostics_values.h"
 #include "settings/launch_at_login.h"
 #include "settings/settings_outside.h"
 #include "settings/settings_window_controller.h"
@@ -20,12 +25,29 @@
 
 namespace ombrix {
 
-struct AppProcess;
 struct ColorPanelOwner;
+class CustomIconStore;
+class ItemOpener;
+class PermissionCenter;
+class PrivacyGuard;
 
 class AppSettingsOutside final : public SettingsOutside {
 public:
-    explicit AppSettingsOutside(std::weak_ptr<AppProcess> process) : process_(std::move(process)) {}
+    struct Services {
+        Platform platform;
+        OSVersionFlags flags;
+        AppVersion version;
+        // The program's one preferences, whose privacy guard choice the guard's hiding client follows.
+        std::shared_ptr<ProgramPreferences> preferences;
+        // The object graph's parts; each answers none until the graph exists.
+        std::function<std::shared_ptr<PermissionCenter>()> permissions;
+        std::function<std::shared_ptr<CustomIconStore>()> iconStore;
+        std::function<std::shared_ptr<PrivacyGuard>()> privacyGuard;
+        std::function<std::shared_ptr<ItemOpener>()> opener;
+        std::function<std::optional<DiagnosticsGraph>()> diagnosticsGraph;
+    };
+
+    explicit AppSettingsOutside(Services services) : services_(std::move(services)) {}
 
     void setPermissionWatcher(bool active) override;
     void requestPermissionRead() override;
@@ -46,7 +68,7 @@ public:
     std::optional<DiagnosticsGraph> diagnosticsGraph() const override;
 
 private:
-    std::weak_ptr<AppProcess> process_;
+    Services services_;
 };
 
 // The tab a caller below the Settings window names by its raw text: none for none, General for a text

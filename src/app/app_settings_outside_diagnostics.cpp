@@ -2,8 +2,6 @@
 // a permission reading, the watchdog's trace and the parts of the object graph.
 #include <variant>
 
-#include "app/app_environment.h"
-#include "app/app_process.h"
 #include "app/app_settings_outside.h"
 #include "app/permission_center.h"
 #include "app/watchdog_trace_file.h"
@@ -16,10 +14,6 @@ namespace {
 // The trace is cut back to five stalls at every launch; this bounds a file that grew wild since.
 constexpr size_t kWatchdogReadLimit = 4 * 1024 * 1024;
 
-Task<DiagnosticsPermissions> noPermissions() {
-    co_return DiagnosticsPermissions{};
-}
-
 Task<DiagnosticsPermissions> readPermissions(PermissionCenter::Services services) {
     const PermissionCenter::DiagnosticReading reading =
         co_await PermissionCenter::readForDiagnostics(std::move(services));
@@ -31,32 +25,21 @@ Task<DiagnosticsPermissions> readPermissions(PermissionCenter::Services services
 }  // namespace
 
 AppVersionTexts AppSettingsOutside::versionTexts() const {
-    const std::shared_ptr<AppProcess> process = process_.lock();
-    if (!process) {
-        return {};
-    }
-    return AppVersionTexts{.displayName = bundleDisplayName(process->platform.bundles->mainBundle()),
-                           .version = process->version.version,
-                           .build = process->version.build,
-                           .isEarlyAccess = process->version.isEarlyAccess()};
+    return AppVersionTexts{.displayName = bundleDisplayName(services_.platform.bundles->mainBundle()),
+                           .version = services_.version.version,
+                           .build = services_.version.build,
+                           .isEarlyAccess = services_.version.isEarlyAccess()};
 }
 
 Task<DiagnosticsPermissions> AppSettingsOutside::diagnosticsPermissions() {
-    const std::shared_ptr<AppProcess> process = process_.lock();
-    if (!process) {
-        return noPermissions();
-    }
-    return readPermissions(PermissionCenter::Services{.accessibility = process->platform.accessibility,
-                                                      .permissions = process->platform.permissions,
-                                                      .workspace = process->platform.workspace});
+    const Platform& platform = services_.platform;
+    return readPermissions(PermissionCenter::Services{.accessibility = platform.accessibility,
+                                                      .permissions = platform.permissions,
+                                                      .workspace = platform.workspace});
 }
 
 std::vector<std::string> AppSettingsOutside::watchdogReportLines() const {
-    const std::shared_ptr<AppProcess> process = process_.lock();
-    if (!process) {
-        return {};
-    }
-    const Platform& platform = process->platform;
+    const Platform& platform = services_.platform;
     const std::string path =
         WatchdogTrace::filePath(platform.fileSystem->homeDirectory(), platform.bundles->mainBundle());
     const auto read = platform.fileManager->readFile(path, kWatchdogReadLimit);
@@ -73,24 +56,7 @@ std::vector<std::string> AppSettingsOutside::watchdogReportLines() const {
 }
 
 std::optional<DiagnosticsGraph> AppSettingsOutside::diagnosticsGraph() const {
-    const std::shared_ptr<AppProcess> process = process_.lock();
-    if (!process || !process->environment) {
-        return std::nullopt;
-    }
-    const AppEnvironment& environment = *process->environment;
-    return DiagnosticsGraph{
-        .hiding = environment.hiding(),
-        .preferences = environment.preferences(),
-        .catalog = environment.catalog(),
-        .running = environment.running(),
-        .systemItems = environment.systemItems(),
-        .strategies = environment.strategies(),
-        .bundleGlyphs = environment.bundleGlyphs(),
-        .notifications = environment.notifications(),
-        .revealer = environment.revealer(),
-        .isScreenCaptureGranted =
-            environment.permissions() && environment.permissions()->isScreenCaptureGranted(),
-    };
+    return services_.diagnosticsGraph();
 }
 
 }  // namespace ombrix

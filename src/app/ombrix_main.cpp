@@ -1,8 +1,8 @@
 #include "app/ombrix_main.h"
 
 #include "app/app_delegate.h"
-#include "app/app_environment.h"
 #include "app/app_process.h"
+#include "app/program_root.h"
 #include "app/watchdog.h"
 #include "menubar/os_version_flags.h"
 #include "menubar/program_context.h"
@@ -28,11 +28,9 @@ std::shared_ptr<AppDelegate> start(Platform platform, SharedMechanism sharedMech
     }
     // The macOS version is read here, once for the program; everything that differs by it is handed these
     // flags.
-    std::shared_ptr<AppProcess> process =
-        AppProcess::make(platform, OSVersionFlags::of(*platform.operatingSystem), std::move(context),
-                         std::move(sharedMechanism));
-    process->watchdog = std::move(watchdog);
-    std::shared_ptr<AppDelegate> delegate = AppDelegate::make(process);
+    const OSVersionFlags flags = OSVersionFlags::of(*platform.operatingSystem);
+    std::shared_ptr<AppDelegate> delegate =
+        composeProgram(platform, flags, std::move(context), std::move(sharedMechanism), std::move(watchdog));
     platform.application->setDelegate(delegate);
     platform.application->setActivationPolicy(ActivationPolicy::accessory);
     return delegate;

@@ -1,15 +1,10 @@
 #include "app/onboarding_window.h"
 
-#include "app/app_environment.h"
-#include "app/app_process.h"
-#include "app/menu_bar_items_list.h"
 #include "app/watchdog_trace_file.h"
 #include "menubar/install_location.h"
 #include "menubar/program_context.h"
 #include "settings/menubar-items/app_hiding_list_views.h"
 #include "settings/move_and_relaunch.h"
-#include "shortcuts/panel_shortcut_controller.h"
-#include "shortcuts/shortcut_controllers.h"
 
 namespace ombrix {
 
@@ -27,13 +22,11 @@ private:
 
 }  // namespace
 
-std::shared_ptr<OnboardingWindowController> makeOnboardingWindow(const std::shared_ptr<AppProcess>& process,
-                                                                 std::shared_ptr<SettingsOutside> outside,
-                                                                 std::shared_ptr<AppIconTable> rowIcons) {
-    const Platform& platform = process->platform;
+std::shared_ptr<OnboardingWindowController> makeOnboardingWindow(OnboardingWindowInputs inputs) {
+    const Platform& platform = inputs.platform;
     const BundleInfo mainBundle = platform.bundles->mainBundle();
     auto pages = std::make_shared<OnboardingPageServices>(OnboardingPageServices{
-        .flags = process->osVersion,
+        .flags = inputs.flags,
         .screens = platform.screens,
         .keyboardLayouts = platform.keyboardLayouts,
         .loginItems = platform.loginItems,
@@ -41,39 +34,30 @@ std::shared_ptr<OnboardingWindowController> makeOnboardingWindow(const std::shar
         .appName = bundleDisplayName(mainBundle),
         .moveExplanation = MoveAndRelaunch::explanationText(
             classifyInstallLocation(mainBundle.bundlePath, *platform.fileSystem)),
-        // The controllers exist once the preferences do; until then the standard shortcut is the one in
-        // force.
-        .panelShortcut = [weak = std::weak_ptr<AppProcess>(process)]() -> KeyCombo {
-            const std::shared_ptr<AppProcess> held = weak.lock();
-            return held && held->shortcuts ? held->shortcuts->panel()->effective() : standardPanelCombo;
-        },
-        .chevronSymbol =
-            [weak = std::weak_ptr<AppProcess>(process)] {
-                const std::shared_ptr<AppProcess> held = weak.lock();
-                return held && held->environment ? held->environment->preferences()->menuBarSymbol()
-                                                 : kDefaultMenuBarSymbol;
-            },
+        .panelShortcut = std::move(inputs.panelShortcut),
+        .chevronSymbol = std::move(inputs.chevronSymbol),
     });
     OnboardingWindowController::Services services;
     services.windows = platform.windows;
     services.application = platform.application;
     services.defaults = platform.standardDefaults;
-    services.launchAtLogin = process->settings.launchAtLogin;
-    services.outside = outside;
+    services.launchAtLogin = inputs.launchAtLogin;
+    services.outside = inputs.outside;
     services.appearance = platform.appearance;
     services.hosting.windows = platform.windows;
     services.hosting.menus = platform.menus;
     services.hosting.pasteboard = platform.pasteboard;
     services.hosting.inputMethod = platform.inputMethod;
-    services.hosting.symbols = process->symbols.get();
+    // The window's views draw with the symbols for as long as it lives.
+    services.hosting.symbols = inputs.symbols.get();
     services.pages = std::move(pages);
     services.moveToApplications =
-        [move = MoveAndRelaunch::Services{platform, process->settings.launchAtLogin, std::move(outside)}] {
+        [move = MoveAndRelaunch::Services{platform, inputs.launchAtLogin, std::move(inputs.outside)}] {
             return MoveAndRelaunch::perform(move);
         };
-    services.makeAppList = [weak = std::weak_ptr<AppProcess>(process),
-                            rowIcons = std::move(rowIcons)]() -> std::shared_ptr<OnboardingAppList> {
-        std::shared_ptr<AppHidingListModel> model = makeAppHidingListModel(weak.lock(), rowIcons);
+    services.makeAppList = [makeModel =
+                                std::move(inputs.makeAppListModel)]() -> std::shared_ptr<OnboardingAppList> {
+        std::shared_ptr<AppHidingListModel> model = makeModel ? makeModel() : nullptr;
         return model ? std::make_shared<CompactAppList>(std::move(model)) : nullptr;
     };
     return OnboardingWindowController::make(std::move(services));

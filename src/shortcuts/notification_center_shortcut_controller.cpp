@@ -9,16 +9,16 @@ namespace ombrix {
 
 std::shared_ptr<NotificationCenterShortcutController> NotificationCenterShortcutController::make(
     std::shared_ptr<Preferences> preferences, std::shared_ptr<HotKeyCenter> hotKeys,
-    std::shared_ptr<const PanelShortcutController> panelShortcut) {
+    std::shared_ptr<const PanelShortcutController> panelShortcut, Handler handler) {
     return std::shared_ptr<NotificationCenterShortcutController>(new NotificationCenterShortcutController(
-        std::move(preferences), std::move(hotKeys), std::move(panelShortcut)));
+        std::move(preferences), std::move(hotKeys), std::move(panelShortcut), std::move(handler)));
 }
 
 NotificationCenterShortcutController::NotificationCenterShortcutController(
     std::shared_ptr<Preferences> preferences, std::shared_ptr<HotKeyCenter> hotKeys,
-    std::shared_ptr<const PanelShortcutController> panelShortcut)
+    std::shared_ptr<const PanelShortcutController> panelShortcut, Handler handler)
     : preferences_(std::move(preferences)),
-      hotKey_(std::move(hotKeys)),
+      hotKey_(std::move(hotKeys), std::move(handler)),
       panelShortcut_(std::move(panelShortcut)) {
     if (const std::optional<StoredShortcut>& stored = preferences_->notificationCenterShortcut()) {
         combo_.set(KeyCombo::from(*stored));

@@ -8,9 +8,9 @@
 // accepted at once. A refused registration leaves nothing registered, so every later apply (after each
 // recording, through `resume`) tries again.
 //
-// It exists on every macOS version, but only from 27 does the application shell set `handler` (its
-// toggle of Notification Center) and apply; without a handler `set` only stores the choice and nothing is
-// ever registered. It does not observe the preferences: it acts only when called.
+// It exists on every macOS version, but only from 27 does the application shell make it with a handler
+// (its toggle of Notification Center) and apply; without a handler `set` only stores the choice and
+// nothing is ever registered. It does not observe the preferences: it acts only when called.
 //
 // Main thread only. One per running program, kept in the program's pair (`ShortcutControllers`) with
 // the panel shortcut's controller, whose combinations it keeps clear of. Nothing is logged.
@@ -51,7 +51,7 @@ public:
 
     static std::shared_ptr<NotificationCenterShortcutController> make(
         std::shared_ptr<Preferences> preferences, std::shared_ptr<HotKeyCenter> hotKeys,
-        std::shared_ptr<const PanelShortcutController> panelShortcut);
+        std::shared_ptr<const PanelShortcutController> panelShortcut, Handler handler);
     NotificationCenterShortcutController(const NotificationCenterShortcutController&) = delete;
     NotificationCenterShortcutController& operator=(const NotificationCenterShortcutController&) = delete;
 
@@ -62,7 +62,6 @@ public:
     const std::optional<KeyCombo>& registered() const { return hotKey_.registered(); }
     bool isSuspended() const { return hotKey_.isSuspended(); }
     bool hasHandler() const { return hotKey_.hasHandler(); }
-    void setHandler(Handler handler) { hotKey_.setHandler(std::move(handler)); }
 
     // Registers `combo` unless it is registered already. Nothing without a handler or while suspended.
     void apply();
@@ -80,7 +79,8 @@ public:
 private:
     NotificationCenterShortcutController(std::shared_ptr<Preferences> preferences,
                                          std::shared_ptr<HotKeyCenter> hotKeys,
-                                         std::shared_ptr<const PanelShortcutController> panelShortcut);
+                                         std::shared_ptr<const PanelShortcutController> panelShortcut,
+                                         Handler handler);
 
     void store(const std::optional<KeyCombo>& combo);
 

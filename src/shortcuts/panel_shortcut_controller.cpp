@@ -6,14 +6,14 @@
 namespace ombrix {
 
 std::shared_ptr<PanelShortcutController> PanelShortcutController::make(
-    std::shared_ptr<Preferences> preferences, std::shared_ptr<HotKeyCenter> hotKeys) {
+    std::shared_ptr<Preferences> preferences, std::shared_ptr<HotKeyCenter> hotKeys, Handler handler) {
     return std::shared_ptr<PanelShortcutController>(
-        new PanelShortcutController(std::move(preferences), std::move(hotKeys)));
+        new PanelShortcutController(std::move(preferences), std::move(hotKeys), std::move(handler)));
 }
 
 PanelShortcutController::PanelShortcutController(std::shared_ptr<Preferences> preferences,
-                                                 std::shared_ptr<HotKeyCenter> hotKeys)
-    : preferences_(std::move(preferences)), hotKey_(std::move(hotKeys)) {}
+                                                 std::shared_ptr<HotKeyCenter> hotKeys, Handler handler)
+    : preferences_(std::move(preferences)), hotKey_(std::move(hotKeys), std::move(handler)) {}
 
 ShortcutChoice PanelShortcutController::choice() const {
     const PanelConfig& config = preferences_->panelConfig();

@@ -11,7 +11,7 @@
 // a recorder records, `suspend` releases every registration of the controller and `resume` applies
 // again.
 //
-// The application shell sets `handler` (its toggle of the panel) once at launch, applies, and runs the
+// The application shell makes it with its handler (its toggle of the panel), applies, and runs the
 // observation loop: `observeInputs` is what is tracked (the panel document), `onInputsChange` the
 // change callback, which applies in a job of its own on the main loop after the change was made, never
 // inside the change notification; changes before that job runs are covered by the same apply.
@@ -76,8 +76,10 @@ public:
 
     using Handler = std::function<void()>;
 
+    // `handler` runs on each press; none leaves the controller registering nothing.
     static std::shared_ptr<PanelShortcutController> make(std::shared_ptr<Preferences> preferences,
-                                                         std::shared_ptr<HotKeyCenter> hotKeys);
+                                                         std::shared_ptr<HotKeyCenter> hotKeys,
+                                                         Handler handler);
     PanelShortcutController(const PanelShortcutController&) = delete;
     PanelShortcutController& operator=(const PanelShortcutController&) = delete;
 
@@ -90,7 +92,6 @@ public:
     const std::optional<KeyCombo>& registered() const { return hotKey_.registered(); }
     bool isSuspended() const { return hotKey_.isSuspended(); }
     bool hasHandler() const { return hotKey_.hasHandler(); }
-    void setHandler(Handler handler) { hotKey_.setHandler(std::move(handler)); }
 
     // Makes the registration match the stored choice. Nothing without a handler or while suspended.
     void apply();
@@ -109,7 +110,8 @@ public:
     std::function<void()> onInputsChange();
 
 private:
-    PanelShortcutController(std::shared_ptr<Preferences> preferences, std::shared_ptr<HotKeyCenter> hotKeys);
+    PanelShortcutController(std::shared_ptr<Preferences> preferences, std::shared_ptr<HotKeyCenter> hotKeys,
+                            Handler handler);
 
     // `combo` is registered: it becomes `registered` and `effective`.
     void adopt(const KeyCombo& combo);

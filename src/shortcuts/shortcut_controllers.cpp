@@ -10,15 +10,10 @@ namespace ombrix {
 
 ShortcutControllers::ShortcutControllers(const std::shared_ptr<Preferences>& preferences,
                                          const std::shared_ptr<HotKeyCenter>& hotKeys, Handlers handlers)
-    : panel_(PanelShortcutController::make(preferences, hotKeys)),
-      notificationCenter_(NotificationCenterShortcutController::make(preferences, hotKeys, panel_)) {
+    : panel_(PanelShortcutController::make(preferences, hotKeys, std::move(handlers.panel))),
+      notificationCenter_(NotificationCenterShortcutController::make(
+          preferences, hotKeys, panel_, std::move(handlers.notificationCenter))) {
     OMBRIX_ASSERT_MAIN_THREAD();
-    if (handlers.panel) {
-        panel_->setHandler(std::move(handlers.panel));
-    }
-    if (handlers.notificationCenter) {
-        notificationCenter_->setHandler(std::move(handlers.notificationCenter));
-    }
 }
 
 }  // namespace ombrix

@@ -26,7 +26,7 @@ public:
     };
 
     ShortcutControllers(const std::shared_ptr<Preferences>& preferences,
-                        const std::shared_ptr<HotKeyCenter>& hotKeys, Handlers handlers = {});
+                        const std::shared_ptr<HotKeyCenter>& hotKeys, Handlers handlers);
     ShortcutControllers(const ShortcutControllers&) = delete;
     ShortcutControllers& operator=(const ShortcutControllers&) = delete;
 

@@ -3,12 +3,10 @@
 namespace ombrix {
 
 HotKeyCenter::Registration ShortcutHotKey::registerWithCenter(const KeyCombo& combo) {
-    return hotKeys_->registerIfFree(combo, [weak = std::weak_ptr<Handler>(handler_)] {
-        auto handler = weak.lock();
-        if (handler && *handler) {
-            // A copy: the handler may be replaced while it runs.
-            Handler run = *handler;
-            run();
+    return hotKeys_->registerIfFree(combo, [weak = std::weak_ptr<const Handler>(handler_)] {
+        // Held while it runs: the handler may end the controller that holds it.
+        if (auto handler = weak.lock(); handler && *handler) {
+            (*handler)();
         }
     });
 }

@@ -1,10 +1,10 @@
 // ShortcutHotKey: the hot key one shortcut controller holds in `HotKeyCenter`: the handler a press runs,
 // the combination registered for it, and whether a recording has suspended it.
 //
-// A press runs the handler set at the moment of the press, and nothing once this object (and so its
-// controller) is gone: the registry holds it only weakly. A combination the registry already holds, for
-// anyone in the program, is refused with `eventHotKeyExistsErr` before the operating system is asked.
-// Main thread only; a member of its controller.
+// A press runs the handler it was made with (none: it registers nothing), and nothing once this object
+// (and so its controller) is gone: the registry holds it only weakly. A combination the registry already
+// holds, for anyone in the program, is refused with `eventHotKeyExistsErr` before the operating system is
+// asked. Main thread only; a member of its controller.
 #pragma once
 
 #include <functional>
@@ -20,12 +20,12 @@ class ShortcutHotKey {
 public:
     using Handler = std::function<void()>;
 
-    explicit ShortcutHotKey(std::shared_ptr<HotKeyCenter> hotKeys) : hotKeys_(std::move(hotKeys)) {}
+    ShortcutHotKey(std::shared_ptr<HotKeyCenter> hotKeys, Handler handler)
+        : hotKeys_(std::move(hotKeys)), handler_(std::make_shared<const Handler>(std::move(handler))) {}
     ShortcutHotKey(const ShortcutHotKey&) = delete;
     ShortcutHotKey& operator=(const ShortcutHotKey&) = delete;
 
     bool hasHandler() const { return static_cast<bool>(*handler_); }
-    void setHandler(Handler handler) { *handler_ = std::move(handler); }
     // The combination held registered; none when nothing is (or the registration failed).
     const std::optional<KeyCombo>& registered() const { return registered_; }
     void setRegistered(const KeyCombo& combo) { registered_ = combo; }
@@ -44,7 +44,7 @@ public:
 
 private:
     std::shared_ptr<HotKeyCenter> hotKeys_;
-    std::shared_ptr<Handler> handler_ = std::make_shared<Handler>();
+    std::shared_ptr<const Handler> handler_;
     std::optional<KeyCombo> registered_;
     bool isSuspended_ = false;
 };

@@ -12,6 +12,7 @@
 #include "app/ombrix_main.h"
 #include "app/permission_center.h"
 #include "app/privacy_guard.h"
+#include "app/program_root.h"
 #include "app/termination_signal_sources.h"
 #include "app/unclean_exit_ledger.h"
 #include "app/watchdog.h"
@@ -36,6 +37,7 @@
 #include "runtime/user_defaults.h"
 #include "settings/app_updater.h"
 #include "settings/onboarding_window_controller.h"
+#include "settings/settings_window_controller.h"
 #include "shortcuts/hot_key_center.h"
 #include "support/log_capture.h"
 #include "support/observer_checks.h"
@@ -386,6 +388,61 @@ TEST_F(AppLaunchTest, EveryRunOfTheProgramInEveryMacHasTheOneMechanismOfItsOwnMa
         }
         again.reset();
         programs.clear();
+        runUntilIdle();
+    }
+}
+
+// The Mac's bundles, counting the reads of the program's own bundle.
+class CountingBundles final : public Bundles {
+public:
+    explicit CountingBundles(std::shared_ptr<Bundles> bundles) : bundles_(std::move(bundles)) {}
+    BundleInfo mainBundle() const override {
+        ++mainReads;
+        return bundles_->mainBundle();
+    }
+    BundleLookup bundle(const std::string& path) const override { return bundles_->bundle(path); }
+    std::optional<BundleImage> imageAsset(const std::string& name) const override {
+        return bundles_->imageAsset(name);
+    }
+    std::optional<BundleImageResource> imageResource(const std::string& bundlePath,
+                                                     const std::string& name) const override {
+        return bundles_->imageResource(bundlePath, name);
+    }
+    std::optional<std::string> textResource(const std::string& name,
+                                            const std::string& extension) const override {
+        return bundles_->textResource(name, extension);
+    }
+
+    mutable int mainReads = 0;
+
+private:
+    std::shared_ptr<Bundles> bundles_;
+};
+
+TEST_F(AppLaunchTest, EachProgramReadsItsOwnBundleIdentifierAndTheListsOfAppsTakeItFromThere) {
+    // Two programs in one host process, each in its own Mac: neither takes the other's identifier.
+    for (const std::string identifier : {"com.example.first", "com.example.second"}) {
+        SCOPED_TRACE(identifier);
+        auto world = testing::WorldBuilder().ownBundleIdentifier(identifier).build(runtime().home());
+        auto bundles = std::make_shared<CountingBundles>(world->platform().bundles);
+        Platform platform = world->platform();
+        platform.bundles = bundles;
+        auto delegate = OmbrixMain::start(platform);
+        world->launchOwnApplication();
+        runUntilIdle();
+        EXPECT_EQ(delegate->process()->ownBundleID, identifier);
+
+        // Every showing of the Menu Bar Items tab makes a list model of its own; none reads the bundle.
+        SettingsWindowController& settings = *delegate->process()->settings.settingsWindow;
+        for (int showing = 0; showing < 2; ++showing) {
+            settings.show(SettingsTab::general);
+            runUntilIdle();
+            const int read = bundles->mainReads;
+            settings.show(SettingsTab::menuBarItems);
+            runUntilIdle();
+            EXPECT_EQ(bundles->mainReads, read);
+        }
+        world->platform().application->terminate();
         runUntilIdle();
     }
 }

@@ -36,19 +36,18 @@ protected:
         remake();
     }
 
-    // A fresh pair over the current preferences and registry, as a new program would make.
-    void remake() { controllers = std::make_unique<ShortcutControllers>(preferences, center); }
+    // A fresh pair over the current preferences and registry, as a new program would make, each
+    // controller with the handler the shell gives it on macOS 27.
+    void remake() { remake(shellHandlers()); }
+    void remake(ShortcutControllers::Handlers handlers) {
+        controllers = std::make_unique<ShortcutControllers>(preferences, center, std::move(handlers));
+    }
+    ShortcutControllers::Handlers shellHandlers() {
+        return {.panel = [this] { ++panelPresses; }, .notificationCenter = [this] { ++centerPresses; }};
+    }
 
-    // The panel controller wired as the shell wires it.
-    PanelShortcutController& wiredPanel() {
-        panel().setHandler([this] { ++panelPresses; });
-        return panel();
-    }
     PanelShortcutController& panel() { return *controllers->panel(); }
-    NotificationCenterShortcutController& center27() {
-        controllers->notificationCenter()->setHandler([this] { ++centerPresses; });
-        return *controllers->notificationCenter();
-    }
+    NotificationCenterShortcutController& center27() { return *controllers->notificationCenter(); }
 
     void storeChoice(const ShortcutChoice& choice) { preferences->setPanelShortcut(choice); }
     bool holds(const KeyCombo& combo) const { return center->id(combo).has_value(); }
@@ -128,7 +127,7 @@ TEST_F(ShortcutControllersTest, TheChoiceAndWhatMacOSAnswersDecideWhatIsInForce)
         remake();
         // A combination registered before is given up when the choice turns to none.
         storeChoice(ShortcutChoice::custom(kComboK.stored()));
-        wiredPanel().apply();
+        panel().apply();
         ASSERT_TRUE(holds(kComboK));
 
         storeChoice(c.choice);
@@ -152,7 +151,7 @@ TEST_F(ShortcutControllersTest, TheChoiceAndWhatMacOSAnswersDecideWhatIsInForce)
 TEST_F(ShortcutControllersTest, AFallbackStaysUntilARecordingEnds) {
     world->refuseHotKey(kComboP.keyCode, kComboP.modifiers, kInvalid);
     storeChoice(ShortcutChoice::custom(kComboP.stored()));
-    wiredPanel().apply();
+    panel().apply();
     ASSERT_EQ(panel().status(), Status::fellBack(kComboP.stored(), kInvalid));
     const int calls = world->hotKeyRegistrationCalls();
 
@@ -173,7 +172,7 @@ TEST_F(ShortcutControllersTest, AFallbackStaysUntilARecordingEnds) {
 TEST_F(ShortcutControllersTest, ACombinationTheProgramHoldsIsRefusedBeforeMacOSIsAsked) {
     storeChoice(ShortcutChoice::custom(showAllCombo.stored()));
     const int calls = world->hotKeyRegistrationCalls();
-    wiredPanel().apply();
+    panel().apply();
     EXPECT_EQ(panel().status(), Status::fellBack(showAllCombo.stored(), kExists));
     // Only ⌃⌥⌘D was asked for.
     EXPECT_EQ(world->hotKeyRegistrationCalls(), calls + 1);
@@ -190,7 +189,7 @@ TEST_F(ShortcutControllersTest, ACombinationTheProgramHoldsIsRefusedBeforeMacOSI
 
 TEST_F(ShortcutControllersTest, RecordingACombination) {
     storeChoice(ShortcutChoice::custom(kComboP.stored()));
-    wiredPanel().apply();
+    panel().apply();
 
     // ⌃⌥⌘D is stored as the standard choice.
     EXPECT_EQ(panel().set(standardPanelCombo), SetOutcome::of(SetOutcome::Kind::saved));
@@ -218,7 +217,7 @@ TEST_F(ShortcutControllersTest, RecordingACombination) {
 }
 
 TEST_F(ShortcutControllersTest, ASharedCombinationWaitsForThePerson) {
-    wiredPanel().apply();
+    panel().apply();
     world->holdHotKeyInAnotherApp(kComboP.keyCode, kComboP.modifiers, false);
 
     EXPECT_EQ(panel().set(kComboP), SetOutcome::of(SetOutcome::Kind::sharedPending));
@@ -251,7 +250,7 @@ TEST_F(ShortcutControllersTest, ASharedCombinationWaitsForThePerson) {
 }
 
 TEST_F(ShortcutControllersTest, DocumentEditsReapplyOnceAfterTheChange) {
-    wiredPanel().apply();
+    panel().apply();
     Subscription loop = observeContinuously([this] { panel().observeInputs(); }, panel().onInputsChange());
     const int calls = world->hotKeyRegistrationCalls();
 
@@ -274,6 +273,7 @@ TEST_F(ShortcutControllersTest, DocumentEditsReapplyOnceAfterTheChange) {
 }
 
 TEST_F(ShortcutControllersTest, WithoutAHandlerNothingIsRegistered) {
+    remake({});
     panel().apply();
     EXPECT_EQ(panel().status(), Status::of(Status::Kind::inactive));
     EXPECT_EQ(panel().set(kComboP), SetOutcome::of(SetOutcome::Kind::saved));
@@ -286,7 +286,7 @@ TEST_F(ShortcutControllersTest, WithoutAHandlerNothingIsRegistered) {
 TEST_F(ShortcutControllersTest, TheProgramsOwnShortcutsInOrder) {
     world->holdHotKeyInAnotherApp(kComboN.keyCode, kComboN.modifiers, false);
     storeChoice(ShortcutChoice::custom(kComboP.stored()));
-    wiredPanel().apply();
+    panel().apply();
     ASSERT_EQ(panel().set(kComboN), SetOutcome::of(SetOutcome::Kind::sharedPending));
     const OwnShortcuts expected{{"Show All Icons", showAllCombo.stored()},
                                 {"Open Panel", standardPanelCombo.stored()},
@@ -300,7 +300,7 @@ TEST_F(ShortcutControllersTest, TheProgramsOwnShortcutsAreRefusedByName) {
     // A custom panel combination that fell back, and one that waits.
     world->refuseHotKey(kComboP.keyCode, kComboP.modifiers, kInvalid);
     storeChoice(ShortcutChoice::custom(kComboP.stored()));
-    wiredPanel().apply();
+    panel().apply();
     ASSERT_EQ(panel().status().kind, Status::Kind::fellBack);
     world->holdHotKeyInAnotherApp(kComboK.keyCode, kComboK.modifiers, false);
     ASSERT_EQ(panel().set(kComboK), SetOutcome::of(SetOutcome::Kind::sharedPending));
@@ -329,7 +329,7 @@ TEST_F(ShortcutControllersTest, TheProgramsOwnShortcutsAreRefusedByName) {
 
 TEST_F(ShortcutControllersTest, OpenPanelStaysReservedWhileThePanelShortcutIsOff) {
     storeChoice(ShortcutChoice::none());
-    wiredPanel().apply();
+    panel().apply();
     EXPECT_EQ(center27().set(standardPanelCombo),
               NotificationCenterShortcutController::SetOutcome::own("Open Panel"));
 }
@@ -367,6 +367,7 @@ TEST_F(ShortcutControllersTest, ChoosingAndClearingTheNotificationCenterShortcut
 }
 
 TEST_F(ShortcutControllersTest, BelowMacOS27TheChoiceIsOnlyStored) {
+    remake({.panel = [this] { ++panelPresses; }});
     NotificationCenterShortcutController& nc = *controllers->notificationCenter();
     const int calls = world->hotKeyRegistrationCalls();
     EXPECT_EQ(nc.set(kComboK), NotificationCenterShortcutController::SetOutcome::saved());
@@ -398,7 +399,7 @@ TEST_F(ShortcutControllersTest, AStoredCombinationThePanelTookSinceIsRefused) {
     storeChoice(ShortcutChoice::custom(kComboK.stored()));
     preferences->setNotificationCenterShortcut(kComboK.stored());
     remake();
-    wiredPanel().apply();
+    panel().apply();
     const int calls = world->hotKeyRegistrationCalls();
     NotificationCenterShortcutController& nc = center27();
     nc.apply();

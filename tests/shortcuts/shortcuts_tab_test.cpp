@@ -62,11 +62,13 @@ public:
             std::make_shared<Preferences>(platform.standardDefaults, OSVersionFlags(world->version()));
         center = HotKeyCenter::make(platform.hotKeys);
         center->registerHotKey(showAllCombo, [] {});
-        controllers = std::make_unique<ShortcutControllers>(preferences, center);
-        controllers->panel()->setHandler([] {});
+        ShortcutControllers::Handlers handlers{.panel = [] {}};
+        if (major >= 27) {
+            handlers.notificationCenter = [] {};
+        }
+        controllers = std::make_unique<ShortcutControllers>(preferences, center, std::move(handlers));
         controllers->panel()->apply();
         if (major >= 27) {
-            controllers->notificationCenter()->setHandler([] {});
             controllers->notificationCenter()->apply();
         }
         window = platform.windows->makeWindow(Rect(100, 100, 600, 500), WindowStyleMask::titled);

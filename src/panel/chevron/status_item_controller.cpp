@@ -169,6 +169,9 @@ void StatusItemController::setButtonPicture(const std::optional<ChevronPicture>&
 
 void StatusItemController::connect(ChevronEnvironment environment) {
     OMBRIX_ASSERT_MAIN_THREAD();
+    if (connected_) {
+        return;
+    }
     environment_ = std::move(environment);
     connected_ = true;
     std::weak_ptr<StatusItemController> weak = weak_from_this();

@@ -100,6 +100,9 @@ public:
     StatusItemController(const StatusItemController&) = delete;
     StatusItemController& operator=(const StatusItemController&) = delete;
 
+    // The chevron is made before the object graph (the graph's revealer shows its proxies beside it), so
+    // the graph's parts reach it here, after construction: the one interface this side defines for them
+    // (`ChevronEnvironment`), set once. A second call changes nothing.
     void connect(ChevronEnvironment environment);
 
     // The picture for a symbol, closed or open (a free operation: Settings previews draw with it).
