@@ -841,6 +841,92 @@ void upDownChevrons(Canvas& c) {
     c.strokePath(Path().moveTo(P{5.5, 11}).lineTo(P{9, 14.5}).lineTo(P{12.5, 11}), kInk, 1.8);
 }
 
+// Nine small squares in three rows.
+void squareGrid(Canvas& c) {
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            c.strokeRoundedRect(Rect{1.5 + col * 5.5, 1.5 + row * 5.5, 4, 4}, 1, kInk, 1.2);
+        }
+    }
+}
+
+// An app's rounded square with a badge dot at its upper right.
+void appBadge(Canvas& c) {
+    c.strokeRoundedRect(Rect{1.5, 3.5, 13, 13}, 3.5, kInk, 1.4);
+    cut(c, [&] { circle(c, P{13.5, 4.5}, 4.5); });
+    circle(c, P{13.5, 4.5}, 3);
+}
+
+void minusCircle(Canvas& c) {
+    ring(c, P{9, 9}, 7.5, 1.4);
+    line(c, P{5, 9}, P{13, 9}, 1.6);
+}
+
+// A stop sign's octagon with a cross cut out of it.
+void xmarkOctagon(Canvas& c) {
+    radialPolygon(c, P{9, 9}, 8, 22.5, 8.3, 8.3);
+    cut(c, [&] {
+        line(c, P{6, 6}, P{12, 12}, 1.8);
+        line(c, P{12, 6}, P{6, 12}, 1.8);
+    });
+}
+
+// A square with the edges of two more behind it.
+void squareStack(Canvas& c) {
+    c.strokeRoundedRect(Rect{2, 6.5, 14, 10}, 2, kInk, 1.4);
+    line(c, P{4, 4}, P{14, 4}, 1.3);
+    line(c, P{6, 1.5}, P{12, 1.5}, 1.3);
+}
+
+void arrowHead(Canvas& c, P tip, double towards) {
+    c.strokePath(Path()
+                     .moveTo(onCircle(tip, 3.5, towards + 180 - 45))
+                     .lineTo(tip)
+                     .lineTo(onCircle(tip, 3.5, towards + 180 + 45)),
+                 kInk, 1.5);
+}
+
+// An arrow to the left above one to the right.
+void arrowsLeftRight(Canvas& c) {
+    line(c, P{2, 5.5}, P{15.5, 5.5}, 1.5);
+    arrowHead(c, P{2, 5.5}, 180);
+    line(c, P{2.5, 12.5}, P{16, 12.5}, 1.5);
+    arrowHead(c, P{16, 12.5}, 0);
+}
+
+// A folder with a question mark at its lower right.
+void folderQuestion(Canvas& c) {
+    folder(c);
+    cut(c, [&] { circle(c, P{13.5, 12.5}, 5); });
+    Path hook;
+    arc(hook, P{13.5, 10}, 2, 180, 405, true);
+    hook.lineTo(P{13.5, 13.2});
+    c.strokePath(hook, kInk, 1.3);
+    circle(c, P{13.5, 16}, 0.9);
+}
+
+// A screen with the menu bar along its top and the Dock at its foot.
+void menubarDock(Canvas& c) {
+    menubarRectangle(c);
+    c.fillRoundedRect(Rect{5, 11.5, 8, 2}, 1, kInk);
+}
+
+// The Option key's sign: a bar that drops to the right, and a bar beside its start.
+void optionKey(Canvas& c) {
+    c.strokePath(Path().moveTo(P{1.5, 4.5}).lineTo(P{6, 4.5}).lineTo(P{12, 13.5}).lineTo(P{16.5, 13.5}), kInk,
+                 1.6);
+    line(c, P{10.5, 4.5}, P{16.5, 4.5}, 1.6);
+}
+
+// A dot in a ring in a ring of dots.
+void livePhoto(Canvas& c) {
+    circle(c, P{9, 9}, 2);
+    ring(c, P{9, 9}, 4.5, 1.3);
+    for (int i = 0; i < 16; ++i) {
+        circle(c, onCircle(P{9, 9}, 7.7, i * 22.5), 0.65);
+    }
+}
+
 // A curated name the simulated Mac has no drawing of its own for: a filled disc with the name's first
 // letter cut out of it, so that it tells itself apart from the outlined placeholder of an unknown name.
 void monogram(Canvas& c, std::string_view name) {
@@ -939,6 +1025,16 @@ const Entry kSymbols[] = {
     {"exclamationmark.circle.fill", exclamationCircle},
     {"info.circle", infoCircle},
     {"menubar.rectangle", menubarRectangle},
+    {"menubar.dock.rectangle", menubarDock},
+    {"square.grid.3x3", squareGrid},
+    {"app.badge", appBadge},
+    {"minus.circle", minusCircle},
+    {"xmark.octagon.fill", xmarkOctagon},
+    {"square.stack", squareStack},
+    {"arrow.left.arrow.right", arrowsLeftRight},
+    {"folder.badge.questionmark", folderQuestion},
+    {"livephoto", livePhoto},
+    {"option", optionKey},
     {"accessibility", accessibilityFigure},
     {"rectangle.dashed.badge.record", dashedRectangleRecord},
     {"hand.point.up.left", handPointingUpLeft},
