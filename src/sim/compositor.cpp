@@ -12,6 +12,7 @@
 #include "runtime/unicode.h"
 #include "sim/sim_alert_layout.h"
 #include "sim/sim_appearance.h"
+#include "sim/sim_symbol_library.h"
 #include "sim/sim_window_chrome.h"
 #include "sim/symbol_painter.h"
 
@@ -743,7 +744,9 @@ void Compositor::drawOwnWindowChrome(Canvas& canvas, const SimScreenState& scree
         const Color tint = selected ? accent : text;
         const Rect symbolRect{placed.frame.midX() - kSymbolSize / 2, placed.frame.minY() + 6, kSymbolSize,
                               kSymbolSize};
-        if (!placed.item.symbolName.empty()) {
+        // A symbol the running macOS lacks gives the item no picture, as a symbol image it cannot make.
+        const std::optional<OSVersion> from = SimSymbolLibrary::introducedIn(placed.item.symbolName);
+        if (!placed.item.symbolName.empty() && (!from || screen.version >= *from)) {
             render::ImageStyle style;
             style.templateTint = tint;
             canvas.drawImage(symbol(placed.item.symbolName, kSymbolSize, scale), symbolRect, style);

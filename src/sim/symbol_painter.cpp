@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <iterator>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -54,6 +53,12 @@ void arc(Path& path, P c, double r, double from, double to, bool startFigure) {
         const P c2{p3.x + k * r * std::sin(radians(a1)), p3.y - k * r * std::cos(radians(a1))};
         path.cubicTo(c1, c2, p3);
     }
+}
+
+void strokeArc(Canvas& c, P centre, double r, double from, double to, double width) {
+    Path path;
+    arc(path, centre, r, from, to, true);
+    c.strokePath(path, kInk, width);
 }
 
 Path polygon(std::initializer_list<P> points) {
@@ -519,12 +524,8 @@ void thermometer(Canvas& c) {
 }
 
 void arrows(Canvas& c) {
-    Path top;
-    arc(top, P{9, 9}, 6, 200, 340, true);
-    c.strokePath(top, kInk, 1.6);
-    Path bottom;
-    arc(bottom, P{9, 9}, 6, 20, 160, true);
-    c.strokePath(bottom, kInk, 1.6);
+    strokeArc(c, P{9, 9}, 6, 200, 340, 1.6);
+    strokeArc(c, P{9, 9}, 6, 20, 160, 1.6);
     c.fillPath(polygon({P{15.5, 3}, P{16, 8.5}, P{11, 7}}), kInk);
     c.fillPath(polygon({P{2.5, 15}, P{2, 9.5}, P{7, 11}}), kInk);
 }
@@ -841,16 +842,392 @@ void upDownChevrons(Canvas& c) {
     c.strokePath(Path().moveTo(P{5.5, 11}).lineTo(P{9, 14.5}).lineTo(P{12.5, 11}), kInk, 1.8);
 }
 
-// A curated name the simulated Mac has no drawing of its own for: a filled disc with the name's first
-// letter cut out of it, so that it tells itself apart from the outlined placeholder of an unknown name.
-void monogram(Canvas& c, std::string_view name) {
-    circle(c, P{9, 9}, 8);
-    const char first = static_cast<char>(std::toupper(static_cast<unsigned char>(name.front())));
+// Nine small squares in three rows.
+void squareGrid(Canvas& c) {
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            c.strokeRoundedRect(Rect{1.5 + col * 5.5, 1.5 + row * 5.5, 4, 4}, 1, kInk, 1.2);
+        }
+    }
+}
+
+// An app's rounded square with a badge dot at its upper right.
+void appBadge(Canvas& c) {
+    c.strokeRoundedRect(Rect{1.5, 3.5, 13, 13}, 3.5, kInk, 1.4);
+    cut(c, [&] { circle(c, P{13.5, 4.5}, 4.5); });
+    circle(c, P{13.5, 4.5}, 3);
+}
+
+void minusCircle(Canvas& c) {
+    ring(c, P{9, 9}, 7.5, 1.4);
+    line(c, P{5, 9}, P{13, 9}, 1.6);
+}
+
+// A stop sign's octagon with a cross cut out of it.
+void xmarkOctagon(Canvas& c) {
+    radialPolygon(c, P{9, 9}, 8, 22.5, 8.3, 8.3);
     cut(c, [&] {
-        c.drawText(std::string_view(&first, 1), Rect{1, 1, 16, 16},
-                   render::Font{10, render::FontWeight::bold}, kInk, render::HorizontalAlignment::center,
-                   render::VerticalAlignment::center);
+        line(c, P{6, 6}, P{12, 12}, 1.8);
+        line(c, P{12, 6}, P{6, 12}, 1.8);
     });
+}
+
+// A square with the edges of two more behind it.
+void squareStack(Canvas& c) {
+    c.strokeRoundedRect(Rect{2, 6.5, 14, 10}, 2, kInk, 1.4);
+    line(c, P{4, 4}, P{14, 4}, 1.3);
+    line(c, P{6, 1.5}, P{12, 1.5}, 1.3);
+}
+
+void arrowHead(Canvas& c, P tip, double towards) {
+    c.strokePath(Path()
+                     .moveTo(onCircle(tip, 3.5, towards + 180 - 45))
+                     .lineTo(tip)
+                     .lineTo(onCircle(tip, 3.5, towards + 180 + 45)),
+                 kInk, 1.5);
+}
+
+// A straight arrow from `tail` to `tip`.
+void arrow(Canvas& c, P tail, P tip) {
+    line(c, tail, tip, 1.5);
+    arrowHead(c, tip, std::atan2(tip.y - tail.y, tip.x - tail.x) * 180 / std::numbers::pi);
+}
+
+// An arrow to the left above one to the right.
+void arrowsLeftRight(Canvas& c) {
+    arrow(c, P{15.5, 5.5}, P{2, 5.5});
+    arrow(c, P{2.5, 12.5}, P{16, 12.5});
+}
+
+// A folder with a question mark at its lower right.
+void folderQuestion(Canvas& c) {
+    folder(c);
+    cut(c, [&] { circle(c, P{13.5, 12.5}, 5); });
+    Path hook;
+    arc(hook, P{13.5, 10}, 2, 180, 405, true);
+    hook.lineTo(P{13.5, 13.2});
+    c.strokePath(hook, kInk, 1.3);
+    circle(c, P{13.5, 16}, 0.9);
+}
+
+// A screen with the menu bar along its top and the Dock at its foot.
+void menubarDock(Canvas& c) {
+    menubarRectangle(c);
+    c.fillRoundedRect(Rect{5, 11.5, 8, 2}, 1, kInk);
+}
+
+// The Option key's sign: a bar that drops to the right, and a bar beside its start.
+void optionKey(Canvas& c) {
+    c.strokePath(Path().moveTo(P{1.5, 4.5}).lineTo(P{6, 4.5}).lineTo(P{12, 13.5}).lineTo(P{16.5, 13.5}), kInk,
+                 1.6);
+    line(c, P{10.5, 4.5}, P{16.5, 4.5}, 1.6);
+}
+
+// A dot in a ring in a ring of dots.
+void livePhoto(Canvas& c) {
+    circle(c, P{9, 9}, 2);
+    ring(c, P{9, 9}, 4.5, 1.3);
+    for (int i = 0; i < 16; ++i) {
+        circle(c, onCircle(P{9, 9}, 7.7, i * 22.5), 0.65);
+    }
+}
+
+// Shapes of the curated symbols that are pictures of things: each a few strokes, enough to know it by.
+
+void phone(Canvas& c) {
+    c.strokePath(Path().moveTo(P{4.5, 2}).cubicTo(P{0.5, 6}, P{7, 17}, P{16, 13.5}), kInk, 3.2);
+}
+
+void twoPeople(Canvas& c) {
+    circle(c, P{12.5, 5}, 2.3);
+    c.fillEllipse(Rect{8.5, 9, 9, 7}, kInk);
+    cut(c, [&] {
+        circle(c, P{6.5, 6.5}, 3.8);
+        c.fillEllipse(Rect{0, 9.5, 13, 9}, kInk);
+    });
+    circle(c, P{6.5, 6.5}, 2.8);
+    c.fillEllipse(Rect{1.5, 11, 10, 7}, kInk);
+    cut(c, [&] { c.fillRect(Rect{0, 16, 18, 2}, kInk); });
+}
+
+void raisedHand(Canvas& c) {
+    for (int i = 0; i < 4; ++i) {
+        c.fillRoundedRect(Rect{4.5 + i * 2.7, i == 0 || i == 3 ? 3.5 : 1.5, 2.1, 9}, 1.05, kInk);
+    }
+    c.fillRoundedRect(Rect{4.5, 8, 10.2, 8.5}, 3, kInk);
+    line(c, P{5.5, 12.5}, P{2, 8.5}, 2.2);
+}
+
+void radio(Canvas& c) {
+    c.strokeRoundedRect(Rect{1.5, 6, 15, 10}, 2, kInk, 1.4);
+    line(c, P{4, 6}, P{13, 2}, 1.3);
+    ring(c, P{6, 11}, 2.5, 1.4);
+    line(c, P{10.5, 9.5}, P{14, 9.5}, 1.3);
+    line(c, P{10.5, 12.5}, P{14, 12.5}, 1.3);
+}
+
+void film(Canvas& c) {
+    c.fillRoundedRect(Rect{2, 1.5, 14, 15}, 1.5, kInk);
+    cut(c, [&] {
+        c.fillRect(Rect{5.5, 3, 7, 12}, kInk);
+        for (int i = 0; i < 4; ++i) {
+            c.fillRect(Rect{3, 3 + i * 3.3, 1.4, 1.6}, kInk);
+            c.fillRect(Rect{13.6, 3 + i * 3.3, 1.4, 1.6}, kInk);
+        }
+    });
+}
+
+void eyedropper(Canvas& c) {
+    circle(c, P{14, 4}, 2.6);
+    line(c, P{12.5, 5.5}, P{4.5, 13.5}, 2.6);
+    line(c, P{4.5, 13.5}, P{2, 16}, 1.2);
+}
+
+void ruler(Canvas& c) {
+    c.strokeRect(Rect{1.5, 6, 15, 6}, kInk, 1.3);
+    for (int i = 0; i < 4; ++i) {
+        const double x = 4.5 + i * 3;
+        line(c, P{x, 6}, P{x, i % 2 == 0 ? 9.5 : 8.2}, 1.1);
+    }
+}
+
+void paintPalette(Canvas& c) {
+    c.fillEllipse(Rect{1.5, 2.5, 15, 13}, kInk);
+    cut(c, [&] {
+        circle(c, P{12, 11}, 2);
+        for (P dot : {P{5, 6.5}, P{8.5, 4.8}, P{12, 6.2}, P{4.8, 10.5}}) {
+            circle(c, dot, 1.3);
+        }
+    });
+}
+
+void characterBubble(Canvas& c) {
+    bubble(c, Rect{1.5, 2, 15, 11}, true);
+    c.strokePath(Path().moveTo(P{6, 10.5}).lineTo(P{9, 4}).lineTo(P{12, 10.5}), kInk, 1.3);
+    line(c, P{7.2, 8.3}, P{10.8, 8.3}, 1.2);
+}
+
+void textFormat(Canvas& c) {
+    c.strokePath(Path().moveTo(P{1.5, 15}).lineTo(P{6, 3}).lineTo(P{10.5, 15}), kInk, 1.6);
+    line(c, P{3.3, 11}, P{8.7, 11}, 1.4);
+    ring(c, P{13.5, 12.5}, 2.4, 1.4);
+    line(c, P{16, 10}, P{16, 15}, 1.4);
+}
+
+void powerPlug(Canvas& c) {
+    line(c, P{7, 1.5}, P{7, 6}, 1.6);
+    line(c, P{11, 1.5}, P{11, 6}, 1.6);
+    c.fillRoundedRect(Rect{4, 6, 10, 7}, 2, kInk);
+    line(c, P{9, 13}, P{9, 17}, 1.6);
+}
+
+// A dial of dots with its needle two-thirds of the way round.
+void gauge(Canvas& c) {
+    const P centre{9, 10};
+    for (int i = 0; i <= 8; ++i) {
+        circle(c, onCircle(centre, 7, 150 + i * 30.0), 0.9);
+    }
+    line(c, centre, onCircle(centre, 5.5, 150 + 240 * 0.67), 1.6);
+    circle(c, centre, 1.6);
+}
+
+void barsOnAxis(Canvas& c) {
+    line(c, P{1.5, 16}, P{16.5, 16}, 1.3);
+    const double heights[] = {6, 11, 8};
+    for (int i = 0; i < 3; ++i) {
+        c.fillRoundedRect(Rect{3 + i * 4.5, 14.5 - heights[i], 3, heights[i]}, 0.8, kInk);
+    }
+}
+
+void arrowsUpDown(Canvas& c) {
+    arrow(c, P{6, 15.5}, P{6, 2.5});
+    arrow(c, P{12, 2.5}, P{12, 15.5});
+}
+
+void antennaWaves(Canvas& c) {
+    circle(c, P{9, 9}, 1.8);
+    for (double r : {4.0, 7.0}) {
+        for (double from : {-45.0, 135.0}) {
+            strokeArc(c, P{9, 9}, r, from, from + 90, 1.4);
+        }
+    }
+}
+
+void computerMouse(Canvas& c) {
+    c.strokeRoundedRect(Rect{5, 1.5, 8, 15}, 4, kInk, 1.4);
+    line(c, P{9, 3.5}, P{9, 6.5}, 1.4);
+}
+
+void squareAndPencil(Canvas& c) {
+    c.strokePath(
+        Path().moveTo(P{9, 3}).lineTo(P{2.5, 3}).lineTo(P{2.5, 15.5}).lineTo(P{15, 15.5}).lineTo(P{15, 9}),
+        kInk, 1.4);
+    line(c, P{8, 10}, P{15.5, 2.5}, 2.2);
+}
+
+void checklist(Canvas& c) {
+    for (int i = 0; i < 3; ++i) {
+        const double y = 4 + i * 5;
+        c.strokePath(Path().moveTo(P{1.5, y}).lineTo(P{3, y + 1.5}).lineTo(P{5.5, y - 1.5}), kInk, 1.3);
+        line(c, P{8, y}, P{16.5, y}, 1.6);
+    }
+}
+
+void terminal(Canvas& c) {
+    c.strokeRoundedRect(Rect{1.5, 2.5, 15, 13}, 2, kInk, 1.4);
+    c.strokePath(Path().moveTo(P{4, 6}).lineTo(P{7, 8.5}).lineTo(P{4, 11}), kInk, 1.4);
+    line(c, P{8.5, 12}, P{12.5, 12}, 1.4);
+}
+
+void codeBrackets(Canvas& c) {
+    c.strokePath(Path().moveTo(P{5, 4.5}).lineTo(P{1.5, 9}).lineTo(P{5, 13.5}), kInk, 1.5);
+    c.strokePath(Path().moveTo(P{13, 4.5}).lineTo(P{16.5, 9}).lineTo(P{13, 13.5}), kInk, 1.5);
+    line(c, P{10.5, 3}, P{7.5, 15}, 1.4);
+}
+
+void curlyBraces(Canvas& c) {
+    for (double side : {1.0, -1.0}) {
+        const auto at = [&](double x, double y) { return P{9 + side * (x - 9), y}; };
+        c.strokePath(Path()
+                         .moveTo(at(6, 2))
+                         .quadTo(at(3.5, 2), at(3.5, 4.5))
+                         .lineTo(at(3.5, 7))
+                         .quadTo(at(3.5, 9), at(1.5, 9))
+                         .quadTo(at(3.5, 9), at(3.5, 11))
+                         .lineTo(at(3.5, 13.5))
+                         .quadTo(at(3.5, 16), at(6, 16)),
+                     kInk, 1.4);
+    }
+}
+
+void branch(Canvas& c) {
+    arrow(c, P{6, 17}, P{6, 2.5});
+    c.strokePath(Path().moveTo(P{6, 12}).quadTo(P{6, 6.5}, P{14, 5}), kInk, 1.5);
+    arrowHead(c, P{14, 5}, -10);
+}
+
+void ladybug(Canvas& c) {
+    circle(c, P{9, 3.5}, 2.5);
+    circle(c, P{9, 10.5}, 6.5);
+    cut(c, [&] {
+        line(c, P{9, 4.5}, P{9, 17}, 1);
+        for (P spot : {P{6, 9}, P{12, 9}, P{6.5, 13}, P{11.5, 13}}) {
+            circle(c, spot, 1.1);
+        }
+    });
+}
+
+void shippingBox(Canvas& c) {
+    c.strokePath(polygon({P{2, 5.5}, P{9, 2}, P{16, 5.5}, P{16, 13}, P{9, 16.5}, P{2, 13}}), kInk, 1.4);
+    c.strokePath(Path().moveTo(P{2, 5.5}).lineTo(P{9, 9}).lineTo(P{16, 5.5}), kInk, 1.3);
+    line(c, P{9, 9}, P{9, 16.5}, 1.3);
+}
+
+void serverRack(Canvas& c) {
+    for (int i = 0; i < 3; ++i) {
+        const double top = 2 + i * 5;
+        c.strokeRoundedRect(Rect{2, top, 14, 4}, 1, kInk, 1.2);
+        circle(c, P{13.3, top + 2}, 0.8);
+        line(c, P{4, top + 2}, P{7.5, top + 2}, 1);
+    }
+}
+
+void hammer(Canvas& c) {
+    filledPolygon(c, {P{2.5, 5}, P{8, 1.5}, P{12.5, 4}, P{10.5, 7}, P{7.5, 6}, P{4.5, 8}});
+    line(c, P{9.5, 6}, P{15.5, 16}, 2.4);
+}
+
+void puzzlePiece(Canvas& c) {
+    c.fillRect(Rect{3, 5, 10, 10}, kInk);
+    circle(c, P{8, 4}, 2.3);
+    circle(c, P{14, 10}, 2.3);
+    cut(c, [&] { circle(c, P{3, 10}, 2); });
+}
+
+void brain(Canvas& c) {
+    c.strokeEllipse(Rect{1.5, 3, 8, 12}, kInk, 1.4);
+    c.strokeEllipse(Rect{8.5, 3, 8, 12}, kInk, 1.4);
+    strokeArc(c, P{5.5, 9}, 2, 270, 450, 1.1);
+    strokeArc(c, P{12.5, 9}, 2, 90, 270, 1.1);
+}
+
+void doubleBed(Canvas& c) {
+    line(c, P{2.5, 3}, P{2.5, 16}, 1.6);
+    c.fillRoundedRect(Rect{2, 9, 14.5, 4}, 1, kInk);
+    line(c, P{15.5, 13}, P{15.5, 16}, 1.6);
+    c.fillRoundedRect(Rect{4.5, 6, 4.5, 2.5}, 1, kInk);
+    c.fillRoundedRect(Rect{10, 6, 4.5, 2.5}, 1, kInk);
+}
+
+void medicalCase(Canvas& c) {
+    c.fillRoundedRect(Rect{1.5, 5.5, 15, 10.5}, 2, kInk);
+    c.strokeRoundedRect(Rect{6, 2.5, 6, 3.5}, 1, kInk, 1.4);
+    cut(c, [&] {
+        c.fillRect(Rect{8, 7.5, 2, 6}, kInk);
+        c.fillRect(Rect{6, 9.5, 6, 2}, kInk);
+    });
+}
+
+void walkingFigure(Canvas& c) {
+    circle(c, P{10, 2.5}, 1.8);
+    c.strokePath(Path().moveTo(P{6, 9}).lineTo(P{9.3, 6.5}).lineTo(P{12.5, 9}), kInk, 1.6);
+    line(c, P{9.5, 5.5}, P{8, 11}, 1.9);
+    c.strokePath(Path().moveTo(P{5, 16.5}).lineTo(P{8, 11}).lineTo(P{11.5, 16.5}), kInk, 1.8);
+}
+
+void pawprint(Canvas& c) {
+    c.fillEllipse(Rect{5, 9.5, 8, 7}, kInk);
+    for (P toe : {P{3.5, 7.5}, P{7, 4}, P{11, 4}, P{14.5, 7.5}}) {
+        circle(c, toe, 1.8);
+    }
+}
+
+void cart(Canvas& c) {
+    c.strokePath(Path().moveTo(P{1, 2}).lineTo(P{3.2, 2}).lineTo(P{5, 12}).lineTo(P{15, 12}), kInk, 1.4);
+    filledPolygon(c, {P{3.8, 4}, P{16.5, 4}, P{15, 10}, P{4.8, 10}});
+    circle(c, P{6, 15}, 1.5);
+    circle(c, P{13.5, 15}, 1.5);
+}
+
+void banknote(Canvas& c) {
+    c.strokeRoundedRect(Rect{1.5, 4, 15, 10}, 1.5, kInk, 1.4);
+    ring(c, P{9, 9}, 2.5, 1.3);
+}
+
+void trendChart(Canvas& c) {
+    c.strokePath(Path().moveTo(P{2, 2}).lineTo(P{2, 16}).lineTo(P{16.5, 16}), kInk, 1.4);
+    c.strokePath(Path().moveTo(P{4, 13}).lineTo(P{8, 9}).lineTo(P{11, 11}).lineTo(P{16, 4}), kInk, 1.6);
+}
+
+void graduationCap(Canvas& c) {
+    filledPolygon(c, {P{1, 7}, P{9, 3}, P{17, 7}, P{9, 11}});
+    c.strokePath(Path().moveTo(P{4.5, 9}).lineTo(P{4.5, 13}).quadTo(P{9, 16}, P{13.5, 13}).lineTo(P{13.5, 9}),
+                 kInk, 1.4);
+    line(c, P{16, 7}, P{16, 12}, 1);
+}
+
+void airplane(Canvas& c) {
+    line(c, P{9, 1.5}, P{9, 15}, 2.4);
+    filledPolygon(c, {P{9, 6}, P{17, 11}, P{17, 12.5}, P{9, 10}, P{1, 12.5}, P{1, 11}});
+    filledPolygon(c, {P{9, 13.5}, P{12, 16.5}, P{6, 16.5}});
+}
+
+void gameController(Canvas& c) {
+    c.fillRoundedRect(Rect{1.5, 5, 15, 9}, 4.5, kInk);
+    cut(c, [&] {
+        line(c, P{4, 9.5}, P{7, 9.5}, 1.2);
+        line(c, P{5.5, 8}, P{5.5, 11}, 1.2);
+        circle(c, P{12, 8.5}, 0.9);
+        circle(c, P{13.8, 10.5}, 0.9);
+    });
+}
+
+void trophy(Canvas& c) {
+    filledPolygon(c, {P{4, 2}, P{14, 2}, P{13, 8}, P{9, 11}, P{5, 8}});
+    c.fillRect(Rect{8, 10.5, 2, 3.5}, kInk);
+    c.fillRoundedRect(Rect{5, 14, 8, 2.5}, 0.8, kInk);
+    ring(c, P{3.5, 5}, 2, 1.2);
+    ring(c, P{14.5, 5}, 2, 1.2);
 }
 
 void placeholder(Canvas& c, std::string_view name) {
@@ -939,6 +1316,16 @@ const Entry kSymbols[] = {
     {"exclamationmark.circle.fill", exclamationCircle},
     {"info.circle", infoCircle},
     {"menubar.rectangle", menubarRectangle},
+    {"menubar.dock.rectangle", menubarDock},
+    {"square.grid.3x3", squareGrid},
+    {"app.badge", appBadge},
+    {"minus.circle", minusCircle},
+    {"xmark.octagon.fill", xmarkOctagon},
+    {"square.stack", squareStack},
+    {"arrow.left.arrow.right", arrowsLeftRight},
+    {"folder.badge.questionmark", folderQuestion},
+    {"livephoto", livePhoto},
+    {"option", optionKey},
     {"accessibility", accessibilityFigure},
     {"rectangle.dashed.badge.record", dashedRectangleRecord},
     {"hand.point.up.left", handPointingUpLeft},
@@ -1079,55 +1466,46 @@ const Entry kSymbols[] = {
          line(c, P{9, 9}, P{9, 17}, 1.5);
      }},
     {"face.smiling", faceSmiling},
+    {"phone", phone},
+    {"person.2", twoPeople},
+    {"hand.raised", raisedHand},
+    {"radio", radio},
+    {"film", film},
+    {"eyedropper", eyedropper},
+    {"ruler", ruler},
+    {"paintpalette", paintPalette},
+    {"character.bubble", characterBubble},
+    {"textformat", textFormat},
+    {"powerplug", powerPlug},
+    {"gauge.with.dots.needle.67percent", gauge},
+    {"chart.bar.xaxis", barsOnAxis},
+    {"arrow.up.arrow.down", arrowsUpDown},
+    {"antenna.radiowaves.left.and.right", antennaWaves},
+    {"computermouse", computerMouse},
+    {"square.and.pencil", squareAndPencil},
+    {"checklist", checklist},
+    {"apple.terminal", terminal},
+    {"chevron.left.forwardslash.chevron.right", codeBrackets},
+    {"curlybraces", curlyBraces},
+    {"arrow.trianglehead.branch", branch},
+    {"ladybug", ladybug},
+    {"shippingbox", shippingBox},
+    {"server.rack", serverRack},
+    {"hammer", hammer},
+    {"puzzlepiece", puzzlePiece},
+    {"brain", brain},
+    {"bed.double", doubleBed},
+    {"cross.case", medicalCase},
+    {"figure.walk", walkingFigure},
+    {"pawprint", pawprint},
+    {"cart", cart},
+    {"banknote", banknote},
+    {"chart.line.uptrend.xyaxis", trendChart},
+    {"graduationcap", graduationCap},
+    {"airplane", airplane},
+    {"gamecontroller", gameController},
+    {"trophy", trophy},
 };
-
-// Curated names drawn as monograms.
-const std::string_view kMonogramSymbols[] = {
-    "phone",
-    "person.2",
-    "hand.raised",
-    "radio",
-    "film",
-    "eyedropper",
-    "ruler",
-    "paintpalette",
-    "character.bubble",
-    "textformat",
-    "powerplug",
-    "gauge.with.dots.needle.67percent",
-    "chart.bar.xaxis",
-    "arrow.up.arrow.down",
-    "antenna.radiowaves.left.and.right",
-    "computermouse",
-    "square.and.pencil",
-    "checklist",
-    "apple.terminal",
-    "chevron.left.forwardslash.chevron.right",
-    "curlybraces",
-    "arrow.trianglehead.branch",
-    "ladybug",
-    "shippingbox",
-    "server.rack",
-    "hammer",
-    "puzzlepiece",
-    "brain",
-    "bed.double",
-    "cross.case",
-    "figure.walk",
-    "pawprint",
-    "cart",
-    "banknote",
-    "chart.line.uptrend.xyaxis",
-    "graduationcap",
-    "airplane",
-    "gamecontroller",
-    "trophy",
-};
-
-bool isMonogram(std::string_view name) {
-    return std::find(std::begin(kMonogramSymbols), std::end(kMonogramSymbols), name) !=
-           std::end(kMonogramSymbols);
-}
 
 const Entry* find(std::string_view name) {
     for (const Entry& entry : kSymbols) {
@@ -1141,7 +1519,7 @@ const Entry* find(std::string_view name) {
 }  // namespace
 
 bool hasSymbol(std::string_view name) {
-    return find(name) != nullptr || isMonogram(name);
+    return find(name) != nullptr;
 }
 
 std::vector<std::string_view> symbolNames() {
@@ -1149,7 +1527,6 @@ std::vector<std::string_view> symbolNames() {
     for (const Entry& entry : kSymbols) {
         names.push_back(entry.name);
     }
-    names.insert(names.end(), std::begin(kMonogramSymbols), std::end(kMonogramSymbols));
     return names;
 }
 
@@ -1166,8 +1543,6 @@ Image symbolMask(std::string_view name, double pointSize, double scale) {
     canvas.scale(pointSize / kBox, pointSize / kBox);
     if (const Entry* entry = find(name)) {
         entry->draw(canvas);
-    } else if (isMonogram(name)) {
-        monogram(canvas, name);
     } else {
         placeholder(canvas, name);
     }

@@ -1,8 +1,11 @@
 // The Settings window on the simulated Mac: the tab it opens on, switching tabs, showing and closing,
 // its keys, its geometry and toolbar; and the login item it refreshes.
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,7 +15,10 @@
 #include "settings/launch_at_login.h"
 #include "settings/settings_root_view.h"
 #include "settings/settings_window_controller.h"
+#include "sim/compositor.h"
+#include "sim/sim_window_chrome.h"
 #include "sim/sim_world.h"
+#include "sim/symbol_painter.h"
 #include "support/world_builder.h"
 #include "ui/form.h"
 #include "ui/platform_environment.h"
@@ -197,6 +203,57 @@ TEST_F(SettingsWindowTest, TheToolbarListsTheSevenTabsCentredBetweenTwoFlexibleS
     runUntilIdle();
     EXPECT_EQ(settings->selection()->tab(), Tab::safety);
     EXPECT_EQ(storedTab(), "safety");
+}
+
+TEST_F(SettingsWindowTest, EachTabsToolbarPictureIsItsSymbolNotThePlaceholderOfAnUnknownName) {
+    constexpr double kSymbolSide = 20;  // as the window server draws a toolbar item's symbol
+    for (const auto& [major, minor] : {std::pair{15, 4}, std::pair{26, 0}, std::pair{27, 0}}) {
+        SCOPED_TRACE(std::to_string(major) + "." + std::to_string(minor));
+        world = build(testing::WorldBuilder().version(major, minor).display(1440, 900));
+        platform = world->platform();
+        auto settings = controller();
+        settings->show();
+        runUntilIdle();
+        const SimScreenState screen = world->screen();
+        const auto window = std::find_if(screen.windows.begin(), screen.windows.end(),
+                                         [](const SimWindowView& w) { return w.toolbar.has_value(); });
+        ASSERT_NE(window, screen.windows.end());
+        const double scale = screen.displays.front().scale;
+        const Image image = Compositor().drawDisplay(screen, screen.displays.front().displayID);
+        const Rect display = screen.displays.front().bounds;
+        const SimWindowChrome::Layout chrome =
+            SimWindowChrome::layout(window->bounds, window->styleMask, *window->toolbar);
+        for (const SimWindowChrome::PlacedItem& placed : chrome.toolbarItems) {
+            SCOPED_TRACE(placed.item.identifier);
+            // The box an unknown name of the same first letter draws, against what the window shows:
+            // the two hardly overlap unless the window shows that box.
+            const Image unknown =
+                SymbolPainter::symbolMask(placed.item.symbolName.substr(0, 1), kSymbolSide, 1);
+            const double left = placed.frame.midX() - kSymbolSide / 2 - display.minX();
+            const double top = placed.frame.minY() + 6 - display.minY();
+            const auto shown = [&](int x, int y) {
+                return image.pixel(static_cast<int>((left + x + 0.5) * scale),
+                                   static_cast<int>((top + y + 0.5) * scale));
+            };
+            const Rgba8 background = shown(0, 0);
+            int both = 0;
+            int either = 0;
+            for (int y = 0; y < unknown.height(); ++y) {
+                for (int x = 0; x < unknown.width(); ++x) {
+                    const Rgba8 p = shown(x, y);
+                    const bool inked = std::abs(p.r - background.r) + std::abs(p.g - background.g) +
+                                           std::abs(p.b - background.b) >
+                                       60;
+                    const bool boxed = unknown.pixel(x, y).a > 128;
+                    both += inked && boxed ? 1 : 0;
+                    either += inked || boxed ? 1 : 0;
+                }
+            }
+            ASSERT_GT(either, 0);
+            // The box itself overlaps by over 0.8, a ring round the letter i by about 0.55.
+            EXPECT_LT(static_cast<double>(both) / either, 0.7);
+        }
+    }
 }
 
 TEST_F(SettingsWindowTest, ShowActivatesOpensWatchesAndBringsTheWindowBackFromTheDockAndAnotherSpace) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -49,6 +50,16 @@ protected:
         view.isOnScreen = true;
         view.picture.symbol = std::move(symbol);
         return view;
+    }
+
+    // One of the program's windows with a title bar, for a toolbar to stand in.
+    static SimWindowView titledWindow() {
+        SimWindowView window;
+        window.kind = SimWindowKind::own;
+        window.layer = 0;
+        window.bounds = Rect(60, 160, 680, 300);
+        window.styleMask = WindowStyleMask::titled | WindowStyleMask::closable;
+        return window;
     }
 
     // A point of the bar with nothing drawn on it.
@@ -300,11 +311,7 @@ TEST_F(CompositorTest, AMenusLitRowTakesThePersonsAccentColour) {
 }
 
 TEST_F(CompositorTest, ASelectedToolbarItemIsDrawnInThePersonsAccentColour) {
-    SimWindowView window;
-    window.kind = SimWindowKind::own;
-    window.layer = 0;
-    window.bounds = Rect(60, 160, 680, 300);
-    window.styleMask = WindowStyleMask::titled | WindowStyleMask::closable;
+    SimWindowView window = titledWindow();
     Toolbar toolbar;
     toolbar.items = {{Toolbar::kFlexibleSpace, "", ""},
                      {"general", "General", "gearshape"},
@@ -331,6 +338,40 @@ TEST_F(CompositorTest, ASelectedToolbarItemIsDrawnInThePersonsAccentColour) {
         for (const std::optional<Rgba8>& blue : SimAppearance::kDefaultAccentColors) {
             EXPECT_LT(pixelsNear(image, selected, *blue), 3);
         }
+    }
+}
+
+TEST_F(CompositorTest, AToolbarItemWhoseSymbolTheRunningMacOSLacksShowsOnlyItsLabel) {
+    SimWindowView window = titledWindow();
+    struct Case {
+        OSVersion version;
+        const char* symbol;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {{15, 4, 0}, "lightbulb.fill", false},  // a later release's symbol
+        {{26, 0, 0}, "lightbulb.fill", true},
+        {{15, 4, 0}, "square.grid.3x3", true},
+        // A name the simulated Mac cannot draw still shows, as its placeholder.
+        {{15, 4, 0}, "no.such.symbol", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.symbol) + " on " + c.version.text());
+        Toolbar toolbar;
+        toolbar.items = {{"panel", "Panel", c.symbol}};
+        window.toolbar = toolbar;
+        screen.windows = {window};
+        screen.version = c.version;
+        const SimWindowChrome::Layout chrome =
+            SimWindowChrome::layout(window.bounds, window.styleMask, toolbar);
+        ASSERT_EQ(chrome.toolbarItems.size(), 1u);
+        const Rect item = chrome.toolbarItems[0].frame;
+        const Image image = compositor.drawDisplay(screen, 1);
+        // The symbol stands above the label.
+        const Rect symbolArea(item.midX() - 12, item.minY() + 4, 24, 24);
+        const Rgba8 toolbarColour =
+            image.pixel(static_cast<int>(symbolArea.minX()), static_cast<int>(symbolArea.minY()));
+        EXPECT_EQ(pixelsDiffering(image, symbolArea, toolbarColour) > 10, c.drawn);
     }
 }
 
