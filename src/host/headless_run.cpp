@@ -9,6 +9,7 @@
 #include "app/app_delegate.h"
 #include "app/ombrix_main.h"
 #include "host/output_check.h"
+#include "host/process_end.h"
 #include "host/qt_runtime_folder.h"
 #include "host/script/host_script.h"
 #include "host/script_player.h"
@@ -174,6 +175,7 @@ Outcome run(const HostOptions& options, TerminationSignals* signals) {
         player.relaunch = [&]() -> std::optional<std::string> {
             program.reset();
             runtime.runUntilIdle();
+            returnEndedProcessMemory();
             if (!world->relaunchOwnProcess()) {
                 return std::string("the program cannot be relaunched: no process id is free");
             }

@@ -20,6 +20,7 @@
 #include "app/ombrix_main.h"
 #include "app/watchdog.h"
 #include "config/preferences.h"
+#include "host/process_end.h"
 #include "menubar/os_version_flags.h"
 #include "menubar/program_context.h"
 #include "panel/panel_coordinator.h"
@@ -254,10 +255,11 @@ std::string SoakRun::quitAndRelaunch() {
     world_->platform().application->terminate();
     runtime_.runUntilIdle();
     const bool ended = world_->ownProcessEnded();
-    // The ended process takes its objects with it; a new one starts as the first did.
+    // The ended process takes its objects and its memory with it; a new one starts as the first did.
     program_.reset();
     watchdog_.reset();
     runtime_.runUntilIdle();
+    returnEndedProcessMemory();
     if (!ended) {
         return "the program did not quit";
     }

@@ -1,6 +1,7 @@
 #include "sim/compositor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -612,7 +613,35 @@ double Compositor::largestScale(const SimScreenState& screen) {
 Image Compositor::draw(const SimScreenState& screen, Rect area, double scale,
                        std::optional<uint32_t> onlyDisplay, bool desktopOnly) {
     const Canvas* canvas = paint(screen, area, scale, onlyDisplay, desktopOnly);
-    return canvas ? canvas->image() : Image();
+    return canvas ? picture(*canvas) : Image();
+}
+
+Image Compositor::picture(const Canvas& canvas) {
+    const Size points = canvas.size();
+    const double scale = canvas.scale();
+    const auto width = static_cast<int>(std::round(points.width * scale));
+    const auto height = static_cast<int>(std::round(points.height * scale));
+    // The kept memory is written again only when whoever took the last picture let go of it; one still
+    // held keeps its pixels, and this picture takes memory of its own, which goes with it. The kept
+    // memory only ever grows, to the largest picture asked for: a large one now and then (a screenshot
+    // of a wide window) then never takes a fresh block of its size again.
+    const bool held = picture_.sharesPixels();
+    // A taker on another thread let go of it after its last read: those reads come before these writes.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (held || !picture_.reshape(width, height, scale)) {
+        if (held) {
+            return canvas.image();
+        }
+        ImageResult made = Image::create(width, height, scale);
+        if (!made.ok()) {
+            return canvas.image();
+        }
+        picture_ = std::move(*made.image);
+    }
+    if (!canvas.copyInto(picture_.bounds(), picture_)) {
+        return canvas.image();
+    }
+    return picture_;
 }
 
 Canvas* Compositor::paint(const SimScreenState& screen, Rect area, double scale,
@@ -792,14 +821,17 @@ Image Compositor::drawStatusItemAlone(const SimScreenState& screen, SimItemID it
         height > ImageLimits::kMaxDimension) {
         return Image();
     }
-    ImageResult blank = Image::create(static_cast<int>(width), static_cast<int>(height), scale);
-    if (!blank.ok()) {
+    // Painted on the kept canvas, as every other picture is.
+    if (!canvas_) {
+        canvas_ = std::make_unique<Canvas>(0, 0, scale);
+    }
+    Canvas& canvas = *canvas_;
+    if (!canvas.reset(static_cast<int>(width), static_cast<int>(height), scale)) {
         return Image();
     }
-    Canvas canvas(*blank.image);
     canvas.translate(-item->frame.minX(), -item->frame.minY());
     drawStatusItem(canvas, screen, *item, scale, false);
-    return canvas.image();
+    return picture(canvas);
 }
 
 void Compositor::drawStatusItem(Canvas& canvas, const SimScreenState& screen, const SimStatusItemView& item,

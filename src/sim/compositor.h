@@ -10,8 +10,9 @@
 // and other windows above the bar. Items and windows that are off screen, hidden or transparent are not
 // drawn. Pixels are sRGB with straight alpha (see runtime/image.h); every pixel a display covers is opaque.
 //
-// A compositor keeps a cache of drawn symbols, so redrawing an unchanged screen is cheap, and the canvas it
-// paints on, so a picture after a picture takes no new memory for it (the largest one's stays); it is used by
+// A compositor keeps a cache of drawn symbols, so redrawing an unchanged screen is cheap, the canvas it
+// paints on, so a picture after a picture takes no new memory for it (the largest one's stays), and the
+// memory of the last picture it handed out, which the next takes once nothing holds that one; it is used by
 // one thread at a time (the host's main thread). Drawing text needs the render layer set up (see
 // render/render_setup.h); the first draw on the main thread does that.
 #pragma once
@@ -82,6 +83,9 @@ private:
     // painted over by the next call.
     render::Canvas* paint(const SimScreenState& screen, Rect area, double scale,
                           std::optional<uint32_t> onlyDisplay, bool desktopOnly);
+    // The picture `canvas` holds, written into the memory of the picture handed out before when nothing
+    // else holds that any more.
+    Image picture(const render::Canvas& canvas);
     void drawDisplayContent(render::Canvas& canvas, const SimScreenState& screen,
                             const SimDisplayView& display);
     // `underGlass`: drawn in a bar of macOS 26 or later, whose glass leaves a faint haze around the item.
@@ -96,6 +100,8 @@ private:
     std::map<std::tuple<std::string, double, double>, Image> symbols_;
     // Where every picture is painted, kept between them (render::Canvas::reset).
     std::unique_ptr<render::Canvas> canvas_;
+    // The last picture handed out, whose memory the next one takes once its taker let go of it.
+    Image picture_;
 };
 
 }  // namespace ombrix

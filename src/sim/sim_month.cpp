@@ -143,6 +143,11 @@ std::vector<SimMonth::Event> SimMonth::day(int index) const {
     add(Kind::openHiddenIcons);
     if (monthFalls(index, 7, 6)) {
         add(Kind::quitAndRelaunchProgram);
+        // Twice on the first day: the first process of a run starts on memory nothing has used yet,
+        // and only the program after the one started after it takes the place every later relaunch does.
+        if (index == 0) {
+            add(Kind::quitAndRelaunchProgram);
+        }
     }
     add(Kind::sleepUntilTomorrow);
     return events;

@@ -10,7 +10,7 @@
 // display moves, the Dock restarts, another user takes the console for a while, an exam locks the Mac,
 // the program's main thread stalls, and once a week the program is quit and opened again. Each of those
 // also comes on the first day, so that what the program builds once for it exists before the month is
-// measured.
+// measured; the quit and relaunch twice, as the first process of a run starts on memory nothing used.
 //
 // `day(i)` is the same for the same `i` on every run. The events of the person with the program (hiding,
 // showing, the panel, opening a hidden icon, the stall, the weekly relaunch) are the runner's to carry

@@ -1,9 +1,12 @@
 #include "sim/compositor.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -550,7 +553,10 @@ TEST_F(CompositorTest, PicturesInTurnMatchAFreshCompositorsEach) {
         {"desktop area",
          [&](Compositor& c) { return c.drawDesktopArea(screen, 2, Rect(850, 150, 100, 80), 1.0); }},
         {"display", [&](Compositor& c) { return c.drawDisplay(screen, 1); }},
+        {"item alone", [&](Compositor& c) { return c.drawStatusItemAlone(screen, screen.items[0].id, 2.0); }},
         {"screen at 2 again", [&](Compositor& c) { return c.drawScreen(screen, 2.0); }},
+        {"item alone at 3",
+         [&](Compositor& c) { return c.drawStatusItemAlone(screen, screen.items[0].id, 3.0); }},
     };
     for (const auto& [name, draw] : pictures) {
         SCOPED_TRACE(name);
@@ -559,6 +565,33 @@ TEST_F(CompositorTest, PicturesInTurnMatchAFreshCompositorsEach) {
         Compositor fresh;
         EXPECT_EQ(picture, draw(fresh));
     }
+}
+
+// A picture its taker still holds keeps its pixels while the next ones are drawn; once let go of, its
+// memory takes the next picture that fits, so a screenshot after a screenshot takes no new block.
+TEST_F(CompositorTest, ThePicturesMemoryIsReusedOnlyOnceItsTakerLetsGo) {
+    screen.items.push_back(item(Rect(600, 0, 90, 24), "wifi"));
+    screen.items.push_back(item(Rect(700, 0, 30, 24), "circle"));
+    const SimItemID wide = screen.items[0].id;
+    const SimItemID narrow = screen.items[1].id;
+
+    Image first = compositor.drawStatusItemAlone(screen, wide, 2.0);
+    ASSERT_FALSE(first.isEmpty());
+    const std::vector<uint8_t> firstPixels(first.bytes().begin(), first.bytes().end());
+    const uint8_t* memory = first.bytes().data();
+    Image second = compositor.drawStatusItemAlone(screen, narrow, 2.0);
+    Image third = compositor.drawDisplayArea(screen, 1, Rect(600, 0, 90, 24), 2.0);
+    EXPECT_TRUE(std::equal(firstPixels.begin(), firstPixels.end(), first.bytes().begin()));
+    EXPECT_NE(second.bytes().data(), memory);
+    EXPECT_NE(third.bytes().data(), memory);
+
+    first = Image();
+    second = Image();
+    third = Image();
+    const Image again = compositor.drawStatusItemAlone(screen, narrow, 2.0);
+    EXPECT_EQ(again.bytes().data(), memory);
+    Compositor fresh;
+    EXPECT_EQ(again, fresh.drawStatusItemAlone(screen, narrow, 2.0));
 }
 }  // namespace compositor_test
 }  // namespace
