@@ -169,6 +169,11 @@ void AppDelegate::applicationWillTerminate() {
     if (process_->environment && process_->environment->opener()) {
         process_->environment->opener()->cancel();
     }
+    // The catalog's and the captures' own tasks keep them alive: left running, they would go on reading
+    // the bar and picturing what the next process of the program puts in it.
+    if (process_->environment) {
+        process_->environment->stopForTermination();
+    }
     if (process_->sharedMechanism) {
         process_->sharedMechanism->release(ReleaseReason::termination);
     }

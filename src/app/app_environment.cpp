@@ -1044,6 +1044,16 @@ void AppEnvironment::startControllers(bool safe) {
     iconStore_->pruneUnusedCopies(*preferences_);
 }
 
+void AppEnvironment::stopForTermination() {
+    OMBRIX_ASSERT_MAIN_THREAD();
+    if (catalog_) {
+        catalog_->stop();
+    }
+    if (captures_) {
+        captures_->stop();
+    }
+}
+
 void AppEnvironment::prepareForUpdate() {
     OMBRIX_ASSERT_MAIN_THREAD();
     if (isPreparedForUpdate_) {

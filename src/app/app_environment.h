@@ -130,6 +130,9 @@ public:
     ~AppEnvironment();
 
     void prepareForUpdate();
+    // The program is ending: the catalog and the captures stop, so that nothing reads the bar or
+    // pictures icons once the icons are released. Main thread.
+    void stopForTermination();
     void updateEnded();
     bool isPreparedForUpdate() const { return isPreparedForUpdate_; }
 

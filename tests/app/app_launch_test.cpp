@@ -536,6 +536,30 @@ TEST_F(AppLaunchTest, TheOpenerIsBuiltAndAnUpdateTheShowAllShortcutOrTermination
     }
 }
 
+// A quit ends the process, and with it every reading of the bar: an app that puts an icon in the bar
+// after the program released its own is neither read nor pictured by the program that ended.
+TEST_F(AppLaunchTest, NothingReadsOrPicturesTheBarOnceTheProgramTerminates) {
+    for (int major : {15, 27}) {
+        SCOPED_TRACE(major);
+        testing::LogCapture log(true);
+        Run run = launchWithMail(major);
+        ASSERT_TRUE(log.logged("scan "));
+        run.delegate->applicationWillTerminate();
+        runUntilIdle();
+        log.clear();
+        run.world->launch(testing::AppBuilder("com.example.notes", "Notes")
+                              .item(testing::ItemBuilder().autosaveName("main"))
+                              .spec());
+        advance(seconds(600));
+        EXPECT_EQ(log.count([](const LogEntry& entry) {
+            return entry.message.starts_with("scan ") || entry.message.starts_with("capture (");
+        }),
+                  0u)
+            << log.text();
+        run = Run{};
+    }
+}
+
 TEST_F(AppLaunchTest, TheOpenerOpensAnAppsIconThroughItsStrategies) {
     for (int major : {26, 27}) {
         SCOPED_TRACE(major);
