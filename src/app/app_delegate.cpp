@@ -172,7 +172,7 @@ void AppDelegate::applicationWillTerminate() {
     // The catalog's and the captures' own tasks keep them alive: left running, they would go on reading
     // the bar and picturing what the next process of the program puts in it.
     if (process_->environment) {
-        process_->environment->stopForTermination();
+        process_->environment->stopReadingTheBar();
     }
     if (process_->sharedMechanism) {
         process_->sharedMechanism->release(ReleaseReason::termination);

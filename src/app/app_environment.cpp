@@ -1044,7 +1044,7 @@ void AppEnvironment::startControllers(bool safe) {
     iconStore_->pruneUnusedCopies(*preferences_);
 }
 
-void AppEnvironment::stopForTermination() {
+void AppEnvironment::stopReadingTheBar() {
     OMBRIX_ASSERT_MAIN_THREAD();
     if (catalog_) {
         catalog_->stop();
@@ -1066,9 +1066,7 @@ void AppEnvironment::prepareForUpdate() {
     // An open under way would reveal icons while hiding stops for the update.
     opener_->cancel();
     hiding_->beginUpdateSuspension();
-    catalog_->stop();
-    // CaptureCoordinator.stop.
-    captures_->stop();
+    stopReadingTheBar();
     log_.notice("an update is being installed: hiding, the catalog and the captures stopped");
     updateDeadline_ = spawn(runUpdateDeadline(weak_from_this()));
 }

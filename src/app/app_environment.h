@@ -130,9 +130,9 @@ public:
     ~AppEnvironment();
 
     void prepareForUpdate();
-    // The program is ending: the catalog and the captures stop, so that nothing reads the bar or
-    // pictures icons once the icons are released. Main thread.
-    void stopForTermination();
+    // The catalog and the captures stop, so that nothing reads the bar or pictures icons: when the program
+    // ends, once its icons are released, and while an update is installed. Main thread.
+    void stopReadingTheBar();
     void updateEnded();
     bool isPreparedForUpdate() const { return isPreparedForUpdate_; }
 

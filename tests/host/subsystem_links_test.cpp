@@ -1364,6 +1364,24 @@ const std::vector<Link>& links() {
          {},
          [](SubsystemLinksTest& test) { test.chooseInChevronMenu("Quit Ombrix", 3); },
          [](SubsystemLinksTest& test) { return test.shows(kTallytime); }},
+        // Quit ends the catalog's and the pictures' work with the process: an icon an app puts in the bar
+        // afterwards is neither read nor pictured.
+        {"QuitStopsReadingAndPicturingTheBar",
+         "Hiding",
+         {15, 26, 27},
+         {},
+         [](SubsystemLinksTest& test) {
+             test.chooseInChevronMenu("Quit Ombrix", 3);
+             test.log.clear();
+             test.world->launch(testing::AppBuilder("com.example.late", "Late").items(1).spec());
+             test.advance(seconds(120));
+         },
+         [](SubsystemLinksTest& test) {
+             const std::size_t reads = test.log.count([](const LogEntry& entry) {
+                 return entry.message.starts_with("scan ") || entry.message.starts_with("capture (");
+             });
+             return expect(reads == 0, "the ended program read or pictured the bar", test);
+         }},
         // Settings › Notifications chooses the chevron's sign, which the monitor presents for a badge: "A
         // number" counts the badged apps, so the chevron changes from one badged app to two, which a dot
         // would not show.
