@@ -8,7 +8,6 @@
 
 #include "config/panel_config_coding.h"
 #include "runtime/json.h"
-#include "runtime/log.h"
 
 namespace ombrix {
 
@@ -134,13 +133,6 @@ void Preferences::loadPanelConfig() {
             defaults_->set(kUnreadablePanelConfigKey, *stored);
         }
         wasPanelConfigUnreadable_ = true;
-        // Otherwise nothing would say why the person's panel choices did not apply.
-        Logger(std::string(kLogSubsystem), "preferences")
-            .error(
-                "the panel document under {} could not be read; {} under {}, and the default panel "
-                "applies until the next change replaces it",
-                kPanelConfigKey, keptEarlier ? "an earlier unreadable copy stays" : "its bytes are kept",
-                kUnreadablePanelConfigKey);
     }
     panelConfig_.set(PanelConfig::defaultDocument().reconciled(hidden));
 }

@@ -9,6 +9,7 @@
 #include "config/preferences.h"
 #include "panel_document_fixtures.h"
 #include "preferences_fixture.h"
+#include "support/log_capture.h"
 
 namespace ombrix {
 namespace {
@@ -206,6 +207,7 @@ TEST_F(PreferencesLoadTest, AnUnreadableDocumentIsKeptAsideOnceEverAndReplacedAt
     store().set(Preferences::kHiddenOwnersKey, PropertyListArray{"com.example.a"});
     storeText(Preferences::kPanelConfigKey, "first, not JSON");
     takeWrites();
+    const testing::LogCapture log(true);
 
     Preferences& first = load();
     EXPECT_TRUE(first.wasPanelConfigUnreadable());
@@ -225,6 +227,8 @@ TEST_F(PreferencesLoadTest, AnUnreadableDocumentIsKeptAsideOnceEverAndReplacedAt
     second.setHidden("com.example.b", true);
     EXPECT_EQ(storedDocument().allEntries(), (Strings{"com.example.a", "com.example.b"}));
     EXPECT_FALSE(load().wasPanelConfigUnreadable());
+    // Reading says nothing: the copy under its own key is what is left of the person's document.
+    EXPECT_TRUE(log.entries().empty()) << log.text();
 }
 
 TEST_F(PreferencesLoadTest, AValueOfAnotherKindUnderTheDocumentKeyIsKeptAsideToo) {

@@ -471,30 +471,32 @@ TEST_F(HeadlessProgramTest, OptionHeldBeforeARelaunchStartsThatLaunchSafeOnly) {
                                                   "launched as an agent app: safe start"}));
 }
 
-TEST_F(HeadlessProgramTest, ADamagedDefaultsFileOrPanelDocumentIsKeptAsideAndSaidInTheLog) {
+TEST_F(HeadlessProgramTest, ADamagedDefaultsFileOrPanelDocumentIsKeptAside) {
     const struct {
         const char* defaultsFile;
-        const char* logged;
+        const char* logged;     // none: the reading says nothing
         const char* keptUnder;  // the key of the report's defaults that holds what was kept; none: a file
     } cases[] = {
         {R"({\"ox.newAppPolicy\": )",
          "defaults domain com.velmorn.ombrix could not be read (it is not JSON); the file is kept as "
          "com.velmorn.ombrix.json.corrupt-1 and the domain starts empty",
          nullptr},
-        {R"({\"ox.panel.config\": \"not a document\"})",
-         "the panel document under ox.panel.config could not be read; its bytes are kept under "
-         "ox.panel.config.unreadable, and the default panel applies",
-         "ox.panel.config.unreadable"},
+        {R"({\"ox.panel.config\": \"not a document\"})", nullptr, "ox.panel.config.unreadable"},
     };
     for (const auto& c : cases) {
         const std::filesystem::path scenario = folder.path() / "scenario.json";
         std::ofstream(scenario) << R"({"own": {"defaultsFile": ")" << c.defaultsFile << R"("}})";
         const Json report = run(R"({"actions": [{"do": "advance", "seconds": 1}]})", scenario);
-        EXPECT_TRUE(logHas(report, c.logged)) << c.logged;
+        const std::string what = c.logged ? c.logged : c.keptUnder;
+        if (c.logged) {
+            EXPECT_TRUE(logHas(report, c.logged)) << what;
+        } else {
+            EXPECT_FALSE(logHas(report, "ox.panel.config")) << report["log"].dump();
+        }
         // The program runs on its defaults from there and saves them afresh.
-        EXPECT_EQ(report["defaults"]["ox.session.cleanExit"], false) << c.logged;
+        EXPECT_EQ(report["defaults"]["ox.session.cleanExit"], false) << what;
         if (c.keptUnder) {
-            EXPECT_TRUE(report["defaults"].contains(c.keptUnder)) << c.logged;
+            EXPECT_TRUE(report["defaults"].contains(c.keptUnder)) << what;
         }
     }
 }
