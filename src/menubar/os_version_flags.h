@@ -2,8 +2,9 @@
 // macOS 15 to 26 behaviour (the divider) and the macOS 27 behaviour (the restriction service). Every such
 // difference in the system is decided by these flags, never by version checks of its own: each difference
 // is a named predicate here, and the major number and the releases the predicates draw their lines at are
-// private, so a comparison of its own elsewhere does not compile. Code that needs a difference takes the
-// flags value, never a number.
+// private. The flags hand out only the minor number (for the rules that look within a release) and the
+// major number as text (for the lines that name it), so a comparison of releases elsewhere does not
+// compile against them. Code that needs a difference takes the flags value, never a number.
 //
 // A plain value with no default: the application builds it once at launch from the platform's operating
 // system and hands it at construction to every service that needs it; it never changes in a running
@@ -13,6 +14,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "platform/os_version.h"
 
@@ -30,10 +32,11 @@ public:
         return OSVersionFlags(operatingSystem.operatingSystemVersion());
     }
 
-    // The running version, without its patch number: for the texts that name it and for the rules that
-    // look at the minor number within a release. Every difference between releases is one of the
-    // predicates below.
-    OSVersion version() const { return version_; }
+    // The minor number within the running release, for the rules that look at it there. Every difference
+    // between releases is one of the predicates below.
+    int minor() const { return version_.minor; }
+    // The major number as the texts that name the release show it ("27").
+    std::string majorText() const { return std::to_string(version_.major); }
     // The running release when a table has a column for it; none on a release no table knows.
     std::optional<MacOSRelease> tabulatedRelease() const {
         switch (major()) {

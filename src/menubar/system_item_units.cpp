@@ -100,7 +100,7 @@ Gate Unit::gate(const OSVersionFlags& flags) const {
         return Gate::notOffered;
     }
     const Gate field = gateField(*this, *release);
-    const int64_t minor = flags.version().minor;
+    const int64_t minor = flags.minor();
     if (*release == MacOSRelease::macOS27) {
         return (field == Gate::hideable && minor < measuredMinor27) ? Gate::notVerified : field;
     }

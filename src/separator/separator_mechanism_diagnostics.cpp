@@ -92,7 +92,7 @@ std::vector<std::string> SeparatorMechanism::diagnosticLines() const {
     }
     const std::string placement = !bar ? "not created" : bar->isPlaced() ? "placed" : "placing";
     std::vector<std::string> lines;
-    lines.push_back(fmt::format("Hiding system: separator (macOS {})", env_.flags.version().major));
+    lines.push_back(fmt::format("Hiding system: separator (macOS {})", env_.flags.majorText()));
     std::lock_guard lock(mutex_);
     const State& s = state_;
     const SeparatorMemory& memory = s.memory;

@@ -1,10 +1,25 @@
 #include "menubar/os_version_flags.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace ombrix {
 namespace {
 namespace os_version_flags_test {
+
+// Nothing outside the flags can compare releases: they hand out no version or major number to compare.
+template <typename Flags>
+concept HandsOutAComparableRelease = requires(const Flags& f) {
+    f.version();
+}
+|| requires(const Flags& f) {
+    f.major();
+}
+|| requires(const Flags& f) {
+    f.majorText() >= 26;
+};
+static_assert(!HandsOutAComparableRelease<OSVersionFlags>);
 
 TEST(OSVersionFlagsTest, EachVersionChoosesItsMechanismAndDropsThePatch) {
     const struct {
@@ -17,7 +32,8 @@ TEST(OSVersionFlagsTest, EachVersionChoosesItsMechanismAndDropsThePatch) {
                     {{28, 1}, false, std::nullopt}};
     for (const auto& v : versions) {
         const OSVersionFlags flags(v.version);
-        EXPECT_EQ(flags.version(), (OSVersion{v.version.major, v.version.minor, 0}));
+        EXPECT_EQ(flags.minor(), v.version.minor);
+        EXPECT_EQ(flags.majorText(), std::to_string(v.version.major));
         EXPECT_EQ(flags.usesSeparatorMechanism(), v.separator) << v.version.major;
         EXPECT_EQ(flags.usesRestrictionService(), !v.separator) << v.version.major;
         EXPECT_EQ(flags.tabulatedRelease(), v.release) << v.version.major;
