@@ -88,19 +88,17 @@ Task<void> LaunchAtLogin::refreshTask(std::weak_ptr<LaunchAtLogin> weak) {
     }
 }
 
-std::optional<std::string> LaunchAtLogin::prepareForMove() {
+void LaunchAtLogin::prepareForMove() {
     reloadStatus();
     const int64_t status = serviceStatus_.peek();
     if (status != LoginItemStatus::enabled && status != LoginItemStatus::requiresApproval) {
-        return std::nullopt;
+        return;
     }
-    std::optional<std::string> error = setEnabled(false);
-    if (error) {
+    if (std::optional<std::string> error = setEnabled(false)) {
         loginItemLog().error("could not remove the login item before the move: {}", *error);
     }
     // The moved copy registers again even when this copy could not unregister.
     services_.defaults->set(kRegisterAfterMoveKey, true);
-    return error;
 }
 
 void LaunchAtLogin::resumeAfterMove() {

@@ -55,9 +55,8 @@ public:
     // Reads the status on the login item's queue and applies it on the main thread.
     Task<void> refresh();
     // Before a copy into Applications: an enabled login item, or one waiting for approval, is
-    // unregistered and the moved copy asked to register it again. The system's description when this
-    // copy could not be unregistered and so is still the login item; none otherwise.
-    std::optional<std::string> prepareForMove();
+    // unregistered and the moved copy asked to register it again.
+    void prepareForMove();
     // At launch: registers a login item a move handed over, once the copy runs from an allowed place.
     void resumeAfterMove();
 

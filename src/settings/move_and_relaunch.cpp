@@ -45,9 +45,8 @@ Task<std::optional<std::string>> perform(Services services) {
         co_return copy.error;
     }
     const Platform& platform = services.platform;
-    std::optional<std::string> stillLoginItem;
     if (auto launchAtLogin = services.launchAtLogin.lock()) {
-        stillLoginItem = launchAtLogin->prepareForMove();
+        launchAtLogin->prepareForMove();
     }
     if (std::optional<std::string> failed =
             startRelaunch(*platform.childProcesses, platform.processes->currentPID(), *copy.path)) {
@@ -55,14 +54,11 @@ Task<std::optional<std::string>> perform(Services services) {
         moveLog().error("the relaunch did not start ({}): showing the copy in the Finder", *failed);
         platform.workspace->activateFileViewerSelecting({*copy.path});
     }
-    // A translocated copy is a read-only image the person deletes by hand. A copy that is still the
-    // login item stays too: in the Trash it would still open at login, beside the moved copy that
-    // registers itself.
-    const std::string running = platform.bundles->mainBundle().bundlePath;
-    if (stillLoginItem) {
-        moveLog().error("the old copy stays at {}: it is still the login item ({})", running,
-                        *stillLoginItem);
-    } else if (runningLocation(platform) != InstallLocation::translocated) {
+    // A translocated copy is a read-only image the person deletes by hand. A copy that could not stop
+    // being the login item goes to the Trash as well: from there it no longer opens at login, where left
+    // in place it would open beside the moved copy.
+    if (runningLocation(platform) != InstallLocation::translocated) {
+        const std::string running = platform.bundles->mainBundle().bundlePath;
         const std::variant<std::string, FileError> trashed = platform.fileManager->trashItem(running);
         if (const auto* failed = std::get_if<FileError>(&trashed)) {
             moveLog().error("the old copy stays at {}: {}", running, failed->description);

@@ -1,8 +1,7 @@
 // MoveAndRelaunch: the one-button fix for a copy that runs from a place where it may not hide (macOS 27).
 // It copies the running bundle into /Applications off the main thread, hands the login item to the copy,
 // starts a small shell script that opens the copy once this process has ended, moves the running copy to
-// the Trash (unless macOS runs it from a translocated, read-only image, or it could not stop being the
-// login item) and quits.
+// the Trash (unless macOS runs it from a translocated, read-only image) and quits.
 //
 // The script gets the process id and the copy's path as arguments of its own and quotes them itself, so
 // no path can change what the shell runs. It probes the old process every 0.1 s and gives up after 600

@@ -168,16 +168,19 @@ TEST_F(MoveAndRelaunchTest, FailuresStopTheMoveOnlyBeforeTheCopyExists) {
               "then try again.");
 }
 
-TEST_F(MoveAndRelaunchTest, ACopyThatCouldNotStopBeingTheLoginItemStaysWhereItIs) {
+TEST_F(MoveAndRelaunchTest, ACopyThatCouldNotStopBeingTheLoginItemStillGoesToTheTrash) {
+    // Left registered in Downloads it would open at login beside the moved copy; from the Trash it does
+    // not open at all.
     make();
     world->setLoginItemStatus(LoginItemStatus::enabled);
     world->setLoginItemSwitches(SimLoginItemSwitches{std::nullopt, "Operation not permitted", false});
     EXPECT_EQ(move(), std::nullopt);
     EXPECT_EQ(world->loginItemRecord().unregisters, 1);
-    EXPECT_TRUE(world->trashedItems().empty()) << "a login item in the Trash would still open at login";
-    EXPECT_TRUE(platform.fileManager->fileExists(kDownloadsBundle));
-    // The moved copy still starts, and registers itself as the login item at its first launch.
+    // The moved copy registers itself as the login item at its first launch.
     EXPECT_EQ(platform.standardDefaults->boolValue(LaunchAtLogin::kRegisterAfterMoveKey), true);
+    EXPECT_EQ(world->trashedItems(), (std::vector<std::string>{kDownloadsBundle}));
+    EXPECT_FALSE(platform.fileManager->fileExists(kDownloadsBundle));
+    ASSERT_EQ(world->childLaunches().size(), 1u);
     EXPECT_TRUE(world->ownProcessEnded() || world->takeOwnOpenedAgain());
     ASSERT_EQ(world->appOpens().size(), 1u);
     EXPECT_EQ(world->appOpens()[0].path, kCopy);

@@ -546,7 +546,7 @@ TEST_F(LaunchAtLoginTest, AMoveHandsAnActiveLoginItemToTheMovedCopy) {
         world->setLoginItemStatus(c.status);
         world->setLoginItemSwitches(SimLoginItemSwitches{std::nullopt, c.unregisterError, false});
         const int unregisters = world->loginItemRecord().unregisters;
-        EXPECT_EQ(launchAtLogin()->prepareForMove(), c.unregisterError) << "still the login item";
+        launchAtLogin()->prepareForMove();
         EXPECT_EQ(platform.standardDefaults->boolValue(LaunchAtLogin::kRegisterAfterMoveKey),
                   c.flagged ? std::optional<bool>(true) : std::nullopt);
         EXPECT_EQ(world->loginItemRecord().unregisters - unregisters, c.flagged ? 1 : 0);
