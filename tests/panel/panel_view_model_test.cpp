@@ -148,6 +148,46 @@ TEST_F(PanelModelTest, OnMacOS27AnAppMacOSDoesNotDrawHasOneCellPlusOnePerRemembe
     EXPECT_EQ(OverflowPanelView::accessibilityLabel(*model), "Ombrix, 35 hidden items");
 }
 
+TEST_F(PanelModelTest, OnMacOS27EachAppMacOSNeitherDrawsNorRemembersHasOneCellWhetherOrNotItListsAnItem) {
+    constexpr int kApps = 30;
+    WorldBuilder builder;
+    builder.display(1000, 800);
+    std::vector<std::string> apps;
+    for (int i = 0; i < kApps; ++i) {
+        apps.push_back(fmt::format("com.example.app{:02}", i));
+        builder.app(AppBuilder(apps.back(), fmt::format("App {:02}", i)).agent().items(1));
+    }
+    makeModel({27, 1}, builder);
+    const std::set<std::string> hidden(apps.begin(), apps.end());
+    preferences->setHiddenOwnerIDs(hidden);
+    // macOS never drew any of them, so nothing is remembered of their items. All were listed once; now
+    // the first half still list their item and the others list nothing.
+    std::vector<MenuBarItem> all;
+    std::vector<MenuBarItem> half;
+    for (int i = 0; i < kApps; ++i) {
+        MenuBarItem listed = item(apps[i], 0, std::nullopt);
+        listed.axIdentifier = "main";
+        listed.id = MenuBarItemKey::discriminated(apps[i], "main", 0);
+        all.push_back(listed);
+        if (i < kApps / 2) {
+            half.push_back(listed);
+        }
+    }
+    publish(all);
+    publish(half);
+    activate(hidden);
+    runUntilIdle();
+    std::vector<std::string> keys = cellKeys();
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::string> expected;
+    for (int i = 0; i < kApps; ++i) {
+        expected.push_back(apps[i] + (i < kApps / 2 ? "/id:main" : "/idx:0"));
+    }
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(controller->statusLine(false), "Hiding 30 apps");
+    EXPECT_EQ(OverflowPanelView::accessibilityLabel(*model), "Ombrix, 30 hidden items");
+}
+
 TEST_F(PanelModelTest, BelowMacOS27HiddenSystemItemsBecomeSystemCells) {
     // From 26.6 on the person may hide Sound.
     makeModel({26, 6},
