@@ -208,12 +208,16 @@ std::vector<MenuBarItem> MenuBarCatalog::ownerStates(const std::set<std::string>
         for (const MenuBarItem& item : app.items) {
             current.push_back({item.axIdentifier, item.index});
         }
-        // Only items once seen drawn are offered: an owner never seen drawn has nothing remembered, and a
-        // guessed placeholder would stand beside the cell of the item it lists now, one app in two cells.
         std::optional<std::vector<PanelUnlistedOwners::Item>> remembered;
         const auto& knownOwners = known_->owners();
         if (auto found = knownOwners.find(app.id); found != knownOwners.end()) {
             remembered = found->second.lastItems;
+        }
+        // With nothing remembered, an app that lists no item either would have no cell to be opened from:
+        // it stands as one item at index 0. One that lists items has their cells already, and a stand-in
+        // beside them would show one app in two cells.
+        if ((!remembered || remembered->empty()) && current.empty()) {
+            remembered = std::vector<PanelUnlistedOwners::Item>{{std::nullopt, 0}};
         }
         for (const PanelUnlistedOwners::Item& missing :
              PanelUnlistedOwners::missingItems(remembered, current)) {

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
+#include "catalog/known_owners_document.h"
+#include "config/panel_unlisted_owners.h"
 #include "support/catalog/catalog_fixture.h"
 
 namespace ombrix {
@@ -216,14 +221,37 @@ TEST_F(MenuBarCatalogQueriesTest, AnOfferCarriesThePidItWasFilteredOn) {
     EXPECT_TRUE(catalog->ownerStates({"com.example.a"}).empty());
 }
 
-TEST_F(MenuBarCatalogQueriesTest, AnOwnerNeverSeenDrawnIsOfferedNoPlaceholder) {
-    build(WorldBuilder().app(AppBuilder("com.example.a", "A")), {27, 0});
-    const pid_t a = *world->pidOf("com.example.a");
-    // Known only through undrawn items: listing one or none now, it is offered nothing it never showed.
-    publish(reading({catalogItem("com.example.a", a, 3)}));
-    EXPECT_TRUE(catalog->ownerStates({"com.example.a"}).empty());
-    publish(reading({}));
-    EXPECT_TRUE(catalog->ownerStates({"com.example.a"}).empty());
+TEST_F(MenuBarCatalogQueriesTest, AnOwnerWithNothingRememberedIsOfferedIndexZeroOnlyWhileItListsNoItem) {
+    using Remembered = std::optional<std::vector<PanelUnlistedOwners::Item>>;
+    // Nothing remembered: never seen drawn, or an empty list in the document.
+    for (const Remembered& remembered : {Remembered(), Remembered(std::in_place)}) {
+        SCOPED_TRACE(remembered ? "empty list" : "no list");
+        KnownOwnersStore::KnownOwner owner = knownOwner("com.example.a", "A");
+        owner.location = InstallLocation::applications;
+        owner.lastItems = remembered;
+        const std::string document = std::get<std::string>(KnownOwnersDocument::encode({owner}));
+        build(WorldBuilder()
+                  .app(AppBuilder("com.example.a", "A"))
+                  .ownDefault(KnownOwnersStore::kDefaultsKey, Data(document.begin(), document.end())),
+              {27, 0});
+        ASSERT_EQ(known->owners().at("com.example.a").lastItems, remembered);
+        const pid_t a = *world->pidOf("com.example.a");
+        // A second process of the app, started later: the offer goes to the lower pid.
+        ASSERT_GT(world->launch(AppBuilder("com.example.a", "A").spec()).value_or(0), a);
+        // Listing an item now, the app has that item's cell: no stand-in beside it.
+        publish(reading({catalogItem("com.example.a", a, 3)}));
+        EXPECT_TRUE(catalog->ownerStates({"com.example.a"}).empty());
+        // Listing nothing, it is offered one item at index 0, so the person can still open it.
+        publish(reading({}));
+        const auto offered = catalog->ownerStates({"com.example.a"});
+        ASSERT_EQ(offered.size(), 1u);
+        EXPECT_EQ(offered[0].id.description(), "com.example.a/idx:0");
+        EXPECT_EQ(offered[0].index, 0);
+        EXPECT_EQ(offered[0].pid, a);
+        EXPECT_FALSE(offered[0].axIdentifier);
+        EXPECT_FALSE(offered[0].drawnFrame);
+        EXPECT_TRUE(offered[0].actions.empty());
+    }
 }
 
 }  // namespace menu_bar_catalog_apps_test

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,30 @@ const Version kVersions[] = {{15, 4}, {26, 4}, {27, 1}};
 
 std::string name(Version version) {
     return "macOS " + std::to_string(version.major);
+}
+
+// `count` running agent apps of `items` items each on macOS 27, "com.example.app00" …, all hidden, with the
+// model built over them; answers their identifiers in order.
+std::vector<std::string> makeHiddenAppsOn27(PanelModelTest& test, int count, int items) {
+    WorldBuilder builder;
+    builder.display(1000, 800);
+    std::vector<std::string> apps;
+    for (int i = 0; i < count; ++i) {
+        apps.push_back(fmt::format("com.example.app{:02}", i));
+        builder.app(AppBuilder(apps.back(), fmt::format("App {:02}", i)).agent().items(items));
+    }
+    test.makeModel({27, 1}, builder);
+    test.preferences->setHiddenOwnerIDs(std::set<std::string>(apps.begin(), apps.end()));
+    return apps;
+}
+
+// `id`'s item at `index` as read with the Accessibility identifier `identifier`, drawn at `x` when given.
+MenuBarItem listedItem(const PanelModelTest& test, const std::string& id, const std::string& identifier,
+                       int64_t index, std::optional<double> x = std::nullopt) {
+    MenuBarItem read = test.item(id, index, x);
+    read.axIdentifier = identifier;
+    read.id = MenuBarItemKey::discriminated(id, identifier, index);
+    return read;
 }
 
 TEST_F(PanelModelTest, CellsAreTheFirstItemOfEachKeyOfLivingHiddenOwners) {
@@ -87,34 +112,18 @@ TEST_F(PanelModelTest, OnMacOS27UndrawnAppsOutsideApplicationsShowWhileHidingIsA
 }
 
 TEST_F(PanelModelTest, OnMacOS27AnAppMacOSDoesNotDrawHasOneCellPlusOnePerRememberedItemItNoLongerLists) {
-    constexpr int kApps = 30;
-    WorldBuilder builder;
-    builder.display(1000, 800);
-    std::vector<std::string> apps;
-    for (int i = 0; i < kApps; ++i) {
-        apps.push_back(fmt::format("com.example.app{:02}", i));
-        builder.app(AppBuilder(apps.back(), fmt::format("App {:02}", i)).agent().items(2));
-    }
-    makeModel({27, 1}, builder);
+    const std::vector<std::string> apps = makeHiddenAppsOn27(*this, 30, 2);
     const std::set<std::string> hidden(apps.begin(), apps.end());
-    preferences->setHiddenOwnerIDs(hidden);
-    const auto listed = [this](const std::string& id, const std::string& identifier, int64_t index,
-                               std::optional<double> x = std::nullopt) {
-        MenuBarItem read = item(id, index, x);
-        read.axIdentifier = identifier;
-        read.id = MenuBarItemKey::discriminated(id, identifier, index);
-        return read;
-    };
     // Apps 0 to 9 were once drawn with their item "main"; the others never were. Now macOS draws none,
     // and each lists "main" through Accessibility.
     std::vector<MenuBarItem> once;
     for (int i = 0; i < 10; ++i) {
-        once.push_back(listed(apps[i], "main", 0, 100.0 + 30 * i));
+        once.push_back(listedItem(*this, apps[i], "main", 0, 100.0 + 30 * i));
     }
     publish(once);
     std::vector<MenuBarItem> now;
     for (const std::string& id : apps) {
-        now.push_back(listed(id, "main", 0));
+        now.push_back(listedItem(*this, id, "main", 0));
     }
     publish(now);
     activate(hidden);
@@ -133,8 +142,8 @@ TEST_F(PanelModelTest, OnMacOS27AnAppMacOSDoesNotDrawHasOneCellPlusOnePerRemembe
     // gets one cell for it.
     std::vector<MenuBarItem> twice;
     for (int i = 0; i < 5; ++i) {
-        twice.push_back(listed(apps[i], "main", 0, 100.0 + 60 * i));
-        twice.push_back(listed(apps[i], "extra", 1, 130.0 + 60 * i));
+        twice.push_back(listedItem(*this, apps[i], "main", 0, 100.0 + 60 * i));
+        twice.push_back(listedItem(*this, apps[i], "extra", 1, 130.0 + 60 * i));
     }
     publish(twice);
     publish(now);
@@ -146,6 +155,36 @@ TEST_F(PanelModelTest, OnMacOS27AnAppMacOSDoesNotDrawHasOneCellPlusOnePerRemembe
     std::sort(keys.begin(), keys.end());
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(OverflowPanelView::accessibilityLabel(*model), "Ombrix, 35 hidden items");
+}
+
+TEST_F(PanelModelTest, OnMacOS27EachAppMacOSNeitherDrawsNorRemembersHasOneCellWhetherOrNotItListsAnItem) {
+    constexpr int kApps = 30;
+    const std::vector<std::string> apps = makeHiddenAppsOn27(*this, kApps, 1);
+    const std::set<std::string> hidden(apps.begin(), apps.end());
+    // macOS never drew any of them, so nothing is remembered of their items. All were listed once; now
+    // the first half still list their item and the others list nothing.
+    std::vector<MenuBarItem> all;
+    std::vector<MenuBarItem> half;
+    for (int i = 0; i < kApps; ++i) {
+        const MenuBarItem listed = listedItem(*this, apps[i], "main", 0);
+        all.push_back(listed);
+        if (i < kApps / 2) {
+            half.push_back(listed);
+        }
+    }
+    publish(all);
+    publish(half);
+    activate(hidden);
+    runUntilIdle();
+    std::vector<std::string> keys = cellKeys();
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::string> expected;
+    for (int i = 0; i < kApps; ++i) {
+        expected.push_back(apps[i] + (i < kApps / 2 ? "/id:main" : "/idx:0"));
+    }
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(controller->statusLine(false), "Hiding 30 apps");
+    EXPECT_EQ(OverflowPanelView::accessibilityLabel(*model), "Ombrix, 30 hidden items");
 }
 
 TEST_F(PanelModelTest, BelowMacOS27HiddenSystemItemsBecomeSystemCells) {
