@@ -45,7 +45,12 @@ const Color kBarTint = Color{1, 1, 1, 0.62};
 const Color kBarText = Color{0, 0, 0, 0.86};
 const Color kDarkBarTint = Color{0.1, 0.1, 0.12, 0.72};
 const Color kDarkBarText = Color{1, 1, 1, 0.92};
+// A highlighted item (its menu or panel open) sits on a rounded box: darker than a light bar, lighter
+// than a dark one, so it shows whichever way the bar is drawn.
 const Color kHighlight = Color{0, 0, 0, 0.14};
+const Color kDarkBarHighlight = Color{1, 1, 1, 0.24};
+constexpr double kHighlightInset = 2;
+constexpr double kHighlightCornerRadius = 4;
 // From macOS 26 the bar's glass leaves a faint rim of haze around each icon, darker on a light bar and
 // lighter on a dark one.
 const Color kLightBarHaze = Color{0, 0, 0, 0.14};
@@ -860,7 +865,8 @@ void Compositor::drawStatusItem(Canvas& canvas, const SimScreenState& screen, co
                                  screen.barIsDark ? kDarkBarHaze : kLightBarHaze, kHazeLineWidth);
     }
     if (item.isHighlighted) {
-        canvas.fillRoundedRect(frame.insetBy(0, 2), 4, kHighlight);
+        canvas.fillRoundedRect(frame.insetBy(0, kHighlightInset), kHighlightCornerRadius,
+                               screen.barIsDark ? kDarkBarHighlight : kHighlight);
     }
 
     const Font font{kMenuFontSize, FontWeight::regular};

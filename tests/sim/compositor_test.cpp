@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -109,6 +110,54 @@ TEST_F(CompositorTest, AnItemWithNothingToDrawLeavesTheBarBlankUnderGlassToo) {
         screen.items = {item(Rect(560, 0, 20, 24), ""), item(Rect(-9800, 0, 10000, 24), "")};
         screen.items.back().isHighlighted = true;
         EXPECT_TRUE(compositor.drawDisplay(screen, 1) == bare);
+    }
+}
+
+TEST_F(CompositorTest, AHighlightedItemSitsOnARoundedBoxThatShowsOnLightAndDarkBars) {
+    // Darker than a light bar, lighter than a dark one, whatever desktop lies under the translucent bar;
+    // before macOS 26 and on the glass of 26 and later.
+    const auto plain = [](Rgba8 colour) {
+        Image picture = *Image::create(8, 8).image;
+        picture.fill(colour);
+        return std::make_shared<const Image>(picture);
+    };
+    const struct {
+        const char* name;
+        bool dark;
+        std::shared_ptr<const Image> desktop;
+    } cases[] = {{"light bar", false, nullptr},
+                 {"light bar over black", false, plain(Rgba8{0, 0, 0, 255})},
+                 {"dark bar", true, nullptr},
+                 {"dark bar over white", true, plain(Rgba8{255, 255, 255, 255})},
+                 {"dark bar over black", true, plain(Rgba8{0, 0, 0, 255})}};
+    const auto brightness = [](Rgba8 p) { return p.r + p.g + p.b; };
+    for (const int major : {15, 26}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", macOS " << major);
+            screen.version = OSVersion{major, 0, 0};
+            screen.barIsDark = c.dark;
+            screen.displays[0].desktopPicture = c.desktop;
+            screen.items = {item(Rect(600, 0, 40, 24), "wifi")};
+            const Image plainItem = compositor.drawDisplay(screen, 1);
+            screen.items.front().isHighlighted = true;
+            const Image lit = compositor.drawDisplay(screen, 1);
+            // Beside the icon, inside the box: a clear step away from the bar, the way the bar is not.
+            const int step = brightness(lit.pixel(604, 12)) - brightness(plainItem.pixel(604, 12));
+            if (c.dark) {
+                EXPECT_GE(step, 60);
+            } else {
+                EXPECT_LE(step, -45);
+            }
+            // The box fills the window's width, a little short of the bar's height, with rounded corners.
+            EXPECT_NE(lit.pixel(600, 12), plainItem.pixel(600, 12));
+            EXPECT_NE(lit.pixel(639, 12), plainItem.pixel(639, 12));
+            EXPECT_EQ(lit.pixel(620, 0), plainItem.pixel(620, 0));
+            EXPECT_EQ(lit.pixel(600, 2), plainItem.pixel(600, 2));
+            EXPECT_EQ(lit.pixel(639, 21), plainItem.pixel(639, 21));
+            // Its neighbours' places are left as they were.
+            EXPECT_EQ(lit.pixel(598, 12), plainItem.pixel(598, 12));
+            EXPECT_EQ(lit.pixel(641, 12), plainItem.pixel(641, 12));
+        }
     }
 }
 
