@@ -456,14 +456,19 @@ bool blursBehind(const WindowMaterial& material) {
 // shows it behind its content with the material's rounded corners: what lies behind blurred (unless the
 // glass is clear), under a pale frosted fill in the light appearance or a dark one in the dark, and the
 // glass tint over either. While a cross-fade runs, what the window showed before fades out over its
-// rectangle.
-void drawOwnWindow(Canvas& canvas, const SimWindowView& window) {
+// rectangle. Reduce Transparency makes every material opaque: its fill alone, with nothing of what lies
+// behind showing through, as in a popover over the desktop picture or over another window alike.
+void drawOwnWindow(Canvas& canvas, const SimWindowView& window, bool reducedTransparency) {
     if (window.material) {
         const WindowMaterial& material = *window.material;
-        if (blursBehind(material)) {
+        if (blursBehind(material) && !reducedTransparency) {
             canvas.blurBehind(window.bounds, material.cornerRadius, kMaterialBlurRadius);
         }
-        canvas.fillRoundedRect(window.bounds, material.cornerRadius, colorOf(material.look(window.isDark)));
+        WindowMaterial::Tint look = material.look(window.isDark);
+        if (reducedTransparency) {
+            look.alpha = 1;
+        }
+        canvas.fillRoundedRect(window.bounds, material.cornerRadius, colorOf(look));
         if (material.kind == WindowMaterial::Kind::glass && material.glassTint) {
             canvas.fillRoundedRect(window.bounds, material.cornerRadius, colorOf(*material.glassTint));
         }
@@ -485,7 +490,7 @@ void drawWindow(Canvas& canvas, const SimScreenState& screen, const SimWindowVie
     canvas.save();
     canvas.setOpacity(std::clamp(window.alpha, 0.0, 1.0));
     if (window.kind == SimWindowKind::own) {
-        drawOwnWindow(canvas, window);
+        drawOwnWindow(canvas, window, screen.reducedTransparency);
     } else if (window.kind == SimWindowKind::menu) {
         drawMenuWindow(canvas, window, menuLook(screen));
     } else if (window.alert) {

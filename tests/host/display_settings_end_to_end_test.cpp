@@ -2,6 +2,7 @@
 // contrast, reduced transparency and an orange accent, light and then dark, pictured in the chevron's
 // menu, the panel (and the panel before them), the editor and Settings, with the chevron's highlight in the
 // bar; then Full Keyboard Access, with which Tab reaches a Settings switch and Space changes it.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +37,9 @@ constexpr int kAccentPixels = 20;
 // A point of the panel's own background, above its bottom edge, and how far from grey a solid one stays.
 constexpr double kPanelBottomInset = 4;
 constexpr int kNeutral = 5;
+// How far from its corners a popover's bottom row is read, and how much an opaque one may vary along it.
+constexpr double kPopoverCornerInset = 16;
+constexpr int kUniform = 2;
 // How much brighter (a dark bar) or darker (a light bar) a highlighted item's box is than the bar, summed
 // over the channels.
 constexpr int kLighterBox = 60;
@@ -157,6 +161,30 @@ TEST_P(DisplaySettingsTest, ContrastTransparencyAccentAndKeyboardAccessShowInThe
         const Rect leftEdge(menu->minX(), menu->minY() + 8, 1, menu->height() - 16);
         EXPECT_GT(pixelsNear(*picture, scale, leftEdge, edge),
                   static_cast<int>(leftEdge.height() * scale / 2));
+    }
+
+    // With reduced transparency the name and icon editor's popover is opaque: along its bottom, where it
+    // lies partly over the Settings window and partly over the desktop picture, one neutral grey.
+    for (const char* look : {"light", "dark"}) {
+        const std::string name = std::string("display-editor-") + look;
+        SCOPED_TRACE(name);
+        const std::optional<Image> picture = readPicture(folder.path() / (name + ".png"));
+        const std::optional<Rect> popover =
+            frontOwnWindow(settings_report::readJsonFile(folder.path() / (name + ".json")));
+        ASSERT_TRUE(picture && popover);
+        const double scale = picture->width() / 1440.0;
+        const int y = static_cast<int>((popover->maxY() - kPanelBottomInset) * scale);
+        const Rgba8 first =
+            picture->pixel(static_cast<int>((popover->minX() + kPopoverCornerInset) * scale), y);
+        EXPECT_LE(std::abs(first.b - first.r), kNeutral);
+        int widest = 0;  // the largest difference from the row's first pixel
+        for (int x = static_cast<int>((popover->minX() + kPopoverCornerInset) * scale);
+             x < static_cast<int>((popover->maxX() - kPopoverCornerInset) * scale); ++x) {
+            const Rgba8 pixel = picture->pixel(x, y);
+            widest = std::max({widest, std::abs(pixel.r - first.r), std::abs(pixel.g - first.g),
+                               std::abs(pixel.b - first.b)});
+        }
+        EXPECT_LE(widest, kUniform);
     }
 
     // The chevron, highlighted while its menu or the panel is open, sits on a rounded box that shows in

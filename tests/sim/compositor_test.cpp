@@ -1,6 +1,7 @@
 #include "sim/compositor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -520,6 +521,51 @@ TEST_F(CompositorTest, AFrostedMaterialBlursWhatLiesBehindItClearGlassDoesNot) {
             EXPECT_GT(spread(c.material), 200) << c.name;
         } else {
             EXPECT_LT(spread(c.material), 12) << c.name;
+        }
+    }
+}
+
+TEST_F(CompositorTest, ReduceTransparencyMakesAMaterialOpaqueOverTheDesktopAndOverWindowsAlike) {
+    // A popover-sized window of the program lying half over the desktop picture, half over a pale window.
+    SimWindowView popover;
+    popover.kind = SimWindowKind::own;
+    popover.layer = 1;
+    popover.bounds = Rect(100, 100, 200, 140);
+    SimWindowView behind;
+    behind.kind = SimWindowKind::app;
+    behind.bounds = Rect(200, 60, 300, 240);
+    screen.windows = {popover, behind};
+    const Point overDesktop{140, 200};
+    const Point overWindow{260, 200};
+    const WindowMaterial effect{.kind = WindowMaterial::Kind::visualEffect, .cornerRadius = 10};
+    const WindowMaterial regular{.kind = WindowMaterial::Kind::glass, .cornerRadius = 10};
+    WindowMaterial clear = regular;
+    clear.glassStyle = WindowMaterial::GlassStyle::clear;
+    for (const bool dark : {false, true}) {
+        for (const WindowMaterial& material : {effect, regular, clear}) {
+            SCOPED_TRACE(::testing::Message()
+                         << (dark ? "dark " : "light ")
+                         << (material.kind == WindowMaterial::Kind::visualEffect ? "popover material"
+                                                                                 : "glass")
+                         << (material.glassStyle == WindowMaterial::GlassStyle::clear ? " (clear)" : ""));
+            screen.windows.front().material = material;
+            screen.windows.front().isDark = dark;
+            const auto at = [](const Image& image, Point p) {
+                return image.pixel(static_cast<int>(p.x), static_cast<int>(p.y));
+            };
+            screen.reducedTransparency = false;
+            const Image translucent = compositor.drawDisplay(screen, 1);
+            EXPECT_NE(at(translucent, overDesktop), at(translucent, overWindow));
+            screen.reducedTransparency = true;
+            const Image opaque = compositor.drawDisplay(screen, 1);
+            const WindowMaterial::Tint look = material.look(dark);
+            const Rgba8 fill{static_cast<uint8_t>(std::lround(look.red * 255)),
+                             static_cast<uint8_t>(std::lround(look.green * 255)),
+                             static_cast<uint8_t>(std::lround(look.blue * 255)), 255};
+            EXPECT_EQ(at(opaque, overDesktop), fill);
+            EXPECT_EQ(at(opaque, overWindow), fill);
+            // Outside the rounded corners what lies behind still shows.
+            EXPECT_EQ(at(opaque, Point{100, 100}), at(translucent, Point{100, 100}));
         }
     }
 }
