@@ -45,7 +45,12 @@ const Color kBarTint = Color{1, 1, 1, 0.62};
 const Color kBarText = Color{0, 0, 0, 0.86};
 const Color kDarkBarTint = Color{0.1, 0.1, 0.12, 0.72};
 const Color kDarkBarText = Color{1, 1, 1, 0.92};
+// A highlighted item (its menu or panel open) sits on a rounded box: darker than a light bar, lighter
+// than a dark one, so it shows whichever way the bar is drawn.
 const Color kHighlight = Color{0, 0, 0, 0.14};
+const Color kDarkBarHighlight = Color{1, 1, 1, 0.24};
+constexpr double kHighlightInset = 2;
+constexpr double kHighlightCornerRadius = 4;
 // From macOS 26 the bar's glass leaves a faint rim of haze around each icon, darker on a light bar and
 // lighter on a dark one.
 const Color kLightBarHaze = Color{0, 0, 0, 0.14};
@@ -451,14 +456,19 @@ bool blursBehind(const WindowMaterial& material) {
 // shows it behind its content with the material's rounded corners: what lies behind blurred (unless the
 // glass is clear), under a pale frosted fill in the light appearance or a dark one in the dark, and the
 // glass tint over either. While a cross-fade runs, what the window showed before fades out over its
-// rectangle.
-void drawOwnWindow(Canvas& canvas, const SimWindowView& window) {
+// rectangle. Reduce Transparency makes every material opaque: its fill alone, with nothing of what lies
+// behind showing through, as in a popover over the desktop picture or over another window alike.
+void drawOwnWindow(Canvas& canvas, const SimWindowView& window, bool reducedTransparency) {
     if (window.material) {
         const WindowMaterial& material = *window.material;
-        if (blursBehind(material)) {
+        if (blursBehind(material) && !reducedTransparency) {
             canvas.blurBehind(window.bounds, material.cornerRadius, kMaterialBlurRadius);
         }
-        canvas.fillRoundedRect(window.bounds, material.cornerRadius, colorOf(material.look(window.isDark)));
+        WindowMaterial::Tint look = material.look(window.isDark);
+        if (reducedTransparency) {
+            look.alpha = 1;
+        }
+        canvas.fillRoundedRect(window.bounds, material.cornerRadius, colorOf(look));
         if (material.kind == WindowMaterial::Kind::glass && material.glassTint) {
             canvas.fillRoundedRect(window.bounds, material.cornerRadius, colorOf(*material.glassTint));
         }
@@ -480,7 +490,7 @@ void drawWindow(Canvas& canvas, const SimScreenState& screen, const SimWindowVie
     canvas.save();
     canvas.setOpacity(std::clamp(window.alpha, 0.0, 1.0));
     if (window.kind == SimWindowKind::own) {
-        drawOwnWindow(canvas, window);
+        drawOwnWindow(canvas, window, screen.reducedTransparency);
     } else if (window.kind == SimWindowKind::menu) {
         drawMenuWindow(canvas, window, menuLook(screen));
     } else if (window.alert) {
@@ -860,7 +870,8 @@ void Compositor::drawStatusItem(Canvas& canvas, const SimScreenState& screen, co
                                  screen.barIsDark ? kDarkBarHaze : kLightBarHaze, kHazeLineWidth);
     }
     if (item.isHighlighted) {
-        canvas.fillRoundedRect(frame.insetBy(0, 2), 4, kHighlight);
+        canvas.fillRoundedRect(frame.insetBy(0, kHighlightInset), kHighlightCornerRadius,
+                               screen.barIsDark ? kDarkBarHighlight : kHighlight);
     }
 
     const Font font{kMenuFontSize, FontWeight::regular};

@@ -116,8 +116,10 @@ public:
     std::vector<Alert> alerts;
     // Every privacy prompt the system showed for the program, oldest first.
     std::vector<SimPromptRecord> prompts;
-    // The person's display settings in Accessibility, which the window server draws menus by.
+    // The person's display settings in Accessibility, which the window server draws menus and materials
+    // by.
     bool increasedContrast = false;
+    bool reducedTransparency = false;
     // The person's accent colour, which the window server draws a window's selected toolbar item in.
     SimAccentColors accentColors = SimAppearance::kDefaultAccentColors;
     // The menu bar is hidden: no bar windows, every status window off screen.

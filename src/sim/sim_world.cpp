@@ -519,8 +519,10 @@ std::string SimWorld::ownLocalization() const {
 void SimWorld::setAccessibilityDisplayOptions(const AccessibilityDisplayOptions& options) {
     std::static_pointer_cast<SimAppearance>(platform().appearance)->setDisplayOptions(options);
     SimModel::Transaction tx(*model_);
-    if (model_->windows.increasedContrast != options.increaseContrast) {
+    if (model_->windows.increasedContrast != options.increaseContrast ||
+        model_->windows.reducedTransparency != options.reduceTransparency) {
         model_->windows.increasedContrast = options.increaseContrast;
+        model_->windows.reducedTransparency = options.reduceTransparency;
         model_->notifications.changedLocked();
     }
 }
@@ -854,6 +856,7 @@ SimScreenState SimModel::screenLocked() const {
     // Menus, the program's and every app's, are drawn in the system's appearance.
     s.menusAreDark = isDark(m.items.barAppearance);
     s.increasedContrast = m.windows.increasedContrast;
+    s.reducedTransparency = m.windows.reducedTransparency;
     s.accentColors = m.windows.accentColors;
     const SimProcessesModel::Process* front = m.processes.frontLocked();
     for (size_t i = 0; i < m.displays.list.size(); ++i) {

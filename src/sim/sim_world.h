@@ -262,9 +262,10 @@ struct SimProcessView {
 
 struct SimScreenState {
     OSVersion version;
-    bool barIsDark = false;          // the menu bar is drawn dark (its appearance is a dark one)
-    bool menusAreDark = false;       // menus are drawn in the dark appearance
-    bool increasedContrast = false;  // Accessibility's Increase Contrast is on
+    bool barIsDark = false;            // the menu bar is drawn dark (its appearance is a dark one)
+    bool menusAreDark = false;         // menus are drawn in the dark appearance
+    bool increasedContrast = false;    // Accessibility's Increase Contrast is on
+    bool reducedTransparency = false;  // Accessibility's Reduce Transparency is on
     // The person's accent colour under each appearance (indexed by `AccentAppearance`), which selected
     // toolbar items are drawn in.
     SimAccentColors accentColors = SimAppearance::kDefaultAccentColors;

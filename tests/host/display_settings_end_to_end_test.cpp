@@ -1,7 +1,9 @@
 // The person's display settings in the running program, played on the default Mac of each macOS: increased
 // contrast, reduced transparency and an orange accent, light and then dark, pictured in the chevron's
-// menu, the panel (and the panel before them), the editor and Settings; then Full Keyboard Access, with which
-// Tab reaches a Settings switch and Space changes it.
+// menu, the panel (and the panel before them), the editor and Settings, with the chevron's highlight in the
+// bar; then Full Keyboard Access, with which Tab reaches a Settings switch and Space changes it.
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -35,6 +37,13 @@ constexpr int kAccentPixels = 20;
 // A point of the panel's own background, above its bottom edge, and how far from grey a solid one stays.
 constexpr double kPanelBottomInset = 4;
 constexpr int kNeutral = 5;
+// How far from its corners a popover's bottom row is read, and how much an opaque one may vary along it.
+constexpr double kPopoverCornerInset = 16;
+constexpr int kUniform = 2;
+// How much brighter (a dark bar) or darker (a light bar) a highlighted item's box is than the bar, summed
+// over the channels.
+constexpr int kLighterBox = 60;
+constexpr int kDarkerBox = 30;
 
 bool near(Rgba8 a, Rgba8 b) {
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) <= kNear;
@@ -152,6 +161,56 @@ TEST_P(DisplaySettingsTest, ContrastTransparencyAccentAndKeyboardAccessShowInThe
         const Rect leftEdge(menu->minX(), menu->minY() + 8, 1, menu->height() - 16);
         EXPECT_GT(pixelsNear(*picture, scale, leftEdge, edge),
                   static_cast<int>(leftEdge.height() * scale / 2));
+    }
+
+    // With reduced transparency the name and icon editor's popover is opaque: along its bottom, where it
+    // lies partly over the Settings window and partly over the desktop picture, one neutral grey.
+    for (const char* look : {"light", "dark"}) {
+        const std::string name = std::string("display-editor-") + look;
+        SCOPED_TRACE(name);
+        const std::optional<Image> picture = readPicture(folder.path() / (name + ".png"));
+        const std::optional<Rect> popover =
+            frontOwnWindow(settings_report::readJsonFile(folder.path() / (name + ".json")));
+        ASSERT_TRUE(picture && popover);
+        const double scale = picture->width() / 1440.0;
+        const int y = static_cast<int>((popover->maxY() - kPanelBottomInset) * scale);
+        const Rgba8 first =
+            picture->pixel(static_cast<int>((popover->minX() + kPopoverCornerInset) * scale), y);
+        EXPECT_LE(std::abs(first.b - first.r), kNeutral);
+        int widest = 0;  // the largest difference from the row's first pixel
+        for (int x = static_cast<int>((popover->minX() + kPopoverCornerInset) * scale);
+             x < static_cast<int>((popover->maxX() - kPopoverCornerInset) * scale); ++x) {
+            const Rgba8 pixel = picture->pixel(x, y);
+            widest = std::max({widest, std::abs(pixel.r - first.r), std::abs(pixel.g - first.g),
+                               std::abs(pixel.b - first.b)});
+        }
+        EXPECT_LE(widest, kUniform);
+    }
+
+    // The chevron, highlighted while its menu or the panel is open, sits on a rounded box that shows in
+    // either bar: darker than the light bar, lighter than the dark one.
+    for (const char* what : {"chevron", "panel"}) {
+        for (const char* look : {"light", "dark"}) {
+            const std::string name = std::string("display-") + what + "-" + look;
+            SCOPED_TRACE(name);
+            const std::optional<Image> picture = readPicture(folder.path() / (name + ".png"));
+            const Json report = settings_report::readJsonFile(folder.path() / (name + ".json"));
+            const Json* chevron = settings_report::statusItem(report, "com.velmorn.ombrix", "OmbrixChevron");
+            ASSERT_TRUE(picture && chevron);
+            ASSERT_TRUE((*chevron)["highlighted"].get<bool>());
+            const double scale = picture->width() / 1440.0;
+            const Rect frame = rectFrom((*chevron)["frame"]);
+            // Beside the symbol, inside the box, against the bar just above the box at the same place.
+            const int x = static_cast<int>(std::ceil(frame.minX() * scale));
+            const Rgba8 box = picture->pixel(x, static_cast<int>(frame.midY() * scale));
+            const Rgba8 bar = picture->pixel(x, 0);
+            const int step = (box.r + box.g + box.b) - (bar.r + bar.g + bar.b);
+            if (std::string(look) == "dark") {
+                EXPECT_GE(step, kLighterBox);
+            } else {
+                EXPECT_LE(step, -kDarkerBox);
+            }
+        }
     }
 
     // Before the settings the desktop picture's blue shows through the panel; with reduced transparency

@@ -1,8 +1,10 @@
 #include "sim/compositor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -109,6 +111,54 @@ TEST_F(CompositorTest, AnItemWithNothingToDrawLeavesTheBarBlankUnderGlassToo) {
         screen.items = {item(Rect(560, 0, 20, 24), ""), item(Rect(-9800, 0, 10000, 24), "")};
         screen.items.back().isHighlighted = true;
         EXPECT_TRUE(compositor.drawDisplay(screen, 1) == bare);
+    }
+}
+
+TEST_F(CompositorTest, AHighlightedItemSitsOnARoundedBoxThatShowsOnLightAndDarkBars) {
+    // Darker than a light bar, lighter than a dark one, whatever desktop lies under the translucent bar;
+    // before macOS 26 and on the glass of 26 and later.
+    const auto plain = [](Rgba8 colour) {
+        Image picture = *Image::create(8, 8).image;
+        picture.fill(colour);
+        return std::make_shared<const Image>(picture);
+    };
+    const struct {
+        const char* name;
+        bool dark;
+        std::shared_ptr<const Image> desktop;
+    } cases[] = {{"light bar", false, nullptr},
+                 {"light bar over black", false, plain(Rgba8{0, 0, 0, 255})},
+                 {"dark bar", true, nullptr},
+                 {"dark bar over white", true, plain(Rgba8{255, 255, 255, 255})},
+                 {"dark bar over black", true, plain(Rgba8{0, 0, 0, 255})}};
+    const auto brightness = [](Rgba8 p) { return p.r + p.g + p.b; };
+    for (const int major : {15, 26}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", macOS " << major);
+            screen.version = OSVersion{major, 0, 0};
+            screen.barIsDark = c.dark;
+            screen.displays[0].desktopPicture = c.desktop;
+            screen.items = {item(Rect(600, 0, 40, 24), "wifi")};
+            const Image plainItem = compositor.drawDisplay(screen, 1);
+            screen.items.front().isHighlighted = true;
+            const Image lit = compositor.drawDisplay(screen, 1);
+            // Beside the icon, inside the box: a clear step away from the bar, the way the bar is not.
+            const int step = brightness(lit.pixel(604, 12)) - brightness(plainItem.pixel(604, 12));
+            if (c.dark) {
+                EXPECT_GE(step, 60);
+            } else {
+                EXPECT_LE(step, -45);
+            }
+            // The box fills the window's width, a little short of the bar's height, with rounded corners.
+            EXPECT_NE(lit.pixel(600, 12), plainItem.pixel(600, 12));
+            EXPECT_NE(lit.pixel(639, 12), plainItem.pixel(639, 12));
+            EXPECT_EQ(lit.pixel(620, 0), plainItem.pixel(620, 0));
+            EXPECT_EQ(lit.pixel(600, 2), plainItem.pixel(600, 2));
+            EXPECT_EQ(lit.pixel(639, 21), plainItem.pixel(639, 21));
+            // Its neighbours' places are left as they were.
+            EXPECT_EQ(lit.pixel(598, 12), plainItem.pixel(598, 12));
+            EXPECT_EQ(lit.pixel(641, 12), plainItem.pixel(641, 12));
+        }
     }
 }
 
@@ -471,6 +521,51 @@ TEST_F(CompositorTest, AFrostedMaterialBlursWhatLiesBehindItClearGlassDoesNot) {
             EXPECT_GT(spread(c.material), 200) << c.name;
         } else {
             EXPECT_LT(spread(c.material), 12) << c.name;
+        }
+    }
+}
+
+TEST_F(CompositorTest, ReduceTransparencyMakesAMaterialOpaqueOverTheDesktopAndOverWindowsAlike) {
+    // A popover-sized window of the program lying half over the desktop picture, half over a pale window.
+    SimWindowView popover;
+    popover.kind = SimWindowKind::own;
+    popover.layer = 1;
+    popover.bounds = Rect(100, 100, 200, 140);
+    SimWindowView behind;
+    behind.kind = SimWindowKind::app;
+    behind.bounds = Rect(200, 60, 300, 240);
+    screen.windows = {popover, behind};
+    const Point overDesktop{140, 200};
+    const Point overWindow{260, 200};
+    const WindowMaterial effect{.kind = WindowMaterial::Kind::visualEffect, .cornerRadius = 10};
+    const WindowMaterial regular{.kind = WindowMaterial::Kind::glass, .cornerRadius = 10};
+    WindowMaterial clear = regular;
+    clear.glassStyle = WindowMaterial::GlassStyle::clear;
+    for (const bool dark : {false, true}) {
+        for (const WindowMaterial& material : {effect, regular, clear}) {
+            SCOPED_TRACE(::testing::Message()
+                         << (dark ? "dark " : "light ")
+                         << (material.kind == WindowMaterial::Kind::visualEffect ? "popover material"
+                                                                                 : "glass")
+                         << (material.glassStyle == WindowMaterial::GlassStyle::clear ? " (clear)" : ""));
+            screen.windows.front().material = material;
+            screen.windows.front().isDark = dark;
+            const auto at = [](const Image& image, Point p) {
+                return image.pixel(static_cast<int>(p.x), static_cast<int>(p.y));
+            };
+            screen.reducedTransparency = false;
+            const Image translucent = compositor.drawDisplay(screen, 1);
+            EXPECT_NE(at(translucent, overDesktop), at(translucent, overWindow));
+            screen.reducedTransparency = true;
+            const Image opaque = compositor.drawDisplay(screen, 1);
+            const WindowMaterial::Tint look = material.look(dark);
+            const Rgba8 fill{static_cast<uint8_t>(std::lround(look.red * 255)),
+                             static_cast<uint8_t>(std::lround(look.green * 255)),
+                             static_cast<uint8_t>(std::lround(look.blue * 255)), 255};
+            EXPECT_EQ(at(opaque, overDesktop), fill);
+            EXPECT_EQ(at(opaque, overWindow), fill);
+            // Outside the rounded corners what lies behind still shows.
+            EXPECT_EQ(at(opaque, Point{100, 100}), at(translucent, Point{100, 100}));
         }
     }
 }

@@ -53,6 +53,17 @@ TEST_F(SimAppearanceTest, AChangeCallsEachObserverOnceOnTheMainLoop) {
     EXPECT_EQ(appearance->effectiveAppearance(), AppearanceName::vibrantDark);
 }
 
+TEST_F(SimAppearanceTest, TheDisplayOptionsTheWindowServerDrawsByReachTheScreen) {
+    auto world = build();
+    EXPECT_FALSE(world->screen().reducedTransparency);
+    world->setAccessibilityDisplayOptions({.reduceTransparency = true});
+    EXPECT_TRUE(world->screen().reducedTransparency);
+    EXPECT_FALSE(world->screen().increasedContrast);
+    world->setAccessibilityDisplayOptions({.increaseContrast = true});
+    EXPECT_FALSE(world->screen().reducedTransparency);
+    EXPECT_TRUE(world->screen().increasedContrast);
+}
+
 TEST_F(SimAppearanceTest, AnAccentThatFailsToConvertFallsBackToTheSystemBlueOfItsAppearance) {
     auto world = build();
     auto appearance = world->platform().appearance;
