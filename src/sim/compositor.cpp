@@ -211,14 +211,34 @@ void drawDesktop(Canvas& canvas, const SimDisplayView& display) {
     canvas.restore();
 }
 
+// A window's shadow: its shape blurred (a Gaussian, so it fades out evenly with no rings), a little
+// below it, and only around it: the shadow never darkens the window itself, which may be translucent.
+// `drawShape` draws the shape (whatever it draws opaque casts the shadow) within `shape`'s rectangle.
+template <class DrawShape>
+void castShadow(Canvas& canvas, const render::Shadow& shadow, const Rect& shape, DrawShape&& drawShape) {
+    const double margin = shadow.radius * 2 + std::abs(shadow.offsetX) + std::abs(shadow.offsetY);
+    const Rect reach = shape.insetBy(-margin, -margin);
+    canvas.save();
+    canvas.beginTransparencyLayer(reach);
+    canvas.setShadow(shadow);
+    canvas.beginTransparencyLayer(reach);
+    drawShape();
+    canvas.endTransparencyLayer();
+    canvas.setShadow(std::nullopt);
+    canvas.setBlendMode(render::BlendMode::destinationOut);
+    drawShape();
+    canvas.endTransparencyLayer();
+    canvas.restore();
+}
+
+// How dark a window's shadow is right under its edge, before it fades: the shadow's colour is twice that,
+// as the blur halves it at the edge.
+constexpr double kShadowAlpha = 0.36;
+
+// The shadow of a rounded rectangle, blurred over `spread` points and lowered by half of it.
 void drawShadow(Canvas& canvas, const Rect& r, double radius, double spread) {
-    const int steps = 4;
-    for (int i = steps; i >= 1; --i) {
-        const double grow = spread * i / steps;
-        canvas.fillRoundedRect(
-            Rect{r.minX() - grow, r.minY() - grow + spread / 2, r.width() + 2 * grow, r.height() + 2 * grow},
-            radius + grow, Color{0, 0, 0, 0.05});
-    }
+    const render::Shadow shadow{Color{0, 0, 0, kShadowAlpha}, spread, 0, spread / 2};
+    castShadow(canvas, shadow, r, [&] { canvas.fillRoundedRect(r, radius, Color::black()); });
 }
 
 // The Apple logo, drawn from curves into a square.
