@@ -70,6 +70,8 @@ constexpr double kPictureTitleGap = 4;
 
 // Ordinary windows and menus.
 constexpr double kWindowCornerRadius = 10;
+// How far the shadow of one of the program's borderless windows (the panel, a tooltip) spreads.
+constexpr double kOwnWindowShadowSpread = 16;
 constexpr double kTitleBarHeight = 28;
 constexpr double kMenuCornerRadius = 6;
 constexpr double kMenuRowHeight = 22;
@@ -473,6 +475,20 @@ bool blursBehind(const WindowMaterial& material) {
 // glass tint over either. While a cross-fade runs, what the window showed before fades out over its
 // rectangle.
 void drawOwnWindow(Canvas& canvas, const SimWindowView& window) {
+    // A titled window's shadow comes with its title bar; another's follows the shape its material and
+    // content give it (a panel's rounded corners), as the window server works it out from the pixels.
+    if (window.hasShadow && (window.styleMask & WindowStyleMask::titled) == 0) {
+        const render::Shadow shadow{Color{0, 0, 0, kShadowAlpha}, kOwnWindowShadowSpread, 0,
+                                    kOwnWindowShadowSpread / 2};
+        castShadow(canvas, shadow, window.bounds, [&] {
+            if (window.material) {
+                canvas.fillRoundedRect(window.bounds, window.material->cornerRadius, Color::black());
+            }
+            if (window.picture && !window.picture->isEmpty()) {
+                canvas.drawImage(*window.picture, window.bounds);
+            }
+        });
+    }
     if (window.material) {
         const WindowMaterial& material = *window.material;
         if (blursBehind(material)) {

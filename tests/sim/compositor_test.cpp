@@ -497,7 +497,8 @@ TEST_F(CompositorTest, ACrossFadeShowsWhatWasThereFadingOutOverItsRectangleOnly)
 }
 
 // Shadows are soft: below each kind of window the shadow darkens what lies behind most at the window's
-// edge and fades out evenly, without the steps of rings.
+// edge and fades out evenly, without the steps of rings; a window of the program that asks for no shadow
+// casts none.
 TEST_F(CompositorTest, AWindowsShadowFadesOutSmoothlyBelowIt) {
     constexpr double kScale = 2;
     // How far below the window the shadow is followed, and the steps it may take from pixel to pixel.
@@ -528,16 +529,23 @@ TEST_F(CompositorTest, AWindowsShadowFadesOutSmoothlyBelowIt) {
     menu.menuEntries = {"Open", "-", "Quit"};
     SimWindowView titled = titledWindow();
     titled.bounds = Rect(250, 150, 300, 150);
+    Image grey = *Image::create(300, 200).image;
+    grey.fill(Rgba8{200, 200, 200, 255});
+    SimWindowView panel;
+    panel.kind = SimWindowKind::own;
+    panel.layer = 25;
+    panel.bounds = Rect(250, 100, 300, 200);
+    panel.picture = std::make_shared<const Image>(grey);
+    panel.hasShadow = true;
+    SimWindowView shield = panel;
+    shield.hasShadow = false;
     const struct {
         const char* name;
         SimWindowView window;
         bool castsShadow;
-    } cases[] = {
-        {"alert", alert, true},
-        {"app window", app, true},
-        {"menu", menu, true},
-        {"titled window of the program", titled, true},
-    };
+    } cases[] = {{"alert", alert, true}, {"app window", app, true},
+                 {"menu", menu, true},   {"titled window of the program", titled, true},
+                 {"panel", panel, true}, {"window of the program without a shadow", shield, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         screen.windows = {c.window, background};
