@@ -3,6 +3,8 @@
 #include "platform/application.h"
 #include "runtime/string_catalog.h"
 #include "ui/platform_symbol_source.h"
+#include "ui/shape.h"
+#include "ui/shape_style.h"
 
 namespace ombrix {
 
@@ -35,9 +37,14 @@ OverflowPanel::OverflowPanel(Services services, ui::View content) : services_(st
         symbolSource_ = std::make_unique<ui::PlatformSymbolSource>(services_.symbols);
         hosting.symbols = symbolSource_.get();
     }
-    // The theme's fills lie at the back of the panel's views, under the content.
-    content_ =
-        std::make_unique<ui::HostingView>(backdrop_->behind(std::move(content)), window_, std::move(hosting));
+    outline_ = std::make_shared<PanelOutlineView>(kCornerRadius);
+    // The container: the theme's fills at the back, under the content, the outline over both, and all of
+    // it masked to the rounded corners whatever the theme fills with (a solid fill included).
+    ui::View container =
+        backdrop_->behind(std::move(content))
+            .overlay(ui::customView(outline_))
+            .clipShape(ui::Shape::roundedRectangle(kCornerRadius, ui::RoundedCornerStyle::continuous));
+    content_ = std::make_unique<ui::HostingView>(std::move(container), window_, std::move(hosting));
     updateEnvironment();
     // Key equivalents first, as a panel's performKeyEquivalent precedes its keyDown; the views take the
     // rest.
@@ -68,6 +75,11 @@ void OverflowPanel::updateEnvironment() {
     const ui::ColorSchemeContrast contrast =
         options.increaseContrast ? ui::ColorSchemeContrast::increased : ui::ColorSchemeContrast::standard;
     const ui::EnvironmentValues& current = content_->environment();
+    // The outline's separator colour follows the same appearance and contrast.
+    ui::EnvironmentValues outlined = current;
+    outlined.colorScheme = scheme;
+    outlined.colorSchemeContrast = contrast;
+    outline_->setBorderColor(ui::ShapeStyle::separator().resolveColor(outlined));
     if (current.colorScheme == scheme && current.colorSchemeContrast == contrast &&
         current.accessibilityReduceMotion == options.reduceMotion) {
         return;
@@ -103,8 +115,8 @@ void OverflowPanel::applyTheme(const PanelTheme::Resolved& theme) {
         window_->setAppearance(std::nullopt);
     }
     updateEnvironment();
-    if (outlineHidden_ == theme.showsOutline) {
-        outlineHidden_ = !theme.showsOutline;
+    if (outline_->isHidden() == theme.showsOutline) {
+        outline_->setHidden(!theme.showsOutline);
         ++outlineRedraws_;
     }
     backdrop_->apply(theme, /*animated=*/false);

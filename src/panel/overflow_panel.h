@@ -1,7 +1,7 @@
 // OverflowPanel: the window of the panel: a borderless, non-activating panel at status-window level that
 // opens under the chevron without taking the keyboard or the app in front away, yet becomes key so the
 // panel's keyboard navigation and text fields work. It hosts the panel's views, draws the resolved theme
-// behind them (`ThemedBackdrop`) and a 1 pt outline over them.
+// behind them (`ThemedBackdrop`) and a 1 pt outline over them, all masked to the same rounded corners.
 //
 // Main thread. Built once by the panel controller and kept for the life of the program; the controller
 // orders it front and out. Themes arrive at any time, also while it is hidden. The outline takes no
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "menubar/os_version_flags.h"
+#include "panel/panel_outline_view.h"
 #include "platform/appearance.h"
 #include "platform/event.h"
 #include "platform/symbol_library.h"
@@ -76,7 +77,7 @@ public:
     // and hands the theme to the backdrop.
     void applyTheme(const PanelTheme::Resolved& theme);
 
-    bool isOutlineHidden() const { return outlineHidden_; }
+    bool isOutlineHidden() const { return outline_->isHidden(); }
     // The appearance the outline's separator colour is drawn in: the window's own, else the system's.
     AppearanceName outlineAppearance() const;
     // How often the outline was marked for redrawing (a theme change or a system appearance change).
@@ -92,7 +93,7 @@ private:
     std::shared_ptr<Window> window_;
     std::unique_ptr<ThemedBackdrop> backdrop_;
     std::unique_ptr<ui::HostingView> content_;
-    bool outlineHidden_ = true;
+    std::shared_ptr<PanelOutlineView> outline_;
     int64_t outlineRedraws_ = 0;
     Subscription appearanceObservation_;
     Subscription displayOptionsObservation_;

@@ -75,6 +75,8 @@ constexpr double kPictureTitleGap = 4;
 
 // Ordinary windows and menus.
 constexpr double kWindowCornerRadius = 10;
+// How far the shadow of one of the program's borderless windows (the panel, a tooltip) spreads.
+constexpr double kOwnWindowShadowSpread = 16;
 constexpr double kTitleBarHeight = 28;
 constexpr double kMenuCornerRadius = 6;
 constexpr double kMenuRowHeight = 22;
@@ -216,14 +218,34 @@ void drawDesktop(Canvas& canvas, const SimDisplayView& display) {
     canvas.restore();
 }
 
+// A window's shadow: its shape blurred (a Gaussian, so it fades out evenly with no rings), a little
+// below it, and only around it: the shadow never darkens the window itself, which may be translucent.
+// `drawShape` draws the shape (whatever it draws opaque casts the shadow) within `shape`'s rectangle.
+template <class DrawShape>
+void castShadow(Canvas& canvas, const render::Shadow& shadow, const Rect& shape, DrawShape&& drawShape) {
+    const double margin = shadow.radius * 2 + std::abs(shadow.offsetX) + std::abs(shadow.offsetY);
+    const Rect reach = shape.insetBy(-margin, -margin);
+    canvas.save();
+    canvas.beginTransparencyLayer(reach);
+    canvas.setShadow(shadow);
+    canvas.beginTransparencyLayer(reach);
+    drawShape();
+    canvas.endTransparencyLayer();
+    canvas.setShadow(std::nullopt);
+    canvas.setBlendMode(render::BlendMode::destinationOut);
+    drawShape();
+    canvas.endTransparencyLayer();
+    canvas.restore();
+}
+
+// How dark a window's shadow is right under its edge, before it fades: the shadow's colour is twice that,
+// as the blur halves it at the edge.
+constexpr double kShadowAlpha = 0.36;
+
+// The shadow of a rounded rectangle, blurred over `spread` points and lowered by half of it.
 void drawShadow(Canvas& canvas, const Rect& r, double radius, double spread) {
-    const int steps = 4;
-    for (int i = steps; i >= 1; --i) {
-        const double grow = spread * i / steps;
-        canvas.fillRoundedRect(
-            Rect{r.minX() - grow, r.minY() - grow + spread / 2, r.width() + 2 * grow, r.height() + 2 * grow},
-            radius + grow, Color{0, 0, 0, 0.05});
-    }
+    const render::Shadow shadow{Color{0, 0, 0, kShadowAlpha}, spread, 0, spread / 2};
+    castShadow(canvas, shadow, r, [&] { canvas.fillRoundedRect(r, radius, Color::black()); });
 }
 
 // The Apple logo, drawn from curves into a square.
@@ -459,6 +481,20 @@ bool blursBehind(const WindowMaterial& material) {
 // rectangle. Reduce Transparency makes every material opaque: its fill alone, with nothing of what lies
 // behind showing through, as in a popover over the desktop picture or over another window alike.
 void drawOwnWindow(Canvas& canvas, const SimWindowView& window, bool reducedTransparency) {
+    // A titled window's shadow comes with its title bar; another's follows the shape its material and
+    // content give it (a panel's rounded corners), as the window server works it out from the pixels.
+    if (window.hasShadow && (window.styleMask & WindowStyleMask::titled) == 0) {
+        const render::Shadow shadow{Color{0, 0, 0, kShadowAlpha}, kOwnWindowShadowSpread, 0,
+                                    kOwnWindowShadowSpread / 2};
+        castShadow(canvas, shadow, window.bounds, [&] {
+            if (window.material) {
+                canvas.fillRoundedRect(window.bounds, window.material->cornerRadius, Color::black());
+            }
+            if (window.picture && !window.picture->isEmpty()) {
+                canvas.drawImage(*window.picture, window.bounds);
+            }
+        });
+    }
     if (window.material) {
         const WindowMaterial& material = *window.material;
         if (blursBehind(material) && !reducedTransparency) {

@@ -728,6 +728,7 @@ void SimOwnWindowsModel::appendWindowsLocked(std::vector<SimWindowView>& out) co
         view.kind = SimWindowKind::own;
         view.picture = window->picture;
         view.material = window->material;
+        view.hasShadow = window->hasShadow;
         if (window->crossFade && window->crossFade->fade.duration > Duration{}) {
             const Duration elapsed = model_.notifications.clock().now() - window->crossFade->start;
             const double progress = toSeconds(elapsed) / toSeconds(window->crossFade->fade.duration);

@@ -230,6 +230,8 @@ struct SimWindowView {
     // (its own appearance, else the app's).
     std::optional<WindowMaterial> material;
     bool isDark = false;
+    // For the program's own windows: whether the window server casts the window's shadow.
+    bool hasShadow = false;
     // For the program's own windows, while a cross-fade runs: the fade, what the window showed before it
     // and how opaque that still is.
     std::optional<WindowCrossFade> crossFade;

@@ -44,6 +44,16 @@ constexpr int kUniform = 2;
 // over the channels.
 constexpr int kLighterBox = 60;
 constexpr int kDarkerBox = 30;
+// A point just inside a corner of the panel, one inside its 1-pt edge, and how much the outline stands out
+// from the fill inside it (the three channels summed).
+constexpr double kCornerInset = 1;
+constexpr double kWithinEdge = 0.25;
+constexpr int kOutlineContrast = 30;
+// A point of the desktop under the panel's bottom edge, one as low far beside the panel, and how much
+// darker the shadow leaves the first (the three channels summed).
+constexpr double kShadowDepth = 4;
+constexpr double kAside = 60;
+constexpr int kShadowDarkening = 30;
 
 bool near(Rgba8 a, Rgba8 b) {
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) <= kNear;
@@ -71,6 +81,24 @@ std::optional<Rect> frontOwnWindow(const Json& report) {
         }
     }
     return std::nullopt;
+}
+
+// A screenshot of the run with the frame of the program's front-most shown window in it, and the picture's
+// pixels a point.
+struct WindowShot {
+    Image picture;
+    Rect window;
+    double scale = 1;
+};
+
+std::optional<WindowShot> windowShot(const std::filesystem::path& folder, const std::string& name) {
+    const std::optional<Image> picture = readPicture(folder / (name + ".png"));
+    const std::optional<Rect> window =
+        frontOwnWindow(settings_report::readJsonFile(folder / (name + ".json")));
+    if (!picture || !window) {
+        return std::nullopt;
+    }
+    return WindowShot{*picture, *window, picture->width() / 1440.0};
 }
 
 // Every switch and checkbox of the Settings window with its value, in tree order.
@@ -217,16 +245,14 @@ TEST_P(DisplaySettingsTest, ContrastTransparencyAccentAndKeyboardAccessShowInThe
     // the panel is a solid, neutral grey along its bottom.
     for (const char* name : {"display-panel-plain", "display-panel-light"}) {
         SCOPED_TRACE(name);
-        const std::optional<Image> picture = readPicture(folder.path() / (std::string(name) + ".png"));
-        const std::optional<Rect> panel =
-            frontOwnWindow(settings_report::readJsonFile(folder.path() / (std::string(name) + ".json")));
-        ASSERT_TRUE(picture && panel);
-        const double scale = picture->width() / 1440.0;
+        const std::optional<WindowShot> shot = windowShot(folder.path(), name);
+        ASSERT_TRUE(shot);
+        const Rect& panel = shot->window;
         const bool solid = std::string(name) == "display-panel-light";
         for (const double across : {0.2, 0.5, 0.8}) {
             const Rgba8 pixel =
-                picture->pixel(static_cast<int>((panel->minX() + panel->width() * across) * scale),
-                               static_cast<int>((panel->maxY() - kPanelBottomInset) * scale));
+                shot->picture.pixel(static_cast<int>((panel.minX() + panel.width() * across) * shot->scale),
+                                    static_cast<int>((panel.maxY() - kPanelBottomInset) * shot->scale));
             const int blue = pixel.b - pixel.r;
             if (solid) {
                 EXPECT_LE(std::abs(blue), kNeutral) << across;
@@ -234,6 +260,34 @@ TEST_P(DisplaySettingsTest, ContrastTransparencyAccentAndKeyboardAccessShowInThe
                 EXPECT_GT(blue, kNeutral) << across;
             }
         }
+    }
+
+    // With the settings in force the panel keeps its rounded corners (the desktop's blue shows at them), the
+    // outline lines its edge (darker than the fill inside it in the light appearance, lighter in the dark)
+    // and its shadow darkens the desktop below it.
+    for (const char* look : {"light", "dark"}) {
+        const std::string name = std::string("display-panel-") + look;
+        SCOPED_TRACE(name);
+        const std::optional<WindowShot> shot = windowShot(folder.path(), name);
+        ASSERT_TRUE(shot);
+        const Rect& panel = shot->window;
+        const auto pixel = [&](double x, double y) {
+            return shot->picture.pixel(static_cast<int>(x * shot->scale), static_cast<int>(y * shot->scale));
+        };
+        const auto brightness = [&](double x, double y) {
+            const Rgba8 p = pixel(x, y);
+            return p.r + p.g + p.b;
+        };
+        for (const double x : {panel.minX() + kCornerInset, panel.maxX() - kCornerInset}) {
+            const Rgba8 corner = pixel(x, panel.maxY() - kCornerInset);
+            EXPECT_GT(corner.b - corner.r, kNeutral) << x;
+        }
+        const int edge = brightness(panel.midX(), panel.maxY() - kWithinEdge) -
+                         brightness(panel.midX(), panel.maxY() - kPanelBottomInset);
+        EXPECT_GT(std::string(look) == "light" ? -edge : edge, kOutlineContrast) << edge;
+        const double below = panel.maxY() + kShadowDepth;
+        EXPECT_GT(brightness(panel.minX() - kAside, below) - brightness(panel.midX(), below),
+                  kShadowDarkening);
     }
 
     // The panel follows the appearance with the settings in force.

@@ -1,7 +1,8 @@
 // The panel window's controller: where the panel stands, its phases and fades, and how it routes what
-// happens on the desktop while it is open.
+// happens on the desktop while it is open; and the panel window's own look.
 #include "panel/overflow_panel_controller.h"
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,9 +13,11 @@
 
 #include "menubar/screen_geometry.h"
 #include "platform/application.h"
+#include "runtime/image.h"
 #include "sim/sim_world.h"
 #include "support/log_capture.h"
 #include "support/world_builder.h"
+#include "themes/panel_theme.h"
 
 namespace ombrix {
 namespace {
@@ -390,6 +393,52 @@ TEST_F(OverflowPanelControllerTest, AThemeForcesTheAppearanceOnlyOnAChangeAndThe
     runUntilIdle();
     EXPECT_EQ(panel.outlineAppearance(), AppearanceName::darkAqua);
     EXPECT_EQ(panel.outlineRedraws(), before + 1);
+}
+
+// Shown with a solid theme (reduced transparency), the panel keeps its rounded corners, and the outline
+// lines its edge in the separator colour of the appearance while the theme asks for it.
+TEST_F(OverflowPanelControllerTest, TheContainerRoundsItsCornersAndTheOutlineLinesItsEdge) {
+    struct Case {
+        const char* name;
+        AppearanceName system;
+        bool showsOutline;
+        int edgeShift;  // -1: the edge is darker than the fill inside it, 1: lighter, 0: the same
+    } cases[] = {{"light", AppearanceName::aqua, true, -1},
+                 {"dark", AppearanceName::darkAqua, true, 1},
+                 {"no outline", AppearanceName::aqua, false, 0}};
+    showAndSettle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world->setEffectiveAppearance(c.system);
+        runUntilIdle();
+        PanelTheme::Resolved solid;
+        solid.glass = PanelTheme::GlassStyle::solid;
+        solid.content = isDark(c.system) ? PanelTheme::Content::darkAqua : PanelTheme::Content::aqua;
+        solid.solidFill = {PanelTheme::kBaseColour[solid.content]};
+        solid.showsOutline = c.showsOutline;
+        controller->panel().applyTheme(solid);
+        runUntilIdle();
+        std::shared_ptr<const Image> picture;
+        for (const SimWindowView& shown : world->screen().windows) {
+            if (shown.number == window().windowNumber()) {
+                picture = shown.picture;
+            }
+        }
+        ASSERT_TRUE(picture && !picture->isEmpty());
+        const int scale = static_cast<int>(picture->scale());
+        const int middle = picture->height() / 2;
+        EXPECT_EQ(picture->pixel(0, 0).a, 0) << "the corner is cut away";
+        EXPECT_EQ(picture->pixel(picture->width() - 1, picture->height() - 1).a, 0);
+        const Rgba8 edge = picture->pixel(0, middle);
+        const Rgba8 inside = picture->pixel(4 * scale, middle);
+        EXPECT_EQ(edge.a, 255);
+        const int shift = (edge.r + edge.g + edge.b) - (inside.r + inside.g + inside.b);
+        if (c.edgeShift == 0) {
+            EXPECT_LE(std::abs(shift), 3);
+        } else {
+            EXPECT_GT(shift * c.edgeShift, 30) << shift;
+        }
+    }
 }
 
 // Records the environment its body was last built in.

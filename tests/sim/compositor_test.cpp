@@ -591,6 +591,83 @@ TEST_F(CompositorTest, ACrossFadeShowsWhatWasThereFadingOutOverItsRectangleOnly)
     EXPECT_EQ(image.pixel(250, 160), (Rgba8{0, 0, 255, 255}));
 }
 
+// Shadows are soft: below each kind of window the shadow darkens what lies behind most at the window's
+// edge and fades out evenly, without the steps of rings; a window of the program that asks for no shadow
+// casts none.
+TEST_F(CompositorTest, AWindowsShadowFadesOutSmoothlyBelowIt) {
+    constexpr double kScale = 2;
+    // How far below the window the shadow is followed, and the steps it may take from pixel to pixel.
+    constexpr int kFollowed = 40 * static_cast<int>(kScale);
+    constexpr int kMostStep = 5;
+    // A white window without a shadow fills the display behind, so that the shadow shows plainly.
+    Image white = *Image::create(800, 476).image;
+    white.fill(Rgba8{255, 255, 255, 255});
+    SimWindowView background;
+    background.kind = SimWindowKind::own;
+    background.bounds = Rect(0, 24, 800, 476);
+    background.picture = std::make_shared<const Image>(white);
+    screen.windows = {background};
+    const Image behind = compositor.drawDisplay(screen, 1, kScale);
+
+    SimWindowView alert;
+    alert.kind = SimWindowKind::app;
+    alert.layer = 8;
+    alert.bounds = Rect(270, 80, 260, 200);
+    alert.alert = SimAlertView{"Ombrix", "A new version is available", {"Version 2.0 is ready."}, {"OK"}};
+    SimWindowView app;
+    app.kind = SimWindowKind::app;
+    app.bounds = Rect(250, 100, 300, 200);
+    SimWindowView menu;
+    menu.kind = SimWindowKind::menu;
+    menu.layer = 101;
+    menu.bounds = Rect(300, 100, 200, 120);
+    menu.menuEntries = {"Open", "-", "Quit"};
+    SimWindowView titled = titledWindow();
+    titled.bounds = Rect(250, 150, 300, 150);
+    Image grey = *Image::create(300, 200).image;
+    grey.fill(Rgba8{200, 200, 200, 255});
+    SimWindowView panel;
+    panel.kind = SimWindowKind::own;
+    panel.layer = 25;
+    panel.bounds = Rect(250, 100, 300, 200);
+    panel.picture = std::make_shared<const Image>(grey);
+    panel.hasShadow = true;
+    SimWindowView shield = panel;
+    shield.hasShadow = false;
+    const struct {
+        const char* name;
+        SimWindowView window;
+        bool castsShadow;
+    } cases[] = {{"alert", alert, true}, {"app window", app, true},
+                 {"menu", menu, true},   {"titled window of the program", titled, true},
+                 {"panel", panel, true}, {"window of the program without a shadow", shield, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen.windows = {c.window, background};
+        const Image image = compositor.drawDisplay(screen, 1, kScale);
+        const int x = static_cast<int>(c.window.bounds.midX() * kScale);
+        const int below = static_cast<int>(c.window.bounds.maxY() * kScale) + 1;
+        std::vector<int> darkening;
+        for (int y = below; y < below + kFollowed; ++y) {
+            darkening.push_back(behind.pixel(x, y).r - image.pixel(x, y).r);
+        }
+        if (!c.castsShadow) {
+            EXPECT_EQ(*std::max_element(darkening.begin(), darkening.end()), 0);
+            continue;
+        }
+        EXPECT_GT(darkening.front(), 20) << "a shadow right under the edge";
+        EXPECT_LE(darkening.back(), 2) << "faded out";
+        int steepest = 0;
+        int rise = 0;
+        for (std::size_t i = 1; i < darkening.size(); ++i) {
+            steepest = std::max(steepest, darkening[i - 1] - darkening[i]);
+            rise = std::max(rise, darkening[i] - darkening[i - 1]);
+        }
+        EXPECT_LE(steepest, kMostStep) << "no steps";
+        EXPECT_LE(rise, 1) << "lighter with distance";
+    }
+}
+
 TEST_F(CompositorTest, SeveralDisplaysArePlacedInOnePicture) {
     SimDisplayView second = screen.displays[0];
     second.displayID = 2;
