@@ -1,5 +1,6 @@
-// What VoiceOver hears of Settings' General, Panel and Notifications tabs and of the panel, read from the
-// accessibility trees a headless run reports: each control's role, value and selected state.
+// What VoiceOver hears of Settings' General, Menu Bar Items, Panel and Notifications tabs and of the
+// panel, read from the accessibility trees a headless run reports: each control's role, value and
+// selected state.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -65,12 +66,15 @@ TEST(VoiceOverEndToEndTest, ControlsReadWithTheirRolesValuesAndSelection) {
     options.scenario = folder.path() / "scenario.json";
     std::ofstream(options.scenario) << scenario.dump();
     options.script = folder.path() / "script.json";
-    // Settings opens on General; then Panel and Notifications, with WeatherDrop's row in the group of apps
-    // without a Dock icon opened; then the panel, where typing reveals the search field, and WeatherDrop's
-    // cell, renamed from its menu.
+    // Settings opens on General; then Menu Bar Items, Panel and Notifications, with WeatherDrop's row in
+    // the group of apps without a Dock icon opened; then the panel, where typing reveals the search
+    // field, and WeatherDrop's cell, renamed from its menu.
     std::ofstream(*options.script) << R"({"actions": [)" + settings_report::openSettingsTab("General") +
                                           R"(,
         {"do": "report", "file": ")" + kept("general") +
+                                          R"("},
+        {"do": "click", "label": "Menu Bar Items"}, {"do": "advance", "seconds": 0.5},
+        {"do": "report", "file": ")" + kept("menu-bar-items") +
                                           R"("},
         {"do": "click", "label": "Panel"}, {"do": "advance", "seconds": 0.5},
         {"do": "report", "file": ")" + kept("panel-tab") +
@@ -93,7 +97,7 @@ TEST(VoiceOverEndToEndTest, ControlsReadWithTheirRolesValuesAndSelection) {
     ASSERT_EQ(outcome.exitCode, 0) << outcome.failure;
 
     std::map<std::string, Json> reports;
-    for (const char* name : {"general", "panel-tab", "notifications", "panel", "rename"}) {
+    for (const char* name : {"general", "menu-bar-items", "panel-tab", "notifications", "panel", "rename"}) {
         std::ifstream file(kept(name));
         reports[name] = Json::parse(std::string(std::istreambuf_iterator<char>(file), {}));
     }
@@ -128,6 +132,8 @@ TEST(VoiceOverEndToEndTest, ControlsReadWithTheirRolesValuesAndSelection) {
         // An app's line is one element that reads its name and status line with its picker, and stays
         // the pop-up button VoiceOver opens.
         {"notifications", "Notifications", kWeatherDropLine, "AXPopUpButton", "On the menu bar icon", false},
+        {"menu-bar-items", "Menu Bar Items", "Search apps and system items", "AXSearchField", std::nullopt,
+         false},
         {"panel", "Hidden menu bar items", "Filter hidden items", "AXSearchField", "w", false},
         // The rename field is a text field VoiceOver can type into, valued with what it holds.
         {"rename", "Hidden menu bar items", "Name in the panel for WeatherDrop", "AXTextField", "Forecast",
