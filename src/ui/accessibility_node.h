@@ -1,9 +1,10 @@
 // The accessibility tree a view graph presents: what VoiceOver reads and tests search.
 //
 // Every text is an element labelled with its text. A view marked as an element combines its children
-// (their labels and values joined by ", ", their traits merged), ignores them (only what it is given
-// itself), or contains them (a container whose children stay reachable). Labels, values, hints,
-// traits and identifiers set on a view land on the one element inside it; set on a view with no
+// (their labels and values joined by ", ", their traits merged; around exactly one control, it is that
+// control, with its role, value and actions, labelled with the texts read together), ignores them (only
+// what it is given itself), or contains them (a container whose children stay reachable). Labels, values,
+// hints, traits and identifiers set on a view land on the one element inside it; set on a view with no
 // element inside, they make one; set on a view with several, they combine them into one. Hidden views
 // and everything in them are left out.
 //

@@ -229,12 +229,13 @@ View Picker::body() const {
                 // Inside the pop-up, so that Space on it reaches the pop-up, which opens its menu.
                 bezel = bezel.focusable();
             }
-            content = View(detail::makePopUp(std::move(bezel), std::move(makeMenu)))
-                          .accessibilityElement()
-                          .accessibilityLabel(title)
-                          .accessibilityValue(shown)
-                          .accessibilityAddTraits(AccessibilityTrait::button)
-                          .accessibilityRole("AXPopUpButton");
+            // Inside the pop-up, which gives the one element its press.
+            bezel = bezel.accessibilityElement()
+                        .accessibilityLabel(title)
+                        .accessibilityValue(shown)
+                        .accessibilityAddTraits(AccessibilityTrait::button)
+                        .accessibilityRole("AXPopUpButton");
+            content = View(detail::makePopUp(std::move(bezel), std::move(makeMenu)));
             break;
         }
     }

@@ -13,9 +13,9 @@
 // A pop-up may put dividers between its options and show options disabled; a disabled option cannot be
 // chosen in any style.
 // Inside a disabled view nothing opens or changes and the picker draws dimmed. To accessibility a pop-up
-// is one pop-up button ("AXPopUpButton") labelled with the title and valued with the chosen option;
-// segments and radio buttons are buttons labelled with their options, the chosen one with the selected
-// trait.
+// is one pop-up button ("AXPopUpButton") labelled with the title and valued with the chosen option,
+// whose press opens its menu as a click does; segments and radio buttons are buttons labelled with their
+// options, the chosen one with the selected trait.
 //
 //   ui::picker("Spacing", model->spacing(), {{Spacing::small, "Small"}, {Spacing::large, "Large"}})
 #pragma once

@@ -193,8 +193,10 @@ public:
         element.label = field_.accessibilityLabel.empty() ? field_.placeholder : field_.accessibilityLabel;
         const FieldState* state = node.stateIf<FieldState>();
         element.value = state != nullptr ? state->editor.committedText() : value_;
-        // Assistive apps tell what the person can type into by its role, not by its label.
-        element.role = "AXTextField";
+        // Assistive apps tell what the person can type into by its role, not by its label; a search
+        // field is the platform's own kind of field.
+        element.role = (*node.environment)[textFieldStyleKey] == TextFieldStyle::search ? "AXSearchField"
+                                                                                        : "AXTextField";
         element.frame = node.frame;
         element.source = &node;
         out.push_back(std::move(element));

@@ -17,8 +17,8 @@
 //   plain     the text alone
 //   search    a capsule with a magnifying glass before the text
 // The placeholder shows, dimmed, while the field is empty. A long text scrolls so that the insertion
-// point stays in view. To accessibility the field is one text field element ("AXTextField") labelled
-// with its placeholder, its value the text.
+// point stays in view. To accessibility the field is one text field element ("AXTextField", a search
+// field "AXSearchField") labelled with its placeholder, its value the text.
 //
 //   ui::TextField{.placeholder = "Name", .text = name.binding(), .onSubmit = [model] { model->save(); }}
 #pragma once

@@ -2015,8 +2015,11 @@ const std::vector<Link>& links() {
          {},
          [](SubsystemLinksTest& test) {
              test.clickInSettings("Notifications", 0.5);
-             test.clickInView("Notifications from Badger");
-             test.play(R"({"do": "choose", "item": "Also its icon in the menu bar for a while"},
+             // Badger's line reads as its picker, whose press opens the picker's menu.
+             ASSERT_TRUE(test.world->performAccessibilityAction(
+                 "Badger, Ombrix can see its badge, Notifications from Badger"));
+             test.play(R"({"do": "advance", "seconds": 0.5},
+                          {"do": "choose", "item": "Also its icon in the menu bar for a while"},
                           {"do": "advance", "seconds": 0.5})");
              test.world->setDockBadge(kBadgerPath, "1");
              test.advance(seconds(6));

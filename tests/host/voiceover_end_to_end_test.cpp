@@ -1,5 +1,6 @@
-// What VoiceOver hears of Settings' General, Panel and Notifications tabs and of the panel, read from the
-// accessibility trees a headless run reports: each control's role, value and selected state.
+// What VoiceOver hears of Settings' General, Menu Bar Items, Panel and Notifications tabs and of the
+// panel, read from the accessibility trees a headless run reports: each control's role, value and
+// selected state.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -31,15 +32,16 @@ std::optional<Json> shownWindow(const Json& report, const std::string& title) {
     return std::nullopt;
 }
 
-// The first element of `tree` labelled `label` that `fits` its role, depth first.
-template <typename Fits>
-std::optional<Json> element(const Json& tree, const std::string& label, const Fits& fits) {
-    if (tree.value("label", "") == label && fits(tree.value("role", ""))) {
+// The first control of `tree` labelled `label`: a row's title reads as text beside its control, which
+// carries the same label, and a Settings window is named after its tab.
+std::optional<Json> control(const Json& tree, const std::string& label) {
+    const std::string role = tree.value("role", "");
+    if (tree.value("label", "") == label && role != "AXStaticText" && role != "AXWindow") {
         return tree;
     }
     if (tree.contains("children")) {
         for (const Json& child : tree["children"]) {
-            if (std::optional<Json> found = element(child, label, fits)) {
+            if (std::optional<Json> found = control(child, label)) {
                 return found;
             }
         }
@@ -47,17 +49,9 @@ std::optional<Json> element(const Json& tree, const std::string& label, const Fi
     return std::nullopt;
 }
 
-// The first control of `tree` labelled `label`: a row's title reads as text beside its control, which
-// carries the same label, and a Settings window is named after its tab.
-std::optional<Json> control(const Json& tree, const std::string& label) {
-    return element(tree, label,
-                   [](const std::string& role) { return role != "AXStaticText" && role != "AXWindow"; });
-}
-
-// The first text of `tree` that reads `label`.
-std::optional<Json> text(const Json& tree, const std::string& label) {
-    return element(tree, label, [](const std::string& role) { return role == "AXStaticText"; });
-}
+// The first line of WeatherDrop's row in the Notifications tab, read as one element.
+constexpr const char* kWeatherDropLine =
+    "WeatherDrop, No Dock icon: Ombrix can't see its notifications, Notifications from WeatherDrop";
 
 TEST(VoiceOverEndToEndTest, ControlsReadWithTheirRolesValuesAndSelection) {
     testing::TempDir folder;
@@ -72,12 +66,15 @@ TEST(VoiceOverEndToEndTest, ControlsReadWithTheirRolesValuesAndSelection) {
     options.scenario = folder.path() / "scenario.json";
     std::ofstream(options.scenario) << scenario.dump();
     options.script = folder.path() / "script.json";
-    // Settings opens on General; then Panel and Notifications, with WeatherDrop's row in the group of apps
-    // without a Dock icon opened; then the panel, where typing reveals the search field, and WeatherDrop's
-    // cell, renamed from its menu.
+    // Settings opens on General; then Menu Bar Items, Panel and Notifications, with WeatherDrop's row in
+    // the group of apps without a Dock icon opened; then the panel, where typing reveals the search
+    // field, and WeatherDrop's cell, renamed from its menu.
     std::ofstream(*options.script) << R"({"actions": [)" + settings_report::openSettingsTab("General") +
                                           R"(,
         {"do": "report", "file": ")" + kept("general") +
+                                          R"("},
+        {"do": "click", "label": "Menu Bar Items"}, {"do": "advance", "seconds": 0.5},
+        {"do": "report", "file": ")" + kept("menu-bar-items") +
                                           R"("},
         {"do": "click", "label": "Panel"}, {"do": "advance", "seconds": 0.5},
         {"do": "report", "file": ")" + kept("panel-tab") +
@@ -100,7 +97,7 @@ TEST(VoiceOverEndToEndTest, ControlsReadWithTheirRolesValuesAndSelection) {
     ASSERT_EQ(outcome.exitCode, 0) << outcome.failure;
 
     std::map<std::string, Json> reports;
-    for (const char* name : {"general", "panel-tab", "notifications", "panel", "rename"}) {
+    for (const char* name : {"general", "menu-bar-items", "panel-tab", "notifications", "panel", "rename"}) {
         std::ifstream file(kept(name));
         reports[name] = Json::parse(std::string(std::istreambuf_iterator<char>(file), {}));
     }
@@ -132,11 +129,11 @@ TEST(VoiceOverEndToEndTest, ControlsReadWithTheirRolesValuesAndSelection) {
         {"notifications", "Notifications", "On a new notification", "AXPopUpButton", "Nothing", false},
         // No colour stored: the well shows the system red and names it.
         {"notifications", "Notifications", "Colour", "AXColorWell", "red", false},
-        // An app's row: its name is text of its own and its picker a pop-up button, not one merged
-        // element.
-        {"notifications", "Notifications", "WeatherDrop", "AXStaticText", std::nullopt, false},
-        {"notifications", "Notifications", "Notifications from WeatherDrop", "AXPopUpButton",
-         "On the menu bar icon", false},
+        // An app's line is one element that reads its name and status line with its picker, and stays
+        // the pop-up button VoiceOver opens.
+        {"notifications", "Notifications", kWeatherDropLine, "AXPopUpButton", "On the menu bar icon", false},
+        {"menu-bar-items", "Menu Bar Items", "Search apps and system items", "AXSearchField", std::nullopt,
+         false},
         {"panel", "Hidden menu bar items", "Filter hidden items", "AXSearchField", "w", false},
         // The rename field is a text field VoiceOver can type into, valued with what it holds.
         {"rename", "Hidden menu bar items", "Name in the panel for WeatherDrop", "AXTextField", "Forecast",
@@ -146,16 +143,18 @@ TEST(VoiceOverEndToEndTest, ControlsReadWithTheirRolesValuesAndSelection) {
         SCOPED_TRACE(std::string(c.report) + ": " + c.label);
         const std::optional<Json> window = shownWindow(reports[c.report], c.window);
         ASSERT_TRUE(window) << reports[c.report]["windows"].dump();
-        const Json& tree = (*window)["accessibility"];
-        const std::optional<Json> found =
-            std::string(c.role) == "AXStaticText" ? text(tree, c.label) : control(tree, c.label);
-        ASSERT_TRUE(found) << tree.dump();
+        const std::optional<Json> found = control((*window)["accessibility"], c.label);
+        ASSERT_TRUE(found) << (*window)["accessibility"].dump();
         EXPECT_EQ((*found)["role"], c.role);
         if (c.value) {
             EXPECT_EQ((*found)["value"], *c.value);
         }
         EXPECT_EQ(found->value("selected", false), c.selected);
     }
+    const std::optional<Json> line =
+        control((*shownWindow(reports["notifications"], "Notifications"))["accessibility"], kWeatherDropLine);
+    ASSERT_TRUE(line);
+    EXPECT_EQ((*line)["actions"], Json::array({"AXPress"})) << "its press opens the picker's menu";
 }
 
 }  // namespace voiceover_end_to_end_test

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "support/test_runtime.h"
+#include "ui/binding.h"
 #include "ui/containers.h"
+#include "ui/picker.h"
 #include "ui/primitives.h"
 #include "ui/shape.h"
 #include "ui/view_harness.h"
@@ -19,6 +21,14 @@ namespace accessibility_test {
 
 class AccessibilityTest : public testing::RuntimeTest {};
 
+std::vector<std::string> actionNames(const AccessibilityNode& element) {
+    std::vector<std::string> names;
+    for (const AccessibilityAction& action : element.actions) {
+        names.push_back(action.name);
+    }
+    return names;
+}
+
 std::vector<std::string> labels(const std::vector<AccessibilityNode>& elements) {
     std::vector<std::string> result;
     for (const AccessibilityNode& element : elements) {
@@ -29,6 +39,7 @@ std::vector<std::string> labels(const std::vector<AccessibilityNode>& elements) 
 
 TEST_F(AccessibilityTest, ElementsByTheRules) {
     const View pair = hstack({text("Weather"), text("Sunny")});
+    const View shownAs = picker("Show as", Binding<int>::constant(0), {{0, "Icon"}, {1, "Dot"}});
     struct Case {
         const char* name;
         View view;
@@ -50,6 +61,36 @@ TEST_F(AccessibilityTest, ElementsByTheRules) {
              EXPECT_TRUE(tree[0].traits.contains(AccessibilityTrait::button));
              EXPECT_TRUE(tree[0].traits.contains(AccessibilityTrait::staticText));
              EXPECT_TRUE(tree[0].children.empty());
+         }},
+        {"combining around one control is that control, read with the texts around it",
+         hstack({text("Weather").accessibilityValue("3 alerts"), text("Sunny"), shownAs})
+             .accessibilityElement(AccessibilityChildBehavior::combine),
+         [](const auto& tree) {
+             ASSERT_EQ(tree.size(), 1u);
+             EXPECT_EQ(tree[0].effectiveRole(), "AXPopUpButton");
+             EXPECT_EQ(tree[0].label, "Weather, 3 alerts, Sunny, Show as");
+             EXPECT_EQ(tree[0].value, "Icon");
+             EXPECT_EQ(actionNames(tree[0]), std::vector<std::string>{"AXPress"});
+             EXPECT_TRUE(tree[0].children.empty());
+         }},
+        {"combining around two controls joins them",
+         hstack({text("Weather"), shownAs,
+                 picker("Size", Binding<int>::constant(1), {{0, "Small"}, {1, "Large"}})})
+             .accessibilityElement(AccessibilityChildBehavior::combine),
+         [](const auto& tree) {
+             ASSERT_EQ(tree.size(), 1u);
+             EXPECT_EQ(tree[0].effectiveRole(), "AXButton");
+             EXPECT_EQ(tree[0].label, "Weather, Show as, Size");
+             EXPECT_EQ(tree[0].value, "Icon, Large");
+         }},
+        {"a disabled pop-up offers no press",
+         hstack({text("Weather"), shownAs.disabled()})
+             .accessibilityElement(AccessibilityChildBehavior::combine),
+         [](const auto& tree) {
+             ASSERT_EQ(tree.size(), 1u);
+             EXPECT_EQ(tree[0].effectiveRole(), "AXPopUpButton");
+             EXPECT_EQ(tree[0].value, "Icon");
+             EXPECT_TRUE(tree[0].actions.empty());
          }},
         {"ignoring keeps only what the element is given",
          pair.accessibilityElement(AccessibilityChildBehavior::ignore)

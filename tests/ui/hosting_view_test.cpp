@@ -1,6 +1,8 @@
 // Views hosted in a window of the simulated Mac: drawn where the window is, clicked where they show,
 // and reached by assistive apps through the window's accessibility tree.
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "ui/custom_view.h"
 #include "ui/hosting_view.h"
 #include "ui/key_press.h"
+#include "ui/picker.h"
 #include "ui/primitives.h"
 #include "ui/state.h"
 #include "ui/text_field.h"
@@ -579,6 +582,60 @@ TEST_F(HostingViewTest, AnAssistivePressOnAHostedButtonRunsItsActionOnce) {
     ASSERT_EQ(said.size(), 1u);
     EXPECT_EQ(said[0].text, "3 items shown");
     EXPECT_EQ(said[0].priority, AnnouncementPriority::high);
+}
+
+TEST_F(HostingViewTest, AnAssistivePressOnALineCombinedAroundAPopUpOpensItsMenuAtThePopUp) {
+    State<int> chosen{0};
+    HostingView::Options options;
+    options.menus = platform.menus;
+    HostingView host(hstack({text("Weather"), text("No Dock icon"), spacer(8),
+                             picker("Notifications", chosen.binding(), {{0, "Off"}, {1, "A dot"}})})
+                         .accessibilityElement(AccessibilityChildBehavior::combine),
+                     window, options);
+    window->orderFront();
+    runUntilIdle();
+
+    // The window hands macOS one element for the line: the pop-up, read with the texts beside it.
+    const std::string line = "Weather, No Dock icon, Notifications";
+    std::optional<WindowAccessibilityElement> tree = shownTree(*world);
+    ASSERT_TRUE(tree);
+    const WindowAccessibilityElement* element = findLabel(*tree, line);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role, "AXPopUpButton");
+    EXPECT_EQ(element->value, "Off");
+    EXPECT_EQ(element->actions, std::vector<std::string>{"AXPress"});
+    EXPECT_EQ(findLabel(*tree, "Weather"), nullptr);
+
+    ASSERT_TRUE(world->performAccessibilityAction(line));
+    runUntilIdle();
+    const SimScreenState screen = world->screen();
+    ASSERT_EQ(screen.windows.front().kind, SimWindowKind::menu);
+    EXPECT_EQ(screen.windows.front().menuEntries, (std::vector<std::string>{"\u2713 Off", "A dot"}));
+    // Its top-left at the pop-up's, not at the line's.
+    std::optional<Rect> popUp;
+    const std::function<void(const ViewNode&)> walk = [&](const ViewNode& node) {
+        if (node.value<Picker>() != nullptr) {
+            popUp = node.frame();
+        }
+        for (const ViewNode& child : node.children()) {
+            walk(child);
+        }
+    };
+    walk(host.graph().root());
+    ASSERT_TRUE(popUp);
+    EXPECT_EQ(screen.windows.front().bounds.origin,
+              (Point{kPanel.minX() + popUp->minX(), kPanel.minY() + popUp->minY()}));
+    // While it is open another press opens nothing more.
+    EXPECT_TRUE(world->performAccessibilityAction(line));
+    runUntilIdle();
+    ASSERT_TRUE(world->chooseMenuItem("A dot"));
+    runUntilIdle();
+    EXPECT_EQ(chosen.get(), 1);
+    EXPECT_FALSE(world->dismissMenu()) << "one menu opened";
+    tree = shownTree(*world);
+    ASSERT_TRUE(tree);
+    ASSERT_NE(findLabel(*tree, line), nullptr);
+    EXPECT_EQ(findLabel(*tree, line)->value, "A dot");
 }
 
 TEST_F(HostingViewTest, AHiddenWindowOrAGoneHostingViewTakesNoActions) {

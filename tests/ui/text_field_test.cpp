@@ -105,6 +105,29 @@ TEST_F(TextFieldTest, AClickFocusesTheFieldAndTypingSetsTheBinding) {
     EXPECT_EQ(element->effectiveRole(), "AXTextField");
 }
 
+TEST_F(TextFieldTest, AssistiveAppsMeetEachStyleAsItsKindOfField) {
+    const struct {
+        TextFieldStyle style;
+        const char* role;
+    } cases[] = {
+        {TextFieldStyle::rounded, "AXTextField"},
+        {TextFieldStyle::plain, "AXTextField"},
+        {TextFieldStyle::search, "AXSearchField"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.role);
+        ViewHarness harness(
+            View(TextField{
+                     .placeholder = "Search", .text = name.binding(), .accessibilityLabel = "Search apps"})
+                .environment(textFieldStyleKey, c.style),
+            options());
+        const AccessibilityNode tree = harness.accessibility();
+        const AccessibilityNode* element = tree.find("Search apps");
+        ASSERT_TRUE(element);
+        EXPECT_EQ(element->effectiveRole(), c.role);
+    }
+}
+
 TEST_F(TextFieldTest, ADragSelectsAndADoubleClickSelectsAWord) {
     name.set("hello world");
     ViewHarness harness(form(), options());

@@ -176,9 +176,7 @@ ui::View NotificationAppRow::body() const {
                                {ui::text(row.name),
                                 secondaryLine(statusLine(row, model->flags())).font(ui::TextStyle::caption)}),
                     ui::spacer(kMinimumGap), ui::View(std::move(picker)).fixedSize()})
-            // One group read together, in which the picker stays a pop-up button VoiceOver can open: a
-            // combined element would read it as text and lose its menu.
-            .accessibilityElement(ui::AccessibilityChildBehavior::contain)};
+            .accessibilityElement(ui::AccessibilityChildBehavior::combine)};
 
     if (row.choice == Choice::showInMenuBar) {
         const int64_t seconds = row.revealSeconds;

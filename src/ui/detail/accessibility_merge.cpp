@@ -12,15 +12,42 @@ namespace {
 
 constexpr std::string_view kJoiner = ", ";
 
-std::string joined(const std::vector<AccessibilityNode>& elements, std::string AccessibilityNode::*field) {
+std::string joined(const std::vector<std::string>& parts) {
     std::string text;
-    for (const AccessibilityNode& element : elements) {
-        const std::string& part = element.*field;
+    for (const std::string& part : parts) {
         if (!part.empty()) {
             text += (text.empty() ? "" : std::string(kJoiner)) + part;
         }
     }
     return text;
+}
+
+std::string joined(const std::vector<AccessibilityNode>& elements, std::string AccessibilityNode::*field) {
+    std::vector<std::string> parts;
+    for (const AccessibilityNode& element : elements) {
+        parts.push_back(element.*field);
+    }
+    return joined(parts);
+}
+
+// What the person acts on rather than reads: anything but a text, a picture, a heading or a group.
+bool isControl(const AccessibilityNode& element) {
+    const std::string role = element.effectiveRole();
+    return role != "AXStaticText" && role != "AXImage" && role != "AXHeading" && role != "AXGroup";
+}
+
+// The one control among `elements`, or null when there is none or more than one.
+const AccessibilityNode* onlyControl(const std::vector<AccessibilityNode>& elements) {
+    const AccessibilityNode* found = nullptr;
+    for (const AccessibilityNode& element : elements) {
+        if (isControl(element)) {
+            if (found != nullptr) {
+                return nullptr;
+            }
+            found = &element;
+        }
+    }
+    return found;
 }
 
 }  // namespace
@@ -40,9 +67,27 @@ bool anyTruncated(const std::vector<AccessibilityNode>& elements) {
 
 void combineElements(AccessibilityNode& element, const std::vector<AccessibilityNode>& inner) {
     element.truncated = element.truncated || anyTruncated(inner);
-    element.label = joined(inner, &AccessibilityNode::label);
-    element.value = joined(inner, &AccessibilityNode::value);
     element.hint = joined(inner, &AccessibilityNode::hint);
+    const AccessibilityNode* control = onlyControl(inner);
+    if (control != nullptr) {
+        // The texts around one control are read with it, and the control stays what it is: its role, its
+        // value (a pop-up's chosen option) and its actions (a pop-up's press opens its menu), which win
+        // over the others' of the same name. Their values, which it cannot carry, are read with their
+        // labels.
+        std::vector<std::string> label;
+        for (const AccessibilityNode& child : inner) {
+            label.push_back(child.label);
+            if (&child != control) {
+                label.push_back(child.value);
+            }
+        }
+        element.label = joined(label);
+        element.value = control->value;
+        element.role = control->effectiveRole();
+    } else {
+        element.label = joined(inner, &AccessibilityNode::label);
+        element.value = joined(inner, &AccessibilityNode::value);
+    }
     for (const AccessibilityNode& child : inner) {
         element.traits = element.traits | child.traits;
         if (element.identifier.empty()) {
@@ -56,6 +101,11 @@ void combineElements(AccessibilityNode& element, const std::vector<Accessibility
         if (!element.setFocused && child.setFocused) {
             element.isFocused = child.isFocused;
             element.setFocused = child.setFocused;
+        }
+    }
+    if (control != nullptr) {
+        for (const AccessibilityAction& action : control->actions) {
+            element.setAction(action);
         }
     }
 }

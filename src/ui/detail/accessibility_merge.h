@@ -3,7 +3,10 @@
 // A change lands on the one element inside the view; with none inside, the view makes one; with several,
 // they are combined into one: labels, values and hints joined by ", ", traits merged, the first
 // identifier, every action (the first of each name), the accessibility cursor's binding of the first
-// element that has one, and whether any text among them shows cut short.
+// element that has one, and whether any text among them shows cut short. Where exactly one of them is a
+// control (anything but a text, a picture, a heading or a group), the combined element is that control,
+// read with the texts around it: its role, its value and its actions first, the others' values read
+// with their labels.
 #pragma once
 
 #include <vector>

@@ -1,8 +1,10 @@
 // Context menus and pop-up buttons: a right-click or Control-click, or a press on a pop-up (or Space on
-// it with Full Keyboard Access), opens the view's menu through the platform's menus.
+// it with Full Keyboard Access, or an assistive app's press), opens the view's menu through the
+// platform's menus.
 #include "platform/application.h"
 #include "platform/menus.h"
 #include "platform/window.h"
+#include "ui/detail/accessibility_merge.h"
 #include "ui/detail/elements.h"
 #include "ui/detail/modifier_element.h"
 #include "ui/detail/node.h"
@@ -73,6 +75,35 @@ private:
     std::function<void(bool)> onOpenChange_;
 };
 
+// Opens `menu` with its top-left corner at `corner` (screen points), unless the pop-up's menu shows.
+bool openPopUpMenu(Node& node, const std::shared_ptr<Menu>& menu, Point corner) {
+    std::shared_ptr<bool> showing = node.stateAs<MenuState>().isShowing;
+    const std::shared_ptr<Menus>& menus = (*node.environment)[menusKey];
+    if (*showing || !menus || !menu) {
+        return false;
+    }
+    *showing = true;
+    if (!menus->popUp(menu, corner, [showing](auto) { *showing = false; })) {
+        *showing = false;
+        return false;
+    }
+    return true;
+}
+
+// Opens the pop-up's menu at the view's top-left in its window, as a press without a pointer does;
+// false when the view is in no window or its menu shows already.
+bool openPopUpInWindow(Node& node, const std::function<std::shared_ptr<Menu>()>& makeMenu) {
+    const std::shared_ptr<Window> window = (*node.environment)[hostWindowKey].lock();
+    const std::shared_ptr<Menus>& menus = (*node.environment)[menusKey];
+    if (!window || *node.stateAs<MenuState>().isShowing || !menus || !makeMenu) {
+        return false;
+    }
+    // The window's content frame is in screen points, its top at its maximum y.
+    const Rect content = window->frame();
+    return openPopUpMenu(node, makeMenu(),
+                         Point{content.minX() + node.frame.minX(), content.maxY() - node.frame.minY()});
+}
+
 // A pop-up button's press: the menu opens on mouse-down, its top-left at the view's top-left.
 class PopUpElement final : public ModifierElement {
 public:
@@ -88,14 +119,13 @@ public:
     void pressBegan(Node& node, const PointerEvent& event) const override {
         std::shared_ptr<bool> showing = node.stateAs<MenuState>().isShowing;
         const std::shared_ptr<Menus>& menus = (*node.environment)[menusKey];
-        std::shared_ptr<Menu> menu = *showing || !menus || !makeMenu_ ? nullptr : makeMenu_();
-        if (!menu) {
+        if (*showing || !menus || !makeMenu_) {
             return;
         }
         // Graph points grow down, screen points up: the view's top-left on the screen.
         const Point corner{event.screenLocation.x - (event.location.x - node.frame.minX()),
                            event.screenLocation.y + (event.location.y - node.frame.minY())};
-        open(node, menu, corner);
+        openPopUpMenu(node, makeMenu_(), corner);
     }
     // With Full Keyboard Access, Space on the focused pop-up opens its menu as a click does (macOS).
     KeyPressResult keyPressed(Node& node, const KeyPress& press) const override {
@@ -103,29 +133,31 @@ public:
             !(*node.environment)[fullKeyboardAccessKey] || !node.environment->isEnabled) {
             return ModifierElement::keyPressed(node, press);
         }
-        const std::shared_ptr<Window> window = (*node.environment)[hostWindowKey].lock();
-        std::shared_ptr<bool> showing = node.stateAs<MenuState>().isShowing;
-        const std::shared_ptr<Menus>& menus = (*node.environment)[menusKey];
-        std::shared_ptr<Menu> menu = !window || *showing || !menus || !makeMenu_ ? nullptr : makeMenu_();
-        if (!menu) {
-            return KeyPressResult::handled;
-        }
-        // The window's content frame is in screen points, its top at its maximum y.
-        const Rect content = window->frame();
-        open(node, menu, Point{content.minX() + node.frame.minX(), content.maxY() - node.frame.minY()});
+        openPopUpInWindow(node, makeMenu_);
         return KeyPressResult::handled;
+    }
+    // An assistive app's press opens the menu as a click does; a disabled pop-up offers none.
+    void accessibility(const Node& node, std::vector<AccessibilityNode>& out) const override {
+        std::vector<AccessibilityNode> inner;
+        Element::accessibility(node, inner);
+        if (!node.environment->isEnabled || !makeMenu_) {
+            out.insert(out.end(), inner.begin(), inner.end());
+            return;
+        }
+        AccessibilityNode element = singleElement(node, std::move(inner));
+        if (element.action(kAccessibilityPressAction) == nullptr) {
+            std::weak_ptr<NodeHandle> weak = node.handle;
+            element.actions.push_back(AccessibilityAction{
+                std::string(kAccessibilityPressAction), [weak, makeMenu = makeMenu_] {
+                    auto handle = weak.lock();
+                    Node* target = handle ? handle->node : nullptr;
+                    return target != nullptr && !target->retired && openPopUpInWindow(*target, makeMenu);
+                }});
+        }
+        out.push_back(std::move(element));
     }
 
 private:
-    void open(Node& node, const std::shared_ptr<Menu>& menu, Point corner) const {
-        std::shared_ptr<bool> showing = node.stateAs<MenuState>().isShowing;
-        const std::shared_ptr<Menus>& menus = (*node.environment)[menusKey];
-        *showing = true;
-        if (!menus->popUp(menu, corner, [showing](auto) { *showing = false; })) {
-            *showing = false;
-        }
-    }
-
     std::function<std::shared_ptr<Menu>()> makeMenu_;
 };
 

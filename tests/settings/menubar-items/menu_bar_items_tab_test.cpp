@@ -153,6 +153,29 @@ TEST_F(MenuBarItemsTabTest, TheSearchFieldWritesTheModelAndFollowsIt) {
     EXPECT_EQ(list->find("Search apps")->property("text"), "") << "the model cleared the field";
 }
 
+TEST_F(MenuBarItemsTabTest, TheSearchFieldIsTheNativeSearchFieldNamedAfterWhatItSearches) {
+    const struct {
+        const char* name;
+        OSVersion version;
+        const char* label;
+        const char* notLabel;
+    } cases[] = {
+        {"with system items", k26, "Search apps and system items", "Search apps"},
+        {"without system items", k28, "Search apps", "Search apps and system items"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeModel(c.version, {kA});
+        auto list = show(AppHidingListSection{model, false});
+        const std::optional<ui::AccessibilityNode> field = control(*list, c.label);
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->effectiveRole(), "AXSearchField");
+        EXPECT_FALSE(control(*list, c.notLabel));
+        EXPECT_EQ(list->find(c.label)->property("placeholder"), "Search")
+            << "the field shows the short prompt";
+    }
+}
+
 TEST_F(MenuBarItemsTabTest, TheSystemItemsSectionFollowsTheVersionAndTheSearch) {
     const struct {
         const char* name;

@@ -11,9 +11,13 @@
 
 #include "choosing_menus.h"
 #include "notification_settings_fixture.h"
+#include "platform/window_accessibility.h"
+#include "platform/windows.h"
 #include "runtime/files.h"
 #include "runtime/png.h"
 #include "settings/panel-notifications/notification_apps_section.h"
+#include "sim/sim_world.h"
+#include "ui/hosting_view.h"
 #include "ui/picker.h"
 #include "ui/platform_environment.h"
 #include "ui/view_harness.h"
@@ -129,6 +133,65 @@ TEST_F(NotificationAppsSectionTest,
     ASSERT_TRUE(section->click("Choose Apps…"));
     runUntilIdle();
     EXPECT_EQ(settingsWindow->selection()->tab(), SettingsTab::menuBarItems);
+}
+
+// The element labelled `label` in the tree the program's shown window hands macOS, depth first.
+std::optional<WindowAccessibilityElement> shownElement(const SimWorld& world, const std::string& label) {
+    const std::function<const WindowAccessibilityElement*(const WindowAccessibilityElement&)> find =
+        [&](const WindowAccessibilityElement& element) -> const WindowAccessibilityElement* {
+        if (element.label == label) {
+            return &element;
+        }
+        for (const WindowAccessibilityElement& child : element.children) {
+            if (const WindowAccessibilityElement* found = find(child)) {
+                return found;
+            }
+        }
+        return nullptr;
+    };
+    for (const SimWindowView& shown : world.screen().windows) {
+        if (shown.kind == SimWindowKind::own && shown.accessibility) {
+            if (const WindowAccessibilityElement* found = find(*shown.accessibility)) {
+                return *found;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+TEST_F(NotificationAppsSectionTest, AnAppsLineIsOneElementReadTogetherWhosePressOpensItsChoices) {
+    makeThree();
+    const Platform platform = world->platform();
+    const std::shared_ptr<Window> window =
+        platform.windows->makeWindow(Rect(100, 100, kSize.width, kSize.height), WindowStyleMask::titled);
+    ui::HostingView::Options hosting;
+    hosting.menus = platform.menus;
+    ui::HostingView host(ui::View(NotificationAppsSection{notificationModel, settingsWindow})
+                             .frame(kSize.width, kSize.height, ui::Alignment::top()),
+                         window, hosting);
+    window->orderFront();
+    runUntilIdle();
+
+    // The name, the status line and the picker, read together as the picker.
+    const std::string line =
+        "Tunewell, Ombrix can see its badge \u00B7 Has notifications, Notifications from Tunewell";
+    const std::optional<WindowAccessibilityElement> element = shownElement(*world, line);
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->role, "AXPopUpButton");
+    EXPECT_EQ(element->value, "On the menu bar icon");
+    EXPECT_EQ(element->actions, std::vector<std::string>{"AXPress"});
+    EXPECT_FALSE(shownElement(*world, "Tunewell")) << "the name is no element of its own";
+    EXPECT_FALSE(shownElement(*world, "Notifications from Tunewell")) << "nor is the picker";
+
+    ASSERT_TRUE(world->performAccessibilityAction(line));
+    runUntilIdle();
+    const SimScreenState screen = world->screen();
+    ASSERT_EQ(screen.windows.front().kind, SimWindowKind::menu);
+    EXPECT_EQ(screen.windows.front().menuEntries,
+              (std::vector<std::string>{"Off", "\u2713 On the menu bar icon", kIconChoice}));
+    ASSERT_TRUE(world->chooseMenuItem("Off"));
+    runUntilIdle();
+    EXPECT_EQ(notificationRow(kTunewell)->choice, Choice::off);
 }
 
 TEST(NotificationAppRowTest, TheStatusLineSaysWhatOmbrixSeesAndWhereTheIconCanShow) {
