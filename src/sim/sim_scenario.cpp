@@ -614,6 +614,24 @@ void checkFrontApp(const SimScenario& s, std::string& error) {
     }
 }
 
+// A defaults file given byte for byte is the program's whole domain before it first runs: a value of
+// `domains` in that domain would be written over it, so a damaged file would never reach the program.
+void checkOwnDomain(const SimScenario& s, std::string& error) {
+    if (!s.own.defaultsFile) {
+        return;
+    }
+    const std::string own = s.own.defaultsDomain();
+    for (std::size_t i = 0; i < s.domains.size(); ++i) {
+        // A value kept for this Mac alone lies in a file of its own, beside the one given.
+        if (s.domains[i].domain == own && !s.domains[i].currentHost) {
+            failAt(error, "scenario.domains[" + std::to_string(i) + "].domain",
+                   "a domain other than the program's own (\"" + own +
+                       "\") beside scenario.own.defaultsFile: the file's bytes are its whole content");
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
@@ -844,6 +862,8 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
             }
         }
     }
+
+    checkOwnDomain(s, error);
 
     if (const Json* links = r.find("symbolicLinks")) {
         if (!links->is_object()) {
