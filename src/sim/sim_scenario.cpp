@@ -28,6 +28,16 @@ constexpr int64_t kMaxDisplayID = std::numeric_limits<int32_t>::max();
 constexpr const char* kFinderIdentifier = "com.apple.finder";
 constexpr const char* kFinderName = "Finder";
 
+// What a refused place on the simulated disk should have been.
+constexpr const char* kPlaceExpected = "an absolute path or one in the home folder (\"~/\")";
+
+// A place on the simulated disk: an absolute path, or one in the home folder ("~/"), which the simulated
+// Mac takes as the home wherever it reads the path. A relative path, "~" alone or another person's home
+// ("~guest/") names no place there.
+bool isPlaceOnDisk(const std::string& path) {
+    return path.starts_with("/") || path.starts_with("~/");
+}
+
 // "scenario.apps[2].name": the repeated key with the place of its object.
 std::string placeText(const JsonRepeatedKey& repeated) {
     std::string text = "scenario";
@@ -419,7 +429,13 @@ void readApp(const Json& j, const std::string& path, const std::filesystem::path
         r.fail("name", "a name");
     }
     r.string("path", app.bundlePath);
+    if (r.ok() && !app.bundlePath.empty() && !isPlaceOnDisk(app.bundlePath)) {
+        r.fail("path", kPlaceExpected);
+    }
     r.string("executable", app.executablePath);
+    if (r.ok() && !app.executablePath.empty() && !isPlaceOnDisk(app.executablePath)) {
+        r.fail("executable", kPlaceExpected);
+    }
     std::string kind = "regular";
     r.string("kind", kind);
     if (kind == "regular") {
@@ -724,6 +740,9 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
         o.nullableString("bundleIdentifier", s.own.bundleIdentifier);
         o.string("name", s.own.name);
         o.string("path", s.own.bundlePath);
+        if (o.ok() && !isPlaceOnDisk(s.own.bundlePath)) {
+            o.fail("path", kPlaceExpected);
+        }
         o.pid("pid", s.own.pid);
         o.optionalString("updateFeed", s.own.updateFeed);
         o.optionalString("updateKey", s.own.updateKey);
@@ -769,8 +788,8 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
                 dr.optionalNumber("notch", spec.notchWidth);
                 dr.boolean("mirrored", spec.mirrored);
                 dr.optionalString("desktopPicture", spec.desktopPicture);
-                if (dr.ok() && spec.desktopPicture && !spec.desktopPicture->starts_with("/")) {
-                    dr.fail("desktopPicture", "an absolute path");
+                if (dr.ok() && spec.desktopPicture && !isPlaceOnDisk(*spec.desktopPicture)) {
+                    dr.fail("desktopPicture", kPlaceExpected);
                 }
                 std::optional<int64_t> id;
                 dr.integer("id", id);
@@ -874,6 +893,11 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
                     r.fail("symbolicLinks", "an object of paths");
                     break;
                 }
+                // The link lies at a place on the disk; its target may be relative, to the link's folder.
+                if (!isPlaceOnDisk(link)) {
+                    r.fail("symbolicLinks." + link, kPlaceExpected);
+                    break;
+                }
                 s.symbolicLinks[link] = target.get<std::string>();
             }
         }
@@ -902,8 +926,8 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
                 }
                 dr.optionalString("bundleIdentifier", entry.bundleIdentifier);
                 readInfoList(dr, entry.infoList);
-                if (dr.ok() && !entry.path.starts_with("/") && !entry.path.starts_with("~/")) {
-                    dr.fail("path", "an absolute path or one in the home folder");
+                if (dr.ok() && !isPlaceOnDisk(entry.path)) {
+                    dr.fail("path", kPlaceExpected);
                 }
                 readDiskSource(dr, baseFolder, entry);
                 dr.refuseUnknownKeys();
