@@ -48,8 +48,7 @@ std::string nameOf(const std::string& path) {
 }  // namespace
 
 std::string SimDiskModel::normalisedLocked(const std::string& path) const {
-    std::string expanded = path.starts_with("~/") ? model_.home.string() + path.substr(1) : path;
-    return joinedPath(standardisedPieces(pathPieces(expanded), true), true);
+    return joinedPath(standardisedPieces(pathPieces(model_.expandedHome(path)), true), true);
 }
 
 void SimDiskModel::setSwitchLocked(std::set<std::string>& paths, const std::string& path, bool on) const {

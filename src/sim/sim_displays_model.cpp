@@ -23,7 +23,7 @@ void SimDisplaysModel::startLocked() {
         d.barWindow = model_.windows.newWindowNumberLocked();
         d.desktopWindow = model_.windows.newWindowNumberLocked();
         if (spec.desktopPicture) {
-            placeSampleDesktopPictureLocked(d, *spec.desktopPicture);
+            placeSampleDesktopPictureLocked(d, model_.expandedHome(*spec.desktopPicture));
         }
         list.push_back(d);
     }

@@ -15,10 +15,6 @@ namespace {
 // macOS gives up after this many links in one path (ELOOP); the path is then kept as it stands.
 constexpr int kMaxLinkHops = 32;
 
-std::string expandedHome(const std::string& path, const std::string& home) {
-    return path.starts_with("~/") ? home + path.substr(1) : path;
-}
-
 }  // namespace
 
 std::string SimFileSystem::homeDirectory() const {
@@ -29,11 +25,10 @@ std::string SimFileSystem::resolvingSymbolicLinks(const std::string& path) const
     if (path.empty()) {
         return path;
     }
-    const std::string home = homeDirectory();
     std::map<std::string, std::string> links;
     for (const auto& [link, target] : model_->scenario.symbolicLinks) {
-        links[joinedPath(standardisedPieces(pathPieces(expandedHome(link, home)), true), true)] =
-            expandedHome(target, home);
+        links[joinedPath(standardisedPieces(pathPieces(model_->expandedHome(link)), true), true)] =
+            model_->expandedHome(target);
     }
     const bool absolute = path.front() == '/';
     std::vector<std::string> parts = standardisedPieces(pathPieces(path), absolute);
@@ -76,15 +71,23 @@ std::string SimFileSystem::displayName(const std::string& path) const {
 }
 
 bool SimFileSystem::fileExists(const std::string& path) const {
-    const std::string home = homeDirectory();
     const std::string resolved = resolvingSymbolicLinks(path);
+    {
+        // Bundles and what the scenario puts on the disk lie there wherever they are, in the home too
+        // (an app in ~/Applications).
+        SimModel::Transaction tx(*model_);
+        if (model_->processes.bundleLocked(resolved) != nullptr ||
+            model_->disk.nodes.contains(model_->disk.normalisedLocked(resolved))) {
+            return true;
+        }
+    }
+    // The home's other files are the host's files in the world's storage folder.
+    const std::string home = homeDirectory();
     if (resolved == home || resolved.starts_with(home + "/")) {
         std::error_code error;
         return std::filesystem::exists(model_->hostPath(resolved), error);
     }
-    SimModel::Transaction tx(*model_);
-    return model_->processes.bundleLocked(resolved) != nullptr ||
-           model_->disk.nodes.contains(model_->disk.normalisedLocked(resolved));
+    return false;
 }
 
 std::string SimFileSystem::fileSystemRepresentation(const std::string& path) const {

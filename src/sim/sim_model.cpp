@@ -71,6 +71,10 @@ std::filesystem::path SimModel::hostPath(const std::string& path) const {
     return path;
 }
 
+std::string SimModel::expandedHome(const std::string& path) const {
+    return path.starts_with("~/") ? home.string() + path.substr(1) : path;
+}
+
 void SimModel::start() {
     Transaction tx(*this);
     ax.trusted = scenario.accessibilityTrusted;

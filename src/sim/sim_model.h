@@ -108,6 +108,8 @@ public:
     // Where the file at the simulated absolute `path` lies on the host: below `storage` for a path in
     // the home, else `path` itself (nothing outside the home is a file on the host).
     std::filesystem::path hostPath(const std::string& path) const;
+    // A path as a scenario names it, with "~/" at its start taken as the home; any other path as it is.
+    std::string expandedHome(const std::string& path) const;
     const SimScenario scenario;
     const OSVersion version;
     // How many of its latest entries each record of what the program asked keeps (guarded by `mutex`).

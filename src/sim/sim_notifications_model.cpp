@@ -9,15 +9,9 @@
 
 namespace ombrix {
 
-namespace {
-
-constexpr const char* kOwnDefaultDomain = "com.velmorn.ombrix";
-
-}  // namespace
-
 void SimNotificationsModel::startLocked() {
     const SimScenario& scenario = model_.scenario;
-    std::string ownDomain = scenario.own.bundleIdentifier.value_or(kOwnDefaultDomain);
+    const std::string ownDomain = scenario.own.defaultsDomain();
     if (scenario.own.defaultsFile) {
         placeOwnDefaultsFileLocked(ownDomain, *scenario.own.defaultsFile);
     }

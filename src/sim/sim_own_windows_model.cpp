@@ -781,8 +781,8 @@ std::optional<WindowAccessibilityElement> SimOwnWindowsModel::accessibilityOnScr
     // A window whose title bar or toolbar offers buttons shows as a window element holding them and its
     // content.
     const SimWindowChrome::Layout chrome = chromeOf(window);
-    std::vector<WindowAccessibilityElement> chromeElements =
-        SimWindowChrome::accessibilityElements(chrome, window.toolbarSelection);
+    std::vector<WindowAccessibilityElement> chromeElements = SimWindowChrome::accessibilityElements(
+        chrome, window.toolbarSelection, SimWindowChrome::buttonLabels(model_.preferredLanguages));
     if (chromeElements.empty()) {
         return root;
     }
@@ -805,8 +805,9 @@ bool SimOwnWindowsModel::performAccessibilityActionLocked(const std::string& lab
               [](const OwnWindow* a, const OwnWindow* b) { return a->order > b->order; });
     for (const OwnWindow* window : shown) {
         // The title bar's buttons and the toolbar's items act as a click on them does.
-        for (const WindowAccessibilityElement& group :
-             SimWindowChrome::accessibilityElements(chromeOf(*window), window->toolbarSelection)) {
+        for (const WindowAccessibilityElement& group : SimWindowChrome::accessibilityElements(
+                 chromeOf(*window), window->toolbarSelection,
+                 SimWindowChrome::buttonLabels(model_.preferredLanguages))) {
             std::vector<std::size_t> path;
             if (pathOf(group, label, false, path) || pathOf(group, label, true, path)) {
                 const WindowAccessibilityElement* element = &group;

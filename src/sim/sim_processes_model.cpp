@@ -104,7 +104,7 @@ SimAppSpec SimProcessesModel::ownAppLocked() const {
 }
 
 std::string SimProcessesModel::ownBundlePathLocked() const {
-    return ownBundlePath.value_or(model_.scenario.own.bundlePath);
+    return ownBundlePath.value_or(model_.expandedHome(model_.scenario.own.bundlePath));
 }
 
 void SimProcessesModel::startOwnLocked() {
@@ -206,8 +206,8 @@ std::optional<pid_t> SimProcessesModel::launchLocked(const SimAppSpec& app, bool
     p.name = app.name;
     p.bundlePath = bundlePathLocked(app);
     registerBundleLocked(app);
-    p.executablePath =
-        app.executablePath.empty() ? p.bundlePath + "/Contents/MacOS/" + app.name : app.executablePath;
+    p.executablePath = app.executablePath.empty() ? p.bundlePath + "/Contents/MacOS/" + app.name
+                                                  : model_.expandedHome(app.executablePath);
     p.kind = app.kind;
     p.launchDate = app.launchDate.value_or(model_.notifications.clock().date());
     p.isSystem = isSystem;
@@ -493,12 +493,8 @@ pid_t SimProcessesModel::windowServerPIDLocked() const {
 // ---------------------------------------------------------------- Bundles
 
 std::string SimProcessesModel::bundlePathLocked(const SimAppSpec& app) const {
-    std::string path = app.bundlePath.empty() ? "/Applications/" + app.name + ".app" : app.bundlePath;
-    if (path.starts_with("~/")) {
-        // A path in the person's home folder, where the simulated home lies.
-        path = (model_.home / path.substr(2)).string();
-    }
-    return path;
+    return app.bundlePath.empty() ? "/Applications/" + app.name + ".app"
+                                  : model_.expandedHome(app.bundlePath);
 }
 
 std::string SimProcessesModel::resolvedBundlePath(const std::string& given) {

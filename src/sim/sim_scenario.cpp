@@ -28,6 +28,16 @@ constexpr int64_t kMaxDisplayID = std::numeric_limits<int32_t>::max();
 constexpr const char* kFinderIdentifier = "com.apple.finder";
 constexpr const char* kFinderName = "Finder";
 
+// What a refused place on the simulated disk should have been.
+constexpr const char* kPlaceExpected = "an absolute path or one in the home folder (\"~/\")";
+
+// A place on the simulated disk: an absolute path, or one in the home folder ("~/"), which the simulated
+// Mac takes as the home wherever it reads the path. A relative path, "~" alone or another person's home
+// ("~guest/") names no place there.
+bool isPlaceOnDisk(const std::string& path) {
+    return path.starts_with("/") || path.starts_with("~/");
+}
+
 // "scenario.apps[2].name": the repeated key with the place of its object.
 std::string placeText(const JsonRepeatedKey& repeated) {
     std::string text = "scenario";
@@ -419,7 +429,13 @@ void readApp(const Json& j, const std::string& path, const std::filesystem::path
         r.fail("name", "a name");
     }
     r.string("path", app.bundlePath);
+    if (r.ok() && !app.bundlePath.empty() && !isPlaceOnDisk(app.bundlePath)) {
+        r.fail("path", kPlaceExpected);
+    }
     r.string("executable", app.executablePath);
+    if (r.ok() && !app.executablePath.empty() && !isPlaceOnDisk(app.executablePath)) {
+        r.fail("executable", kPlaceExpected);
+    }
     std::string kind = "regular";
     r.string("kind", kind);
     if (kind == "regular") {
@@ -614,6 +630,24 @@ void checkFrontApp(const SimScenario& s, std::string& error) {
     }
 }
 
+// A defaults file given byte for byte is the program's whole domain before it first runs: a value of
+// `domains` in that domain would be written over it, so a damaged file would never reach the program.
+void checkOwnDomain(const SimScenario& s, std::string& error) {
+    if (!s.own.defaultsFile) {
+        return;
+    }
+    const std::string own = s.own.defaultsDomain();
+    for (std::size_t i = 0; i < s.domains.size(); ++i) {
+        // A value kept for this Mac alone lies in a file of its own, beside the one given.
+        if (s.domains[i].domain == own && !s.domains[i].currentHost) {
+            failAt(error, "scenario.domains[" + std::to_string(i) + "].domain",
+                   "a domain other than the program's own (\"" + own +
+                       "\") beside scenario.own.defaultsFile: the file's bytes are its whole content");
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
@@ -706,6 +740,9 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
         o.nullableString("bundleIdentifier", s.own.bundleIdentifier);
         o.string("name", s.own.name);
         o.string("path", s.own.bundlePath);
+        if (o.ok() && !isPlaceOnDisk(s.own.bundlePath)) {
+            o.fail("path", kPlaceExpected);
+        }
         o.pid("pid", s.own.pid);
         o.optionalString("updateFeed", s.own.updateFeed);
         o.optionalString("updateKey", s.own.updateKey);
@@ -751,8 +788,8 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
                 dr.optionalNumber("notch", spec.notchWidth);
                 dr.boolean("mirrored", spec.mirrored);
                 dr.optionalString("desktopPicture", spec.desktopPicture);
-                if (dr.ok() && spec.desktopPicture && !spec.desktopPicture->starts_with("/")) {
-                    dr.fail("desktopPicture", "an absolute path");
+                if (dr.ok() && spec.desktopPicture && !isPlaceOnDisk(*spec.desktopPicture)) {
+                    dr.fail("desktopPicture", kPlaceExpected);
                 }
                 std::optional<int64_t> id;
                 dr.integer("id", id);
@@ -845,6 +882,8 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
         }
     }
 
+    checkOwnDomain(s, error);
+
     if (const Json* links = r.find("symbolicLinks")) {
         if (!links->is_object()) {
             r.fail("symbolicLinks", "an object of paths");
@@ -852,6 +891,11 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
             for (const auto& [link, target] : links->items()) {
                 if (!target.is_string() || link.empty() || target.get<std::string>().empty()) {
                     r.fail("symbolicLinks", "an object of paths");
+                    break;
+                }
+                // The link lies at a place on the disk; its target may be relative, to the link's folder.
+                if (!isPlaceOnDisk(link)) {
+                    r.fail("symbolicLinks." + link, kPlaceExpected);
                     break;
                 }
                 s.symbolicLinks[link] = target.get<std::string>();
@@ -882,8 +926,8 @@ std::variant<SimScenario, std::string> SimScenario::parse(std::string_view text,
                 }
                 dr.optionalString("bundleIdentifier", entry.bundleIdentifier);
                 readInfoList(dr, entry.infoList);
-                if (dr.ok() && !entry.path.starts_with("/") && !entry.path.starts_with("~/")) {
-                    dr.fail("path", "an absolute path or one in the home folder");
+                if (dr.ok() && !isPlaceOnDisk(entry.path)) {
+                    dr.fail("path", kPlaceExpected);
                 }
                 readDiskSource(dr, baseFolder, entry);
                 dr.refuseUnknownKeys();

@@ -210,6 +210,10 @@ struct SimOwnProcessSpec {
     // crash or another program damaged); none: the file `defaults` makes.
     std::optional<std::string> defaultsFile;
 
+    // The preferences domain its defaults live in: its bundle identifier, or the program's usual one
+    // when it runs without one.
+    std::string defaultsDomain() const { return bundleIdentifier.value_or("com.velmorn.ombrix"); }
+
     bool operator==(const SimOwnProcessSpec&) const = default;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "runtime/unicode.h"
+#include "sim/sim_system_settings.h"
 
 namespace ombrix::SimWindowChrome {
 
@@ -84,19 +85,27 @@ Layout layout(const Rect& content, uint64_t styleMask, const std::optional<Toolb
     return result;
 }
 
+const ButtonLabels& buttonLabels(const std::vector<std::string>& preferredLanguages) {
+    // The forms macOS gives in each language, lower case as the English ones are.
+    static constexpr ButtonLabels kEnglish{"close button", "minimize button", "zoom button"};
+    static constexpr ButtonLabels kTurkish{"kapat düğmesi", "küçült düğmesi", "büyüt düğmesi"};
+    static const std::vector<std::string> kLocalizations{"en", "tr"};
+    return SimSystemSettings::chosenLocalization(preferredLanguages, kLocalizations) == "tr" ? kTurkish
+                                                                                             : kEnglish;
+}
+
 std::vector<WindowAccessibilityElement> accessibilityElements(const Layout& layout,
-                                                              const std::optional<std::string>& selection) {
+                                                              const std::optional<std::string>& selection,
+                                                              const ButtonLabels& labels) {
     std::vector<WindowAccessibilityElement> elements;
-    if (!layout.closeButton.isEmpty()) {
-        elements.push_back({"AXButton", kCloseButtonLabel, "", "", layout.closeButton, {"AXPress"}, {}});
-    }
-    if (!layout.miniaturizeButton.isEmpty()) {
-        elements.push_back(
-            {"AXButton", kMiniaturizeButtonLabel, "", "", layout.miniaturizeButton, {"AXPress"}, {}});
-    }
-    if (!layout.zoomButton.isEmpty()) {
-        elements.push_back({"AXButton", kZoomButtonLabel, "", "", layout.zoomButton, {"AXPress"}, {}});
-    }
+    const auto button = [&](std::string_view label, const Rect& frame) {
+        if (!frame.isEmpty()) {
+            elements.push_back({"AXButton", std::string(label), "", "", frame, {"AXPress"}, {}});
+        }
+    };
+    button(labels.close, layout.closeButton);
+    button(labels.miniaturize, layout.miniaturizeButton);
+    button(labels.zoom, layout.zoomButton);
     if (!layout.toolbarItems.empty()) {
         WindowAccessibilityElement toolbar{"AXToolbar", "", "", "", {}, {}, {}};
         toolbar.frame = Rect(layout.whole.minX(), layout.titleBar.maxY(), layout.whole.width(),

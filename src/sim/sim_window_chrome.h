@@ -58,15 +58,22 @@ double height(uint64_t styleMask, bool hasToolbar);
 // The chrome above `content` (window-server coordinates); `whole` is empty for an untitled window.
 Layout layout(const Rect& content, uint64_t styleMask, const std::optional<Toolbar>& toolbar);
 
-// The assistive apps' elements of the chrome (buttons and toolbar items), frames in window-server
-// coordinates; the item of identifier `selection` is the selected one, and an item the window's edge cuts
-// reads as truncated. Empty when the chrome offers nothing to press.
-std::vector<WindowAccessibilityElement> accessibilityElements(const Layout& layout,
-                                                              const std::optional<std::string>& selection);
-
 // Labels of the title bar's buttons as assistive apps read them.
-inline constexpr const char* kCloseButtonLabel = "close button";
-inline constexpr const char* kMiniaturizeButtonLabel = "minimize button";
-inline constexpr const char* kZoomButtonLabel = "zoom button";
+struct ButtonLabels {
+    std::string_view close;
+    std::string_view miniaturize;
+    std::string_view zoom;
+};
+
+// The labels in the Mac's language: its own texts come in English and Turkish, and the first of the
+// person's preferred languages (most preferred first) that they come in is used, else English.
+const ButtonLabels& buttonLabels(const std::vector<std::string>& preferredLanguages);
+
+// The assistive apps' elements of the chrome (buttons named by `labels`, and toolbar items), frames in
+// window-server coordinates; the item of identifier `selection` is the selected one, and an item the
+// window's edge cuts reads as truncated. Empty when the chrome offers nothing to press.
+std::vector<WindowAccessibilityElement> accessibilityElements(const Layout& layout,
+                                                              const std::optional<std::string>& selection,
+                                                              const ButtonLabels& labels);
 
 }  // namespace ombrix::SimWindowChrome

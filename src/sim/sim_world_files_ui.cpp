@@ -18,7 +18,7 @@ void SimWorld::setFileWriteFailure(std::optional<int> errorCode) {
 }
 
 bool SimWorld::setModificationDate(const std::string& path, Date date) {
-    const std::string expanded = path.starts_with("~/") ? model_->home.string() + path.substr(1) : path;
+    const std::string expanded = model_->expandedHome(path);
     const auto sinceEpoch = std::chrono::duration_cast<std::chrono::system_clock::duration>(date.sinceEpoch);
     std::error_code error;
     std::filesystem::last_write_time(

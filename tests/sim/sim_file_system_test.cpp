@@ -79,6 +79,56 @@ TEST_F(SimFileSystemTest, TheHomeIsOneFixedPathAndItsFilesLieInTheStorageFolder)
     EXPECT_EQ(fs->fileSystemRepresentation("/Applications/Tool.app"), "/Applications/Tool.app");
 }
 
+// Every place a scenario names with "~/" lies in the home, as the program reads it: an app's bundle and
+// executable there exist for the file system as the bundle does, the program's own bundle and a desktop
+// picture are there too, and nothing the program sees keeps the "~".
+TEST_F(SimFileSystemTest, EveryPlaceAScenarioNamesInTheHomeIsTheHomes) {
+    auto parsed = SimScenario::parse(R"({
+        "own": {"path": "~/Downloads/Ombrix.app"},
+        "displays": [{"width": 1440, "height": 900, "desktopPicture": "~/Pictures/Sky.png"}],
+        "apps": [{"name": "Dispatch", "path": "~/Applications/Dispatch.app",
+                  "executable": "~/Applications/Dispatch.app/Contents/MacOS/Send"}],
+        "disk": [{"path": "~/Applications/Tools/Helper.app", "kind": "app"}]})");
+    ASSERT_TRUE(std::holds_alternative<SimScenario>(parsed)) << std::get<std::string>(parsed);
+    auto world = SimWorld::make(std::get<SimScenario>(parsed), runtime().home() / "storage");
+    const Platform platform = world->platform();
+    const std::string home = SimScenario::kHomeFolder;
+
+    for (const std::string& path : {home + "/Applications/Dispatch.app", home + "/Applications",
+                                    home + "/Applications/Tools/Helper.app"}) {
+        EXPECT_TRUE(platform.fileSystem->fileExists(path)) << path;
+    }
+    EXPECT_FALSE(platform.fileSystem->fileExists(home + "/Applications/Elsewhere.app"));
+    EXPECT_EQ(platform.bundles->mainBundle().bundlePath, home + "/Downloads/Ombrix.app");
+    for (const SimProcessView& process : world->processes()) {
+        if (process.name == "Dispatch") {
+            EXPECT_EQ(process.executablePath, home + "/Applications/Dispatch.app/Contents/MacOS/Send");
+        }
+        if (process.isOwn) {
+            EXPECT_EQ(process.bundlePath, home + "/Downloads/Ombrix.app");
+        }
+    }
+    EXPECT_EQ(platform.workspace->desktopImageURL(1), "file://" + home + "/Pictures/Sky.png");
+    EXPECT_TRUE(
+        std::holds_alternative<std::string>(platform.fileManager->readFile(home + "/Pictures/Sky.png", 16)));
+
+    // "~" alone, another person's home and a relative path name no place on the Mac.
+    const std::pair<const char*, const char*> refused[] = {
+        {R"({"apps": [{"name": "A", "path": "~guest/Applications/A.app"}]})", "scenario.apps[0].path"},
+        {R"({"apps": [{"name": "A", "path": "Applications/A.app"}]})", "scenario.apps[0].path"},
+        {R"({"apps": [{"name": "A", "executable": "~"}]})", "scenario.apps[0].executable"},
+        {R"({"own": {"path": "Ombrix.app"}})", "scenario.own.path"},
+        {R"({"displays": [{"desktopPicture": "~Pictures/Sky.png"}]})", "scenario.displays[0].desktopPicture"},
+        {R"({"symbolicLinks": {"Tools": "/Volumes/Work/Tools"}})", "scenario.symbolicLinks.Tools"},
+    };
+    for (const auto& [json, place] : refused) {
+        auto refusal = SimScenario::parse(json);
+        ASSERT_TRUE(std::holds_alternative<std::string>(refusal)) << json;
+        EXPECT_EQ(std::get<std::string>(refusal),
+                  std::string(place) + ": expected an absolute path or one in the home folder (\"~/\")");
+    }
+}
+
 }  // namespace sim_file_system_test
 }  // namespace
 }  // namespace ombrix

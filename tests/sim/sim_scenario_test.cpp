@@ -206,6 +206,19 @@ TEST_F(SimScenarioTest, MalformedScenariosGiveAReason) {
         {R"({"own": {"defaultsFile": "{", "defaults": {"k": 1}}})",
          "scenario.own.defaultsFile: expected no \"defaults\" beside it: the file's bytes are its whole "
          "content"},
+        // A value of the program's own domain would be written over the file given byte for byte.
+        {R"({"own": {"defaultsFile": "{}"},
+             "domains": [{"domain": "com.velmorn.ombrix", "key": "ox.panel.config", "data": "{}"}]})",
+         "scenario.domains[0].domain: expected a domain other than the program's own "
+         "(\"com.velmorn.ombrix\") beside scenario.own.defaultsFile: the file's bytes are its whole content"},
+        {R"({"own": {"bundleIdentifier": "com.velmorn.ombrix.debug", "defaultsFile": "{"},
+             "domains": [{"domain": "com.velmorn.ombrix", "key": "k", "value": 1},
+                         {"domain": "com.velmorn.ombrix.debug", "key": "k", "value": 1}]})",
+         "scenario.domains[1].domain: expected a domain other than the program's own "
+         "(\"com.velmorn.ombrix.debug\")"},
+        {R"({"own": {"bundleIdentifier": null, "defaultsFile": "{"},
+             "domains": [{"domain": "com.velmorn.ombrix", "key": "k", "value": 1}]})",
+         "scenario.domains[0].domain: expected a domain other than the program's own"},
         {R"({"own": {"pid": 4294967297}})", "scenario.own.pid: expected a pid from 500 to 99998"},
         {R"({"own": {"pid": -5}})", "scenario.own.pid: expected a pid from 500 to 99998"},
         {R"({"own": {"pid": 0}})", "scenario.own.pid: expected a pid from 500 to 99998"},
@@ -332,6 +345,21 @@ TEST_F(SimScenarioTest, ADamagedDefaultsFileIsKeptAsideAndTheProgramStartsFromNo
     const ReadFileResult aside = readFile(preferences / "com.velmorn.ombrix.json.corrupt-1", 100);
     ASSERT_TRUE(aside.ok()) << aside.reason;
     EXPECT_EQ(*aside.bytes, "{\"ox.newAppPolicy\": \"hide\"");
+}
+
+// Beside a defaults file, values of other domains and of the program's domain kept for this Mac alone
+// lie in files of their own: the given bytes reach the program as they stand.
+TEST_F(SimScenarioTest, ADefaultsFileStaysByteForByteBesideTheValuesOfOtherFiles) {
+    const std::string file = R"({"ox.panel.config": "not a document"})";
+    auto parsed = SimScenario::parse(R"({"own": {"defaultsFile": "{\"ox.panel.config\": \"not a document\"}"},
+        "domains": [{"domain": "com.velmorn.ombrix", "key": "k", "value": 1, "currentHost": true},
+                    {"domain": "com.apple.controlcenter", "key": "Sound", "value": 8}]})");
+    ASSERT_TRUE(std::holds_alternative<SimScenario>(parsed)) << std::get<std::string>(parsed);
+    auto world = SimWorld::make(std::get<SimScenario>(parsed), runtime().home() / "world");
+    const ReadFileResult placed =
+        readFile(runtime().home() / "world" / "Library" / "Preferences" / "com.velmorn.ombrix.json", 100);
+    ASSERT_TRUE(placed.ok()) << placed.reason;
+    EXPECT_EQ(*placed.bytes, file);
 }
 
 TEST_F(SimScenarioTest, ACopyOfAShippedScenarioFindsTheFilesShippedBesideIt) {

@@ -11,6 +11,7 @@
 #include "runtime/unicode.h"
 #include "runtime/user_defaults.h"
 #include "sim/compositor.h"
+#include "sim/sim_system_settings.h"
 #include "sim/sim_window_chrome.h"
 #include "sim/sim_world.h"
 #include "support/world_builder.h"
@@ -494,8 +495,8 @@ TEST_F(SimWindowsTest, ToolbarItemsAreAsWideAsTheirLabelsSoALongLabelStaysWholeB
         // The long label's item is wider than the least width the others keep.
         EXPECT_GT(chrome.toolbarItems[1].frame.width(), chrome.toolbarItems[0].frame.width());
         // Assistive apps read a cut item as truncated.
-        const std::vector<WindowAccessibilityElement> elements =
-            SimWindowChrome::accessibilityElements(chrome, std::string("general"));
+        const std::vector<WindowAccessibilityElement> elements = SimWindowChrome::accessibilityElements(
+            chrome, std::string("general"), SimWindowChrome::buttonLabels({"en-US"}));
         ASSERT_FALSE(elements.empty());
         std::vector<std::string> truncated;
         for (const WindowAccessibilityElement& item : elements.back().children) {
@@ -552,27 +553,45 @@ TEST_F(SimWindowsTest, TheCloseAndMinimiseButtonsWorkByClickAndAMiniaturizedWind
     EXPECT_EQ(world->beepCount(), beeps + 1);
 }
 
-// The three title-bar buttons a resizable window draws are each in its tree; pressing the zoom button
-// fills the screen below the menu bar with the window, and pressing it again puts the window back.
-TEST_F(SimWindowsTest, TheZoomButtonIsInTheTreeAndZoomsTheWindowAndBack) {
+// The three title-bar buttons a resizable window draws are each in its tree, named in the Mac's language
+// as the person sets it, now or later; pressing the zoom button fills the screen below the menu bar with
+// the window, and pressing it again puts the window back.
+TEST_F(SimWindowsTest, TheZoomButtonIsInTheTreeInTheMacsLanguageAndZoomsTheWindowAndBack) {
     auto window = titledWindow(platform, 200, 200, 400, 300, kSettingsStyle);
     window->makeKeyAndOrderFront();
     runUntilIdle();
     const SimWindowChrome::Layout chrome =
         SimWindowChrome::layout(Rect(200, 200, 400, 300), kSettingsStyle, {});
-    const SimWindowView* view = listed(window->windowNumber());
-    ASSERT_TRUE(view && view->accessibility);
-    std::vector<std::pair<std::string, Rect>> buttons;
-    for (const WindowAccessibilityElement& child : view->accessibility->children) {
-        if (child.role == "AXButton") {
-            buttons.emplace_back(child.label, child.frame);
+    const struct {
+        std::vector<std::string> languages;
+        std::vector<std::string> names;  // close, minimise, zoom
+    } cases[] = {
+        {{"en-US"}, {"close button", "minimize button", "zoom button"}},
+        {{"tr-TR", "en-US"}, {"kapat düğmesi", "küçült düğmesi", "büyüt düğmesi"}},
+        {{"de-DE", "tr"}, {"kapat düğmesi", "küçült düğmesi", "büyüt düğmesi"}},
+        {{"fr-FR"}, {"close button", "minimize button", "zoom button"}},
+    };
+    for (const auto& c : cases) {
+        SimSystemSettings settings;
+        settings.languages = c.languages;
+        world->applySystemSettings(settings);
+        runUntilIdle();
+        const SimWindowView* view = listed(window->windowNumber());
+        ASSERT_TRUE(view && view->accessibility);
+        std::vector<std::pair<std::string, Rect>> buttons;
+        for (const WindowAccessibilityElement& child : view->accessibility->children) {
+            if (child.role == "AXButton") {
+                buttons.emplace_back(child.label, child.frame);
+            }
         }
+        EXPECT_EQ(buttons, (std::vector<std::pair<std::string, Rect>>{{c.names[0], chrome.closeButton},
+                                                                      {c.names[1], chrome.miniaturizeButton},
+                                                                      {c.names[2], chrome.zoomButton}}))
+            << c.languages.front();
     }
-    EXPECT_EQ(buttons,
-              (std::vector<std::pair<std::string, Rect>>{{"close button", chrome.closeButton},
-                                                         {"minimize button", chrome.miniaturizeButton},
-                                                         {"zoom button", chrome.zoomButton}}));
 
+    // The button answers to the name it has now.
+    EXPECT_FALSE(world->performAccessibilityAction("büyüt düğmesi"));
     EXPECT_TRUE(world->performAccessibilityAction("zoom button"));
     runUntilIdle();
     const double barHeight = world->screen().displays[0].menuBarHeight;
