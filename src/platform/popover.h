@@ -54,6 +54,9 @@ public:
     virtual void show(const Rect& rect, const std::shared_ptr<Window>& anchorWindow,
                       RectEdge preferredEdge) = 0;
     virtual bool isShown() const = 0;
+    // Hangs the popover from `rect` from now on (the anchor window's points, as `show` takes it), as when
+    // the view it points at moved in its window; a shown popover moves there at once.
+    virtual void setPositioningRect(const Rect& rect) = 0;
     virtual void performClose() = 0;
     virtual void close() = 0;
 

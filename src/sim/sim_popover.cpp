@@ -218,6 +218,17 @@ void SimPopover::show(const Rect& rect, const std::shared_ptr<Window>& anchorWin
     window_->makeKeyAndOrderFront();
 }
 
+void SimPopover::setPositioningRect(const Rect& rect) {
+    anchorRect_ = rect;
+    if (!isShown()) {
+        return;
+    }
+    // A popover whose anchor moved in its window hangs from it where it is now.
+    if (auto anchor = std::dynamic_pointer_cast<SimWindow>(anchor_.lock())) {
+        window_->setFrame(placedFrame(*anchor));
+    }
+}
+
 bool SimPopover::isShown() const {
     return window_->isVisible();
 }

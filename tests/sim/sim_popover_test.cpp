@@ -186,6 +186,13 @@ TEST_F(SimPopoverTest, APopoverThatGrowsPastTheScreenWhileShownIsPlacedAnewOffIt
     EXPECT_EQ(popover->contentWindow()->frame(), Rect(350, 48, 120, 100)) << "below again once it fits";
 }
 
+TEST_F(SimPopoverTest, APopoverFollowsItsAnchorRectangleAsItMovesInItsWindow) {
+    showBelowPencil(PopoverBehavior::semitransient);
+    // The pencil 30 points lower in its window: the popover stays 2 points under it.
+    popover->setPositioningRect(Rect(0, 150, 20, 20));
+    EXPECT_EQ(popover->contentWindow()->frame(), Rect(50, kPopoverScreenHeight - 152 - 80, 120, 80));
+}
+
 }  // namespace sim_popover_test
 }  // namespace
 }  // namespace ombrix

@@ -10,7 +10,6 @@
 #include "ui/primitives.h"
 #include "ui/shape.h"
 #include "ui/shape_style.h"
-#include "ui/view_representable.h"
 
 namespace ombrix {
 
@@ -95,7 +94,7 @@ ui::View AppEditorPencil::body() const {
                           .help(localized("names.row.edit.help"))
                           .accessibilityLabel(localized("names.row.edit.a11y", {realName}));
     if (popover) {
-        button = button.background(ui::representable(AppEditorAnchor(popover, ownerID)));
+        button = button.background(appEditorAnchor(popover, ownerID));
     }
     if (state == nullptr) {
         return button;
