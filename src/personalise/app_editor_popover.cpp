@@ -256,6 +256,16 @@ void AppEditorPopover::registerAnchor(const std::shared_ptr<AppEditorAnchorView>
     }
 }
 
+void AppEditorPopover::anchorMoved(const std::string& ownerID) {
+    const std::shared_ptr<AppEditorAnchorView> anchor = liveAnchor(ownerID);
+    if (!popover_ || !anchor || anchor != openAnchor_.lock()) {
+        return;
+    }
+    if (const std::optional<Rect> frame = anchor->frameInWindow()) {
+        popover_->setPositioningRect(*frame);
+    }
+}
+
 void AppEditorPopover::unregister(const AppEditorAnchorView* view, const std::string& ownerID) {
     if (const auto found = anchors_.find(ownerID);
         found != anchors_.end() && found->second.lock().get() == view) {
@@ -301,6 +311,16 @@ std::shared_ptr<ui::CustomView> AppEditorAnchor::makeView(const ui::Representabl
 
 void AppEditorAnchor::updateView(ui::CustomView& view, const ui::RepresentableContext&) const {
     static_cast<AppEditorAnchorView&>(view).setOwnerID(ownerID);
+}
+
+ui::View appEditorAnchor(const std::shared_ptr<AppEditorPopover>& popover, const std::string& ownerID) {
+    const std::weak_ptr<AppEditorPopover> weak = popover;
+    return ui::representable(AppEditorAnchor(popover, ownerID))
+        .onGeometryChange(ui::CoordinateSpace::global(), [weak, ownerID](const Rect&) {
+            if (const auto held = weak.lock()) {
+                held->anchorMoved(ownerID);
+            }
+        });
 }
 
 }  // namespace ombrix

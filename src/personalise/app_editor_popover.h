@@ -139,6 +139,8 @@ public:
 
     // ---- the anchors
     void registerAnchor(const std::shared_ptr<AppEditorAnchorView>& view, const std::string& ownerID);
+    // The app's anchor moved in its window (its row grew, the list scrolled): the editor open at it follows.
+    void anchorMoved(const std::string& ownerID);
     // Removes the app's entry when it is this view's, and closes an editor open at this view.
     void unregister(const AppEditorAnchorView* view, const std::string& ownerID);
 
@@ -203,5 +205,8 @@ struct AppEditorAnchor final : ui::ViewRepresentable {
     std::shared_ptr<ui::CustomView> makeView(const ui::RepresentableContext& context) const override;
     void updateView(ui::CustomView& view, const ui::RepresentableContext& context) const override;
 };
+
+// The anchor behind a pencil as a view, which the editor open at it follows as it moves in its window.
+ui::View appEditorAnchor(const std::shared_ptr<AppEditorPopover>& popover, const std::string& ownerID);
 
 }  // namespace ombrix

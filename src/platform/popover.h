@@ -3,9 +3,11 @@
 // Main thread. Made by `Windows::makePopover`; the caller owns it and hosts the content in
 // `contentWindow()` (a hosting view). Shown, its window hangs next to the anchor rectangle on the
 // preferred edge (min-y: below it on screen), one level above the anchor's window, moves with that
-// window and leaves with it, and becomes key without activating the program. It stays wholly on its
-// screen: where it would not fit on the preferred edge it hangs on the opposite one, and it slides along
-// the edge into the screen; a new content size while shown places it anew the same way.
+// window and leaves with it, and becomes key without activating the program. It never covers the anchor
+// rectangle, and stays wholly on its screen where it can: where it would not fit on the preferred edge it
+// hangs on the opposite one, else on a side edge, and it slides along the edge into the screen; one that
+// fits on no edge runs off the screen's far side. A new content size while shown places it anew the same
+// way.
 //
 // How it closes on its own follows its behaviour: a transient popover closes at any press in another of
 // the program's windows; a semitransient one only at a press in its anchor's window, so it stays open
@@ -52,6 +54,9 @@ public:
     virtual void show(const Rect& rect, const std::shared_ptr<Window>& anchorWindow,
                       RectEdge preferredEdge) = 0;
     virtual bool isShown() const = 0;
+    // Hangs the popover from `rect` from now on (the anchor window's points, as `show` takes it), as when
+    // the view it points at moved in its window; a shown popover moves there at once.
+    virtual void setPositioningRect(const Rect& rect) = 0;
     virtual void performClose() = 0;
     virtual void close() = 0;
 

@@ -1,7 +1,9 @@
 #include "sim/sim_popover.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "sim/sim_model.h"
@@ -67,21 +69,57 @@ double roomBeside(const Rect& target, const Rect& visible, RectEdge edge) {
     return 0;
 }
 
-// AppKit keeps a popover wholly on its screen: it hangs on the preferred edge when it fits there, else on
-// the opposite edge when it fits there, else on whichever of the two has more room; then it slides into the
-// screen's visible frame, the arrow still pointing at the anchor. One larger than the visible frame keeps
-// its top and leading edges on screen.
-Rect placedOnScreen(const Rect& target, Size size, RectEdge preferred, const Rect& visible) {
-    const double needed = isVertical(preferred) ? size.height : size.width;
-    const RectEdge opposite = oppositeOf(preferred);
-    const double room = roomBeside(target, visible, preferred);
-    const double roomOpposite = roomBeside(target, visible, opposite);
-    const RectEdge edge =
-        room < needed && (roomOpposite >= needed || roomOpposite > room) ? opposite : preferred;
+// How far a popover of `size` reaches out from the target on `edge`.
+double depthOn(Size size, RectEdge edge) {
+    return isVertical(edge) ? size.height : size.width;
+}
+
+// Whether the popover fits wholly on screen on `edge` of `target`.
+bool fitsOn(const Rect& target, Size size, RectEdge edge, const Rect& visible) {
+    const double length = isVertical(edge) ? size.width : size.height;
+    const double screenLength = isVertical(edge) ? visible.width() : visible.height();
+    return roomBeside(target, visible, edge) >= depthOn(size, edge) && length <= screenLength;
+}
+
+// The popover on `edge` of `target`, slid along that edge into `visible` (one longer than the screen keeps
+// its top and leading edges on it); it never slides across the target.
+Rect slidAlong(const Rect& target, Size size, RectEdge edge, const Rect& visible) {
     const Rect beside = besideEdge(target, size, edge);
-    const double x = std::max(std::min(beside.minX(), visible.maxX() - size.width), visible.minX());
+    if (isVertical(edge)) {
+        const double x = std::max(std::min(beside.minX(), visible.maxX() - size.width), visible.minX());
+        return Rect(x, beside.minY(), size.width, size.height);
+    }
     const double y = std::min(std::max(beside.minY(), visible.minY()), visible.maxY() - size.height);
-    return Rect(x, y, size.width, size.height);
+    return Rect(beside.minX(), y, size.width, size.height);
+}
+
+// AppKit never lets a popover cover its anchor, and keeps it on its screen where it can: it hangs on the
+// preferred edge when it fits there, else on the opposite edge, else on the side edge with more room that
+// it fits on, and slides along that edge into the screen's visible frame, its arrow still pointing at the
+// anchor. One that fits on no edge hangs where its room comes nearest to what it needs and runs off the
+// screen's far side.
+Rect placedOnScreen(const Rect& target, Size size, RectEdge preferred, const Rect& visible) {
+    RectEdge first = isVertical(preferred) ? RectEdge::minX : RectEdge::minY;
+    RectEdge second = oppositeOf(first);
+    if (roomBeside(target, visible, second) > roomBeside(target, visible, first)) {
+        std::swap(first, second);
+    }
+    const RectEdge order[] = {preferred, oppositeOf(preferred), first, second};
+    for (const RectEdge edge : order) {
+        if (fitsOn(target, size, edge, visible)) {
+            return slidAlong(target, size, edge, visible);
+        }
+    }
+    RectEdge nearest = preferred;
+    double bestShare = -std::numeric_limits<double>::infinity();
+    for (const RectEdge edge : order) {
+        const double share = roomBeside(target, visible, edge) / std::max(depthOn(size, edge), 1.0);
+        if (share > bestShare) {
+            nearest = edge;
+            bestShare = share;
+        }
+    }
+    return slidAlong(target, size, nearest, visible);
 }
 
 // The visible frame of the screen that shows most of `target`; none without a screen.
@@ -178,6 +216,17 @@ void SimPopover::show(const Rect& rect, const std::shared_ptr<Window>& anchorWin
     }
     anchor->addChildWindow(window_);
     window_->makeKeyAndOrderFront();
+}
+
+void SimPopover::setPositioningRect(const Rect& rect) {
+    anchorRect_ = rect;
+    if (!isShown()) {
+        return;
+    }
+    // A popover whose anchor moved in its window hangs from it where it is now.
+    if (auto anchor = std::dynamic_pointer_cast<SimWindow>(anchor_.lock())) {
+        window_->setFrame(placedFrame(*anchor));
+    }
 }
 
 bool SimPopover::isShown() const {

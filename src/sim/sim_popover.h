@@ -26,6 +26,7 @@ public:
     void setDelegate(std::weak_ptr<PopoverDelegate> delegate) override { delegate_ = std::move(delegate); }
     void show(const Rect& rect, const std::shared_ptr<Window>& anchorWindow, RectEdge preferredEdge) override;
     bool isShown() const override;
+    void setPositioningRect(const Rect& rect) override;
     void performClose() override;
     void close() override;
     std::shared_ptr<Window> contentWindow() const override;

@@ -2,13 +2,17 @@
 
 #include <utility>
 
+#include "ui/detail/elements.h"
 #include "ui/key_press.h"
 
 namespace ombrix::ui {
 
 View spaceActivated(View control, const EnvironmentValues& environment, std::function<void()> act) {
-    if (!environment[fullKeyboardAccessKey] || !environment.isEnabled) {
+    if (!environment.isEnabled) {
         return control;
+    }
+    if (!environment[fullKeyboardAccessKey]) {
+        return View(detail::makeControlTabPassesBy(std::move(control)));
     }
     return control.focusable().onKeyPress([act = std::move(act)](const KeyPress& press) {
         if (press.keyCode != KeyCode::space || press.deviceIndependentModifiers() != 0) {

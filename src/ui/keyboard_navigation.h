@@ -21,7 +21,9 @@ inline const EnvironmentKey<bool> fullKeyboardAccessKey{false};
 inline const EnvironmentKey<bool> customViewFocusRingKey{false};
 
 // `control` as one stop of the Tab loop while Full Keyboard Access is on, where Space (without
-// modifiers) runs `act`; unchanged while it is off. A disabled control is no stop.
+// modifiers) runs `act`. While it is off Tab and a click pass the control by, and a focus binding on it
+// holds the focus only when the program gives it (the control that had focus before a sheet or popover
+// takes it back). A disabled control is no stop.
 View spaceActivated(View control, const EnvironmentValues& environment, std::function<void()> act);
 
 }  // namespace ombrix::ui

@@ -7,11 +7,13 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "host/headless_run.h"
 #include "host/host_options.h"
+#include "personalise/app_editor_view.h"
 #include "runtime/geometry.h"
 #include "runtime/image.h"
 #include "runtime/json.h"
@@ -155,6 +157,58 @@ TEST_F(EditorScreenshotTest, ThePencilOpensTheEditorOnMacOS15And27) {
         const std::optional<Json> window = editorWindow(report);
         ASSERT_TRUE(window) << report["windows"].dump();
         EXPECT_TRUE(settings_report::element((*window)["accessibility"], "WeatherDrop"));
+    }
+}
+
+// The editor hung from a row near the top of the list and from one near the bottom never covers its
+// pencil, however tall each kind of picture makes it: it grows away from the pencil, and where the screen
+// has no room for it below, it stands above.
+TEST_F(EditorScreenshotTest, TheEditorNeverCoversItsPencilWhicheverPictureItShows) {
+    const struct {
+        const char* row;
+        const char* app;
+        const char* scroll;
+    } rows[] = {
+        {"near the top", "Awaken", ""},
+        {"near the bottom", "WeatherDrop", R"(, {"do": "scroll", "at": [720, 500], "dy": -300})"},
+    };
+    const char* const kTiles[] = {"Symbol", "Emoji", "Image", "Menu bar icon", "App icon", "Symbol"};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.row);
+        const std::string pencil = std::string(row.app) + ", name and icon";
+        std::string actions = settings_report::openSettingsTab("Menu Bar Items") +
+                              R"(, {"do": "advance", "seconds": 0.5})" + row.scroll +
+                              R"(, {"do": "advance", "seconds": 0.5}, {"do": "click", "label": ")" + pencil +
+                              R"("}, {"do": "advance", "seconds": 0.5}, {"do": "report", "file": ")" +
+                              (folder.path() / "opened.json").string() + R"("})";
+        for (std::size_t k = 0; k < std::size(kTiles); ++k) {
+            actions += R"(, {"do": "click", "label": ")" + std::string(kTiles[k]) +
+                       R"("}, {"do": "advance", "seconds": 0.5}, {"do": "report", "file": ")" +
+                       (folder.path() / ("tile-" + std::to_string(k) + ".json")).string() + R"("})";
+        }
+        run(scenarioAt(SimScenario::defaultScenarioPath(), "light"), actions);
+        std::vector<std::string> steps{"opened"};
+        for (std::size_t k = 0; k < std::size(kTiles); ++k) {
+            steps.push_back("tile-" + std::to_string(k));
+        }
+        double tallest = 0;
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            SCOPED_TRACE(k == 0 ? std::string("opened") : std::string("after ") + kTiles[k - 1]);
+            const Json report = settings_report::readJsonFile(folder.path() / (steps[k] + ".json"));
+            ASSERT_TRUE(report.is_object());
+            const std::optional<Json> editor = editorWindow(report);
+            const std::optional<Json> settings = settings_report::settingsWindow(report);
+            ASSERT_TRUE(editor && settings);
+            const std::optional<Json> shown = settings_report::element((*settings)["accessibility"], pencil);
+            ASSERT_TRUE(shown);
+            const Rect frame = settings_report::rectFrom((*editor)["bounds"]);
+            const Rect anchor = settings_report::rectFrom((*shown)["frame"]);
+            EXPECT_FALSE(frame.intersects(anchor))
+                << (*editor)["bounds"].dump() << " over " << (*shown)["frame"].dump();
+            tallest = std::max(tallest, frame.height());
+        }
+        // The pictures' sub-editors change its height.
+        EXPECT_GT(tallest, AppEditorView::kWidth);
     }
 }
 

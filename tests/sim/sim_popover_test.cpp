@@ -127,8 +127,8 @@ TEST_F(SimPopoverTest, ClosingGivesTheKeyboardBackToItsAnchorsWindowOnlyWhenItHa
 }
 
 // Where a popover hangs when its preferred edge would put it partly off the screen (1440 x 900, the menu
-// bar's 24 points on top; Cocoa points from the bottom-left).
-TEST_F(SimPopoverTest, APopoverThatWouldLeaveTheScreenFlipsOrSlidesOntoIt) {
+// bar's 24 points on top; Cocoa points from the bottom-left). It never covers its anchor.
+TEST_F(SimPopoverTest, APopoverThatWouldLeaveTheScreenFlipsOrSlidesOntoItBesideItsAnchor) {
     const Rect visible = platform.screens->screens().front().visibleFrame;
     ASSERT_EQ(visible, Rect(0, 0, 1440, kPopoverScreenHeight - 24));
     const struct {
@@ -137,6 +137,7 @@ TEST_F(SimPopoverTest, APopoverThatWouldLeaveTheScreenFlipsOrSlidesOntoIt) {
         Size size;
         RectEdge edge;
         Rect expected;
+        bool onScreen = true;
     } cases[] = {
         {"room below: under the pencil", {400, 500}, {120, 80}, RectEdge::minY, Rect(350, 418, 120, 80)},
         {"near the bottom: above it", {400, 40}, {120, 80}, RectEdge::minY, Rect(350, 62, 120, 80)},
@@ -144,8 +145,12 @@ TEST_F(SimPopoverTest, APopoverThatWouldLeaveTheScreenFlipsOrSlidesOntoIt) {
         {"at the right edge: slid left", {1420, 500}, {120, 80}, RectEdge::minY, Rect(1320, 418, 120, 80)},
         {"at the left edge: slid right", {0, 500}, {120, 80}, RectEdge::minY, Rect(0, 418, 120, 80)},
         {"beside it, at the right: left", {1400, 500}, {120, 80}, RectEdge::maxX, Rect(1278, 470, 120, 80)},
-        // Room on neither side: the side with more, slid onto the screen.
-        {"too tall for either side", {400, 400}, {120, 600}, RectEdge::minY, Rect(350, 276, 120, 600)},
+        // Room on neither side: beside it on the side with more room, slid onto the screen.
+        {"too tall for either side", {400, 400}, {120, 600}, RectEdge::minY, Rect(422, 110, 120, 600)},
+        {"too tall, and near the right", {1300, 400}, {120, 600}, RectEdge::minY, Rect(1178, 110, 120, 600)},
+        {"too tall and a screen's height", {400, 400}, {120, 870}, RectEdge::minY, Rect(422, 0, 120, 870)},
+        // Room on no edge: where the room comes nearest, off its anchor and past the screen's far side.
+        {"fits nowhere", {400, 400}, {1100, 870}, RectEdge::minY, Rect(422, 0, 1100, 870), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,26 +158,39 @@ TEST_F(SimPopoverTest, APopoverThatWouldLeaveTheScreenFlipsOrSlidesOntoIt) {
         whole->orderFront();
         auto shown = platform.windows->makePopover();
         shown->setContentSize(c.size);
-        shown->show(Rect(c.pencil.x, c.pencil.y, 20, 20), whole, c.edge);
+        const Rect pencil(c.pencil.x, c.pencil.y, 20, 20);
+        shown->show(pencil, whole, c.edge);
         const Rect frame = shown->contentWindow()->frame();
         EXPECT_EQ(frame, c.expected);
-        EXPECT_TRUE(frame.minX() >= visible.minX() && frame.maxX() <= visible.maxX() &&
-                    frame.minY() >= visible.minY() && frame.maxY() <= visible.maxY());
+        EXPECT_FALSE(frame.intersects(pencil));
+        EXPECT_EQ(frame.minX() >= visible.minX() && frame.maxX() <= visible.maxX() &&
+                      frame.minY() >= visible.minY() && frame.maxY() <= visible.maxY(),
+                  c.onScreen);
         shown->close();
         whole->orderOut();
     }
 }
 
-TEST_F(SimPopoverTest, APopoverThatGrowsPastTheScreenWhileShownIsPlacedAnew) {
-    // The pencil 150 points above the screen's bottom: 80 points fit below it, 200 do not.
+TEST_F(SimPopoverTest, APopoverThatGrowsPastTheScreenWhileShownIsPlacedAnewOffItsAnchor) {
+    // The pencil 150 points above the screen's bottom: 80 points fit below it, 200 do not, and 800 fit
+    // neither below nor above.
     auto whole = platform.windows->makeWindow(Rect(0, 0, 1440, 800), WindowStyleMask::borderless);
     whole->orderFront();
     popover->show(Rect(400, 150, 20, 20), whole, RectEdge::minY);
     EXPECT_EQ(popover->contentWindow()->frame(), Rect(350, 68, 120, 80));
     popover->setContentSize(Size{120, 200});
     EXPECT_EQ(popover->contentWindow()->frame(), Rect(350, 172, 120, 200));
+    popover->setContentSize(Size{120, 800});
+    EXPECT_EQ(popover->contentWindow()->frame(), Rect(422, 0, 120, 800)) << "beside it";
     popover->setContentSize(Size{120, 100});
     EXPECT_EQ(popover->contentWindow()->frame(), Rect(350, 48, 120, 100)) << "below again once it fits";
+}
+
+TEST_F(SimPopoverTest, APopoverFollowsItsAnchorRectangleAsItMovesInItsWindow) {
+    showBelowPencil(PopoverBehavior::semitransient);
+    // The pencil 30 points lower in its window: the popover stays 2 points under it.
+    popover->setPositioningRect(Rect(0, 150, 20, 20));
+    EXPECT_EQ(popover->contentWindow()->frame(), Rect(50, kPopoverScreenHeight - 152 - 80, 120, 80));
 }
 
 }  // namespace sim_popover_test

@@ -574,6 +574,40 @@ TEST_F(ControlsTest, WithFullKeyboardAccessTabReachesEveryControlInOrderAndSpace
     }
 }
 
+// A focus binding on a button: Tab and a click reach the button as Full Keyboard Access says, and the focus
+// the program asks for lands on it either way.
+TEST_F(ControlsTest, AFocusBindingOnAButtonLeavesTabToFullKeyboardAccessAndTheProgramsFocusLands) {
+    struct Form {
+        Binding<bool> focused;
+        View body() const {
+            return vstack(HorizontalAlignment::leading, 8,
+                          {button("Bound", [] {}).focused(focused), button("Other", [] {})});
+        }
+    };
+    for (const bool access : {false, true}) {
+        SCOPED_TRACE(access ? "Full Keyboard Access" : "without it");
+        FocusState<bool> focused{false};
+        EnvironmentValues environment;
+        environment.set(fullKeyboardAccessKey, access);
+        ViewHarness harness(Form{focused.binding()}, sizedHarness({200, 100}, environment));
+        harness.tab();
+        EXPECT_EQ(focusIsOn(harness, "Bound"), access);
+        harness.click("Other");
+        harness.click("Bound");
+        runUntilIdle();
+        EXPECT_EQ(focusIsOn(harness, "Bound"), access);
+
+        harness.click("Other");
+        focused.set(true);
+        runUntilIdle();
+        harness.update();
+        EXPECT_TRUE(focusIsOn(harness, "Bound"));
+        // Tab goes on from the button to the next stop.
+        harness.tab();
+        EXPECT_EQ(focusIsOn(harness, "Other"), access);
+    }
+}
+
 TEST_F(ControlsTest, TabScrollsTheControlItReachesIntoSight) {
     EnvironmentValues environment;
     environment.set(fullKeyboardAccessKey, true);

@@ -7,11 +7,9 @@
 #include "ui/button.h"
 #include "ui/containers.h"
 #include "ui/font.h"
-#include "ui/keyboard_navigation.h"
 #include "ui/primitives.h"
 #include "ui/shape.h"
 #include "ui/shape_style.h"
-#include "ui/view_representable.h"
 
 namespace ombrix {
 
@@ -90,17 +88,13 @@ ui::View AppEditorPencil::body() const {
                                      }
                                  })
                           .environment(ui::buttonStyleKey, ui::ButtonStyle::plain)
-                          .onHover([hover = isHovered](bool over) { hover.set(over); });
-    if (ui::environment()[ui::fullKeyboardAccessKey]) {
-        // A button holds the keyboard focus only with Full Keyboard Access, as on a Mac; without it Tab
-        // passes the pencil by and the focus has nowhere to come back to.
-        button = button.focused(isFocused.binding());
-    }
-    button = button.accessibilityFocused(hasAccessibilityFocus.binding())
-                 .help(localized("names.row.edit.help"))
-                 .accessibilityLabel(localized("names.row.edit.a11y", {realName}));
+                          .onHover([hover = isHovered](bool over) { hover.set(over); })
+                          .focused(isFocused.binding())
+                          .accessibilityFocused(hasAccessibilityFocus.binding())
+                          .help(localized("names.row.edit.help"))
+                          .accessibilityLabel(localized("names.row.edit.a11y", {realName}));
     if (popover) {
-        button = button.background(ui::representable(AppEditorAnchor(popover, ownerID)));
+        button = button.background(appEditorAnchor(popover, ownerID));
     }
     if (state == nullptr) {
         return button;

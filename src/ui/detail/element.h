@@ -162,8 +162,11 @@ public:
     // ---- keys and focus
     // The shortcut that runs the control inside this view, if any.
     virtual const KeyboardShortcut* keyboardShortcut() const { return nullptr; }
-    // Whether the view can hold the keyboard focus (it is in the key-view loop).
+    // Whether the person can give the view the keyboard focus: it is in the key-view loop, and a click on
+    // it focuses it. The program can give the focus to any view with a focus binding.
     virtual bool isFocusable(const Node& node) const;
+    // A control that Tab and a click pass by (a button without Full Keyboard Access).
+    virtual bool isControlTabPassesBy() const { return false; }
     virtual void focusChanged(Node& node, bool focused) const;
     // A key press bubbling up from the focused view; `handled` stops it.
     virtual KeyPressResult keyPressed(Node& node, const KeyPress& press) const;

@@ -143,6 +143,9 @@ struct FocusBinding {
 };
 ElementPointer makeKeyboardShortcut(View content, KeyboardShortcut shortcut);
 ElementPointer makeFocusable(View content, FocusBinding binding);
+// Marks `content` as a control that Tab and a click pass by: a focus binding on it holds the focus only
+// when the program gives it.
+ElementPointer makeControlTabPassesBy(View content);
 // False where a focusable view draws no focus ring of its own (`focusEffectDisabled`).
 inline const EnvironmentKey<bool> focusEffectKey{true};
 // How far the focus ring reaches outside its view.

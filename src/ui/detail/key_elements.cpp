@@ -32,6 +32,18 @@ private:
     KeyboardShortcut shortcut_;
 };
 
+// Whether `node` stands for a control that Tab and a click pass by: the views it wraps one inside the
+// other lead to such a control.
+bool wrapsControlTabPassesBy(const Node& node) {
+    for (const Node* inner = &node; inner->children.size() == 1;) {
+        inner = inner->children.front().get();
+        if (inner->element->isControlTabPassesBy()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 class FocusableElement final : public ModifierElement {
 public:
     FocusableElement(View content, FocusBinding binding)
@@ -39,7 +51,11 @@ public:
 
     std::string name() const override { return "Focusable"; }
     bool drawsSameAs(const Element&) const override { return false; }
-    bool isFocusable(const Node& node) const override { return node.environment->isEnabled; }
+    // A focus binding on a control leaves to the control whether Tab and a click reach it; the focus its
+    // binding asks for lands either way.
+    bool isFocusable(const Node& node) const override {
+        return node.environment->isEnabled && !wrapsControlTabPassesBy(node);
+    }
     double paintOutset() const override { return focusRingOutset(); }
     void focusChanged(Node&, bool focused) const override {
         if (binding_.set) {
@@ -78,6 +94,15 @@ private:
     }
 
     FocusBinding binding_;
+};
+
+class ControlTabPassesByElement final : public ModifierElement {
+public:
+    using ModifierElement::ModifierElement;
+
+    std::string name() const override { return "ControlTabPassesBy"; }
+    bool drawsSameAs(const Element&) const override { return true; }
+    bool isControlTabPassesBy() const override { return true; }
 };
 
 class KeyHandlerElement final : public ModifierElement {
@@ -120,6 +145,10 @@ ElementPointer makeKeyboardShortcut(View content, KeyboardShortcut shortcut) {
 
 ElementPointer makeFocusable(View content, FocusBinding binding) {
     return std::make_shared<const FocusableElement>(std::move(content), std::move(binding));
+}
+
+ElementPointer makeControlTabPassesBy(View content) {
+    return std::make_shared<const ControlTabPassesByElement>(std::move(content));
 }
 
 ElementPointer makeKeyHandler(View content, std::function<KeyPressResult(const KeyPress&)> handler) {
