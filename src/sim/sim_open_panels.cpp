@@ -94,8 +94,8 @@ bool SimOpenPanels::end(SimModel& model, std::optional<std::string> path) {
         if (ui.panels.empty() || !ui.panels.back().isOpen) {
             return false;
         }
-        if (path && path->starts_with("~/")) {
-            *path = model.home.string() + path->substr(1);
+        if (path) {
+            *path = model.expandedHome(*path);
         }
         const int response = path ? kResponseOK : kResponseCancel;
         completion = endLocked(model, ui.openGeneration, response, std::move(path));
